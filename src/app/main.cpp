@@ -1,0 +1,58 @@
+#include "engine/DebugLog.h"
+#include "platform/AppInfo.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+void printOut(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+QString helpText()
+{
+    return QStringLiteral(
+               "Usage: corvantis [options]\n"
+               "\n"
+               "Renames many files and folders in one batch.\n"
+               "\n"
+               "Options:\n"
+               "  -h, --help     Show this help and exit.\n"
+               "  -v, --version  Show the version and exit.\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(corvantis::applicationName());
+    QCoreApplication::setApplicationVersion(corvantis::applicationVersion());
+
+    corvantis::UserDefaults::standard().registerDefault(QStringLiteral("loggerIsOn"), true);
+    corvantis::DebugManager debugManager;
+
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    for (const QString& argument : arguments) {
+        if (argument == u"--help" || argument == u"-h") {
+            printOut(helpText());
+            return 0;
+        }
+        if (argument == u"--version" || argument == u"-v") {
+            printOut(corvantis::applicationName() + u' ' + corvantis::applicationVersion() + u'\n');
+            return 0;
+        }
+        std::fprintf(stderr, "corvantis: unknown option or command: %s\n%s", argument.toLocal8Bit().constData(),
+                     "Try 'corvantis --help'.\n");
+        return 2;
+    }
+    // The main window arrives with the interface; until then the program introduces itself.
+    printOut(corvantis::applicationName() + u' ' + corvantis::applicationVersion() + u'\n');
+    return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace corvantis {
+
+// The places the program keeps its files, named as the desktop conventions of other systems name
+// them. `folderPath` maps each to its XDG place on Linux; every caller goes through it.
+enum class StandardFolder {
+    ApplicationSupport, // $XDG_DATA_HOME/<name>, mode 0700
+    Preferences,        // $XDG_CONFIG_HOME/corvantis
+    Caches,             // $XDG_CACHE_HOME/corvantis
+    RuntimeStore,       // $XDG_RUNTIME_DIR/corvantis, else /dev/shm/corvantis-<uid>; tmpfs for the in-memory store
+    Home,               // the user's home folder
+};
+
+// The application-support folder's name, as older releases created it.
+inline constexpr char16_t kApplicationSupportFolderName[] = u"Corvantis 12";
+
+// The folder's path, created (with mode 0700 where the folder is ours) when missing.
+[[nodiscard]] QString folderPath(StandardFolder folder);
+
+// Points every folder below `root` (root/data, root/config, root/cache, root/runtime, root/home), so
+// tests never touch the user's real folders. An empty root restores the real places. The environment
+// variable CORVANTIS_FOLDERS_ROOT has the same effect at start-up.
+void setFolderOverrideRoot(const QString& root);
+[[nodiscard]] QString folderOverrideRoot();
+
+} // namespace corvantis

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/Result.h"
+
+#include <QObject>
+#include <QReadWriteLock>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+namespace corvantis {
+
+// A user-defaults domain: registered defaults in memory, persisted values in an XML property list
+// written behind (about a second after a change, at quit, and on `synchronize`). Reads and writes are
+// safe from any thread. Every change of a key is announced to that key's observers on the main
+// thread: at once when the main thread wrote, queued otherwise.
+class UserDefaults : public QObject {
+    Q_OBJECT
+
+public:
+    // Opens the domain stored in `filePath`. A file that is not a readable property list dictionary
+    // is moved aside, logged, and the domain starts empty.
+    explicit UserDefaults(QString filePath, QObject* parent = nullptr);
+    ~UserDefaults() override;
+
+    // The application's own domain. Created on first use from the preferences folder unless
+    // `installStandard` put one in place at start-up.
+    [[nodiscard]] static UserDefaults& standard();
+    // Takes ownership; replaces (and flushes) the previous standard domain. Tests use it to start fresh.
+    static void installStandard(UserDefaults* defaults);
+    [[nodiscard]] static QString pathForDomain(const QString& domain);
+
+    [[nodiscard]] QString filePath() const { return m_filePath; }
+
+    void registerDefaults(const QVariantMap& defaults);
+    void registerDefault(const QString& key, const QVariant& value);
+
+    // The persisted value, else the registered default, else an invalid QVariant.
+    [[nodiscard]] QVariant object(const QString& key) const;
+    [[nodiscard]] bool hasObject(const QString& key) const { return object(key).isValid(); }
+    [[nodiscard]] QVariant persistedObject(const QString& key) const;
+    [[nodiscard]] QVariantMap persistentDomain() const;
+
+    // An invalid value removes the key. Integers are kept as 64-bit integers.
+    void setObject(const QString& key, const QVariant& value);
+    void removeObject(const QString& key) { setObject(key, QVariant()); }
+    void removePersistentDomain();
+
+    // Typed reads. Integers, reals and Booleans convert into one another; a numeric text reads as its
+    // leading number ("YES"/"NO" and "true"/"false" as Booleans); anything else reads as absent (and
+    // is logged), which gives `fallback`.
+    [[nodiscard]] bool boolValue(const QString& key, bool fallback = false) const;
+    [[nodiscard]] qint64 integer(const QString& key, qint64 fallback = 0) const;
+    [[nodiscard]] double doubleValue(const QString& key, double fallback = 0.0) const;
+    [[nodiscard]] std::optional<QString> string(const QString& key) const;
+    [[nodiscard]] std::optional<QVariantList> array(const QString& key) const;
+    [[nodiscard]] std::optional<QVariantMap> dictionary(const QString& key) const;
+
+    [[nodiscard]] static std::optional<bool> toBool(const QVariant& value);
+    [[nodiscard]] static std::optional<qint64> toInteger(const QVariant& value);
+    [[nodiscard]] static std::optional<double> toDouble(const QVariant& value);
+
+    // Calls `listener` with the new value (invalid when removed) whenever exactly `key` changes, on
+    // the main thread, for as long as `context` lives.
+    QMetaObject::Connection observe(const QString& key, QObject* context,
+                                    std::function<void(const QVariant&)> listener);
+
+    // Writes pending changes now.
+    Result<void> synchronize();
+
+Q_SIGNALS:
+    void valueChanged(const QString& key, const QVariant& value);
+
+private:
+    void load();
+    void markDirty();
+
+    QString m_filePath;
+    mutable QReadWriteLock m_lock;
+    QVariantMap m_registered;
+    QVariantMap m_values;
+    bool m_dirty = false;
+    QTimer* m_flushTimer = nullptr;
+};
+
+} // namespace corvantis

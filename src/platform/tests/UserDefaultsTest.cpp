@@ -1,0 +1,161 @@
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+#include "support/LogCapture.h"
+#include "support/TempTree.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+TEST(UserDefaults, StoredValuesWinOverRegisteredOnesAndPersistAcrossRelaunch)
+{
+    test::TempTree tree;
+    const QString path = tree.path(u"domain.plist"_s);
+    {
+        UserDefaults defaults(path);
+        defaults.registerDefault(u"showVenturaDropletMessage"_s, true);
+        EXPECT_TRUE(defaults.boolValue(u"showVenturaDropletMessage"_s));
+        EXPECT_TRUE(defaults.hasObject(u"showVenturaDropletMessage"_s));
+        EXPECT_FALSE(defaults.persistedObject(u"showVenturaDropletMessage"_s).isValid());
+        defaults.setObject(u"showVenturaDropletMessage"_s, false);
+        defaults.setObject(u"counter"_s, -5000000000ll);
+        defaults.setObject(u"composite action"_s, QVariantMap{{u"currentActionIndex"_s, 0}});
+    }
+    UserDefaults relaunched(path);
+    relaunched.registerDefault(u"showVenturaDropletMessage"_s, true);
+    EXPECT_FALSE(relaunched.boolValue(u"showVenturaDropletMessage"_s));
+    EXPECT_EQ(relaunched.integer(u"counter"_s), -5000000000ll);
+    EXPECT_EQ(relaunched.object(u"composite action"_s).toMap().value(u"currentActionIndex"_s).typeId(),
+              QMetaType::LongLong);
+
+    relaunched.removeObject(u"showVenturaDropletMessage"_s);
+    EXPECT_TRUE(relaunched.boolValue(u"showVenturaDropletMessage"_s));
+}
+
+TEST(UserDefaults, CorruptFileIsSetAsideAndTheDomainStartsEmpty)
+{
+    test::TempTree tree;
+    const QString path = tree.fileWithContents(u"domain.plist"_s, "<plist><dict><key>x</key>");
+    test::LogCapture capture;
+    UserDefaults defaults(path);
+    EXPECT_TRUE(defaults.persistentDomain().isEmpty());
+    EXPECT_TRUE(capture.contains(u"not a readable property list"_s));
+    EXPECT_EQ(QDir(tree.root()).entryList({u"domain.plist.corrupt-*"_s}).size(), 1);
+
+    defaults.setObject(u"a"_s, 1);
+    ASSERT_TRUE(defaults.synchronize().ok());
+    EXPECT_EQ(UserDefaults(path).integer(u"a"_s), 1);
+}
+
+TEST(UserDefaults, TypedReadsConvertLikeThePlatformAndNeverCrash)
+{
+    struct Row {
+        const char* name;
+        QVariant stored;
+        std::optional<bool> asBool;
+        std::optional<qint64> asInteger;
+        std::optional<double> asDouble;
+    };
+    const Row rows[] = {
+        {"Boolean true", true, true, 1, 1.0},
+        {"integer 0", 0, false, 0, 0.0},
+        {"integer 1 as flag", 1, true, 1, 1.0},
+        {"negative integer", -3, true, -3, -3.0},
+        {"real", 2.75, true, 2, 2.75},
+        {"real zero", 0.0, false, 0, 0.0},
+        {"numeric text", u"42abc"_s, true, 42, 42.0},
+        {"real text", u" -1.5e1 "_s, true, -1, -15.0},
+        {"YES text", u"YES"_s, true, std::nullopt, std::nullopt},
+        {"false text", u"false"_s, false, std::nullopt, std::nullopt},
+        {"word", u"banana"_s, std::nullopt, std::nullopt, std::nullopt},
+        {"array", QVariantList{1, 2}, std::nullopt, std::nullopt, std::nullopt},
+        {"date", QDateTime::currentDateTimeUtc(), std::nullopt, std::nullopt, std::nullopt},
+        {"huge real", 1e300, true, std::numeric_limits<qint64>::max(), 1e300},
+    };
+    test::TempTree tree;
+    UserDefaults defaults(tree.path(u"domain.plist"_s));
+    test::LogCapture capture;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        defaults.setObject(u"key"_s, row.stored);
+        EXPECT_EQ(defaults.boolValue(u"key"_s, true), row.asBool.value_or(true));
+        EXPECT_EQ(defaults.boolValue(u"key"_s, false), row.asBool.value_or(false));
+        EXPECT_EQ(defaults.integer(u"key"_s, 77), row.asInteger.value_or(77));
+        EXPECT_DOUBLE_EQ(defaults.doubleValue(u"key"_s, 7.5), row.asDouble.value_or(7.5));
+    }
+    EXPECT_TRUE(capture.contains(u"User default key holds a"_s));
+}
+
+TEST(UserDefaults, ObservesTheExactKeyIncludingDots)
+{
+    test::TempTree tree;
+    UserDefaults defaults(tree.path(u"domain.plist"_s));
+    QObject context;
+    QVariantList seen;
+    defaults.observe(u"reviewPrompter.successfulBatches"_s, &context, [&](const QVariant& v) { seen << v; });
+    defaults.setObject(u"reviewPrompter"_s, QVariantMap{{u"successfulBatches"_s, 9}});
+    defaults.setObject(u"reviewPrompter.successfulBatches"_s, 3);
+    defaults.removeObject(u"reviewPrompter.successfulBatches"_s);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].toLongLong(), 3);
+    EXPECT_FALSE(seen[1].isValid());
+}
+
+TEST(UserDefaults, AWriteFromAWorkerNotifiesOnTheMainThread)
+{
+    test::TempTree tree;
+    UserDefaults defaults(tree.path(u"domain.plist"_s));
+    QObject context;
+    QEventLoop loop;
+    QThread* listenerThread = nullptr;
+    qint64 value = 0;
+    defaults.observe(u"loggerIsOn"_s, &context, [&](const QVariant& v) {
+        listenerThread = QThread::currentThread();
+        value = v.toLongLong();
+        loop.quit();
+    });
+    std::thread worker([&] { defaults.setObject(u"loggerIsOn"_s, 1); });
+    worker.join();
+    // Queued, not delivered on the worker: nothing has arrived before the main loop runs.
+    EXPECT_EQ(listenerThread, nullptr);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(listenerThread, QCoreApplication::instance()->thread());
+    EXPECT_EQ(value, 1);
+}
+
+TEST(UserDefaults, AMainThreadWriteNotifiesAtOnce)
+{
+    test::TempTree tree;
+    UserDefaults defaults(tree.path(u"domain.plist"_s));
+    QObject context;
+    int calls = 0;
+    defaults.observe(u"dynamicDiffSwitch"_s, &context, [&](const QVariant&) { ++calls; });
+    defaults.setObject(u"dynamicDiffSwitch"_s, true);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(UserDefaults, WritesBehindAndFlushesOnSynchronize)
+{
+    test::TempTree tree;
+    const QString path = tree.path(u"domain.plist"_s);
+    UserDefaults defaults(path);
+    defaults.setObject(u"a"_s, u"b"_s);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    ASSERT_TRUE(defaults.synchronize().ok());
+    auto onDisk = plist::readFile(path);
+    ASSERT_TRUE(onDisk.ok());
+    EXPECT_EQ(onDisk.value().toMap().value(u"a"_s).toString(), u"b"_s);
+}
+
+} // namespace corvantis

@@ -1,0 +1,108 @@
+#include "toolkit/commons/StringHelpers.h"
+
+#include <QLocale>
+
+namespace corvantis {
+
+namespace {
+
+bool isNewline(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85)
+           || c == QChar(0x2028) || c == QChar(0x2029);
+}
+
+QString trimmedOfNewlines(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isNewline(text.at(start)))
+        ++start;
+    while (end > start && isNewline(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QString standardized(QString path)
+{
+    while (path.contains(QStringLiteral("//")))
+        path.replace(QStringLiteral("//"), QStringLiteral("/"));
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+QStringList trimmedCommaSeparatedComponents(const QString& text)
+{
+    QStringList result;
+    for (const QString& piece : text.split(u',', Qt::SkipEmptyParts))
+        result << piece.trimmed();
+    return result;
+}
+
+QString appendingPathComponent(const QString& path, const QString& component)
+{
+    if (path.isEmpty())
+        return standardized(component);
+    if (component.isEmpty())
+        return standardized(path);
+    return standardized(path + u'/' + component);
+}
+
+QString lastPathComponent(const QString& path)
+{
+    const QString clean = standardized(path);
+    if (clean == u"/")
+        return clean;
+    return clean.section(u'/', -1);
+}
+
+QString deletingPathExtension(const QString& path)
+{
+    const QString clean = standardized(path);
+    const qsizetype slash = clean.lastIndexOf(u'/');
+    const qsizetype dot = clean.lastIndexOf(u'.');
+    // A leading dot names a hidden file, not an extension.
+    if (dot <= slash + 1)
+        return clean;
+    return clean.left(dot);
+}
+
+QString joinedWithCommaSpace(const QStringList& list)
+{
+    QStringList trimmed;
+    trimmed.reserve(list.size());
+    for (const QString& element : list)
+        trimmed << trimmedOfNewlines(element);
+    return trimmed.join(u", ");
+}
+
+QString quotedJoinedWithCommaSpace(const QStringList& list)
+{
+    QStringList quoted;
+    quoted.reserve(list.size());
+    for (const QString& element : list)
+        quoted << u'"' + trimmedOfNewlines(element) + u'"';
+    return quoted.join(u", ");
+}
+
+LocalizationManager::LocalizationManager()
+    : LocalizationManager(QLocale().uiLanguages())
+{
+}
+
+LocalizationManager::LocalizationManager(const QStringList& preferredLanguages)
+{
+    for (const QString& language : preferredLanguages) {
+        const QString code = language.section(u'-', 0, 0).section(u'_', 0, 0).toLower();
+        if (code == u"de" || code == u"en") {
+            m_german = code == u"de";
+            m_english = !m_german;
+            return;
+        }
+    }
+}
+
+} // namespace corvantis

@@ -1,0 +1,84 @@
+#include "toolkit/commons/StringHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+TEST(StringHelpers, TrimmedCommaSeparatedComponents)
+{
+    struct Row {
+        QString text;
+        QStringList expected;
+    };
+    const Row rows[] = {
+        {u" jpg , raw,\ttif\n"_s, {u"jpg"_s, u"raw"_s, u"tif"_s}},
+        {u"a,,b"_s, {u"a"_s, u"b"_s}},
+        {u",a,b,"_s, {u"a"_s, u"b"_s}},
+        {u"a,  ,b"_s, {u"a"_s, QString(), u"b"_s}},
+        {QString(), {}},
+        {u"  single  "_s, {u"single"_s}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text.toStdString());
+        EXPECT_EQ(trimmedCommaSeparatedComponents(row.text), row.expected);
+    }
+}
+
+TEST(StringHelpers, JoinedWithCommaSpace)
+{
+    EXPECT_EQ(joinedWithCommaSpace({}), QString());
+    EXPECT_EQ(joinedWithCommaSpace({u"only"_s}), u"only"_s);
+    EXPECT_EQ(joinedWithCommaSpace({u"a\n"_s, u"  b\r\n"_s, u"c"_s}), u"a,   b, c"_s);
+    EXPECT_EQ(quotedJoinedWithCommaSpace({u"a"_s, u"b"_s}), u"\"a\", \"b\""_s);
+    EXPECT_EQ(quotedJoinedWithCommaSpace({}), QString());
+}
+
+TEST(StringHelpers, PathComponents)
+{
+    struct Row {
+        QString path;
+        QString appended;
+        QString last;
+        QString withoutExtension;
+    };
+    const Row rows[] = {
+        {u"/tmp/scratch.tiff"_s, u"/tmp/scratch.tiff/x"_s, u"scratch.tiff"_s, u"/tmp/scratch"_s},
+        {u"/tmp/lock/"_s, u"/tmp/lock/x"_s, u"lock"_s, u"/tmp/lock"_s},
+        {u"/"_s, u"/x"_s, u"/"_s, u"/"_s},
+        {u"scratch.bundle/"_s, u"scratch.bundle/x"_s, u"scratch.bundle"_s, u"scratch"_s},
+        {u"/home/.profile"_s, u"/home/.profile/x"_s, u".profile"_s, u"/home/.profile"_s},
+        {u"archive.tar.gz"_s, u"archive.tar.gz/x"_s, u"archive.tar.gz"_s, u"archive.tar"_s},
+        {QString(), u"x"_s, QString(), QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        EXPECT_EQ(appendingPathComponent(row.path, u"x"_s), row.appended);
+        EXPECT_EQ(lastPathComponent(row.path), row.last);
+        EXPECT_EQ(deletingPathExtension(row.path), row.withoutExtension);
+    }
+}
+
+TEST(LocalizationManager, GermanOnlyWhenGermanComesFirst)
+{
+    struct Row {
+        QStringList languages;
+        bool german;
+    };
+    const Row rows[] = {
+        {{u"de-DE"_s, u"en-US"_s}, true},
+        {{u"fr-FR"_s, u"de_AT"_s, u"en"_s}, true},
+        {{u"en-GB"_s, u"de"_s}, false},
+        {{u"fr"_s}, false},
+        {{}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.languages.join(u',').toStdString());
+        LocalizationManager manager(row.languages);
+        EXPECT_EQ(manager.german(), row.german);
+        EXPECT_EQ(manager.english(), !row.german);
+    }
+}
+
+} // namespace corvantis
