@@ -1,0 +1,140 @@
+#pragma once
+
+#include "metadata/MetadataSource.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace corvantis {
+
+class MetadataStorage;
+
+// The marker that ends every reply of the extraction child.
+inline constexpr char kExtractionEndMarker[] = "-<-do-not_use_thisInMetaData-Finished-->";
+// The prefix of a key line in a reply.
+inline constexpr char kExtractedKeyPrefix[] = "{extracted-key}:";
+// User default: seconds the extraction child may take for one reply (30 when unset or not positive).
+inline constexpr char kExtractionReplyTimeLimitKey[] = "metadataExtractionTimeLimit";
+
+// How an extraction child is started. An empty script path means the bundled "extract.pl"; a time
+// limit of zero means the user default.
+struct ExtractionLaunchOptions {
+    QString scriptPath;
+    std::chrono::milliseconds replyTimeLimit{0};
+};
+
+// One running extraction child (perl running the extraction script) with its two pipes. Answers one
+// request at a time; callers serialise.
+class ExifToolProcess {
+public:
+    enum class Outcome {
+        Replied,  // the reply (complete, or cut short by the child's end of output)
+        NotSent,  // the child was gone before the request reached it; nothing was read
+        TimedOut, // no complete reply within the time limit; the child has been killed
+        Refused,  // the path cannot be sent (line break, or not encodable)
+    };
+    struct Answer {
+        Outcome outcome = Outcome::NotSent;
+        QString reply;
+    };
+
+    ExifToolProcess(QStringList whiteList, QStringList rawWhiteList, bool geolocation,
+                    ExtractionLaunchOptions options = {});
+    ~ExifToolProcess();
+    ExifToolProcess(const ExifToolProcess&) = delete;
+    ExifToolProcess& operator=(const ExifToolProcess&) = delete;
+
+    // False when the child could not be started.
+    [[nodiscard]] bool isRunning() const { return m_pid > 0; }
+    // True while the child is running, idle and not at end of output: safe to send a request to.
+    [[nodiscard]] bool isReady();
+    // Ends the child and reaps it.
+    void terminate();
+    [[nodiscard]] Answer requestWithPath(const QString& fullPath);
+
+    [[nodiscard]] const QString& launchPath() const { return m_launchPath; }
+    [[nodiscard]] const QStringList& whiteList() const { return m_whiteList; }
+    [[nodiscard]] const QStringList& rawWhiteList() const { return m_rawWhiteList; }
+    [[nodiscard]] bool geolocation() const { return m_geolocation; }
+    [[nodiscard]] pid_t pid() const { return m_pid; }
+
+    // False for a path the line protocol cannot carry: empty, with a line break, or not encodable.
+    [[nodiscard]] static bool isSendablePath(const QString& fullPath);
+    // UTF-8 when valid, ISO Latin-1 otherwise.
+    [[nodiscard]] static QString decodeReply(const QByteArray& bytes);
+
+private:
+    void launch(std::chrono::milliseconds replyTimeLimit);
+    void closePipes();
+    void kill();
+
+    QString m_launchPath;
+    QStringList m_whiteList;
+    QStringList m_rawWhiteList;
+    bool m_geolocation = false;
+    std::chrono::milliseconds m_replyTimeLimit{30000};
+    pid_t m_pid = -1;
+    int m_readFd = -1;
+    int m_writeFd = -1;
+    bool m_ended = false;
+};
+
+// Turns one file path into cached metadata: owns the single extraction child, sends it one request at
+// a time, parses the reply and stores every value in `MetadataStorage`.
+class ModernExifExtraction {
+public:
+    explicit ModernExifExtraction(MetadataStorage& storage, ExtractionLaunchOptions options = {});
+    ~ModernExifExtraction();
+    ModernExifExtraction(const ModernExifExtraction&) = delete;
+    ModernExifExtraction& operator=(const ModernExifExtraction&) = delete;
+
+    [[nodiscard]] static ModernExifExtraction& shared();
+
+    // The lists a new child is started with.
+    [[nodiscard]] QStringList whiteList() const;
+    void setWhiteList(const QStringList& list);
+    [[nodiscard]] QStringList rawWhiteList() const;
+    void setRawWhiteList(const QStringList& list);
+
+    // Extracts the file's metadata and stores it; returns when every value is in the cache. Requests
+    // from several threads run one at a time.
+    void storeTagsForPath(const QString& fullPath, bool geolocation);
+
+    // Parses one reply and stores its pairs for `fullPath`. The pair still open at the end (the one
+    // holding the end marker) is dropped.
+    void storeReply(const QString& reply, const QString& fullPath);
+
+    [[nodiscard]] static MetadataSource metadataSourceForGroup(const QString& group);
+
+    // The child currently running, for tests; 0 when none.
+    [[nodiscard]] pid_t processId() const;
+
+private:
+    void extractAndStoreTagsForPath(const QString& fullPath, bool geolocation);
+    [[nodiscard]] ExifToolProcess::Answer requestWithKeepAliveForPath(const QString& fullPath,
+                                                                      bool geolocation);
+    void startProcess(bool geolocation);
+    void storePair(const QString& key, const QString& value, const QString& fullPath);
+    void storeNumberPairFromValue(const QString& value, const QString& firstKey, const QString& secondKey,
+                                  const QString& group, const QString& fullPath);
+
+    MetadataStorage& m_storage;
+    ExtractionLaunchOptions m_options;
+    mutable QMutex m_listLock;
+    QStringList m_whiteList;
+    QStringList m_rawWhiteList;
+    // Serialises requests: the child sees one at a time and the fields below are touched only under it.
+    mutable QMutex m_requestLock;
+    qint64 m_exifToolProcessKeepAliveCounter = 0;
+    std::unique_ptr<ExifToolProcess> m_exifToolProcess;
+};
+
+} // namespace corvantis
