@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include <optional>
+
+namespace corvantis {
+
+// Whether the names inside a folder compare case-insensitively. Most Linux folders are
+// case-sensitive: there "a.txt" and "A.txt" are two names that never conflict. Case-insensitive are
+// folders on FAT, exFAT, NTFS (ntfs3) and SMB/CIFS volumes, and ext4/f2fs folders that carry the
+// casefold attribute. Where the answer is true, names are compared through `caseFolded`.
+//
+// One instance serves one run: it asks each folder once and remembers the answer. Safe to share
+// between threads.
+class VolumeCaseSensitivity {
+public:
+    VolumeCaseSensitivity() = default;
+
+    // A folder that cannot be examined counts as case-sensitive.
+    [[nodiscard]] bool isCaseInsensitive(const QString& folderPath);
+
+    // Asks the system, without the cache.
+    [[nodiscard]] static bool probeFolderIsCaseInsensitive(const QString& folderPath);
+
+    // Test seam: every instance answers `caseInsensitive` for every folder while it is set; none
+    // restores the real answers.
+    static void setForcedAnswerForTesting(std::optional<bool> caseInsensitive);
+
+private:
+    QMutex m_mutex;
+    QHash<QString, bool> m_answerByFolder;
+};
+
+} // namespace corvantis
