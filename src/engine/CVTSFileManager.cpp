@@ -30,14 +30,16 @@ namespace {
 
 std::atomic<CVTSFileManager::StatxCall> g_statxCall{nullptr};
 
-int callStatx(int dirfd, const char* path, int flags, unsigned int mask, struct ::statx* buffer) {
+int callStatx(int dirfd, const char* path, int flags, unsigned int mask, struct ::statx* buffer)
+{
     if (CVTSFileManager::StatxCall call = g_statxCall.load())
         return call(dirfd, path, flags, mask, buffer);
     return ::statx(dirfd, path, flags, mask, buffer);
 }
 
 // A final symbolic link is followed unless `followLink` is false.
-std::optional<struct ::statx> statPath(const QString& path, bool followLink, unsigned int mask) {
+std::optional<struct ::statx> statPath(const QString& path, bool followLink, unsigned int mask)
+{
     if (path.isEmpty())
         return std::nullopt;
     struct ::statx buffer {};
@@ -47,33 +49,40 @@ std::optional<struct ::statx> statPath(const QString& path, bool followLink, uns
     return buffer;
 }
 
-QDateTime dateFrom(const struct ::statx_timestamp& stamp) {
+QDateTime dateFrom(const struct ::statx_timestamp& stamp)
+{
     return QDateTime::fromMSecsSinceEpoch(qint64(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000,
                                           QTimeZone::utc());
 }
 
-std::optional<QDateTime> birthDate(const struct ::statx& info) {
+std::optional<QDateTime> birthDate(const struct ::statx& info)
+{
     if (!(info.stx_mask & STATX_BTIME))
         return std::nullopt;
     return dateFrom(info.stx_btime);
 }
 
-bool isDirectory(const struct ::statx& info) {
+bool isDirectory(const struct ::statx& info)
+{
     return S_ISDIR(info.stx_mode);
 }
 
-bool isImmutable(const struct ::statx& info) {
+bool isImmutable(const struct ::statx& info)
+{
     return (info.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (info.stx_attributes & STATX_ATTR_IMMUTABLE);
 }
 
-quint64 logicalSize(const struct ::statx& info) {
+quint64 logicalSize(const struct ::statx& info)
+{
     return isDirectory(info) ? 0 : quint64(info.stx_size);
 }
-quint64 physicalSize(const struct ::statx& info) {
+quint64 physicalSize(const struct ::statx& info)
+{
     return isDirectory(info) ? 0 : quint64(info.stx_blocks) * 512;
 }
 
-QString fileType(mode_t mode) {
+QString fileType(mode_t mode)
+{
     if (S_ISREG(mode))
         return u"NSFileTypeRegular"_s;
     if (S_ISDIR(mode))
@@ -85,7 +94,8 @@ QString fileType(mode_t mode) {
 
 // Adds up the one-item sizes of everything below `root`. Links are measured by their targets, as a
 // single item is, but never descended into, so a link cannot make the walk loop.
-quint64 sizeBelow(const QString& root, quint64 (*measure)(const struct ::statx&)) {
+quint64 sizeBelow(const QString& root, quint64 (*measure)(const struct ::statx&))
+{
     constexpr unsigned int kMask = STATX_TYPE | STATX_SIZE | STATX_BLOCKS;
     quint64 total = 0;
     std::vector<QByteArray> pending{QFile::encodeName(root)};
@@ -119,7 +129,8 @@ quint64 sizeBelow(const QString& root, quint64 (*measure)(const struct ::statx&)
 
 // Changes the immutable attribute of a regular file or folder; other kinds are never opened, since
 // opening a device can have effects of its own.
-bool setImmutable(const QString& path, bool immutable) {
+bool setImmutable(const QString& path, bool immutable)
+{
     const std::optional<struct ::statx> info = statPath(path, false, STATX_TYPE);
     if (!info || !(S_ISREG(info->stx_mode) || S_ISDIR(info->stx_mode)))
         return false;
@@ -140,18 +151,23 @@ bool setImmutable(const QString& path, bool immutable) {
 } // namespace
 
 CVTSFileManager::CVTSFileManager(QDateTime now)
-    : m_nowDate(std::move(now)) {}
+    : m_nowDate(std::move(now))
+{
+}
 
-CVTSFileManager& CVTSFileManager::instance() {
+CVTSFileManager& CVTSFileManager::instance()
+{
     static CVTSFileManager shared(Clock::nowAsDate());
     return shared;
 }
 
-void CVTSFileManager::setStatxCallForTesting(StatxCall call) {
+void CVTSFileManager::setStatxCallForTesting(StatxCall call)
+{
     g_statxCall.store(call);
 }
 
-std::optional<QVariantMap> CVTSFileManager::attributesFor(const QString& path) const {
+std::optional<QVariantMap> CVTSFileManager::attributesFor(const QString& path) const
+{
     const std::optional<struct ::statx> info = statPath(path, false, STATX_BASIC_STATS | STATX_BTIME);
     if (!info)
         return std::nullopt;
@@ -173,27 +189,31 @@ std::optional<QVariantMap> CVTSFileManager::attributesFor(const QString& path) c
     return attributes;
 }
 
-std::optional<QDateTime> CVTSFileManager::fileModificationDate(const QString& path) const {
+std::optional<QDateTime> CVTSFileManager::fileModificationDate(const QString& path) const
+{
     const std::optional<struct ::statx> info = statPath(path, false, STATX_MTIME);
     if (!info || !(info->stx_mask & STATX_MTIME))
         return std::nullopt;
     return dateFrom(info->stx_mtime);
 }
 
-std::optional<QDateTime> CVTSFileManager::fileCreationDate(const QString& path) const {
+std::optional<QDateTime> CVTSFileManager::fileCreationDate(const QString& path) const
+{
     const std::optional<struct ::statx> info = statPath(path, false, STATX_BTIME);
     if (!info)
         return std::nullopt;
     return birthDate(*info);
 }
 
-QDateTime CVTSFileManager::fileCreationCalendarDate(const QString& path) const {
+QDateTime CVTSFileManager::fileCreationCalendarDate(const QString& path) const
+{
     const std::optional<QDateTime> created = fileCreationDate(path);
     const QDateTime date = created ? *created : QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
     return date.toLocalTime();
 }
 
-QString CVTSFileManager::formatPreviewDate(const QDateTime& date) const {
+QString CVTSFileManager::formatPreviewDate(const QDateTime& date) const
+{
     const QDateTime local = date.toLocalTime();
     const QLocale english = QLocale::c();
     return QString::number(local.date().day()).rightJustified(2, u' ') + u' ' +
@@ -202,60 +222,72 @@ QString CVTSFileManager::formatPreviewDate(const QDateTime& date) const {
            local.time().toString(u"HH:mm:ss"_s);
 }
 
-std::optional<QString> CVTSFileManager::creationDateFor(const QString& path) const {
+std::optional<QString> CVTSFileManager::creationDateFor(const QString& path) const
+{
     const std::optional<QDateTime> date = fileCreationDate(path);
     if (!date)
         return std::nullopt;
     return formatPreviewDate(*date);
 }
 
-std::optional<QString> CVTSFileManager::modificationDateFor(const QString& path) const {
+std::optional<QString> CVTSFileManager::modificationDateFor(const QString& path) const
+{
     const std::optional<QDateTime> date = fileModificationDate(path);
     if (!date)
         return std::nullopt;
     return formatPreviewDate(*date);
 }
 
-qint64 CVTSFileManager::fileLength(const QString& path) const {
+qint64 CVTSFileManager::fileLength(const QString& path) const
+{
     const std::optional<struct ::statx> info = statPath(path, false, STATX_SIZE);
     return info ? qint64(info->stx_size) : 0;
 }
 
-QString CVTSFileManager::lockedFor(const QString& path) const {
+QString CVTSFileManager::lockedFor(const QString& path) const
+{
     const std::optional<struct ::statx> info = statPath(path, false, STATX_TYPE);
     return info && isImmutable(*info) ? u"Locked"_s : u"Not Locked"_s;
 }
 
-QString CVTSFileManager::extensionVisibleFor(const QString&) const {
+QString CVTSFileManager::extensionVisibleFor(const QString&) const
+{
     return u"Shown"_s;
 }
 
-bool CVTSFileManager::lockFile(const QString& path) const {
+bool CVTSFileManager::lockFile(const QString& path) const
+{
     return setImmutable(path, true);
 }
 
-bool CVTSFileManager::unlockFile(const QString& path) const {
+bool CVTSFileManager::unlockFile(const QString& path) const
+{
     return setImmutable(path, false);
 }
 
-std::optional<QString> CVTSFileManager::getCreatorCode(const QString&) const {
+std::optional<QString> CVTSFileManager::getCreatorCode(const QString&) const
+{
     return std::nullopt;
 }
 
-std::optional<QString> CVTSFileManager::getTypeCode(const QString&) const {
+std::optional<QString> CVTSFileManager::getTypeCode(const QString&) const
+{
     return std::nullopt;
 }
 
-bool CVTSFileManager::isFile(const QString& path) const {
+bool CVTSFileManager::isFile(const QString& path) const
+{
     const std::optional<struct ::statx> info = statPath(path, true, STATX_TYPE);
     return !info || !isDirectory(*info);
 }
 
-bool CVTSFileManager::isFolder(const QString& path) const {
+bool CVTSFileManager::isFolder(const QString& path) const
+{
     return !isFile(path) && !isBundle(path);
 }
 
-bool CVTSFileManager::isBundle(const QString& path) const {
+bool CVTSFileManager::isBundle(const QString& path) const
+{
     struct ::statx info {};
     const QByteArray encoded = QFile::encodeName(path);
     if (path.isEmpty() || callStatx(AT_FDCWD, encoded.constData(), 0, STATX_TYPE, &info) != 0) {
@@ -268,13 +300,15 @@ bool CVTSFileManager::isBundle(const QString& path) const {
     return isDirectory(info) && folderIsLikelyToBeABundle(path);
 }
 
-bool CVTSFileManager::isInvisible(const QString& path) const {
+bool CVTSFileManager::isInvisible(const QString& path) const
+{
     if (!statPath(path, false, STATX_TYPE))
         return false;
     return lastPathComponent(path).startsWith(u'.');
 }
 
-bool CVTSFileManager::folderIsLikelyToBeABundle(const QString& path) const {
+bool CVTSFileManager::folderIsLikelyToBeABundle(const QString& path) const
+{
     static const QStringList kPackageEndings{u".app"_s,  u".bundle"_s, u".plugin"_s,
                                              u".kext"_s, u".rtfd"_s,   u".band"_s};
     const QString lowered = path.toLower();
@@ -285,29 +319,34 @@ bool CVTSFileManager::folderIsLikelyToBeABundle(const QString& path) const {
     return false;
 }
 
-quint64 CVTSFileManager::internalLogicalSizeForPath(const QString& path) const {
+quint64 CVTSFileManager::internalLogicalSizeForPath(const QString& path) const
+{
     const std::optional<struct ::statx> info = statPath(path, true, STATX_TYPE | STATX_SIZE);
     return info ? logicalSize(*info) : 0;
 }
 
-quint64 CVTSFileManager::internalPhysicalSizeForPath(const QString& path) const {
+quint64 CVTSFileManager::internalPhysicalSizeForPath(const QString& path) const
+{
     const std::optional<struct ::statx> info = statPath(path, true, STATX_TYPE | STATX_BLOCKS);
     return info ? physicalSize(*info) : 0;
 }
 
-quint64 CVTSFileManager::sizeForPath(const QString& path, bool recurse) const {
+quint64 CVTSFileManager::sizeForPath(const QString& path, bool recurse) const
+{
     if (recurse && !isFile(path))
         return sizeBelow(path, logicalSize);
     return internalLogicalSizeForPath(path);
 }
 
-quint64 CVTSFileManager::physicalSizeForPath(const QString& path, bool recurse) const {
+quint64 CVTSFileManager::physicalSizeForPath(const QString& path, bool recurse) const
+{
     if (recurse && !isFile(path))
         return sizeBelow(path, physicalSize);
     return internalPhysicalSizeForPath(path);
 }
 
-QString CVTSFileManager::convertNumberToString(std::optional<double> number) const {
+QString CVTSFileManager::convertNumberToString(std::optional<double> number) const
+{
     if (!number || !std::isfinite(*number))
         return u""_s;
     // The default rounding mode rounds halves to even.
@@ -317,7 +356,8 @@ QString CVTSFileManager::convertNumberToString(std::optional<double> number) con
     return QString::number(rounded, 'f', 0);
 }
 
-std::optional<double> CVTSFileManager::convertStringToNumber(const QString& text) const {
+std::optional<double> CVTSFileManager::convertStringToNumber(const QString& text) const
+{
     static const QRegularExpression kPlainNumber(u"^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"_s);
     const QString trimmed = text.trimmed();
     if (!kPlainNumber.match(trimmed).hasMatch())
@@ -329,14 +369,16 @@ std::optional<double> CVTSFileManager::convertStringToNumber(const QString& text
     return value;
 }
 
-std::optional<QString> CVTSFileManager::extractCodeString(const QString& text) const {
+std::optional<QString> CVTSFileManager::extractCodeString(const QString& text) const
+{
     if (text.size() != 6)
         return std::nullopt;
     return text.mid(1, 4);
 }
 
 void CVTSFileManager::extractNOfMValuesFrom(const QString& text, const QString& firstTag,
-                                            const QString& secondTag, QVariantMap& addTo) const {
+                                            const QString& secondTag, QVariantMap& addTo) const
+{
     for (const QString& separator : {u" of "_s, u"/"_s}) {
         const QStringList parts = text.split(separator);
         if (parts.size() >= 2) {
@@ -348,7 +390,8 @@ void CVTSFileManager::extractNOfMValuesFrom(const QString& text, const QString& 
     addTo.insert(firstTag, convertNumberToString(convertStringToNumber(text)));
 }
 
-void CVTSFileManager::updateServicesMenu() const {
+void CVTSFileManager::updateServicesMenu() const
+{
     DebugLog("updating services menu..");
 }
 

@@ -5,7 +5,8 @@
 
 namespace corvantis {
 
-QString caseFolded(const QString& text) {
+QString caseFolded(const QString& text)
+{
     if (text.isEmpty())
         return text;
     icu::UnicodeString folded(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));

@@ -22,21 +22,25 @@ FileSystemAccessHost g_decliningHost;
 void FileSystemAccessHost::presentBookmarkingRequestDialogForPath(const QString&) {}
 
 FileSystemAccessManager::FileSystemAccessManager(UserDefaults& defaults)
-    : m_defaults(defaults) {
+    : m_defaults(defaults)
+{
     loadBookmarkData();
 }
 
-FileSystemAccessManager& FileSystemAccessManager::sharedInstance() {
+FileSystemAccessManager& FileSystemAccessManager::sharedInstance()
+{
     static FileSystemAccessManager shared(UserDefaults::standard());
     return shared;
 }
 
-void FileSystemAccessManager::setHost(FileSystemAccessHost* host) {
+void FileSystemAccessManager::setHost(FileSystemAccessHost* host)
+{
     QMutexLocker locker(&m_mutex);
     m_host = host;
 }
 
-QStringList FileSystemAccessManager::prefixWalk(const QString& path) {
+QStringList FileSystemAccessManager::prefixWalk(const QString& path)
+{
     QStringList prefixes{u"/"_s};
     QString current;
     for (const QStringView component : QStringView(path).split(u'/', Qt::SkipEmptyParts)) {
@@ -46,7 +50,8 @@ QStringList FileSystemAccessManager::prefixWalk(const QString& path) {
     return prefixes;
 }
 
-void FileSystemAccessManager::loadBookmarkData() {
+void FileSystemAccessManager::loadBookmarkData()
+{
     const QVariantMap stored = m_defaults.dictionary(kStoredGrantsKey).value_or(QVariantMap());
     QHash<QString, QByteArray> dataByPath;
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
@@ -57,7 +62,8 @@ void FileSystemAccessManager::loadBookmarkData() {
     m_dataByPath = std::move(dataByPath);
 }
 
-bool FileSystemAccessManager::obtainedLocked(const QString& path) const {
+bool FileSystemAccessManager::obtainedLocked(const QString& path) const
+{
     const QStringList prefixes = prefixWalk(path);
     for (const QString& prefix : prefixes) {
         if (m_accessObtainedByPath.contains(prefix))
@@ -66,12 +72,14 @@ bool FileSystemAccessManager::obtainedLocked(const QString& path) const {
     return false;
 }
 
-bool FileSystemAccessManager::wasAccessAlreadyObtainedForPath(const QString& path) const {
+bool FileSystemAccessManager::wasAccessAlreadyObtainedForPath(const QString& path) const
+{
     QMutexLocker locker(&m_mutex);
     return obtainedLocked(path);
 }
 
-std::optional<QString> FileSystemAccessManager::bookmarkForPathLocked(const QString& path) {
+std::optional<QString> FileSystemAccessManager::bookmarkForPathLocked(const QString& path)
+{
     const QStringList prefixes = prefixWalk(path);
     for (const QString& prefix : prefixes) {
         const auto resolved = m_bookmarksByPath.constFind(prefix);
@@ -89,30 +97,34 @@ std::optional<QString> FileSystemAccessManager::bookmarkForPathLocked(const QStr
     return std::nullopt;
 }
 
-std::optional<QString>
-FileSystemAccessManager::getAppropirateSecurityURLBookmarkForPath(const QString& path) {
+std::optional<QString> FileSystemAccessManager::getAppropirateSecurityURLBookmarkForPath(const QString& path)
+{
     QMutexLocker locker(&m_mutex);
     return bookmarkForPathLocked(path);
 }
 
-void FileSystemAccessManager::addAccessLocked(const QString&, const QByteArray& bookmark) {
+void FileSystemAccessManager::addAccessLocked(const QString&, const QByteArray& bookmark)
+{
     if (const std::optional<QString> url = SandboxHelper::resolveSecurityScopedBookmark(bookmark))
         m_bookmarksByPath.insert(*url, *url);
 }
 
-void FileSystemAccessManager::internalAddAccessToPath(const QString& path, const QByteArray& bookmark) {
+void FileSystemAccessManager::internalAddAccessToPath(const QString& path, const QByteArray& bookmark)
+{
     QMutexLocker locker(&m_mutex);
     addAccessLocked(path, bookmark);
 }
 
 void FileSystemAccessManager::writeBookmarkToPreferencesFileForData(const QByteArray& data,
-                                                                    const QString& path) {
+                                                                    const QString& path)
+{
     QVariantMap stored = m_defaults.dictionary(kStoredGrantsKey).value_or(QVariantMap());
     stored.insert(path, data);
     m_defaults.setObject(kStoredGrantsKey, stored);
 }
 
-void FileSystemAccessManager::obtainAccessToPath(const QString& path) {
+void FileSystemAccessManager::obtainAccessToPath(const QString& path)
+{
     FileSystemAccessHost* host = nullptr;
     {
         QMutexLocker locker(&m_mutex);
@@ -129,7 +141,8 @@ void FileSystemAccessManager::obtainAccessToPath(const QString& path) {
     performOnMainThreadAndWait([host, &path] { host->presentBookmarkingRequestDialogForPath(path); });
 }
 
-void FileSystemAccessManager::storeAccessToPath(const QString& path) {
+void FileSystemAccessManager::storeAccessToPath(const QString& path)
+{
     if (path.isEmpty()) {
         logLine("storeAccessToPath path is nil");
         return;
@@ -148,7 +161,8 @@ void FileSystemAccessManager::storeAccessToPath(const QString& path) {
         writeBookmarkToPreferencesFileForData(*newBookmark, path);
 }
 
-void FileSystemAccessManager::revokeAllSecurityBookmarks() {
+void FileSystemAccessManager::revokeAllSecurityBookmarks()
+{
     {
         QMutexLocker locker(&m_mutex);
         m_accessObtainedByPath.clear();

@@ -23,7 +23,8 @@ namespace corvantis {
 namespace {
 
 // Converts strictly: QJsonValue::fromVariant would quietly turn dates and data into texts.
-std::optional<QJsonValue> toJson(const QVariant& value) {
+std::optional<QJsonValue> toJson(const QVariant& value)
+{
     switch (value.metaType().id()) {
     case QMetaType::QVariantMap: {
         QJsonObject object;
@@ -79,7 +80,8 @@ std::optional<QJsonValue> toJson(const QVariant& value) {
 }
 
 // The root locale keeps the mapping independent of the user's language.
-QString icuCaseMapped(const QString& text, bool upper) {
+QString icuCaseMapped(const QString& text, bool upper)
+{
     icu::UnicodeString mapped(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
     if (upper)
         mapped.toUpper(icu::Locale::getRoot());
@@ -90,7 +92,8 @@ QString icuCaseMapped(const QString& text, bool upper) {
 
 } // namespace
 
-std::optional<QByteArray> QVStringUtilities::encodeJSON(const QVariant& object) {
+std::optional<QByteArray> QVStringUtilities::encodeJSON(const QVariant& object)
+{
     const std::optional<QJsonValue> value = toJson(object);
     if (!value)
         return std::nullopt;
@@ -101,7 +104,8 @@ std::optional<QByteArray> QVStringUtilities::encodeJSON(const QVariant& object) 
     return std::nullopt;
 }
 
-std::optional<QVariant> QVStringUtilities::decodeJSON(const QByteArray& data) {
+std::optional<QVariant> QVStringUtilities::decodeJSON(const QByteArray& data)
+{
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError)
@@ -129,7 +133,8 @@ constexpr VisibleForm kVisibleForms[] = {
 
 } // namespace
 
-QString QVStringUtilities::makeInvisiblesVisible(const QString& text) {
+QString QVStringUtilities::makeInvisiblesVisible(const QString& text)
+{
     QString result;
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -158,7 +163,8 @@ QString QVStringUtilities::makeInvisiblesVisible(const QString& text) {
     return result;
 }
 
-QStringList QVStringUtilities::characterArrayFrom(const QString& text) {
+QStringList QVStringUtilities::characterArrayFrom(const QString& text)
+{
     QStringList characters;
     characters.reserve(text.size());
     for (const QChar unit : text)
@@ -166,19 +172,22 @@ QStringList QVStringUtilities::characterArrayFrom(const QString& text) {
     return characters;
 }
 
-QString QVStringUtilities::replaceNilWithEmptyString(const std::optional<QString>& text) {
+QString QVStringUtilities::replaceNilWithEmptyString(const std::optional<QString>& text)
+{
     if (!text || text->isNull())
         return u""_s;
     return *text;
 }
 
-QString QVStringUtilities::sentenceCase(const QString& text) {
+QString QVStringUtilities::sentenceCase(const QString& text)
+{
     if (text.isEmpty())
         return text;
     return icuCaseMapped(text.first(1), true) + icuCaseMapped(text.sliced(1), false);
 }
 
-QString QVStringUtilities::expandNumberBlocks(const QString& text) {
+QString QVStringUtilities::expandNumberBlocks(const QString& text)
+{
     constexpr qint64 kLargest = std::numeric_limits<qint32>::max();
     QString result;
     result.reserve(text.size());
@@ -200,15 +209,18 @@ QString QVStringUtilities::expandNumberBlocks(const QString& text) {
     return result;
 }
 
-QString QVStringUtilities::replaceColonWithForwardSlash(const QString& text) {
+QString QVStringUtilities::replaceColonWithForwardSlash(const QString& text)
+{
     return displayNameFromFileSystemName(text);
 }
 
-QString QVStringUtilities::replaceForwardSlashWithColon(const QString& text) {
+QString QVStringUtilities::replaceForwardSlashWithColon(const QString& text)
+{
     return fileSystemNameFromDisplayName(text);
 }
 
-std::optional<QString> QVBundleHelper::findPListInBundles(const QString& name) {
+std::optional<QString> QVBundleHelper::findPListInBundles(const QString& name)
+{
     if (name.isEmpty())
         return std::nullopt;
     const QString path = resourcePath(name + u".plist"_s);

@@ -18,28 +18,33 @@ namespace corvantis {
 
 namespace {
 
-bool itemExists(const QString& path) {
+bool itemExists(const QString& path)
+{
     struct stat status {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
 } // namespace
 
-QString SandboxHelper::getApplicationSupportFolderPath() {
+QString SandboxHelper::getApplicationSupportFolderPath()
+{
     return folderPath(StandardFolder::ApplicationSupport);
 }
 
-QString SandboxHelper::pathToUsersActualHomeDirectoryRatherThanItsContainer() {
+QString SandboxHelper::pathToUsersActualHomeDirectoryRatherThanItsContainer()
+{
     return folderPath(StandardFolder::Home);
 }
 
-std::optional<QByteArray> SandboxHelper::getApplicationSecurityScopedBookmark(const QString& path) {
+std::optional<QByteArray> SandboxHelper::getApplicationSecurityScopedBookmark(const QString& path)
+{
     if (!path.startsWith(u'/') || !itemExists(path))
         return std::nullopt;
     return path.toUtf8();
 }
 
-std::optional<QString> SandboxHelper::resolveSecurityScopedBookmark(const std::optional<QByteArray>& data) {
+std::optional<QString> SandboxHelper::resolveSecurityScopedBookmark(const std::optional<QByteArray>& data)
+{
     if (!data)
         return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -49,28 +54,34 @@ std::optional<QString> SandboxHelper::resolveSecurityScopedBookmark(const std::o
     return path;
 }
 
-bool SandboxHelper::startUsingSecurityScopedBookmark(const std::optional<QString>& resolvedPath) {
+bool SandboxHelper::startUsingSecurityScopedBookmark(const std::optional<QString>& resolvedPath)
+{
     return resolvedPath.has_value();
 }
 
-bool SandboxHelper::stopUsingSecurityScopedBookmark(const std::optional<QString>& resolvedPath) {
+bool SandboxHelper::stopUsingSecurityScopedBookmark(const std::optional<QString>& resolvedPath)
+{
     return resolvedPath.has_value();
 }
 
-void SandboxHelper::archiveSecurityBookmark(const std::optional<QByteArray>& data, const QString& key) {
+void SandboxHelper::archiveSecurityBookmark(const std::optional<QByteArray>& data, const QString& key)
+{
     if (data)
         UserDefaults::standard().setObject(key, *data);
 }
 
-QVariant SandboxHelper::unarchiveSecurityBookmarkFromUserDefaultsKey(const QString& key) {
+QVariant SandboxHelper::unarchiveSecurityBookmarkFromUserDefaultsKey(const QString& key)
+{
     return UserDefaults::standard().object(key);
 }
 
-bool SandboxHelper::isPathAccessible(const QString& path, int mode) {
+bool SandboxHelper::isPathAccessible(const QString& path, int mode)
+{
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
 }
 
-void SandboxHelper::dealWithLaunchFromDiskImage() {
+void SandboxHelper::dealWithLaunchFromDiskImage()
+{
     logLine("launch path: %@", QCoreApplication::applicationFilePath());
     logLine("past launch from disk image");
 }

@@ -33,7 +33,8 @@ constexpr unsigned long kCaseInsensitiveTypes[] = {
 
 } // namespace
 
-bool VolumeCaseSensitivity::probeFolderIsCaseInsensitive(const QString& folderPath) {
+bool VolumeCaseSensitivity::probeFolderIsCaseInsensitive(const QString& folderPath)
+{
     if (folderPath.isEmpty())
         return false;
     const int fd = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -56,7 +57,8 @@ bool VolumeCaseSensitivity::probeFolderIsCaseInsensitive(const QString& folderPa
     return insensitive;
 }
 
-bool VolumeCaseSensitivity::isCaseInsensitive(const QString& folderPath) {
+bool VolumeCaseSensitivity::isCaseInsensitive(const QString& folderPath)
+{
     if (const int forced = g_forcedAnswer.load(); forced != 0)
         return forced == 2;
     {
@@ -71,7 +73,8 @@ bool VolumeCaseSensitivity::isCaseInsensitive(const QString& folderPath) {
     return answer;
 }
 
-void VolumeCaseSensitivity::setForcedAnswerForTesting(std::optional<bool> caseInsensitive) {
+void VolumeCaseSensitivity::setForcedAnswerForTesting(std::optional<bool> caseInsensitive)
+{
     g_forcedAnswer.store(caseInsensitive ? (*caseInsensitive ? 2 : 1) : 0);
 }
 

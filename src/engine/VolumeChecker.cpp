@@ -12,7 +12,8 @@ namespace corvantis {
 namespace {
 
 // Opened without following a final link, so a link is judged by the volume it lies on.
-std::optional<VolumeChecker::VolumeInfo> systemProbe(const QByteArray& path) {
+std::optional<VolumeChecker::VolumeInfo> systemProbe(const QByteArray& path)
+{
     const int fd = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
@@ -29,7 +30,8 @@ std::optional<VolumeChecker::VolumeInfo> systemProbe(const QByteArray& path) {
     return VolumeChecker::VolumeInfo{id, (volume.f_flag & ST_RDONLY) != 0};
 }
 
-QByteArray parentOf(const QByteArray& path) {
+QByteArray parentOf(const QByteArray& path)
+{
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0)
         return QByteArray(".");
@@ -40,30 +42,36 @@ QByteArray parentOf(const QByteArray& path) {
 
 } // namespace
 
-VolumeChecker::VolumeChecker() {
+VolumeChecker::VolumeChecker()
+{
     resetCache();
 }
 
-VolumeChecker& VolumeChecker::sharedInstance() {
+VolumeChecker& VolumeChecker::sharedInstance()
+{
     static VolumeChecker shared;
     return shared;
 }
 
-std::optional<VolumeChecker::VolumeInfo> VolumeChecker::probe(const QByteArray& path) const {
+std::optional<VolumeChecker::VolumeInfo> VolumeChecker::probe(const QByteArray& path) const
+{
     return m_probe ? m_probe(path) : systemProbe(path);
 }
 
-void VolumeChecker::setVolumeProbeForTesting(VolumeProbe probe) {
+void VolumeChecker::setVolumeProbeForTesting(VolumeProbe probe)
+{
     m_probe = std::move(probe);
 }
 
-void VolumeChecker::resetCache() {
+void VolumeChecker::resetCache()
+{
     const std::optional<VolumeInfo> startup = probe(QByteArray("/"));
     m_startupVolume.store(startup ? startup->volume : 0);
     m_startupVolumeKnown.store(startup.has_value());
 }
 
-bool VolumeChecker::isPathOnReadOnlyVolume(const QString& path) const {
+bool VolumeChecker::isPathOnReadOnlyVolume(const QString& path) const
+{
     if (path.isEmpty())
         return false;
     QByteArray current = QFile::encodeName(path);
