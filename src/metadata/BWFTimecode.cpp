@@ -7,14 +7,16 @@ namespace corvantis {
 
 namespace {
 
-QString twoDigits(qint64 value) {
+QString twoDigits(qint64 value)
+{
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
 
 std::optional<QString> BWFTimecode::formatWithSamples(qint64 samples, double sampleRate, double frameRate,
-                                                      bool dropFrame, const QString& separator) {
+                                                      bool dropFrame, const QString& separator)
+{
     // Written so that NaN rates fail the tests too.
     if (samples < 0 || !(sampleRate > 0) || !(frameRate > 0))
         return std::nullopt;

@@ -40,7 +40,8 @@ constexpr std::array<FormatSpec, 5> kFormats{{
 
 // Reads "0." followed by `digits` as a C-locale number; the whole text must be the number. Values that
 // could not be a time offset (exponent forms far beyond a day) are refused rather than overflowing.
-std::optional<double> decimalFraction(const QString& digits) {
+std::optional<double> decimalFraction(const QString& digits)
+{
     const QByteArray text = "0." + digits.toUtf8();
     double value = 0;
     const auto [end, error] = std::from_chars(text.constData(), text.constData() + text.size(), value);
@@ -51,20 +52,23 @@ std::optional<double> decimalFraction(const QString& digits) {
     return value;
 }
 
-QDateTime plusSeconds(const QDateTime& date, double seconds) {
+QDateTime plusSeconds(const QDateTime& date, double seconds)
+{
     return date.addMSecs(std::llround(seconds * 1000.0));
 }
 
 } // namespace
 
-DateTimeOriginalParser& DateTimeOriginalParser::sharedInstance() {
+DateTimeOriginalParser& DateTimeOriginalParser::sharedInstance()
+{
     static DateTimeOriginalParser instance;
     return instance;
 }
 
 DateTimeOriginalParser::DateTimeOriginalParser(const QString& timeZoneId)
     : m_prototypes(std::make_unique<Formats>())
-    , m_id(g_nextParserId.fetch_add(1)) {
+    , m_id(g_nextParserId.fetch_add(1))
+{
     std::unique_ptr<icu::TimeZone> localZone;
     if (timeZoneId.isEmpty()) {
         localZone.reset(icu::TimeZone::createDefault());
@@ -90,7 +94,8 @@ DateTimeOriginalParser::DateTimeOriginalParser(const QString& timeZoneId)
 
 DateTimeOriginalParser::~DateTimeOriginalParser() = default;
 
-DateTimeOriginalParser::Formats& DateTimeOriginalParser::formatsForThisThread() const {
+DateTimeOriginalParser::Formats& DateTimeOriginalParser::formatsForThisThread() const
+{
     thread_local std::unordered_map<quint64, Formats> clonesByParser;
     auto found = clonesByParser.find(m_id);
     if (found != clonesByParser.end())
@@ -106,7 +111,8 @@ DateTimeOriginalParser::Formats& DateTimeOriginalParser::formatsForThisThread() 
     return clonesByParser.emplace(m_id, std::move(clones)).first->second;
 }
 
-std::optional<QDateTime> DateTimeOriginalParser::dateWithKnownFormatsFromString(const QString& string) const {
+std::optional<QDateTime> DateTimeOriginalParser::dateWithKnownFormatsFromString(const QString& string) const
+{
     if (string.isEmpty())
         return std::nullopt;
     const icu::UnicodeString text(reinterpret_cast<const UChar*>(string.utf16()), int32_t(string.size()));
@@ -122,7 +128,8 @@ std::optional<QDateTime> DateTimeOriginalParser::dateWithKnownFormatsFromString(
     return std::nullopt;
 }
 
-std::optional<QDateTime> DateTimeOriginalParser::parseISO8601WithString(const QString& string) const {
+std::optional<QDateTime> DateTimeOriginalParser::parseISO8601WithString(const QString& string) const
+{
     QString text = string;
     text.replace(u'T', u' ').replace(u't', u' ');
     // A trailing "Z" is dropped, so such a time is read as local time; callers rely on that reading.
@@ -147,8 +154,8 @@ std::optional<QDateTime> DateTimeOriginalParser::parseISO8601WithString(const QS
     return fraction > 0 ? plusSeconds(*date, fraction) : *date;
 }
 
-QDateTime DateTimeOriginalParser::addWithSubSecondString(const QString& subSecond,
-                                                         const QDateTime& to) const {
+QDateTime DateTimeOriginalParser::addWithSubSecondString(const QString& subSecond, const QDateTime& to) const
+{
     const std::optional<double> seconds = decimalFraction(subSecond);
     return seconds ? plusSeconds(to, *seconds) : to;
 }

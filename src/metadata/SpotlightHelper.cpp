@@ -27,7 +27,8 @@ namespace {
 constexpr MetadataSource kSpotlight = MetadataSource::spotlight;
 constexpr qsizetype kMaximumAttributeSize = 64 * 1024;
 
-std::optional<double> numberFromText(QStringView text) {
+std::optional<double> numberFromText(QStringView text)
+{
     const QByteArray bytes = text.toUtf8();
     double value = 0;
     const auto [end, error] = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), value);
@@ -37,7 +38,8 @@ std::optional<double> numberFromText(QStringView text) {
     return value;
 }
 
-QDateTime dateFromTimestamp(const struct statx_timestamp& stamp) {
+QDateTime dateFromTimestamp(const struct statx_timestamp& stamp)
+{
     return QDateTime::fromMSecsSinceEpoch(stamp.tv_sec * 1000 + stamp.tv_nsec / 1'000'000, Qt::UTC);
 }
 
@@ -49,27 +51,31 @@ public:
         : m_path(path)
         , m_encodedPath(QFile::encodeName(path))
         , m_storage(storage)
-        , m_dates(dates) {
+        , m_dates(dates)
+    {
         m_exists = ::statx(AT_FDCWD, m_encodedPath.constData(), AT_STATX_SYNC_AS_STAT,
                            STATX_MTIME | STATX_BTIME, &m_status) == 0;
     }
 
     [[nodiscard]] bool exists() const { return m_exists; }
 
-    [[nodiscard]] std::optional<QDateTime> modificationDate() const {
+    [[nodiscard]] std::optional<QDateTime> modificationDate() const
+    {
         if (!(m_status.stx_mask & STATX_MTIME))
             return std::nullopt;
         return dateFromTimestamp(m_status.stx_mtime);
     }
 
-    [[nodiscard]] std::optional<QDateTime> birthDate() const {
+    [[nodiscard]] std::optional<QDateTime> birthDate() const
+    {
         if (!(m_status.stx_mask & STATX_BTIME))
             return std::nullopt;
         return dateFromTimestamp(m_status.stx_btime);
     }
 
     // The first non-empty cached text among the keys, each read in the cache's preferred order.
-    [[nodiscard]] std::optional<QString> cached(std::initializer_list<QStringView> keys) const {
+    [[nodiscard]] std::optional<QString> cached(std::initializer_list<QStringView> keys) const
+    {
         for (QStringView key : keys) {
             std::optional<QString> value =
                 m_storage.getPreferredStringValueWithFullPath(m_path, key.toString());
@@ -79,7 +85,8 @@ public:
         return std::nullopt;
     }
 
-    [[nodiscard]] std::optional<double> cachedNumber(std::initializer_list<QStringView> keys) const {
+    [[nodiscard]] std::optional<double> cachedNumber(std::initializer_list<QStringView> keys) const
+    {
         for (QStringView key : keys) {
             if (const std::optional<QString> text = cached({key}))
                 if (const std::optional<double> value = numberFromText(*text))
@@ -89,12 +96,14 @@ public:
     }
 
     // A cached list: the extraction puts each element of a multi-value tag on its own line.
-    [[nodiscard]] QStringList cachedList(std::initializer_list<QStringView> keys) const {
+    [[nodiscard]] QStringList cachedList(std::initializer_list<QStringView> keys) const
+    {
         const std::optional<QString> text = cached(keys);
         return text ? text->split(u'\n', Qt::SkipEmptyParts) : QStringList();
     }
 
-    [[nodiscard]] std::optional<QDateTime> cachedDate(std::initializer_list<QStringView> keys) const {
+    [[nodiscard]] std::optional<QDateTime> cachedDate(std::initializer_list<QStringView> keys) const
+    {
         for (QStringView key : keys) {
             if (const std::optional<QString> text = cached({key}))
                 if (std::optional<QDateTime> date = m_dates.parseISO8601WithString(*text))
@@ -103,7 +112,8 @@ public:
         return std::nullopt;
     }
 
-    [[nodiscard]] std::optional<QString> attribute(const char* name) const {
+    [[nodiscard]] std::optional<QString> attribute(const char* name) const
+    {
         QByteArray value(1024, Qt::Uninitialized);
         ssize_t size = ::getxattr(m_encodedPath.constData(), name, value.data(), std::size_t(value.size()));
         if (size < 0 && errno == ERANGE) {
@@ -124,7 +134,8 @@ public:
         return QString::fromUtf8(value);
     }
 
-    [[nodiscard]] const QString& mimeType() const {
+    [[nodiscard]] const QString& mimeType() const
+    {
         if (m_mimeType.isNull()) {
             // The name decides first; only a name that says nothing costs a read of the file's head.
             const QMimeDatabase database;
@@ -157,15 +168,18 @@ struct NumberReader {
     SpotlightHelper::RoundingPolicy policy;
 };
 
-std::optional<QString> copyright(const FileItem& item) {
+std::optional<QString> copyright(const FileItem& item)
+{
     return item.cached({u"Copyright", u"CopyrightNotice", u"Rights"});
 }
 
-std::optional<QString> comment(const FileItem& item) {
+std::optional<QString> comment(const FileItem& item)
+{
     return item.attribute("user.xdg.comment");
 }
 
-QStringList keywords(const FileItem& item) {
+QStringList keywords(const FileItem& item)
+{
     QStringList words = item.cachedList({u"Keywords", u"Subject"});
     if (const std::optional<QString> tags = item.attribute("user.xdg.tags")) {
         for (const QString& tag : trimmedCommaSeparatedComponents(*tags)) {
@@ -176,7 +190,8 @@ QStringList keywords(const FileItem& item) {
     return words;
 }
 
-QStringList whereFroms(const FileItem& item) {
+QStringList whereFroms(const FileItem& item)
+{
     QStringList addresses;
     for (const char* name : {"user.xdg.origin.url", "user.xdg.referrer.url"}) {
         if (const std::optional<QString> address = item.attribute(name))
@@ -185,7 +200,8 @@ QStringList whereFroms(const FileItem& item) {
     return addresses;
 }
 
-QStringList mediaTypes(const FileItem& item) {
+QStringList mediaTypes(const FileItem& item)
+{
     const QString& type = item.mimeType();
     const bool video = type.startsWith(u"video/"_s);
     const bool audio = type.startsWith(u"audio/"_s) ||
@@ -198,7 +214,8 @@ QStringList mediaTypes(const FileItem& item) {
     return types;
 }
 
-QStringList codecs(const FileItem& item) {
+QStringList codecs(const FileItem& item)
+{
     QStringList names;
     for (QStringView key : {QStringView(u"CompressorID"), QStringView(u"AudioFormat")}) {
         if (const std::optional<QString> name = item.cached({key}))
@@ -209,7 +226,8 @@ QStringList codecs(const FileItem& item) {
 
 // A GPS coordinate signed by its reference, for files where only the unsigned EXIF value exists.
 std::optional<double> signedCoordinate(const FileItem& item, QStringView key, QStringView refKey,
-                                       QStringView negativeRef) {
+                                       QStringView negativeRef)
+{
     std::optional<double> value = item.cachedNumber({key});
     if (!value)
         return std::nullopt;
@@ -219,15 +237,18 @@ std::optional<double> signedCoordinate(const FileItem& item, QStringView key, QS
     return value;
 }
 
-std::optional<double> pixelWidth(const FileItem& item) {
+std::optional<double> pixelWidth(const FileItem& item)
+{
     return item.cachedNumber({u"ImageWidth#", u"ImageWidth", u"ExifImageWidth"});
 }
 
-std::optional<double> pixelHeight(const FileItem& item) {
+std::optional<double> pixelHeight(const FileItem& item)
+{
     return item.cachedNumber({u"ImageHeight#", u"ImageHeight", u"ExifImageHeight"});
 }
 
-std::optional<double> dotsPerInch(const FileItem& item, QStringView key) {
+std::optional<double> dotsPerInch(const FileItem& item, QStringView key)
+{
     const std::optional<double> value = item.cachedNumber({key});
     if (!value)
         return std::nullopt;
@@ -235,7 +256,8 @@ std::optional<double> dotsPerInch(const FileItem& item, QStringView key) {
     return unit.startsWith(u"cm"_s) ? *value * 2.54 : *value;
 }
 
-std::optional<QDateTime> contentCreationDate(const FileItem& item) {
+std::optional<QDateTime> contentCreationDate(const FileItem& item)
+{
     if (std::optional<QDateTime> embedded =
             item.cachedDate({u"DateTimeOriginal", u"CreateDate", u"CreationDate", u"MediaCreateDate"}))
         return embedded;
@@ -373,11 +395,13 @@ const KeyReader<QDateTime> kDateReaders[] = {
     {u"contentcreationdate", contentCreationDate},
 };
 
-bool isWholeInteger(double value) {
+bool isWholeInteger(double value)
+{
     return std::trunc(value) == value && value >= -9.2233720368547758e18 && value < 9.2233720368547758e18;
 }
 
-QString shortestText(double value) {
+QString shortestText(double value)
+{
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return QString::fromLatin1(buffer, result.ptr - buffer);
@@ -385,7 +409,8 @@ QString shortestText(double value) {
 
 } // namespace
 
-SpotlightHelper& SpotlightHelper::shared() {
+SpotlightHelper& SpotlightHelper::shared()
+{
     static SpotlightHelper helper(MetadataStorage::shared(), &ExifToolHelper::sharedInstance(),
                                   DateTimeOriginalParser::sharedInstance());
     return helper;
@@ -395,9 +420,12 @@ SpotlightHelper::SpotlightHelper(MetadataStorage& storage, ExifToolHelper* extra
                                  const DateTimeOriginalParser& dates)
     : m_storage(storage)
     , m_extraction(extraction)
-    , m_dates(dates) {}
+    , m_dates(dates)
+{
+}
 
-QStringList SpotlightHelper::extractionTags() {
+QStringList SpotlightHelper::extractionTags()
+{
     return {u"Copyright"_s,
             u"CopyrightNotice"_s,
             u"Rights"_s,
@@ -420,14 +448,16 @@ QStringList SpotlightHelper::extractionTags() {
             u"MediaCreateDate"_s};
 }
 
-QStringList SpotlightHelper::rawExtractionTags() {
+QStringList SpotlightHelper::rawExtractionTags()
+{
     return {u"ExposureTime#"_s,    u"FNumber#"_s,      u"ApertureValue#"_s, u"GPSImgDirection#"_s,
             u"GPSLatitude#"_s,     u"GPSLongitude#"_s, u"GPSAltitude#"_s,   u"GPSSpeed#"_s,
             u"ExposureProgram#"_s, u"XResolution#"_s,  u"YResolution#"_s,   u"AvgBitrate#"_s,
             u"VideoBitrate#"_s};
 }
 
-void SpotlightHelper::addExtractionTags(ExifToolHelper& helper) {
+void SpotlightHelper::addExtractionTags(ExifToolHelper& helper)
+{
     auto withMissing = [](QStringList list, const QStringList& additions) {
         for (const QString& tag : additions) {
             if (!list.contains(tag))
@@ -439,7 +469,8 @@ void SpotlightHelper::addExtractionTags(ExifToolHelper& helper) {
     helper.setRawWhiteList(withMissing(helper.rawWhiteList(), rawExtractionTags()));
 }
 
-QDateTime SpotlightHelper::getContentCreateDateWithPath(const QString& fullPath) const {
+QDateTime SpotlightHelper::getContentCreateDateWithPath(const QString& fullPath) const
+{
     const FileItem item(fullPath, m_storage, m_dates);
     if (item.exists()) {
         if (std::optional<QDateTime> date = contentCreationDate(item))
@@ -449,12 +480,14 @@ QDateTime SpotlightHelper::getContentCreateDateWithPath(const QString& fullPath)
                                          Qt::UTC);
 }
 
-std::optional<QString> SpotlightHelper::getItemCopyrightWithPath(const QString& fullPath) const {
+std::optional<QString> SpotlightHelper::getItemCopyrightWithPath(const QString& fullPath) const
+{
     const FileItem item(fullPath, m_storage, m_dates);
     return item.exists() ? copyright(item) : std::nullopt;
 }
 
-QString SpotlightHelper::textForNumber(double value, RoundingPolicy policy) {
+QString SpotlightHelper::textForNumber(double value, RoundingPolicy policy)
+{
     if (isWholeInteger(value))
         return QString::number(qint64(value));
     if (policy == RoundingPolicy::roundToOneDecimal && std::isfinite(value)) {
@@ -466,7 +499,8 @@ QString SpotlightHelper::textForNumber(double value, RoundingPolicy policy) {
     return shortestText(value);
 }
 
-void SpotlightHelper::retrieveAndStoreAllTagsForPath(const QString& fullPath) {
+void SpotlightHelper::retrieveAndStoreAllTagsForPath(const QString& fullPath)
+{
     if (m_extraction)
         m_extraction->obtainMetaDataForPath(fullPath, false);
     const FileItem item(fullPath, m_storage, m_dates);

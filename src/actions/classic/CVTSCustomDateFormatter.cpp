@@ -24,15 +24,18 @@ std::atomic<quint64> g_nextFormatterId{1};
 
 constexpr std::array<char16_t, 6> kSeparators{u' ', 0, u'-', u'_', u'/', u'.'};
 
-icu::UnicodeString toIcu(const QString& text) {
+icu::UnicodeString toIcu(const QString& text)
+{
     return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
 }
 
-QString fromIcu(const icu::UnicodeString& text) {
+QString fromIcu(const icu::UnicodeString& text)
+{
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
-QStringList patternsFromBundle(const QString& name) {
+QStringList patternsFromBundle(const QString& name)
+{
     const std::optional<QString> path = QVBundleHelper::findPListInBundles(name);
     if (!path) {
         logLine("Date pattern table %@ is missing", name);
@@ -49,7 +52,8 @@ QStringList patternsFromBundle(const QString& name) {
     return patterns;
 }
 
-QString systemTimeZoneId() {
+QString systemTimeZoneId()
+{
     const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     icu::UnicodeString id;
     zone->getID(id);
@@ -58,14 +62,17 @@ QString systemTimeZoneId() {
 
 } // namespace
 
-CVTSCustomDateFormatter& CVTSCustomDateFormatter::instance() {
+CVTSCustomDateFormatter& CVTSCustomDateFormatter::instance()
+{
     static CVTSCustomDateFormatter formatter;
     return formatter;
 }
 
 CVTSCustomDateFormatter::CVTSCustomDateFormatter(const QString& timeZoneId, const QString& localeId)
     : CVTSCustomDateFormatter(patternsFromBundle(u"datePatterns"_s), patternsFromBundle(u"timePatterns"_s),
-                              timeZoneId, localeId) {}
+                              timeZoneId, localeId)
+{
+}
 
 CVTSCustomDateFormatter::CVTSCustomDateFormatter(QStringList datePatterns, QStringList timePatterns,
                                                  const QString& timeZoneId, const QString& localeId)
@@ -73,9 +80,12 @@ CVTSCustomDateFormatter::CVTSCustomDateFormatter(QStringList datePatterns, QStri
     , m_datePatternsArray(std::move(datePatterns))
     , m_timeZoneId(timeZoneId.isEmpty() ? systemTimeZoneId() : timeZoneId)
     , m_localeId(localeId)
-    , m_id(g_nextFormatterId.fetch_add(1)) {}
+    , m_id(g_nextFormatterId.fetch_add(1))
+{
+}
 
-QString CVTSCustomDateFormatter::format(const QDateTime& date, const QString& pattern) const {
+QString CVTSCustomDateFormatter::format(const QDateTime& date, const QString& pattern) const
+{
     // ICU formatters keep state while formatting, so each thread keeps its own, made on first use.
     thread_local std::map<std::pair<quint64, QString>, std::unique_ptr<icu::SimpleDateFormat>> formatters;
     auto& formatter = formatters[{m_id, pattern}];
@@ -96,7 +106,8 @@ QString CVTSCustomDateFormatter::format(const QDateTime& date, const QString& pa
 
 std::optional<QString> CVTSCustomDateFormatter::formatDate(const QDateTime& date, int dateIndex,
                                                            int timeIndex, int separatorMode,
-                                                           bool uppercase) const {
+                                                           bool uppercase) const
+{
     // Stored lists can carry indexes from other versions of the tables: outside a list means no part.
     const bool hasDate = dateIndex > 0 && dateIndex < m_datePatternsArray.size();
     const bool hasTime = timeIndex > 0 && timeIndex < m_timePatternsArray.size();

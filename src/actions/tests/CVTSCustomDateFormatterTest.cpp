@@ -29,14 +29,16 @@ const QStringList kTimeLabels = {
     u"HHMM (am/pm)"_s,  u"HHMMSS (am/pm)"_s,   u"HHMM (24 hour clock)"_s,  u"HHMMSS (24 hour clock)"_s,
 };
 
-QString expectedDate(QString label) {
+QString expectedDate(QString label)
+{
     return label.replace(u"YYYY"_s, u"2024"_s)
         .replace(u"YY"_s, u"24"_s)
         .replace(u"MM"_s, u"05"_s)
         .replace(u"DD"_s, u"01"_s);
 }
 
-QString expectedTime(QString label) {
+QString expectedTime(QString label)
+{
     const bool twelveHour = label.endsWith(u" (am/pm)"_s);
     label = label.left(label.indexOf(u" ("_s));
     label.replace(u"HH"_s, twelveHour ? u"02"_s : u"14"_s)
@@ -47,7 +49,8 @@ QString expectedTime(QString label) {
 
 } // namespace
 
-TEST(CVTSCustomDateFormatter, ShippedPatternsProduceTheShapesTheirMenusName) {
+TEST(CVTSCustomDateFormatter, ShippedPatternsProduceTheShapesTheirMenusName)
+{
     const CVTSCustomDateFormatter formatter(u"UTC"_s, u"en_US"_s);
     ASSERT_EQ(formatter.datePatternsArray().size(), kDateLabels.size() + 1);
     ASSERT_EQ(formatter.timePatternsArray().size(), kTimeLabels.size() + 1);
@@ -61,7 +64,8 @@ TEST(CVTSCustomDateFormatter, ShippedPatternsProduceTheShapesTheirMenusName) {
     }
 }
 
-TEST(CVTSCustomDateFormatter, JoinsDateAndTimeBySeparatorMode) {
+TEST(CVTSCustomDateFormatter, JoinsDateAndTimeBySeparatorMode)
+{
     const CVTSCustomDateFormatter formatter({u""_s, u"yyyy-MM-dd"_s}, {u""_s, u"HH.mm"_s, u"hh.mm a"_s},
                                             u"UTC"_s, u"en_US"_s);
     const char16_t* expected[] = {
@@ -82,14 +86,16 @@ TEST(CVTSCustomDateFormatter, JoinsDateAndTimeBySeparatorMode) {
         EXPECT_EQ(formatter.formatDate(kDate, 0, 0, mode, false), u""_s);
 }
 
-TEST(CVTSCustomDateFormatter, LowerCasesOnlyTheTimeUnlessAskedForUpperCase) {
+TEST(CVTSCustomDateFormatter, LowerCasesOnlyTheTimeUnlessAskedForUpperCase)
+{
     const CVTSCustomDateFormatter formatter({u""_s, u"MMM-dd"_s}, {u""_s, u"hh.mm a"_s}, u"UTC"_s,
                                             u"en_US"_s);
     EXPECT_EQ(formatter.formatDate(kDate, 1, 1, 0, false), u"May-01 02.05 pm"_s);
     EXPECT_EQ(formatter.formatDate(kDate, 1, 1, 0, true), u"May-01 02.05 PM"_s);
 }
 
-TEST(CVTSCustomDateFormatter, IndexesOutsideTheListsLeaveThatPartOut) {
+TEST(CVTSCustomDateFormatter, IndexesOutsideTheListsLeaveThatPartOut)
+{
     const CVTSCustomDateFormatter formatter({u""_s, u"yyyy"_s}, {u""_s, u"HH"_s}, u"Europe/Berlin"_s,
                                             u"en_US"_s);
     // Berlin is two hours ahead of UTC in May.

@@ -1,5 +1,11 @@
 #include "metadata/BWFTimecode.h"
 
+#include "metadata/ExifToolHelper.h"
+#include "metadata/MetadataStorage.h"
+#include "metadata/ModernExifExtraction.h"
+#include "support/TempTree.h"
+#include "support/WaveFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -8,7 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace corvantis {
 
-TEST(BWFTimecode, FormatsSamplesAsTimecode) {
+TEST(BWFTimecode, FormatsSamplesAsTimecode)
+{
     struct Row {
         qint64 samples;
         double sampleRate;
@@ -45,7 +52,8 @@ TEST(BWFTimecode, FormatsSamplesAsTimecode) {
     }
 }
 
-TEST(BWFTimecode, GivesNothingForArgumentsThatMakeNoTimecode) {
+TEST(BWFTimecode, GivesNothingForArgumentsThatMakeNoTimecode)
+{
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();
     struct Row {
@@ -62,6 +70,38 @@ TEST(BWFTimecode, GivesNothingForArgumentsThatMakeNoTimecode) {
         EXPECT_EQ(BWFTimecode::formatWithSamples(row.samples, row.sampleRate, row.frameRate, false, u"-"_s),
                   std::nullopt);
     }
+}
+
+// A recorder's file read through the extraction child: the time reference comes from the bext chunk,
+// the rate and drop-frame flag from the iXML speed block ("30000/1001" arrives as 29.97002997003).
+TEST(BWFTimecode, StartTimecodeOfARecordedFile)
+{
+    test::TempTree tree;
+    test::BroadcastWave wave;
+    wave.timeReference = 48000ULL * 3602; // 01:00:02 of real time
+    wave.originator = "Recorder";
+    wave.ixml = test::ixmlDocument(u"30000/1001"_s, u"DF"_s, {u"Boom"_s, u"Lav"_s});
+    const QString path = tree.fileWithContents(u"take.wav"_s, wave.bytes());
+
+    MetadataStorage storage;
+    ModernExifExtraction extraction(storage);
+    extraction.setWhiteList(applicationTagWhiteList());
+    extraction.setRawWhiteList(applicationRawTagWhiteList());
+    extraction.storeTagsForPath(path, false);
+
+    auto value = [&](const QString& key) { return storage.getPreferredStringValueWithFullPath(path, key); };
+    ASSERT_EQ(value(u"TimeReference"_s), u"172896000"_s);
+    ASSERT_EQ(value(u"SampleRate"_s), u"48000"_s);
+    ASSERT_TRUE(value(u"BwfxmlSpeedTimecodeRate"_s));
+    ASSERT_EQ(value(u"BwfxmlSpeedTimecodeFlag"_s), u"DF"_s);
+
+    const qint64 samples = value(u"TimeReference"_s)->toLongLong();
+    const double sampleRate = value(u"SampleRate"_s)->toDouble();
+    const double frameRate = value(u"BwfxmlSpeedTimecodeRate"_s)->toDouble();
+    // Drop-frame numbering keeps the timecode on real time; plain counting at 30 falls behind.
+    EXPECT_EQ(BWFTimecode::formatWithSamples(samples, sampleRate, frameRate, true, u"-"_s), u"01-00-02-00"_s);
+    EXPECT_EQ(BWFTimecode::formatWithSamples(samples, sampleRate, frameRate, false, u"_"_s),
+              u"00_59_58_12"_s);
 }
 
 } // namespace corvantis

@@ -11,13 +11,15 @@ namespace {
 // New York is five hours behind UTC on these March dates, so a local reading is easy to tell from UTC.
 constexpr auto kZone = u"America/New_York";
 
-QString utcText(const std::optional<QDateTime>& date) {
+QString utcText(const std::optional<QDateTime>& date)
+{
     return date ? date->toUTC().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s) : u"none"_s;
 }
 
 } // namespace
 
-TEST(DateTimeOriginalParser, ReadsTheKnownFormsInTheParsersZone) {
+TEST(DateTimeOriginalParser, ReadsTheKnownFormsInTheParsersZone)
+{
     const DateTimeOriginalParser parser(QString::fromUtf16(kZone));
     struct Row {
         const char16_t* text;
@@ -54,7 +56,8 @@ TEST(DateTimeOriginalParser, ReadsTheKnownFormsInTheParsersZone) {
     }
 }
 
-TEST(DateTimeOriginalParser, KnownFormatsReadAnOffsetButNoFraction) {
+TEST(DateTimeOriginalParser, KnownFormatsReadAnOffsetButNoFraction)
+{
     const DateTimeOriginalParser parser(u"Asia/Tokyo"_s);
     EXPECT_EQ(utcText(parser.dateWithKnownFormatsFromString(u"2021:03:04 12:34:56"_s)),
               u"2021-03-04 03:34:56.000"_s);
@@ -64,7 +67,8 @@ TEST(DateTimeOriginalParser, KnownFormatsReadAnOffsetButNoFraction) {
     EXPECT_EQ(utcText(parser.dateWithKnownFormatsFromString(u"2021-03-04T12:34:56"_s)), u"none"_s);
 }
 
-TEST(DateTimeOriginalParser, AddsSubSecondValuesAsDecimalFractions) {
+TEST(DateTimeOriginalParser, AddsSubSecondValuesAsDecimalFractions)
+{
     const DateTimeOriginalParser parser(QString::fromUtf16(kZone));
     const QDateTime base = QDateTime::fromMSecsSinceEpoch(1'600'000'000'000, Qt::UTC);
     struct Row {

@@ -23,15 +23,18 @@ constexpr MetadataSource kSpotlight = MetadataSource::spotlight;
 class SpotlightHelperTest : public ::testing::Test {
 protected:
     // What the extraction would have cached for the file, in the groups it comes from.
-    void cache(MetadataSource source, const QString& key, const QString& value) {
+    void cache(MetadataSource source, const QString& key, const QString& value)
+    {
         storage.storeWithFullPathString(path, source, key, value);
     }
 
-    [[nodiscard]] std::optional<QString> stored(const QString& key) const {
+    [[nodiscard]] std::optional<QString> stored(const QString& key) const
+    {
         return storage.getStringValueWithFullPath(path, key, kSpotlight);
     }
 
-    bool setAttribute(const char* name, const QByteArray& value) {
+    bool setAttribute(const char* name, const QByteArray& value)
+    {
         return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(),
                           std::size_t(value.size()), 0) == 0;
     }
@@ -45,7 +48,8 @@ protected:
 
 } // namespace
 
-TEST_F(SpotlightHelperTest, DerivesKeysFromTheCachedEmbeddedValues) {
+TEST_F(SpotlightHelperTest, DerivesKeysFromTheCachedEmbeddedValues)
+{
     cache(MetadataSource::exif, u"ImageWidth#"_s, u"4032"_s);
     cache(MetadataSource::exif, u"ImageHeight#"_s, u"3024"_s);
     cache(MetadataSource::composite, u"Duration#"_s, u"125.44"_s);
@@ -99,7 +103,8 @@ TEST_F(SpotlightHelperTest, DerivesKeysFromTheCachedEmbeddedValues) {
     }
 }
 
-TEST_F(SpotlightHelperTest, WholeDurationGetsNoWordsAndEmptyListsStoreNothing) {
+TEST_F(SpotlightHelperTest, WholeDurationGetsNoWordsAndEmptyListsStoreNothing)
+{
     cache(MetadataSource::quickTime, u"Duration#"_s, u"125.0"_s);
     cache(MetadataSource::iptc, u"Keywords"_s, u"\n"_s);
     helper.retrieveAndStoreAllTagsForPath(path);
@@ -108,7 +113,8 @@ TEST_F(SpotlightHelperTest, WholeDurationGetsNoWordsAndEmptyListsStoreNothing) {
     EXPECT_EQ(stored(u"keywords"_s), std::nullopt);
 }
 
-TEST_F(SpotlightHelperTest, ContentDatesAreStoredAsDatesAndAsTexts) {
+TEST_F(SpotlightHelperTest, ContentDatesAreStoredAsDatesAndAsTexts)
+{
     const QDateTime modified(QDate(2020, 6, 7), QTime(8, 9, 10), Qt::UTC);
     tree.setModificationDate(u"photo.jpg"_s, modified);
     cache(MetadataSource::exif, u"DateTimeOriginal"_s, u"2021:03:04 12:34:56"_s);
@@ -135,7 +141,8 @@ TEST_F(SpotlightHelperTest, ContentDatesAreStoredAsDatesAndAsTexts) {
               kDistantPastTimeInterval);
 }
 
-TEST_F(SpotlightHelperTest, ReadsTheDesktopsExtendedAttributes) {
+TEST_F(SpotlightHelperTest, ReadsTheDesktopsExtendedAttributes)
+{
     if (!setAttribute("user.xdg.origin.url", "https://example.org/photo.jpg"))
         GTEST_SKIP() << "the temporary folder's file system keeps no user attributes";
     ASSERT_TRUE(setAttribute("user.xdg.referrer.url", "https://example.org/"));
@@ -150,7 +157,8 @@ TEST_F(SpotlightHelperTest, ReadsTheDesktopsExtendedAttributes) {
     EXPECT_EQ(stored(u"keywords"_s), u"beach, sea, holiday"_s);
 }
 
-TEST_F(SpotlightHelperTest, AMissingFileStoresNothing) {
+TEST_F(SpotlightHelperTest, AMissingFileStoresNothing)
+{
     const QString missing = tree.path(u"gone.jpg"_s);
     storage.storeWithFullPathString(missing, MetadataSource::exif, u"Make"_s, u"Canon"_s);
     helper.retrieveAndStoreAllTagsForPath(missing);
@@ -158,7 +166,8 @@ TEST_F(SpotlightHelperTest, AMissingFileStoresNothing) {
     EXPECT_EQ(helper.getItemCopyrightWithPath(missing), std::nullopt);
 }
 
-TEST(SpotlightHelper, AddsItsExtractionTagsOnce) {
+TEST(SpotlightHelper, AddsItsExtractionTagsOnce)
+{
     MetadataStorage storage;
     ModernExifExtraction extraction(storage);
     ExifToolHelper exifTool(extraction, storage);
@@ -179,7 +188,8 @@ TEST(SpotlightHelper, AddsItsExtractionTagsOnce) {
     EXPECT_TRUE(rawOnce.contains(u"ExposureTime#"_s));
 }
 
-TEST(SpotlightHelper, NumberTexts) {
+TEST(SpotlightHelper, NumberTexts)
+{
     using P = SpotlightHelper::RoundingPolicy;
     struct Row {
         double value;
