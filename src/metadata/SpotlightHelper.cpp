@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <initializer_list>
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -42,6 +42,9 @@ QDateTime dateFromTimestamp(const struct statx_timestamp& stamp)
 {
     return QDateTime::fromMSecsSinceEpoch(stamp.tv_sec * 1000 + stamp.tv_nsec / 1'000'000, Qt::UTC);
 }
+
+// Up to four extraction tags, tried in order; unused places stay null.
+using Tags = std::array<const char16_t*, 4>;
 
 // One file as the key readers see it: its status, its extended attributes, its MIME type and the
 // values the extraction cached for it.
@@ -73,39 +76,51 @@ public:
         return dateFromTimestamp(m_status.stx_btime);
     }
 
-    // The first non-empty cached text among the keys, each read in the cache's preferred order.
-    [[nodiscard]] std::optional<QString> cached(std::initializer_list<QStringView> keys) const
+    // The first non-empty cached text among the tags, each read in the cache's preferred order.
+    [[nodiscard]] std::optional<QString> cached(const Tags& tags) const
     {
-        for (QStringView key : keys) {
+        for (const char16_t* tag : tags) {
+            if (!tag)
+                break;
             std::optional<QString> value =
-                m_storage.getPreferredStringValueWithFullPath(m_path, key.toString());
+                m_storage.getPreferredStringValueWithFullPath(m_path, QString::fromUtf16(tag));
             if (value && !value->isEmpty())
                 return value;
         }
         return std::nullopt;
     }
 
-    [[nodiscard]] std::optional<double> cachedNumber(std::initializer_list<QStringView> keys) const
+    [[nodiscard]] std::optional<double> cachedNumber(const Tags& tags) const
     {
-        for (QStringView key : keys) {
-            if (const std::optional<QString> text = cached({key}))
+        for (const char16_t* tag : tags) {
+            if (!tag)
+                break;
+            if (const std::optional<QString> text = cached({tag}))
                 if (const std::optional<double> value = numberFromText(*text))
                     return value;
         }
         return std::nullopt;
     }
 
-    // A cached list: the extraction puts each element of a multi-value tag on its own line.
-    [[nodiscard]] QStringList cachedList(std::initializer_list<QStringView> keys) const
+    // A cached list: the extraction gives the elements of a multi-value tag joined by ", " or on lines
+    // of their own.
+    [[nodiscard]] QStringList cachedList(const Tags& tags) const
     {
-        const std::optional<QString> text = cached(keys);
-        return text ? text->split(u'\n', Qt::SkipEmptyParts) : QStringList();
+        const std::optional<QString> text = cached(tags);
+        if (!text)
+            return {};
+        QStringList elements;
+        for (const QString& line : text->split(u'\n', Qt::SkipEmptyParts))
+            elements << line.split(u", "_s, Qt::SkipEmptyParts);
+        return elements;
     }
 
-    [[nodiscard]] std::optional<QDateTime> cachedDate(std::initializer_list<QStringView> keys) const
+    [[nodiscard]] std::optional<QDateTime> cachedDate(const Tags& tags) const
     {
-        for (QStringView key : keys) {
-            if (const std::optional<QString> text = cached({key}))
+        for (const char16_t* tag : tags) {
+            if (!tag)
+                break;
+            if (const std::optional<QString> text = cached({tag}))
                 if (std::optional<QDateTime> date = m_dates.parseISO8601WithString(*text))
                     return date;
         }
@@ -157,15 +172,19 @@ private:
     mutable QString m_mimeType;
 };
 
+// A key filled either from the first cached tag of `tags` that holds a value, or by `read`.
+
 template <typename T> struct KeyReader {
     const char16_t* key;
-    std::optional<T> (*read)(const FileItem&);
+    Tags tags;
+    std::optional<T> (*read)(const FileItem&) = nullptr;
 };
 
 struct NumberReader {
     const char16_t* key;
-    std::optional<double> (*read)(const FileItem&);
-    SpotlightHelper::RoundingPolicy policy;
+    Tags tags;
+    std::optional<double> (*read)(const FileItem&) = nullptr;
+    SpotlightHelper::RoundingPolicy policy = SpotlightHelper::RoundingPolicy::dontRound;
 };
 
 std::optional<QString> copyright(const FileItem& item)
@@ -178,7 +197,7 @@ std::optional<QString> comment(const FileItem& item)
     return item.attribute("user.xdg.comment");
 }
 
-QStringList keywords(const FileItem& item)
+std::optional<QStringList> keywords(const FileItem& item)
 {
     QStringList words = item.cachedList({u"Keywords", u"Subject"});
     if (const std::optional<QString> tags = item.attribute("user.xdg.tags")) {
@@ -190,7 +209,7 @@ QStringList keywords(const FileItem& item)
     return words;
 }
 
-QStringList whereFroms(const FileItem& item)
+std::optional<QStringList> whereFroms(const FileItem& item)
 {
     QStringList addresses;
     for (const char* name : {"user.xdg.origin.url", "user.xdg.referrer.url"}) {
@@ -200,7 +219,7 @@ QStringList whereFroms(const FileItem& item)
     return addresses;
 }
 
-QStringList mediaTypes(const FileItem& item)
+std::optional<QStringList> mediaTypes(const FileItem& item)
 {
     const QString& type = item.mimeType();
     const bool video = type.startsWith(u"video/"_s);
@@ -214,24 +233,24 @@ QStringList mediaTypes(const FileItem& item)
     return types;
 }
 
-QStringList codecs(const FileItem& item)
+std::optional<QStringList> codecs(const FileItem& item)
 {
     QStringList names;
-    for (QStringView key : {QStringView(u"CompressorID"), QStringView(u"AudioFormat")}) {
-        if (const std::optional<QString> name = item.cached({key}))
+    for (const Tags& tags : {Tags{u"CompressorID"}, Tags{u"AudioFormat", u"Encoding"}}) {
+        if (const std::optional<QString> name = item.cached(tags))
             names << *name;
     }
     return names;
 }
 
 // A GPS coordinate signed by its reference, for files where only the unsigned EXIF value exists.
-std::optional<double> signedCoordinate(const FileItem& item, QStringView key, QStringView refKey,
+std::optional<double> signedCoordinate(const FileItem& item, const char16_t* tag, const char16_t* refTag,
                                        QStringView negativeRef)
 {
-    std::optional<double> value = item.cachedNumber({key});
+    std::optional<double> value = item.cachedNumber({tag});
     if (!value)
         return std::nullopt;
-    const QString ref = item.cached({refKey}).value_or(QString());
+    const QString ref = item.cached({refTag}).value_or(QString());
     if (*value > 0 && ref.startsWith(negativeRef, Qt::CaseInsensitive))
         *value = -*value;
     return value;
@@ -247,9 +266,9 @@ std::optional<double> pixelHeight(const FileItem& item)
     return item.cachedNumber({u"ImageHeight#", u"ImageHeight", u"ExifImageHeight"});
 }
 
-std::optional<double> dotsPerInch(const FileItem& item, QStringView key)
+std::optional<double> dotsPerInch(const FileItem& item, const char16_t* tag)
 {
-    const std::optional<double> value = item.cachedNumber({key});
+    const std::optional<double> value = item.cachedNumber({tag});
     if (!value)
         return std::nullopt;
     const QString unit = item.cached({u"ResolutionUnit"}).value_or(QString());
@@ -264,135 +283,123 @@ std::optional<QDateTime> contentCreationDate(const FileItem& item)
     return item.birthDate();
 }
 
+std::optional<QString> mimeType(const FileItem& item)
+{
+    return item.mimeType();
+}
+
+std::optional<double> pixelCount(const FileItem& item)
+{
+    const auto width = pixelWidth(item);
+    const auto height = pixelHeight(item);
+    return width && height ? std::optional<double>(*width * *height) : std::nullopt;
+}
+
+std::optional<double> longitude(const FileItem& item)
+{
+    return signedCoordinate(item, u"GPSLongitude#", u"GPSLongitudeRef", u"W");
+}
+
+std::optional<double> latitude(const FileItem& item)
+{
+    return signedCoordinate(item, u"GPSLatitude#", u"GPSLatitudeRef", u"S");
+}
+
+// In km/h, whatever unit the file states.
+std::optional<double> speed(const FileItem& item)
+{
+    const std::optional<double> value = item.cachedNumber({u"GPSSpeed#"});
+    if (!value)
+        return std::nullopt;
+    const QString ref = item.cached({u"GPSSpeedRef"}).value_or(QString());
+    if (ref.startsWith(u'M') || ref == u"mph")
+        return *value * 1.609344;
+    if (ref.startsWith(u'N') || ref.startsWith(u"knots"))
+        return *value * 1.852;
+    return value;
+}
+
+// The aperture in APEX units, from the f-number the file states.
+std::optional<double> apertureValue(const FileItem& item)
+{
+    const std::optional<double> f = item.cachedNumber({u"FNumber#", u"ApertureValue#"});
+    return f && *f > 0 ? std::optional<double>(2 * std::log2(*f)) : std::nullopt;
+}
+
+std::optional<double> horizontalDpi(const FileItem& item)
+{
+    return dotsPerInch(item, u"XResolution#");
+}
+std::optional<double> verticalDpi(const FileItem& item)
+{
+    return dotsPerInch(item, u"YResolution#");
+}
+
+std::optional<QDateTime> modificationDate(const FileItem& item)
+{
+    return item.modificationDate();
+}
+
 // In the order the keys are stored.
 const KeyReader<QString> kTextReaders[] = {
-    {u"copyright", copyright},
-    {u"title",
-     [](const FileItem& i) {
-         return i.cached({u"Title", u"ObjectName"});
-     }},
-    {u"comment", comment},
-    {u"colorspace", [](const FileItem& i) { return i.cached({u"ColorSpace"}); }},
-    {u"make", [](const FileItem& i) { return i.cached({u"Make"}); }},
-    {u"model", [](const FileItem& i) { return i.cached({u"Model"}); }},
-    {u"colorprofilename", [](const FileItem& i) { return i.cached({u"ProfileDescription"}); }},
-    {u"lensmodel",
-     [](const FileItem& i) {
-         return i.cached({u"LensModel", u"Lens"});
-     }},
-    {u"headline", [](const FileItem& i) { return i.cached({u"Headline"}); }},
-    {u"album", [](const FileItem& i) { return i.cached({u"Album"}); }},
-    {u"editorialInstructions",
-     [](const FileItem& i) {
-         return i.cached({u"SpecialInstructions", u"Instructions"});
-     }},
-    {u"city", [](const FileItem& i) { return i.cached({u"City"}); }},
-    {u"stateorprovince",
-     [](const FileItem& i) {
-         return i.cached({u"Province-State", u"State"});
-     }},
-    {u"country",
-     [](const FileItem& i) {
-         return i.cached({u"Country-PrimaryLocationName", u"Country"});
-     }},
-    {u"gpstrack", [](const FileItem& i) { return i.cached({u"GPSTrack"}); }},
-    {u"exifgpsversion", [](const FileItem& i) { return i.cached({u"GPSVersionID"}); }},
-    {u"exifversion", [](const FileItem& i) { return i.cached({u"ExifVersion"}); }},
-    {u"contenttype", [](const FileItem& i) { return std::optional<QString>(i.mimeType()); }},
-    {u"timestamp", [](const FileItem& i) { return i.cached({u"GPSDateTime"}); }},
+    {u"copyright", {}, copyright},
+    {u"title", {u"Title", u"ObjectName"}},
+    {u"comment", {}, comment},
+    {u"colorspace", {u"ColorSpace"}},
+    {u"make", {u"Make"}},
+    {u"model", {u"Model"}},
+    {u"colorprofilename", {u"ProfileDescription"}},
+    {u"lensmodel", {u"LensModel", u"Lens"}},
+    {u"headline", {u"Headline"}},
+    {u"album", {u"Album"}},
+    {u"editorialInstructions", {u"SpecialInstructions", u"Instructions"}},
+    {u"city", {u"City"}},
+    {u"stateorprovince", {u"Province-State", u"State"}},
+    {u"country", {u"Country-PrimaryLocationName", u"Country"}},
+    {u"gpstrack", {u"GPSTrack"}},
+    {u"exifgpsversion", {u"GPSVersionID"}},
+    {u"exifversion", {u"ExifVersion"}},
+    {u"contenttype", {}, mimeType},
+    {u"timestamp", {u"GPSDateTime"}},
     // The exposure time as the camera states it ("1/125"), beside the seconds below.
-    {u"exposuretime", [](const FileItem& i) { return i.cached({u"ExposureTime"}); }},
+    {u"exposuretime", {u"ExposureTime"}},
 };
 
 const KeyReader<QStringList> kListReaders[] = {
-    {u"keywords", [](const FileItem& i) { return std::optional<QStringList>(keywords(i)); }},
-    {u"authors",
-     [](const FileItem& i) {
-         return std::optional<QStringList>(i.cachedList({u"Artist", u"Creator", u"Author"}));
-     }},
-    {u"codecs", [](const FileItem& i) { return std::optional<QStringList>(codecs(i)); }},
-    {u"wherefroms", [](const FileItem& i) { return std::optional<QStringList>(whereFroms(i)); }},
-    {u"mediatypes", [](const FileItem& i) { return std::optional<QStringList>(mediaTypes(i)); }},
-    {u"layernames",
-     [](const FileItem& i) { return std::optional<QStringList>(i.cachedList({u"LayerNames"})); }},
+    {u"keywords", {}, keywords},     {u"authors", {u"Artist", u"Creator", u"Author"}},
+    {u"codecs", {}, codecs},         {u"wherefroms", {}, whereFroms},
+    {u"mediatypes", {}, mediaTypes}, {u"layernames", {u"LayerNames"}},
 };
 
 using Policy = SpotlightHelper::RoundingPolicy;
 
 const NumberReader kNumberReaders[] = {
-    {u"pixelheight", pixelHeight, Policy::dontRound},
-    {u"pixelwidth", pixelWidth, Policy::dontRound},
-    {u"pixelcount",
-     [](const FileItem& i) -> std::optional<double> {
-         const auto width = pixelWidth(i);
-         const auto height = pixelHeight(i);
-         return width && height ? std::optional<double>(*width * *height) : std::nullopt;
-     },
-     Policy::dontRound},
-    {u"imagedirection",
-     [](const FileItem& i) {
-         return i.cachedNumber({u"GPSImgDirection#", u"GPSImgDirection"});
-     },
-     Policy::dontRound},
-    {u"longitude",
-     [](const FileItem& i) { return signedCoordinate(i, u"GPSLongitude#", u"GPSLongitudeRef", u"W"); },
-     Policy::dontRound},
-    {u"latitude",
-     [](const FileItem& i) { return signedCoordinate(i, u"GPSLatitude#", u"GPSLatitudeRef", u"S"); },
-     Policy::dontRound},
-    {u"altitude", [](const FileItem& i) { return i.cachedNumber({u"GPSAltitude#"}); }, Policy::dontRound},
-    {u"speed",
-     [](const FileItem& i) -> std::optional<double> {
-         const std::optional<double> speed = i.cachedNumber({u"GPSSpeed#"});
-         if (!speed)
-             return std::nullopt;
-         const QString ref = i.cached({u"GPSSpeedRef"}).value_or(QString());
-         if (ref.startsWith(u'M') || ref == u"mph")
-             return *speed * 1.609344;
-         if (ref.startsWith(u'N') || ref.startsWith(u"knots"))
-             return *speed * 1.852;
-         return speed;
-     },
-     Policy::dontRound},
-    {u"exposureprogram", [](const FileItem& i) { return i.cachedNumber({u"ExposureProgram#"}); },
-     Policy::dontRound},
-    {u"fnumber", [](const FileItem& i) { return i.cachedNumber({u"FNumber#"}); }, Policy::dontRound},
-    {u"duration", [](const FileItem& i) { return i.cachedNumber({u"Duration#"}); },
-     Policy::roundToOneDecimal},
-    {u"isospeed",
-     [](const FileItem& i) {
-         return i.cachedNumber({u"ISO#", u"ISO"});
-     },
-     Policy::dontRound},
-    {u"focallength", [](const FileItem& i) { return i.cachedNumber({u"FocalLength#"}); }, Policy::dontRound},
-    // The aperture in APEX units, from the f-number the file states.
-    {u"aperature",
-     [](const FileItem& i) -> std::optional<double> {
-         const std::optional<double> f = i.cachedNumber({u"ApertureValue#", u"FNumber#"});
-         return f && *f > 0 ? std::optional<double>(2 * std::log2(*f)) : std::nullopt;
-     },
-     Policy::dontRound},
-    {u"bitspersample",
-     [](const FileItem& i) {
-         return i.cachedNumber({u"BitsPerSample", u"AudioBitsPerSample", u"BitDepth"});
-     },
-     Policy::dontRound},
-    {u"exposuretimeseconds", [](const FileItem& i) { return i.cachedNumber({u"ExposureTime#"}); },
-     Policy::dontRound},
-    {u"resolutionwidthdpi", [](const FileItem& i) { return dotsPerInch(i, u"XResolution#"); },
-     Policy::dontRound},
-    {u"resolutionheightdpi", [](const FileItem& i) { return dotsPerInch(i, u"YResolution#"); },
-     Policy::dontRound},
-    {u"totalbitrate", [](const FileItem& i) { return i.cachedNumber({u"AvgBitrate#"}); }, Policy::dontRound},
-    {u"videobitrate", [](const FileItem& i) { return i.cachedNumber({u"VideoBitrate#"}); },
-     Policy::dontRound},
-    {u"audiobitrate", [](const FileItem& i) { return i.cachedNumber({u"AudioBitrate#"}); },
-     Policy::dontRound},
+    {u"pixelheight", {}, pixelHeight},
+    {u"pixelwidth", {}, pixelWidth},
+    {u"pixelcount", {}, pixelCount},
+    {u"imagedirection", {u"GPSImgDirection#", u"GPSImgDirection"}},
+    {u"longitude", {}, longitude},
+    {u"latitude", {}, latitude},
+    {u"altitude", {u"GPSAltitude#"}},
+    {u"speed", {}, speed},
+    {u"exposureprogram", {u"ExposureProgram#"}},
+    {u"fnumber", {u"FNumber#"}},
+    {u"duration", {u"Duration#"}, nullptr, Policy::roundToOneDecimal},
+    {u"isospeed", {u"ISO#", u"ISO"}},
+    {u"focallength", {u"FocalLength#"}},
+    {u"aperature", {}, apertureValue},
+    {u"bitspersample", {u"BitsPerSample", u"AudioBitsPerSample", u"BitDepth"}},
+    {u"exposuretimeseconds", {u"ExposureTime#"}},
+    {u"resolutionwidthdpi", {}, horizontalDpi},
+    {u"resolutionheightdpi", {}, verticalDpi},
+    {u"totalbitrate", {u"AvgBitrate#"}},
+    {u"videobitrate", {u"VideoBitrate#"}},
+    {u"audiobitrate", {u"AudioBitrate#"}},
 };
 
 const KeyReader<QDateTime> kDateReaders[] = {
-    {u"contentmodificationdate", [](const FileItem& i) { return i.modificationDate(); }},
-    {u"contentcreationdate", contentCreationDate},
+    {u"contentmodificationdate", {}, modificationDate},
+    {u"contentcreationdate", {}, contentCreationDate},
 };
 
 bool isWholeInteger(double value)
@@ -508,18 +515,19 @@ void SpotlightHelper::retrieveAndStoreAllTagsForPath(const QString& fullPath)
         return;
 
     for (const auto& reader : kTextReaders) {
-        const std::optional<QString> text = reader.read(item);
+        const std::optional<QString> text = reader.read ? reader.read(item) : item.cached(reader.tags);
         if (text && !text->isEmpty())
             m_storage.storeWithFullPathString(fullPath, kSpotlight, QString::fromUtf16(reader.key), *text);
     }
     for (const auto& reader : kListReaders) {
-        const std::optional<QStringList> list = reader.read(item);
+        const std::optional<QStringList> list =
+            reader.read ? reader.read(item) : std::optional<QStringList>(item.cachedList(reader.tags));
         if (list && !list->isEmpty())
             m_storage.storeWithFullPathString(fullPath, kSpotlight, QString::fromUtf16(reader.key),
                                               joinedWithCommaSpace(*list));
     }
     for (const auto& reader : kNumberReaders) {
-        const std::optional<double> value = reader.read(item);
+        const std::optional<double> value = reader.read ? reader.read(item) : item.cachedNumber(reader.tags);
         if (!value)
             continue;
         const QString key = QString::fromUtf16(reader.key);
@@ -529,7 +537,7 @@ void SpotlightHelper::retrieveAndStoreAllTagsForPath(const QString& fullPath)
                                               formatAsDaysAndHoursAndMinutes(*value));
     }
     for (const auto& reader : kDateReaders) {
-        const std::optional<QDateTime> date = reader.read(item);
+        const std::optional<QDateTime> date = reader.read ? reader.read(item) : std::nullopt;
         if (!date)
             continue;
         const QString key = QString::fromUtf16(reader.key);

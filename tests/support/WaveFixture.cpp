@@ -59,7 +59,7 @@ QByteArray BroadcastWave::bytes() const
     }
     if (!ixml.isEmpty())
         appendChunk(body, "iXML", ixml);
-    appendChunk(body, "data", QByteArray(4 * blockAlign, '\0'));
+    appendChunk(body, "data", QByteArray(qsizetype(sampleFrames) * blockAlign, '\0'));
 
     QByteArray file("RIFF");
     appendLittleEndian<quint32>(file, quint32(body.size()));

@@ -13,6 +13,8 @@ struct BroadcastWave {
     quint16 channels = 2;
     quint16 bitsPerSample = 24;
     quint64 timeReference = 0;
+    // Silent sample frames in the "data" chunk.
+    quint32 sampleFrames = 4;
     QByteArray description;
     QByteArray originator;
     bool withBext = true;

@@ -5,6 +5,7 @@
 #include "metadata/MetadataStorage.h"
 #include "metadata/ModernExifExtraction.h"
 #include "support/TempTree.h"
+#include "support/WaveFixture.h"
 
 #include <QFile>
 
@@ -164,6 +165,38 @@ TEST_F(SpotlightHelperTest, AMissingFileStoresNothing)
     helper.retrieveAndStoreAllTagsForPath(missing);
     EXPECT_TRUE(storage.getKeysForAllAvailableStringValuesWithFullPath(missing, kSpotlight).isEmpty());
     EXPECT_EQ(helper.getItemCopyrightWithPath(missing), std::nullopt);
+}
+
+// The keys come from what the extraction child answers for the file; the reader asks for it itself.
+TEST(SpotlightHelper, ReadsARecordingThroughTheExtractionChild)
+{
+    test::TempTree tree;
+    test::BroadcastWave wave;
+    wave.sampleFrames = 72000; // 1.5 s at 48 kHz
+    const QString path = tree.fileWithContents(u"take.wav"_s, wave.bytes());
+
+    MetadataStorage storage;
+    ModernExifExtraction extraction(storage);
+    ExifToolHelper exifTool(extraction, storage);
+    exifTool.setWhiteList(applicationTagWhiteList());
+    exifTool.setRawWhiteList(applicationRawTagWhiteList());
+    SpotlightHelper::addExtractionTags(exifTool);
+    const DateTimeOriginalParser dates(u"UTC"_s);
+    SpotlightHelper helper(storage, &exifTool, dates);
+
+    helper.retrieveAndStoreAllTagsForPath(path);
+
+    auto stored = [&](const QString& key) {
+        return storage.getStringValueWithFullPath(path, key, kSpotlight);
+    };
+    EXPECT_EQ(stored(u"duration"_s), u"1.5"_s);
+    EXPECT_EQ(stored(u"human_readable_duration"_s), u"1 second"_s);
+    EXPECT_EQ(stored(u"bitspersample"_s), u"24"_s);
+    EXPECT_EQ(stored(u"codecs"_s), u"Microsoft PCM"_s);
+    EXPECT_EQ(stored(u"mediatypes"_s), u"Sound"_s);
+    EXPECT_TRUE(stored(u"contenttype"_s).value_or(QString()).startsWith(u"audio/"_s));
+    EXPECT_TRUE(
+        storage.boolValueExistsAndIsTrueWithFullPath(path, u"retrieved"_s, MetadataSource::bookkeeping));
 }
 
 TEST(SpotlightHelper, AddsItsExtractionTagsOnce)
