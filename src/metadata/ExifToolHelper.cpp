@@ -17,7 +17,8 @@ const QString kRetrievedKey = u"retrieved"_s;
 
 } // namespace
 
-QStringList applicationTagWhiteList() {
+QStringList applicationTagWhiteList()
+{
     // Duplicates are kept as listed; "Totaltracks" is the fallback for the number of tracks.
     return {
         u"Composite:SubSecDateTimeOriginal"_s,
@@ -145,7 +146,8 @@ QStringList applicationTagWhiteList() {
     };
 }
 
-QStringList applicationRawTagWhiteList() {
+QStringList applicationRawTagWhiteList()
+{
     return {
         u"Duration#"_s,
         u"AudioBitrate#"_s,
@@ -170,14 +172,18 @@ ExifToolHelper::ExifToolHelper(ModernExifExtraction& extraction, MetadataStorage
     : m_extraction(extraction)
     , m_storage(storage)
     , m_rawWhiteList(defaultRawWhiteList())
-    , m_whiteList(defaultWhiteList()) {}
+    , m_whiteList(defaultWhiteList())
+{
+}
 
-ExifToolHelper& ExifToolHelper::sharedInstance() {
+ExifToolHelper& ExifToolHelper::sharedInstance()
+{
     static ExifToolHelper instance(ModernExifExtraction::shared(), MetadataStorage::shared());
     return instance;
 }
 
-QStringList ExifToolHelper::defaultWhiteList() {
+QStringList ExifToolHelper::defaultWhiteList()
+{
     return {
         u"Composite:SubSecDateTimeOriginal"_s,
         u"Composite:SubSecCreateDate"_s,
@@ -226,31 +232,37 @@ QStringList ExifToolHelper::defaultWhiteList() {
     };
 }
 
-QStringList ExifToolHelper::defaultRawWhiteList() {
+QStringList ExifToolHelper::defaultRawWhiteList()
+{
     return {u"GPSLatitude#"_s, u"GPSLongitude#"_s, u"GPSAltitude#"_s};
 }
 
-QStringList ExifToolHelper::rawWhiteList() const {
+QStringList ExifToolHelper::rawWhiteList() const
+{
     QMutexLocker locker(&m_lock);
     return m_rawWhiteList;
 }
 
-void ExifToolHelper::setRawWhiteList(const QStringList& list) {
+void ExifToolHelper::setRawWhiteList(const QStringList& list)
+{
     QMutexLocker locker(&m_lock);
     m_rawWhiteList = list;
 }
 
-QStringList ExifToolHelper::whiteList() const {
+QStringList ExifToolHelper::whiteList() const
+{
     QMutexLocker locker(&m_lock);
     return m_whiteList;
 }
 
-void ExifToolHelper::setWhiteList(const QStringList& list) {
+void ExifToolHelper::setWhiteList(const QStringList& list)
+{
     QMutexLocker locker(&m_lock);
     m_whiteList = list;
 }
 
-bool ExifToolHelper::fileFormatSupportedWithFileExtension(const QString& extension) {
+bool ExifToolHelper::fileFormatSupportedWithFileExtension(const QString& extension)
+{
     static const QSet<QString> supportedFileFormats = [] {
         QSet<QString> formats;
         for (const char* name : {
@@ -294,7 +306,8 @@ bool ExifToolHelper::fileFormatSupportedWithFileExtension(const QString& extensi
     return supportedFileFormats.contains(extension.toUpper());
 }
 
-void ExifToolHelper::obtainMetaDataForPath(const QString& fullPath, bool geolocation) {
+void ExifToolHelper::obtainMetaDataForPath(const QString& fullPath, bool geolocation)
+{
     if (m_storage.boolValueExistsAndIsTrueWithFullPath(fullPath, kRetrievedKey, MetadataSource::bookkeeping))
         return;
     const QString name = lastPathComponent(fullPath);

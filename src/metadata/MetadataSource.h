@@ -42,12 +42,14 @@ enum class MetadataSource : int {
 
 inline constexpr int kMetadataSourceCount = 31;
 
-[[nodiscard]] constexpr int rawValue(MetadataSource source) {
+[[nodiscard]] constexpr int rawValue(MetadataSource source)
+{
     return static_cast<int>(source);
 }
 
 // The source with that raw number; none above 30 or below 0.
-[[nodiscard]] constexpr std::optional<MetadataSource> metadataSourceFromRawValue(int raw) {
+[[nodiscard]] constexpr std::optional<MetadataSource> metadataSourceFromRawValue(int raw)
+{
     if (raw < 0 || raw >= kMetadataSourceCount)
         return std::nullopt;
     return static_cast<MetadataSource>(raw);

@@ -8,35 +8,40 @@
 
 namespace corvantis {
 
-WrappedMetaDataValue WrappedMetaDataValue::string(QString value) {
+WrappedMetaDataValue WrappedMetaDataValue::string(QString value)
+{
     WrappedMetaDataValue wrapped;
     wrapped.m_kind = Kind::StringValue;
     wrapped.m_string = std::move(value);
     return wrapped;
 }
 
-WrappedMetaDataValue WrappedMetaDataValue::date(QDateTime value) {
+WrappedMetaDataValue WrappedMetaDataValue::date(QDateTime value)
+{
     WrappedMetaDataValue wrapped;
     wrapped.m_kind = Kind::DateValue;
     wrapped.m_date = std::move(value);
     return wrapped;
 }
 
-WrappedMetaDataValue WrappedMetaDataValue::boolean(bool value) {
+WrappedMetaDataValue WrappedMetaDataValue::boolean(bool value)
+{
     WrappedMetaDataValue wrapped;
     wrapped.m_kind = Kind::BoolValue;
     wrapped.m_bool = value;
     return wrapped;
 }
 
-WrappedMetaDataValue WrappedMetaDataValue::integer(qint64 value) {
+WrappedMetaDataValue WrappedMetaDataValue::integer(qint64 value)
+{
     WrappedMetaDataValue wrapped;
     wrapped.m_kind = Kind::NSInteger;
     wrapped.m_integer = value;
     return wrapped;
 }
 
-QString MetadataStorage::StringPool::intern(const QString& text) {
+QString MetadataStorage::StringPool::intern(const QString& text)
+{
     QMutexLocker locker(&m_lock);
     const auto found = m_pool.constFind(text);
     if (found != m_pool.cend())
@@ -45,17 +50,20 @@ QString MetadataStorage::StringPool::intern(const QString& text) {
     return text;
 }
 
-void MetadataStorage::StringPool::removeAll() {
+void MetadataStorage::StringPool::removeAll()
+{
     QMutexLocker locker(&m_lock);
     m_pool = {};
 }
 
-qsizetype MetadataStorage::StringPool::count() const {
+qsizetype MetadataStorage::StringPool::count() const
+{
     QMutexLocker locker(&m_lock);
     return m_pool.size();
 }
 
-MetadataStorage::MetadataStorage() {
+MetadataStorage::MetadataStorage()
+{
     using S = MetadataSource;
     setPreferredSourceOrder(
         {S::composite, S::exifToolGeneric, S::exif,  S::iptc,     S::jfif, S::jpeg,      S::jpeg2000, S::png,
@@ -64,22 +72,26 @@ MetadataStorage::MetadataStorage() {
          S::gif,       S::photoshop,       S::other, S::spotlight});
 }
 
-MetadataStorage& MetadataStorage::shared() {
+MetadataStorage& MetadataStorage::shared()
+{
     static MetadataStorage instance;
     return instance;
 }
 
-qint64 MetadataStorage::itemCounter() const {
+qint64 MetadataStorage::itemCounter() const
+{
     QReadLocker locker(&m_lock);
     return m_itemCounter;
 }
 
-QList<MetadataSource> MetadataStorage::preferredSourceOrder() const {
+QList<MetadataSource> MetadataStorage::preferredSourceOrder() const
+{
     QReadLocker locker(&m_lock);
     return m_preferredSourceOrder;
 }
 
-void MetadataStorage::setPreferredSourceOrder(const QList<MetadataSource>& order) {
+void MetadataStorage::setPreferredSourceOrder(const QList<MetadataSource>& order)
+{
     QWriteLocker locker(&m_lock);
     m_preferredSourceOrder = order;
     m_preferredRank.fill(-1);
@@ -90,7 +102,8 @@ void MetadataStorage::setPreferredSourceOrder(const QList<MetadataSource>& order
     }
 }
 
-void MetadataStorage::clear() {
+void MetadataStorage::clear()
+{
     {
         QWriteLocker locker(&m_lock);
         m_metadataForPath = {};
@@ -100,7 +113,8 @@ void MetadataStorage::clear() {
     m_stringPool.removeAll();
 }
 
-void MetadataStorage::removeAllValuesWithFullPath(const QString& fullPath) {
+void MetadataStorage::removeAllValuesWithFullPath(const QString& fullPath)
+{
     {
         QWriteLocker locker(&m_lock);
         m_metadataForPath.remove(fullPath);
@@ -111,7 +125,8 @@ void MetadataStorage::removeAllValuesWithFullPath(const QString& fullPath) {
 template <typename T>
 void MetadataStorage::store(QHash<QString, SourceValues<T>> PathMetadataContainer::*kind,
                             const QString& fullPath, MetadataSource source, const QString& key,
-                            const T& value) {
+                            const T& value)
+{
     const QString pooledPath = m_stringPool.intern(fullPath);
     const QString pooledKey = m_stringPool.intern(key);
     QWriteLocker locker(&m_lock);
@@ -132,7 +147,8 @@ void MetadataStorage::store(QHash<QString, SourceValues<T>> PathMetadataContaine
 template <typename T>
 const T* MetadataStorage::unqueuedValue(QHash<QString, SourceValues<T>> PathMetadataContainer::*kind,
                                         const QString& fullPath, const QString& key,
-                                        MetadataSource source) const {
+                                        MetadataSource source) const
+{
     const auto container = m_metadataForPath.constFind(fullPath);
     if (container == m_metadataForPath.cend())
         return nullptr;
@@ -148,27 +164,32 @@ const T* MetadataStorage::unqueuedValue(QHash<QString, SourceValues<T>> PathMeta
 }
 
 void MetadataStorage::storeWithFullPathString(const QString& fullPath, MetadataSource source,
-                                              const QString& key, const QString& string) {
+                                              const QString& key, const QString& string)
+{
     store(&PathMetadataContainer::stringValues, fullPath, source, key, m_stringPool.intern(string));
 }
 
 void MetadataStorage::storeWithFullPathBoolValue(const QString& fullPath, MetadataSource source,
-                                                 const QString& key, bool boolValue) {
+                                                 const QString& key, bool boolValue)
+{
     store(&PathMetadataContainer::boolValues, fullPath, source, key, boolValue);
 }
 
 void MetadataStorage::storeWithFullPathDate(const QString& fullPath, MetadataSource source,
-                                            const QString& key, const QDateTime& date) {
+                                            const QString& key, const QDateTime& date)
+{
     store(&PathMetadataContainer::dateValues, fullPath, source, key, date);
 }
 
 void MetadataStorage::storeWithFullPathValue(const QString& fullPath, MetadataSource source,
-                                             const QString& key, qint64 value) {
+                                             const QString& key, qint64 value)
+{
     store(&PathMetadataContainer::integerValues, fullPath, source, key, value);
 }
 
 QStringList MetadataStorage::getKeysForAllAvailableStringValuesWithFullPath(const QString& fullPath,
-                                                                            MetadataSource source) const {
+                                                                            MetadataSource source) const
+{
     QReadLocker locker(&m_lock);
     QStringList keys;
     const auto container = m_metadataForPath.constFind(fullPath);
@@ -186,7 +207,8 @@ QStringList MetadataStorage::getKeysForAllAvailableStringValuesWithFullPath(cons
 }
 
 double MetadataStorage::getTimeIntervalValueWithFullPath(const QString& fullPath, const QString& key,
-                                                         MetadataSource source) const {
+                                                         MetadataSource source) const
+{
     QReadLocker locker(&m_lock);
     const QDateTime* date = unqueuedValue(&PathMetadataContainer::dateValues, fullPath, key, source);
     if (!date || !date->isValid())
@@ -195,7 +217,8 @@ double MetadataStorage::getTimeIntervalValueWithFullPath(const QString& fullPath
 }
 
 bool MetadataStorage::boolValueExistsAndIsTrueWithFullPath(const QString& fullPath, const QString& key,
-                                                           MetadataSource source) const {
+                                                           MetadataSource source) const
+{
     QReadLocker locker(&m_lock);
     const bool* value = unqueuedValue(&PathMetadataContainer::boolValues, fullPath, key, source);
     return value && *value;
@@ -203,7 +226,8 @@ bool MetadataStorage::boolValueExistsAndIsTrueWithFullPath(const QString& fullPa
 
 std::optional<QString> MetadataStorage::getStringValueWithFullPath(const QString& fullPath,
                                                                    const QString& key,
-                                                                   MetadataSource source) const {
+                                                                   MetadataSource source) const
+{
     QReadLocker locker(&m_lock);
     if (const QString* value = unqueuedValue(&PathMetadataContainer::stringValues, fullPath, key, source))
         return *value;
@@ -211,13 +235,15 @@ std::optional<QString> MetadataStorage::getStringValueWithFullPath(const QString
 }
 
 qint64 MetadataStorage::getOstrelIntegerValueWithFullPath(const QString& fullPath, const QString& key,
-                                                          MetadataSource source) const {
+                                                          MetadataSource source) const
+{
     return getIntegerValueWithFullPath(fullPath, key, source).value_or(-1);
 }
 
 std::optional<qint64> MetadataStorage::getIntegerValueWithFullPath(const QString& fullPath,
                                                                    const QString& key,
-                                                                   MetadataSource source) const {
+                                                                   MetadataSource source) const
+{
     QReadLocker locker(&m_lock);
     if (const qint64* value = unqueuedValue(&PathMetadataContainer::integerValues, fullPath, key, source))
         return *value;
@@ -225,7 +251,8 @@ std::optional<qint64> MetadataStorage::getIntegerValueWithFullPath(const QString
 }
 
 WrappedMetaDataValue MetadataStorage::getWrappedValueWithFullPath(const QString& fullPath, const QString& key,
-                                                                  MetadataSource source) const {
+                                                                  MetadataSource source) const
+{
     QReadLocker locker(&m_lock);
     if (const QString* text = unqueuedValue(&PathMetadataContainer::stringValues, fullPath, key, source))
         return WrappedMetaDataValue::string(*text);
@@ -239,7 +266,8 @@ WrappedMetaDataValue MetadataStorage::getWrappedValueWithFullPath(const QString&
 }
 
 std::optional<QString> MetadataStorage::getPreferredStringValueWithFullPath(const QString& fullPath,
-                                                                            const QString& key) const {
+                                                                            const QString& key) const
+{
     QReadLocker locker(&m_lock);
     const auto container = m_metadataForPath.constFind(fullPath);
     if (container == m_metadataForPath.cend())
@@ -263,8 +291,8 @@ std::optional<QString> MetadataStorage::getPreferredStringValueWithFullPath(cons
     return *best;
 }
 
-QStringList MetadataStorage::getAllCurrentStringValuesForKey(const QString& key,
-                                                             MetadataSource source) const {
+QStringList MetadataStorage::getAllCurrentStringValuesForKey(const QString& key, MetadataSource source) const
+{
     QReadLocker locker(&m_lock);
     QStringList result;
     for (const PathMetadataContainer& container : m_metadataForPath) {

@@ -37,7 +37,8 @@ constexpr char kPerlPath[] = "/usr/bin/perl";
 constexpr qint64 kKeepAliveLimit = 100;
 
 // A child that dies between two requests must not take the program down with it when we write.
-void ignoreBrokenPipeSignal() {
+void ignoreBrokenPipeSignal()
+{
     static std::once_flag once;
     std::call_once(once, [] {
         struct sigaction current {};
@@ -50,7 +51,8 @@ void ignoreBrokenPipeSignal() {
     });
 }
 
-std::chrono::milliseconds userReplyTimeLimit() {
+std::chrono::milliseconds userReplyTimeLimit()
+{
     const double seconds =
         UserDefaults::standard().doubleValue(QString::fromLatin1(kExtractionReplyTimeLimitKey), 30.0);
     if (!std::isfinite(seconds) || seconds <= 0 || seconds > 24 * 3600)
@@ -59,7 +61,8 @@ std::chrono::milliseconds userReplyTimeLimit() {
 }
 
 std::vector<std::string> childEnvironment(const QStringList& whiteList, const QStringList& rawWhiteList,
-                                          bool geolocation) {
+                                          bool geolocation)
+{
     const std::vector<std::pair<std::string, std::string>> ours = {
         {"EXIFTOOL_CHARSET", "utf8"},
         {"EXIFTOOL_CHARSET_FILENAME", "utf8"},
@@ -85,15 +88,18 @@ std::vector<std::string> childEnvironment(const QStringList& whiteList, const QS
     return environment;
 }
 
-bool endsWithMarker(const QByteArray& buffer) {
+bool endsWithMarker(const QByteArray& buffer)
+{
     return buffer.endsWith(QByteArrayView(kExtractionEndMarker));
 }
 
-std::chrono::steady_clock::time_point deadlineAfter(std::chrono::milliseconds limit) {
+std::chrono::steady_clock::time_point deadlineAfter(std::chrono::milliseconds limit)
+{
     return std::chrono::steady_clock::now() + limit;
 }
 
-int millisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+int millisecondsLeft(std::chrono::steady_clock::time_point deadline)
+{
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
@@ -102,7 +108,8 @@ int millisecondsLeft(std::chrono::steady_clock::time_point deadline) {
 }
 
 // Waits until `fd` reports one of `events` or the deadline passes; false on time-out.
-bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline)
+{
     for (;;) {
         pollfd entry{fd, events, 0};
         const int ready = ::poll(&entry, 1, millisecondsLeft(deadline));
@@ -115,15 +122,18 @@ bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
     }
 }
 
-bool isNewlineCharacter(char16_t c) {
+bool isNewlineCharacter(char16_t c)
+{
     return (c >= 0x000A && c <= 0x000D) || c == 0x0085 || c == 0x2028 || c == 0x2029;
 }
 
-bool isTrimmedCharacter(QChar c) {
+bool isTrimmedCharacter(QChar c)
+{
     return c == u'\t' || isNewlineCharacter(c.unicode()) || c.category() == QChar::Separator_Space;
 }
 
-QStringView trimmedValueLine(QStringView line) {
+QStringView trimmedValueLine(QStringView line)
+{
     qsizetype start = 0;
     qsizetype end = line.size();
     while (start < end && isTrimmedCharacter(line[start]))
@@ -134,7 +144,8 @@ QStringView trimmedValueLine(QStringView line) {
 }
 
 // An optional sign and decimal digits, nothing else, within the signed 64-bit range.
-std::optional<qint64> integerText(QStringView text) {
+std::optional<qint64> integerText(QStringView text)
+{
     qsizetype digitsStart = 0;
     if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-'))
         digitsStart = 1;
@@ -159,7 +170,8 @@ ExifToolProcess::ExifToolProcess(QStringList whiteList, QStringList rawWhiteList
                                  ExtractionLaunchOptions options)
     : m_whiteList(std::move(whiteList))
     , m_rawWhiteList(std::move(rawWhiteList))
-    , m_geolocation(geolocation) {
+    , m_geolocation(geolocation)
+{
     m_launchPath = options.scriptPath.isEmpty() ? resourcePath(u"extract.pl"_s) : options.scriptPath;
     if (m_launchPath.isEmpty())
         qFatal("The extraction script extract.pl is missing from the program's resources");
@@ -168,11 +180,13 @@ ExifToolProcess::ExifToolProcess(QStringList whiteList, QStringList rawWhiteList
     launch(options.replyTimeLimit.count() > 0 ? options.replyTimeLimit : userReplyTimeLimit());
 }
 
-ExifToolProcess::~ExifToolProcess() {
+ExifToolProcess::~ExifToolProcess()
+{
     terminate();
 }
 
-void ExifToolProcess::launch(std::chrono::milliseconds replyTimeLimit) {
+void ExifToolProcess::launch(std::chrono::milliseconds replyTimeLimit)
+{
     m_replyTimeLimit = replyTimeLimit;
     ignoreBrokenPipeSignal();
 
@@ -240,7 +254,8 @@ void ExifToolProcess::launch(std::chrono::milliseconds replyTimeLimit) {
     DebugLog("Started the metadata extraction process %@", static_cast<qint64>(pid));
 }
 
-bool ExifToolProcess::isReady() {
+bool ExifToolProcess::isReady()
+{
     if (m_pid <= 0 || m_ended)
         return false;
     int status = 0;
@@ -261,7 +276,8 @@ bool ExifToolProcess::isReady() {
     return true;
 }
 
-void ExifToolProcess::closePipes() {
+void ExifToolProcess::closePipes()
+{
     if (m_readFd >= 0)
         ::close(m_readFd);
     if (m_writeFd >= 0)
@@ -270,7 +286,8 @@ void ExifToolProcess::closePipes() {
     m_writeFd = -1;
 }
 
-void ExifToolProcess::kill() {
+void ExifToolProcess::kill()
+{
     closePipes();
     if (m_pid > 0) {
         ::kill(m_pid, SIGKILL);
@@ -281,11 +298,13 @@ void ExifToolProcess::kill() {
     m_ended = true;
 }
 
-void ExifToolProcess::terminate() {
+void ExifToolProcess::terminate()
+{
     kill();
 }
 
-QString ExifToolProcess::decodeReply(const QByteArray& bytes) {
+QString ExifToolProcess::decodeReply(const QByteArray& bytes)
+{
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
@@ -294,13 +313,15 @@ QString ExifToolProcess::decodeReply(const QByteArray& bytes) {
     return text;
 }
 
-bool ExifToolProcess::isSendablePath(const QString& fullPath) {
+bool ExifToolProcess::isSendablePath(const QString& fullPath)
+{
     // A line break would split the request in two and shift every later reply onto the wrong file.
     return !fullPath.isEmpty() && !fullPath.contains(u'\n') && !fullPath.contains(u'\r') &&
            QStringView(fullPath).isValidUtf16();
 }
 
-ExifToolProcess::Answer ExifToolProcess::requestWithPath(const QString& fullPath) {
+ExifToolProcess::Answer ExifToolProcess::requestWithPath(const QString& fullPath)
+{
     if (!isSendablePath(fullPath))
         return {Outcome::Refused, {}};
     if (m_pid <= 0 || m_ended)
@@ -350,6 +371,8 @@ ExifToolProcess::Answer ExifToolProcess::requestWithPath(const QString& fullPath
             continue;
         // End of output: the reply is whatever arrived.
         m_ended = true;
+        if (buffer.isEmpty())
+            return {Outcome::Ended, {}};
         break;
     }
     return {Outcome::Replied, decodeReply(buffer)};
@@ -359,46 +382,56 @@ ExifToolProcess::Answer ExifToolProcess::requestWithPath(const QString& fullPath
 
 ModernExifExtraction::ModernExifExtraction(MetadataStorage& storage, ExtractionLaunchOptions options)
     : m_storage(storage)
-    , m_options(std::move(options)) {}
+    , m_options(std::move(options))
+{
+}
 
 ModernExifExtraction::~ModernExifExtraction() = default;
 
-ModernExifExtraction& ModernExifExtraction::shared() {
+ModernExifExtraction& ModernExifExtraction::shared()
+{
     static ModernExifExtraction instance(MetadataStorage::shared());
     return instance;
 }
 
-QStringList ModernExifExtraction::whiteList() const {
+QStringList ModernExifExtraction::whiteList() const
+{
     QMutexLocker locker(&m_listLock);
     return m_whiteList;
 }
 
-void ModernExifExtraction::setWhiteList(const QStringList& list) {
+void ModernExifExtraction::setWhiteList(const QStringList& list)
+{
     QMutexLocker locker(&m_listLock);
     m_whiteList = list;
 }
 
-QStringList ModernExifExtraction::rawWhiteList() const {
+QStringList ModernExifExtraction::rawWhiteList() const
+{
     QMutexLocker locker(&m_listLock);
     return m_rawWhiteList;
 }
 
-void ModernExifExtraction::setRawWhiteList(const QStringList& list) {
+void ModernExifExtraction::setRawWhiteList(const QStringList& list)
+{
     QMutexLocker locker(&m_listLock);
     m_rawWhiteList = list;
 }
 
-pid_t ModernExifExtraction::processId() const {
+pid_t ModernExifExtraction::processId() const
+{
     QMutexLocker locker(&m_requestLock);
     return m_exifToolProcess && m_exifToolProcess->isRunning() ? m_exifToolProcess->pid() : 0;
 }
 
-void ModernExifExtraction::storeTagsForPath(const QString& fullPath, bool geolocation) {
+void ModernExifExtraction::storeTagsForPath(const QString& fullPath, bool geolocation)
+{
     QMutexLocker locker(&m_requestLock);
     extractAndStoreTagsForPath(fullPath, geolocation);
 }
 
-void ModernExifExtraction::startProcess(bool geolocation) {
+void ModernExifExtraction::startProcess(bool geolocation)
+{
     m_exifToolProcess.reset();
     m_exifToolProcess =
         std::make_unique<ExifToolProcess>(whiteList(), rawWhiteList(), geolocation, m_options);
@@ -406,7 +439,8 @@ void ModernExifExtraction::startProcess(bool geolocation) {
 }
 
 ExifToolProcess::Answer ModernExifExtraction::requestWithKeepAliveForPath(const QString& fullPath,
-                                                                          bool geolocation) {
+                                                                          bool geolocation)
+{
     // A child that died or broke off since the last request is replaced before this one is sent.
     if (m_exifToolProcess && m_exifToolProcess->isReady() &&
         m_exifToolProcessKeepAliveCounter < kKeepAliveLimit)
@@ -415,14 +449,17 @@ ExifToolProcess::Answer ModernExifExtraction::requestWithKeepAliveForPath(const 
     return m_exifToolProcess->requestWithPath(fullPath);
 }
 
-void ModernExifExtraction::extractAndStoreTagsForPath(const QString& fullPath, bool geolocation) {
+void ModernExifExtraction::extractAndStoreTagsForPath(const QString& fullPath, bool geolocation)
+{
     if (!ExifToolProcess::isSendablePath(fullPath)) {
         DebugLog("Not sending a path the extraction protocol cannot carry: %@", fullPath);
         return;
     }
     ExifToolProcess::Answer answer = requestWithKeepAliveForPath(fullPath, geolocation);
-    if (answer.outcome == ExifToolProcess::Outcome::NotSent) {
-        // The child was gone before it saw the request: one more try with a fresh child, no more.
+    if (answer.outcome == ExifToolProcess::Outcome::NotSent ||
+        answer.outcome == ExifToolProcess::Outcome::Ended) {
+        // The child was gone, or went without a word (it may have been on its way out before this
+        // request): one more try with a fresh child, no more.
         startProcess(geolocation);
         answer = m_exifToolProcess->requestWithPath(fullPath);
     }
@@ -435,7 +472,8 @@ void ModernExifExtraction::extractAndStoreTagsForPath(const QString& fullPath, b
         m_exifToolProcess.reset();
         return;
     case ExifToolProcess::Outcome::NotSent:
-        logLine("The metadata extraction process is not available; no metadata for %@", fullPath);
+    case ExifToolProcess::Outcome::Ended:
+        logLine("The metadata extraction process ended without a reply; no metadata for %@", fullPath);
         m_exifToolProcess.reset();
         return;
     case ExifToolProcess::Outcome::Refused:
@@ -443,7 +481,8 @@ void ModernExifExtraction::extractAndStoreTagsForPath(const QString& fullPath, b
     }
 }
 
-void ModernExifExtraction::storeReply(const QString& reply, const QString& fullPath) {
+void ModernExifExtraction::storeReply(const QString& reply, const QString& fullPath)
+{
     const QStringView prefix(u"{extracted-key}:");
     QString currentKey;
     QString currentValue;
@@ -473,7 +512,8 @@ void ModernExifExtraction::storeReply(const QString& reply, const QString& fullP
     }
 }
 
-void ModernExifExtraction::storePair(const QString& key, const QString& value, const QString& fullPath) {
+void ModernExifExtraction::storePair(const QString& key, const QString& value, const QString& fullPath)
+{
     const QStringList parts = key.split(u':', Qt::SkipEmptyParts);
     QString group = u"exifToolGeneric"_s;
     QString tag;
@@ -496,7 +536,8 @@ void ModernExifExtraction::storePair(const QString& key, const QString& value, c
 
 void ModernExifExtraction::storeNumberPairFromValue(const QString& value, const QString& firstKey,
                                                     const QString& secondKey, const QString& group,
-                                                    const QString& fullPath) {
+                                                    const QString& fullPath)
+{
     const MetadataSource source = metadataSourceForGroup(group);
     auto storeIfInteger = [&](QStringView text, const QString& key) {
         if (const auto number = integerText(text))
@@ -514,7 +555,8 @@ void ModernExifExtraction::storeNumberPairFromValue(const QString& value, const 
     storeIfInteger(value, firstKey);
 }
 
-MetadataSource ModernExifExtraction::metadataSourceForGroup(const QString& group) {
+MetadataSource ModernExifExtraction::metadataSourceForGroup(const QString& group)
+{
     using S = MetadataSource;
     static const QHash<QString, MetadataSource> sources = {
         {u"exiftoolgeneric"_s, S::exifToolGeneric},

@@ -37,7 +37,8 @@ class ExifToolProcess {
 public:
     enum class Outcome {
         Replied,  // the reply (complete, or cut short by the child's end of output)
-        NotSent,  // the child was gone before the request reached it; nothing was read
+        NotSent,  // the child was gone before the request reached it
+        Ended,    // the child ended without writing a byte of the reply
         TimedOut, // no complete reply within the time limit; the child has been killed
         Refused,  // the path cannot be sent (line break, or not encodable)
     };

@@ -1,0 +1,55 @@
+#include "support/MediaFixtures.h"
+
+namespace corvantis::test {
+
+namespace {
+
+// ID3v2.4 sizes are "synchsafe": seven bits per byte.
+QByteArray synchsafe(qsizetype size)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 3; i >= 0; --i) {
+        bytes[i] = static_cast<char>(size & 0x7f);
+        size >>= 7;
+    }
+    return bytes;
+}
+
+} // namespace
+
+QByteArray minimalJpeg()
+{
+    QByteArray jpeg = QByteArray::fromHex("ffd8");                       // start of image
+    jpeg += QByteArray::fromHex("ffe000104a46494600010100000100010000"); // JFIF 1.01, no resolution unit
+    jpeg += QByteArray::fromHex("ffdb004300") + QByteArray(64, '\x01');  // quantisation table of ones
+    jpeg += QByteArray::fromHex("ffc0000b080010001801011100"); // 8 bit, 16 rows, 24 columns, one component
+    // One DC and one AC Huffman table, each with a single one-bit code for symbol 0.
+    jpeg += QByteArray::fromHex("ffc40014000100000000000000000000000000000000");
+    jpeg += QByteArray::fromHex("ffc40014100100000000000000000000000000000000");
+    jpeg += QByteArray::fromHex("ffda0008010100003f00"); // start of scan
+    jpeg += QByteArray::fromHex("000f"); // six blocks of DC 0 and end-of-block, padded with ones
+    jpeg += QByteArray::fromHex("ffd9"); // end of image
+    return jpeg;
+}
+
+QByteArray minimalPng()
+{
+    return QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d4948445200000005000000030802000000d45452af00000010494441"
+        "5478da6310503040460c04f800855005a15271aa140000000049454e44ae426082");
+}
+
+QByteArray mp3WithId3TextFrames(const QList<std::pair<QByteArray, QString>>& frames)
+{
+    QByteArray body;
+    for (const auto& [id, text] : frames) {
+        const QByteArray content = '\x03' + text.toUtf8(); // encoding byte 3: UTF-8
+        body += id + synchsafe(content.size()) + QByteArray(2, '\0') + content;
+    }
+    QByteArray file = QByteArray("ID3\x04\x00\x00", 6) + synchsafe(body.size()) + body;
+    // MPEG-1 layer III, 128 kbit/s, 44.1 kHz: a 417-byte frame.
+    file += QByteArray::fromHex("fffb9000") + QByteArray(413, '\0');
+    return file;
+}
+
+} // namespace corvantis::test

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+namespace corvantis::test {
+
+// Small but well-formed media files for tests that run ExifTool. ExifTool can add tags to a file but
+// cannot create one, so the files start from these bytes.
+
+// A 24 x 16 grey baseline JPEG with a JFIF header and no other metadata.
+[[nodiscard]] QByteArray minimalJpeg();
+// A 5 x 3 RGB PNG with no metadata.
+[[nodiscard]] QByteArray minimalPng();
+// One MPEG audio frame behind an ID3v2.4 tag holding the given text frames, e.g. {"TRCK", "3/12"}.
+[[nodiscard]] QByteArray mp3WithId3TextFrames(const QList<std::pair<QByteArray, QString>>& frames);
+
+} // namespace corvantis::test
