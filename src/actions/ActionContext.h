@@ -1,0 +1,58 @@
+#pragma once
+
+#include "actions/ChangeScript.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <array>
+#include <optional>
+
+namespace corvantis {
+
+class CVTSFileManager;
+class FileMO;
+
+// What a back-end is told about the one file and step it renames. Built per file and step by the
+// compute stage; plain fields, so the inner loop builds no dictionaries.
+struct InputContext {
+    // The file's full path.
+    QString inputPath;
+    // The name before this step, in display form (every ":" of the stored name shown as "/").
+    QString currentName;
+    // The shared file-system queries, for the date actions; may be absent in tests and benchmarks.
+    const CVTSFileManager* fileManager = nullptr;
+    // 1-based position of the file among the files the step visits, in visiting order.
+    qint64 rank = 0;
+    // The file record; absent when a name is renamed without a store (preview of one name, tests).
+    FileMO* fileMo = nullptr;
+    // Further keys that actions hand to their strategies on a private copy ("textAsFound", "nameMinusText").
+    QVariantMap extras;
+};
+
+// What a back-end answers for one file and step.
+struct OutputContext {
+    static constexpr int kRegexColumnCount = 6;
+
+    // The new name; every back-end sets it.
+    QString newName;
+    // Marks over the current name and over the new name.
+    ChangeScript sourceNameChangeScript;
+    ChangeScript resultNameChangeScript;
+    // The filter's script; absent for every other action.
+    std::optional<FilterScript> filterChangeScript;
+    // "regex1" to "regex6": the capture texts of a regular-expression action.
+    std::optional<std::array<QString, kRegexColumnCount>> regex;
+
+    // Empties the context for the next file while keeping the scripts' storage.
+    void clear()
+    {
+        newName.clear();
+        sourceNameChangeScript.clear();
+        resultNameChangeScript.clear();
+        filterChangeScript.reset();
+        regex.reset();
+    }
+};
+
+} // namespace corvantis

@@ -1,0 +1,367 @@
+#include "actions/ChangeScript.h"
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+namespace {
+
+const QString kRangeKey = u"range"_s;
+const QString kDeletionRangeKey = u"deletionRange"_s;
+const QString kPositionKey = u"position"_s;
+const QString kExclusionRangeKey = u"exclusionRange"_s;
+
+QVariantList rangeVariant(qint64 location, qint64 length)
+{
+    return QVariantList{location, length};
+}
+
+QVariantMap entryVariant(const ChangeScriptEntry& entry)
+{
+    switch (entry.kind) {
+    case ChangeScriptEntry::Kind::Range:
+        return {{kRangeKey, rangeVariant(entry.location, entry.length)}};
+    case ChangeScriptEntry::Kind::DeletionRange:
+        return {{kDeletionRangeKey, rangeVariant(entry.location, entry.length)}};
+    case ChangeScriptEntry::Kind::Position:
+        return {{kPositionKey, entry.location}};
+    case ChangeScriptEntry::Kind::ExclusionRange:
+        return {{kExclusionRangeKey, rangeVariant(entry.location, entry.length)}};
+    }
+    return {};
+}
+
+std::optional<qint64> integerOf(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return value.toLongLong();
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (number != double(qint64(number)))
+            return std::nullopt;
+        return qint64(number);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<std::pair<qint64, qint64>> rangeOf(const QVariant& value)
+{
+    const QVariantList pair = value.toList();
+    if (value.typeId() != QMetaType::QVariantList || pair.size() != 2)
+        return std::nullopt;
+    const auto location = integerOf(pair.at(0));
+    const auto length = integerOf(pair.at(1));
+    if (!location || !length)
+        return std::nullopt;
+    return std::pair{*location, *length};
+}
+
+// The JSON writer's own escaping, so these bytes equal the generic encoder's.
+void appendJsonString(QByteArray& out, const QString& text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    auto appendEscape = [&out](char16_t unit) {
+        out += "\\u";
+        out += kHex[(unit >> 12) & 0xf];
+        out += kHex[(unit >> 8) & 0xf];
+        out += kHex[(unit >> 4) & 0xf];
+        out += kHex[unit & 0xf];
+    };
+    out += '"';
+    const qsizetype size = text.size();
+    const QChar* data = text.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = data[i].unicode();
+        if (unit < 0x80) {
+            switch (unit) {
+            case u'"':
+                out += "\\\"";
+                break;
+            case u'\\':
+                out += "\\\\";
+                break;
+            case u'\b':
+                out += "\\b";
+                break;
+            case u'\f':
+                out += "\\f";
+                break;
+            case u'\n':
+                out += "\\n";
+                break;
+            case u'\r':
+                out += "\\r";
+                break;
+            case u'\t':
+                out += "\\t";
+                break;
+            default:
+                if (unit < 0x20)
+                    appendEscape(unit);
+                else
+                    out += char(unit);
+            }
+        } else if (unit < 0x800) {
+            out += char(0xc0 | (unit >> 6));
+            out += char(0x80 | (unit & 0x3f));
+        } else if (QChar::isSurrogate(unit)) {
+            if (QChar::isHighSurrogate(unit) && i + 1 < size && data[i + 1].isLowSurrogate()) {
+                const char32_t codePoint = QChar::surrogateToUcs4(unit, data[i + 1].unicode());
+                ++i;
+                out += char(0xf0 | (codePoint >> 18));
+                out += char(0x80 | ((codePoint >> 12) & 0x3f));
+                out += char(0x80 | ((codePoint >> 6) & 0x3f));
+                out += char(0x80 | (codePoint & 0x3f));
+            } else {
+                appendEscape(unit);
+            }
+        } else {
+            out += char(0xe0 | (unit >> 12));
+            out += char(0x80 | ((unit >> 6) & 0x3f));
+            out += char(0x80 | (unit & 0x3f));
+        }
+    }
+    out += '"';
+}
+
+void appendRange(QByteArray& out, const char* key, qint64 location, qint64 length)
+{
+    out += "{\"";
+    out += key;
+    out += "\":[";
+    out += QByteArray::number(location);
+    out += ',';
+    out += QByteArray::number(length);
+    out += "]}";
+}
+
+void appendEntries(QByteArray& out, const ChangeScript& script, bool leadingComma)
+{
+    for (const ChangeScriptEntry& entry : script) {
+        if (leadingComma)
+            out += ',';
+        leadingComma = true;
+        switch (entry.kind) {
+        case ChangeScriptEntry::Kind::Range:
+            appendRange(out, "range", entry.location, entry.length);
+            break;
+        case ChangeScriptEntry::Kind::DeletionRange:
+            appendRange(out, "deletionRange", entry.location, entry.length);
+            break;
+        case ChangeScriptEntry::Kind::ExclusionRange:
+            appendRange(out, "exclusionRange", entry.location, entry.length);
+            break;
+        case ChangeScriptEntry::Kind::Position:
+            out += "{\"position\":";
+            out += QByteArray::number(entry.location);
+            out += '}';
+            break;
+        }
+    }
+}
+
+void appendBool(QByteArray& out, bool value)
+{
+    out += value ? "true" : "false";
+}
+
+void appendFilterLine(QByteArray& out, const std::vector<FilterLineEntry>& line)
+{
+    out += '[';
+    bool first = true;
+    for (const FilterLineEntry& entry : line) {
+        if (!first)
+            out += ',';
+        first = false;
+        if (entry.kind == FilterLineEntry::Kind::Range) {
+            appendRange(out, "range", entry.location, entry.length);
+        } else {
+            out += "{\"filterPassed\":";
+            appendBool(out, entry.passed);
+            out += '}';
+        }
+    }
+    out += ']';
+}
+
+void appendFilterEntries(QByteArray& out, const FilterScript& script)
+{
+    for (const FilterScript::Entry& entry : script.entries) {
+        out += ',';
+        switch (entry.kind) {
+        case FilterScript::Entry::Kind::Lines: {
+            out += "{\"lines\":[";
+            bool first = true;
+            for (const auto& line : script.lines) {
+                if (!first)
+                    out += ',';
+                first = false;
+                appendFilterLine(out, line);
+            }
+            out += "]}";
+            break;
+        }
+        case FilterScript::Entry::Kind::GlobalFilterPassed:
+            out += "{\"globalFilterPassed\":";
+            appendBool(out, entry.value);
+            out += '}';
+            break;
+        case FilterScript::Entry::Kind::FilterFailedBecauseNotFolder:
+            out += "{\"filterFailedBecauseNotFolder\":";
+            appendBool(out, entry.value);
+            out += '}';
+            break;
+        case FilterScript::Entry::Kind::FilterFailedBecauseNotFile:
+            out += "{\"filterFailedBecauseNotFile\":";
+            appendBool(out, entry.value);
+            out += '}';
+            break;
+        }
+    }
+}
+
+// Opens the stored array for one more element: "[a,b]" becomes "[a,b," and "" or "[]" becomes "[".
+void openForAppend(QByteArray& storedJson)
+{
+    if (storedJson.size() < 2 || !storedJson.startsWith('[') || !storedJson.endsWith(']')) {
+        storedJson = "[";
+        return;
+    }
+    storedJson.chop(1);
+    if (storedJson.size() > 1)
+        storedJson += ',';
+}
+
+void appendNameEntry(QByteArray& out, const QString& name)
+{
+    out += "{\"name\":";
+    appendJsonString(out, name);
+    out += '}';
+}
+
+} // namespace
+
+QVariantList changeScriptToVariant(const ChangeScript& script)
+{
+    QVariantList list;
+    list.reserve(qsizetype(script.size()));
+    for (const ChangeScriptEntry& entry : script)
+        list.append(entryVariant(entry));
+    return list;
+}
+
+QVariantList filterScriptToVariant(const FilterScript& script)
+{
+    QVariantList list;
+    for (const FilterScript::Entry& entry : script.entries) {
+        switch (entry.kind) {
+        case FilterScript::Entry::Kind::Lines: {
+            QVariantList lines;
+            for (const auto& line : script.lines) {
+                QVariantList entries;
+                for (const FilterLineEntry& lineEntry : line) {
+                    if (lineEntry.kind == FilterLineEntry::Kind::Range)
+                        entries.append(
+                            QVariantMap{{kRangeKey, rangeVariant(lineEntry.location, lineEntry.length)}});
+                    else
+                        entries.append(QVariantMap{{u"filterPassed"_s, lineEntry.passed}});
+                }
+                lines.append(QVariant(entries));
+            }
+            list.append(QVariantMap{{u"lines"_s, lines}});
+            break;
+        }
+        case FilterScript::Entry::Kind::GlobalFilterPassed:
+            list.append(QVariantMap{{u"globalFilterPassed"_s, entry.value}});
+            break;
+        case FilterScript::Entry::Kind::FilterFailedBecauseNotFolder:
+            list.append(QVariantMap{{u"filterFailedBecauseNotFolder"_s, entry.value}});
+            break;
+        case FilterScript::Entry::Kind::FilterFailedBecauseNotFile:
+            list.append(QVariantMap{{u"filterFailedBecauseNotFile"_s, entry.value}});
+            break;
+        }
+    }
+    return list;
+}
+
+std::optional<ChangeScript> changeScriptFromVariant(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    ChangeScript script;
+    const QVariantList entries = value.toList();
+    for (const QVariant& element : entries) {
+        const QVariantMap entry = element.toMap();
+        if (element.typeId() != QMetaType::QVariantMap || entry.size() != 1)
+            return std::nullopt;
+        const QString& key = entry.firstKey();
+        const QVariant& payload = entry.first();
+        if (key == kPositionKey) {
+            const auto location = integerOf(payload);
+            if (!location)
+                return std::nullopt;
+            script.push_back({ChangeScriptEntry::Kind::Position, *location, 0});
+            continue;
+        }
+        ChangeScriptEntry::Kind kind;
+        if (key == kRangeKey)
+            kind = ChangeScriptEntry::Kind::Range;
+        else if (key == kDeletionRangeKey)
+            kind = ChangeScriptEntry::Kind::DeletionRange;
+        else if (key == kExclusionRangeKey)
+            kind = ChangeScriptEntry::Kind::ExclusionRange;
+        else
+            continue;
+        const auto range = rangeOf(payload);
+        if (!range)
+            return std::nullopt;
+        script.push_back({kind, range->first, range->second});
+    }
+    return script;
+}
+
+void appendChangeScriptStep(QByteArray& storedJson, const QString& name, const ChangeScript& script)
+{
+    openForAppend(storedJson);
+    storedJson += '[';
+    appendNameEntry(storedJson, name);
+    appendEntries(storedJson, script, true);
+    storedJson += "]]";
+}
+
+void appendFilterScriptStep(QByteArray& storedJson, const QString& name, const FilterScript* script)
+{
+    openForAppend(storedJson);
+    storedJson += '[';
+    appendNameEntry(storedJson, name);
+    if (script)
+        appendFilterEntries(storedJson, *script);
+    storedJson += "]]";
+}
+
+void appendChangeScriptSequenceStep(QByteArray& storedJson, qint64 actionIndex)
+{
+    openForAppend(storedJson);
+    storedJson += QByteArray::number(actionIndex);
+    storedJson += ']';
+}
+
+QByteArray changeScriptJson(const ChangeScript& script)
+{
+    QByteArray out;
+    out += '[';
+    appendEntries(out, script, false);
+    out += ']';
+    return out;
+}
+
+} // namespace corvantis

@@ -1,0 +1,156 @@
+#include "actions/UnicodeText.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+
+#include <memory>
+
+namespace corvantis {
+
+namespace {
+
+// Below U+0300 every code point is its own composed form and never combines with its neighbours.
+constexpr char16_t kFirstCodeUnitNeedingComposition = 0x0300;
+
+bool triviallyComposed(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= kFirstCodeUnitNeedingComposition)
+            return false;
+    }
+    return true;
+}
+
+const icu::Normalizer2* nfcNormalizer()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    return U_SUCCESS(status) ? normalizer : nullptr;
+}
+
+icu::UnicodeString aliasOf(const QString& text)
+{
+    return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+}
+
+QString fromIcu(const icu::UnicodeString& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// Creating a break iterator costs far more than using one, and an iterator serves one thread only.
+icu::BreakIterator* characterIterator()
+{
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> created(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(created) : nullptr;
+    }();
+    return iterator.get();
+}
+
+// Calls `visit(start, length)` for each composed character sequence of the text until it answers false.
+template <typename Visit> void forEachComposedCharacter(const QString& text, Visit&& visit)
+{
+    if (text.isEmpty())
+        return;
+    icu::BreakIterator* iterator = characterIterator();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = iterator ? utext_openUChars(nullptr, reinterpret_cast<const UChar*>(text.utf16()),
+                                               int64_t(text.size()), &status)
+                            : nullptr;
+    if (!utext || U_FAILURE(status)) {
+        // Without ICU's tables fall back to code points, which never splits a surrogate pair.
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype length =
+                (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2
+                                                                                                         : 1;
+            if (!visit(i, length))
+                return;
+            i += length;
+        }
+        if (utext)
+            utext_close(utext);
+        return;
+    }
+    iterator->setText(utext, status);
+    int32_t start = iterator->first();
+    for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE;
+         start = end, end = iterator->next()) {
+        if (!visit(qsizetype(start), qsizetype(end - start)))
+            break;
+    }
+    utext_close(utext);
+}
+
+} // namespace
+
+bool isComposedForm(const QString& text)
+{
+    if (triviallyComposed(text))
+        return true;
+    const icu::Normalizer2* normalizer = nfcNormalizer();
+    if (!normalizer)
+        return true;
+    UErrorCode status = U_ZERO_ERROR;
+    const bool normalized = normalizer->isNormalized(aliasOf(text), status);
+    return U_FAILURE(status) || normalized;
+}
+
+QString composedForm(const QString& text)
+{
+    if (isComposedForm(text))
+        return text;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString composed = nfcNormalizer()->normalize(aliasOf(text), status);
+    return U_SUCCESS(status) ? fromIcu(composed) : text;
+}
+
+QStringList decomposeIntoStringArray(const QString& text)
+{
+    QStringList characters;
+    forEachComposedCharacter(text, [&](qsizetype start, qsizetype length) {
+        characters.append(text.mid(start, length));
+        return true;
+    });
+    return characters;
+}
+
+QString firstComposedCharacter(const QString& text)
+{
+    return text.left(composedCharacterLengthAt(text, 0));
+}
+
+qsizetype composedCharacterLengthAt(const QString& text, qsizetype position)
+{
+    if (position < 0 || position >= text.size())
+        return 0;
+    qsizetype found = 0;
+    forEachComposedCharacter(text, [&](qsizetype start, qsizetype length) {
+        if (start + length <= position)
+            return true;
+        found = start + length - position;
+        return false;
+    });
+    return found;
+}
+
+QString upperCased(const QString& text)
+{
+    icu::UnicodeString mapped(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    mapped.toUpper(icu::Locale::getRoot());
+    return fromIcu(mapped);
+}
+
+QString lowerCased(const QString& text)
+{
+    icu::UnicodeString mapped(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    mapped.toLower(icu::Locale::getRoot());
+    return fromIcu(mapped);
+}
+
+} // namespace corvantis

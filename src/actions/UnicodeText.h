@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace corvantis {
+
+// Unicode algorithms whose results the actions depend on. They go through ICU, so positions and
+// character boundaries agree with the rest of the program whatever Qt's own tables say.
+
+// The canonical composed form (NFC). A name that is already composed comes back as the same shared
+// string without a copy, which is nearly every name.
+[[nodiscard]] QString composedForm(const QString& text);
+[[nodiscard]] bool isComposedForm(const QString& text);
+
+// The composed character sequences (user-perceived characters) of the text, in order: a base
+// character with its combining marks, or a surrogate pair, is one element.
+[[nodiscard]] QStringList decomposeIntoStringArray(const QString& text);
+
+// The first composed character sequence, or the empty string for an empty text.
+[[nodiscard]] QString firstComposedCharacter(const QString& text);
+
+// Length in UTF-16 code units of the composed character sequence that starts at `position`.
+[[nodiscard]] qsizetype composedCharacterLengthAt(const QString& text, qsizetype position);
+
+// Full case mappings of the root locale, independent of the user's language ("ß" upper-cases to "SS").
+[[nodiscard]] QString upperCased(const QString& text);
+[[nodiscard]] QString lowerCased(const QString& text);
+
+} // namespace corvantis

@@ -1,0 +1,7 @@
+#include "actions/classic/RenameActionStrategy.h"
+
+namespace corvantis {
+
+RenameActionStrategy::~RenameActionStrategy() = default;
+
+} // namespace corvantis
