@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/ManagedObject.h"
+
+namespace corvantis {
+
+// The engine's counts of the last run; exactly one record per store.
+class EngineControl : public ManagedObject {
+public:
+    [[nodiscard]] quint64 totalNumberOfFiles() { return unsignedAt(EngineControlAttr::totalNumberOfFiles); }
+    void setTotalNumberOfFiles(quint64 count) { setValueAt(EngineControlAttr::totalNumberOfFiles, count); }
+    [[nodiscard]] quint64 totalNumberOfFilesSelectedOrNot()
+    {
+        return unsignedAt(EngineControlAttr::totalNumberOfFilesSelectedOrNot);
+    }
+    void setTotalNumberOfFilesSelectedOrNot(quint64 count)
+    {
+        setValueAt(EngineControlAttr::totalNumberOfFilesSelectedOrNot, count);
+    }
+    [[nodiscard]] quint64 numberOfFilesThatNeedRenaming()
+    {
+        return unsignedAt(EngineControlAttr::numberOfFilesThatNeedRenaming);
+    }
+    void setNumberOfFilesThatNeedRenaming(quint64 count)
+    {
+        setValueAt(EngineControlAttr::numberOfFilesThatNeedRenaming, count);
+    }
+    [[nodiscard]] quint64 numberOfFolders() { return unsignedAt(EngineControlAttr::numberOfFolders); }
+    void setNumberOfFolders(quint64 count) { setValueAt(EngineControlAttr::numberOfFolders, count); }
+    [[nodiscard]] quint64 numberOfActuallyRenamedFiles()
+    {
+        return unsignedAt(EngineControlAttr::numberOfActuallyRenamedFiles);
+    }
+    void setNumberOfActuallyRenamedFiles(quint64 count)
+    {
+        setValueAt(EngineControlAttr::numberOfActuallyRenamedFiles, count);
+    }
+    [[nodiscard]] bool needToRedoConflictResolution()
+    {
+        return boolAt(EngineControlAttr::needToRedoConflictResolution);
+    }
+    void setNeedToRedoConflictResolution(bool redo)
+    {
+        setValueAt(EngineControlAttr::needToRedoConflictResolution, redo);
+    }
+
+protected:
+    friend class StoreContext;
+    using ManagedObject::ManagedObject;
+};
+
+} // namespace corvantis

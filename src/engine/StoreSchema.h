@@ -1,0 +1,190 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+namespace corvantis {
+
+// The entities of the object store. `File` and `GhostNode` share one table and are both `Node`s: a
+// query on `Node` sees both. `Node` itself is never inserted.
+enum class Entity : std::uint8_t { Node, File, GhostNode, SourceItem, EngineControl, ProcessingError };
+
+enum class StoreTable : std::uint8_t { Node, SourceItem, EngineControl, ProcessingError };
+inline constexpr int kStoreTableCount = 4;
+
+enum class AttributeType : std::uint8_t {
+    String,
+    Boolean,
+    Integer,
+    UnsignedInteger, // kept in a signed 64-bit column; the values the program writes stay below 2^63
+    Double,
+    Data,
+    ToOne, // a relationship, stored as the related record's id
+};
+
+struct AttributeDescription {
+    QString name;      // the key, also the column name (relationships add "_id")
+    QByteArray column; // quoted SQL identifier
+    AttributeType type = AttributeType::String;
+    QVariant defaultValue; // invalid: no value (NULL)
+    bool notNull = false;  // a write of no value stores the default
+    Entity declaredBy = Entity::Node;
+    bool cascadeDelete = false; // for relationships: deleting the target deletes this record
+};
+
+// The columns of one table, in the order record objects keep their values.
+class TableDescription {
+public:
+    [[nodiscard]] static const TableDescription& of(StoreTable table);
+
+    [[nodiscard]] StoreTable table() const { return m_table; }
+    [[nodiscard]] const QByteArray& sqlName() const { return m_sqlName; }
+    [[nodiscard]] const std::vector<AttributeDescription>& attributes() const { return m_attributes; }
+    [[nodiscard]] int attributeCount() const { return int(m_attributes.size()); }
+    [[nodiscard]] const AttributeDescription& attribute(int index) const
+    {
+        return m_attributes[size_t(index)];
+    }
+    // -1 for a key the table does not know.
+    [[nodiscard]] int indexOf(const QString& key) const { return m_indexByName.value(key, -1); }
+    // The values of a new record: every attribute's default.
+    [[nodiscard]] const std::vector<QVariant>& defaultValues() const { return m_defaults; }
+
+    TableDescription(StoreTable table, QByteArray sqlName, std::vector<AttributeDescription> attributes);
+
+private:
+    StoreTable m_table;
+    QByteArray m_sqlName;
+    std::vector<AttributeDescription> m_attributes;
+    QHash<QString, int> m_indexByName;
+    std::vector<QVariant> m_defaults;
+};
+
+class EntityDescription {
+public:
+    [[nodiscard]] static const EntityDescription& of(Entity entity);
+    // None for a name that is no entity.
+    [[nodiscard]] static const EntityDescription* named(const QString& name);
+
+    [[nodiscard]] Entity entity() const { return m_entity; }
+    [[nodiscard]] const QString& name() const { return m_name; }
+    [[nodiscard]] StoreTable table() const { return m_table; }
+    [[nodiscard]] const TableDescription& tableDescription() const { return TableDescription::of(m_table); }
+    // The value of the node table's entity column, 0 for the abstract `Node` and the other tables.
+    [[nodiscard]] int nodeKind() const { return m_nodeKind; }
+    // Whether a record of `other` is also a record of this entity.
+    [[nodiscard]] bool includes(Entity other) const;
+    // The column index of `key` when the entity has that attribute; -1 otherwise (a `Node` query
+    // cannot test a `File` attribute).
+    [[nodiscard]] int attributeIndex(const QString& key) const;
+    [[nodiscard]] bool hasAttributeAt(int index) const;
+
+    EntityDescription(Entity entity, QString name, StoreTable table, int nodeKind);
+
+private:
+    Entity m_entity;
+    QString m_name;
+    StoreTable m_table;
+    int m_nodeKind;
+};
+
+// The entity column of the node table.
+inline constexpr int kNodeKindFile = 1;
+inline constexpr int kNodeKindGhostNode = 2;
+
+// Column indexes of the node table. The first block belongs to every `Node`, the second to `File`.
+namespace NodeAttr {
+enum : int {
+    fullPath,
+    name,
+    finalName,
+    diff,
+    treatAsFolder,
+    root,
+    stageFlag,
+    secondaryStageFlag,
+    parent,
+    depth,
+    canBeRenamedIndependently,
+    cannotBeRenamedBefore,
+    mustBeSwapped,
+    // File only
+    manualOrder,
+    modDate,
+    crDate,
+    size,
+    smartName,
+    random,
+    exif,
+    sortingInformationLoaded,
+    slaved,
+    passedFilter,
+    sourceNameChangeScript,
+    resultNameChangeScript,
+    filterChangeScript,
+    changeScriptSequence,
+    regex1,
+    regex2,
+    regex3,
+    regex4,
+    regex5,
+    regex6,
+    distinguisherRangeLocation,
+    distinguisherRangeLength,
+    exclusionRangeOriginalLocationForSingleActionScenarioOnly,
+    exclusionRangeOriginalLengthForSingleActionScenarioOnly,
+    exclusionRangeFinalLocationForSingleActionScenarioOnly,
+    exclusionRangeFinalLengthForSingleActionScenarioOnly,
+    count
+};
+inline constexpr int firstFileAttribute = manualOrder;
+} // namespace NodeAttr
+
+// `mustBeRenamedBefore` has no column: it is the inverse of `cannotBeRenamedBefore`, found by query.
+inline constexpr char16_t kMustBeRenamedBeforeKey[] = u"mustBeRenamedBefore";
+
+namespace SourceItemAttr {
+enum : int { path, readInRoot, readInSubfolders, count };
+}
+
+namespace EngineControlAttr {
+enum : int {
+    totalNumberOfFiles,
+    totalNumberOfFilesSelectedOrNot,
+    numberOfFilesThatNeedRenaming,
+    numberOfFolders,
+    numberOfActuallyRenamedFiles,
+    needToRedoConflictResolution,
+    count
+};
+}
+
+namespace ProcessingErrorAttr {
+enum : int { title, message, path, count };
+}
+
+// Brings a value into the form the store keeps for the attribute (QString, bool, qint64, quint64,
+// double, QByteArray; relationships as qint64 ids). An invalid value stays invalid unless the
+// attribute has a default, which it then gives.
+[[nodiscard]] QVariant storedForm(const QVariant& value, const AttributeDescription& attribute);
+
+// A value bound to a statement parameter. `RawText` is UTF-8 bound as text without conversion (the
+// upper bound of a prefix range, which ends in a byte no UTF-8 text holds).
+struct RawText {
+    QByteArray bytes;
+};
+using SqlValue = std::variant<std::monostate, QString, RawText, qint64, double, QByteArray>;
+
+// The value to bind for a record value of the attribute type (Booleans as 0 and 1).
+[[nodiscard]] SqlValue sqlValue(const QVariant& value, AttributeType type);
+
+// The SQL that creates the tables and indexes of an empty store.
+[[nodiscard]] const char* storeSchemaSql();
+
+} // namespace corvantis
