@@ -1,5 +1,9 @@
 #include "actions/ChangeScript.h"
 
+#include <charconv>
+#include <iterator>
+#include <string>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -65,7 +69,7 @@ std::optional<std::pair<qint64, qint64>> rangeOf(const QVariant& value)
 }
 
 // The JSON writer's own escaping, so these bytes equal the generic encoder's.
-void appendJsonString(QByteArray& out, const QString& text)
+void appendJsonString(std::string& out, const QString& text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     auto appendEscape = [&out](char16_t unit) {
@@ -79,6 +83,20 @@ void appendJsonString(QByteArray& out, const QString& text)
     const qsizetype size = text.size();
     const QChar* data = text.constData();
     for (qsizetype i = 0; i < size; ++i) {
+        // Runs of printable ASCII, nearly all of a name, are copied in one piece.
+        qsizetype run = i;
+        while (run < size && data[run].unicode() >= 0x20 && data[run].unicode() < 0x80 && data[run] != u'"' &&
+               data[run] != u'\\')
+            ++run;
+        if (run > i) {
+            const std::size_t at = out.size();
+            out.resize(at + std::size_t(run - i));
+            char* plain = out.data() + at;
+            for (; i < run; ++i)
+                *plain++ = char(data[i].unicode());
+            if (i >= size)
+                break;
+        }
         const char16_t unit = data[i].unicode();
         if (unit < 0x80) {
             switch (unit) {
@@ -132,18 +150,25 @@ void appendJsonString(QByteArray& out, const QString& text)
     out += '"';
 }
 
-void appendRange(QByteArray& out, const char* key, qint64 location, qint64 length)
+void appendNumber(std::string& out, qint64 value)
+{
+    char digits[24];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), value);
+    out.append(digits, written.ptr);
+}
+
+void appendRange(std::string& out, const char* key, qint64 location, qint64 length)
 {
     out += "{\"";
     out += key;
     out += "\":[";
-    out += QByteArray::number(location);
+    appendNumber(out, location);
     out += ',';
-    out += QByteArray::number(length);
+    appendNumber(out, length);
     out += "]}";
 }
 
-void appendEntries(QByteArray& out, const ChangeScript& script, bool leadingComma)
+void appendEntries(std::string& out, const ChangeScript& script, bool leadingComma)
 {
     for (const ChangeScriptEntry& entry : script) {
         if (leadingComma)
@@ -161,19 +186,19 @@ void appendEntries(QByteArray& out, const ChangeScript& script, bool leadingComm
             break;
         case ChangeScriptEntry::Kind::Position:
             out += "{\"position\":";
-            out += QByteArray::number(entry.location);
+            appendNumber(out, entry.location);
             out += '}';
             break;
         }
     }
 }
 
-void appendBool(QByteArray& out, bool value)
+void appendBool(std::string& out, bool value)
 {
     out += value ? "true" : "false";
 }
 
-void appendFilterLine(QByteArray& out, const std::vector<FilterLineEntry>& line)
+void appendFilterLine(std::string& out, const std::vector<FilterLineEntry>& line)
 {
     out += '[';
     bool first = true;
@@ -192,7 +217,7 @@ void appendFilterLine(QByteArray& out, const std::vector<FilterLineEntry>& line)
     out += ']';
 }
 
-void appendFilterEntries(QByteArray& out, const FilterScript& script)
+void appendFilterEntries(std::string& out, const FilterScript& script)
 {
     for (const FilterScript::Entry& entry : script.entries) {
         out += ',';
@@ -228,11 +253,15 @@ void appendFilterEntries(QByteArray& out, const FilterScript& script)
     }
 }
 
-// Opens the stored array for one more element: "[a,b]" becomes "[a,b," and "" or "[]" becomes "[".
-void openForAppend(QByteArray& storedJson)
+// Opens the stored array for one more element of `elementSize` bytes: "[a,b]" becomes "[a,b," and
+// "" or "[]" becomes "[". An array that grows keeps the byte array's own growth policy.
+void openForAppend(QByteArray& storedJson, std::size_t elementSize)
 {
     if (storedJson.size() < 2 || !storedJson.startsWith('[') || !storedJson.endsWith(']')) {
-        storedJson = "[";
+        // Keeps the capacity of a buffer the caller reuses.
+        storedJson.resize(0);
+        storedJson.reserve(qsizetype(elementSize) + 1);
+        storedJson += '[';
         return;
     }
     storedJson.chop(1);
@@ -240,7 +269,21 @@ void openForAppend(QByteArray& storedJson)
         storedJson += ',';
 }
 
-void appendNameEntry(QByteArray& out, const QString& name)
+// One element is written into this buffer first and then appended in one piece: far fewer
+// reallocations of the stored bytes than many small appends.
+std::string& scratch()
+{
+    thread_local std::string buffer;
+    buffer.clear();
+    return buffer;
+}
+
+void appendScratch(QByteArray& storedJson, const std::string& element)
+{
+    storedJson.append(element.data(), qsizetype(element.size()));
+}
+
+void appendNameEntry(std::string& out, const QString& name)
 {
     out += "{\"name\":";
     appendJsonString(out, name);
@@ -331,37 +374,43 @@ std::optional<ChangeScript> changeScriptFromVariant(const QVariant& value)
 
 void appendChangeScriptStep(QByteArray& storedJson, const QString& name, const ChangeScript& script)
 {
-    openForAppend(storedJson);
-    storedJson += '[';
-    appendNameEntry(storedJson, name);
-    appendEntries(storedJson, script, true);
-    storedJson += "]]";
+    std::string& element = scratch();
+    element += '[';
+    appendNameEntry(element, name);
+    appendEntries(element, script, true);
+    element += "]]";
+    openForAppend(storedJson, element.size());
+    appendScratch(storedJson, element);
 }
 
 void appendFilterScriptStep(QByteArray& storedJson, const QString& name, const FilterScript* script)
 {
-    openForAppend(storedJson);
-    storedJson += '[';
-    appendNameEntry(storedJson, name);
+    std::string& element = scratch();
+    element += '[';
+    appendNameEntry(element, name);
     if (script)
-        appendFilterEntries(storedJson, *script);
-    storedJson += "]]";
+        appendFilterEntries(element, *script);
+    element += "]]";
+    openForAppend(storedJson, element.size());
+    appendScratch(storedJson, element);
 }
 
 void appendChangeScriptSequenceStep(QByteArray& storedJson, qint64 actionIndex)
 {
-    openForAppend(storedJson);
-    storedJson += QByteArray::number(actionIndex);
-    storedJson += ']';
+    std::string& element = scratch();
+    appendNumber(element, actionIndex);
+    element += ']';
+    openForAppend(storedJson, element.size());
+    appendScratch(storedJson, element);
 }
 
 QByteArray changeScriptJson(const ChangeScript& script)
 {
-    QByteArray out;
+    std::string& out = scratch();
     out += '[';
     appendEntries(out, script, false);
     out += ']';
-    return out;
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 } // namespace corvantis

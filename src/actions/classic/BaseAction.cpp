@@ -239,9 +239,10 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
     const qsizetype dot = currentName.lastIndexOf(u'.');
     const FragmentSelection mode = clampedFragmentSelection();
 
-    QString prefix;
+    // Prefix and suffix stay views into the name: only the fragment and the result need strings.
+    QStringView prefix;
     QString fragment;
-    QString suffix;
+    QStringView suffix;
     switch (mode) {
     case FragmentSelection::WholeName:
         fragment = currentName;
@@ -251,7 +252,7 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
             fragment = currentName;
         } else {
             fragment = currentName.left(dot);
-            suffix = currentName.mid(dot);
+            suffix = QStringView(currentName).mid(dot);
         }
         break;
     case FragmentSelection::Extension:
@@ -262,10 +263,10 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
             return;
         }
         if (mode == FragmentSelection::Extension) {
-            prefix = currentName.left(dot + 1);
+            prefix = QStringView(currentName).left(dot + 1);
             fragment = currentName.mid(dot + 1);
         } else {
-            prefix = currentName.left(dot);
+            prefix = QStringView(currentName).left(dot);
             fragment = currentName.mid(dot);
         }
         break;
@@ -277,7 +278,15 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
     RenameActionHelper::adaptChangeScriptInPlace(output.sourceNameChangeScript, prefix.size());
     RenameActionHelper::adaptChangeScriptInPlace(output.resultNameChangeScript, prefix.size());
 
-    const QString newName = composedForm(prefix + result + suffix);
+    QString newName = result;
+    if (!prefix.isEmpty() || !suffix.isEmpty()) {
+        newName.clear();
+        newName.reserve(prefix.size() + result.size() + suffix.size());
+        newName.append(prefix);
+        newName.append(result);
+        newName.append(suffix);
+        newName = composedForm(newName);
+    }
     const bool unchanged = newName == currentName;
 
     switch (mode) {

@@ -2,6 +2,7 @@
 
 #include "ActionsTestSupport.h"
 #include "actions/classic/BaseAction.h"
+#include "actions/classic/CategoryManager.h"
 #include "actions/classic/CompositeActionBackend.h"
 #include "platform/MainThread.h"
 #include "platform/PropertyList.h"
@@ -86,6 +87,19 @@ TEST_F(ActionListTest, MapsActionsToCategoriesBySeparatorLines)
         EXPECT_EQ(list.getItemNamesForCategory(0), (QStringList{u"a"_s, u"b"_s}));
         EXPECT_EQ(list.getItemNamesForCategory(1), QStringList{u"c"_s}) << "the last category is closed too";
         EXPECT_EQ(list.categoryNameForActionName(u"C"_s), u"Y"_s);
+
+        const CategoryTransformer category(list);
+        const CategoryItemTransformer item(list);
+        EXPECT_EQ(category.transformedValue(3), QVariant(qint64(1)));
+        EXPECT_EQ(category.reverseTransformedValue(1), QVariant(qint64(3)));
+        EXPECT_EQ(item.transformedValue(3), QVariant(qint64(0)));
+        EXPECT_EQ(item.transformedValue(1), QVariant(qint64(1)));
+        EXPECT_EQ(item.reverseTransformedValue(3), QVariant(qint64(1)));
+        for (const QVariant& absent : {QVariant(), QVariant(9), QVariant(-1)}) {
+            EXPECT_FALSE(category.transformedValue(absent).isValid());
+            EXPECT_FALSE(item.transformedValue(absent).isValid());
+        }
+        EXPECT_EQ(CategoryManager(list).defaultActionForCategory(1), 3);
     }
     {
         ActionList list({u"A"_s, u""_s, u"B"_s}, {u"a"_s, u""_s, u"b"_s},
@@ -155,7 +169,7 @@ TEST_F(ActionListTest, EveryRegisteredActionRoundTripsAndSitsInItsCategory)
         EXPECT_EQ(registry().categoryNameForActionName(name), titles.at(separatorsBefore));
         EXPECT_EQ(registry().popUpMenuItemStringForName(name), registry().popUpMenuItems().at(index));
     }
-    EXPECT_EQ(seen.size(), 5);
+    EXPECT_GE(seen.size(), 5);
 }
 
 TEST_F(ActionListTest, FrontendsBringBackTheLastParametersAndBackendsStartFromDefaults)

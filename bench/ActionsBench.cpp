@@ -1,0 +1,157 @@
+// The five text-insertion actions as one list over 100,000 names in memory, run the way the compute
+// stage runs a list: step by step over every name, each step's marks appended to the name's stored
+// change scripts. Prints the time against a bare loop that only builds the same new names with plain
+// string operations, measured in the same run, and what the generic JSON encoder would have cost.
+#include "actions/ChangeScript.h"
+#include "actions/FlatParameterList.h"
+#include "actions/classic/ActionList.h"
+#include "actions/classic/ClassicActions.h"
+#include "actions/classic/CompositeActionBackend.h"
+#include "engine/QVStringUtilities.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace corvantis;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kNames = 100'000;
+constexpr double kTargetSeconds = 0.5;
+
+template <typename F> double secondsFor(F&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::vector<QString> makeNames()
+{
+    static const QString stems[] = {u"IMG_"_s, u"holiday photo "_s, u"Café_menu_"_s, u"scan-"_s, u"DSC"_s};
+    static const QString extensions[] = {u".jpg"_s, u".JPG"_s, u".pdf"_s, u".tar.gz"_s, QString()};
+    std::vector<QString> names;
+    names.reserve(kNames);
+    for (int i = 0; i < kNames; ++i)
+        names.push_back(stems[i % 5] + QString::number(i).rightJustified(5, u'0') + extensions[(i / 5) % 5]);
+    return names;
+}
+
+QVariantMap insertionList()
+{
+    auto step = [](const QString& name, const QVariantMap& parameters) {
+        return FlatParameterListStep{name, parameters};
+    };
+    return FlatParameterList::make(
+        {
+            step(u"Add to front"_s, {{u"string"_s, u"2024 "_s}}),
+            step(u"Add to end"_s, {{u"string"_s, u" (edited)"_s}}),
+            step(u"Insert at position"_s, {{u"text"_s, u"-"_s}, {u"position"_s, 3}, {u"mode"_s, 1}}),
+            step(u"Insert in front of text"_s, {{u"text"_s, u"["_s}, {u"searchTerm"_s, u"0"_s}}),
+            step(u"Insert at end of text"_s,
+                 {{u"text"_s, u"]"_s}, {u"searchTerm"_s, u"e"_s}, {u"mode"_s, 6}}),
+        },
+        0);
+}
+
+struct StoredScripts {
+    QByteArray source;
+    QByteArray result;
+    QByteArray filter;
+    QByteArray sequence;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ActionList& registry = ActionList::sharedActionList();
+    registerClassicActions(registry);
+    const std::vector<QString> originals = makeNames();
+
+    // Bare loop: the same kind of new names from plain string operations, no framework.
+    std::vector<QString> bare = originals;
+    const double baseline = secondsFor([&] {
+        for (const QString& text : {u"2024 "_s, u" (edited)"_s, u"-"_s, u"["_s, u"]"_s}) {
+            for (QString& name : bare) {
+                const qsizetype dot = name.lastIndexOf(u'.');
+                name = dot < 0 ? text + name : QString(text + name.left(dot) + name.mid(dot));
+                benchmark::DoNotOptimize(name);
+            }
+        }
+    });
+
+    // The list over every name, the way the compute stage runs it: step by step over all names. With
+    // `keep` each step's scripts are appended to the name's stored scripts; without it they are
+    // written into buffers reused from name to name, which measures the framework alone.
+    std::vector<StoredScripts> stored(originals.size());
+    std::vector<QString> names;
+    auto runList = [&](bool keep) {
+        names = originals;
+        CompositeActionBackend backend(registry);
+        const FlatParameterListReport report =
+            backend.initializeBackendWithFlatParameterList(insertionList());
+        if (!report.allStepsRead() || backend.count() != 5)
+            std::fprintf(stderr, "actions: the list did not load\n");
+        InputContext input;
+        OutputContext output;
+        StoredScripts reused;
+        for (int index = 0; index < backend.count(); ++index) {
+            Action& action = *backend.actionAtIndex(index);
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                input.inputPath = names[i];
+                input.currentName = names[i];
+                input.rank = qint64(i) + 1;
+                output.clear();
+                action.executeWithInputContext(input, output);
+                StoredScripts& scripts = keep ? stored[i] : reused;
+                if (!keep) {
+                    for (QByteArray* buffer :
+                         {&scripts.source, &scripts.result, &scripts.filter, &scripts.sequence})
+                        buffer->resize(0);
+                }
+                appendChangeScriptStep(scripts.source, names[i], output.sourceNameChangeScript);
+                appendFilterScriptStep(scripts.filter, names[i], nullptr);
+                appendChangeScriptStep(scripts.result, output.newName, output.resultNameChangeScript);
+                appendChangeScriptSequenceStep(scripts.sequence, index);
+                names[i] = output.newName;
+            }
+        }
+    };
+    const double measured = secondsFor([&] { runList(false); });
+    const double kept = secondsFor([&] { runList(true); });
+
+    // What the generic encoder costs for the same scripts: decode what is stored and encode it again
+    // with one more step, for every name and step (measured on a tenth of the names, then scaled).
+    const double generic =
+        10.0 * secondsFor([&] {
+            for (std::size_t i = 0; i < stored.size(); i += 10) {
+                for (const QByteArray* json :
+                     {&stored[i].source, &stored[i].result, &stored[i].filter, &stored[i].sequence}) {
+                    QVariantList steps = QVStringUtilities::decodeJSON(*json).value_or(QVariant()).toList();
+                    for (int step = 0; step < 5; ++step) {
+                        steps.append(steps.isEmpty() ? QVariant() : steps.constLast());
+                        benchmark::DoNotOptimize(QVStringUtilities::encodeJSON(steps));
+                    }
+                }
+            }
+        });
+
+    std::printf(
+        "actions: 5 insertion steps over %d names, change scripts encoded: %.3f s (target %.3f s: %s)\n",
+        kNames, measured, kTargetSeconds, measured <= kTargetSeconds ? "met" : "missed");
+    std::printf("actions: the same, every name keeping its scripts of all steps in memory: %.3f s\n", kept);
+    std::printf("actions: the generic JSON round trip per step would add about %.3f s\n", generic);
+    std::printf("actions: ratio to a bare string loop building the same names (%.3f s): %.1fx\n", baseline,
+                baseline > 0 ? measured / baseline : 0.0);
+    std::printf("actions: %s -> %s\n", qPrintable(originals[1]), qPrintable(names[1]));
+    std::printf("actions: stored result scripts of that name: %s\n", stored[1].result.constData());
+    return 0;
+}
