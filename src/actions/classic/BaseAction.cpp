@@ -285,7 +285,10 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
         newName.append(prefix);
         newName.append(result);
         newName.append(suffix);
-        newName = composedForm(newName);
+        // A "." neither combines nor reorders with its neighbours, so composed pieces joined at one
+        // stay composed; only the prefix of the last mode meets the result without one between them.
+        if (mode == FragmentSelection::DotAndExtension)
+            newName = composedForm(newName);
     }
     const bool unchanged = newName == currentName;
 

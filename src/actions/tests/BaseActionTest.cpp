@@ -182,6 +182,18 @@ TEST_F(BaseActionTest, ComposesTheNameBeforeAndAfterTheAction)
     // A composed copy of the same name is no change: the final exclusion range says so.
     EXPECT_EQ(unchanged.resultNameChangeScript, ChangeScript{exclusion(0, 0)});
 
+    // A result that starts with a combining mark composes with the kept part before it.
+    class AccentProbe : public UpperCaseProbe {
+    public:
+        QString processName(const QString&, const QString&, InputContext&, OutputContext&) override
+        {
+            return u"\u0301x"_s;
+        }
+    };
+    auto accent = createAction<AccentProbe>();
+    accent->setFragmentSelectionMode(3);
+    EXPECT_EQ(runAction(*accent, u"archive.tar.gz"_s).newName, u"archive.taŕx"_s);
+
     auto upper = createAction<UpperCaseProbe>();
     EXPECT_EQ(runAction(*upper, decomposed).newName, u"CAFÉ.txt"_s);
     EXPECT_TRUE(isComposedForm(runAction(*upper, u"e\u0301"_s).newName));
