@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int kFiles = 2000;
 constexpr double kTargetRatio = 1.5;
+constexpr int kRounds = 3;
 
 template <typename F> double secondsFor(F&& work)
 {
@@ -79,28 +81,36 @@ int main(int argc, char** argv)
             return 1;
     }
 
-    bool batchOk = false;
-    const double batch = secondsFor([&] {
-        batchOk = runExifTool({u"-fast"_s, u"-DateTimeOriginal"_s, u"-@"_s, argumentFile}, true);
-    });
-    if (!batchOk) {
-        std::fprintf(stderr, "metadata: the exiftool batch run failed\n");
-        return 1;
-    }
-
-    corvantis::MetadataStorage storage;
-    corvantis::ModernExifExtraction extraction(storage);
-    corvantis::ExifToolHelper helper(extraction, storage);
-    helper.setWhiteList(corvantis::applicationTagWhiteList());
-    helper.setRawWhiteList(corvantis::applicationRawTagWhiteList());
+    // The machine is shared: the two runs alternate and each keeps its best round.
+    double batch = 0;
+    double cached = 0;
     int found = 0;
-    const double cached = secondsFor([&] {
-        for (const QString& path : std::as_const(paths)) {
-            helper.obtainMetaDataForPath(path, false);
-            if (storage.getPreferredStringValueWithFullPath(path, u"DateTimeOriginal"_s))
-                ++found;
+    for (int round = 0; round < kRounds; ++round) {
+        bool batchOk = false;
+        const double batchRound = secondsFor([&] {
+            batchOk = runExifTool({u"-fast"_s, u"-DateTimeOriginal"_s, u"-@"_s, argumentFile}, true);
+        });
+        if (!batchOk) {
+            std::fprintf(stderr, "metadata: the exiftool batch run failed\n");
+            return 1;
         }
-    });
+        batch = round == 0 ? batchRound : std::min(batch, batchRound);
+
+        corvantis::MetadataStorage storage;
+        corvantis::ModernExifExtraction extraction(storage);
+        corvantis::ExifToolHelper helper(extraction, storage);
+        helper.setWhiteList(corvantis::applicationTagWhiteList());
+        helper.setRawWhiteList(corvantis::applicationRawTagWhiteList());
+        found = 0;
+        const double cachedRound = secondsFor([&] {
+            for (const QString& path : std::as_const(paths)) {
+                helper.obtainMetaDataForPath(path, false);
+                if (storage.getPreferredStringValueWithFullPath(path, u"DateTimeOriginal"_s))
+                    ++found;
+            }
+        });
+        cached = round == 0 ? cachedRound : std::min(cached, cachedRound);
+    }
 
     const double ratio = batch > 0 ? cached / batch : 0.0;
     std::printf("metadata: %d JPEG files through the cache, DateTimeOriginal read for %d: %.3f s\n", kFiles,

@@ -19,7 +19,7 @@
 #   Composite:BestDPI#            horizontal resolution in dots per inch
 #   Composite:BestRetinaScale     "@2x"-style scale from the file name, else from a resolution of 144 or 216
 #   XML:BWFTrackNames             the broadcast-wave track names, separated by U+001F
-#   Totaltracks                   the number of tracks, from TrackTotal where the file has no Totaltracks
+#   Totaltracks                   the number of tracks, from TrackTotal where the file names it so
 #
 # No value can end or forge a reply: the marker is removed from values, and a value line that would
 # read as a key line is indented (the reader trims it back).
@@ -185,13 +185,15 @@ sub pairs_for {
         }
         if ($derive && defined $raw_value) {
             $found{"$group:$name"} //= $raw_value;
-            $found{$name} //= $raw_value;
+            $found{$lc_name} //= $raw_value;
+            $found{"group of $lc_name"} //= $group;
             push @{$found{"\@$name"}}, $raw_value;
         }
     }
     if ($wants_totaltracks && !grep { $$_[0] =~ /:Totaltracks$/i } @pairs) {
-        my $total = $found{TrackTotal} // $found{TotalTracks};
-        push @pairs, ['Totaltracks', $total] if defined $total && length $total;
+        my $from = defined $found{tracktotal} ? 'tracktotal' : 'totaltracks';
+        my $total = $found{$from};
+        push @pairs, [$found{"group of $from"} . ':Totaltracks', $total] if defined $total && length $total;
     }
     push @pairs, derived_pairs($path, \%found);
     return @pairs;

@@ -15,6 +15,25 @@ QByteArray synchsafe(qsizetype size)
     return bytes;
 }
 
+QByteArray littleEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+QByteArray flacBlock(int type, bool last, const QByteArray& data)
+{
+    const auto size = static_cast<quint32>(data.size());
+    QByteArray header(4, '\0');
+    header[0] = static_cast<char>((last ? 0x80 : 0) | type);
+    header[1] = static_cast<char>((size >> 16) & 0xff);
+    header[2] = static_cast<char>((size >> 8) & 0xff);
+    header[3] = static_cast<char>(size & 0xff);
+    return header + data;
+}
+
 } // namespace
 
 QByteArray minimalJpeg()
@@ -50,6 +69,22 @@ QByteArray mp3WithId3TextFrames(const QList<std::pair<QByteArray, QString>>& fra
     // MPEG-1 layer III, 128 kbit/s, 44.1 kHz: a 417-byte frame.
     file += QByteArray::fromHex("fffb9000") + QByteArray(413, '\0');
     return file;
+}
+
+QByteArray flacWithVorbisComments(const QStringList& comments)
+{
+    // Block sizes 4096, frame sizes unknown, then 44100 Hz, 2 channels, 16 bits and 0 samples packed
+    // into 64 bits, then an empty MD5 signature.
+    const QByteArray streamInfo =
+        QByteArray::fromHex("100010000000000000000ac442f000000000") + QByteArray(16, '\0');
+    const QByteArray vendor = "fixture";
+    QByteArray vorbis = littleEndian32(static_cast<quint32>(vendor.size())) + vendor;
+    vorbis += littleEndian32(static_cast<quint32>(comments.size()));
+    for (const QString& comment : comments) {
+        const QByteArray bytes = comment.toUtf8();
+        vorbis += littleEndian32(static_cast<quint32>(bytes.size())) + bytes;
+    }
+    return "fLaC" + flacBlock(0, false, streamInfo) + flacBlock(4, true, vorbis);
 }
 
 } // namespace corvantis::test

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <utility>
@@ -17,5 +18,8 @@ namespace corvantis::test {
 [[nodiscard]] QByteArray minimalPng();
 // One MPEG audio frame behind an ID3v2.4 tag holding the given text frames, e.g. {"TRCK", "3/12"}.
 [[nodiscard]] QByteArray mp3WithId3TextFrames(const QList<std::pair<QByteArray, QString>>& frames);
+// A FLAC stream header (44.1 kHz, 2 channels, 16 bit, no audio) with the given Vorbis comments, e.g.
+// "TRACKNUMBER=3".
+[[nodiscard]] QByteArray flacWithVorbisComments(const QStringList& comments);
 
 } // namespace corvantis::test

@@ -158,6 +158,19 @@ TEST_F(ExifToolExtractionTest, TrackAndDiscPairsAreSplit)
     EXPECT_EQ(value(path, "Title#", MetadataSource::id3), u"Intro"_s);
 }
 
+TEST_F(ExifToolExtractionTest, VorbisCommentsArriveUnderTheVorbisSourceWithTheTrackTotal)
+{
+    const QString path = tagged(u"song.flac"_s,
+                                test::flacWithVorbisComments({u"TRACKNUMBER=3"_s, u"TRACKTOTAL=12"_s,
+                                                              u"DISCTOTAL=2"_s, u"ALBUM=Live"_s}),
+                                {});
+    EXPECT_EQ(value(path, "track", MetadataSource::vorbis), u"3"_s);
+    EXPECT_EQ(value(path, "Totaltracks", MetadataSource::vorbis), u"12"_s);
+    EXPECT_EQ(value(path, "Disctotal", MetadataSource::vorbis), u"2"_s);
+    EXPECT_EQ(value(path, "Album#", MetadataSource::vorbis), u"Live"_s);
+    EXPECT_EQ(value(path, "SampleRate", MetadataSource::flac), u"44100"_s);
+}
+
 TEST_F(ExifToolExtractionTest, FileTextCannotEndOrForgeAReply)
 {
     const QString marker = QString::fromLatin1(kExtractionEndMarker);
