@@ -483,7 +483,7 @@ void ModernExifExtraction::extractAndStoreTagsForPath(const QString& fullPath, b
 
 void ModernExifExtraction::storeReply(const QString& reply, const QString& fullPath)
 {
-    const QStringView prefix(u"{extracted-key}:");
+    static const QString prefix = QString::fromLatin1(kExtractedKeyPrefix);
     QString currentKey;
     QString currentValue;
     bool valueLineSeen = false;

@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 
 namespace corvantis {
 
@@ -53,7 +52,7 @@ public:
     ExifToolProcess(const ExifToolProcess&) = delete;
     ExifToolProcess& operator=(const ExifToolProcess&) = delete;
 
-    // False when the child could not be started.
+    // False when no child runs: it could not be started, or it has been ended.
     [[nodiscard]] bool isRunning() const { return m_pid > 0; }
     // True while the child is running, idle and not at end of output: safe to send a request to.
     [[nodiscard]] bool isReady();

@@ -29,6 +29,7 @@ while (defined(my $p = <STDIN>)) {
     if ($p =~ /hang/) { sleep 600; }
     if ($p =~ /crash/) { exit 1; }
     if ($p =~ /partial/) { print "${K}EXIF:Make\nCanon\n${K}EXIF:Model\nEO"; exit 0; }
+    if ($p =~ /embedded/) { print "${K}XMP:Title\nA$M B\n${K}\n$M"; next; }
     if ($p =~ /latin1/) { print "${K}EXIF:Artist\n\xe9t\xe9\n${K}\n$M"; next; }
     if ($p =~ /split/) {
         for my $piece ("${K}Fake:Path\n", "$p\n${K}\n-<-do-not_use_th", "isInMetaData-Finished-->") {
@@ -114,6 +115,10 @@ TEST_F(ExtractionProcessTest, RepliesArriveWhateverTheirShape)
     // Marker split over two writes.
     const QString split = request(u"split.jpg"_s);
     EXPECT_EQ(fake(split, "Path"), split);
+    // Only the end of what arrived is checked for the marker.
+    const QString embedded = request(u"embedded.jpg"_s);
+    EXPECT_EQ(storage.getStringValueWithFullPath(embedded, u"Title"_s, MetadataSource::xmp),
+              u"A"_s + QString::fromLatin1(kExtractionEndMarker) + u" B"_s);
     // Not UTF-8: read as ISO Latin-1.
     const QString latin1 = request(u"latin1.jpg"_s);
     EXPECT_EQ(storage.getStringValueWithFullPath(latin1, u"Artist"_s, MetadataSource::exif), u"été"_s);
