@@ -79,6 +79,54 @@ $et->Options(
     RequestTags => [keys %wanted, keys %derive_from],
 );
 
+# ExifTool computes every Composite tag of every module it has loaded for every file, which costs
+# about a third of reading a JPEG file. Composite tags that no requested or derived tag needs, directly
+# or through another Composite tag, are therefore made to require a tag that never exists. Their
+# definitions are kept aside, so that one needed later (by a module loaded later) is restored.
+my %parked;
+my $composite_count = -1;
+sub names_in {
+    my ($spec) = @_;
+    return () unless defined $spec;
+    my @names = ref $spec eq 'HASH' ? values %$spec : ref $spec eq 'ARRAY' ? @$spec : ($spec);
+    return map { lc(s/^.*://r =~ s/\s*\(\d+\)$//r) } grep { defined && !ref } @names;
+}
+sub park_unneeded_composites {
+    my $table = Image::ExifTool::GetTagTable('Image::ExifTool::Composite') or return;
+    return if scalar(keys %$table) == $composite_count;
+    $composite_count = scalar(keys %$table);
+    my %entries;
+    foreach my $key (keys %$table) {
+        my $info = $$table{$key};
+        next unless ref $info eq 'HASH' && defined $$info{Name} && !ref $$info{Name};
+        $entries{$key} = $parked{$key} // [$$info{Require}, $$info{Desire}, $$info{Inhibit}];
+    }
+    my %needed = map { $_ => 1 } keys %wanted, keys %derive_from;
+    my $grown = 1;
+    while ($grown) {
+        $grown = 0;
+        foreach my $key (keys %entries) {
+            next unless $needed{lc $$table{$key}{Name}};
+            foreach my $name (map { names_in($_) } @{$entries{$key}}) {
+                $grown = 1 unless $needed{$name}++;
+            }
+        }
+    }
+    foreach my $key (keys %entries) {
+        my $info = $$table{$key};
+        if ($needed{lc $$info{Name}}) {
+            next unless my $original = delete $parked{$key};
+            @$info{qw(Require Desire Inhibit)} = @$original;
+            delete $$info{$_} foreach grep { !defined $$info{$_} } qw(Require Desire Inhibit);
+        } elsif (!$parked{$key}) {
+            $parked{$key} = $entries{$key};
+            $$info{Require} = { 0 => 'CorvantisNeverPresentTag' };
+            delete $$info{Desire};
+            delete $$info{Inhibit};
+        }
+    }
+}
+
 sub first_number {
     my ($value) = @_;
     return undef unless defined $value && !ref $value;
@@ -153,6 +201,7 @@ sub pairs_for {
     return () unless -f $path && -r _;
     my $extension = $path =~ /\.([^.\/]*)$/ ? uc $1 : '';
     $et->Options(FastScan => $no_fast_scan{$extension} ? undef : 1);
+    eval { park_unneeded_composites(); 1 } or $composite_count = -2;
     $et->ExtractInfo($path) or return ();
 
     my (@pairs, %written, %found);
