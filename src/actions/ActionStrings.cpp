@@ -59,6 +59,7 @@ constexpr UserDescriptionText kUserDescriptions[] = {
     {"AddToEndAction", "Add '%@' to the end."},
     {"InsertInFrontOfTextAction.1", "Insert '%@' in front of %@ '%@'"},
     {"InsertInFrontOfTextAction.2", " while ignoring case"},
+    {"ChangeNumbersAction.sentenceEnd", "."},
 };
 
 } // namespace

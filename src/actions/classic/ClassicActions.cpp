@@ -1,11 +1,22 @@
 #include "actions/classic/ClassicActions.h"
 
 #include "actions/classic/ActionList.h"
+#include "actions/classic/AddFolderNameAction.h"
+#include "actions/classic/AddPathComponentsAction.h"
 #include "actions/classic/AddToBeginningAction.h"
 #include "actions/classic/AddToEndAction.h"
+#include "actions/classic/ChangeNumbersAction.h"
+#include "actions/classic/ConvertToMacOS9Action.h"
+#include "actions/classic/ConvertToNTFSAction.h"
+#include "actions/classic/ExpandCamelCaseAction.h"
+#include "actions/classic/FoldStringAction.h"
 #include "actions/classic/InsertInFrontOfTextAction.h"
 #include "actions/classic/InsertTextAfterExistingTextAction.h"
 #include "actions/classic/InsertTextAtPositionAction.h"
+#include "actions/classic/KeepOnlySpecificCharactersAction.h"
+#include "actions/classic/MoveTextAction.h"
+#include "actions/classic/TruncateAction.h"
+#include "actions/classic/TruncateToDOSAction.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +40,41 @@ void registerClassicActions(ActionList& registry)
     registry.registerActionFactory(u"Insert in front of text"_s, plainFactory<InsertInFrontOfTextAction>());
     registry.registerActionFactory(u"Insert at end of text"_s,
                                    plainFactory<InsertTextAfterExistingTextAction>());
+
+    registry.registerActionFactory(u"Keep only specific characters"_s,
+                                   plainFactory<KeepOnlySpecificCharactersAction>());
+    registry.registerActionFactory(u"Fold String"_s, plainFactory<FoldStringAction>());
+    registry.registerActionFactory(u"Expand camel case"_s, plainFactory<ExpandCamelCaseAction>());
+    registry.registerActionFactory(u"Change numbers"_s, plainFactory<ChangeNumbersAction>());
+    registry.registerActionFactory(u"Move text to front"_s, plainFactory<MoveTextToFrontAction>());
+    registry.registerActionFactory(u"Move text to end"_s, plainFactory<MoveTextToEndAction>());
+    registry.registerActionFactory(u"Move text to position"_s, plainFactory<MoveTextToPositionAction>());
+    registry.registerActionFactory(u"Move text in front of existing text"_s,
+                                   plainFactory<MoveTextInFrontOfExistingTextAction>());
+    registry.registerActionFactory(u"Move text after existing text"_s,
+                                   plainFactory<MoveTextAfterExistingTextAction>());
+    registry.registerActionFactory(u"Add folder name to front"_s, plainFactory<AddFolderNameAtFront>());
+    registry.registerActionFactory(u"Add folder name to end"_s, plainFactory<AddFolderNameToEnd>());
+    registry.registerActionFactory(u"Insert folder name in front of existing text"_s,
+                                   plainFactory<InsertFolderNameInFrontOfExistingTextAction>());
+    registry.registerActionFactory(u"Insert folder name after existing text"_s,
+                                   plainFactory<InsertFolderNameAfterExistingTextAction>());
+    registry.registerActionFactory(u"Insert folder name at position"_s,
+                                   plainFactory<InsertFolderNameAtPositionAction>());
+    registry.registerActionFactory(u"Add path components to front"_s,
+                                   plainFactory<AddPathComponentsAtFrontAction>());
+    registry.registerActionFactory(u"Add path components to end"_s,
+                                   plainFactory<AddPathComponentsToEndAction>());
+    registry.registerActionFactory(u"Insert path components in front of existing text"_s,
+                                   plainFactory<InsertPathComponentsInFrontOfExistingTextAction>());
+    registry.registerActionFactory(u"Insert path components after existing text"_s,
+                                   plainFactory<InsertPathComponentsAfterExistingTextAction>());
+    registry.registerActionFactory(u"Insert path components at position"_s,
+                                   plainFactory<InsertPathComponentsAtPositionAction>());
+    registry.registerActionFactory(u"Truncate"_s, plainFactory<TruncateAction>());
+    registry.registerActionFactory(u"Truncate to DOS"_s, plainFactory<TruncateToDOSAction>());
+    registry.registerActionFactory(u"Convert to Mac OS 9"_s, plainFactory<ConvertToMacOS9Action>());
+    registry.registerActionFactory(u"Convert to NTFS"_s, plainFactory<ConvertToNTFSAction>());
 }
 
 } // namespace corvantis
