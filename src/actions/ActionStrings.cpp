@@ -59,6 +59,9 @@ constexpr UserDescriptionText kUserDescriptions[] = {
     {"AddToEndAction", "Add '%@' to the end."},
     {"InsertInFrontOfTextAction.1", "Insert '%@' in front of %@ '%@'"},
     {"InsertInFrontOfTextAction.2", " while ignoring case"},
+    {"ReplaceCharactersAction.end", "'"},
+    {"RemoveCharactersAction.start", "Remove the characters '"},
+    {"RemoveCharactersAction.end", "'"},
     {"ChangeNumbersAction.sentenceEnd", "."},
 };
 

@@ -15,6 +15,17 @@
 #include "actions/classic/InsertTextAtPositionAction.h"
 #include "actions/classic/KeepOnlySpecificCharactersAction.h"
 #include "actions/classic/MoveTextAction.h"
+#include "actions/classic/RemoveAtFrontAction.h"
+#include "actions/classic/RemoveCharactersAction.h"
+#include "actions/classic/RemoveFromEndAction.h"
+#include "actions/classic/RemoveNumbersAction.h"
+#include "actions/classic/RemoveTextAction.h"
+#include "actions/classic/RemoveTextAtEndAction.h"
+#include "actions/classic/RemoveTextAtFrontAction.h"
+#include "actions/classic/RenameFromListAction.h"
+#include "actions/classic/ReplaceAtEndAction.h"
+#include "actions/classic/ReplaceAtFrontAction.h"
+#include "actions/classic/ReplaceCharactersAction.h"
 #include "actions/classic/TruncateAction.h"
 #include "actions/classic/TruncateToDOSAction.h"
 
@@ -75,6 +86,19 @@ void registerClassicActions(ActionList& registry)
     registry.registerActionFactory(u"Truncate to DOS"_s, plainFactory<TruncateToDOSAction>());
     registry.registerActionFactory(u"Convert to Mac OS 9"_s, plainFactory<ConvertToMacOS9Action>());
     registry.registerActionFactory(u"Convert to NTFS"_s, plainFactory<ConvertToNTFSAction>());
+
+    // "Replace text", "Remove vowels" and "Remove trailing spaces" belong to the newer family.
+    registry.registerActionFactory(u"Replace at front"_s, plainFactory<ReplaceAtFrontAction>());
+    registry.registerActionFactory(u"Replace at end"_s, plainFactory<ReplaceAtEndAction>());
+    registry.registerActionFactory(u"Replace characters"_s, plainFactory<ReplaceCharactersAction>());
+    registry.registerActionFactory(u"Remove text"_s, plainFactory<RemoveTextAction>());
+    registry.registerActionFactory(u"Remove text at front"_s, plainFactory<RemoveTextAtFrontAction>());
+    registry.registerActionFactory(u"Remove text at end"_s, plainFactory<RemoveTextAtEndAction>());
+    registry.registerActionFactory(u"Remove characters"_s, plainFactory<RemoveCharactersAction>());
+    registry.registerActionFactory(u"Remove numbers"_s, plainFactory<RemoveNumbersAction>());
+    registry.registerActionFactory(u"Remove at front"_s, plainFactory<RemoveAtFrontAction>());
+    registry.registerActionFactory(u"Remove from end"_s, plainFactory<RemoveFromEndAction>());
+    registry.registerActionFactory(u"Rename from list"_s, plainFactory<RenameFromListAction>());
 }
 
 } // namespace corvantis

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/Result.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace corvantis {
+
+// Reads the text of a list file that the user picked or that a stored parameter list names. Only a
+// regular file is read: it is opened without blocking and checked after opening, so a FIFO or a device
+// named in a preset can neither hang the program nor fill its memory, and what is checked is what was
+// opened.
+class ListFileReader {
+public:
+    static constexpr qint64 kMaximumSize = 64 * 1024 * 1024;
+
+    // The file's text, decoded as UTF-8 (a leading byte-order mark is dropped). Errors: `NotFound` when
+    // nothing is at the path, `Unsupported` for something other than a regular file, `PermissionDenied`
+    // or `Io` when it cannot be read, `TooLarge` above `kMaximumSize`, `InvalidData` when it is not
+    // valid UTF-8.
+    [[nodiscard]] static Result<QString> readText(const QString& path);
+};
+
+// Walks the text of a list file the way both list formats read it: white space and line breaks before a
+// field are skipped, a field runs up to a tab or a line break, and a line ends with LF, CR or CR LF.
+class ListLineScanner {
+public:
+    explicit ListLineScanner(QStringView text)
+        : m_text(text)
+    {
+    }
+
+    // Skips white space (every Unicode space character and tab) and line breaks; false at the end.
+    bool skipWhiteSpace();
+    // The text up to the next tab or the end; empty at the end.
+    [[nodiscard]] QStringView scanUpToTab();
+    // The text up to the next LF or CR or the end; empty at the end.
+    [[nodiscard]] QStringView scanUpToLineBreak();
+    // Steps over one LF when it is next.
+    void skipLineFeed();
+
+    // The field without its enclosing double quotes, when it has at least two characters and both.
+    [[nodiscard]] static QStringView strippingQuotes(QStringView field);
+    [[nodiscard]] static bool containsLineBreak(QStringView field);
+
+private:
+    QStringView m_text;
+    qsizetype m_position = 0;
+};
+
+} // namespace corvantis

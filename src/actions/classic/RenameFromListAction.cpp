@@ -1,0 +1,191 @@
+#include "actions/classic/RenameFromListAction.h"
+
+#include "actions/ActionStrings.h"
+#include "actions/UnicodeText.h"
+#include "actions/classic/ListFileReader.h"
+#include "actions/classic/RenameListLoader.h"
+#include "actions/classic/TabDelimitedFileListLoader.h"
+#include "engine/QVStringUtilities.h"
+#include "toolkit/commons/StringHelpers.h"
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+namespace {
+
+const QString kListFilePathKey = u"listFilePath"_s;
+const QString kStatusKey = u"status"_s;
+const QString kIgnoreCaseKey = u"ignoreCase"_s;
+const QString kSortEachFolderSeparatelyKey = u"sortEachFolderSeparately"_s;
+const QString kSortingModeKey = u"sortingMode"_s;
+const QString kSortingMode2Key = u"sortingMode2"_s;
+
+QString statusOfReadError(const Error& error)
+{
+    switch (error.code) {
+    case ErrorCode::NotFound:
+        return ActionStrings::localized("File does not exist. Nothing loaded.");
+    case ErrorCode::TooLarge:
+        return ActionStrings::localized("The file is too large. Nothing loaded.");
+    case ErrorCode::InvalidData:
+        return ActionStrings::localized("The file is not UTF-8. Nothing loaded.");
+    default:
+        return ActionStrings::localized("The file could not be read. Nothing loaded.");
+    }
+}
+
+} // namespace
+
+QString RenameFromListAction::actionName() const
+{
+    return u"Rename from list"_s;
+}
+
+QVariantMap RenameFromListAction::defaultParameters() const
+{
+    QVariantMap parameters = BaseAction::defaultParameters();
+    parameters.insert(kSortEachFolderSeparatelyKey, qint64(0));
+    parameters.insert(kSortingModeKey, qint64(10));
+    parameters.insert(kSortingMode2Key, qint64(0));
+    parameters.insert(kListFilePathKey, u"<no file>"_s);
+    parameters.insert(kStatusKey, ActionStrings::localized("Nothing loaded."));
+    parameters.insert(kIgnoreCaseKey, qint64(1));
+    return parameters;
+}
+
+void RenameFromListAction::prepareParameters()
+{
+    BaseAction::prepareParameters();
+    m_paramListFilePath = getParamString(kListFilePathKey);
+    m_paramIgnoreCase = getParamInt(kIgnoreCaseKey, 1) == 1;
+    m_paramIsTabDelimitedList = !m_fileNames.isEmpty();
+}
+
+void RenameFromListAction::setParameterList(const QVariantMap& parameters)
+{
+    BaseAction::setParameterList(parameters);
+    ensureParametersPrepared();
+    load(m_paramListFilePath);
+}
+
+bool RenameFromListAction::shouldUseGlobalSorting()
+{
+    return getParamInt(kSortEachFolderSeparatelyKey, 0) != 1;
+}
+
+int RenameFromListAction::getSortingMode()
+{
+    return getParamInt(kSortingModeKey, 0);
+}
+
+int RenameFromListAction::getSortingMode2()
+{
+    return getParamInt(kSortingMode2Key, 0);
+}
+
+void RenameFromListAction::forgetList()
+{
+    m_fileNames.clear();
+    m_newNames.clear();
+    m_indexOfFileName.clear();
+    m_paramIsTabDelimitedList = false;
+}
+
+void RenameFromListAction::setStatus(const QString& status)
+{
+    setValueForKey(kStatusKey, status);
+}
+
+void RenameFromListAction::load(const QString& path)
+{
+    ensureParametersPrepared();
+    forgetList();
+    const Result<QString> text = ListFileReader::readText(path);
+    if (!text) {
+        setStatus(statusOfReadError(text.error()));
+    } else {
+        TabDelimitedFileListLoader pairs;
+        pairs.setIgnoreCase(m_paramIgnoreCase);
+        int status = pairs.loadFromText(text.value());
+        if (status == 0) {
+            m_fileNames = pairs.getFileArray();
+            m_newNames = pairs.getNewNameArray();
+            m_usesFullPosixPath = pairs.usesFullPosixPath();
+            m_indexOfFileName.reserve(m_fileNames.size());
+            for (qsizetype i = 0; i < m_fileNames.size(); ++i) {
+                if (!m_indexOfFileName.contains(m_fileNames.at(i)))
+                    m_indexOfFileName.insert(m_fileNames.at(i), i);
+            }
+            m_paramIsTabDelimitedList = !m_fileNames.isEmpty();
+            setStatus(ActionStrings::format(
+                ActionStrings::localized(m_usesFullPosixPath
+                                             ? "%lu \"file path, new name\" pairs loaded."
+                                             : "%lu \"current name, new name\" pairs loaded."),
+                {QString::number(m_fileNames.size())}));
+        } else {
+            if (status == 1) {
+                RenameListLoader names;
+                status = names.loadFromText(text.value());
+                if (status == 0) {
+                    m_newNames = names.getFileArray();
+                    setStatus(ActionStrings::format(ActionStrings::localized("%lu new names loaded."),
+                                                    {QString::number(m_newNames.size())}));
+                }
+            }
+            if (status != 0)
+                setStatus(ActionStrings::format(ActionStrings::localized("Error on line %d. Nothing loaded."),
+                                                {QString::number(status)}));
+        }
+    }
+    setValueForKey(kListFilePathKey, path);
+}
+
+void RenameFromListAction::reload()
+{
+    ensureParametersPrepared();
+    load(m_paramListFilePath);
+}
+
+void RenameFromListAction::clear()
+{
+    load(u"<no file>"_s);
+}
+
+std::optional<QString> RenameFromListAction::newNameForKey(const QString& key) const
+{
+    const auto found = m_indexOfFileName.constFind(key);
+    if (found == m_indexOfFileName.cend())
+        return std::nullopt;
+    return m_newNames.at(*found);
+}
+
+QString RenameFromListAction::processNameWithPathWithInputContext(const QString& fragment,
+                                                                  const QString& path, InputContext& input)
+{
+    ensureParametersPrepared();
+    if (m_paramIsTabDelimitedList) {
+        // The key is the file as it is on disk, whatever earlier steps did to its name.
+        QString key = m_usesFullPosixPath ? path : lastPathComponent(path);
+        if (m_paramIgnoreCase)
+            key = lowerCased(key);
+        key = composedForm(key);
+        if (std::optional<QString> newName = newNameForKey(key))
+            return *newName;
+        if (m_usesFullPosixPath)
+            return fragment;
+        // The list shows a ":" of a name on disk as "/", as the program does everywhere.
+        return newNameForKey(QVStringUtilities::replaceColonWithForwardSlash(key)).value_or(fragment);
+    }
+    const qint64 place = input.rank;
+    if (place < 1 || place > m_newNames.size())
+        return fragment;
+    return m_newNames.at(place - 1);
+}
+
+QString RenameFromListAction::userDescription2()
+{
+    return ActionStrings::localized("Rename from file list.");
+}
+
+} // namespace corvantis

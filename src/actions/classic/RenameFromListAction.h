@@ -1,0 +1,68 @@
+#pragma once
+
+#include "actions/classic/BaseAction.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvantis {
+
+// "Rename from list": new names from a text file. A pair list maps current names (or full paths) to new
+// names; a plain list hands its names out by the file's place in the action's sort order. The file is
+// read whenever the parameters are set, so an edited list takes effect with the next preview; every
+// instance reads it by itself and shares nothing.
+//
+// The whole selected fragment becomes the new name, so with the default fragment selection a file
+// keeps its extension.
+class RenameFromListAction : public BaseAction {
+public:
+    [[nodiscard]] QString actionName() const override;
+    [[nodiscard]] QVariantMap defaultParameters() const override;
+    // The base merge, then the list file named by "listFilePath" is loaded.
+    void setParameterList(const QVariantMap& parameters) override;
+    [[nodiscard]] QString userDescription2() override;
+    [[nodiscard]] bool hasLongParameterList() override { return true; }
+
+    // The files are visited in the order of "sortingMode" and "sortingMode2", restarting in every folder
+    // when "sortEachFolderSeparately" is 1.
+    [[nodiscard]] bool requiresSorting() override { return true; }
+    [[nodiscard]] bool shouldUseGlobalSorting() override;
+    [[nodiscard]] int getSortingMode() override;
+    [[nodiscard]] int getSortingMode2() override;
+
+    // Reads the list file at `path` and reports the outcome in "status"; "listFilePath" becomes `path`.
+    // A failed load leaves no names in effect.
+    void load(const QString& path);
+    // Loads the stored "listFilePath" again.
+    void reload();
+    // Forgets the list.
+    void clear();
+
+    [[nodiscard]] QString processNameWithPathWithInputContext(const QString& fragment, const QString& path,
+                                                              InputContext& input) override;
+
+    [[nodiscard]] const QStringList& fileNames() const { return m_fileNames; }
+    [[nodiscard]] const QStringList& newNames() const { return m_newNames; }
+    [[nodiscard]] bool usesFullPosixPath() const { return m_usesFullPosixPath; }
+
+protected:
+    void prepareParameters() override;
+
+private:
+    void forgetList();
+    void setStatus(const QString& status);
+    // The new name listed for the key; the first pair of a key wins.
+    [[nodiscard]] std::optional<QString> newNameForKey(const QString& key) const;
+
+    QStringList m_fileNames;
+    QStringList m_newNames;
+    QHash<QString, qsizetype> m_indexOfFileName;
+    QString m_paramListFilePath;
+    bool m_paramIgnoreCase = true;
+    bool m_paramIsTabDelimitedList = false;
+    bool m_usesFullPosixPath = true;
+};
+
+} // namespace corvantis
