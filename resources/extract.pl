@@ -141,6 +141,7 @@ sub clean_value {
     } elsif (ref $value) {
         return undef;    # binary data
     }
+    return $value if index($value, '-<-') < 0 && index($value, $KEY_PREFIX) < 0;
     1 while $value =~ s/\Q$MARKER\E//g;
     # The reader breaks lines at LF, VT, FF, CR, NEL and the Unicode line and paragraph separators
     # (NEL also as the lone byte 0x85 when a reply is read as Latin-1).
@@ -206,7 +207,9 @@ sub pairs_for {
 
     my (@pairs, %written, %found);
     # The highest-priority copy of a tag has no copy number, so it comes first and wins its group.
-    foreach my $key (sort { copy_number($a) <=> copy_number($b) } $et->GetFoundTags) {
+    my @keys = $et->GetFoundTags;
+    my @copies = sort { copy_number($a) <=> copy_number($b) } grep { /\)$/ } @keys;
+    foreach my $key ((grep { !/\)$/ } @keys), @copies) {
         my $name = Image::ExifTool::GetTagName($key);
         my $lc_name = lc $name;
         my $wanted = $wanted{$lc_name};
