@@ -8,14 +8,17 @@ namespace corvantis {
 class EngineControl : public ManagedObject {
 public:
     [[nodiscard]] quint64 totalNumberOfFiles() { return unsignedAt(EngineControlAttr::totalNumberOfFiles); }
-    void setTotalNumberOfFiles(quint64 count) { setValueAt(EngineControlAttr::totalNumberOfFiles, count); }
+    void setTotalNumberOfFiles(quint64 count)
+    {
+        setIntegerAt(EngineControlAttr::totalNumberOfFiles, qint64(count));
+    }
     [[nodiscard]] quint64 totalNumberOfFilesSelectedOrNot()
     {
         return unsignedAt(EngineControlAttr::totalNumberOfFilesSelectedOrNot);
     }
     void setTotalNumberOfFilesSelectedOrNot(quint64 count)
     {
-        setValueAt(EngineControlAttr::totalNumberOfFilesSelectedOrNot, count);
+        setIntegerAt(EngineControlAttr::totalNumberOfFilesSelectedOrNot, qint64(count));
     }
     [[nodiscard]] quint64 numberOfFilesThatNeedRenaming()
     {
@@ -23,17 +26,20 @@ public:
     }
     void setNumberOfFilesThatNeedRenaming(quint64 count)
     {
-        setValueAt(EngineControlAttr::numberOfFilesThatNeedRenaming, count);
+        setIntegerAt(EngineControlAttr::numberOfFilesThatNeedRenaming, qint64(count));
     }
     [[nodiscard]] quint64 numberOfFolders() { return unsignedAt(EngineControlAttr::numberOfFolders); }
-    void setNumberOfFolders(quint64 count) { setValueAt(EngineControlAttr::numberOfFolders, count); }
+    void setNumberOfFolders(quint64 count)
+    {
+        setIntegerAt(EngineControlAttr::numberOfFolders, qint64(count));
+    }
     [[nodiscard]] quint64 numberOfActuallyRenamedFiles()
     {
         return unsignedAt(EngineControlAttr::numberOfActuallyRenamedFiles);
     }
     void setNumberOfActuallyRenamedFiles(quint64 count)
     {
-        setValueAt(EngineControlAttr::numberOfActuallyRenamedFiles, count);
+        setIntegerAt(EngineControlAttr::numberOfActuallyRenamedFiles, qint64(count));
     }
     [[nodiscard]] bool needToRedoConflictResolution()
     {
@@ -41,7 +47,7 @@ public:
     }
     void setNeedToRedoConflictResolution(bool redo)
     {
-        setValueAt(EngineControlAttr::needToRedoConflictResolution, redo);
+        setBoolAt(EngineControlAttr::needToRedoConflictResolution, redo);
     }
 
 protected:

@@ -26,45 +26,45 @@ public:
 
     // --- Stored attributes
     [[nodiscard]] quint64 manualOrder() { return unsignedAt(NodeAttr::manualOrder); }
-    void setManualOrder(quint64 order) { setValueAt(NodeAttr::manualOrder, order); }
+    void setManualOrder(quint64 order) { setIntegerAt(NodeAttr::manualOrder, qint64(order)); }
     // Seconds since 2001-01-01 00:00:00 UTC, or none when not set.
     [[nodiscard]] std::optional<double> modDate() { return doubleAt(NodeAttr::modDate); }
-    void setModDate(double seconds) { setValueAt(NodeAttr::modDate, seconds); }
+    void setModDate(double seconds) { setDoubleAt(NodeAttr::modDate, seconds); }
     [[nodiscard]] std::optional<double> crDate() { return doubleAt(NodeAttr::crDate); }
-    void setCrDate(double seconds) { setValueAt(NodeAttr::crDate, seconds); }
+    void setCrDate(double seconds) { setDoubleAt(NodeAttr::crDate, seconds); }
     [[nodiscard]] std::optional<double> exif() { return doubleAt(NodeAttr::exif); }
-    void setExif(double seconds) { setValueAt(NodeAttr::exif, seconds); }
+    void setExif(double seconds) { setDoubleAt(NodeAttr::exif, seconds); }
     // Sixteen digits with leading zeros, so text order is size order.
     [[nodiscard]] QString size() { return stringAt(NodeAttr::size); }
-    void setSize(const QString& size) { setValueAt(NodeAttr::size, size); }
+    void setSize(const QString& size) { setStringAt(NodeAttr::size, size); }
     [[nodiscard]] QString smartName() { return stringAt(NodeAttr::smartName); }
-    void setSmartName(const QString& name) { setValueAt(NodeAttr::smartName, name); }
+    void setSmartName(const QString& name) { setStringAt(NodeAttr::smartName, name); }
     [[nodiscard]] QString random() { return stringAt(NodeAttr::random); }
-    void setRandom(const QString& random) { setValueAt(NodeAttr::random, random); }
+    void setRandom(const QString& random) { setStringAt(NodeAttr::random, random); }
     [[nodiscard]] bool sortingInformationLoaded() { return boolAt(NodeAttr::sortingInformationLoaded); }
-    void setSortingInformationLoaded(bool loaded) { setValueAt(NodeAttr::sortingInformationLoaded, loaded); }
+    void setSortingInformationLoaded(bool loaded) { setBoolAt(NodeAttr::sortingInformationLoaded, loaded); }
     [[nodiscard]] bool slaved() { return boolAt(NodeAttr::slaved); }
-    void setSlaved(bool slaved) { setValueAt(NodeAttr::slaved, slaved); }
+    void setSlaved(bool slaved) { setBoolAt(NodeAttr::slaved, slaved); }
     [[nodiscard]] bool passedFilter() { return boolAt(NodeAttr::passedFilter); }
-    void setPassedFilter(bool passed) { setValueAt(NodeAttr::passedFilter, passed); }
+    void setPassedFilter(bool passed) { setBoolAt(NodeAttr::passedFilter, passed); }
     // Change scripts as UTF-8 JSON; null when absent. Setting a null array removes the value.
     [[nodiscard]] QByteArray sourceNameChangeScript() { return dataAt(NodeAttr::sourceNameChangeScript); }
     void setSourceNameChangeScript(const QByteArray& json)
     {
-        setValueAt(NodeAttr::sourceNameChangeScript, json);
+        setDataAt(NodeAttr::sourceNameChangeScript, json);
     }
     [[nodiscard]] QByteArray resultNameChangeScript() { return dataAt(NodeAttr::resultNameChangeScript); }
     void setResultNameChangeScript(const QByteArray& json)
     {
-        setValueAt(NodeAttr::resultNameChangeScript, json);
+        setDataAt(NodeAttr::resultNameChangeScript, json);
     }
     [[nodiscard]] QByteArray filterChangeScript() { return dataAt(NodeAttr::filterChangeScript); }
-    void setFilterChangeScript(const QByteArray& json) { setValueAt(NodeAttr::filterChangeScript, json); }
+    void setFilterChangeScript(const QByteArray& json) { setDataAt(NodeAttr::filterChangeScript, json); }
     [[nodiscard]] QByteArray changeScriptSequence() { return dataAt(NodeAttr::changeScriptSequence); }
-    void setChangeScriptSequence(const QByteArray& json) { setValueAt(NodeAttr::changeScriptSequence, json); }
+    void setChangeScriptSequence(const QByteArray& json) { setDataAt(NodeAttr::changeScriptSequence, json); }
     // The capture columns 1 to 6.
     [[nodiscard]] QString regex(int column) { return stringAt(NodeAttr::regex1 + column - 1); }
-    void setRegex(int column, const QString& text) { setValueAt(NodeAttr::regex1 + column - 1, text); }
+    void setRegex(int column, const QString& text) { setStringAt(NodeAttr::regex1 + column - 1, text); }
 
     // --- Name and extension
 

@@ -42,16 +42,31 @@ void ManagedObject::setValue(const QString& key, const QVariant& value)
         setValueAt(index, value);
 }
 
-QVariant ManagedObject::valueAt(int index)
+const SqlValue* ManagedObject::storedAt(int index)
 {
     if (m_values.empty() && m_context)
         m_context->fulfillFault(*this);
     if (index < 0 || size_t(index) >= m_values.size())
+        return nullptr;
+    return &m_values[size_t(index)];
+}
+
+QVariant ManagedObject::valueAt(int index)
+{
+    const SqlValue* value = storedAt(index);
+    if (!value)
         return {};
-    return m_values[size_t(index)];
+    return variantOf(*value, entityDescription().tableDescription().attribute(index).type);
 }
 
 void ManagedObject::setValueAt(int index, const QVariant& value)
+{
+    if (!entityDescription().hasAttributeAt(index))
+        return;
+    setStoredAt(index, storedValue(value, entityDescription().tableDescription().attribute(index)));
+}
+
+void ManagedObject::setStoredAt(int index, SqlValue value)
 {
     if (!m_context || m_deleted || !entityDescription().hasAttributeAt(index))
         return;
@@ -59,35 +74,72 @@ void ManagedObject::setValueAt(int index, const QVariant& value)
         m_context->fulfillFault(*this);
     if (m_values.empty())
         return;
-    const AttributeDescription& attribute = entityDescription().tableDescription().attribute(index);
-    QVariant stored = storedForm(value, attribute);
-    QVariant& slot = m_values[size_t(index)];
-    if (slot.isValid() == stored.isValid() && slot == stored)
+    if (std::holds_alternative<std::monostate>(value))
+        value = entityDescription().tableDescription().attribute(index).defaultValue;
+    SqlValue& slot = m_values[size_t(index)];
+    if (slot == value)
         return;
-    slot = std::move(stored);
+    slot = std::move(value);
     m_dirty |= quint64(1) << index;
     m_context->noteChanged(*this);
 }
 
+QString ManagedObject::stringAt(int index)
+{
+    const SqlValue* value = storedAt(index);
+    const QString* text = value ? std::get_if<QString>(value) : nullptr;
+    return text ? *text : QString();
+}
+
+qint64 ManagedObject::integerAt(int index)
+{
+    const SqlValue* value = storedAt(index);
+    if (const qint64* integer = value ? std::get_if<qint64>(value) : nullptr)
+        return *integer;
+    if (const double* real = value ? std::get_if<double>(value) : nullptr)
+        return qint64(*real);
+    return 0;
+}
+
 std::optional<double> ManagedObject::doubleAt(int index)
 {
-    const QVariant value = valueAt(index);
-    if (!value.isValid())
-        return std::nullopt;
-    return value.toDouble();
+    const SqlValue* value = storedAt(index);
+    if (const double* real = value ? std::get_if<double>(value) : nullptr)
+        return *real;
+    if (const qint64* integer = value ? std::get_if<qint64>(value) : nullptr)
+        return double(*integer);
+    return std::nullopt;
+}
+
+QByteArray ManagedObject::dataAt(int index)
+{
+    const SqlValue* value = storedAt(index);
+    const QByteArray* data = value ? std::get_if<QByteArray>(value) : nullptr;
+    return data ? *data : QByteArray();
+}
+
+void ManagedObject::setStringAt(int index, const QString& text)
+{
+    setStoredAt(index, text.isNull() ? SqlValue() : SqlValue(text));
+}
+
+void ManagedObject::setDataAt(int index, const QByteArray& data)
+{
+    setStoredAt(index, data.isNull() ? SqlValue() : SqlValue(data));
 }
 
 std::shared_ptr<ManagedObject> ManagedObject::relatedAt(int index)
 {
-    const QVariant id = valueAt(index);
-    if (!id.isValid() || !m_context)
+    const SqlValue* value = storedAt(index);
+    const qint64* id = value ? std::get_if<qint64>(value) : nullptr;
+    if (!id || !m_context)
         return nullptr;
-    return m_context->existingObject(entityDescription().table(), id.toLongLong());
+    return m_context->existingObject(entityDescription().table(), *id);
 }
 
 void ManagedObject::setRelatedAt(int index, const ManagedObject* object)
 {
-    setValueAt(index, object ? QVariant(object->objectId()) : QVariant());
+    setStoredAt(index, object ? SqlValue(object->objectId()) : SqlValue());
 }
 
 QString ManagedObject::description()

@@ -48,12 +48,19 @@ public:
     [[nodiscard]] QVariant valueAt(int index);
     void setValueAt(int index, const QVariant& value);
 
-    [[nodiscard]] QString stringAt(int index) { return valueAt(index).toString(); }
-    [[nodiscard]] bool boolAt(int index) { return valueAt(index).toBool(); }
-    [[nodiscard]] qint64 integerAt(int index) { return valueAt(index).toLongLong(); }
-    [[nodiscard]] quint64 unsignedAt(int index) { return valueAt(index).toULongLong(); }
+    // Typed reads and writes by column index; no value reads as the empty text, false, 0 or none.
+    [[nodiscard]] QString stringAt(int index);
+    [[nodiscard]] bool boolAt(int index) { return integerAt(index) != 0; }
+    [[nodiscard]] qint64 integerAt(int index);
+    [[nodiscard]] quint64 unsignedAt(int index) { return quint64(integerAt(index)); }
     [[nodiscard]] std::optional<double> doubleAt(int index);
-    [[nodiscard]] QByteArray dataAt(int index) { return valueAt(index).toByteArray(); }
+    [[nodiscard]] QByteArray dataAt(int index);
+    // A null text or array removes the value.
+    void setStringAt(int index, const QString& text);
+    void setBoolAt(int index, bool value) { setStoredAt(index, qint64(value ? 1 : 0)); }
+    void setIntegerAt(int index, qint64 value) { setStoredAt(index, value); }
+    void setDoubleAt(int index, double value) { setStoredAt(index, value); }
+    void setDataAt(int index, const QByteArray& data);
 
     // "<entity> <id>: key = value, ..." for logs and the store dump.
     [[nodiscard]] QString description();
@@ -70,11 +77,14 @@ private:
     friend struct ManagedObjectDeleter;
 
     [[nodiscard]] int checkedIndex(const QString& key) const;
+    // The kept value of the column (loading a placeholder first); none when the object is detached.
+    [[nodiscard]] const SqlValue* storedAt(int index);
+    void setStoredAt(int index, SqlValue value);
 
     Entity m_entity;
     qint64 m_id;
     StoreContext* m_context;
-    std::vector<QVariant> m_values; // empty while a placeholder
+    std::vector<SqlValue> m_values; // empty while a placeholder
     quint64 m_dirty = 0;            // one bit per column written since the last flush
     bool m_pendingInsert = false;
     bool m_queuedForUpdate = false;

@@ -15,31 +15,31 @@ public:
     [[nodiscard]] bool isGhostNode() const { return entity() == Entity::GhostNode; }
 
     [[nodiscard]] QString fullPath() { return stringAt(NodeAttr::fullPath); }
-    void setFullPath(const QString& path) { setValueAt(NodeAttr::fullPath, path); }
+    void setFullPath(const QString& path) { setStringAt(NodeAttr::fullPath, path); }
     [[nodiscard]] QString name() { return stringAt(NodeAttr::name); }
-    void setName(const QString& name) { setValueAt(NodeAttr::name, name); }
+    void setName(const QString& name) { setStringAt(NodeAttr::name, name); }
     // Null for a ghost node, which has no new name.
     [[nodiscard]] QString finalName() { return stringAt(NodeAttr::finalName); }
-    void setFinalName(const QString& name) { setValueAt(NodeAttr::finalName, name); }
+    void setFinalName(const QString& name) { setStringAt(NodeAttr::finalName, name); }
     [[nodiscard]] bool diff() { return boolAt(NodeAttr::diff); }
-    void setDiff(bool diff) { setValueAt(NodeAttr::diff, diff); }
+    void setDiff(bool diff) { setBoolAt(NodeAttr::diff, diff); }
     [[nodiscard]] bool treatAsFolder() { return boolAt(NodeAttr::treatAsFolder); }
-    void setTreatAsFolder(bool folder) { setValueAt(NodeAttr::treatAsFolder, folder); }
+    void setTreatAsFolder(bool folder) { setBoolAt(NodeAttr::treatAsFolder, folder); }
     [[nodiscard]] bool root() { return boolAt(NodeAttr::root); }
-    void setRoot(bool root) { setValueAt(NodeAttr::root, root); }
+    void setRoot(bool root) { setBoolAt(NodeAttr::root, root); }
     [[nodiscard]] QString stageFlag() { return stringAt(NodeAttr::stageFlag); }
-    void setStageFlag(const QString& stamp) { setValueAt(NodeAttr::stageFlag, stamp); }
+    void setStageFlag(const QString& stamp) { setStringAt(NodeAttr::stageFlag, stamp); }
     [[nodiscard]] QString secondaryStageFlag() { return stringAt(NodeAttr::secondaryStageFlag); }
-    void setSecondaryStageFlag(const QString& stamp) { setValueAt(NodeAttr::secondaryStageFlag, stamp); }
+    void setSecondaryStageFlag(const QString& stamp) { setStringAt(NodeAttr::secondaryStageFlag, stamp); }
     [[nodiscard]] qint64 depth() { return integerAt(NodeAttr::depth); }
-    void setDepth(qint64 depth) { setValueAt(NodeAttr::depth, depth); }
+    void setDepth(qint64 depth) { setIntegerAt(NodeAttr::depth, depth); }
     [[nodiscard]] bool canBeRenamedIndependently() { return boolAt(NodeAttr::canBeRenamedIndependently); }
     void setCanBeRenamedIndependently(bool independent)
     {
-        setValueAt(NodeAttr::canBeRenamedIndependently, independent);
+        setBoolAt(NodeAttr::canBeRenamedIndependently, independent);
     }
     [[nodiscard]] bool mustBeSwapped() { return boolAt(NodeAttr::mustBeSwapped); }
-    void setMustBeSwapped(bool swapped) { setValueAt(NodeAttr::mustBeSwapped, swapped); }
+    void setMustBeSwapped(bool swapped) { setBoolAt(NodeAttr::mustBeSwapped, swapped); }
 
     // The folder node that contains the item; none for a ghost node.
     [[nodiscard]] std::shared_ptr<Node> parent();

@@ -296,12 +296,20 @@ Result<QByteArray> Predicate::toSql(const EntityDescription& entity, std::vector
         return QByteArray(column + op + (value.integer() ? '1' : '0'));
     };
 
+    const bool foldedPath = entity.table() == StoreTable::Node && index == NodeAttr::fullPath;
+
     switch (t.op) {
     case Op::Equal:
         if (value.kind() == K::Null)
             return QByteArray(column + " IS NULL");
         if (value.kind() == K::Boolean)
             return literalBoolean(" = ");
+        if (foldedPath) {
+            // Paths are indexed once, folded; the exact comparison picks among the case variants.
+            bindings.emplace_back(foldedPathText(value.string()));
+            bindings.emplace_back(value.string());
+            return QByteArray("(fullPathFold = ? AND " + column + " = ?)");
+        }
         return bound(" = ");
     case Op::NotEqual:
         if (value.kind() == K::Null)
@@ -332,9 +340,11 @@ Result<QByteArray> Predicate::toSql(const EntityDescription& entity, std::vector
     case Op::EqualIgnoringCase: {
         if (value.kind() != K::String)
             return predicateError(u"==[c] needs a text for "_s + t.key, entity);
-        bindings.emplace_back(caseFolded(value.string()));
-        if (entity.table() == StoreTable::Node && index == NodeAttr::fullPath)
+        if (foldedPath) {
+            bindings.emplace_back(foldedPathText(value.string()));
             return QByteArray("fullPathFold = ?");
+        }
+        bindings.emplace_back(caseFolded(value.string()));
         return QByteArray("cvts_fold(" + column + ") = ?");
     }
     default:

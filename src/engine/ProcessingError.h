@@ -8,11 +8,11 @@ namespace corvantis {
 class ProcessingError : public ManagedObject {
 public:
     [[nodiscard]] QString title() { return stringAt(ProcessingErrorAttr::title); }
-    void setTitle(const QString& title) { setValueAt(ProcessingErrorAttr::title, title); }
+    void setTitle(const QString& title) { setStringAt(ProcessingErrorAttr::title, title); }
     [[nodiscard]] QString message() { return stringAt(ProcessingErrorAttr::message); }
-    void setMessage(const QString& message) { setValueAt(ProcessingErrorAttr::message, message); }
+    void setMessage(const QString& message) { setStringAt(ProcessingErrorAttr::message, message); }
     [[nodiscard]] QString path() { return stringAt(ProcessingErrorAttr::path); }
-    void setPath(const QString& path) { setValueAt(ProcessingErrorAttr::path, path); }
+    void setPath(const QString& path) { setStringAt(ProcessingErrorAttr::path, path); }
 
 protected:
     friend class StoreContext;

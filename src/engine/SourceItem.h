@@ -8,13 +8,13 @@ namespace corvantis {
 class SourceItem : public ManagedObject {
 public:
     [[nodiscard]] QString path() { return stringAt(SourceItemAttr::path); }
-    void setPath(const QString& path) { setValueAt(SourceItemAttr::path, path); }
+    void setPath(const QString& path) { setStringAt(SourceItemAttr::path, path); }
     // The item itself has been read into a `File` record.
     [[nodiscard]] bool readInRoot() { return boolAt(SourceItemAttr::readInRoot); }
-    void setReadInRoot(bool read) { setValueAt(SourceItemAttr::readInRoot, read); }
+    void setReadInRoot(bool read) { setBoolAt(SourceItemAttr::readInRoot, read); }
     // The folder's contents have been read.
     [[nodiscard]] bool readInSubfolders() { return boolAt(SourceItemAttr::readInSubfolders); }
-    void setReadInSubfolders(bool read) { setValueAt(SourceItemAttr::readInSubfolders, read); }
+    void setReadInSubfolders(bool read) { setBoolAt(SourceItemAttr::readInSubfolders, read); }
 
 protected:
     friend class StoreContext;

@@ -9,6 +9,7 @@ add_library(corvantis_store STATIC
   ObjectStore.cpp ObjectStore.h
   Predicate.cpp Predicate.h
   ProcessingError.h
+  RecordBatches.h
   ServiceSlot.h
   ShootingDateStandIn.cpp ShootingDateStandIn.h
   SourceItem.h

@@ -149,30 +149,37 @@ StoreStatement::StoreStatement(StoreConnection& connection, const QByteArray& sq
 
 StoreStatement::~StoreStatement()
 {
-    if (m_statement) {
+    // Every use binds all parameters again, so only the reset is needed.
+    if (m_statement)
         sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
-    }
 }
 
 void StoreStatement::bind(int index, const SqlValue& value)
 {
+    // Texts go in as UTF-8, the store's encoding, and stay alive until the statement is reset.
+    auto bindBytes = [&](QByteArray bytes, bool text) {
+        m_boundBytes.push_back(std::move(bytes));
+        const QByteArray& kept = m_boundBytes.back();
+        if (text)
+            sqlite3_bind_text(m_statement, index, kept.constData(), int(kept.size()), SQLITE_STATIC);
+        else
+            sqlite3_bind_blob(m_statement, index, kept.constData(), int(kept.size()), SQLITE_STATIC);
+    };
     std::visit(
         [&](const auto& v) {
             using V = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<V, std::monostate>)
                 sqlite3_bind_null(m_statement, index);
             else if constexpr (std::is_same_v<V, QString>)
-                sqlite3_bind_text16(m_statement, index, v.utf16(), int(v.size() * 2), SQLITE_TRANSIENT);
+                bindBytes(v.toUtf8(), true);
             else if constexpr (std::is_same_v<V, RawText>)
-                sqlite3_bind_text(m_statement, index, v.bytes.constData(), int(v.bytes.size()),
-                                  SQLITE_TRANSIENT);
+                bindBytes(v.bytes, true);
             else if constexpr (std::is_same_v<V, qint64>)
                 sqlite3_bind_int64(m_statement, index, v);
             else if constexpr (std::is_same_v<V, double>)
                 sqlite3_bind_double(m_statement, index, v);
             else
-                sqlite3_bind_blob(m_statement, index, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+                bindBytes(v.isNull() ? QByteArray("") : v, false);
         },
         value);
 }
@@ -181,11 +188,6 @@ void StoreStatement::bindAll(const std::vector<SqlValue>& values, int first)
 {
     for (const SqlValue& value : values)
         bind(first++, value);
-}
-
-void StoreStatement::bindAttribute(int index, const QVariant& value, AttributeType type)
-{
-    bind(index, sqlValue(value, type));
 }
 
 bool StoreStatement::step(Error* error)
@@ -213,29 +215,25 @@ qint64 StoreStatement::columnInteger(int column) const
     return sqlite3_column_int64(m_statement, column);
 }
 
-QVariant StoreStatement::columnAttribute(int column, AttributeType type) const
+SqlValue StoreStatement::columnValue(int column, AttributeType type) const
 {
-    if (sqlite3_column_type(m_statement, column) == SQLITE_NULL)
-        return {};
-    switch (type) {
-    case AttributeType::String:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
-                                 sqlite3_column_bytes(m_statement, column));
-    case AttributeType::Boolean:
-        return sqlite3_column_int(m_statement, column) != 0;
-    case AttributeType::Integer:
-    case AttributeType::ToOne:
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_NULL:
+        return std::monostate{};
+    case SQLITE_INTEGER:
+        if (type == AttributeType::Double)
+            return sqlite3_column_double(m_statement, column);
         return qint64(sqlite3_column_int64(m_statement, column));
-    case AttributeType::UnsignedInteger:
-        return quint64(sqlite3_column_int64(m_statement, column));
-    case AttributeType::Double:
+    case SQLITE_FLOAT:
         return sqlite3_column_double(m_statement, column);
-    case AttributeType::Data: {
+    case SQLITE_BLOB: {
         const void* blob = sqlite3_column_blob(m_statement, column);
         return QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(m_statement, column));
     }
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
+                                 sqlite3_column_bytes(m_statement, column));
     }
-    return {};
 }
 
 } // namespace corvantis

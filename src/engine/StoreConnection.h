@@ -59,18 +59,18 @@ public:
     void bind(int index, const SqlValue& value);
     // Binds the values in order, the first to parameter `first`.
     void bindAll(const std::vector<SqlValue>& values, int first = 1);
-    // Binds a record value of the given attribute type (booleans as 0 and 1).
-    void bindAttribute(int index, const QVariant& value, AttributeType type);
     // SQLITE_ROW → true, SQLITE_DONE → false; anything else fills `error`.
     [[nodiscard]] bool step(Error* error);
     [[nodiscard]] Result<void> run();
     [[nodiscard]] qint64 columnInteger(int column) const;
-    [[nodiscard]] QVariant columnAttribute(int column, AttributeType type) const;
+    // The column as the store keeps a value of the attribute type.
+    [[nodiscard]] SqlValue columnValue(int column, AttributeType type) const;
 
 private:
     StoreConnection& m_connection;
     sqlite3_stmt* m_statement = nullptr;
     Error m_error;
+    std::vector<QByteArray> m_boundBytes; // kept until the statement is reset
 };
 
 } // namespace corvantis

@@ -1,6 +1,5 @@
 #include "engine/StoreContext.h"
 
-#include "engine/CaseFolding.h"
 #include "engine/EngineControl.h"
 #include "engine/FileMO.h"
 #include "engine/Node.h"
@@ -27,6 +26,9 @@ thread_local StoreContext* t_currentContext = nullptr;
 
 // Ids loaded per statement when records are loaded by id.
 constexpr int kIdsPerStatement = 256;
+// Pending changes written through to the open transaction at once, so a long run of inserts or
+// writes keeps only a batch of record values in memory.
+constexpr size_t kWriteThroughBatch = 512;
 
 bool isNodeTable(StoreTable table)
 {
@@ -97,19 +99,18 @@ const QByteArray& loadByIdsSql(StoreTable table)
     return sql[size_t(table)];
 }
 
-SqlValue foldedPath(const QVariant& fullPath)
+SqlValue foldedPath(const SqlValue& fullPath)
 {
-    if (!fullPath.isValid())
-        return std::monostate{};
-    return caseFolded(fullPath.toString());
+    const QString* path = std::get_if<QString>(&fullPath);
+    return path ? SqlValue(foldedPathText(*path)) : SqlValue();
 }
 
-void readRow(const StoreStatement& statement, ManagedObject& object, std::vector<QVariant>& values)
+void readRow(const StoreStatement& statement, ManagedObject& object, std::vector<SqlValue>& values)
 {
     const TableDescription& table = object.entityDescription().tableDescription();
     values.resize(size_t(table.attributeCount()));
     for (int i = 0; i < table.attributeCount(); ++i)
-        values[size_t(i)] = statement.columnAttribute(i + 2, table.attribute(i).type);
+        values[size_t(i)] = statement.columnValue(i + 2, table.attribute(i).type);
 }
 
 } // namespace
@@ -220,7 +221,7 @@ void StoreContext::detach(ManagedObject* object)
     object->m_pendingInsert = false;
     object->m_queuedForUpdate = false;
     object->m_dirty = 0;
-    std::vector<QVariant>().swap(object->m_values);
+    std::vector<SqlValue>().swap(object->m_values);
 }
 
 std::shared_ptr<ManagedObject> StoreContext::objectForRow(StoreTable table, qint64 id, int nodeKind)
@@ -230,10 +231,19 @@ std::shared_ptr<ManagedObject> StoreContext::objectForRow(StoreTable table, qint
     return registerNew(entityForRow(table, nodeKind), id, false);
 }
 
+void StoreContext::writeThroughWhenBatchIsFull()
+{
+    if (m_inserted.size() + m_updated.size() < kWriteThroughBatch)
+        return;
+    // A failure stays pending and is answered by the next query or save.
+    (void)flush();
+}
+
 std::shared_ptr<ManagedObject> StoreContext::insert(Entity entity)
 {
     if (entity == Entity::Node)
         return nullptr;
+    writeThroughWhenBatchIsFull();
     const StoreTable table = EntityDescription::of(entity).table();
     return registerNew(entity, m_store->nextObjectId(table), true);
 }
@@ -269,6 +279,7 @@ void StoreContext::noteChanged(ManagedObject& object)
 {
     if (object.m_pendingInsert || object.m_queuedForUpdate)
         return;
+    writeThroughWhenBatchIsFull();
     object.m_queuedForUpdate = true;
     m_updated.push_back(object.shared_from_this());
 }
@@ -324,7 +335,7 @@ Result<void> StoreContext::insertRow(ManagedObject& object)
         statement.bind(parameter++, foldedPath(object.m_values[NodeAttr::fullPath]));
     }
     for (int i = 0; i < description.attributeCount(); ++i)
-        statement.bindAttribute(parameter++, object.m_values[size_t(i)], description.attribute(i).type);
+        statement.bind(parameter++, object.m_values[size_t(i)]);
     return statement.run();
 }
 
@@ -355,7 +366,7 @@ Result<void> StoreContext::updateRow(ManagedObject& object)
     int parameter = 1;
     for (int i = 0; i < description.attributeCount(); ++i) {
         if (mask & (quint64(1) << i))
-            statement.bindAttribute(parameter++, object.m_values[size_t(i)], description.attribute(i).type);
+            statement.bind(parameter++, object.m_values[size_t(i)]);
     }
     if (pathChanged)
         statement.bind(parameter++, foldedPath(object.m_values[NodeAttr::fullPath]));
@@ -471,7 +482,7 @@ void StoreContext::refault(ManagedObject& object)
     if (auto flushed = flush(); !flushed)
         logLine("could not save: %@", flushed.error().describe());
     if (!object.hasChanges())
-        std::vector<QVariant>().swap(object.m_values);
+        std::vector<SqlValue>().swap(object.m_values);
 }
 
 void StoreContext::refaultAll()
@@ -487,7 +498,7 @@ void StoreContext::refaultAll(Entity entity)
     const EntityDescription& description = EntityDescription::of(entity);
     for (ManagedObject* object : std::as_const(m_objects[size_t(description.table())])) {
         if (description.includes(object->entity()) && !object->hasChanges())
-            std::vector<QVariant>().swap(object->m_values);
+            std::vector<SqlValue>().swap(object->m_values);
     }
 }
 
@@ -495,7 +506,7 @@ void StoreContext::refaultTable(StoreTable table)
 {
     for (ManagedObject* object : std::as_const(m_objects[size_t(table)])) {
         if (!object->hasChanges())
-            std::vector<QVariant>().swap(object->m_values);
+            std::vector<SqlValue>().swap(object->m_values);
     }
 }
 
@@ -611,8 +622,8 @@ StoreContext::objectsWithIdsUntyped(Entity entity, const std::vector<qint64>& id
             if (!statement.isValid())
                 return statement.prepareError();
             const size_t end = std::min(toLoad.size(), start + kIdsPerStatement);
-            for (size_t i = start; i < end; ++i)
-                statement.bind(int(i - start) + 1, toLoad[i]);
+            for (size_t i = start; i < start + kIdsPerStatement; ++i)
+                statement.bind(int(i - start) + 1, i < end ? SqlValue(toLoad[i]) : SqlValue());
             Error error;
             while (statement.step(&error)) {
                 auto object =
@@ -683,9 +694,9 @@ Result<qint64> StoreContext::updateAll(const FetchRequest& request, const QStrin
     if (index < 0)
         return fail(ErrorCode::InvalidArgument, u"Unknown key in a store update: "_s + key);
     const AttributeDescription& attribute = entity.tableDescription().attribute(index);
-    const QVariant stored = storedForm(value, attribute);
+    const SqlValue stored = storedValue(value, attribute);
     QByteArray head = "UPDATE " + entity.tableDescription().sqlName() + " SET " + attribute.column + " = ?";
-    std::vector<SqlValue> values{sqlValue(stored, attribute.type)};
+    std::vector<SqlValue> values{stored};
     if (entity.table() == StoreTable::Node && index == NodeAttr::fullPath) {
         head += ", fullPathFold = ?";
         values.push_back(foldedPath(stored));
@@ -731,8 +742,9 @@ Result<void> StoreContext::clearPassStampsExcept(const QStringList& keep)
         if (object->isFault())
             continue;
         for (int index : {int(NodeAttr::stageFlag), int(NodeAttr::secondaryStageFlag)}) {
-            QVariant& stamp = object->m_values[size_t(index)];
-            if (!keep.contains(stamp.toString()))
+            SqlValue& stamp = object->m_values[size_t(index)];
+            const QString* text = std::get_if<QString>(&stamp);
+            if (!text || !keep.contains(*text))
                 stamp = QString(u""_s);
         }
     }
@@ -784,9 +796,9 @@ void StoreContext::clearReferences(int column, qint64 targetId, qint64 exceptId)
     for (ManagedObject* object : std::as_const(m_objects[size_t(StoreTable::Node)])) {
         if (object->isFault() || object->m_id == exceptId)
             continue;
-        QVariant& value = object->m_values[size_t(column)];
-        if (value.isValid() && value.toLongLong() == targetId)
-            value = QVariant();
+        SqlValue& value = object->m_values[size_t(column)];
+        if (const qint64* id = std::get_if<qint64>(&value); id && *id == targetId)
+            value = std::monostate{};
     }
 }
 

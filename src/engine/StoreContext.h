@@ -139,6 +139,7 @@ private:
     void detach(ManagedObject* object);
     void fulfillFault(ManagedObject& object);
     void noteChanged(ManagedObject& object);
+    void writeThroughWhenBatchIsFull();
     [[nodiscard]] Result<void> insertRow(ManagedObject& object);
     [[nodiscard]] Result<void> updateRow(ManagedObject& object);
     [[nodiscard]] Result<void> deleteRow(ManagedObject& object);

@@ -1,5 +1,7 @@
 #include "engine/StoreSchema.h"
 
+#include "engine/CaseFolding.h"
+
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -8,23 +10,23 @@ namespace corvantis {
 
 namespace {
 
-AttributeDescription attr(const char16_t* name, AttributeType type, QVariant defaultValue = {},
+AttributeDescription attr(const char16_t* name, AttributeType type, const QVariant& defaultValue = {},
                           Entity declaredBy = Entity::Node)
 {
     AttributeDescription description;
     description.name = QString::fromUtf16(name);
     description.type = type;
-    description.defaultValue = std::move(defaultValue);
-    description.notNull = description.defaultValue.isValid();
+    description.defaultValue = storedValue(defaultValue, description);
+    description.notNull = defaultValue.isValid();
     description.declaredBy = declaredBy;
     const QString column = type == AttributeType::ToOne ? description.name + u"_id" : description.name;
     description.column = '"' + column.toUtf8() + '"';
     return description;
 }
 
-AttributeDescription fileAttr(const char16_t* name, AttributeType type, QVariant defaultValue = {})
+AttributeDescription fileAttr(const char16_t* name, AttributeType type, const QVariant& defaultValue = {})
 {
-    return attr(name, type, std::move(defaultValue), Entity::File);
+    return attr(name, type, defaultValue, Entity::File);
 }
 
 AttributeDescription relationship(const char16_t* name, bool cascade)
@@ -119,32 +121,8 @@ TableDescription::TableDescription(StoreTable table, QByteArray sqlName,
     m_defaults.reserve(m_attributes.size());
     for (int i = 0; i < int(m_attributes.size()); ++i) {
         m_indexByName.insert(m_attributes[size_t(i)].name, i);
-        m_attributes[size_t(i)].defaultValue =
-            storedForm(m_attributes[size_t(i)].defaultValue, m_attributes[size_t(i)]);
         m_defaults.push_back(m_attributes[size_t(i)].defaultValue);
     }
-}
-
-QVariant storedForm(const QVariant& value, const AttributeDescription& attribute)
-{
-    if (!value.isValid() || value.isNull())
-        return attribute.notNull ? attribute.defaultValue : QVariant();
-    switch (attribute.type) {
-    case AttributeType::String:
-        return value.toString();
-    case AttributeType::Boolean:
-        return value.toBool();
-    case AttributeType::Integer:
-    case AttributeType::ToOne:
-        return value.toLongLong();
-    case AttributeType::UnsignedInteger:
-        return value.toULongLong();
-    case AttributeType::Double:
-        return value.toDouble();
-    case AttributeType::Data:
-        return value.toByteArray();
-    }
-    return {};
 }
 
 const TableDescription& TableDescription::of(StoreTable table)
@@ -156,6 +134,58 @@ const TableDescription& TableDescription::of(StoreTable table)
         TableDescription(StoreTable::ProcessingError, "processing_error", processingErrorAttributes()),
     };
     return tables[size_t(table)];
+}
+
+SqlValue storedValue(const QVariant& value, const AttributeDescription& attribute)
+{
+    if (!value.isValid() || value.isNull())
+        return attribute.defaultValue;
+    switch (attribute.type) {
+    case AttributeType::String:
+        return value.toString();
+    case AttributeType::Boolean:
+        return qint64(value.toBool() ? 1 : 0);
+    case AttributeType::Integer:
+    case AttributeType::ToOne:
+        return qint64(value.toLongLong());
+    case AttributeType::UnsignedInteger:
+        return qint64(value.toULongLong());
+    case AttributeType::Double:
+        return value.toDouble();
+    case AttributeType::Data:
+        return value.toByteArray();
+    }
+    return attribute.defaultValue;
+}
+
+SqlValue storedValue(SqlValue value, const AttributeDescription& attribute)
+{
+    if (std::holds_alternative<std::monostate>(value))
+        return attribute.defaultValue;
+    return value;
+}
+
+QVariant variantOf(const SqlValue& value, AttributeType type)
+{
+    if (const auto* text = std::get_if<QString>(&value))
+        return *text;
+    if (const auto* data = std::get_if<QByteArray>(&value))
+        return *data;
+    if (const auto* real = std::get_if<double>(&value))
+        return *real;
+    if (const auto* integer = std::get_if<qint64>(&value)) {
+        switch (type) {
+        case AttributeType::Boolean:
+            return *integer != 0;
+        case AttributeType::UnsignedInteger:
+            return quint64(*integer);
+        case AttributeType::Double:
+            return double(*integer);
+        default:
+            return *integer;
+        }
+    }
+    return {};
 }
 
 EntityDescription::EntityDescription(Entity entity, QString name, StoreTable table, int nodeKind)
@@ -210,32 +240,31 @@ int EntityDescription::attributeIndex(const QString& key) const
     return hasAttributeAt(index) ? index : -1;
 }
 
-SqlValue sqlValue(const QVariant& value, AttributeType type)
+QString foldedPathText(const QString& path)
 {
-    if (!value.isValid())
-        return std::monostate{};
-    switch (type) {
-    case AttributeType::String:
-        return value.toString();
-    case AttributeType::Boolean:
-        return qint64(value.toBool() ? 1 : 0);
-    case AttributeType::Integer:
-    case AttributeType::ToOne:
-        return qint64(value.toLongLong());
-    case AttributeType::UnsignedInteger:
-        return qint64(value.toULongLong());
-    case AttributeType::Double:
-        return value.toDouble();
-    case AttributeType::Data:
-        return value.toByteArray();
+    // Full case folding and composition leave ASCII as its lower case.
+    bool upper = false;
+    for (const QChar c : path) {
+        if (c.unicode() >= 0x80)
+            return caseFolded(path);
+        upper = upper || (c.unicode() >= u'A' && c.unicode() <= u'Z');
     }
-    return std::monostate{};
+    if (!upper)
+        return path;
+    QString lower = path;
+    for (QChar& c : lower) {
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(c.unicode() + 32);
+    }
+    return lower;
 }
 
 const char* storeSchemaSql()
 {
     // Foreign keys are deferred so a batch may insert a record before the folder it points to; the
-    // delete actions (cascade, set null) still run at once.
+    // delete actions (cascade, set null) still run at once. The indexes on pass stamps, the rename
+    // order, `diff` and `slaved` are partial, so the many plain file rows cost them nothing. Paths are
+    // indexed once, folded: exact and case-insensitive look-ups both use that index.
     return R"sql(
 CREATE TABLE node (
   id INTEGER PRIMARY KEY,
@@ -281,12 +310,12 @@ CREATE TABLE node (
   "exclusionRangeFinalLocationForSingleActionScenarioOnly" INTEGER,
   "exclusionRangeFinalLengthForSingleActionScenarioOnly" INTEGER
 );
-CREATE INDEX node_fullPath ON node("fullPath");
 CREATE INDEX node_fullPathFold ON node(fullPathFold);
 CREATE INDEX node_parent ON node("parent_id");
-CREATE INDEX node_cannotBeRenamedBefore ON node("cannotBeRenamedBefore_id");
-CREATE INDEX node_folderStamp ON node("treatAsFolder", "stageFlag");
-CREATE INDEX node_folderSecondaryStamp ON node("treatAsFolder", "secondaryStageFlag");
+CREATE INDEX node_cannotBeRenamedBefore ON node("cannotBeRenamedBefore_id")
+  WHERE "cannotBeRenamedBefore_id" IS NOT NULL;
+CREATE INDEX node_folderStamp ON node("stageFlag") WHERE "treatAsFolder" = 1;
+CREATE INDEX node_folderSecondaryStamp ON node("secondaryStageFlag") WHERE "treatAsFolder" = 1;
 CREATE INDEX node_diff ON node("depth") WHERE "diff" = 1;
 CREATE INDEX node_slaved ON node("stageFlag") WHERE "slaved" = 1;
 CREATE TABLE source_item (

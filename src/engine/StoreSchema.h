@@ -28,11 +28,20 @@ enum class AttributeType : std::uint8_t {
     ToOne, // a relationship, stored as the related record's id
 };
 
+// A value as the store keeps and binds it: nothing, text, integer (Booleans as 0 and 1, records by
+// id), real or data. `RawText` is UTF-8 bound as text without conversion (the upper bound of a prefix
+// range, which ends in a byte no UTF-8 text holds); records never hold it.
+struct RawText {
+    QByteArray bytes;
+    friend bool operator==(const RawText&, const RawText&) = default;
+};
+using SqlValue = std::variant<std::monostate, QString, RawText, qint64, double, QByteArray>;
+
 struct AttributeDescription {
     QString name;      // the key, also the column name (relationships add "_id")
     QByteArray column; // quoted SQL identifier
     AttributeType type = AttributeType::String;
-    QVariant defaultValue; // invalid: no value (NULL)
+    SqlValue defaultValue; // monostate: no value (NULL)
     bool notNull = false;  // a write of no value stores the default
     Entity declaredBy = Entity::Node;
     bool cascadeDelete = false; // for relationships: deleting the target deletes this record
@@ -54,7 +63,7 @@ public:
     // -1 for a key the table does not know.
     [[nodiscard]] int indexOf(const QString& key) const { return m_indexByName.value(key, -1); }
     // The values of a new record: every attribute's default.
-    [[nodiscard]] const std::vector<QVariant>& defaultValues() const { return m_defaults; }
+    [[nodiscard]] const std::vector<SqlValue>& defaultValues() const { return m_defaults; }
 
     TableDescription(StoreTable table, QByteArray sqlName, std::vector<AttributeDescription> attributes);
 
@@ -63,7 +72,7 @@ private:
     QByteArray m_sqlName;
     std::vector<AttributeDescription> m_attributes;
     QHash<QString, int> m_indexByName;
-    std::vector<QVariant> m_defaults;
+    std::vector<SqlValue> m_defaults;
 };
 
 class EntityDescription {
@@ -169,20 +178,17 @@ namespace ProcessingErrorAttr {
 enum : int { title, message, path, count };
 }
 
-// Brings a value into the form the store keeps for the attribute (QString, bool, qint64, quint64,
-// double, QByteArray; relationships as qint64 ids). An invalid value stays invalid unless the
-// attribute has a default, which it then gives.
-[[nodiscard]] QVariant storedForm(const QVariant& value, const AttributeDescription& attribute);
+// The form the store keeps a value of the attribute in. No value (an invalid or null variant, or
+// monostate) gives the attribute's default when it has one.
+[[nodiscard]] SqlValue storedValue(const QVariant& value, const AttributeDescription& attribute);
+[[nodiscard]] SqlValue storedValue(SqlValue value, const AttributeDescription& attribute);
+// A kept value as the variant key-value access answers: QString, bool, qint64, quint64, double or
+// QByteArray (relationships as qint64 ids); invalid for no value.
+[[nodiscard]] QVariant variantOf(const SqlValue& value, AttributeType type);
 
-// A value bound to a statement parameter. `RawText` is UTF-8 bound as text without conversion (the
-// upper bound of a prefix range, which ends in a byte no UTF-8 text holds).
-struct RawText {
-    QByteArray bytes;
-};
-using SqlValue = std::variant<std::monostate, QString, RawText, qint64, double, QByteArray>;
-
-// The value to bind for a record value of the attribute type (Booleans as 0 and 1).
-[[nodiscard]] SqlValue sqlValue(const QVariant& value, AttributeType type);
+// The text of the folded-path column: the path's case folding (`caseFolded`), computed directly for
+// plain ASCII, which most paths are.
+[[nodiscard]] QString foldedPathText(const QString& path);
 
 // The SQL that creates the tables and indexes of an empty store.
 [[nodiscard]] const char* storeSchemaSql();

@@ -1,5 +1,6 @@
 #include "engine/EngineControl.h"
 #include "engine/ProcessingError.h"
+#include "engine/RecordBatches.h"
 #include "engine/SourceItem.h"
 #include "engine/tests/StoreTestSupport.h"
 
@@ -140,6 +141,13 @@ TEST_P(StoreContextTest, ResetRollsBackAndForgetsRecordsWithTheirTransientState)
     // Writing to a forgotten object does nothing.
     saved->setFinalName(u"ignored"_s);
     EXPECT_FALSE(context.hasChanges());
+
+    // Long runs of changes are written through in batches; a reset still takes all of them back.
+    for (int i = 0; i < 1500; ++i)
+        addFile(context, u"/many/"_s + QString::number(i));
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File))), 1501);
+    context.reset();
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File))), 1);
 }
 
 TEST_P(StoreContextTest, OutsideTextInQueriesIsOnlyEverAValue)
@@ -151,7 +159,8 @@ TEST_P(StoreContextTest, OutsideTextInQueriesIsOnlyEverAValue)
                             u"/a/b_c"_s,
                             u"/a/bxc"_s,
                             u"/a/b_c/d"_s,
-                            u"/A/B_C/Straße.JPG"_s};
+                            u"/A/B_C/Straße.JPG"_s,
+                            u"/a/BXC"_s};
     for (const QString& path : paths)
         addFile(context, path);
     expectOk(context.save());
@@ -178,6 +187,10 @@ TEST_P(StoreContextTest, OutsideTextInQueriesIsOnlyEverAValue)
          Predicate::equalIgnoringCase(u"fullPath"_s, u"/a/B_C/STRASSE.jpg"_s),
          {u"/A/B_C/Straße.JPG"_s}},
         {"ignoring case, other column", Predicate::equalIgnoringCase(u"name"_s, u"B_C"_s), {u"/a/b_c"_s}},
+        {"exact case among variants", Predicate::equal(u"fullPath"_s, u"/a/bxc"_s), {u"/a/bxc"_s}},
+        {"both case variants",
+         Predicate::equalIgnoringCase(u"fullPath"_s, u"/A/bXc"_s),
+         {u"/a/bxc"_s, u"/a/BXC"_s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,19 +281,19 @@ TEST_P(StoreContextTest, APassLoadsByIdInBatchesAndMarksEveryRecordOnce)
     auto worker = store.newContext();
     const QString stamp = u"0042"_s;
     const auto notStamped = FetchRequest(Entity::File, Predicate::notEqual(u"stageFlag"_s, stamp));
+    RecordBatches<FileMO> batches(*worker, notStamped, 300);
+    ASSERT_EQ(batches.count(), 1000u);
     const std::vector<qint64> ids = valueOf(worker->fetchIds(notStamped));
-    ASSERT_EQ(ids.size(), 1000u);
     // A record deleted by someone else during the pass is simply left out.
     EXPECT_EQ(
         valueOf(context.deleteAll(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, u"/p/500"_s)))),
         1);
     expectOk(context.save());
     std::vector<qint64> visited;
-    for (size_t start = 0; start < ids.size(); start += 300) {
-        const std::vector<qint64> batch(ids.begin() + qsizetype(start),
-                                        ids.begin() + qsizetype(std::min(ids.size(), start + 300)));
-        const auto files = valueOf(worker->objectsWithIds<FileMO>(Entity::File, batch));
-        for (const auto& file : files) {
+    std::vector<std::shared_ptr<FileMO>> batch;
+    while (batches.next(batch)) {
+        EXPECT_LE(batch.size(), 300u);
+        for (const auto& file : batch) {
             visited.push_back(file->objectId());
             file->setFinalName(file->name() + u"!");
             file->setStageFlag(stamp);
@@ -288,6 +301,7 @@ TEST_P(StoreContextTest, APassLoadsByIdInBatchesAndMarksEveryRecordOnce)
         expectOk(worker->save());
         worker->reset();
     }
+    EXPECT_FALSE(batches.error().has_value());
     std::vector<qint64> expected = ids;
     expected.erase(expected.begin() + 500);
     EXPECT_EQ(visited, expected); // in the order of the id list
