@@ -55,11 +55,16 @@ Result<QString> ListFileReader::readText(const QString& path)
     if (path.isEmpty())
         return fail(ErrorCode::NotFound, u"No file at the path"_s, path);
     const QByteArray encoded = QFile::encodeName(path);
+    // Opening a device can itself have effects: look first, and check again what was opened.
+    struct stat status {};
+    if (::stat(encoded.constData(), &status) != 0)
+        return openError(errno, path);
+    if (!S_ISREG(status.st_mode))
+        return fail(ErrorCode::Unsupported, u"Not a regular file"_s, path);
     const FileDescriptor file(::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0)
         return openError(errno, path);
 
-    struct stat status {};
     if (::fstat(file.get(), &status) != 0)
         return fail(ErrorCode::Io, u"The file could not be examined"_s, path);
     if (!S_ISREG(status.st_mode))

@@ -8,9 +8,9 @@
 namespace corvantis {
 
 // Reads the text of a list file that the user picked or that a stored parameter list names. Only a
-// regular file is read: it is opened without blocking and checked after opening, so a FIFO or a device
-// named in a preset can neither hang the program nor fill its memory, and what is checked is what was
-// opened.
+// regular file is opened, without blocking, and what was opened is checked again, so a FIFO or a device
+// named in a preset can neither hang the program nor fill its memory, not even when it is swapped in
+// between.
 class ListFileReader {
 public:
     static constexpr qint64 kMaximumSize = 64 * 1024 * 1024;
