@@ -1,0 +1,318 @@
+#include "engine/ComputeProvisionalNamesStage.h"
+
+#include "actions/ActionRoles.h"
+#include "actions/ActionStrings.h"
+#include "actions/ChangeScript.h"
+#include "actions/UnicodeText.h"
+#include "actions/classic/ActionList.h"
+#include "actions/classic/CompositeActionBackend.h"
+#include "engine/AutoIncrementCounterStandIn.h"
+#include "engine/CVTSFileManager.h"
+#include "engine/FileMO.h"
+#include "engine/FilterManager.h"
+#include "engine/QVStringUtilities.h"
+#include "engine/RenameEngine.h"
+#include "engine/RenameEngineUtilities.h"
+#include "engine/StageFlagCounter.h"
+#include "engine/StoreContext.h"
+#include "platform/Log.h"
+
+#include <algorithm>
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+namespace {
+
+// Records of a whole-list pass are loaded this many at a time.
+constexpr int kLoadBatchSize = 1000;
+
+QString stageTextForActionIndex(int index)
+{
+    static constexpr std::array<const char*, 9> kTexts{
+        "Applying first renaming action...",   "Applying second renaming action...",
+        "Applying third renaming action...",   "Applying fourth renaming action...",
+        "Applying fifth renaming action...",   "Applying sixth renaming action...",
+        "Applying seventh renaming action...", "Applying eight renaming action...",
+        "Applying ninth renaming action...",
+    };
+    if (index >= 0 && index < int(kTexts.size()))
+        return ActionStrings::localized(kTexts[size_t(index)]);
+    return ActionStrings::format(ActionStrings::localized("Applying %dth renaming action..."),
+                                 {QString::number(index + 1)});
+}
+
+} // namespace
+
+struct ComputeProvisionalNamesStage::PassState {
+    QString stamp;
+    qint64 rank = 0;
+    quint64 processed = 0;
+    QString processingFormat;
+};
+
+ComputeProvisionalNamesStage::ComputeProvisionalNamesStage(const ActionList* registry)
+    : m_registry(registry)
+{
+}
+
+ComputeProvisionalNamesStage::~ComputeProvisionalNamesStage() = default;
+
+QString ComputeProvisionalNamesStage::stageDescription() const
+{
+    return localized("Computing new file names...");
+}
+
+QString ComputeProvisionalNamesStage::nextStamp()
+{
+    if (RenameEngine* renameEngine = engine())
+        return renameEngine->nextStageFlagCounter(*context());
+    // A stage run on its own (tests) keeps a counter of its own.
+    static StageFlagCounter counter;
+    auto stamp = counter.nextStageFlagCounter(*context());
+    if (!stamp)
+        ProcessingException::raise(stamp.error().describe());
+    return stamp.value();
+}
+
+bool ComputeProvisionalNamesStage::process()
+{
+    AutoIncrementCounterManager::sharedInstance()->resetHighestCounterIndex();
+    m_usedStageFlagDic.clear();
+    m_aFilterWasAlreadyAppliedInThisSession = false;
+
+    StoreContext* store = context();
+    if (!store)
+        return true;
+    updateCurrentActionDescription(localized("Preparing.."));
+    updateIsIndeterminate(true);
+    updateCurrentItemNumber(0);
+    setNumberOfItems(RenameEngine::totalNumberOfFiles(*store));
+    updateIsIndeterminate(false);
+
+    m_processFiles = globalSettings().shouldProcessFiles();
+    m_processFolders = globalSettings().shouldProcessFolders();
+
+    const ActionList& registry = m_registry ? *m_registry : ActionList::sharedActionList();
+    m_compositeBackend = std::make_unique<CompositeActionBackend>(registry);
+    const QVariantMap& flatList = snapshot().flatParameterList;
+    // A list without steps renames nothing; it never turns into the placeholder step.
+    if (FlatParameterList::hasSteps(flatList))
+        (void)m_compositeBackend->initializeBackendWithFlatParameterList(flatList);
+    else
+        (void)m_compositeBackend->initializeBackendWithFlatParameterList(FlatParameterList::make({}, 0));
+
+    bool renamingActionRan = false;
+    for (int index = 0; index < m_compositeBackend->count(); ++index) {
+        Action* action = m_compositeBackend->actionAtIndex(index);
+        if (action->isFilter()) {
+            if (!processForActionIndex(index))
+                break;
+            m_aFilterWasAlreadyAppliedInThisSession = true;
+        } else if (action->isActive()) {
+            renamingActionRan = true;
+            if (!processForActionIndex(index))
+                break;
+        }
+    }
+    if (!renamingActionRan)
+        copyCurrentToNewName();
+
+    RenameEngine::computeNumberOfFilesThatNeedRenaming(
+        *store, FilterManager::currentFilterPredicate(globalSettings()));
+    return true;
+}
+
+bool ComputeProvisionalNamesStage::processForActionIndex(int index)
+{
+    StoreContext& store = *context();
+    updateStageText(stageTextForActionIndex(index));
+    Action& action = *m_compositeBackend->actionAtIndex(index);
+
+    PassState pass;
+    pass.stamp = nextStamp();
+    pass.processingFormat = localized("Processing: %@");
+    m_usedStageFlagDic.insert(pass.stamp);
+
+    const Predicate notThisPass = Predicate::notEqual(u"stageFlag"_s, pass.stamp);
+    const Predicate noSideCar = Predicate::notEqual(u"slaved"_s, true);
+    Predicate selection = FilterManager::currentFilterPredicateIncludingAllFilesAndFolders(globalSettings());
+    if (!action.isFilter() && m_aFilterWasAlreadyAppliedInThisSession)
+        selection = selection && Predicate::equal(u"passedFilter"_s, true);
+
+    const bool sorted = action.requiresSorting();
+    const bool folderByFolder = sorted && !action.shouldUseGlobalSorting();
+    const QList<SortDescriptor> order = sorted ? RenameEngineUtilities::sortDescriptorsForModes(
+                                                     action.getSortingMode(), action.getSortingMode2())
+                                               : QList<SortDescriptor>();
+
+    for (;;) {
+        Predicate query = selection && notThisPass && noSideCar;
+        if (folderByFolder) {
+            const Predicate unvisitedFolder = Predicate::notEqual(u"secondaryStageFlag"_s, pass.stamp) &&
+                                              Predicate::equal(u"treatAsFolder"_s, true);
+            auto folders = store.fetch<Node>(FetchRequest(Entity::Node, unvisitedFolder, {}, 1));
+            if (!folders || folders.value().empty())
+                break;
+            Node& folder = *folders.value().front();
+            folder.setSecondaryStageFlag(pass.stamp);
+            // Side-car files take their names from their masters later: they take no rank here either.
+            query = Predicate::equal(u"parent"_s, &folder) && notThisPass && selection && noSideCar;
+            pass.rank = 0;
+        }
+
+        auto ids = store.fetchIds(FetchRequest(Entity::File, query, order));
+        // Every record a whole-list query returns gets the pass's stamp, so the next query comes back
+        // empty and ends the pass.
+        const bool lastRepetition = !folderByFolder && (!ids || ids.value().empty());
+
+        bool saved = true;
+        if (ids) {
+            const std::vector<qint64>& all = ids.value();
+            for (size_t start = 0; start < all.size() && saved; start += kLoadBatchSize) {
+                const std::vector<qint64> chunk(all.begin() + qsizetype(start),
+                                                all.begin() +
+                                                    qsizetype(std::min(all.size(), start + kLoadBatchSize)));
+                auto records = store.objectsWithIds<FileMO>(Entity::File, chunk);
+                if (!records)
+                    continue;
+                for (const auto& file : records.value()) {
+                    if (!visit(*file, action, index, pass)) {
+                        saved = false;
+                        break;
+                    }
+                }
+            }
+        }
+
+        updateCurrentActionDescription(localizedFormat("%lu provisional names computed. Committing..",
+                                                       {QString::number(pass.processed)}));
+        saved = saveAndRefaultObjects() && saved;
+        store.reset();
+        // After a failed save the reset brings the pass's records back unstamped: end the pass rather
+        // than going round for ever.
+        if (!saved) {
+            logLine("computing new names stopped after a failed save");
+            return false;
+        }
+        if (lastRepetition)
+            break;
+    }
+    return true;
+}
+
+bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index, PassState& pass)
+{
+    updateCurrentActionDescription(ActionStrings::format(pass.processingFormat, {file.fullPath()}));
+    const bool first = isFirstAppliedAction(file.stageFlag());
+    const QString currentName = first ? file.name() : file.finalName();
+
+    // A record first visited in this run starts with fresh script lists.
+    QByteArray sourceScripts;
+    QByteArray resultScripts;
+    QByteArray filterScripts;
+    QByteArray sequence;
+    if (!first && index >= 1) {
+        sourceScripts = file.sourceNameChangeScript();
+        if (!sourceScripts.isEmpty())
+            sequence = file.changeScriptSequence();
+        resultScripts = file.resultNameChangeScript();
+        filterScripts = file.filterChangeScript();
+    }
+
+    QString newName = currentName;
+    const bool isFolder = file.treatAsFolder();
+    const bool applies = isFolder ? m_processFolders : m_processFiles;
+    if (applies) {
+        OutputContext output =
+            processAndReturnOutputContextFor(file.fullPath(), currentName, action, pass.rank, &file);
+        newName = output.newName;
+        appendChangeScriptStep(sourceScripts, currentName, output.sourceNameChangeScript);
+        appendFilterScriptStep(filterScripts, currentName,
+                               output.filterChangeScript ? &*output.filterChangeScript : nullptr);
+        appendChangeScriptStep(resultScripts, newName, output.resultNameChangeScript);
+        appendChangeScriptSequenceStep(sequence, index);
+        file.setSourceNameChangeScript(sourceScripts);
+        file.setFilterChangeScript(filterScripts);
+        file.setResultNameChangeScript(resultScripts);
+        file.setChangeScriptSequence(sequence);
+        if (output.regex) {
+            for (int column = 1; column <= OutputContext::kRegexColumnCount; ++column)
+                file.setRegex(column, (*output.regex)[size_t(column - 1)]);
+        }
+        ++pass.rank;
+        updateCurrentItemNumber(++pass.processed);
+    } else if (first) {
+        file.setSourceNameChangeScript(QByteArray());
+        file.setFilterChangeScript(QByteArray());
+        file.setResultNameChangeScript(QByteArray());
+        file.setChangeScriptSequence(QByteArray());
+    }
+
+    file.setFinalName(newName);
+    file.setDiff(composedForm(newName) != composedForm(file.name()));
+    file.setStageFlag(pass.stamp);
+
+    if (applies && pass.processed % kRefaultInterval == 0) {
+        updateCurrentActionDescription(
+            localizedFormat("%lu new names calculated. Committing.", {QString::number(pass.processed)}));
+        if (!saveAndRefaultFiles())
+            return false;
+    }
+    return true;
+}
+
+OutputContext ComputeProvisionalNamesStage::processAndReturnOutputContextFor(const QString& path,
+                                                                             const QString& currentName,
+                                                                             Action& action, qint64 rank,
+                                                                             FileMO* file)
+{
+    InputContext input;
+    input.inputPath = path;
+    input.currentName = QVStringUtilities::replaceColonWithForwardSlash(currentName);
+    input.fileManager = &CVTSFileManager::instance();
+    input.rank = rank + 1;
+    input.fileMo = file;
+    OutputContext output;
+    action.executeWithInputContext(input, output);
+    output.newName = QVStringUtilities::replaceColonWithForwardSlash(output.newName);
+    return output;
+}
+
+void ComputeProvisionalNamesStage::copyCurrentToNewName()
+{
+    StoreContext& store = *context();
+    updateStageText(localized("No renaming action is active..."));
+    const QString stamp = nextStamp();
+    const Predicate query =
+        FilterManager::currentFilterPredicateIncludingAllFilesAndFolders(globalSettings()) &&
+        Predicate::notEqual(u"stageFlag"_s, stamp);
+    quint64 count = 0;
+    for (;;) {
+        auto batch = store.fetch<FileMO>(FetchRequest(Entity::File, query, {}, kCopyBatchSize));
+        if (!batch || batch.value().empty())
+            break;
+        for (const auto& file : batch.value()) {
+            file->setFinalName(file->name());
+            file->setDiff(false);
+            file->setStageFlag(stamp);
+            file->setChangeScriptSequence(QByteArray());
+            file->setSourceNameChangeScript(QByteArray());
+            file->setResultNameChangeScript(QByteArray());
+            updateCurrentItemNumber(++count);
+        }
+        updateCurrentActionDescription(
+            localizedFormat("%lu names left unchanged. Committing..", {QString::number(count)}));
+        batch.value().clear();
+        const bool saved = saveAndRefaultObjects();
+        store.reset();
+        if (!saved) {
+            logLine("leaving names unchanged stopped after a failed save");
+            break;
+        }
+    }
+}
+
+} // namespace corvantis

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "actions/ActionContext.h"
+#include "engine/ProcessingStage.h"
+
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+namespace corvantis {
+
+class Action;
+class ActionList;
+class CompositeActionBackend;
+class FileMO;
+
+// Applies the run's action list to every selected record and leaves in each `File` record its
+// provisional new name (`finalName`), whether it differs from the current name (`diff`), and the
+// change scripts of every step that touched it. Steps run one after another over all records; each
+// later step of the run starts from the name the earlier one produced. Once a filter has run, the
+// later steps only touch records that passed it. Steps that depend on order see the records sorted by
+// their sorting modes, across all folders or folder by folder.
+class ComputeProvisionalNamesStage : public ProcessingStage {
+public:
+    static constexpr quint64 kRefaultInterval = 10000;
+    static constexpr int kCopyBatchSize = 1000;
+
+    // The steps are made by `registry` (the shared registry unless given).
+    explicit ComputeProvisionalNamesStage(const ActionList* registry = nullptr);
+    ~ComputeProvisionalNamesStage() override;
+
+    [[nodiscard]] QString stageDescription() const override;
+    [[nodiscard]] QString stageName() const override
+    {
+        return QStringLiteral("ComputeProvisionalNamesStage");
+    }
+    // YES.
+    [[nodiscard]] bool process() override;
+
+    // One pass of the step at the index over the records. NO when a save failed during the pass.
+    bool processForActionIndex(int index);
+    // Gives every selected record its current name as new name.
+    void copyCurrentToNewName();
+    // Whether no earlier step of this run visited the record that carries the stamp.
+    [[nodiscard]] bool isFirstAppliedAction(const QString& stamp) const
+    {
+        return !m_usedStageFlagDic.contains(stamp);
+    }
+    // Runs the step on one name: the name reaches the step with every ":" shown as "/", and the new
+    // name comes back the same way. `rank` is 0-based.
+    [[nodiscard]] OutputContext processAndReturnOutputContextFor(const QString& path,
+                                                                 const QString& currentName, Action& action,
+                                                                 qint64 rank, FileMO* file);
+
+private:
+    struct PassState;
+
+    [[nodiscard]] QString nextStamp();
+    // Applies the step to one record (or leaves it alone) and stamps it. NO when the periodic save failed.
+    bool visit(FileMO& file, Action& action, int index, PassState& pass);
+
+    const ActionList* m_registry;
+    bool m_processFolders = true;
+    bool m_processFiles = true;
+    std::unique_ptr<CompositeActionBackend> m_compositeBackend;
+    QSet<QString> m_usedStageFlagDic;
+    bool m_aFilterWasAlreadyAppliedInThisSession = false;
+};
+
+} // namespace corvantis

@@ -1,0 +1,311 @@
+#include "engine/ReadItemsIntoDatabaseStage.h"
+
+#include "actions/ActionStrings.h"
+#include "engine/CVTSFileManager.h"
+#include "engine/DebugLog.h"
+#include "engine/FileMO.h"
+#include "engine/FilterManager.h"
+#include "engine/QVStringUtilities.h"
+#include "engine/RenameEngine.h"
+#include "engine/SourceItem.h"
+#include "engine/StoreContext.h"
+#include "platform/Log.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+std::atomic<quint64> ReadItemsIntoDatabaseStage::s_manualOrderCounter{0};
+
+namespace {
+
+struct Entry {
+    QByteArray name;
+    bool directory = false; // a directory, or a link to one
+    bool symbolicLink = false;
+};
+
+bool startsWithDot(const QByteArray& name)
+{
+    return !name.isEmpty() && name.front() == '.';
+}
+
+// The name as text, or none when the bytes are not valid UTF-8.
+std::optional<QString> decodedName(const QByteArray& bytes)
+{
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii)
+        return QString::fromLatin1(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString joinedPath(const QString& folder, const QString& name)
+{
+    if (folder.endsWith(u'/'))
+        return folder + name;
+    return folder + u'/' + name;
+}
+
+QByteArray joinedPath(const QByteArray& folder, const QByteArray& name)
+{
+    if (folder.endsWith('/'))
+        return folder + name;
+    return folder + '/' + name;
+}
+
+QString containingFolder(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? u"/"_s : path.left(slash);
+}
+
+QString lastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// One folder's entries in byte order of their names, with their kinds. The folder is opened without
+// following a final link unless `followLink` (an added folder may be a link to one).
+std::optional<std::vector<Entry>> listFolder(const QByteArray& path, bool followLink, int& error)
+{
+    const int fd =
+        ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        error = errno;
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::vector<Entry> entries;
+    while (const struct ::dirent* found = ::readdir(dir)) {
+        const char* name = found->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        Entry entry;
+        entry.name = QByteArray(name);
+        entry.directory = found->d_type == DT_DIR;
+        entry.symbolicLink = found->d_type == DT_LNK;
+        if (found->d_type == DT_UNKNOWN || found->d_type == DT_LNK) {
+            struct ::stat info {};
+            if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                entry.symbolicLink = S_ISLNK(info.st_mode);
+                entry.directory = S_ISDIR(info.st_mode);
+                // A link counts as what it points to, as the file-system queries see it.
+                if (entry.symbolicLink && ::fstatat(fd, name, &info, 0) == 0)
+                    entry.directory = S_ISDIR(info.st_mode);
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return entries;
+}
+
+} // namespace
+
+ReadItemsIntoDatabaseStage::ReadItemsIntoDatabaseStage() = default;
+
+ReadItemsIntoDatabaseStage::~ReadItemsIntoDatabaseStage() = default;
+
+QString ReadItemsIntoDatabaseStage::stageDescription() const
+{
+    return localized("Adding items to database...");
+}
+
+bool ReadItemsIntoDatabaseStage::process()
+{
+    m_filesRead = 0;
+    m_file.reset();
+    m_lastParentFolder.reset();
+    m_lastParentFolderPath = QString(u""_s);
+    m_saveFailed = false;
+    m_processingFormat = localized("Processing: %@");
+
+    updateCurrentActionDescription(localized("start processing.."));
+    updateIsIndeterminate(true);
+    signalQuickSwitchToLongProcessingMode();
+
+    StoreContext* store = context();
+    if (!store)
+        return false;
+    RenameEngine::setNeedToRedoConflictResolution(true, *store);
+
+    auto items = store->fetch<SourceItem>(FetchRequest(Entity::SourceItem));
+    if (!items || items.value().empty()) {
+        DebugLog("No source items yet, interrupting pipeline");
+        return false;
+    }
+
+    const bool processSubfolders = globalSettings().shouldProcessSubfolders();
+    const QString itemFormat = localized("Processing item: %@");
+    for (const auto& item : items.value()) {
+        updateCurrentActionDescription(ActionStrings::format(itemFormat, {item->path()}));
+        readSourceItem(*item, processSubfolders);
+        if (m_saveFailed) {
+            logLine("reading the items stopped after a failed save");
+            return false;
+        }
+    }
+
+    const Predicate selection = FilterManager::currentFilterPredicate(globalSettings());
+    RenameEngine::computeTotalNumberOfFilesForContext(*store, selection);
+    RenameEngine::computeTotalNumberOfFilesSelectedOrNotForContext(*store);
+    return true;
+}
+
+void ReadItemsIntoDatabaseStage::readSourceItem(SourceItem& item, bool processSubfolders)
+{
+    const CVTSFileManager& files = CVTSFileManager::instance();
+    const QString path = item.path();
+    // A path that no longer exists counts as a file.
+    if (files.isFile(path) || files.isBundle(path)) {
+        if (!item.readInRoot() && !files.isInvisible(path)) {
+            if (!createOneFileWithPath(path, true, false))
+                return;
+            item.setReadInRoot(true);
+        }
+        return;
+    }
+    if (!files.isInvisible(path) && !item.readInRoot()) {
+        if (!createOneFileWithPath(path, true, true))
+            return;
+        item.setReadInRoot(true);
+    }
+    if (processSubfolders && !item.readInSubfolders()) {
+        item.setReadInSubfolders(true);
+        (void)walkFolder(path, QFile::encodeName(path), true);
+    }
+}
+
+ReadItemsIntoDatabaseStage::WalkResult
+ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArray& encodedFolderPath,
+                                       bool followLink)
+{
+    int error = 0;
+    auto entries = listFolder(encodedFolderPath, followLink, error);
+    if (!entries) {
+        DebugLog("cannot read the folder %@ (error %d)", folderPath, error);
+        return WalkResult::Done;
+    }
+    const CVTSFileManager& files = CVTSFileManager::instance();
+    int undecodable = 0;
+    for (const Entry& entry : *entries) {
+        // Invisible items are skipped, and with an invisible folder everything below it.
+        if (startsWithDot(entry.name))
+            continue;
+        const std::optional<QString> name = decodedName(entry.name);
+        if (!name) {
+            ++undecodable;
+            continue;
+        }
+        const QString path = joinedPath(folderPath, *name);
+        if (!entry.directory) {
+            if (!createOneFileWithPath(path, false, false))
+                return WalkResult::SaveFailed;
+            continue;
+        }
+        // A package is one item; nothing inside it is read.
+        if (files.folderIsLikelyToBeABundle(*name)) {
+            if (!createOneFileWithPath(path, false, false))
+                return WalkResult::SaveFailed;
+            continue;
+        }
+        if (!createOneFileWithPath(path, false, true))
+            return WalkResult::SaveFailed;
+        // A link to a folder is listed as a folder but not entered: it may lead out of the tree or
+        // round in a circle.
+        if (entry.symbolicLink)
+            continue;
+        if (walkFolder(path, joinedPath(encodedFolderPath, entry.name), false) == WalkResult::SaveFailed)
+            return WalkResult::SaveFailed;
+    }
+    reportUndecodableNames(folderPath, undecodable);
+    return WalkResult::Done;
+}
+
+void ReadItemsIntoDatabaseStage::reportUndecodableNames(const QString& folderPath, int count)
+{
+    if (count == 0)
+        return;
+    addErrorWithTitle(localized("Names that cannot be read"),
+                      ActionStrings::format(localized("%d items in this folder have names that are not valid "
+                                                      "UTF-8. They were left out."),
+                                            {QString::number(count)}),
+                      folderPath);
+}
+
+bool ReadItemsIntoDatabaseStage::createOneFileWithPath(const QString& path, bool root, bool folder)
+{
+    StoreContext* store = context();
+    if (!store)
+        return false;
+    updateCurrentActionDescription(ActionStrings::format(m_processingFormat, {path}));
+
+    m_file = store->insertFile();
+    m_file->setManualOrder(s_manualOrderCounter.fetch_add(1));
+    m_file->setFullPath(path);
+    const QString name = QVStringUtilities::replaceColonWithForwardSlash(lastComponent(path));
+    m_file->setName(name);
+    m_file->setFinalName(name);
+    m_file->setRoot(root);
+    m_file->setTreatAsFolder(folder);
+
+    const QString folderPath = containingFolder(path);
+    std::shared_ptr<Node> parent = folderNodeFor(folderPath);
+    m_file->setParent(parent.get());
+    m_lastParentFolder = std::move(parent);
+    m_lastParentFolderPath = folderPath;
+
+    ++m_filesRead;
+    if (m_filesRead % kSaveInterval == 0) {
+        updateCurrentActionDescription(
+            localizedFormat("%lu files read. Committing..", {QString::number(m_filesRead)}));
+        if (!saveAndRefaultObjects()) {
+            m_saveFailed = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<Node> ReadItemsIntoDatabaseStage::folderNodeFor(const QString& folderPath)
+{
+    if (m_lastParentFolder && folderPath == m_lastParentFolderPath)
+        return m_lastParentFolder;
+    StoreContext& store = *context();
+    auto found = store.fetch<Node>(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, folderPath)));
+    if (found && found.value().size() == 1)
+        return found.value().front();
+    auto ghost = store.insertGhostNode();
+    ghost->setFullPath(folderPath);
+    ghost->setName(QVStringUtilities::replaceColonWithForwardSlash(lastComponent(folderPath)));
+    ghost->setTreatAsFolder(true);
+    return ghost;
+}
+
+} // namespace corvantis

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/ProcessingStage.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+namespace corvantis {
+
+class FileMO;
+class Node;
+class SourceItem;
+
+// Turns the source items into `File` records: the added paths themselves and, when subfolders are
+// processed, everything visible inside the added folders. Every record is linked to the node of its
+// folder, a `GhostNode` when the folder itself was not read. Items read once stay in the store until
+// their read flags are cleared.
+//
+// The folders are walked on their raw byte names, so a name that is not valid UTF-8 is noticed: such
+// an item (with everything below it) is left out with a processing error naming its folder.
+class ReadItemsIntoDatabaseStage : public ProcessingStage {
+public:
+    static constexpr quint64 kSaveInterval = 5000;
+
+    ReadItemsIntoDatabaseStage();
+    ~ReadItemsIntoDatabaseStage() override;
+
+    [[nodiscard]] QString stageDescription() const override;
+    [[nodiscard]] QString stageName() const override { return QStringLiteral("ReadItemsIntoDatabaseStage"); }
+    // NO when there are no source items (nothing to preview) or a save failed.
+    [[nodiscard]] bool process() override;
+
+    // Inserts one record for the path: `root` for an added item itself, `folder` for a folder.
+    // Answers NO when the periodic save failed.
+    bool createOneFileWithPath(const QString& path, bool root, bool folder);
+
+    // Files inserted during the current run.
+    [[nodiscard]] quint64 filesRead() const { return m_filesRead; }
+
+private:
+    enum class WalkResult { Done, SaveFailed };
+
+    void readSourceItem(SourceItem& item, bool processSubfolders);
+    // Reads everything below the folder, depth first, each folder before its contents.
+    // `followLink`: the folder may be reached through a link (an added folder may be one).
+    [[nodiscard]] WalkResult walkFolder(const QString& folderPath, const QByteArray& encodedFolderPath,
+                                        bool followLink);
+    [[nodiscard]] std::shared_ptr<Node> folderNodeFor(const QString& folderPath);
+    void reportUndecodableNames(const QString& folderPath, int count);
+
+    // The manual order of the next record: grows for every file record inserted in the process.
+    static std::atomic<quint64> s_manualOrderCounter;
+
+    std::shared_ptr<FileMO> m_file;
+    std::shared_ptr<Node> m_lastParentFolder;
+    QString m_lastParentFolderPath;
+    quint64 m_filesRead = 0;
+    bool m_saveFailed = false;
+    QString m_processingFormat;
+};
+
+} // namespace corvantis

@@ -1,0 +1,189 @@
+#include "engine/SourceItemManager.h"
+
+#include "engine/DebugLog.h"
+#include "engine/FileMO.h"
+#include "engine/SourceItem.h"
+#include "engine/StoreContext.h"
+#include "metadata/MetadataStorage.h"
+#include "platform/Log.h"
+
+#include <QFile>
+
+#include <mutex>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+namespace {
+
+std::mutex g_presenterMutex;
+SourceItemManager::ErrorPresenter g_presenter;
+
+void saveOrPresent(StoreContext& context)
+{
+    auto saved = context.save();
+    if (saved)
+        return;
+    logLine("could not save: %@", saved.error().describe());
+    SourceItemManager::ErrorPresenter presenter;
+    {
+        std::lock_guard lock(g_presenterMutex);
+        presenter = g_presenter;
+    }
+    if (presenter)
+        presenter(saved.error());
+}
+
+std::optional<struct ::stat> statFollowingLinks(const QString& path)
+{
+    struct ::stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
+bool sourceItemExists(StoreContext& context, const Predicate& predicate)
+{
+    auto found = context.count(FetchRequest(Entity::SourceItem, predicate));
+    return found && found.value() > 0;
+}
+
+// The path itself and every folder above it, "/" included.
+QStringList pathAndItsFolders(const QString& path)
+{
+    QStringList paths{path};
+    QString folder = path;
+    while (folder.size() > 1) {
+        const qsizetype slash = folder.lastIndexOf(u'/');
+        if (slash < 0)
+            break;
+        folder = slash == 0 ? u"/"_s : folder.left(slash);
+        paths.append(folder);
+    }
+    return paths;
+}
+
+} // namespace
+
+void SourceItemManager::setErrorPresenter(ErrorPresenter presenter)
+{
+    std::lock_guard lock(g_presenterMutex);
+    g_presenter = std::move(presenter);
+}
+
+StoreContext* SourceItemManager::managedObjectContextForCurrentThread()
+{
+    return StoreContext::current();
+}
+
+QStringList SourceItemManager::pathArray()
+{
+    QStringList paths;
+    StoreContext* context = managedObjectContextForCurrentThread();
+    if (!context)
+        return paths;
+    auto items = context->fetch<SourceItem>(FetchRequest(Entity::SourceItem));
+    if (!items)
+        return paths;
+    for (const auto& item : items.value())
+        paths.append(item->path());
+    return paths;
+}
+
+bool SourceItemManager::isEmpty()
+{
+    StoreContext* context = managedObjectContextForCurrentThread();
+    if (!context)
+        return true;
+    return !sourceItemExists(*context, Predicate());
+}
+
+bool SourceItemManager::checkPathValidity(const QString& path)
+{
+    StoreContext* context = managedObjectContextForCurrentThread();
+    if (!context)
+        return false;
+    Predicate anyOfThem = Predicate::falsePredicate();
+    for (const QString& candidate : pathAndItsFolders(path))
+        anyOfThem = anyOfThem || Predicate::equal(u"path"_s, candidate);
+    return !sourceItemExists(*context, anyOfThem);
+}
+
+bool SourceItemManager::addSourceItem(const QString& path)
+{
+    DebugLog("addSourceItem: %@", path);
+    StoreContext* context = managedObjectContextForCurrentThread();
+    const auto info = statFollowingLinks(path);
+    if (!context || !info)
+        return false;
+    if (sourceItemExists(*context, Predicate::equal(u"path"_s, path)))
+        return false;
+    // A folder cannot be added over items already added from inside it.
+    if (S_ISDIR(info->st_mode) && sourceItemExists(*context, Predicate::beginsWith(u"path"_s, path + u'/')))
+        return false;
+    auto item = context->insertSourceItem();
+    item->setPath(path);
+    saveOrPresent(*context);
+    return true;
+}
+
+void SourceItemManager::removeItem(const QString& path)
+{
+    DebugLog("removeItem: %@", path);
+    StoreContext* context = managedObjectContextForCurrentThread();
+    if (!context)
+        return;
+    auto items =
+        context->fetch<SourceItem>(FetchRequest(Entity::SourceItem, Predicate::equal(u"path"_s, path)));
+    if (!items || items.value().empty()) {
+        logLine("could not find the source item!!");
+        return;
+    }
+    context->deleteObject(*items.value().front());
+
+    auto files =
+        context->fetch<FileMO>(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, path), {}, 1));
+    if (files && !files.value().empty()) {
+        const auto& file = files.value().front();
+        auto parent = file->parent();
+        auto siblings = parent ? parent->childCount() : Result<qint64>(qint64(0));
+        if (parent && siblings && siblings.value() == 1)
+            context->deleteObject(*parent);
+        else
+            context->deleteObject(*file);
+    } else {
+        // The item itself was never read (an invisible folder), but what was read from inside it hangs
+        // below a ghost node of its path.
+        const Predicate atOrBelow =
+            Predicate::equal(u"fullPath"_s, path) || Predicate::beginsWith(u"fullPath"_s, path + u'/');
+        if (auto removed = context->deleteAll(FetchRequest(Entity::Node, atOrBelow)); !removed)
+            logLine("could not remove the records below %@: %@", path, removed.error().describe());
+    }
+    saveOrPresent(*context);
+}
+
+bool SourceItemManager::change(const QString& oldPath, const QString& newPath)
+{
+    DebugLog("change: %@ to: %@", oldPath, newPath);
+    removeItem(oldPath);
+    (void)addSourceItem(newPath);
+    return true;
+}
+
+void SourceItemManager::resetCache()
+{
+    StoreContext* context = managedObjectContextForCurrentThread();
+    if (context) {
+        const FetchRequest all(Entity::SourceItem);
+        (void)context->updateAll(all, u"readInRoot"_s, false);
+        (void)context->updateAll(all, u"readInSubfolders"_s, false);
+    }
+    MetadataStorage::shared().clear();
+    if (context)
+        (void)context->save();
+}
+
+} // namespace corvantis

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/Result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace corvantis {
+
+class StoreContext;
+
+// The paths the user added, one `SourceItem` record each. Every operation works on the context
+// published for the calling thread (the main context on the main thread, the run's context on a
+// worker).
+class SourceItemManager {
+public:
+    SourceItemManager() = delete;
+
+    // Shows a failed save of `addSourceItem` or `removeItem` to the user; without one the failure is
+    // only logged.
+    using ErrorPresenter = std::function<void(const Error& error)>;
+    static void setErrorPresenter(ErrorPresenter presenter);
+
+    [[nodiscard]] static StoreContext* managedObjectContextForCurrentThread();
+
+    // The path of every source item, in store order.
+    [[nodiscard]] static QStringList pathArray();
+    [[nodiscard]] static bool isEmpty();
+    // YES when neither the path nor any folder above it, up to "/", is already in the list.
+    [[nodiscard]] static bool checkPathValidity(const QString& path);
+    // Adds the path unless nothing exists there, it is in the list already, or it is a folder holding
+    // items already in the list.
+    [[nodiscard]] static bool addSourceItem(const QString& path);
+    // Removes the path and the records read from it.
+    static void removeItem(const QString& path);
+    // After a rename: the old path goes, the new one comes.
+    static bool change(const QString& oldPath, const QString& newPath);
+    // Forgets what was read, so the next preview reads every item again.
+    static void resetCache();
+};
+
+} // namespace corvantis

@@ -1,0 +1,250 @@
+#include "actions/FlatParameterList.h"
+#include "actions/UnicodeText.h"
+#include "actions/classic/ActionList.h"
+#include "actions/classic/BaseAction.h"
+#include "actions/classic/ClassicActions.h"
+#include "engine/ComputeProvisionalNamesStage.h"
+#include "engine/ProgressInfo.h"
+#include "engine/QVStringUtilities.h"
+#include "engine/ReadItemsIntoDatabaseStage.h"
+#include "engine/RenameEngine.h"
+#include "engine/tests/StagesTestSupport.h"
+
+using namespace corvantis;
+using namespace corvantis::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Appends "-<rank>" to the name; sorts by name, per folder unless "global" is set.
+class RankAction : public BaseAction {
+public:
+    QString actionName() const override { return u"Test rank"_s; }
+    bool requiresSorting() override { return true; }
+    bool shouldUseGlobalSorting() override { return getParamInt(u"global"_s, 0) != 0; }
+    QString processNameWithPathWithInputContext(const QString& fragment, const QString&,
+                                                InputContext& input) override
+    {
+        return fragment + u'-' + QString::number(input.rank);
+    }
+};
+
+// "colon": appends ":z"; otherwise the name as it came (which the classic actions compose). Notes
+// every name it sees.
+class TransformAction : public BaseAction {
+public:
+    static inline QStringList seen;
+    QString actionName() const override { return u"Test transform"_s; }
+    QString processNameWithPathWithInputContext(const QString& fragment, const QString&,
+                                                InputContext& input) override
+    {
+        seen.append(input.currentName);
+        if (getParamString(u"mode"_s) == u"colon")
+            return fragment + u":z"_s;
+        return fragment;
+    }
+};
+
+// Passes the names holding "keep"; leaves names unchanged. Counts the names it filtered.
+class KeepFilter : public BaseAction {
+public:
+    static inline int filtered = 0;
+    QString actionName() const override { return u"Test filter"_s; }
+    bool isFilter() const override { return true; }
+    QString processNameWithPathWithInputContext(const QString& fragment, const QString&,
+                                                InputContext& input) override
+    {
+        ++filtered;
+        if (input.fileMo)
+            input.fileMo->setPassedFilter(fragment.contains(u"keep"_s));
+        return fragment;
+    }
+};
+
+template <class T> ActionList::Factory factory()
+{
+    return [] { return std::unique_ptr<Action>(std::make_unique<T>()); };
+}
+
+class ProvisionalNamesTest : public StagesTest {
+protected:
+    void SetUp() override
+    {
+        StagesTest::SetUp();
+        registerClassicActions(registry);
+        registry.registerActionFactory(u"Test rank"_s, factory<RankAction>());
+        registry.registerActionFactory(u"Test transform"_s, factory<TransformAction>());
+        registry.registerActionFactory(u"Test filter"_s, factory<KeepFilter>());
+        TransformAction::seen.clear();
+        KeepFilter::filtered = 0;
+        settings.setValue(u"processSubfolders"_s, 1);
+    }
+
+    void steps(const std::vector<FlatParameterListStep>& list)
+    {
+        flatList = FlatParameterList::make(list, 0);
+    }
+
+    bool compute()
+    {
+        ComputeProvisionalNamesStage stage(&registry);
+        stage.setProgressInfo(&progress);
+        return run(stage);
+    }
+
+    std::shared_ptr<FileMO> file(const QString& path)
+    {
+        auto found =
+            valueOf(worker->fetch<FileMO>(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, path))));
+        return found.empty() ? nullptr : found.front();
+    }
+
+    QString finalName(const QString& relative) { return records().value(tree.path(relative)).finalName; }
+
+    ActionList registry;
+    ProgressInfo progress;
+};
+
+TEST_F(ProvisionalNamesTest, StepsChainEachStartingFromTheNameTheOneBeforeGave)
+{
+    readItems({tree.file(u"x.txt"_s)});
+    steps({{u"Add to end"_s, {{u"string"_s, u"_a"_s}}}, {u"Add to front"_s, {{u"string"_s, u"b_"_s}}}});
+    ASSERT_TRUE(compute());
+
+    auto record = file(tree.path(u"x.txt"_s));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->finalName(), u"b_x_a.txt"_s);
+    EXPECT_TRUE(record->diff());
+    EXPECT_EQ(record->changeScriptSequence(), QByteArray("[0,1]"));
+    const QVariantList source =
+        QVStringUtilities::decodeJSON(record->sourceNameChangeScript()).value_or(QVariant()).toList();
+    ASSERT_EQ(source.size(), 2);
+    EXPECT_EQ(source[0].toList().value(0).toMap().value(u"name"_s), u"x.txt"_s);
+    EXPECT_EQ(source[1].toList().value(0).toMap().value(u"name"_s), u"x_a.txt"_s);
+    const QVariantList result =
+        QVStringUtilities::decodeJSON(record->resultNameChangeScript()).value_or(QVariant()).toList();
+    ASSERT_EQ(result.size(), 2);
+    EXPECT_EQ(result[1].toList().value(0).toMap().value(u"name"_s), u"b_x_a.txt"_s);
+    EXPECT_EQ(RenameEngine::numberOfFilesThatNeedRenaming(*worker), 1u);
+
+    // A later run starts again from the current name, with fresh scripts.
+    steps({{u"Add to end"_s, {{u"string"_s, u"_c"_s}}}});
+    ASSERT_TRUE(compute());
+    record = file(tree.path(u"x.txt"_s));
+    EXPECT_EQ(record->finalName(), u"x_c.txt"_s);
+    EXPECT_EQ(record->changeScriptSequence(), QByteArray("[0]"));
+}
+
+TEST_F(ProvisionalNamesTest, AnEmptyListLeavesEveryNameAsItIs)
+{
+    readItems({tree.file(u"x.txt"_s)});
+    steps({{u"Add to end"_s, {{u"string"_s, u"_a"_s}}}});
+    ASSERT_TRUE(compute());
+
+    steps({});
+    ASSERT_TRUE(compute());
+    auto record = file(tree.path(u"x.txt"_s));
+    EXPECT_EQ(record->finalName(), u"x.txt"_s);
+    EXPECT_FALSE(record->diff());
+    EXPECT_TRUE(record->sourceNameChangeScript().isEmpty());
+    EXPECT_TRUE(record->changeScriptSequence().isEmpty());
+    EXPECT_EQ(progress.pendingStageText(), u"No renaming action is active..."_s);
+    EXPECT_EQ(RenameEngine::numberOfFilesThatNeedRenaming(*worker), 0u);
+}
+
+// The filter step runs even when switched off; once it ran, later steps only touch what passed.
+TEST_F(ProvisionalNamesTest, TheFilterStepAlwaysRuns)
+{
+    readItems({tree.file(u"keep.txt"_s), tree.file(u"drop.txt"_s)});
+    steps({{u"Test filter"_s, {{u"active"_s, 0}}}, {u"Add to end"_s, {{u"string"_s, u"_a"_s}}}});
+    ASSERT_TRUE(compute());
+    EXPECT_EQ(KeepFilter::filtered, 2);
+    EXPECT_EQ(finalName(u"keep.txt"_s), u"keep_a.txt"_s);
+    EXPECT_EQ(finalName(u"drop.txt"_s), u"drop.txt"_s);
+
+    steps({{u"Test filter"_s, {{u"active"_s, 0}}},
+           {u"Add to end"_s, {{u"active"_s, 0}, {u"string"_s, u"_a"_s}}}});
+    ASSERT_TRUE(compute());
+    EXPECT_EQ(KeepFilter::filtered, 4);
+    EXPECT_EQ(finalName(u"keep.txt"_s), u"keep.txt"_s) << "no renaming step ran: names stay";
+}
+
+TEST_F(ProvisionalNamesTest, FoldersSwitchedOffAreVisitedButNotRenamedAndTakeNoRank)
+{
+    const QString root = tree.folder(u"d"_s);
+    tree.file(u"d/a.txt"_s);
+    tree.folder(u"d/b"_s);
+    tree.file(u"d/c.txt"_s);
+    readItems({root});
+    settings.setValue(u"processFolders"_s, 0);
+    steps({{u"Test rank"_s, {{u"global"_s, 1}}}});
+    ASSERT_TRUE(compute());
+    EXPECT_EQ(finalName(u"d/a.txt"_s), u"a-1.txt"_s);
+    EXPECT_EQ(finalName(u"d/b"_s), u"b"_s);
+    EXPECT_EQ(finalName(u"d/c.txt"_s), u"c-2.txt"_s);
+    EXPECT_EQ(finalName(u"d"_s), u"d"_s);
+}
+
+// Folder by folder the rank starts again at 1, and side-car files take no rank.
+TEST_F(ProvisionalNamesTest, PerFolderRankRestartsAndLeavesSideCarsOut)
+{
+    tree.file(u"f1/a.jpg"_s);
+    tree.file(u"f1/a.cr2"_s);
+    tree.file(u"f1/c.jpg"_s);
+    tree.file(u"f2/a.jpg"_s);
+    tree.file(u"f2/b.jpg"_s);
+    readItems({tree.path(u"f1"_s), tree.path(u"f2"_s)});
+    file(tree.path(u"f1/a.cr2"_s))->setSlaved(true);
+    expectOk(worker->save());
+    worker->reset();
+
+    settings.setValue(u"processFolders"_s, 0);
+    steps({{u"Test rank"_s, {}}});
+    ASSERT_TRUE(compute());
+    EXPECT_EQ(finalName(u"f1/a.jpg"_s), u"a-1.jpg"_s);
+    EXPECT_EQ(finalName(u"f1/c.jpg"_s), u"c-2.jpg"_s);
+    EXPECT_EQ(finalName(u"f1/a.cr2"_s), u"a.cr2"_s);
+    EXPECT_EQ(finalName(u"f2/a.jpg"_s), u"a-1.jpg"_s);
+    EXPECT_EQ(finalName(u"f2/b.jpg"_s), u"b-2.jpg"_s);
+}
+
+// ":" on disk is "/" in names and the other way round; a difference only in Unicode composition is
+// no difference.
+TEST_F(ProvisionalNamesTest, DisplayConventionAndCompositionDifferences)
+{
+    const QString decomposed = u"e\u0301te\u0301.txt"_s;
+    readItems({tree.file(u"a:b.txt"_s), tree.file(decomposed)});
+    steps({{u"Test transform"_s, {{u"mode"_s, u"colon"_s}, {u"fragmentSelection"_s, 0}}}});
+    ASSERT_TRUE(compute());
+    EXPECT_TRUE(TransformAction::seen.contains(u"a/b.txt"_s));
+    const auto colon = records().value(tree.path(u"a:b.txt"_s));
+    EXPECT_EQ(colon.finalName, u"a/b.txt/z"_s);
+    EXPECT_TRUE(colon.diff);
+
+    steps({{u"Test transform"_s, {{u"mode"_s, u"same"_s}, {u"fragmentSelection"_s, 0}}}});
+    ASSERT_TRUE(compute());
+    const auto accented = records().value(tree.path(decomposed));
+    EXPECT_EQ(accented.name, decomposed);
+    EXPECT_EQ(accented.finalName, composedForm(decomposed)) << "the step works on the composed name";
+    EXPECT_FALSE(accented.diff);
+}
+
+// After a failed save the reset brings the records back unstamped; the pass must end, not repeat.
+TEST_F(ProvisionalNamesTest, AFailedSaveEndsThePass)
+{
+    tree.file(u"f1/a.jpg"_s);
+    tree.file(u"f2/b.jpg"_s);
+    readItems({tree.path(u"f1"_s), tree.path(u"f2"_s)});
+
+    const std::vector<FlatParameterListStep> lists[] = {{{u"Test rank"_s, {}}}, {}};
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.size());
+        steps(list);
+        CountedSaves<ComputeProvisionalNamesStage> stage(&registry);
+        stage.failSaves = true;
+        EXPECT_TRUE(run(stage, false));
+        EXPECT_EQ(stage.saves, 1);
+    }
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+#include "engine/EngineControl.h"
+#include "engine/ReadItemsIntoDatabaseStage.h"
+#include "engine/RenameEngine.h"
+#include "engine/SourceItem.h"
+#include "engine/SourceItemManager.h"
+#include "engine/tests/StagesTestSupport.h"
+
+using namespace corvantis;
+using namespace corvantis::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class SourceItemManagerTest : public StagesTest {};
+class ReadItemsTest : public StagesTest {};
+
+TEST_F(SourceItemManagerTest, RefusesMissingDuplicateAndOverlappingPaths)
+{
+    const QString file = tree.file(u"a/b.txt"_s);
+    const QString folder = tree.path(u"a"_s);
+    EXPECT_TRUE(SourceItemManager::addSourceItem(file));
+    EXPECT_FALSE(SourceItemManager::addSourceItem(file)) << "already in the list";
+    EXPECT_FALSE(SourceItemManager::addSourceItem(folder)) << "a folder over an item added from inside it";
+    EXPECT_FALSE(SourceItemManager::addSourceItem(tree.path(u"missing"_s)));
+    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{file});
+
+    SourceItemManager::removeItem(file);
+    EXPECT_TRUE(SourceItemManager::isEmpty());
+    EXPECT_TRUE(SourceItemManager::addSourceItem(folder));
+    EXPECT_FALSE(SourceItemManager::checkPathValidity(file)) << "inside an added folder";
+    EXPECT_FALSE(SourceItemManager::checkPathValidity(folder));
+    EXPECT_TRUE(SourceItemManager::checkPathValidity(tree.path(u"ab"_s))) << "a sibling sharing a prefix";
+}
+
+TEST_F(SourceItemManagerTest, RemovingTheOnlyFileOfAFolderRemovesItsGhostButNotASharedOne)
+{
+    const QString only = tree.file(u"one/only.txt"_s);
+    const QString first = tree.file(u"two/first.txt"_s);
+    const QString second = tree.file(u"two/second.txt"_s);
+    readItems({only, first, second});
+    ASSERT_EQ(records().size(), 5) << "three files and two ghosts";
+
+    SourceItemManager::removeItem(only);
+    SourceItemManager::removeItem(first);
+    const auto left = records();
+    EXPECT_EQ(left.keys(), (QList<QString>{tree.path(u"two"_s), second}));
+    EXPECT_TRUE(left.value(tree.path(u"two"_s)).ghost);
+}
+
+TEST_F(SourceItemManagerTest, RemovingAnUnreadInvisibleFolderRemovesWhatWasReadFromInsideIt)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    const QString hidden = tree.folder(u".hidden"_s);
+    tree.file(u".hidden/inner/x.txt"_s);
+    tree.file(u".hidden2/y.txt"_s);
+    readItems({hidden, tree.path(u".hidden2"_s)});
+    ASSERT_TRUE(records().contains(hidden + u"/inner/x.txt"));
+
+    SourceItemManager::removeItem(hidden);
+    const auto left = records();
+    for (auto it = left.cbegin(); it != left.cend(); ++it)
+        EXPECT_FALSE(it.key().startsWith(hidden + u'/') || it.key() == hidden) << it.key().toStdString();
+    EXPECT_TRUE(left.contains(tree.path(u".hidden2/y.txt"_s))) << "a path sharing the prefix stays";
+}
+
+TEST_F(SourceItemManagerTest, ResetCacheMakesTheNextPreviewReadEverythingAgain)
+{
+    readItems({tree.file(u"a.txt"_s)});
+    SourceItemManager::resetCache();
+    auto reader = store.newContext();
+    auto items = valueOf(reader->fetch<SourceItem>(FetchRequest(Entity::SourceItem)));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_FALSE(items.front()->readInRoot());
+    EXPECT_FALSE(items.front()->readInSubfolders());
+}
+
+// The walk: invisible items (with everything below an invisible folder), packages read as one item,
+// folders before their contents and linked to them, names that are not UTF-8 left out with an error
+// naming their folder.
+TEST_F(ReadItemsTest, ReadsAnAddedFolderWithItsVisibleContents)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    const QString root = tree.folder(u"root"_s);
+    tree.file(u"root/a.txt"_s);
+    tree.file(u"root/.invisible.txt"_s);
+    tree.file(u"root/.hidden/visible.txt"_s);
+    tree.file(u"root/Tool.app/Contents/Info.plist"_s);
+    tree.file(u"root/sub/b.txt"_s);
+    tree.file(u"root/sub/deeper/c:d.txt"_s);
+    fileWithRawName(root + u"/sub"_s, QByteArray("bad\xff.txt"));
+    ASSERT_EQ(::symlink("sub", QFile::encodeName(root + u"/link"_s).constData()), 0);
+    add(root);
+
+    ReadItemsIntoDatabaseStage stage;
+    ASSERT_TRUE(run(stage));
+    const auto read = records();
+
+    struct Expected {
+        const char16_t* path;
+        bool root;
+        bool folder;
+        const char16_t* parent;
+        const char16_t* name;
+    };
+    const Expected expected[] = {
+        {u"root", true, true, u"", u"root"},
+        {u"root/Tool.app", false, false, u"root", u"Tool.app"},
+        {u"root/a.txt", false, false, u"root", u"a.txt"},
+        {u"root/link", false, true, u"root", u"link"},
+        {u"root/sub", false, true, u"root", u"sub"},
+        {u"root/sub/b.txt", false, false, u"root/sub", u"b.txt"},
+        {u"root/sub/deeper", false, true, u"root/sub", u"deeper"},
+        {u"root/sub/deeper/c:d.txt", false, false, u"root/sub/deeper", u"c/d.txt"},
+    };
+    QStringList expectedPaths{tree.root()}; // the ghost of the added folder's own folder
+    for (const Expected& row : expected) {
+        const QString path = tree.path(QString::fromUtf16(row.path));
+        expectedPaths.append(path);
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(read.contains(path));
+        const auto& record = read.value(path);
+        EXPECT_FALSE(record.ghost);
+        EXPECT_EQ(record.root, row.root);
+        EXPECT_EQ(record.folder, row.folder);
+        const QString parent = QString::fromUtf16(row.parent);
+        EXPECT_EQ(record.parent, parent.isEmpty() ? tree.root() : tree.path(parent));
+        EXPECT_EQ(record.name, QString::fromUtf16(row.name));
+        EXPECT_EQ(record.finalName, record.name);
+    }
+    expectedPaths.sort();
+    EXPECT_EQ(read.keys(), expectedPaths);
+    EXPECT_TRUE(read.value(tree.root()).ghost);
+    EXPECT_EQ(errorPaths(), QStringList{root + u"/sub"_s});
+    EXPECT_EQ(RenameEngine::totalNumberOfFiles(*worker), 8u);
+}
+
+TEST_F(ReadItemsTest, WithoutSubfoldersOnlyTheAddedItemsAreRead)
+{
+    const QString root = tree.folder(u"root"_s);
+    tree.file(u"root/a.txt"_s);
+    readItems({root});
+    EXPECT_EQ(records().keys(), (QList<QString>{tree.root(), root}));
+}
+
+TEST_F(ReadItemsTest, AnInvisibleAddedFolderHasNoRecordButItsContentsAreRead)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    const QString hidden = tree.folder(u".hidden"_s);
+    tree.file(u".hidden/x.txt"_s);
+    readItems({hidden, tree.file(u".profile"_s)});
+    const auto read = records();
+    EXPECT_EQ(read.keys(), (QList<QString>{hidden, hidden + u"/x.txt"}));
+    EXPECT_TRUE(read.value(hidden).ghost);
+}
+
+TEST_F(ReadItemsTest, AddedFilesOfOneFolderShareOneGhostAndASecondRunReadsNothing)
+{
+    add(tree.file(u"f/a.txt"_s));
+    add(tree.file(u"f/b.txt"_s));
+    ReadItemsIntoDatabaseStage first;
+    ASSERT_TRUE(run(first));
+    EXPECT_EQ(first.filesRead(), 2u);
+    const auto read = records();
+    EXPECT_EQ(read.size(), 3);
+    EXPECT_TRUE(read.value(tree.path(u"f"_s)).ghost);
+
+    add(tree.file(u"f/c.txt"_s));
+    ReadItemsIntoDatabaseStage second;
+    ASSERT_TRUE(run(second));
+    EXPECT_EQ(second.filesRead(), 1u) << "only the new item is read";
+    EXPECT_EQ(records().value(tree.path(u"f/c.txt"_s)).parent, tree.path(u"f"_s));
+
+    ReadItemsIntoDatabaseStage third;
+    ASSERT_TRUE(run(third));
+    EXPECT_EQ(third.filesRead(), 0u);
+    EXPECT_EQ(RenameEngine::totalNumberOfFiles(*worker), 3u) << "the files are still counted";
+    EXPECT_TRUE(RenameEngine::needToRedoConflictResolution(*worker));
+}
+
+TEST_F(ReadItemsTest, NoSourceItemsInterruptsTheRun)
+{
+    ReadItemsIntoDatabaseStage stage;
+    EXPECT_FALSE(run(stage));
+}
+
+TEST_F(ReadItemsTest, ManyFilesAreSavedInBatchesAndAFailedSaveEndsTheReading)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    const QString root = manyFiles(u"many"_s, 12000);
+    add(root);
+
+    CountedSaves<ReadItemsIntoDatabaseStage> failing;
+    failing.failSaves = true;
+    EXPECT_FALSE(run(failing, false));
+    EXPECT_EQ(failing.saves, 1);
+    EXPECT_EQ(failing.filesRead(), ReadItemsIntoDatabaseStage::kSaveInterval);
+    EXPECT_TRUE(records().isEmpty()) << "nothing of the failed run was kept";
+
+    CountedSaves<ReadItemsIntoDatabaseStage> stage;
+    ASSERT_TRUE(run(stage));
+    EXPECT_EQ(stage.saves, 2) << "after 5,000 and 10,000 files";
+    EXPECT_EQ(records().size(), 12002);
+}
+
+} // namespace

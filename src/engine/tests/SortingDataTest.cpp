@@ -1,0 +1,130 @@
+#include "engine/AddFileSortingDataStage.h"
+#include "engine/FilterManager.h"
+#include "engine/ReadItemsIntoDatabaseStage.h"
+#include "engine/RenameEngine.h"
+#include "engine/tests/StagesTestSupport.h"
+#include "toolkit/commons/Clock.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+using namespace corvantis;
+using namespace corvantis::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class SortingDataTest : public StagesTest {
+protected:
+    void readTree(const QString& folder)
+    {
+        add(folder);
+        ReadItemsIntoDatabaseStage stage;
+        ASSERT_TRUE(run(stage));
+    }
+};
+
+// The selection by the three processing settings; records read earlier from inside added folders
+// stay in the store but are not selected without subfolders.
+TEST_F(SortingDataTest, SelectionFollowsTheProcessingSettings)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    const QString root = tree.folder(u"root"_s);
+    tree.file(u"root/inner.txt"_s);
+    tree.folder(u"root/innerFolder"_s);
+    readItems({root});
+    readItems({tree.file(u"added.txt"_s)});
+
+    struct Row {
+        int files;
+        int folders;
+        int subfolders;
+        QStringList selected;
+    };
+    const QString inner = root + u"/inner.txt";
+    const QString innerFolder = root + u"/innerFolder";
+    const QString added = tree.path(u"added.txt"_s);
+    const Row rows[] = {
+        {1, 1, 1, {added, root, inner, innerFolder}},
+        {1, 0, 1, {added, inner}},
+        {0, 1, 1, {root, innerFolder}},
+        {0, 0, 1, {}},
+        {1, 1, 0, {added, root}},
+        {1, 0, 0, {added}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.files << row.folders << row.subfolders);
+        GlobalSettings rowSettings;
+        rowSettings.setValue(u"processFiles"_s, row.files);
+        rowSettings.setValue(u"processFolders"_s, row.folders);
+        rowSettings.setValue(u"processSubfolders"_s, row.subfolders);
+        QStringList selected;
+        for (const auto& file : valueOf(worker->fetch<FileMO>(
+                 FetchRequest(Entity::File, FilterManager::currentFilterPredicate(rowSettings)))))
+            selected.append(file->fullPath());
+        selected.sort();
+        QStringList expected = row.selected;
+        expected.sort();
+        EXPECT_EQ(selected, expected);
+
+        const qint64 all = valueOf(worker->count(FetchRequest(
+            Entity::File, FilterManager::currentFilterPredicateIncludingAllFilesAndFolders(rowSettings))));
+        EXPECT_EQ(all, row.subfolders ? 4 : 2);
+    }
+}
+
+TEST_F(SortingDataTest, StoresTheSortValuesOnce)
+{
+    settings.setValue(u"retrieveEXIFInformation"_s, false);
+    const QString path = tree.file(u"root/IMG 12 of 3.jpg"_s, 1234);
+    const QDateTime modified(QDate(2021, 3, 7), QTime(14, 5, 9), QTimeZone::utc());
+    tree.setModificationDate(u"root/IMG 12 of 3.jpg"_s, modified);
+    readItems({path});
+
+    AddFileSortingDataStage stage;
+    ASSERT_TRUE(run(stage));
+    auto found =
+        valueOf(worker->fetch<FileMO>(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, path))));
+    ASSERT_EQ(found.size(), 1u);
+    FileMO& file = *found.front();
+    EXPECT_TRUE(file.sortingInformationLoaded());
+    EXPECT_EQ(file.size(), u"0000000000001234"_s);
+    EXPECT_DOUBLE_EQ(file.modDate().value_or(-1),
+                     double(modified.toSecsSinceEpoch()) - kReferenceDateUnixOffset);
+    EXPECT_TRUE(file.crDate().has_value());
+    EXPECT_EQ(file.smartName(), u"IMG " + QString(30, u'0') + u"12 of " + QString(31, u'0') + u"3.jpg");
+    EXPECT_TRUE(QRegularExpression(u"^[0-9A-F]{32}$"_s).match(file.random()).hasMatch())
+        << file.random().toStdString();
+    const QString random = file.random();
+    worker->reset();
+
+    AddFileSortingDataStage again;
+    ASSERT_TRUE(run(again));
+    found = valueOf(worker->fetch<FileMO>(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, path))));
+    EXPECT_EQ(found.front()->random(), random) << "computed once per record";
+}
+
+TEST_F(SortingDataTest, WorksInBatchesAndAFailedSaveEndsTheStage)
+{
+    const QString root = manyFiles(u"many"_s, 4500);
+    settings.setValue(u"processSubfolders"_s, 1);
+    readItems({root});
+
+    CountedSaves<AddFileSortingDataStage> failing;
+    failing.failSaves = true;
+    EXPECT_TRUE(run(failing, false));
+    EXPECT_EQ(failing.saves, 1);
+
+    CountedSaves<AddFileSortingDataStage> stage;
+    ASSERT_TRUE(run(stage));
+    EXPECT_EQ(stage.saves, 3) << "2,000, 2,000 and 500";
+    const qint64 pending = valueOf(
+        worker->count(FetchRequest(Entity::File, Predicate::equal(u"sortingInformationLoaded"_s, false))));
+    EXPECT_EQ(pending, 0);
+
+    CountedSaves<AddFileSortingDataStage> nothingLeft;
+    ASSERT_TRUE(run(nothingLeft));
+    EXPECT_EQ(nothingLeft.saves, 0);
+}
+
+} // namespace
