@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariantMap>
 
 #include <atomic>
 #include <memory>
@@ -20,6 +21,16 @@ public:
     // `ShootingDatePriorityManager`: 0 when made; the pipeline adds one at the start of every run.
     [[nodiscard]] virtual qint64 cachingCounter() = 0;
     virtual void incrementCachingCounter() = 0;
+    // `TavinShootingDateHelper`: which sources rank first and how time zones are applied. The pipeline
+    // switches at the start of every run, to the advanced options' custom order (given their stored
+    // parameters) or back to the defaults. The stand-in has only the defaults.
+    virtual void switchToCustomPriorityOrder() {}
+    virtual void switchToCustomTimezoneBehaviour(const QVariantMap& advancedOptionsParameters)
+    {
+        (void)advancedOptionsParameters;
+    }
+    virtual void switchToDefaultPriorityOrder() {}
+    virtual void switchToDefaultTimezoneBehaviour() {}
     // `TavinShootingDateHelper getBestDate:`.
     [[nodiscard]] virtual std::optional<QDateTime> getBestDate(const QString& path) = 0;
     // `SubSecondHelper`: the two or three digits of a raw sub-second text, none when it rounds up to

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/GlobalSettings.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace corvantis {
+
+// What a run reads of the action list's advanced-options step. Each field holds the step's default
+// until the processing options fill it.
+struct AdvancedOptionsSettings {
+    bool isActive = false;
+    bool isCustomConflictResolutionActive = false;
+    int scheme = 9;
+    int firstUnchanged = 1;
+    int firstSortOrder = 8;
+    int secondSortOrder = 2;
+    int thirdSortOrder = 10;
+    bool isCustomShootingDatePriorityOrderActive = false;
+    bool pairingActive = false;
+    QString pairingIncomingPairs = QStringLiteral("jpg, jpeg");
+    QString pairingOutgoingPairs = QStringLiteral("cr2, cr3, nef");
+    // The step's stored parameters, for the helpers that read more of them.
+    QVariantMap parameters;
+};
+
+// Everything a worker reads of the main thread's state, copied on the main thread when the request is
+// made: the global settings, the action list in its stored form, and the shell's modes. Workers never
+// read the live objects these come from.
+struct EngineSnapshot {
+    GlobalSettings globalSettings;
+    // The multi-step action list as a flat parameter list.
+    QVariantMap flatParameterList;
+    // The list's advanced-options step; none while the list has none.
+    std::optional<AdvancedOptionsSettings> advancedOptions;
+    bool isSilentDroplet = false;
+    bool isInPresetMode = false;
+
+    // The advanced-options step of a stored action list. The processing options are not built yet,
+    // so no list has one and the answer is none.
+    [[nodiscard]] static std::optional<AdvancedOptionsSettings>
+    advancedOptionsAction(const QVariantMap& flatParameterList);
+};
+
+} // namespace corvantis

@@ -1,0 +1,141 @@
+#include "engine/HeadlessEngineHost.h"
+
+#include "engine/EngineControl.h"
+#include "engine/ProcessingError.h"
+#include "engine/ProcessingPipeline.h"
+#include "engine/StoreContext.h"
+#include "engine/StoreStack.h"
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+EngineHost::~EngineHost() = default;
+
+HeadlessEngineHost::HeadlessEngineHost(StoreStack* storeStack, EngineSnapshot snapshot, Policy policy)
+    : m_storeStack(storeStack)
+    , m_snapshot(std::move(snapshot))
+    , m_policy(policy)
+{
+}
+
+void HeadlessEngineHost::writeError(const QString& line)
+{
+    if (m_errors) {
+        *m_errors << line << u'\n';
+        m_errors->flush();
+        return;
+    }
+    const QByteArray bytes = (line + u'\n').toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+ConfirmationChoice HeadlessEngineHost::answer()
+{
+    return remember(m_policy == Policy::Stop ? ConfirmationChoice::Stop
+                                             : ConfirmationChoice::ThisAndAllLater);
+}
+
+namespace {
+
+QString problemLine(const QString& title, const QString& message, const QString& path)
+{
+    return title + u": "_s + message + u" ("_s + path + u")"_s;
+}
+
+std::shared_ptr<EngineControl> engineControl(StoreStack* stack)
+{
+    if (!stack)
+        return nullptr;
+    auto records = stack->managedObjectContext().fetch<EngineControl>(FetchRequest(Entity::EngineControl));
+    return records && records.value().size() == 1 ? records.value().front() : nullptr;
+}
+
+} // namespace
+
+void HeadlessEngineHost::showStats()
+{
+    if (auto control = engineControl(m_storeStack)) {
+        writeError(QString::asprintf(
+            "%llu items read, %llu selected, %llu to be renamed, %llu folders",
+            qulonglong(control->totalNumberOfFilesSelectedOrNot()), qulonglong(control->totalNumberOfFiles()),
+            qulonglong(control->numberOfFilesThatNeedRenaming()), qulonglong(control->numberOfFolders())));
+    }
+}
+
+void HeadlessEngineHost::showCompletionDialog()
+{
+    if (auto control = engineControl(m_storeStack))
+        writeError(
+            QString::asprintf("%llu items renamed", qulonglong(control->numberOfActuallyRenamedFiles())));
+    (void)writeProcessingErrors();
+}
+
+int HeadlessEngineHost::writeProcessingErrors()
+{
+    if (!m_storeStack)
+        return 0;
+    auto errors =
+        m_storeStack->managedObjectContext().fetch<ProcessingError>(FetchRequest(Entity::ProcessingError));
+    if (!errors)
+        return 0;
+    for (const auto& error : errors.value())
+        writeError(problemLine(error->title(), error->message(), error->path()));
+    if (!errors.value().empty())
+        m_reportedProblems = true;
+    return int(errors.value().size());
+}
+
+void HeadlessEngineHost::updatePreview()
+{
+    if (m_previewRequestHandler)
+        m_previewRequestHandler();
+}
+
+void HeadlessEngineHost::showGenericErrorMessage()
+{
+    m_reportedFailure = true;
+    writeError(u"Processing Pipeline Failed. There was an unrecoverable error during processing."_s);
+}
+
+void HeadlessEngineHost::reportPipelineFailure(const PipelineFailure& failure)
+{
+    m_reportedFailure = true;
+    writeError(failure.message());
+}
+
+void HeadlessEngineHost::terminate()
+{
+    if (m_terminateHandler)
+        m_terminateHandler();
+}
+
+ConfirmationChoice HeadlessEngineHost::confirmRename(const QVariantMap& info)
+{
+    (void)info;
+    return answer();
+}
+
+ConfirmationChoice HeadlessEngineHost::confirmSwap(const QVariantMap& info)
+{
+    (void)info;
+    return answer();
+}
+
+ConfirmationChoice HeadlessEngineHost::confirmNameCycle(const QVariantMap& info)
+{
+    (void)info;
+    return answer();
+}
+
+ConfirmationChoice HeadlessEngineHost::reportProblem(const QVariantMap& info)
+{
+    m_reportedProblems = true;
+    writeError(problemLine(info.value(u"title"_s).toString(), info.value(u"message"_s).toString(),
+                           info.value(u"fullPath"_s).toString()));
+    return answer();
+}
+
+} // namespace corvantis

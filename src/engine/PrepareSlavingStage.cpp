@@ -1,0 +1,74 @@
+#include "engine/PrepareSlavingStage.h"
+
+#include "engine/FileMO.h"
+#include "engine/BatchedPass.h"
+#include "engine/SideCarPairing.h"
+#include "engine/StoreContext.h"
+#include "platform/Log.h"
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+QString PrepareSlavingStage::stageDescription() const
+{
+    return localized("Preparing item pairing...");
+}
+
+bool PrepareSlavingStage::process()
+{
+    processPairing();
+    return true;
+}
+
+void PrepareSlavingStage::processPairing()
+{
+    const SideCarPairing pairing = SideCarPairing::fromSnapshot(snapshot());
+    if (pairing.active)
+        (void)markSlavedFiles(pairing);
+    else
+        (void)clearSlavedFlags();
+}
+
+bool PrepareSlavingStage::clearSlavedFlags()
+{
+    StoreContext* store = context();
+    if (!store)
+        return false;
+    auto cleared =
+        store->updateAll(FetchRequest(Entity::File, Predicate::equal(u"slaved"_s, true)), u"slaved"_s, false);
+    if (!cleared) {
+        logLine("could not clear the side-car marks: %@", cleared.error().describe());
+        return false;
+    }
+    return saveAndRefaultFiles();
+}
+
+bool PrepareSlavingStage::markSlavedFiles(const SideCarPairing& pairing)
+{
+    StoreContext* store = context();
+    if (!store)
+        return false;
+    const QString stamp = nextPassStamp(*this);
+    auto ids = store->fetchIds(FetchRequest(Entity::File, Predicate::notEqual(u"stageFlag"_s, stamp)));
+    if (!ids) {
+        logLine("could not read the files to pair: %@", ids.error().describe());
+        return false;
+    }
+    return forEachInBatches<FileMO>(
+        *store, Entity::File, ids.value(), kBatchSize,
+        [&](FileMO& file) {
+            file.setStageFlag(stamp);
+            const bool sideCar = pairing.isSideCarName(file.name());
+            if (file.slaved() != sideCar)
+                file.setSlaved(sideCar);
+        },
+        [&] {
+            if (saveAndRefaultFiles())
+                return true;
+            logLine("marking side-car files stopped after a failed save");
+            return false;
+        });
+}
+
+} // namespace corvantis

@@ -1,0 +1,627 @@
+#include "engine/RenameEngine.h"
+
+#include "engine/CleanUpFilesStage.h"
+#include "engine/CleanUpProcessingErrorsStage.h"
+#include "engine/CopyNewNamesToSlavedFiles.h"
+#include "engine/DebugLog.h"
+#include "engine/EngineControl.h"
+#include "engine/EngineHost.h"
+#include "engine/ErrorReportManager.h"
+#include "engine/Predicate.h"
+#include "engine/PrepareSlavingStage.h"
+#include "engine/ProgressInfo.h"
+#include "engine/StoreContext.h"
+#include "engine/StoreStack.h"
+#include "metadata/MetadataStorage.h"
+#include "platform/MainThread.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <set>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+namespace {
+
+RenameEngine* g_sharedEngine = nullptr;
+
+QString threadDescription()
+{
+    return QThread::currentThread()->objectName();
+}
+
+} // namespace
+
+// First come, first served: every request takes a ticket on the main thread when it is made, and the
+// workers enter in ticket order, so a renaming never overtakes the preview asked for just before it.
+class RenameEngine::EngineLock {
+public:
+    [[nodiscard]] quint64 takeTicket()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_nextTicket++;
+    }
+
+    void waitForTurn(quint64 ticket)
+    {
+        std::unique_lock lock(m_mutex);
+        m_turn.wait(lock, [&] { return m_nowServing == ticket; });
+    }
+
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        advance();
+    }
+
+    // A ticket whose worker never started: its turn is skipped.
+    void abandon(quint64 ticket)
+    {
+        std::lock_guard lock(m_mutex);
+        if (ticket == m_nowServing)
+            advance();
+        else
+            m_abandoned.insert(ticket);
+    }
+
+private:
+    void advance()
+    {
+        ++m_nowServing;
+        while (m_abandoned.erase(m_nowServing) > 0)
+            ++m_nowServing;
+        m_turn.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_turn;
+    quint64 m_nextTicket = 0;
+    quint64 m_nowServing = 0;
+    std::set<quint64> m_abandoned;
+};
+
+// Holds the engine lock for a worker from its turn until the end of its work, however that ends.
+class RenameEngine::LockTurn {
+public:
+    LockTurn(EngineLock& lock, quint64 ticket)
+        : m_lock(lock)
+    {
+        m_lock.waitForTurn(ticket);
+    }
+    ~LockTurn() { m_lock.release(); }
+    LockTurn(const LockTurn&) = delete;
+    LockTurn& operator=(const LockTurn&) = delete;
+
+private:
+    EngineLock& m_lock;
+};
+
+struct RenameEngine::Worker {
+    std::thread thread;
+    std::atomic<bool> finished{false};
+};
+
+RenameEngine::RenameEngine(EngineHost& host)
+    : m_host(host)
+    , m_hostCell(std::make_shared<EngineHost*>(&host))
+    , m_engineLock(std::make_unique<EngineLock>())
+{
+}
+
+RenameEngine::~RenameEngine()
+{
+    shutdown();
+    *m_hostCell = nullptr;
+    if (g_sharedEngine == this)
+        g_sharedEngine = nullptr;
+}
+
+RenameEngine* RenameEngine::sharedInstance()
+{
+    return g_sharedEngine;
+}
+
+void RenameEngine::setSharedInstance(RenameEngine* engine)
+{
+    g_sharedEngine = engine;
+}
+
+// --- Requests
+
+std::shared_ptr<const EngineSnapshot> RenameEngine::takeSnapshot()
+{
+    EngineSnapshot snapshot = m_host.takeSnapshot();
+    snapshot.isSilentDroplet = m_host.isSilentDroplet();
+    snapshot.isInPresetMode = m_host.isInPresetMode();
+    if (!snapshot.advancedOptions)
+        snapshot.advancedOptions = EngineSnapshot::advancedOptionsAction(snapshot.flatParameterList);
+    return std::make_shared<const EngineSnapshot>(std::move(snapshot));
+}
+
+void RenameEngine::processPreviewPipeline(ProgressInfo* progressInfo)
+{
+    if (isTerminating())
+        return;
+    auto snapshot = takeSnapshot();
+    {
+        std::lock_guard token(m_previewPipelinesWaitingToken);
+        ++m_previewPipelinesWaiting;
+    }
+    const quint64 ticket = m_engineLock->takeTicket();
+    startWorker(
+        "Preview Thread", ticket,
+        [this, ticket, progressInfo, snapshot] {
+            internalProcessPreviewThread(ticket, progressInfo, snapshot);
+        },
+        [this] {
+            std::lock_guard token(m_previewPipelinesWaitingToken);
+            --m_previewPipelinesWaiting;
+        });
+}
+
+void RenameEngine::processRenamingPipelineThenQuit(ProgressInfo* progressInfo)
+{
+    startRenaming(progressInfo, RenamingEnding::ThenQuit);
+}
+
+void RenameEngine::processRenamingPipelineThenContinue(ProgressInfo* progressInfo)
+{
+    startRenaming(progressInfo, RenamingEnding::ThenContinue);
+}
+
+void RenameEngine::processRenamingPipelineThenClearList(ProgressInfo* progressInfo)
+{
+    startRenaming(progressInfo, RenamingEnding::ThenClearList);
+}
+
+void RenameEngine::startRenaming(ProgressInfo* progressInfo, RenamingEnding ending)
+{
+    if (isTerminating())
+        return;
+    auto snapshot = takeSnapshot();
+    m_host.startProgressWindow();
+    const quint64 ticket = m_engineLock->takeTicket();
+    startWorker("Renaming Thread", ticket, [this, ticket, progressInfo, ending, snapshot] {
+        internalProcessRenamingThread(ticket, progressInfo, ending, snapshot);
+    });
+}
+
+void RenameEngine::processFileListPipeline(ProgressInfo* progressInfo, int format,
+                                           bool shouldIncludeOnlyAffectedFiles, const QString& path)
+{
+    if (isTerminating())
+        return;
+    auto snapshot = takeSnapshot();
+    m_host.startProgressWindow();
+    const SaveListRequest request{progressInfo, format, shouldIncludeOnlyAffectedFiles, path};
+    const quint64 ticket = m_engineLock->takeTicket();
+    startWorker("Save List Thread", ticket, [this, ticket, request, snapshot] {
+        internalProcessSaveAsFileListThread(ticket, request, snapshot);
+    });
+}
+
+// --- Workers
+
+void RenameEngine::startWorker(const char* threadName, quint64 ticket, std::function<void()> body,
+                               const std::function<void()>& onNotStarted)
+{
+    reapFinishedWorkers(false);
+    auto worker = std::make_unique<Worker>();
+    Worker* started = worker.get();
+    ++m_runningWorkers;
+    try {
+        started->thread = std::thread([this, started, threadName, body = std::move(body)] {
+            pthread_setname_np(pthread_self(), QByteArray(threadName).left(15).constData());
+            QThread::currentThread()->setObjectName(QString::fromLatin1(threadName));
+            try {
+                body();
+            } catch (const std::exception& exception) {
+                logLine("%@ ended by an exception: %@", QString::fromLatin1(threadName),
+                        QString::fromUtf8(exception.what()));
+                ErrorReportManager::writeErrorReportWithString(
+                    u"Exception caught in the "_s + QString::fromLatin1(threadName) + u":\n"_s +
+                        QString::fromUtf8(exception.what()) + u"\n\n"_s,
+                    ErrorReportManager::exceptionTitle());
+            } catch (...) {
+                logLine("%@ ended by an exception of unknown type", QString::fromLatin1(threadName));
+                ErrorReportManager::writeErrorReportWithString(u"Exception of unknown type caught in the "_s +
+                                                                   QString::fromLatin1(threadName) +
+                                                                   u"\n\n"_s,
+                                                               ErrorReportManager::exceptionTitle());
+            }
+            started->finished = true;
+            --m_runningWorkers;
+            // Wakes `waitUntilIdle`.
+            postToMainThread([] {});
+        });
+    } catch (const std::system_error& error) {
+        logLine("could not start %@: %@", QString::fromLatin1(threadName), QString::fromUtf8(error.what()));
+        --m_runningWorkers;
+        m_engineLock->abandon(ticket);
+        if (onNotStarted)
+            onNotStarted();
+        return;
+    }
+    std::lock_guard lock(m_workersMutex);
+    m_workers.push_back(std::move(worker));
+}
+
+void RenameEngine::reapFinishedWorkers(bool all)
+{
+    std::list<std::unique_ptr<Worker>> ended;
+    {
+        std::lock_guard lock(m_workersMutex);
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            if (all || (*it)->finished) {
+                ended.push_back(std::move(*it));
+                it = m_workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& worker : ended) {
+        if (worker->thread.joinable())
+            worker->thread.join();
+    }
+}
+
+void RenameEngine::waitUntilIdle()
+{
+    if (QCoreApplication::instance() && isMainThread()) {
+        while (m_runningWorkers.load() > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    reapFinishedWorkers(true);
+}
+
+void RenameEngine::shutdown()
+{
+    m_terminating = true;
+    waitUntilIdle();
+}
+
+int RenameEngine::runningWorkerCount() const
+{
+    return m_runningWorkers.load();
+}
+
+int RenameEngine::previewPipelinesWaiting() const
+{
+    std::lock_guard token(m_previewPipelinesWaitingToken);
+    return m_previewPipelinesWaiting;
+}
+
+void RenameEngine::callHostAndWait(const std::function<void(EngineHost&)>& call)
+{
+    performOnMainThreadAndWait([&] { call(m_host); });
+}
+
+void RenameEngine::callHostLater(std::function<void(EngineHost&)> call)
+{
+    std::weak_ptr<EngineHost*> cell = m_hostCell;
+    postToMainThread([cell, call = std::move(call)] {
+        if (auto host = cell.lock(); host && *host)
+            call(**host);
+    });
+}
+
+bool RenameEngine::runPipeline(ProcessingPipeline& pipeline)
+{
+    try {
+        return pipeline.process();
+    } catch (const std::exception& exception) {
+        logLine("pipeline ended by an exception outside its stages: %@", QString::fromUtf8(exception.what()));
+        ErrorReportManager::writeErrorReportWithString(u"Exception caught in ProcessingPipeline:\n"_s +
+                                                           QString::fromUtf8(exception.what()) + u"\n\n"_s,
+                                                       ErrorReportManager::exceptionTitle());
+    } catch (...) {
+        logLine("pipeline ended by an exception of unknown type outside its stages");
+    }
+    return false;
+}
+
+void RenameEngine::internalProcessPreviewThread(quint64 ticket, ProgressInfo* progressInfo,
+                                                std::shared_ptr<const EngineSnapshot> snapshot)
+{
+    DebugLog("%@ waiting for previewPipelinesWaiting (current value = %d)", threadDescription(),
+             previewPipelinesWaiting());
+    DebugLog("%@ waiting for renameEngine lock (previewPipelinesWaiting = %d)", threadDescription(),
+             previewPipelinesWaiting());
+    {
+        LockTurn turn(*m_engineLock, ticket);
+        // Decrements the count however the work below ends, before the lock is given on.
+        struct WaitingCount {
+            RenameEngine& engine;
+            ~WaitingCount()
+            {
+                std::lock_guard token(engine.m_previewPipelinesWaitingToken);
+                --engine.m_previewPipelinesWaiting;
+            }
+        } waitingCount{*this};
+
+        const int waiting = previewPipelinesWaiting();
+        DebugLog("%@ entering synchronized block (previewPipelinesWaiting = %d)", threadDescription(),
+                 waiting);
+        // A later preview request waits behind this one and will do the work, or the application is
+        // ending.
+        if (waiting == 1 && !isTerminating()) {
+            DebugLog("executing pipeline");
+            auto pipeline = createPreviewPipelineWith(progressInfo, snapshot);
+            (void)runPipeline(*pipeline);
+            callHostAndWait([](EngineHost& host) { host.refreshPreview(); });
+            callHostAndWait([](EngineHost& host) { host.showStats(); });
+        }
+        DebugLog("%@ exiting synchronized block (previewPipelinesWaiting = %d)", threadDescription(),
+                 previewPipelinesWaiting() - 1);
+    }
+    DebugLog("Thread %@ exiting.", threadDescription());
+}
+
+void RenameEngine::internalProcessRenamingThread(quint64 ticket, ProgressInfo* progressInfo,
+                                                 RenamingEnding ending,
+                                                 std::shared_ptr<const EngineSnapshot> snapshot)
+{
+    LockTurn turn(*m_engineLock, ticket);
+    auto pipeline = createRenamingPipeline(progressInfo, ending == RenamingEnding::ThenContinue, snapshot);
+    (void)runPipeline(*pipeline);
+
+    callHostAndWait([](EngineHost& host) { host.stopProgressWindow(); });
+    if (const auto& failure = pipeline->failure())
+        callHostAndWait([&failure](EngineHost& host) { host.reportPipelineFailure(*failure); });
+    switch (ending) {
+    case RenamingEnding::ThenQuit:
+        callHostLater([](EngineHost& host) { host.notifyFinishedProcessing(); });
+        callHostAndWait([](EngineHost& host) { host.showCompletionDialog(); });
+        // Not waited for: ending the application waits for this very worker.
+        callHostLater([](EngineHost& host) { host.terminate(); });
+        break;
+    case RenamingEnding::ThenContinue:
+        callHostAndWait([](EngineHost& host) { host.reloadPreview(); });
+        callHostLater([](EngineHost& host) { host.notifyFinishedProcessing(); });
+        callHostAndWait([](EngineHost& host) { host.showCompletionDialog(); });
+        break;
+    case RenamingEnding::ThenClearList:
+        callHostLater([](EngineHost& host) { host.notifyFinishedProcessing(); });
+        callHostAndWait([](EngineHost& host) { host.showCompletionDialog(); });
+        callHostAndWait([](EngineHost& host) { host.clearList(); });
+        break;
+    }
+}
+
+void RenameEngine::internalProcessSaveAsFileListThread(quint64 ticket, const SaveListRequest& request,
+                                                       std::shared_ptr<const EngineSnapshot> snapshot)
+{
+    LockTurn turn(*m_engineLock, ticket);
+    auto pipeline = createSaveToFileListPipeline(request, snapshot);
+    const bool saved = runPipeline(*pipeline);
+
+    callHostAndWait([](EngineHost& host) { host.stopProgressWindow(); });
+    callHostAndWait([](EngineHost& host) { host.refreshPreview(); });
+    if (const auto& failure = pipeline->failure())
+        callHostAndWait([&failure](EngineHost& host) { host.reportPipelineFailure(*failure); });
+    else if (saved)
+        callHostAndWait(
+            [&request](EngineHost& host) { host.showFileListSavingCompletionDialog(request.format); });
+}
+
+// --- Pipelines
+
+std::unique_ptr<ProcessingPipeline> RenameEngine::newPipeline(PipelineKind kind, ProgressInfo* progressInfo,
+                                                              std::shared_ptr<const EngineSnapshot> snapshot)
+{
+    auto pipeline = std::make_unique<ProcessingPipeline>(kind);
+    pipeline->setProgressInfo(progressInfo);
+    pipeline->setEngine(this);
+    pipeline->setSnapshot(std::move(snapshot));
+    return pipeline;
+}
+
+std::unique_ptr<ProcessingPipeline>
+RenameEngine::createPreviewPipelineWith(ProgressInfo* progressInfo,
+                                        std::shared_ptr<const EngineSnapshot> snapshot)
+{
+    auto pipeline = newPipeline(PipelineKind::Preview, progressInfo, std::move(snapshot));
+    pipeline->addStage(std::make_unique<CleanUpProcessingErrorsStage>());
+    pipeline->addStage(std::make_unique<PrepareSlavingStage>());
+    pipeline->addStage(std::make_unique<CopyNewNamesToSlavedFiles>());
+    // Name-conflict resolution (`ResolveFileNameConflictsStage`) joins here when the run's settings
+    // answer YES to `shouldPreviewConflictResolution`.
+    return pipeline;
+}
+
+std::unique_ptr<ProcessingPipeline>
+RenameEngine::createRenamingPipeline(ProgressInfo* progressInfo, bool andContinue,
+                                     std::shared_ptr<const EngineSnapshot> snapshot)
+{
+    auto pipeline = newPipeline(PipelineKind::Renaming, progressInfo, std::move(snapshot));
+    pipeline->addStage(std::make_unique<CleanUpProcessingErrorsStage>());
+    // Conflict resolution, the rename order, the renames and then the auto-increment counters
+    // (`IncrementAutoIncrementCounterProcessingStage`) come here, in that order.
+    if (andContinue)
+        pipeline->addStage(std::make_unique<CleanUpFilesStage>());
+    return pipeline;
+}
+
+std::unique_ptr<ProcessingPipeline>
+RenameEngine::createSaveToFileListPipeline(const SaveListRequest& request,
+                                           std::shared_ptr<const EngineSnapshot> snapshot)
+{
+    auto pipeline = newPipeline(PipelineKind::SaveList, request.progressInfo, std::move(snapshot));
+    // Conflict resolution and the list-saving stage (given the request's format, choice and path) come
+    // here.
+    return pipeline;
+}
+
+// --- Pass stamps and the engine-control record
+
+QString RenameEngine::nextStageFlagCounter(StoreContext& context)
+{
+    auto stamp = m_stageFlagCounter.nextStageFlagCounter(context);
+    if (!stamp)
+        ProcessingException::raise(u"could not clear the pass stamps: "_s + stamp.error().describe());
+    return stamp.value();
+}
+
+std::shared_ptr<EngineControl> RenameEngine::getEngineControlForContext(StoreContext& context)
+{
+    auto records = context.fetch<EngineControl>(FetchRequest(Entity::EngineControl));
+    if (!records || records.value().empty())
+        ProcessingException::raise(u"no EngineControl found!"_s);
+    if (records.value().size() != 1)
+        ProcessingException::raise(u"EngineControl count different from one! Actual count: "_s +
+                                   QString::number(records.value().size()));
+    return records.value().front();
+}
+
+void RenameEngine::setTotalNumberOfFiles(quint64 count, StoreContext& context)
+{
+    getEngineControlForContext(context)->setTotalNumberOfFiles(count);
+}
+
+void RenameEngine::setTotalNumberOfFilesSelectedOrNot(quint64 count, StoreContext& context)
+{
+    getEngineControlForContext(context)->setTotalNumberOfFilesSelectedOrNot(count);
+}
+
+void RenameEngine::setNumberOfFilesThatNeedRenaming(quint64 count, StoreContext& context)
+{
+    getEngineControlForContext(context)->setNumberOfFilesThatNeedRenaming(count);
+}
+
+void RenameEngine::setNumberOfFolders(quint64 count, StoreContext& context)
+{
+    getEngineControlForContext(context)->setNumberOfFolders(count);
+}
+
+void RenameEngine::setNumberOfActuallyRenamedFiles(quint64 count, StoreContext& context)
+{
+    getEngineControlForContext(context)->setNumberOfActuallyRenamedFiles(count);
+}
+
+void RenameEngine::setNeedToRedoConflictResolution(bool redo, StoreContext& context)
+{
+    getEngineControlForContext(context)->setNeedToRedoConflictResolution(redo);
+}
+
+quint64 RenameEngine::totalNumberOfFiles(StoreContext& context)
+{
+    return getEngineControlForContext(context)->totalNumberOfFiles();
+}
+
+quint64 RenameEngine::totalNumberOfFilesSelectedOrNot(StoreContext& context)
+{
+    return getEngineControlForContext(context)->totalNumberOfFilesSelectedOrNot();
+}
+
+quint64 RenameEngine::numberOfFilesThatNeedRenaming(StoreContext& context)
+{
+    return getEngineControlForContext(context)->numberOfFilesThatNeedRenaming();
+}
+
+quint64 RenameEngine::numberOfFolders(StoreContext& context)
+{
+    return getEngineControlForContext(context)->numberOfFolders();
+}
+
+quint64 RenameEngine::numberOfActuallyRenamedFiles(StoreContext& context)
+{
+    return getEngineControlForContext(context)->numberOfActuallyRenamedFiles();
+}
+
+bool RenameEngine::needToRedoConflictResolution(StoreContext& context)
+{
+    return getEngineControlForContext(context)->needToRedoConflictResolution();
+}
+
+namespace {
+
+quint64 countOrRaise(StoreContext& context, const FetchRequest& request)
+{
+    auto count = context.count(request);
+    if (!count)
+        ProcessingException::raise(u"could not count the records: "_s + count.error().describe());
+    return quint64(count.value());
+}
+
+} // namespace
+
+void RenameEngine::computeTotalNumberOfFilesForContext(StoreContext& context, const Predicate& selection)
+{
+    setTotalNumberOfFiles(countOrRaise(context, FetchRequest(Entity::File, selection)), context);
+}
+
+void RenameEngine::computeTotalNumberOfFilesSelectedOrNotForContext(StoreContext& context)
+{
+    setTotalNumberOfFilesSelectedOrNot(countOrRaise(context, FetchRequest(Entity::File)), context);
+}
+
+void RenameEngine::computeNumberOfFilesThatNeedRenaming(StoreContext& context, const Predicate& selection)
+{
+    setNumberOfFilesThatNeedRenaming(
+        countOrRaise(context, FetchRequest(Entity::File, selection && Predicate::equal(u"diff"_s, true))),
+        context);
+}
+
+void RenameEngine::computeNumberOfFolders(StoreContext& context, const Predicate& selection)
+{
+    setNumberOfFolders(
+        countOrRaise(context,
+                     FetchRequest(Entity::Node, selection && Predicate::equal(u"treatAsFolder"_s, true))),
+        context);
+}
+
+// --- Moving the store into memory
+
+bool RenameEngine::migrateToInMemoryStoreOnTheFly(StoreContext& context)
+{
+    DebugLog("migrating to in memory store");
+    m_busyMigratingStore = true;
+    StoreStack* stack = m_host.storeStack();
+    if (!stack || stack->isInMemory()) {
+        m_busyMigratingStore = false;
+        return false;
+    }
+
+    DebugLog("resetting UI thread context to avoid crash");
+    context.reset();
+    performOnMainThreadAndWait([stack] { stack->managedObjectContext().reset(); });
+
+    DebugLog("current store: %@", stack->persistentStoreCoordinator()->description());
+    auto moved = stack->migrateToInMemoryStore();
+    m_busyMigratingStore = false;
+    if (!moved) {
+        logLine("migration failed! %@", moved.error().describe());
+        return false;
+    }
+
+    DebugLog("deleting nodes files");
+    // Every source item is read again by the next preview, with fresh metadata.
+    (void)context.updateAll(FetchRequest(Entity::SourceItem), u"readInRoot"_s, false);
+    (void)context.updateAll(FetchRequest(Entity::SourceItem), u"readInSubfolders"_s, false);
+    MetadataStorage::shared().clear();
+    if (auto saved = context.save(); !saved)
+        logLine("could not save: %@", saved.error().describe());
+
+    CleanUpFilesStage cleanUp;
+    cleanUp.setManagedObjectContext(&context);
+    bool cleaned = cleanUp.process();
+    if (auto saved = context.save(); !saved)
+        cleaned = false;
+    context.reset();
+    if (cleaned)
+        DebugLog("Clean up succeeded.");
+    else
+        DebugLog("Clean up failed!");
+    DebugLog("Migration Complete.");
+    return true;
+}
+
+} // namespace corvantis
