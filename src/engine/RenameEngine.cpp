@@ -1,7 +1,9 @@
 #include "engine/RenameEngine.h"
 
+#include "engine/AddFileSortingDataStage.h"
 #include "engine/CleanUpFilesStage.h"
 #include "engine/CleanUpProcessingErrorsStage.h"
+#include "engine/ComputeProvisionalNamesStage.h"
 #include "engine/CopyNewNamesToSlavedFiles.h"
 #include "engine/DebugLog.h"
 #include "engine/EngineControl.h"
@@ -10,9 +12,10 @@
 #include "engine/Predicate.h"
 #include "engine/PrepareSlavingStage.h"
 #include "engine/ProgressInfo.h"
+#include "engine/ReadItemsIntoDatabaseStage.h"
+#include "engine/SourceItemManager.h"
 #include "engine/StoreContext.h"
 #include "engine/StoreStack.h"
-#include "metadata/MetadataStorage.h"
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
@@ -430,7 +433,10 @@ RenameEngine::createPreviewPipelineWith(ProgressInfo* progressInfo,
 {
     auto pipeline = newPipeline(PipelineKind::Preview, progressInfo, std::move(snapshot));
     pipeline->addStage(std::make_unique<CleanUpProcessingErrorsStage>());
+    pipeline->addStage(std::make_unique<ReadItemsIntoDatabaseStage>());
     pipeline->addStage(std::make_unique<PrepareSlavingStage>());
+    pipeline->addStage(std::make_unique<AddFileSortingDataStage>());
+    pipeline->addStage(std::make_unique<ComputeProvisionalNamesStage>());
     pipeline->addStage(std::make_unique<CopyNewNamesToSlavedFiles>());
     // Name-conflict resolution (`ResolveFileNameConflictsStage`) joins here when the run's settings
     // answer YES to `shouldPreviewConflictResolution`.
@@ -604,11 +610,10 @@ bool RenameEngine::migrateToInMemoryStoreOnTheFly(StoreContext& context)
 
     DebugLog("deleting nodes files");
     // Every source item is read again by the next preview, with fresh metadata.
-    (void)context.updateAll(FetchRequest(Entity::SourceItem), u"readInRoot"_s, false);
-    (void)context.updateAll(FetchRequest(Entity::SourceItem), u"readInSubfolders"_s, false);
-    MetadataStorage::shared().clear();
-    if (auto saved = context.save(); !saved)
-        logLine("could not save: %@", saved.error().describe());
+    {
+        CurrentContextScope scope(&context);
+        SourceItemManager::resetCache();
+    }
 
     CleanUpFilesStage cleanUp;
     cleanUp.setManagedObjectContext(&context);
