@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
-#include <QVariant>
 
 #include <memory>
 #include <vector>

@@ -28,9 +28,10 @@ class StoreConnection;
 class StoreStatement;
 
 // A working view of the store for one thread: its own connection, one object per record, and the
-// changes made through it. Changes go into the connection's open transaction before the next query,
-// so queries see them; `save` commits them, which is when other contexts see them; `reset` rolls
-// them back and forgets every record object (with whatever those objects kept in memory).
+// changes made through it. Changes go into the connection's open transaction in batches as they are
+// made and before every query, so queries see them; `save` commits them, which is when other
+// contexts see them; `reset` rolls them back and forgets every record object (with whatever those
+// objects kept in memory).
 //
 // While a context holds unsaved changes it holds the store's write lock; other contexts wait for it
 // when they write. A worker therefore saves before it waits for the main thread.
