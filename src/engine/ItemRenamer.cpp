@@ -1,0 +1,636 @@
+#include "engine/ItemRenamer.h"
+
+#include "engine/CaseFolding.h"
+#include "engine/DebugLog.h"
+#include "platform/DisplayName.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+namespace {
+
+int systemRenameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, unsigned int flags)
+{
+    return ::renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+const ItemRenamer::SystemCalls kRealCalls{systemRenameat2, ::linkat, ::unlinkat, ::renameat};
+std::atomic<const ItemRenamer::SystemCalls*> g_calls{&kRealCalls};
+
+const ItemRenamer::SystemCalls& calls()
+{
+    return *g_calls.load(std::memory_order_acquire);
+}
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ItemRenamer", text);
+}
+
+// The beginnings of the temporary names; a random part makes each use unique.
+constexpr char kCaseChangePlaceholder[] =
+    "this dummy file is used to temporarily stand in for the real file that "
+    "will be renamed during a Cocoa case sensitive rename-";
+constexpr char kSwapTemporaryName[] = "temporary file name for swapped file-";
+constexpr char kRingTemporaryPrefix[] = "_temp_";
+
+bool flagsRefused(int error)
+{
+    return error == EINVAL || error == ENOSYS;
+}
+
+QByteArray onDisk(const QString& displayName)
+{
+    return QFile::encodeName(fileSystemNameFromDisplayName(displayName));
+}
+
+QString fromDisk(const QByteArray& name)
+{
+    return displayNameFromFileSystemName(QFile::decodeName(name));
+}
+
+bool isAscii(const QByteArray& bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Names that differ, but not once case is folded: only their case changes.
+bool isCaseOnlyChange(const QByteArray& from, const QByteArray& to)
+{
+    if (from == to)
+        return false;
+    if (isAscii(from) && isAscii(to))
+        return from.size() == to.size() && qstricmp(from.constData(), to.constData()) == 0;
+    return caseFolded(QFile::decodeName(from)) == caseFolded(QFile::decodeName(to));
+}
+
+QString folderOf(const QString& fullPath)
+{
+    const qsizetype slash = fullPath.lastIndexOf(u'/');
+    if (slash < 0)
+        return u"."_s;
+    return slash == 0 ? u"/"_s : fullPath.left(slash);
+}
+
+QString joined(const QString& folderPath, const QString& fileSystemName)
+{
+    if (folderPath.endsWith(u'/'))
+        return folderPath + fileSystemName;
+    return folderPath + u'/' + fileSystemName;
+}
+
+// `prefix`, eight random letters and, after "_", `keepAtEnd` (the item's own name, so that a name
+// left behind by a crash still tells whose it is), cut to the name limit.
+QByteArray uniqueName(const char* prefix, const QByteArray& keepAtEnd)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = prefix;
+    for (int i = 0; i < 8; ++i)
+        name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+    if (!keepAtEnd.isEmpty())
+        name += '_' + keepAtEnd;
+    if (name.size() > ItemRenamer::kMaximumNameBytes) {
+        // Cut at a character boundary: UTF-8 continuation bytes are 10xxxxxx.
+        qsizetype length = ItemRenamer::kMaximumNameBytes;
+        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+            --length;
+        name.truncate(length);
+    }
+    return name;
+}
+
+} // namespace
+
+// An open descriptor of a folder and what is known about its file system.
+class ItemRenamer::Folder {
+public:
+    Folder() = default;
+    ~Folder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    QString path;
+    int fd = -1;
+    dev_t device = 0;
+    bool refusesFlags = false;
+};
+
+// How one move ended: done, failed with the item where it was, or failed with the item left under a
+// temporary name (`strandedAt`) because the undo failed too.
+struct ItemRenamer::MoveResult {
+    int error = 0;
+    QByteArray strandedAt;
+
+    [[nodiscard]] bool ok() const { return error == 0; }
+    [[nodiscard]] bool stranded() const { return !strandedAt.isEmpty(); }
+};
+
+ItemRenamer::SystemCalls ItemRenamer::realSystemCalls()
+{
+    return kRealCalls;
+}
+
+void ItemRenamer::setSystemCallsForTesting(const SystemCalls* calls)
+{
+    g_calls.store(calls ? calls : &kRealCalls, std::memory_order_release);
+}
+
+ItemRenamer::ItemRenamer(int renameMode)
+    : m_renameMode(renameMode >= 0 && renameMode <= 2 ? renameMode : 0)
+{
+}
+
+ItemRenamer::~ItemRenamer() = default;
+
+QList<ItemRenamer::Method> ItemRenamer::methodOrder(int renameMode)
+{
+    switch (renameMode) {
+    case 1:
+        return {Method::CatalogRename, Method::FileManagerMove, Method::CatalogMove};
+    case 2:
+        return {Method::CatalogMove, Method::FileManagerMove, Method::CatalogRename};
+    default:
+        return {Method::FileManagerMove, Method::CatalogRename, Method::CatalogMove};
+    }
+}
+
+QString ItemRenamer::accessReasonText()
+{
+    return tr(
+        "You may not have sufficient access privileges to rename the file, the file may be on a read-only "
+        "medium, an incompatible external drive or unsupported remote file system or it may be locked.");
+}
+
+QString ItemRenamer::alreadyExistsReasonText()
+{
+    return tr("Another file with this name already exists in this folder.");
+}
+
+ItemRenamer::SourceItemChanges ItemRenamer::takeSourceItemChanges()
+{
+    return std::exchange(m_sourceItemChanges, SourceItemChanges{});
+}
+
+ItemRenamer::Folder* ItemRenamer::folderAt(const QString& folderPath)
+{
+    // Items come folder by folder, so the last folder's descriptor serves the next item too. A folder
+    // is renamed only through its parent's descriptor, which replaces this one first.
+    if (m_folder && m_folder->path == folderPath)
+        return m_folder.get();
+    m_folder.reset();
+    auto folder = std::make_unique<Folder>();
+    folder->path = folderPath;
+    folder->fd = ::open(QFile::encodeName(folderPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder->fd < 0) {
+        DebugLog("could not open the folder %@: errno %d", folderPath, errno);
+        return nullptr;
+    }
+    struct stat status {};
+    if (::fstat(folder->fd, &status) == 0) {
+        folder->device = status.st_dev;
+        folder->refusesFlags = m_devicesRefusingFlags.contains(status.st_dev);
+    }
+    m_folder = std::move(folder);
+    return m_folder.get();
+}
+
+QString ItemRenamer::reasonAgainstNewName(const QString& fileSystemName)
+{
+    if (fileSystemName.isEmpty())
+        return tr("The new file name is empty.");
+    if (fileSystemName == u"."_s || fileSystemName == u".."_s)
+        return tr("The names \".\" and \"..\" are reserved by the file system.");
+    if (fileSystemName.contains(QChar(u'\0')))
+        return tr("The new file name contains a null character, which file names cannot hold.");
+    if (fileSystemName.startsWith(u'.'))
+        return tr("The new file name begins with a '.' character, which would make the file invisible in the "
+                  "Finder.");
+    if (QFile::encodeName(fileSystemName).size() > kMaximumNameBytes)
+        return tr("The new file name is longer than the 255 bytes a file name can hold.");
+    return {};
+}
+
+bool ItemRenamer::checkItem(Folder& folder, const QByteArray& name)
+{
+    struct stat status {};
+    if (name.isEmpty() || name.contains('/') || name.contains('\0') || name == "." || name == ".." ||
+        ::fstatat(folder.fd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        m_failureReasonString = accessReasonText();
+        return false;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        m_failureReasonString = tr(
+            "This file is a symbolic link and for safety reasons, Corvantis will not rename symbolic links.");
+        return false;
+    }
+    return true;
+}
+
+int ItemRenamer::renameNoReplace(Folder& folder, const QByteArray& from, const QByteArray& to)
+{
+    if (calls().renameat2(folder.fd, from.constData(), folder.fd, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int error = errno;
+    if (flagsRefused(error)) {
+        folder.refusesFlags = true;
+        m_devicesRefusingFlags.insert(folder.device);
+    }
+    return error;
+}
+
+int ItemRenamer::linkThenUnlink(Folder& folder, const QByteArray& from, const QByteArray& to)
+{
+    // A hard link never replaces an existing name; directories cannot be linked (EPERM).
+    if (calls().linkat(folder.fd, from.constData(), folder.fd, to.constData(), 0) != 0)
+        return errno;
+    if (calls().unlinkat(folder.fd, from.constData(), 0) == 0)
+        return 0;
+    const int error = errno;
+    // Take the new link away again, but only while it still is the same file as the old name.
+    struct stat oldStatus {
+    }, newStatus{};
+    if (::fstatat(folder.fd, from.constData(), &oldStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstatat(folder.fd, to.constData(), &newStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
+        oldStatus.st_dev == newStatus.st_dev && oldStatus.st_ino == newStatus.st_ino)
+        (void)calls().unlinkat(folder.fd, to.constData(), 0);
+    return error;
+}
+
+int ItemRenamer::checkedRename(Folder& folder, const QByteArray& from, const QByteArray& to)
+{
+    // The file system offers nothing atomic: make sure the name is free, then rename.
+    struct stat status {};
+    if (::fstatat(folder.fd, to.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    if (calls().renameat(folder.fd, from.constData(), folder.fd, to.constData()) != 0)
+        return errno;
+    return 0;
+}
+
+int ItemRenamer::moveWith(Method method, Folder& folder, const QByteArray& from, const QByteArray& to)
+{
+    if (debuglog::g_loggingEnabled.load(std::memory_order_relaxed))
+        DebugLog("moveItemAtPath: %@ to %@", joined(folder.path, QFile::decodeName(from)),
+                 joined(folder.path, QFile::decodeName(to)));
+    if (method == Method::FileManagerMove || !folder.refusesFlags) {
+        const int error = renameNoReplace(folder, from, to);
+        if (method == Method::FileManagerMove || !flagsRefused(error))
+            return error;
+    }
+    return method == Method::CatalogRename ? linkThenUnlink(folder, from, to)
+                                           : checkedRename(folder, from, to);
+}
+
+ItemRenamer::MoveResult ItemRenamer::moveItemWith(Method method, Folder& folder, const QByteArray& from,
+                                                  const QByteArray& to)
+{
+    if (!isCaseOnlyChange(from, to))
+        return MoveResult{moveWith(method, folder, from, to), {}};
+
+    // On a case-insensitive folder the new spelling names the item itself, so it goes through a
+    // placeholder; on a case-sensitive one the new spelling may be a distinct file, which the
+    // no-replace second step then refuses.
+    QByteArray placeholder;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
+        placeholder = uniqueName(kCaseChangePlaceholder, {});
+        error = moveWith(method, folder, from, placeholder);
+    }
+    if (error != 0)
+        return MoveResult{error, {}};
+    error = moveWith(method, folder, placeholder, to);
+    if (error == 0)
+        return MoveResult{};
+    if (moveWith(method, folder, placeholder, from) == 0)
+        return MoveResult{error, {}};
+    return MoveResult{error, placeholder};
+}
+
+ItemRenamer::MoveResult ItemRenamer::moveItem(Folder& folder, const QByteArray& from, const QByteArray& to)
+{
+    const QList<Method> order = methodOrder(m_renameMode);
+    MoveResult result;
+    qsizetype attempt = 0;
+    for (; attempt < order.size(); ++attempt) {
+        if (attempt == 1)
+            DebugLog("failed to rename file using default mode: %@",
+                     joined(folder.path, QFile::decodeName(to)));
+        if (attempt == 1 && m_renameMode == 0)
+            DebugLog("trying file manager mode");
+        if (attempt == 2 && m_renameMode == 0)
+            DebugLog("trying leopard mode");
+        result = moveItemWith(order[attempt], folder, from, to);
+        noteFailure(result.error);
+        if (result.ok() || result.stranded())
+            break;
+    }
+    if (attempt > 0)
+        DebugLog("success after trying alternative methods: %d", result.ok() ? 1 : 0);
+    return result;
+}
+
+void ItemRenamer::noteFailure(int error)
+{
+    if (error == EEXIST || error == ENOTEMPTY)
+        m_failureReasonString = alreadyExistsReasonText();
+    else if (error == ENAMETOOLONG)
+        m_failureReasonString = tr("The new file name is longer than the 255 bytes a file name can hold.");
+}
+
+void ItemRenamer::noteStranded(const QByteArray& originalName, const QByteArray& whereNow)
+{
+    m_strandedNotes.append(tr("'%1' could not be given back its name and is now named '%2'.")
+                               .arg(fromDisk(originalName), fromDisk(whereNow)));
+}
+
+void ItemRenamer::beginOperation()
+{
+    m_failureReasonString = accessReasonText();
+    m_strandedNotes.clear();
+    m_caseFixFailures.clear();
+    m_groupFailure = GroupFailure::BeforeAnyChange;
+    m_failedItemName.clear();
+}
+
+bool ItemRenamer::failWith(const QString& reason)
+{
+    m_failureReasonString = reason;
+    for (const QString& note : std::as_const(m_strandedNotes))
+        m_failureReasonString += u' ' + note;
+    if (!m_strandedNotes.isEmpty())
+        m_groupFailure = GroupFailure::LeftChanged;
+    return false;
+}
+
+ItemRenamer::MoveResult ItemRenamer::moveToUniqueName(Folder& folder, const QByteArray& from,
+                                                      const char* prefix, const QByteArray& keepAtEnd,
+                                                      QByteArray& takenName)
+{
+    MoveResult result{EEXIST, {}};
+    for (int attempt = 0; attempt < 8 && result.error == EEXIST; ++attempt) {
+        takenName = uniqueName(prefix, keepAtEnd);
+        result = moveItem(folder, from, takenName);
+    }
+    return result;
+}
+
+bool ItemRenamer::renameSingle(Folder& folder, const QByteArray& from, const QByteArray& to)
+{
+    if (const QString reason = reasonAgainstNewName(QFile::decodeName(to)); !reason.isEmpty()) {
+        m_failureReasonString = reason;
+        return false;
+    }
+    const MoveResult result = moveItem(folder, from, to);
+    if (result.stranded())
+        noteStranded(from, result.strandedAt);
+    return result.ok();
+}
+
+bool ItemRenamer::renameCurrentName(const QString& currentName, const QString& fullPath,
+                                    const QString& newName, bool treatAsRoot)
+{
+    beginOperation();
+    const QString folderPath = folderOf(fullPath);
+    const QByteArray from = onDisk(currentName);
+    const QByteArray to = onDisk(newName);
+
+    Folder* folder = folderAt(folderPath);
+    if (!folder || !checkItem(*folder, from))
+        return false;
+    if (!renameSingle(*folder, from, to))
+        return failWith(m_failureReasonString);
+
+    m_groupFailure = GroupFailure::None;
+    ++m_actuallyRenamedCounter;
+    if (treatAsRoot) {
+        m_sourceItemChanges.changeFrom.append(joined(folderPath, QFile::decodeName(from)));
+        m_sourceItemChanges.changeTo.append(joined(folderPath, QFile::decodeName(to)));
+    }
+    return true;
+}
+
+bool ItemRenamer::renameWithMethod(Method method, const QString& fullPath, const QByteArray& from,
+                                   const QString& newName)
+{
+    beginOperation();
+    Folder* folder = folderAt(folderOf(fullPath));
+    if (!folder)
+        return false;
+    const MoveResult result = moveItemWith(method, *folder, from, onDisk(newName));
+    noteFailure(result.error);
+    if (result.stranded())
+        noteStranded(from, result.strandedAt);
+    return result.ok() || failWith(m_failureReasonString);
+}
+
+bool ItemRenamer::renameUsingLionMode(const QString& newName, const QString& fullPath,
+                                      const QString& currentName)
+{
+    return renameWithMethod(Method::FileManagerMove, fullPath, onDisk(currentName), newName);
+}
+
+bool ItemRenamer::renameUsingFileManagerMode(const QString& fullPath, const QString& newName)
+{
+    return renameWithMethod(Method::CatalogRename, fullPath, QFile::encodeName(fullPath.section(u'/', -1)),
+                            newName);
+}
+
+bool ItemRenamer::renameUsingLeopardMode(const QString& newName, const QString& fullPath,
+                                         const QString& currentName)
+{
+    return renameWithMethod(Method::CatalogMove, fullPath, onDisk(currentName), newName);
+}
+
+void ItemRenamer::recordReplacedSourceItem(const QString& folderPath, const QString& oldName,
+                                           const QString& newName)
+{
+    // Applied after every change pair of the batch: the old paths go first, then the new ones come,
+    // so names that pass from one member to another never meet in the list.
+    m_sourceItemChanges.removed.append(joined(folderPath, fileSystemNameFromDisplayName(oldName)));
+    m_sourceItemChanges.added.append(joined(folderPath, fileSystemNameFromDisplayName(newName)));
+}
+
+bool ItemRenamer::exchangeNames(Folder& folder, const QByteArray& a, const QByteArray& b)
+{
+    if (!folder.refusesFlags) {
+        if (calls().renameat2(folder.fd, a.constData(), folder.fd, b.constData(), RENAME_EXCHANGE) == 0)
+            return true;
+        const int error = errno;
+        if (!flagsRefused(error)) {
+            noteFailure(error);
+            return false;
+        }
+        folder.refusesFlags = true;
+        m_devicesRefusingFlags.insert(folder.device);
+    }
+
+    // Three moves through a unique temporary name, each undone when a later one fails.
+    QByteArray temporary;
+    MoveResult step = moveToUniqueName(folder, a, kSwapTemporaryName, {}, temporary);
+    if (!step.ok()) {
+        if (step.stranded())
+            noteStranded(a, step.strandedAt);
+        return false;
+    }
+    m_groupFailure = GroupFailure::RolledBack;
+    step = moveItem(folder, b, a);
+    if (!step.ok()) {
+        m_failedItemName = fromDisk(b);
+        const QString reason = m_failureReasonString;
+        if (step.stranded())
+            noteStranded(b, step.strandedAt);
+        if (!moveItem(folder, temporary, a).ok())
+            noteStranded(a, temporary);
+        m_failureReasonString = reason;
+        return false;
+    }
+    step = moveItem(folder, temporary, b);
+    if (!step.ok()) {
+        const QString reason = m_failureReasonString;
+        if (!moveItem(folder, a, b).ok())
+            noteStranded(b, a);
+        else if (!moveItem(folder, temporary, a).ok())
+            noteStranded(a, temporary);
+        m_failureReasonString = reason;
+        return false;
+    }
+    return true;
+}
+
+bool ItemRenamer::swapItems(const QString& folderPath, const Item& first, const Item& second)
+{
+    DebugLog("perform swap: %@ / %@ (isRoot: %d)", first.name, second.name, first.root);
+    beginOperation();
+    const QByteArray a = onDisk(first.name);
+    const QByteArray b = onDisk(second.name);
+    Folder* folder = folderAt(folderPath);
+    m_failedItemName = first.name;
+    if (!folder || !checkItem(*folder, a))
+        return false;
+    m_failedItemName = second.name;
+    if (!checkItem(*folder, b))
+        return false;
+    m_failedItemName = first.name;
+    if (!exchangeNames(*folder, a, b))
+        return failWith(m_failureReasonString);
+
+    m_groupFailure = GroupFailure::None;
+    m_failedItemName.clear();
+    m_actuallyRenamedCounter += 2;
+
+    // The exchange gave each item its partner's spelling; where the final name differs from it in
+    // case, give the exact final name.
+    const auto settle = [&](const Item& item, const QByteArray& nowAt) -> QString {
+        const QByteArray wanted = item.finalName.isEmpty() ? nowAt : onDisk(item.finalName);
+        if (wanted == nowAt || renameSingle(*folder, nowAt, wanted))
+            return fromDisk(wanted);
+        m_caseFixFailures.append(item.name);
+        return fromDisk(nowAt);
+    };
+    const QString firstNow = settle(first, b);
+    const QString secondNow = settle(second, a);
+    if (first.root)
+        recordReplacedSourceItem(folderPath, first.name, firstNow);
+    if (second.root)
+        recordReplacedSourceItem(folderPath, second.name, secondNow);
+    return true;
+}
+
+bool ItemRenamer::renameRing(const QString& folderPath, const QList<Item>& members)
+{
+    beginOperation();
+    if (members.size() < 2)
+        return false;
+    Folder* folder = folderAt(folderPath);
+    if (!folder)
+        return false;
+
+    // Every member must be movable and every final name acceptable before anything moves.
+    QList<QByteArray> current, wanted;
+    for (const Item& member : members) {
+        m_failedItemName = member.name;
+        current.append(onDisk(member.name));
+        wanted.append(onDisk(member.finalName));
+        if (!checkItem(*folder, current.constLast()))
+            return false;
+        if (const QString reason = reasonAgainstNewName(QFile::decodeName(wanted.constLast()));
+            !reason.isEmpty())
+            return failWith(reason);
+    }
+
+    QByteArray temporary;
+    m_failedItemName = members.constFirst().name;
+    MoveResult step = moveToUniqueName(*folder, current.constFirst(), kRingTemporaryPrefix,
+                                       current.constFirst(), temporary);
+    if (!step.ok()) {
+        if (step.stranded())
+            noteStranded(current.constFirst(), step.strandedAt);
+        return failWith(m_failureReasonString);
+    }
+
+    // The members that took their final names, in that order.
+    QList<qsizetype> done;
+    bool failed = false;
+    for (qsizetype i = members.size() - 1; i >= 1 && !failed; --i) {
+        step = moveItem(*folder, current[i], wanted[i]);
+        if (step.ok()) {
+            done.append(i);
+            continue;
+        }
+        m_failedItemName = members[i].name;
+        failed = true;
+        if (step.stranded())
+            noteStranded(current[i], step.strandedAt);
+    }
+    if (!failed) {
+        step = moveItem(*folder, temporary, wanted.constFirst());
+        failed = !step.ok();
+        if (failed && step.stranded())
+            noteStranded(current.constFirst(), step.strandedAt);
+    }
+
+    if (failed) {
+        const QString reason = m_failureReasonString;
+        m_groupFailure = GroupFailure::RolledBack;
+        for (auto it = done.crbegin(); it != done.crend(); ++it) {
+            if (!moveItem(*folder, wanted[*it], current[*it]).ok())
+                noteStranded(current[*it], wanted[*it]);
+        }
+        if (!moveItem(*folder, temporary, current.constFirst()).ok())
+            noteStranded(current.constFirst(), temporary);
+        return failWith(reason);
+    }
+
+    m_groupFailure = GroupFailure::None;
+    m_failedItemName.clear();
+    m_actuallyRenamedCounter += quint64(members.size());
+    for (const Item& member : members) {
+        if (member.root)
+            recordReplacedSourceItem(folderPath, member.name, member.finalName);
+    }
+    return true;
+}
+
+} // namespace corvantis

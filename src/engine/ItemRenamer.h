@@ -1,0 +1,197 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include <sys/types.h>
+
+namespace corvantis {
+
+// Renames items on disk inside their own folder: one item, two siblings that exchange their names,
+// and a ring of siblings each of which wants the next one's name. Names are display names: a "/" in
+// them is a ":" on disk.
+//
+// Nothing here ever replaces an existing file. Every move is `renameat2` with RENAME_NOREPLACE and
+// the exchange of two names is RENAME_EXCHANGE. Only where a file system refuses those flags (EINVAL)
+// do the two other methods use what it allows: a hard link and an unlink (regular files), or a rename
+// after checking that the name is free (a small race that cannot be avoided there). The setting
+// "renameMode" orders the three methods, as the table of `methodOrder` shows; each later method is a
+// fallback for the one before.
+//
+// A change of case only goes through a unique placeholder name, both steps no-replace, and is undone
+// when the second step fails, so a distinct file that already has the new spelling is never replaced.
+// Swaps and rings that fail half-way are rolled back.
+//
+// All calls work relative to a descriptor of the item's folder, opened once for each operation. One
+// object serves one run on one thread; it keeps the reason of the last failure, the number of items
+// renamed and the source-item changes to apply at the end of a batch.
+class ItemRenamer {
+public:
+    // The three ways of renaming, named after the rename modes of the settings.
+    enum class Method {
+        FileManagerMove, // renameat2 with RENAME_NOREPLACE
+        CatalogRename,   // the same; where the flag is refused, link to the new name and unlink the old
+        CatalogMove,     // the same; where the flag is refused, rename after checking the name is free
+    };
+
+    // One item of a swap or a ring: its current name, the name it is to get, and whether it is a
+    // source item of the list (whose path the list must follow).
+    struct Item {
+        QString name;
+        QString finalName;
+        bool root = false;
+    };
+
+    // What a swap or a ring did when it did not complete.
+    enum class GroupFailure {
+        None,
+        BeforeAnyChange, // refused or failed at its first step: every item keeps its name
+        RolledBack,      // failed later and every item is back under its old name
+        LeftChanged,     // failed and could not be fully undone: the reason says where items are now
+    };
+
+    // The system calls behind every change, replaceable in tests to make a file system refuse the
+    // rename flags or hard links. Each has the signature and errno behaviour of the system call.
+    struct SystemCalls {
+        int (*renameat2)(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                         unsigned int flags);
+        int (*linkat)(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags);
+        int (*unlinkat)(int dirfd, const char* path, int flags);
+        int (*renameat)(int olddirfd, const char* oldpath, int newdirfd, const char* newpath);
+    };
+    [[nodiscard]] static SystemCalls realSystemCalls();
+    // Test seam: every renamer uses these calls while set; none restores the system's.
+    static void setSystemCallsForTesting(const SystemCalls* calls);
+
+    // Names longer than this many bytes (UTF-8) are refused.
+    static constexpr int kMaximumNameBytes = 255;
+
+    // `renameMode` is the setting "renameMode" (0, 1, 2); any other value counts as 0.
+    explicit ItemRenamer(int renameMode = 0);
+    ~ItemRenamer();
+    ItemRenamer(const ItemRenamer&) = delete;
+    ItemRenamer& operator=(const ItemRenamer&) = delete;
+
+    // The order in which the methods are tried in a rename mode; an unknown mode is mode 0.
+    [[nodiscard]] static QList<Method> methodOrder(int renameMode);
+    [[nodiscard]] int renameMode() const { return m_renameMode; }
+
+    // Renames the item at `fullPath` (whose name is `currentName`) to `newName` in the same folder,
+    // trying the methods in the mode's order. Refused before any call, with a reason: a symbolic link,
+    // and a new name that is empty, "." or "..", holds a NUL character, begins with "." or is longer
+    // than 255 bytes. On success counts one rename and, for a source item (`treatAsRoot`), records
+    // the change of its path.
+    [[nodiscard]] bool renameCurrentName(const QString& currentName, const QString& fullPath,
+                                         const QString& newName, bool treatAsRoot);
+
+    // Exchanges the names of two siblings in `folderPath`: `first` gets `second`'s current name and
+    // the other way round, atomically where the file system can exchange names, otherwise through a
+    // unique temporary name. Then each item whose final name differs from its partner's old name in
+    // case is given its exact final name; `caseFixFailures` names those that kept the partner's
+    // spelling (the reason is `failureReasonString`). Counts two renames and records the source-item
+    // changes of both.
+    [[nodiscard]] bool swapItems(const QString& folderPath, const Item& first, const Item& second);
+    [[nodiscard]] const QStringList& caseFixFailures() const { return m_caseFixFailures; }
+
+    // Renames a ring of siblings in `folderPath`: each member's final name is the current name of the
+    // member after it, and the last member's final name is the first member's current name. The
+    // first member moves to a unique temporary name, the others take their final names from the last
+    // backwards, then the first takes its final name. A failure undoes what was done. Only the members
+    // move. Counts one rename per member.
+    [[nodiscard]] bool renameRing(const QString& folderPath, const QList<Item>& members);
+
+    // How the last swap or ring ended; `failedItemName` is the member whose step failed.
+    [[nodiscard]] GroupFailure lastGroupFailure() const { return m_groupFailure; }
+    [[nodiscard]] const QString& failedItemName() const { return m_failedItemName; }
+
+    // The three methods on their own, for one item: `newName` and `currentName` are display names.
+    // Each answers whether the item now has the new name; a change of case goes through a placeholder.
+    [[nodiscard]] bool renameUsingLionMode(const QString& newName, const QString& fullPath,
+                                           const QString& currentName);
+    [[nodiscard]] bool renameUsingFileManagerMode(const QString& fullPath, const QString& newName);
+    [[nodiscard]] bool renameUsingLeopardMode(const QString& newName, const QString& fullPath,
+                                              const QString& currentName);
+
+    // --- Run state.
+
+    // The reason of the last failure, for the failure report.
+    [[nodiscard]] const QString& failureReasonString() const { return m_failureReasonString; }
+    // Items renamed so far; temporary steps do not count.
+    [[nodiscard]] quint64 actuallyRenamedCounter() const { return m_actuallyRenamedCounter; }
+
+    // The source-item changes gathered since the last `takeSourceItemChanges`: pairs of old and new
+    // paths, applied in order; then paths to remove; then paths to add.
+    struct SourceItemChanges {
+        QStringList changeFrom;
+        QStringList changeTo;
+        QStringList removed;
+        QStringList added;
+
+        [[nodiscard]] bool isEmpty() const
+        {
+            return changeFrom.isEmpty() && removed.isEmpty() && added.isEmpty();
+        }
+    };
+    [[nodiscard]] const SourceItemChanges& pendingSourceItemChanges() const { return m_sourceItemChanges; }
+    [[nodiscard]] SourceItemChanges takeSourceItemChanges();
+
+    // The texts of the failure reasons.
+    [[nodiscard]] static QString accessReasonText();
+    [[nodiscard]] static QString alreadyExistsReasonText();
+
+private:
+    class Folder;
+    struct MoveResult;
+
+    // The descriptor of the folder; none when it cannot be opened.
+    [[nodiscard]] Folder* folderAt(const QString& folderPath);
+    void beginOperation();
+    // Sets the reason, followed by where items were left that could not be given back their names;
+    // answers NO.
+    bool failWith(const QString& reason);
+    // The reason a name cannot be given to an item; empty when it can.
+    [[nodiscard]] static QString reasonAgainstNewName(const QString& fileSystemName);
+    // Refuses a symbolic link or an item that cannot be examined; sets the reason.
+    [[nodiscard]] bool checkItem(Folder& folder, const QByteArray& name);
+
+    // One method's plain no-replace move: 0 or the errno.
+    [[nodiscard]] int moveWith(Method method, Folder& folder, const QByteArray& from, const QByteArray& to);
+    [[nodiscard]] int renameNoReplace(Folder& folder, const QByteArray& from, const QByteArray& to);
+    [[nodiscard]] int linkThenUnlink(Folder& folder, const QByteArray& from, const QByteArray& to);
+    [[nodiscard]] int checkedRename(Folder& folder, const QByteArray& from, const QByteArray& to);
+    // One method, with the placeholder for a change of case.
+    [[nodiscard]] MoveResult moveItemWith(Method method, Folder& folder, const QByteArray& from,
+                                          const QByteArray& to);
+    // Every method in the mode's order until one works.
+    [[nodiscard]] MoveResult moveItem(Folder& folder, const QByteArray& from, const QByteArray& to);
+    // Moves to a fresh unique name that begins with `prefix`; answers the name taken.
+    [[nodiscard]] MoveResult moveToUniqueName(Folder& folder, const QByteArray& from, const char* prefix,
+                                              const QByteArray& keepAtEnd, QByteArray& takenName);
+    [[nodiscard]] bool renameSingle(Folder& folder, const QByteArray& from, const QByteArray& to);
+    [[nodiscard]] bool renameWithMethod(Method method, const QString& fullPath, const QByteArray& from,
+                                        const QString& newName);
+    // Exchanges two names atomically, or through a temporary name where the file system cannot.
+    [[nodiscard]] bool exchangeNames(Folder& folder, const QByteArray& a, const QByteArray& b);
+    void noteFailure(int error);
+    void noteStranded(const QByteArray& originalName, const QByteArray& whereNow);
+
+    void recordReplacedSourceItem(const QString& folderPath, const QString& oldName, const QString& newName);
+
+    int m_renameMode;
+    std::unique_ptr<Folder> m_folder;
+    QSet<dev_t> m_devicesRefusingFlags;
+    QString m_failureReasonString;
+    quint64 m_actuallyRenamedCounter = 0;
+    SourceItemChanges m_sourceItemChanges;
+    QStringList m_caseFixFailures;
+    GroupFailure m_groupFailure = GroupFailure::None;
+    QString m_failedItemName;
+    QStringList m_strandedNotes;
+};
+
+} // namespace corvantis

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "engine/EngineHost.h"
+#include "engine/ItemRenamer.h"
+#include "engine/ProcessingStage.h"
+
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+namespace corvantis {
+
+class FileMO;
+class Node;
+
+// Changes the names on disk. Takes the selected files whose final name differs from their current
+// name, deepest first, so a folder is renamed after everything below it, and renames each in an order
+// in which no two items want the same name at once: two siblings that exchange their names are
+// swapped, an item whose final name a sibling still holds follows right after that sibling (a chain),
+// and siblings whose final names form a ring are renamed through one temporary name. Only the members
+// of a ring move.
+//
+// Before each rename, swap and ring it can ask the user (through the engine's host, on the main
+// thread); a failure is shown to the user or, once the user asked to go on without further reports,
+// recorded as a processing error. At the end of every batch the list's source items follow their
+// renamed paths.
+class PerformRenameStage : public ProcessingStage {
+public:
+    static constexpr int kBatchSize = 1000;
+
+    PerformRenameStage();
+    ~PerformRenameStage() override;
+
+    [[nodiscard]] QString stageDescription() const override;
+    // Answers YES. A save that fails ends the run by raising a `ProcessingException`, after which the
+    // pipeline calls `recordCompletedWorkAfterException`: the renames already made stay made, and the
+    // list must follow them.
+    [[nodiscard]] bool process() override;
+
+    // Shows one failure to the user (or records it once the user chose to go on without reports);
+    // answers NO when the user chose to stop.
+    bool displayErrorWithTitle(const QString& title, const QString& message, const QString& path);
+    bool showIPhotoWarningDialog();
+    bool showITunesWarningDialog();
+
+    [[nodiscard]] quint64 actuallyRenamedCounter() const;
+    [[nodiscard]] quint64 numberOfItemsRenamed() const override { return actuallyRenamedCounter(); }
+    void recordCompletedWorkAfterException(StoreContext& context) override;
+
+    // The renamer of the current run (none before the first run).
+    [[nodiscard]] ItemRenamer* renamer() const { return m_renamer.get(); }
+
+    // The user default set once the rename mode 2 was turned into 0.
+    static const QString kAlreadySwitchedToLionModeOnceKey;
+
+private:
+    enum class Answer { GoAhead, Skip };
+
+    // Settings and state of the run.
+    void startRun();
+    [[nodiscard]] int renameModeForRun();
+    [[nodiscard]] bool renameBatch(const std::vector<qint64>& ids);
+    void renameFile(FileMO& file);
+    void swapBranch(FileMO& file);
+    void singleBranch(FileMO& file);
+    void ringBranch(FileMO& file);
+    // Renames one item to its final name, reporting a failure.
+    void renameOne(Node& item, bool treatAsRoot);
+    // The members of the ring that starts at `file`, in the order each wants the next one's name;
+    // none when following the items that hold the final names does not lead back to `file`.
+    [[nodiscard]] std::vector<std::shared_ptr<Node>> ringStartingAt(FileMO& file);
+    // Whether a related item may be renamed in this run now: selected, changing, not yet done.
+    [[nodiscard]] bool isPending(Node& node);
+    void markDone(Node& node);
+
+    // Asks the user when the run is interactive; Skip also when the user stopped.
+    [[nodiscard]] Answer confirm(const std::function<ConfirmationChoice(EngineHost&)>& request);
+    // Calls the host on the main thread after committing what the worker holds.
+    [[nodiscard]] ConfirmationChoice askHost(const std::function<ConfirmationChoice(EngineHost&)>& request);
+    void saveOrRaise();
+    void applySourceItemChanges(const ItemRenamer::SourceItemChanges& changes);
+
+    std::unique_ptr<ItemRenamer> m_renamer;
+    QString m_stamp;
+    QSet<qint64> m_selected;
+    bool m_shouldAbort = false;
+    bool m_shouldBeInteractive = true;
+    bool m_showErrorDialog = true;
+    bool m_shouldWarnIfInsideITunesLibary = true;
+    bool m_shouldWarnIfInsideIPhotoLibray = true;
+    // Source-item changes of the batch that was in hand when a save failed.
+    ItemRenamer::SourceItemChanges m_unappliedSourceItemChanges;
+};
+
+} // namespace corvantis

@@ -1,0 +1,142 @@
+#include "engine/PrepareForRenamingStage.h"
+
+#include "engine/CaseFolding.h"
+#include "engine/DebugLog.h"
+#include "engine/FilterManager.h"
+#include "engine/Node.h"
+#include "engine/RenameEngine.h"
+#include "engine/StageFlagCounter.h"
+#include "engine/StoreContext.h"
+
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+QString nextPassStampFor(RenameEngine* engine, StoreContext& context)
+{
+    if (engine)
+        return engine->nextStageFlagCounter(context);
+    static std::mutex mutex;
+    static StageFlagCounter counter;
+    std::lock_guard lock(mutex);
+    auto stamp = counter.nextStageFlagCounter(context);
+    if (!stamp)
+        ProcessingException::raise(stamp.error().describe());
+    return stamp.value();
+}
+
+PrepareForRenamingStage::PrepareForRenamingStage() = default;
+
+PrepareForRenamingStage::~PrepareForRenamingStage() = default;
+
+QString PrepareForRenamingStage::stageDescription() const
+{
+    return localized("Preparing for renaming stage...");
+}
+
+qint32 PrepareForRenamingStage::getDepthFor(Node& node)
+{
+    qint32 depth = 0;
+    for (auto parent = node.parent(); parent; parent = parent->parent())
+        ++depth;
+    return depth;
+}
+
+QString PrepareForRenamingStage::siblingKey(const QString& name, bool caseInsensitive)
+{
+    return caseInsensitive ? caseFolded(name) : name;
+}
+
+std::shared_ptr<Node> PrepareForRenamingStage::cannotBeRenamedBefore(Node& item, const SiblingMap& siblings,
+                                                                     bool caseInsensitive)
+{
+    if (!item.diff())
+        return nullptr;
+    const auto holder = siblings.constFind(siblingKey(item.finalName(), caseInsensitive));
+    if (holder == siblings.cend() || holder.value().get() == &item)
+        return nullptr;
+    return holder.value();
+}
+
+bool PrepareForRenamingStage::process()
+{
+    StoreContext* store = context();
+    if (!store)
+        return true;
+    updateCurrentActionDescription(localized("Preparing.."));
+    updateIsIndeterminate(true);
+    RenameEngine::computeNumberOfFolders(*store, FilterManager::currentFilterPredicate(globalSettings()));
+    setNumberOfItems(RenameEngine::numberOfFolders(*store));
+    updateIsIndeterminate(false);
+
+    const QString stamp = nextPassStampFor(engine(), *store);
+    m_foldersDone = 0;
+
+    // The folder list is taken once; the stamps still mark what is done.
+    const FetchRequest folders(Entity::Node, Predicate::equal(u"treatAsFolder"_s, true) &&
+                                                 Predicate::notEqual(u"stageFlag"_s, stamp));
+    auto ids = store->fetchIds(folders);
+    if (!ids) {
+        DebugLog("could not fetch the folders: %@", ids.error().describe());
+        return true;
+    }
+    const std::vector<qint64>& all = ids.value();
+    for (size_t start = 0; start < all.size(); start += kBatchSize) {
+        const std::vector<qint64> batch(all.begin() + qsizetype(start),
+                                        all.begin() + qsizetype(std::min(all.size(), start + kBatchSize)));
+        auto loaded = store->objectsWithIds<Node>(Entity::Node, batch);
+        if (!loaded) {
+            DebugLog("could not fetch the folders: %@", loaded.error().describe());
+            break;
+        }
+        for (const auto& folder : loaded.value()) {
+            if (folder->stageFlag() == stamp)
+                continue;
+            prepareFolder(*folder);
+            folder->setStageFlag(stamp);
+            updateCurrentItemNumber(++m_foldersDone);
+        }
+        updateCurrentActionDescription(
+            localizedFormat("Prepared %d folders. Committing..", {QString::number(m_foldersDone)}));
+        if (!saveAndRefaultObjects())
+            ProcessingException::raise(u"could not save the rename order"_s);
+        store->reset();
+    }
+    return true;
+}
+
+void PrepareForRenamingStage::prepareFolder(Node& folder)
+{
+    const QString path = folder.fullPath();
+    updateCurrentActionDescription(localizedFormat("Processing: %@", {path}));
+    const qint32 depth = getDepthFor(folder);
+    folder.setDepth(depth);
+
+    auto children = folder.children();
+    if (!children) {
+        DebugLog("could not fetch the children of %@: %@", path, children.error().describe());
+        return;
+    }
+    const bool caseInsensitive = m_volumes.isCaseInsensitive(path);
+    SiblingMap siblings;
+    siblings.reserve(qsizetype(children.value().size()));
+    for (const auto& child : children.value())
+        siblings.insert(siblingKey(child->name(), caseInsensitive), child);
+
+    for (const auto& child : children.value()) {
+        child->setDepth(depth + 1);
+        const auto blocker = cannotBeRenamedBefore(*child, siblings, caseInsensitive);
+        if (!blocker)
+            continue;
+        child->setCanBeRenamedIndependently(false);
+        child->setCannotBeRenamedBefore(blocker.get());
+        if (cannotBeRenamedBefore(*blocker, siblings, caseInsensitive) == child) {
+            child->setMustBeSwapped(true);
+            blocker->setMustBeSwapped(true);
+        }
+    }
+}
+
+} // namespace corvantis

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/ProcessingStage.h"
+#include "engine/VolumeCaseSensitivity.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+namespace corvantis {
+
+class Node;
+class RenameEngine;
+class StoreContext;
+
+// A new pass stamp: the engine's when the stage runs in an engine's pipeline, otherwise (a stage run
+// on its own) one of a counter kept for such runs.
+[[nodiscard]] QString nextPassStampFor(RenameEngine* engine, StoreContext& context);
+
+// Writes onto the nodes what the renaming needs to choose a safe order, and renames nothing: each
+// node's depth, so that the deepest items go first and a folder follows everything below it; and,
+// among the children of each folder, which item must wait until a sibling has given up its current
+// name (`cannotBeRenamedBefore` / `mustBeRenamedBefore`) and which pairs exchange their names
+// (`mustBeSwapped`). Rings of three or more are left for the renaming to find.
+//
+// Names are compared case-insensitively only in folders on case-insensitive volumes.
+class PrepareForRenamingStage : public ProcessingStage {
+public:
+    static constexpr int kBatchSize = 1000;
+
+    // Current names of the children of one folder, by their comparison key.
+    using SiblingMap = QHash<QString, std::shared_ptr<Node>>;
+
+    PrepareForRenamingStage();
+    ~PrepareForRenamingStage() override;
+
+    [[nodiscard]] QString stageDescription() const override;
+    // Answers YES unless a save failed, which is raised as a `ProcessingException`: a half-marked store
+    // would make the renaming choose a wrong order.
+    [[nodiscard]] bool process() override;
+
+    // The number of steps along `parent` until there is none.
+    [[nodiscard]] static qint32 getDepthFor(Node& node);
+    // The key under which a name is found in a folder's sibling map.
+    [[nodiscard]] static QString siblingKey(const QString& name, bool caseInsensitive);
+    // The sibling that now holds the item's final name, or none. Only an item whose name changes is
+    // ever blocked, and never by itself (a change of case only).
+    [[nodiscard]] static std::shared_ptr<Node> cannotBeRenamedBefore(Node& item, const SiblingMap& siblings,
+                                                                     bool caseInsensitive);
+
+private:
+    void prepareFolder(Node& folder);
+
+    quint64 m_foldersDone = 0;
+    VolumeCaseSensitivity m_volumes;
+};
+
+} // namespace corvantis
