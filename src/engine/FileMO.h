@@ -6,7 +6,10 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
+#include <initializer_list>
 #include <optional>
 
 namespace corvantis {
@@ -107,6 +110,132 @@ public:
     // of every metadata getter.
     [[nodiscard]] std::optional<QString> preferredMetadataString(const QString& key);
 
+    // --- Metadata values (each loads the file's tags once, then reads the preferred cached value;
+    // none when the file lacks it). Defined in FileMOMetadata.cpp.
+
+    // Image.
+    [[nodiscard]] std::optional<QString> imageWidth();
+    [[nodiscard]] std::optional<QString> imageHeight();
+    [[nodiscard]] std::optional<QString> exifImageWidth();
+    [[nodiscard]] std::optional<QString> exifImageHeight();
+    [[nodiscard]] std::optional<QString> sourceImageWidth();
+    [[nodiscard]] std::optional<QString> sourceImageHeight();
+    [[nodiscard]] std::optional<QString> dpi();
+    // The "@2x"-style scale; "" when only a resolution is known.
+    [[nodiscard]] std::optional<QString> retinaScale();
+    [[nodiscard]] std::optional<QString> bitDepth();
+    [[nodiscard]] std::optional<QString> colorMode();
+    [[nodiscard]] std::optional<QString> colorComponents();
+    [[nodiscard]] std::optional<QString> colorSpace();
+    // Camera and exposure.
+    [[nodiscard]] std::optional<QString> cameraMake();
+    [[nodiscard]] std::optional<QString> cameraModel();
+    [[nodiscard]] std::optional<QString> cameraSerialNumber();
+    [[nodiscard]] std::optional<QString> lens();
+    [[nodiscard]] std::optional<QString> lensMake();
+    [[nodiscard]] std::optional<QString> lensModel();
+    [[nodiscard]] std::optional<QString> focalLength();
+    [[nodiscard]] std::optional<QString> focalLength35mm();
+    [[nodiscard]] std::optional<QString> aperture();
+    [[nodiscard]] std::optional<QString> exposureTime();
+    [[nodiscard]] std::optional<QString> exposureCompensation();
+    [[nodiscard]] std::optional<QString> shutterSpeed();
+    [[nodiscard]] std::optional<QString> shutterCount();
+    [[nodiscard]] std::optional<QString> iso();
+    [[nodiscard]] std::optional<QString> focusMode();
+    [[nodiscard]] std::optional<QString> autoFocus();
+    // GPS.
+    [[nodiscard]] std::optional<QString> gpsLatitude();
+    [[nodiscard]] std::optional<QString> gpsLatitudeRef();
+    [[nodiscard]] std::optional<QString> gpsLongitude();
+    [[nodiscard]] std::optional<QString> gpsLongitudeRef();
+    [[nodiscard]] std::optional<QString> gpsAltitude();
+    [[nodiscard]] std::optional<QString> gpsAltitudeRef();
+    [[nodiscard]] std::optional<QString> gpsImgDirection();
+    [[nodiscard]] std::optional<QString> gpsImgDirectionRef();
+    [[nodiscard]] std::optional<QString> gpsPosition();
+    // IPTC and comments.
+    [[nodiscard]] std::optional<QString> iptcTitle();
+    [[nodiscard]] std::optional<QString> caption();
+    [[nodiscard]] std::optional<QString> keywords();
+    [[nodiscard]] std::optional<QString> iptcSublocation();
+    [[nodiscard]] std::optional<QString> iptcCity();
+    [[nodiscard]] std::optional<QString> iptcProvinceState();
+    [[nodiscard]] std::optional<QString> iptcCountry();
+    [[nodiscard]] std::optional<QString> imageUserComment();
+    // Video.
+    [[nodiscard]] std::optional<QString> videoFrameRate();
+    [[nodiscard]] std::optional<QString> compressorName();
+    [[nodiscard]] std::optional<QString> compressorID();
+    // Whole seconds, and "MM_SS" / "HH_MM_SS" of them.
+    [[nodiscard]] std::optional<QString> durationInSeconds();
+    [[nodiscard]] std::optional<QString> duration_MM_SS();
+    [[nodiscard]] std::optional<QString> duration_HH_MM_SS();
+    [[nodiscard]] std::optional<QString> studio();
+    [[nodiscard]] std::optional<QString> tvNetwork();
+    [[nodiscard]] std::optional<QString> tvShow();
+    [[nodiscard]] std::optional<QString> tvSeason();
+    [[nodiscard]] std::optional<QString> tv0Season();
+    [[nodiscard]] std::optional<QString> tvEpisode();
+    [[nodiscard]] std::optional<QString> tv0Episode();
+    // Music. The zero-padded forms put a "0" before a one-character value.
+    [[nodiscard]] std::optional<QString> artistName();
+    [[nodiscard]] std::optional<QString> albumArtistName();
+    [[nodiscard]] std::optional<QString> albumName();
+    [[nodiscard]] std::optional<QString> songName();
+    [[nodiscard]] std::optional<QString> genreName();
+    [[nodiscard]] std::optional<QString> trackNum();
+    [[nodiscard]] std::optional<QString> trackNumZeroPadded();
+    [[nodiscard]] std::optional<QString> numTracks();
+    [[nodiscard]] std::optional<QString> numTracksZeroPadded();
+    [[nodiscard]] std::optional<QString> cdNum();
+    [[nodiscard]] std::optional<QString> cdNumZeroPadded();
+    [[nodiscard]] std::optional<QString> numCds();
+    [[nodiscard]] std::optional<QString> numCdsZeroPadded();
+    // "Year", else the first four characters of a "ContentCreateDate" of five or more.
+    [[nodiscard]] std::optional<QString> recordYear();
+    [[nodiscard]] std::optional<QString> beatsPerMinute();
+    // Audio.
+    [[nodiscard]] std::optional<QString> audioBitRate();
+    [[nodiscard]] std::optional<QString> averageBitRate();
+    [[nodiscard]] std::optional<QString> audioSampleRate();
+    [[nodiscard]] std::optional<QString> audioBitDepth();
+    [[nodiscard]] std::optional<QString> audioChannels();
+    [[nodiscard]] std::optional<QString> audioFormat();
+    // Broadcast-wave production values and timecode.
+    [[nodiscard]] std::optional<QString> scene();
+    [[nodiscard]] std::optional<QString> take();
+    [[nodiscard]] std::optional<QString> tape();
+    [[nodiscard]] std::optional<QString> note();
+    [[nodiscard]] std::optional<QString> project();
+    [[nodiscard]] std::optional<QString> circled();
+    [[nodiscard]] std::optional<QString> originator();
+    [[nodiscard]] std::optional<QString> bwfOriginalFilename();
+    [[nodiscard]] std::optional<QString> bwfOriginalFilenameNoExtension();
+    // The track names joined by ", ".
+    [[nodiscard]] std::optional<QString> trackNames();
+    // The rate as a number ("29.97"), none unless above 0.
+    [[nodiscard]] std::optional<QString> timecodeRate();
+    [[nodiscard]] std::optional<QString> timecodeFlag();
+    // The start timecode from the time reference, sample rate, timecode rate and drop-frame flag.
+    [[nodiscard]] std::optional<QString> startTimecodeWithSeparator(const QString& separator);
+    [[nodiscard]] std::optional<QString> startTimecode();
+    [[nodiscard]] std::optional<QString> startTimecode_HH_MM_SS_FF();
+    [[nodiscard]] std::optional<QString> startTimecode_HHMMSSFF();
+    // File values, and slices of the stored `random` identifier (these read no metadata).
+    [[nodiscard]] std::optional<QString> fileSize();
+    [[nodiscard]] std::optional<QString> fileSizeInBytes();
+    [[nodiscard]] std::optional<QString> uuid30();
+    [[nodiscard]] std::optional<QString> uuid8();
+    [[nodiscard]] std::optional<QString> uuid16();
+    [[nodiscard]] std::optional<QString> uuid24();
+
+    // The metadata getter of that name ("imageWidth", "uuid8"), or none for a name that is none.
+    [[nodiscard]] std::optional<QString> metadataValueForKey(QStringView getterName);
+    [[nodiscard]] static bool isMetadataGetterName(QStringView getterName);
+    // Every metadata getter name, in the order declared above.
+    [[nodiscard]] static QStringList metadataGetterNames();
+
     // The transient marks.
     [[nodiscard]] bool exifToolsDataRetrieved() const { return m_exifToolsDataRetrieved; }
     [[nodiscard]] bool spotlightDataRetrieved() const { return m_spotlightDataRetrieved; }
@@ -116,6 +245,10 @@ protected:
     using Node::Node;
 
 private:
+    // The first value present among the keys, in order.
+    [[nodiscard]] std::optional<QString> firstPreferredValue(std::initializer_list<QStringView> keys);
+    [[nodiscard]] std::optional<QString> identifierPrefix(qsizetype length);
+
     [[nodiscard]] double modificationSeconds();
     [[nodiscard]] double creationSeconds();
     [[nodiscard]] std::optional<double> exifSeconds();
