@@ -1,3 +1,4 @@
+#include "app/PreviewCommand.h"
 #include "engine/DebugLog.h"
 #include "platform/AppInfo.h"
 #include "platform/UserDefaults.h"
@@ -6,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -18,13 +20,18 @@ void printOut(const QString& text)
 QString helpText()
 {
     return QStringLiteral(
-               "Usage: corvantis [options]\n"
-               "\n"
-               "Renames many files and folders in one batch.\n"
-               "\n"
-               "Options:\n"
-               "  -h, --help     Show this help and exit.\n"
-               "  -v, --version  Show the version and exit.\n");
+        "Usage: corvantis [options]\n"
+        "       corvantis preview [options] --actions FILE PATH...\n"
+        "\n"
+        "Renames many files and folders in one batch.\n"
+        "\n"
+        "Commands:\n"
+        "  preview        Print the new names an action list gives the files and folders at\n"
+        "                 PATH, without renaming anything ('corvantis preview --help').\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help     Show this help and exit.\n"
+        "  -v, --version  Show the version and exit.\n");
 }
 
 } // namespace
@@ -38,6 +45,13 @@ int main(int argc, char** argv)
     corvantis::UserDefaults::standard().registerDefault(QStringLiteral("loggerIsOn"), true);
     corvantis::DebugManager debugManager;
 
+    if (argc > 1 && std::strcmp(argv[1], "preview") == 0) {
+        QList<QByteArray> commandArguments;
+        for (int i = 2; i < argc; ++i)
+            commandArguments.append(QByteArray(argv[i]));
+        return corvantis::app::PreviewCommand(commandArguments).run();
+    }
+
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     for (const QString& argument : arguments) {
         if (argument == u"--help" || argument == u"-h") {
@@ -48,8 +62,8 @@ int main(int argc, char** argv)
             printOut(corvantis::applicationName() + u' ' + corvantis::applicationVersion() + u'\n');
             return 0;
         }
-        std::fprintf(stderr, "corvantis: unknown option or command: %s\n%s", argument.toLocal8Bit().constData(),
-                     "Try 'corvantis --help'.\n");
+        std::fprintf(stderr, "corvantis: unknown option or command: %s\n%s",
+                     argument.toLocal8Bit().constData(), "Try 'corvantis --help'.\n");
         return 2;
     }
     // The main window arrives with the interface; until then the program introduces itself.

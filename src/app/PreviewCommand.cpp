@@ -1,0 +1,369 @@
+#include "app/PreviewCommand.h"
+
+#include "actions/FlatParameterList.h"
+#include "actions/classic/ActionList.h"
+#include "actions/classic/ClassicActions.h"
+#include "engine/DebugLog.h"
+#include "engine/EngineSnapshot.h"
+#include "engine/FileMO.h"
+#include "engine/FilterManager.h"
+#include "engine/GlobalSettings.h"
+#include "engine/HeadlessEngineHost.h"
+#include "engine/ProgressInfo.h"
+#include "engine/RenameEngine.h"
+#include "engine/SourceItemManager.h"
+#include "engine/StoreContext.h"
+#include "engine/StoreStack.h"
+#include "platform/DisplayName.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis::app {
+
+namespace {
+
+// Records are printed this many at a time, so memory stays flat however long the list is.
+constexpr int kPrintBatchSize = 2000;
+constexpr qsizetype kOutputBufferSize = 1 << 16;
+
+std::optional<QString> strictlyDecoded(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// The settings the options change, by option name: the key in the global settings and the value
+// the option stores.
+struct SettingOption {
+    const char* option;
+    const char* key;
+    qint64 value;
+};
+constexpr SettingOption kSettingOptions[] = {
+    {"--subfolders", "processSubfolders", 1},
+    {"--no-subfolders", "processSubfolders", 0},
+    {"--metadata", "retrieveEXIFInformation", 1},
+    {"--no-metadata", "retrieveEXIFInformation", 0},
+    {"--accurate-folder-size", "accurateFolderSize", 1},
+    {"--no-accurate-folder-size", "accurateFolderSize", 0},
+};
+
+} // namespace
+
+struct PreviewCommand::Options {
+    QString actionsFile;
+    QStringList paths;
+    int undecodablePaths = 0;
+    bool debug = false;
+    bool help = false;
+    QVariantMap settings; // overrides of the global settings, for this run only
+};
+
+PreviewCommand::PreviewCommand(QList<QByteArray> arguments, std::FILE* out, std::FILE* err)
+    : m_arguments(std::move(arguments))
+    , m_out(out)
+    , m_err(err)
+{
+}
+
+QString PreviewCommand::helpText()
+{
+    return QStringLiteral(
+        "Usage: corvantis preview [options] --actions FILE PATH...\n"
+        "\n"
+        "Reads the files and folders at PATH, applies the action list in FILE (a property list holding\n"
+        "a flat parameter list) and prints one line per selected item: its path, a tab, and its new name\n"
+        "as it will be on disk. Tabs, line feeds and backslashes are written as \\t, \\n and \\\\.\n"
+        "Counts and problems go to standard error. Nothing is renamed.\n"
+        "\n"
+        "The program's settings apply; these options change them for this run only:\n"
+        "  --actions FILE                 the action list (required)\n"
+        "  --subfolders, --no-subfolders  read the contents of added folders, or not\n"
+        "  --process files|folders|both   which items get new names\n"
+        "  --metadata, --no-metadata      read metadata for the sort orders, or not\n"
+        "  --accurate-folder-size, --no-accurate-folder-size\n"
+        "                                 sort folders by the size of their contents, or not\n"
+        "  --debug                        write the debug log to standard error\n"
+        "  -h, --help                     show this help\n"
+        "\n"
+        "Exit status: 0 when all went well, 1 when the run found a problem, 2 for bad usage or an\n"
+        "action list that cannot be used.\n");
+}
+
+QString PreviewCommand::escaped(const QString& text)
+{
+    if (!text.contains(u'\\') && !text.contains(u'\t') && !text.contains(u'\n'))
+        return text;
+    QString result;
+    result.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == u'\\')
+            result += u"\\\\";
+        else if (c == u'\t')
+            result += u"\\t";
+        else if (c == u'\n')
+            result += u"\\n";
+        else
+            result += c;
+    }
+    return result;
+}
+
+void PreviewCommand::write(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+void PreviewCommand::error(const QString& message)
+{
+    write(m_err, u"corvantis: "_s + message + u'\n');
+}
+
+int PreviewCommand::parse(Options& options)
+{
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < m_arguments.size(); ++i) {
+        const QByteArray& raw = m_arguments[i];
+        if (optionsEnded || !raw.startsWith('-') || raw == "-") {
+            if (auto path = strictlyDecoded(raw)) {
+                options.paths.append(*path);
+            } else {
+                error(u"the path \""_s + QString::fromUtf8(raw) + u"\" is not valid UTF-8; it is left out"_s);
+                ++options.undecodablePaths;
+            }
+            continue;
+        }
+        QString argument = QString::fromUtf8(raw);
+        QString value;
+        bool hasValue = false;
+        if (const qsizetype equals = argument.indexOf(u'='); argument.startsWith(u"--") && equals > 0) {
+            value = argument.mid(equals + 1);
+            argument = argument.left(equals);
+            hasValue = true;
+        }
+        const auto takeValue = [&]() -> bool {
+            if (hasValue)
+                return true;
+            if (i + 1 >= m_arguments.size())
+                return false;
+            value = QString::fromUtf8(m_arguments[++i]);
+            return true;
+        };
+
+        if (argument == u"--") {
+            optionsEnded = true;
+        } else if (argument == u"-h" || argument == u"--help") {
+            options.help = true;
+        } else if (argument == u"--debug") {
+            options.debug = true;
+        } else if (argument == u"--actions") {
+            if (!takeValue() || value.isEmpty()) {
+                error(u"--actions needs a file"_s);
+                return kBadUsage;
+            }
+            options.actionsFile = value;
+        } else if (argument == u"--process") {
+            if (!takeValue()) {
+                error(u"--process needs files, folders or both"_s);
+                return kBadUsage;
+            }
+            if (value != u"files" && value != u"folders" && value != u"both") {
+                error(u"--process takes files, folders or both, not \""_s + value + u'"');
+                return kBadUsage;
+            }
+            options.settings.insert(u"processFiles"_s, qint64(value != u"folders"));
+            options.settings.insert(u"processFolders"_s, qint64(value != u"files"));
+        } else {
+            const SettingOption* setting = nullptr;
+            for (const SettingOption& candidate : kSettingOptions) {
+                if (argument == QLatin1StringView(candidate.option))
+                    setting = &candidate;
+            }
+            if (!setting || hasValue) {
+                error(u"unknown option: "_s + QString::fromUtf8(raw));
+                return kBadUsage;
+            }
+            options.settings.insert(QString::fromLatin1(setting->key), setting->value);
+        }
+    }
+    if (options.help)
+        return kSuccess;
+    if (options.actionsFile.isEmpty()) {
+        error(u"the action list is missing: give it with --actions FILE"_s);
+        return kBadUsage;
+    }
+    if (options.paths.isEmpty() && options.undecodablePaths == 0) {
+        error(u"no files or folders given"_s);
+        return kBadUsage;
+    }
+    return kSuccess;
+}
+
+int PreviewCommand::run()
+{
+    Options options;
+    const int parsed = parse(options);
+    if (parsed != kSuccess) {
+        write(m_err, u"Try 'corvantis preview --help'.\n"_s);
+        return parsed;
+    }
+    if (options.help) {
+        write(m_out, helpText());
+        return kSuccess;
+    }
+    const int status = runWith(options);
+    std::fflush(m_out);
+    std::fflush(m_err);
+    return status;
+}
+
+int PreviewCommand::runWith(const Options& options)
+{
+    bool problems = options.undecodablePaths > 0;
+
+    // The action list is checked before any work: the run never falls back to a placeholder step.
+    auto flatList = plist::readFile(options.actionsFile);
+    if (!flatList) {
+        error(u"cannot read the action list: "_s + flatList.error().describe());
+        return kBadUsage;
+    }
+    if (flatList.value().typeId() != QMetaType::QVariantMap) {
+        error(u"the action list is not a dictionary: "_s + options.actionsFile);
+        return kBadUsage;
+    }
+    if (!FlatParameterList::hasSteps(flatList.value())) {
+        error(u"the action list has no steps (\""_s + FlatParameterList::kCompositeActionsArrayKey +
+              u"\" is missing or empty): "_s + options.actionsFile);
+        return kBadUsage;
+    }
+
+    if (DebugManager* debugManager = DebugManager::sharedDebugManager())
+        debugManager->setLoggerIsOn(options.debug);
+    else
+        debuglog::g_loggingEnabled = options.debug;
+
+    ActionList& registry = ActionList::sharedActionList();
+    registerClassicActions(registry);
+    int malformed = 0;
+    const auto steps = FlatParameterList::steps(flatList.value(), &malformed);
+    for (qsizetype index = 0; index < qsizetype(steps.size()); ++index) {
+        const QString& name = steps[size_t(index)].actionName;
+        const QString step = u"step "_s + QString::number(index + 1) + u" (\""_s + name + u"\")"_s;
+        if (!registry.isKnownActionName(name)) {
+            error(u"warning: "_s + step + u" is not an action of this program; it is skipped"_s);
+            problems = true;
+        } else if (!registry.canCreateActionForName(name)) {
+            error(u"warning: "_s + step + u" is not available in this version; it is skipped"_s);
+            problems = true;
+        }
+    }
+    if (malformed > 0) {
+        error(u"warning: "_s + QString::number(malformed) +
+              u" entries of the action list are not steps; they are skipped"_s);
+        problems = true;
+    }
+
+    GlobalSettings settings = GlobalSettings::fromUserDefaults(UserDefaults::standard());
+    for (auto it = options.settings.cbegin(); it != options.settings.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+
+    auto opened = StoreStack::open();
+    if (!opened) {
+        error(u"cannot set up the store: "_s + opened.error().describe());
+        return kProblem;
+    }
+    std::unique_ptr<StoreStack> stack = std::move(opened).value();
+    StoreContext& mainContext = stack->managedObjectContext();
+
+    int added = 0;
+    for (const QString& given : options.paths) {
+        const QString path = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
+        struct ::stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+            error(u"no such file or folder: "_s + given);
+            problems = true;
+        } else if (!SourceItemManager::checkPathValidity(path) || !SourceItemManager::addSourceItem(path)) {
+            error(u"left out, because it is given twice or lies inside (or holds) another path given: "_s +
+                  given);
+            problems = true;
+        } else {
+            ++added;
+        }
+    }
+    if (added == 0) {
+        error(u"nothing to preview"_s);
+        return kProblem;
+    }
+
+    EngineSnapshot snapshot;
+    snapshot.globalSettings = settings;
+    snapshot.flatParameterList = flatList.value().toMap();
+    HeadlessEngineHost host(stack.get(), snapshot);
+    RenameEngine engine(host);
+    RenameEngine::setSharedInstance(&engine);
+    ProgressInfo progress;
+    engine.processPreviewPipeline(&progress);
+    engine.waitUntilIdle();
+
+    // Every item the settings select, in the order they were read.
+    mainContext.reset();
+    const FetchRequest selected(Entity::File, FilterManager::currentFilterPredicate(settings),
+                                {SortDescriptor::by(u"manualOrder"_s)});
+    auto ids = mainContext.fetchIds(selected);
+    if (!ids) {
+        error(u"cannot read the new names: "_s + ids.error().describe());
+        problems = true;
+    } else {
+        QByteArray buffer;
+        buffer.reserve(kOutputBufferSize + 4096);
+        const std::vector<qint64>& all = ids.value();
+        for (size_t start = 0; start < all.size(); start += kPrintBatchSize) {
+            const std::vector<qint64> chunk(all.begin() + qsizetype(start),
+                                            all.begin() +
+                                                qsizetype(std::min(all.size(), start + kPrintBatchSize)));
+            auto records = mainContext.objectsWithIds<FileMO>(Entity::File, chunk);
+            if (!records) {
+                error(u"cannot read the new names: "_s + records.error().describe());
+                problems = true;
+                break;
+            }
+            for (const auto& file : records.value()) {
+                buffer += escaped(file->fullPath()).toUtf8();
+                buffer += '\t';
+                buffer += escaped(fileSystemNameFromDisplayName(file->finalName())).toUtf8();
+                buffer += '\n';
+                if (buffer.size() >= kOutputBufferSize) {
+                    std::fwrite(buffer.constData(), 1, size_t(buffer.size()), m_out);
+                    buffer.clear();
+                }
+            }
+            mainContext.reset();
+        }
+        std::fwrite(buffer.constData(), 1, size_t(buffer.size()), m_out);
+    }
+
+    // The counts were written when the preview ended; the problems it recorded follow.
+    if (host.writeProcessingErrors() > 0)
+        problems = true;
+    mainContext.reset();
+
+    engine.shutdown();
+    RenameEngine::setSharedInstance(nullptr);
+    if (host.reportedFailure() || host.reportedProblems())
+        problems = true;
+    return problems ? kProblem : kSuccess;
+}
+
+} // namespace corvantis::app

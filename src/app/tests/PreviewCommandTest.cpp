@@ -1,0 +1,184 @@
+// Runs the built program's preview command on temporary trees, with program folders of its own.
+#include "platform/BuildInfo.h"
+#include "platform/PropertyList.h"
+#include "support/TempTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace corvantis;
+using namespace corvantis::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct CommandRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QVariantMap step(const QString& name, const QVariantMap& parameters = {})
+{
+    return {{u"action name"_s, name}, {u"action parameter list"_s, parameters}};
+}
+
+QVariantMap actionList(const QVariantList& steps)
+{
+    return {{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, steps}};
+}
+
+class PreviewCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_home.isValid()); }
+
+    QString writeList(const QVariant& list)
+    {
+        const QString path = m_home.filePath(u"list.plist"_s);
+        EXPECT_TRUE(plist::writeFile(path, list).ok());
+        return path;
+    }
+
+    // The defaults file of the program, in the run's own configuration folder.
+    QString defaultsPath() const
+    {
+        return m_home.filePath(u"config/corvantis/"_s) + QString::fromUtf8(BuildInfo::bundleIdentifier) +
+               u".plist";
+    }
+
+    CommandRun preview(const QStringList& arguments)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString folder = m_home.filePath(QString::fromLatin1(name));
+            QDir().mkpath(folder);
+            environment.insert(QString::fromLatin1(name), folder);
+        }
+        environment.insert(u"XDG_CONFIG_HOME"_s, m_home.filePath(u"config"_s));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(CORVANTIS_BINARY), QStringList{u"preview"_s} + arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        CommandRun run;
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    TempTree tree;
+
+private:
+    QTemporaryDir m_home;
+};
+
+TEST_F(PreviewCommandTest, PrintsEachSelectedItemBesideItsNewName)
+{
+    const QString root = tree.folder(u"photos"_s);
+    tree.file(u"photos/a.jpg"_s);
+    tree.file(u"photos/tab\tand\\slash.jpg"_s);
+    tree.file(u"photos/.hidden.jpg"_s);
+    tree.file(u"photos/inner/b:c.jpg"_s);
+    const QString list = writeList(actionList({step(u"Add to end"_s, {{u"string"_s, u"_2024/05"_s}})}));
+
+    const CommandRun run = preview({u"--subfolders"_s, u"--actions"_s, list, root});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString expected = root + u"\tphotos_2024:05\n" + root + u"/a.jpg\ta_2024:05.jpg\n" + root +
+                             u"/inner\tinner_2024:05\n" + root + u"/inner/b:c.jpg\tb:c_2024:05.jpg\n" + root +
+                             u"/tab\\tand\\\\slash.jpg\ttab\\tand\\\\slash_2024:05.jpg\n";
+    EXPECT_EQ(run.out, expected);
+    EXPECT_TRUE(run.err.contains(u"5 items read, 5 selected, 5 to be renamed"_s)) << run.err.toStdString();
+}
+
+// The action list is checked before any work, and bad usage is told apart from problems of a run.
+TEST_F(PreviewCommandTest, RefusesBadUsageAndUnusableActionLists)
+{
+    const QString file = tree.file(u"a.txt"_s);
+    const QString notAList = tree.fileWithContents(u"notes.plist"_s, "this is no property list");
+    const QString noArray = writeList(QVariantMap{{u"currentActionIndex"_s, qint64(0)}});
+    const QString emptyArray = tree.path(u"empty.plist"_s);
+    ASSERT_TRUE(plist::writeFile(emptyArray, actionList({})).ok());
+    const QString good = tree.path(u"good.plist"_s);
+    ASSERT_TRUE(plist::writeFile(good, actionList({step(u"Add to end"_s, {{u"string"_s, u"x"_s}})})).ok());
+
+    const QStringList cases[] = {
+        {u"--actions"_s, notAList, file},
+        {u"--actions"_s, noArray, file},
+        {u"--actions"_s, emptyArray, file},
+        {u"--actions"_s, tree.path(u"missing.plist"_s), file},
+        {file},
+        {u"--actions"_s, good},
+        {u"--actions"_s, good, u"--process"_s, u"everything"_s, file},
+        {u"--actions"_s, good, u"--frobnicate"_s, file},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const CommandRun run = preview(arguments);
+        EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_FALSE(run.err.isEmpty());
+        EXPECT_FALSE(run.err.contains(u"items read"_s)) << "no preview ran";
+    }
+}
+
+TEST_F(PreviewCommandTest, UnknownStepsAreSkippedWithAWarning)
+{
+    const QString file = tree.file(u"a.txt"_s);
+    const QString list =
+        writeList(actionList({step(u"Frobnicate"_s), step(u"Add to front"_s, {{u"string"_s, u"x_"_s}})}));
+    const CommandRun run = preview({u"--actions"_s, list, file});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, file + u"\tx_a.txt\n");
+    EXPECT_TRUE(run.err.contains(u"\"Frobnicate\""_s)) << run.err.toStdString();
+}
+
+TEST_F(PreviewCommandTest, ProblemsOfTheRunGiveStatusOne)
+{
+    const QString root = tree.folder(u"f"_s);
+    tree.file(u"f/good.txt"_s);
+    const QByteArray bad = QFile::encodeName(root) + "/bad\xff.txt";
+    const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString list = writeList(actionList({step(u"Add to front"_s, {{u"string"_s, u"x_"_s}})}));
+
+    CommandRun run = preview({u"--subfolders"_s, u"--process"_s, u"files"_s, u"--actions"_s, list, root});
+    ::unlink(bad.constData());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, root + u"/good.txt\tx_good.txt\n");
+    EXPECT_TRUE(run.err.contains(root)) << "the problem names the folder: " << run.err.toStdString();
+
+    run = preview({u"--actions"_s, list, tree.path(u"missing"_s)});
+    EXPECT_EQ(run.exitCode, 1);
+}
+
+// The run reads the program's settings; options change them for the run only.
+TEST_F(PreviewCommandTest, OptionsOverrideTheStoredSettingsForOneRun)
+{
+    const QString root = tree.folder(u"d"_s);
+    tree.file(u"d/inner.txt"_s);
+    QDir().mkpath(QFileInfo(defaultsPath()).absolutePath());
+    const QVariantMap stored{{u"actions"_s, QVariantMap{{u"CVTS global settings"_s,
+                                                         QVariantMap{{u"processSubfolders"_s, qint64(1)},
+                                                                     {u"processFolders"_s, qint64(0)}}}}}};
+    ASSERT_TRUE(plist::writeFile(defaultsPath(), stored).ok());
+    const QString list = writeList(actionList({step(u"Add to front"_s, {{u"string"_s, u"x_"_s}})}));
+
+    CommandRun run = preview({u"--actions"_s, list, root});
+    EXPECT_EQ(run.out, root + u"/inner.txt\tx_inner.txt\n") << "subfolders on and folders off, as stored";
+
+    run = preview({u"--no-subfolders"_s, u"--process=both"_s, u"--actions"_s, list, root});
+    EXPECT_EQ(run.out, root + u"\tx_d\n");
+
+    const QVariantMap after = plist::readFile(defaultsPath()).valueOr(QVariant()).toMap();
+    EXPECT_EQ(after.value(u"actions"_s), stored.value(u"actions"_s)) << "the options are not stored";
+}
+
+} // namespace
