@@ -36,8 +36,9 @@ protected:
     StoreFixture store;
     EventLog log;
     RecordingHost host{store.stack.get(), log};
-    TestEngine engine{host};
+    // Made before the engine, so it outlives the engine's workers.
     ProgressInfo progress;
+    TestEngine engine{host};
 };
 
 TEST_F(ProcessingPipelineTest, RunsStagesInOrderAndStopsAtTheFirstThatAnswersNo)

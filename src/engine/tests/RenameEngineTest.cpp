@@ -1,8 +1,14 @@
+#include "actions/FlatParameterList.h"
+#include "actions/classic/ActionList.h"
+#include "actions/classic/ClassicActions.h"
 #include "engine/EngineControl.h"
+#include "engine/HeadlessEngineHost.h"
 #include "engine/ProgressInfo.h"
 #include "engine/RenameEngineUtilities.h"
+#include "engine/SourceItemManager.h"
 #include "engine/tests/EngineTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/TempTree.h"
 
 #include <QCoreApplication>
 
@@ -45,8 +51,9 @@ protected:
     StoreFixture store;
     EventLog log;
     RecordingHost host{store.stack.get(), log};
-    TestEngine engine{host};
+    // Made before the engine, so it outlives the engine's workers.
     ProgressInfo progress;
+    TestEngine engine{host};
 };
 
 TEST_F(RenameEngineTest, ASinglePreviewRunsItsPipelineThenRefreshesTheWindow)
@@ -236,6 +243,43 @@ TEST_F(RenameEngineTest, CountsFollowTheSelection)
     EXPECT_EQ(RenameEngine::totalNumberOfFilesSelectedOrNot(*context), 3u);
     EXPECT_EQ(RenameEngine::numberOfFilesThatNeedRenaming(*context), 1u);
     EXPECT_EQ(RenameEngine::numberOfFolders(*context), 1u);
+}
+
+TEST(RenameEnginePreviewTest, ReadsTheItemsAndComputesTheirNamesFromTheSnapshot)
+{
+    FreshDefaults defaults;
+    StoreFixture store;
+    ASSERT_TRUE(store.stack);
+    TempTree tree;
+    tree.file(u"photos/a.txt"_s);
+    tree.file(u"photos/b.txt"_s);
+    registerClassicActions(ActionList::sharedActionList());
+
+    EngineSnapshot snapshot;
+    snapshot.globalSettings.setValue(u"processSubfolders"_s, qint64(1));
+    snapshot.globalSettings.setValue(u"processFolders"_s, qint64(0));
+    snapshot.flatParameterList = FlatParameterList::make(
+        {FlatParameterListStep{u"Add to end"_s, {{u"string"_s, u"-x"_s}, {u"active"_s, qint64(1)}}}}, 0);
+    HeadlessEngineHost host(store.stack.get(), snapshot);
+    QString written;
+    QTextStream errors(&written);
+    host.setErrorStream(&errors);
+    ProgressInfo progress;
+    RenameEngine engine(host);
+    ASSERT_TRUE(SourceItemManager::addSourceItem(tree.path(u"photos"_s)));
+
+    engine.processPreviewPipeline(&progress);
+    // The worker reads its copy: changing the host's settings now changes nothing for this run.
+    host.setSnapshot(EngineSnapshot{});
+    engine.waitUntilIdle();
+
+    QMap<QString, QString> finalNames;
+    for (const auto& file : valueOf(store.main().fetch<FileMO>(FetchRequest(Entity::File))))
+        finalNames.insert(file->name(), file->finalName());
+    EXPECT_EQ(finalNames,
+              (QMap<QString, QString>{
+                  {u"photos"_s, u"photos"_s}, {u"a.txt"_s, u"a-x.txt"_s}, {u"b.txt"_s, u"b-x.txt"_s}}));
+    EXPECT_EQ(written, u"3 items read, 2 selected, 2 to be renamed, 0 folders\n"_s);
 }
 
 TEST(RenameEngineUtilitiesTest, SortDescriptorsOfTheSortModes)
