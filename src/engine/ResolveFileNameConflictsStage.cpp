@@ -1,0 +1,413 @@
+#include "engine/ResolveFileNameConflictsStage.h"
+
+#include "actions/RenameActionHelper.h"
+#include "actions/UnicodeText.h"
+#include "engine/CaseFolding.h"
+#include "engine/FileMO.h"
+#include "engine/FilterManager.h"
+#include "engine/BatchedPass.h"
+#include "engine/RenameEngine.h"
+#include "engine/RenameEngineUtilities.h"
+#include "engine/StoreContext.h"
+#include "platform/Log.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <optional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+namespace {
+
+// Folders are loaded this many at a time; the context is saved after about this many items.
+constexpr size_t kFolderBatchSize = 100;
+constexpr quint64 kSaveInterval = 1000;
+
+qsizetype insertionIndex(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name.size() : dot;
+}
+
+QString padded(quint64 value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 10, QChar(u'0'));
+}
+
+} // namespace
+
+struct ResolveFileNameConflictsStage::Member {
+    std::shared_ptr<FileMO> file;
+    QString originalFinal; // the final name before this stage
+    QString key;           // the key of the name the member holds now
+    int group = -1;
+    int master = -1;       // for a side-car that follows a master of this folder
+    QString distinguisher; // what this run inserted into the name
+};
+
+struct ResolveFileNameConflictsStage::FolderState {
+    std::vector<Member> members;
+    bool caseInsensitive = false;
+    std::vector<std::vector<int>> groups;
+    std::vector<quint64> groupCounters;
+    // Every key some member held or received: a new distinguished name avoids all of them.
+    QSet<QString> taken;
+    // How many members hold each key now: a follower may take a name only when nobody holds it.
+    QHash<QString, int> held;
+    // Ids of the folder's children in the selection, asked for once a group needs them.
+    std::optional<QSet<qint64>> selected;
+};
+
+QString ResolveFileNameConflictsStage::stageDescription() const
+{
+    return localized("Resolving name conflicts...");
+}
+
+void ResolveFileNameConflictsStage::setScheme(int scheme)
+{
+    // Only edited settings hold another value; an empty distinguisher would never end the search
+    // for a free name.
+    m_scheme = scheme >= 0 && scheme < kSchemeCount ? scheme : kDefaultScheme;
+}
+
+QString ResolveFileNameConflictsStage::uNumToAlpha(qint64 number)
+{
+    if (number <= 0)
+        return u"A"_s;
+    QString letters;
+    while (number > 0) {
+        letters.prepend(QChar(u'A' + char16_t(number % 26)));
+        number /= 26;
+    }
+    return letters;
+}
+
+QString ResolveFileNameConflictsStage::distinguisherText(int scheme, quint64 counter)
+{
+    switch (scheme) {
+    case 0:
+        return u"("_s + QString::number(counter + 1) + u")"_s;
+    case 1:
+        return u"("_s + QString::number(counter) + u")"_s;
+    case 2:
+        return u"("_s + uNumToAlpha(qint64(counter)).toLower() + u")"_s;
+    case 3:
+        return u"("_s + padded(counter + 1, 2) + u")"_s;
+    case 4:
+        return u"("_s + padded(counter, 2) + u")"_s;
+    case 5:
+        return u"("_s + padded(counter + 1, 3) + u")"_s;
+    case 6:
+        return u"("_s + padded(counter, 3) + u")"_s;
+    case 7:
+        return QString::number(counter + 1);
+    case 8:
+        return QString::number(counter);
+    case 10:
+        return padded(counter + 1, 2);
+    case 11:
+        return padded(counter, 2);
+    case 12:
+        return padded(counter + 1, 3);
+    case 13:
+        return padded(counter, 3);
+    default:
+        return uNumToAlpha(qint64(counter)).toLower();
+    }
+}
+
+ResolveFileNameConflictsStage::Distinguished
+ResolveFileNameConflictsStage::addDistinguisherToName(const QString& name)
+{
+    const QString text = distinguisherText(m_scheme, m_conflictCounter);
+    ++m_conflictCounter;
+    const qsizetype position = insertionIndex(name);
+    return Distinguished{name.left(position) + text + name.mid(position), position, text.size()};
+}
+
+void ResolveFileNameConflictsStage::readSettings()
+{
+    const GlobalSettings& settings = globalSettings();
+    const auto& options = snapshot().advancedOptions;
+    QList<int> orders;
+    if (options && options->isActive && options->isCustomConflictResolutionActive) {
+        setScheme(options->scheme);
+        m_firstUnchanged = options->firstUnchanged != 0;
+        orders = {options->firstSortOrder, options->secondSortOrder, options->thirdSortOrder};
+    } else {
+        setScheme(settings.conflictResolutionScheme());
+        m_firstUnchanged = settings.conflictResolutionDontChangeFirst();
+        orders = {settings.conflictResolutionOrder1(), settings.conflictResolutionOrder2(),
+                  settings.conflictResolutionOrder3()};
+    }
+    m_processFiles = settings.shouldProcessFiles();
+    m_processFolders = settings.shouldProcessFolders();
+    m_processSubfolders = settings.shouldProcessSubfolders();
+    m_selection = FilterManager::currentFilterPredicate(settings);
+    m_pairing = SideCarPairing::fromSnapshot(snapshot());
+
+    // The kind the run does not process comes first in a group.
+    m_sortDescriptors.clear();
+    if (m_processFiles && !m_processFolders)
+        m_sortDescriptors.append(SortDescriptor::by(u"treatAsFolder"_s, false));
+    else if (!m_processFiles)
+        m_sortDescriptors.append(SortDescriptor::by(u"treatAsFolder"_s, true));
+    for (const int mode : std::as_const(orders)) {
+        if (auto descriptor = RenameEngineUtilities::sortDescriptorForMode(mode))
+            m_sortDescriptors.append(*descriptor);
+    }
+}
+
+bool ResolveFileNameConflictsStage::process()
+{
+    StoreContext* store = context();
+    if (!store || !RenameEngine::needToRedoConflictResolution(*store))
+        return true;
+    RenameEngine::setNeedToRedoConflictResolution(false, *store);
+    const QString stamp = nextPassStamp(*this);
+
+    m_counter = 0;
+    updateCurrentItemNumber(0);
+    setNumberOfItems(RenameEngine::totalNumberOfFilesSelectedOrNot(*store));
+    updateIsIndeterminate(false);
+    updateCurrentActionDescription(localized("Preparing..."));
+    readSettings();
+
+    // Without subfolders only the folders that hold added items (ghost nodes) can hold a conflict
+    // among selected items.
+    const Entity folders = m_processSubfolders ? Entity::Node : Entity::GhostNode;
+    const FetchRequest unvisited(folders, Predicate::equal(u"treatAsFolder"_s, true) &&
+                                              Predicate::notEqual(u"stageFlag"_s, stamp));
+    // Every folder fetched is stamped, so one pass over the ids visits each folder once.
+    auto ids = store->fetchIds(unvisited);
+    if (!ids) {
+        logLine("could not read the folders: %@", ids.error().describe());
+    } else {
+        quint64 savedAt = 0;
+        const bool finished = forEachInBatches<Node>(
+            *store, folders, ids.value(), kFolderBatchSize,
+            [&](Node& folder) {
+                processFolder(folder);
+                folder.setStageFlag(stamp);
+            },
+            [&] {
+                updateCurrentActionDescription(
+                    localizedFormat("%lu files processed.", {QString::number(m_counter)}));
+                if (m_counter - savedAt < kSaveInterval)
+                    return true;
+                savedAt = m_counter;
+                return saveAndRefaultObjects();
+            });
+        if (!finished || !saveAndRefaultObjects())
+            logLine("resolving name conflicts stopped early");
+    }
+
+    RenameEngine::computeNumberOfFilesThatNeedRenaming(
+        *store, FilterManager::currentFilterPredicate(globalSettings()));
+    return true;
+}
+
+QString ResolveFileNameConflictsStage::keyFor(const QString& name, bool caseInsensitive) const
+{
+    return caseInsensitive ? caseFolded(name) : name;
+}
+
+void ResolveFileNameConflictsStage::countItem()
+{
+    ++m_counter;
+    updateCurrentItemNumber(m_counter);
+}
+
+void ResolveFileNameConflictsStage::processFolder(Node& folder)
+{
+    StoreContext& store = *context();
+    // Sorted once by the group order; each group is then a subsequence in that order.
+    auto children = store.fetch<FileMO>(
+        FetchRequest(Entity::File, Predicate::equal(u"parent"_s, &folder), m_sortDescriptors));
+    if (!children) {
+        logLine("could not read the items of %@: %@", folder.fullPath(), children.error().describe());
+        return;
+    }
+    if (children.value().empty())
+        return;
+
+    FolderState state;
+    state.caseInsensitive = m_volumes.isCaseInsensitive(folder.fullPath());
+    state.members.reserve(children.value().size());
+    QHash<QString, int> groupOfKey;
+    for (auto& file : children.value()) {
+        Member member;
+        member.originalFinal = file->finalName();
+        if (member.originalFinal.isNull())
+            member.originalFinal = file->name();
+        member.key = keyFor(member.originalFinal, state.caseInsensitive);
+        member.file = std::move(file);
+        auto found = groupOfKey.constFind(member.key);
+        if (found == groupOfKey.constEnd()) {
+            found = groupOfKey.insert(member.key, int(state.groups.size()));
+            state.groups.emplace_back();
+        }
+        member.group = found.value();
+        state.groups[size_t(member.group)].push_back(int(state.members.size()));
+        state.held[member.key] += 1;
+        state.members.push_back(std::move(member));
+    }
+    children.value().clear();
+    state.taken = QSet<QString>(groupOfKey.keyBegin(), groupOfKey.keyEnd());
+    state.groupCounters.assign(state.groups.size(), 0);
+
+    markFollowers(state, folder);
+
+    for (int group = 0; group < int(state.groups.size()); ++group) {
+        if (state.groups[size_t(group)].size() > 1) {
+            resolveGroup(state, group, folder);
+        } else if (state.members[size_t(state.groups[size_t(group)].front())].master < 0) {
+            countItem();
+        }
+    }
+    for (Member& member : state.members) {
+        if (member.master >= 0)
+            placeFollower(state, member);
+    }
+}
+
+void ResolveFileNameConflictsStage::markFollowers(FolderState& state, Node& folder)
+{
+    if (!m_pairing.active || m_pairing.masterExtensions.isEmpty())
+        return;
+    QHash<QString, int> byPath;
+    for (int index = 0; index < int(state.members.size()); ++index) {
+        Member& member = state.members[size_t(index)];
+        if (!member.file->slaved())
+            continue;
+        if (byPath.isEmpty()) {
+            for (int other = 0; other < int(state.members.size()); ++other)
+                byPath.insert(SideCarPairing::lookupKey(state.members[size_t(other)].file->fullPath()),
+                              other);
+        }
+        for (const QString& candidate : m_pairing.masterCandidates(member.file->fullPath())) {
+            const int master = byPath.value(SideCarPairing::lookupKey(candidate), -1);
+            if (master >= 0 && master != index) {
+                member.master = master;
+                break;
+            }
+        }
+    }
+    // A side-car the run does not rename keeps its name like any other such item.
+    for (Member& member : state.members) {
+        if (member.master >= 0 && !isSelected(state, folder, member))
+            member.master = -1;
+    }
+}
+
+bool ResolveFileNameConflictsStage::isSelected(FolderState& state, Node& folder, const Member& member)
+{
+    if (!state.selected) {
+        auto ids = context()->fetchIds(
+            FetchRequest(Entity::File, Predicate::equal(u"parent"_s, &folder) && m_selection));
+        state.selected.emplace();
+        // Without the selection nobody is known to be renamed, so nobody is given a distinguisher.
+        if (ids)
+            *state.selected = QSet<qint64>(ids.value().begin(), ids.value().end());
+        else
+            logLine("could not read the selection in %@: %@", folder.fullPath(), ids.error().describe());
+    }
+    return state.selected->contains(member.file->objectId());
+}
+
+void ResolveFileNameConflictsStage::resolveGroup(FolderState& state, int group, Node& folder)
+{
+    const std::vector<int>& indexes = state.groups[size_t(group)];
+    m_conflictCounter = 0;
+    bool kept = false;
+    // Items the run does not rename keep their names, whatever their place in the order.
+    for (const int index : indexes) {
+        Member& member = state.members[size_t(index)];
+        if (!isSelected(state, folder, member)) {
+            assignName(state, member, Distinguished{member.originalFinal, 0, 0});
+            kept = true;
+        }
+    }
+    for (const int index : indexes) {
+        Member& member = state.members[size_t(index)];
+        if (member.master >= 0 || !isSelected(state, folder, member))
+            continue;
+        if (!kept && m_firstUnchanged && m_conflictCounter == 0) {
+            assignName(state, member, Distinguished{member.originalFinal, 0, 0});
+            kept = true;
+            continue;
+        }
+        Distinguished result;
+        do {
+            result = addDistinguisherToName(member.originalFinal);
+        } while (state.taken.contains(keyFor(result.name, state.caseInsensitive)));
+        assignName(state, member, result);
+    }
+    state.groupCounters[size_t(group)] = m_conflictCounter;
+}
+
+void ResolveFileNameConflictsStage::placeFollower(FolderState& state, Member& follower)
+{
+    const QString& distinguisher = state.members[size_t(follower.master)].distinguisher;
+    Distinguished candidate{follower.originalFinal, 0, 0};
+    if (!distinguisher.isEmpty()) {
+        const qsizetype position = insertionIndex(follower.originalFinal);
+        candidate = Distinguished{follower.originalFinal.left(position) + distinguisher +
+                                      follower.originalFinal.mid(position),
+                                  position, distinguisher.size()};
+    }
+    const auto heldByOthers = [&](const QString& name) {
+        const QString key = keyFor(name, state.caseInsensitive);
+        return state.held.value(key) - (key == follower.key ? 1 : 0);
+    };
+    const bool inGroup = state.groups[size_t(follower.group)].size() > 1;
+
+    if (heldByOthers(candidate.name) > 0) {
+        if (heldByOthers(follower.originalFinal) == 0) {
+            candidate = Distinguished{follower.originalFinal, 0, 0};
+        } else {
+            m_conflictCounter = state.groupCounters[size_t(follower.group)];
+            do {
+                candidate = addDistinguisherToName(follower.originalFinal);
+            } while (state.taken.contains(keyFor(candidate.name, state.caseInsensitive)));
+            state.groupCounters[size_t(follower.group)] = m_conflictCounter;
+        }
+    }
+    if (!inGroup && candidate.length == 0) {
+        countItem();
+        return;
+    }
+    assignName(state, follower, candidate);
+}
+
+void ResolveFileNameConflictsStage::assignName(FolderState& state, Member& member,
+                                               const Distinguished& result)
+{
+    FileMO& file = *member.file;
+    file.setFinalName(result.name);
+    if (result.length > 0) {
+        const qint64 exclusion =
+            file.integerAt(NodeAttr::exclusionRangeFinalLocationForSingleActionScenarioOnly);
+        if (exclusion >= result.position)
+            file.setIntegerAt(NodeAttr::exclusionRangeFinalLocationForSingleActionScenarioOnly,
+                              exclusion + result.length);
+        member.distinguisher = result.name.mid(result.position, result.length);
+    }
+    RenameActionHelper::setDistinguisherRange(result.position, result.length, &file);
+    file.setDiff(composedForm(result.name) != composedForm(file.name()));
+
+    const QString key = keyFor(result.name, state.caseInsensitive);
+    if (key != member.key) {
+        state.held[member.key] -= 1;
+        state.held[key] += 1;
+        member.key = key;
+    }
+    state.taken.insert(key);
+    countItem();
+}
+
+} // namespace corvantis

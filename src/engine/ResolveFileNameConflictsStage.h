@@ -1,0 +1,92 @@
+#pragma once
+
+#include "engine/Predicate.h"
+#include "engine/ProcessingStage.h"
+#include "engine/SideCarPairing.h"
+#include "engine/VolumeCaseSensitivity.h"
+
+#include <QList>
+#include <QString>
+
+namespace corvantis {
+
+class Node;
+
+// Makes the final names unique inside each folder. Items of one folder whose final names meet form a
+// group; every member but at most one receives a distinguisher (a number or letters, in one of
+// fourteen styles) before its extension. Names meet when they are equal, or, in folders on
+// case-insensitive volumes, equal after case folding.
+//
+// Members are taken in the order of the three conflict sort modes. An item the run does not rename
+// (its kind is not processed, or the selection leaves it out) always keeps its name, and so does the
+// first member when "first unchanged" is on and nothing kept its name before it. A side-car file
+// takes its master's distinguisher when that name is free in its folder, so pairs stay pairs.
+//
+// The work is done once per preview: only while the store's `needToRedoConflictResolution` is set,
+// which the stage clears.
+class ResolveFileNameConflictsStage : public ProcessingStage {
+public:
+    static constexpr int kSchemeCount = 14;
+    // The registered default, also used for a scheme outside 0 to 13.
+    static constexpr int kDefaultScheme = 9;
+
+    struct Distinguished {
+        QString name;           // the name with the distinguisher inserted
+        qsizetype position = 0; // where it was inserted
+        qsizetype length = 0;   // its length
+    };
+
+    [[nodiscard]] QString stageDescription() const override;
+    [[nodiscard]] QString stageName() const override
+    {
+        return QStringLiteral("ResolveFileNameConflictsStage");
+    }
+    // YES in every case.
+    [[nodiscard]] bool process() override;
+
+    // Resolves the groups among the folder's children.
+    void processFolder(Node& folder);
+
+    // The next distinguisher of the current group inserted before the name's last "." (at the end
+    // when it has none, in front for ".profile"); counts it.
+    [[nodiscard]] Distinguished addDistinguisherToName(const QString& name);
+    // The number as a base-26 numeral of the letters A to Z, A standing for zero: 0 -> A, 26 -> BA.
+    [[nodiscard]] static QString uNumToAlpha(qint64 number);
+    // The distinguisher text of a scheme for a counter value.
+    [[nodiscard]] static QString distinguisherText(int scheme, quint64 counter);
+
+    // The run's settings; `process` reads them from the snapshot.
+    void setScheme(int scheme);
+    [[nodiscard]] int scheme() const { return m_scheme; }
+    void setFirstUnchanged(bool firstUnchanged) { m_firstUnchanged = firstUnchanged; }
+    void resetConflictCounter() { m_conflictCounter = 0; }
+
+private:
+    struct Member;
+    struct FolderState;
+
+    void readSettings();
+    [[nodiscard]] QString keyFor(const QString& name, bool caseInsensitive) const;
+    void markFollowers(FolderState& state, Node& folder);
+    [[nodiscard]] bool isSelected(FolderState& state, Node& folder, const Member& member);
+    void resolveGroup(FolderState& state, int group, Node& folder);
+    void placeFollower(FolderState& state, Member& follower);
+    // Gives the member the name and records the distinguisher range, the shifted exclusion range
+    // and `diff`.
+    void assignName(FolderState& state, Member& member, const Distinguished& result);
+    void countItem();
+
+    int m_scheme = kDefaultScheme;
+    bool m_firstUnchanged = false;
+    bool m_processFiles = true;
+    bool m_processFolders = true;
+    bool m_processSubfolders = false;
+    QList<SortDescriptor> m_sortDescriptors;
+    Predicate m_selection;
+    SideCarPairing m_pairing;
+    VolumeCaseSensitivity m_volumes;
+    quint64 m_conflictCounter = 0;
+    quint64 m_counter = 0;
+};
+
+} // namespace corvantis

@@ -1,0 +1,103 @@
+#include "engine/SaveAsFileListStage.h"
+
+#include "actions/ActionStrings.h"
+#include "actions/UnicodeText.h"
+#include "engine/DebugLog.h"
+#include "engine/FileMO.h"
+#include "engine/FilterManager.h"
+#include "engine/BatchedPass.h"
+#include "engine/RenameEngine.h"
+#include "engine/StoreContext.h"
+#include "platform/Log.h"
+
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+QString SaveAsFileListStage::stageDescription() const
+{
+    return localized("Saving file list...");
+}
+
+QString SaveAsFileListStage::lineFor(int format, const QString& name, const QString& finalName,
+                                     const QString& fullPath)
+{
+    switch (format) {
+    case 0:
+        return name + u'\t' + finalName + u'\n';
+    case 1:
+        return finalName + u'\n';
+    case 2:
+        return fullPath + u'\t' + finalName + u'\n';
+    default:
+        return {};
+    }
+}
+
+void SaveAsFileListStage::reportFailure(const QString& message)
+{
+    DebugLog("Error!");
+    logLine("the file list was not saved: %@", message);
+    addErrorWithTitle(localized("The file list could not be saved."), message, m_path);
+}
+
+bool SaveAsFileListStage::process()
+{
+    StoreContext* store = context();
+    if (!store)
+        return false;
+    updateCurrentActionDescription(localized("Preparing.."));
+    updateCurrentItemNumber(0);
+    setNumberOfItems(RenameEngine::totalNumberOfFiles(*store));
+    updateIsIndeterminate(false);
+    const QString stamp = nextPassStamp(*this);
+
+    QString text;
+    text.reserve(1024);
+    const Predicate query =
+        FilterManager::currentFilterPredicate(globalSettings()) && Predicate::notEqual(u"stageFlag"_s, stamp);
+    auto ids = store->fetchIds(FetchRequest(Entity::File, query, {SortDescriptor::by(u"smartName"_s)}));
+    if (!ids) {
+        reportFailure(ids.error().describe());
+        return false;
+    }
+    const QString savingFormat = localized("Saving %@");
+    quint64 count = 0;
+    const bool complete = forEachInBatches<FileMO>(
+        *store, Entity::File, ids.value(), kBatchSize,
+        [&](FileMO& file) {
+            const QString fullPath = composedForm(file.fullPath());
+            updateCurrentActionDescription(ActionStrings::format(savingFormat, {fullPath}));
+            const QString name = composedForm(file.name());
+            const QString finalName = composedForm(file.finalName());
+            if (!m_shouldIncludeOnlyAffectedFiles || finalName != name)
+                text += lineFor(m_format, name, finalName, fullPath);
+            file.setStageFlag(stamp);
+            updateCurrentItemNumber(++count);
+        },
+        [&] {
+            updateCurrentActionDescription(
+                localizedFormat("Saved information for %lu files. Committing..", {QString::number(count)}));
+            const bool saved = saveAndRefaultObjects();
+            store->reset();
+            return saved;
+        });
+    // A list cut short by a store failure must not be written as if it were the whole list.
+    if (!complete) {
+        reportFailure(localized("The list of files could not be read completely."));
+        return false;
+    }
+
+    // The old list stays in place until the new one is complete.
+    QSaveFile output(m_path);
+    const QByteArray bytes = text.toUtf8();
+    if (!output.open(QIODevice::WriteOnly) || output.write(bytes) != bytes.size() || !output.commit()) {
+        reportFailure(output.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace corvantis
