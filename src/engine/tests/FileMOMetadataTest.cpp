@@ -1,5 +1,6 @@
 #include "engine/FileMetadataSource.h"
 #include "engine/MetadataCacheFileSource.h"
+#include "engine/tests/FakeMetadataCache.h"
 #include "engine/tests/StoreTestSupport.h"
 #include "metadata/MetadataStorage.h"
 
@@ -7,7 +8,6 @@
 #include "support/MediaFixtures.h"
 #include "support/TempTree.h"
 
-#include <QHash>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -19,32 +19,6 @@ namespace {
 
 using test::addFile;
 
-// A metadata cache of preferred texts for one path, with every file already read.
-class FakeCache final : public FileMetadataSource {
-public:
-    QHash<QString, QString> values; // key -> preferred text
-
-    bool shouldRetrieveEXIFInformation() override { return true; }
-    bool boolValueExistsAndIsTrueWithFullPath(const QString&, const QString&, int) override { return true; }
-    void storeWithFullPathBoolValue(const QString&, int, const QString&, bool) override {}
-    qint64 getOstrelIntegerValueWithFullPath(const QString&, const QString&, int) override { return -1; }
-    void storeWithFullPathValue(const QString&, int, const QString&, qint64) override {}
-    std::optional<QString> getPreferredStringValueWithFullPath(const QString&, const QString& key) override
-    {
-        const auto found = values.constFind(key);
-        return found == values.cend() ? std::nullopt : std::optional<QString>(*found);
-    }
-    std::optional<QString> getStringValueWithFullPath(const QString&, const QString& key, int) override
-    {
-        return getPreferredStringValueWithFullPath({}, key);
-    }
-    void obtainMetaDataForPath(const QString&, bool) override { ADD_FAILURE() << "the cache holds the file"; }
-    void retrieveAndStoreAllTagsForPath(const QString&) override
-    {
-        ADD_FAILURE() << "the cache holds the file";
-    }
-};
-
 class FileMOMetadataTest : public ::testing::Test {
 protected:
     void SetUp() override { FileMetadataSource::install(cache); }
@@ -53,14 +27,15 @@ protected:
     // The getter's answer for a file whose cache holds exactly `values`.
     std::optional<QString> answer(const char* getter, const QHash<QString, QString>& values)
     {
-        cache->values = values;
-        auto file = addFile(store.main(), u"/m/"_s + QString::number(++m_count) + u".wav"_s);
+        const QString path = u"/m/"_s + QString::number(++m_count) + u".wav"_s;
+        cache->values[path] = values;
+        auto file = addFile(store.main(), path);
         EXPECT_TRUE(FileMO::isMetadataGetterName(QString::fromLatin1(getter))) << getter;
         return file->metadataValueForKey(QString::fromLatin1(getter));
     }
 
     test::StoreFixture store;
-    std::shared_ptr<FakeCache> cache = std::make_shared<FakeCache>();
+    std::shared_ptr<test::FakeMetadataCache> cache = std::make_shared<test::FakeMetadataCache>();
 
 private:
     int m_count = 0;
