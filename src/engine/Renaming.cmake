@@ -6,6 +6,6 @@ target_sources(corvantis_engine PRIVATE
 
 if(CORVANTIS_BUILD_TESTS)
   corvantis_add_test(engine_renaming_tests
-    SOURCES tests/RenameTestSupport.h tests/ItemRenamerTest.cpp
+    SOURCES tests/RenameTestSupport.h tests/ItemRenamerTest.cpp tests/RenamingStagesTest.cpp
     LIBRARIES corvantis_engine)
 endif()

@@ -1,0 +1,615 @@
+#include "engine/EngineControl.h"
+#include "engine/PerformRenameStage.h"
+#include "engine/PrepareForRenamingStage.h"
+#include "engine/ReadItemsIntoDatabaseStage.h"
+#include "engine/RenameEngine.h"
+#include "engine/VolumeCaseSensitivity.h"
+#include "engine/tests/RenameTestSupport.h"
+#include "engine/tests/StagesTestSupport.h"
+
+#include <functional>
+#include <random>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace corvantis;
+using namespace corvantis::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Contents = QMap<QString, QByteArray>;
+
+// A host whose answers the test chooses; it notes every request ("rename <old name>", "swap <old
+// name>", "cycle <folder>", "problem <title>", "itunes", "iphoto").
+class ScriptedHost : public EngineHost {
+public:
+    explicit ScriptedHost(StoreStack* stack)
+        : m_stack(stack)
+    {
+    }
+    StoreStack* storeStack() override { return m_stack; }
+    EngineSnapshot takeSnapshot() override { return {}; }
+    ConfirmationChoice confirmRename(const QVariantMap& info) override
+    {
+        return ask(u"rename "_s + info.value(u"oldName"_s).toString());
+    }
+    ConfirmationChoice confirmSwap(const QVariantMap& info) override
+    {
+        return ask(u"swap "_s + info.value(u"oldName"_s).toString());
+    }
+    ConfirmationChoice confirmNameCycle(const QVariantMap& info) override
+    {
+        return ask(u"cycle "_s + info.value(u"fullPath"_s).toString().section(u'/', -1));
+    }
+    ConfirmationChoice reportProblem(const QVariantMap& info) override
+    {
+        return ask(u"problem "_s + info.value(u"title"_s).toString());
+    }
+    ConfirmationChoice showITunesWarning() override { return ask(u"itunes"_s); }
+    ConfirmationChoice showIPhotoWarning() override { return ask(u"iphoto"_s); }
+
+    std::function<ConfirmationChoice(const QString& request)> answer;
+    QStringList requests;
+
+private:
+    ConfirmationChoice ask(const QString& request)
+    {
+        requests.append(request);
+        return remember(answer ? answer(request) : ConfirmationChoice::ThisOne);
+    }
+
+    StoreStack* m_stack;
+};
+
+class RenamingStagesTest : public StagesTest {
+protected:
+    void SetUp() override
+    {
+        StagesTest::SetUp();
+        settings.setValue(u"processSubfolders"_s, 1);
+    }
+    void TearDown() override
+    {
+        VolumeCaseSensitivity::setForcedAnswerForTesting(std::nullopt);
+        StagesTest::TearDown();
+    }
+
+    // Makes the files (relative path -> contents), adds `added` to the list and reads it.
+    void readTree(const Contents& files, const QStringList& added)
+    {
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            tree.fileWithContents(it.key(), it.value());
+        for (const QString& relative : added)
+            add(tree.path(relative));
+        ReadItemsIntoDatabaseStage reader;
+        ASSERT_TRUE(run(reader));
+    }
+
+    // Gives items new names, as the name computation would (relative path -> final name); an empty
+    // name keeps the current one.
+    void rename(const QMap<QString, QString>& finalNames)
+    {
+        auto context = store.newContext();
+        for (auto it = finalNames.cbegin(); it != finalNames.cend(); ++it) {
+            auto node = nodeAt(*context, it.key());
+            ASSERT_TRUE(node) << it.key().toStdString();
+            node->setFinalName(it.value().isEmpty() ? node->name() : it.value());
+            node->setDiff(!it.value().isEmpty());
+        }
+        expectOk(context->save());
+    }
+
+    std::shared_ptr<Node> nodeAt(StoreContext& context, const QString& relative) const
+    {
+        auto found = valueOf(context.fetch<Node>(
+            FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, tree.path(relative)))));
+        return found.empty() ? nullptr : found.front();
+    }
+
+    // The rename order, then the renames, as the renaming pipeline runs them.
+    void renameOnDisk(PerformRenameStage& stage)
+    {
+        PrepareForRenamingStage prepare;
+        prepare.setEngine(&engine);
+        ASSERT_TRUE(run(prepare));
+        stage.setEngine(&engine);
+        ASSERT_TRUE(run(stage));
+    }
+    void renameOnDisk()
+    {
+        PerformRenameStage stage;
+        renameOnDisk(stage);
+    }
+
+    Contents contents() const { return treeContents(tree.root()); }
+
+    quint64 renamedCount() const
+    {
+        auto reader = store.newContext();
+        return RenameEngine::numberOfActuallyRenamedFiles(*reader);
+    }
+
+    ScriptedHost host{store.stack.get()};
+    RenameEngine engine{host};
+};
+
+TEST_F(RenamingStagesTest, OrderMarksDepthsSwapsAndItemsThatWaitForASibling)
+{
+    readTree({{u"top/mid/swap-a"_s, "1"},
+              {u"top/mid/swap-b"_s, "2"},
+              {u"top/mid/waits"_s, "3"},
+              {u"top/mid/frees"_s, "4"},
+              {u"top/mid/report.txt"_s, "5"},
+              {u"top/mid/unchanged"_s, "6"},
+              {u"top/mid/upper"_s, "7"}},
+             {u"top/mid"_s});
+    rename({{u"top/mid/swap-a"_s, u"swap-b"_s},
+            {u"top/mid/swap-b"_s, u"swap-a"_s},
+            {u"top/mid/waits"_s, u"frees"_s},
+            {u"top/mid/frees"_s, u"free name"_s},
+            {u"top/mid/report.txt"_s, u"Report.txt"_s},
+            {u"top/mid/upper"_s, u"UNCHANGED"_s}});
+
+    PrepareForRenamingStage prepare;
+    ASSERT_TRUE(run(prepare));
+    auto reader = store.newContext();
+    const auto at = [&](const char16_t* relative) { return nodeAt(*reader, QString::fromUtf16(relative)); };
+
+    EXPECT_EQ(at(u"top")->depth(), 0) << "the ghost of the added folder's parent";
+    EXPECT_EQ(at(u"top/mid")->depth(), 1);
+    EXPECT_EQ(at(u"top/mid/waits")->depth(), 2);
+
+    for (const char16_t* member : {u"top/mid/swap-a", u"top/mid/swap-b"}) {
+        EXPECT_TRUE(at(member)->mustBeSwapped());
+        EXPECT_FALSE(at(member)->canBeRenamedIndependently());
+    }
+    EXPECT_EQ(at(u"top/mid/swap-a")->mustBeRenamedBefore()->name(), u"swap-b"_s);
+    EXPECT_EQ(at(u"top/mid/swap-b")->mustBeRenamedBefore()->name(), u"swap-a"_s);
+
+    EXPECT_FALSE(at(u"top/mid/waits")->canBeRenamedIndependently());
+    EXPECT_FALSE(at(u"top/mid/waits")->mustBeSwapped());
+    EXPECT_EQ(at(u"top/mid/waits")->cannotBeRenamedBefore()->name(), u"frees"_s);
+    EXPECT_TRUE(at(u"top/mid/frees")->canBeRenamedIndependently());
+    EXPECT_EQ(at(u"top/mid/frees")->mustBeRenamedBefore()->name(), u"waits"_s);
+
+    // A change of case is not blocked by the item itself; an unchanged item blocks nothing; and in a
+    // case-sensitive folder "UNCHANGED" is not the name "unchanged".
+    for (const char16_t* free : {u"top/mid/report.txt", u"top/mid/unchanged", u"top/mid/upper"}) {
+        EXPECT_TRUE(at(free)->canBeRenamedIndependently()) << QString::fromUtf16(free).toStdString();
+        EXPECT_FALSE(at(free)->cannotBeRenamedBefore());
+    }
+}
+
+TEST_F(RenamingStagesTest, OnCaseInsensitiveVolumesANameDifferingOnlyInCaseBlocks)
+{
+    VolumeCaseSensitivity::setForcedAnswerForTesting(true);
+    readTree({{u"d/upper"_s, "1"}, {u"d/unchanged"_s, "2"}, {u"d/report.txt"_s, "3"}}, {u"d"_s});
+    rename({{u"d/upper"_s, u"UNCHANGED"_s}, {u"d/report.txt"_s, u"REPORT.TXT"_s}});
+    PrepareForRenamingStage prepare;
+    ASSERT_TRUE(run(prepare));
+    auto reader = store.newContext();
+    EXPECT_EQ(nodeAt(*reader, u"d/upper"_s)->cannotBeRenamedBefore()->name(), u"unchanged"_s);
+    EXPECT_TRUE(nodeAt(*reader, u"d/report.txt"_s)->canBeRenamedIndependently());
+}
+
+TEST_F(RenamingStagesTest, SwapsChainsRingsCaseChangesAndNestedFoldersInOneRun)
+{
+    readTree({{u"swap/a"_s, "swap a"},
+              {u"swap/b"_s, "swap b"},
+              {u"chain/one"_s, "chain 1"},
+              {u"chain/two"_s, "chain 2"},
+              {u"chain/three"_s, "chain 3"},
+              {u"ring/a"_s, "ring a"},
+              {u"ring/b"_s, "ring b"},
+              {u"ring/c"_s, "ring c"},
+              {u"ring/s"_s, "ring sibling"},
+              {u"ring/u"_s, "ring untouched"},
+              {u"case/report.txt"_s, "report"},
+              {u"top/sub/f.txt"_s, "nested"}},
+             {u"swap"_s, u"chain"_s, u"ring"_s, u"case"_s, u"top"_s});
+    rename({{u"swap/a"_s, u"b"_s},
+            {u"swap/b"_s, u"a"_s},
+            {u"chain/one"_s, u"two"_s},
+            {u"chain/two"_s, u"three"_s},
+            {u"chain/three"_s, u"four"_s},
+            {u"ring/a"_s, u"b"_s},
+            {u"ring/b"_s, u"c"_s},
+            {u"ring/c"_s, u"a"_s},
+            {u"ring/s"_s, u"t"_s}, // renamed earlier in the same batch than the ring
+            {u"case/report.txt"_s, u"Report.txt"_s},
+            {u"top"_s, u"top2"_s},
+            {u"top/sub"_s, u"sub2"_s},
+            {u"top/sub/f.txt"_s, u"g/h.txt"_s}});
+
+    FakeDiskScope disk;
+    renameOnDisk();
+
+    const Contents expected{{u"swap"_s, "<dir>"},
+                            {u"swap/b"_s, "swap a"},
+                            {u"swap/a"_s, "swap b"},
+                            {u"chain"_s, "<dir>"},
+                            {u"chain/two"_s, "chain 1"},
+                            {u"chain/three"_s, "chain 2"},
+                            {u"chain/four"_s, "chain 3"},
+                            {u"ring"_s, "<dir>"},
+                            {u"ring/b"_s, "ring a"},
+                            {u"ring/c"_s, "ring b"},
+                            {u"ring/a"_s, "ring c"},
+                            {u"ring/t"_s, "ring sibling"},
+                            {u"ring/u"_s, "ring untouched"},
+                            {u"case"_s, "<dir>"},
+                            {u"case/Report.txt"_s, "report"},
+                            {u"top2"_s, "<dir>"},
+                            {u"top2/sub2"_s, "<dir>"},
+                            {u"top2/sub2/g:h.txt"_s, "nested"}};
+    EXPECT_EQ(contents(), expected);
+    // The ring moved its members only.
+    for (const QByteArray& name : FakeDisk::namesSeen) {
+        EXPECT_NE(name, "u");
+        EXPECT_FALSE(name.startsWith("_temp_") && !name.endsWith("_a") && !name.endsWith("_b") &&
+                     !name.endsWith("_c"))
+            << name.constData();
+    }
+    EXPECT_EQ(renamedCount(), 13u);
+    EXPECT_TRUE(host.requests.contains(u"cycle ring"_s));
+    EXPECT_TRUE(errorPaths().isEmpty());
+    // The list follows the renamed folder it holds.
+    EXPECT_EQ(SourceItemManager::pathArray(),
+              (QStringList{tree.path(u"swap"_s), tree.path(u"chain"_s), tree.path(u"ring"_s),
+                           tree.path(u"case"_s), tree.path(u"top2"_s)}));
+}
+
+TEST_F(RenamingStagesTest, ACaseChangeOntoAnotherFileIsRefusedAndNothingIsLost)
+{
+    tree.fileWithContents(u"clash/REPORT.txt"_s, "the other file");
+    readTree({{u"clash/report.txt"_s, "mine"}}, {u"clash/report.txt"_s});
+    rename({{u"clash/report.txt"_s, u"REPORT.txt"_s}});
+    const Contents before = contents();
+    host.answer = [](const QString&) { return ConfirmationChoice::ThisAndAllLater; };
+    renameOnDisk();
+
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(host.requests,
+              (QStringList{u"rename report.txt"_s, u"problem Could not change a file name"_s}));
+    EXPECT_EQ(renamedCount(), 0u);
+    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{tree.path(u"clash/report.txt"_s)});
+}
+
+TEST_F(RenamingStagesTest, ConfirmationAnswersSteerTheRun)
+{
+    readTree({{u"f/1"_s, "1"}, {u"f/2"_s, "2"}, {u"f/3"_s, "3"}}, {u"f"_s});
+    rename({{u"f/1"_s, u"one"_s}, {u"f/2"_s, u"two"_s}, {u"f/3"_s, u"three"_s}});
+
+    // 1 for the first, then "skip" (any other answer), then "all": the third goes without asking.
+    int asked = 0;
+    host.answer = [&asked](const QString&) {
+        const ConfirmationChoice answers[] = {ConfirmationChoice::ThisOne, ConfirmationChoice(7),
+                                              ConfirmationChoice::ThisAndAllLater};
+        return answers[asked++];
+    };
+    renameOnDisk();
+    EXPECT_EQ(host.requests, (QStringList{u"rename 1"_s, u"rename 2"_s, u"rename 3"_s}));
+    EXPECT_EQ(contents(),
+              (Contents{{u"f"_s, "<dir>"}, {u"f/one"_s, "1"}, {u"f/2"_s, "2"}, {u"f/three"_s, "3"}}));
+    EXPECT_EQ(renamedCount(), 2u);
+}
+
+TEST_F(RenamingStagesTest, StopEndsTheRunAfterCommittingTheBatch)
+{
+    readTree({{u"f/1"_s, "1"}, {u"f/2"_s, "2"}, {u"f/3"_s, "3"}}, {u"f/1"_s, u"f/2"_s, u"f/3"_s});
+    rename({{u"f/1"_s, u"one"_s}, {u"f/2"_s, u"two"_s}, {u"f/3"_s, u"three"_s}});
+    host.answer = [](const QString& request) {
+        return request == u"rename 2"_s ? ConfirmationChoice::Stop : ConfirmationChoice::ThisOne;
+    };
+    renameOnDisk();
+    EXPECT_EQ(host.requests, (QStringList{u"rename 1"_s, u"rename 2"_s}));
+    EXPECT_EQ(contents(), (Contents{{u"f"_s, "<dir>"}, {u"f/one"_s, "1"}, {u"f/2"_s, "2"}, {u"f/3"_s, "3"}}));
+    EXPECT_EQ(renamedCount(), 1u);
+    EXPECT_EQ(SourceItemManager::pathArray(),
+              (QStringList{tree.path(u"f/2"_s), tree.path(u"f/3"_s), tree.path(u"f/one"_s)}));
+}
+
+TEST_F(RenamingStagesTest, AfterARingNothingIsAskedAndFailuresFollowTheReportAnswer)
+{
+    // Two failing renames (their names are taken by files outside the list) around a ring.
+    for (const char* name : {"x-taken", "y-taken"})
+        tree.fileWithContents(u"f/"_s + QString::fromLatin1(name), "outside");
+    readTree({{u"f/a"_s, "a"},
+              {u"f/b"_s, "b"},
+              {u"f/c"_s, "c"},
+              {u"f/x"_s, "x"},
+              {u"f/y"_s, "y"},
+              {u"f/z"_s, "z"}},
+             {u"f/a"_s, u"f/b"_s, u"f/c"_s, u"f/x"_s, u"f/y"_s, u"f/z"_s});
+    rename({{u"f/a"_s, u"b"_s},
+            {u"f/b"_s, u"c"_s},
+            {u"f/c"_s, u"a"_s},
+            {u"f/x"_s, u"x-taken"_s},
+            {u"f/y"_s, u"y-taken"_s},
+            {u"f/z"_s, u"z2"_s}});
+    // "All" to the first failure report: the second failure is recorded instead of shown.
+    host.answer = [](const QString& request) {
+        return request.startsWith(u"problem"_s) ? ConfirmationChoice::ThisAndAllLater
+                                                : ConfirmationChoice::ThisOne;
+    };
+    renameOnDisk();
+
+    EXPECT_EQ(host.requests, (QStringList{u"rename x"_s, u"problem Could not change a file name"_s,
+                                          u"rename y"_s, u"rename z"_s, u"cycle f"_s}))
+        << "independent items first, by name; the ring last, and nothing asked after it";
+    EXPECT_EQ(errorPaths(), QStringList{tree.path(u"f/y"_s)});
+    EXPECT_EQ(renamedCount(), 4u);
+}
+
+TEST_F(RenamingStagesTest, AStopInsideARingLeavesNoTemporaryName)
+{
+    readTree({{u"f/a"_s, "a"}, {u"f/b"_s, "b"}, {u"f/c"_s, "c"}}, {u"f"_s});
+    rename({{u"f/a"_s, u"b"_s}, {u"f/b"_s, u"c"_s}, {u"f/c"_s, u"a"_s}});
+    const Contents before = contents();
+    FakeDiskScope disk;
+    FakeDisk::failMove = [](const QByteArray& from, const QByteArray&) { return from == "b" ? EACCES : 0; };
+    host.answer = [](const QString& request) {
+        return request.startsWith(u"problem"_s) ? ConfirmationChoice::Stop : ConfirmationChoice::ThisOne;
+    };
+    renameOnDisk();
+    EXPECT_EQ(host.requests.constLast(),
+              u"problem Could not undo a temporary rename while resolving a dependency chain."_s);
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(renamedCount(), 0u);
+}
+
+TEST_F(RenamingStagesTest, LibraryWarningIsGivenOnceAndDecliningStopsBeforeTheItem)
+{
+    readTree({{u"Music/ITUNES Media/a"_s, "a"}, {u"Music/ITUNES Media/b"_s, "b"}}, {u"Music"_s});
+    rename({{u"Music/ITUNES Media/a"_s, u"a2"_s}, {u"Music/ITUNES Media/b"_s, u"b2"_s}});
+    host.answer = [](const QString&) { return ConfirmationChoice::ThisAndAllLater; };
+    renameOnDisk();
+    EXPECT_EQ(host.requests, (QStringList{u"itunes"_s, u"rename a"_s}));
+    EXPECT_TRUE(contents().contains(u"Music/ITUNES Media/b2"_s));
+
+    rename({{u"Music/ITUNES Media/a"_s, u"a3"_s}});
+    host.requests.clear();
+    host.answer = [](const QString& request) {
+        return request == u"itunes"_s ? ConfirmationChoice::Stop : ConfirmationChoice::ThisOne;
+    };
+    renameOnDisk();
+    EXPECT_EQ(host.requests, QStringList{u"itunes"_s});
+    EXPECT_TRUE(contents().contains(u"Music/ITUNES Media/a2"_s));
+}
+
+TEST_F(RenamingStagesTest, SilentDropletsAndRunsWithoutAHostAskNothing)
+{
+    readTree({{u"f/a"_s, "a"}, {u"f/b"_s, "b"}}, {u"f"_s});
+    rename({{u"f/a"_s, u"a2"_s}});
+    auto snapshot = std::make_shared<EngineSnapshot>();
+    snapshot->globalSettings = settings;
+    snapshot->isSilentDroplet = true;
+    PerformRenameStage stage;
+    stage.setSnapshot(snapshot);
+    stage.setEngine(&engine);
+    stage.setManagedObjectContext(worker.get());
+    ASSERT_TRUE(stage.process());
+    expectOk(worker->save());
+    worker->reset();
+    EXPECT_TRUE(host.requests.isEmpty());
+
+    // Without an engine nobody can answer: failures become processing errors.
+    tree.fileWithContents(u"f/taken"_s, "outside");
+    rename({{u"f/a"_s, u""_s}, {u"f/b"_s, u"taken"_s}});
+    PerformRenameStage alone;
+    ASSERT_TRUE(run(alone));
+    EXPECT_EQ(errorPaths(), QStringList{tree.path(u"f/b"_s)});
+    EXPECT_EQ(contents().value(u"f/a2"_s), "a");
+}
+
+TEST_F(RenamingStagesTest, RenameModeTwoBecomesZeroOnlyOnce)
+{
+    readTree({{u"f/a"_s, "a"}}, {u"f"_s});
+    settings.setValue(u"renameMode"_s, 2);
+    PerformRenameStage first;
+    ASSERT_TRUE(run(first));
+    EXPECT_EQ(first.renamer()->renameMode(), 0);
+    const GlobalSettings stored = GlobalSettings::fromUserDefaults(UserDefaults::standard());
+    EXPECT_EQ(stored.getRenameMode(), 0);
+
+    PerformRenameStage second;
+    ASSERT_TRUE(run(second));
+    EXPECT_EQ(second.renamer()->renameMode(), 2) << "the user chose 2 again";
+}
+
+TEST_F(RenamingStagesTest, AFailedSaveEndsTheRunAndTheListStillFollowsTheRenames)
+{
+    readTree({{u"f/a"_s, "a"}, {u"f/b"_s, "b"}}, {u"f/a"_s, u"f/b"_s});
+    rename({{u"f/a"_s, u"a2"_s}, {u"f/b"_s, u"b2"_s}});
+    PrepareForRenamingStage prepare;
+    ASSERT_TRUE(run(prepare));
+
+    CountedSaves<PerformRenameStage> stage;
+    stage.failSaves = true;
+    auto snapshot = std::make_shared<EngineSnapshot>();
+    snapshot->globalSettings = settings;
+    stage.setSnapshot(snapshot);
+    stage.setManagedObjectContext(worker.get());
+    {
+        CurrentContextScope scope(worker.get());
+        EXPECT_THROW((void)stage.process(), ProcessingException);
+    }
+    EXPECT_EQ(stage.saves, 1) << "the loop ended at the first failed save";
+    worker->reset();
+    stage.recordCompletedWorkAfterException(*worker);
+    EXPECT_EQ(stage.numberOfItemsRenamed(), 2u);
+    EXPECT_EQ(SourceItemManager::pathArray(), (QStringList{tree.path(u"f/a2"_s), tree.path(u"f/b2"_s)}));
+}
+
+TEST_F(RenamingStagesTest, AFailedSaveWhilePreparingEndsTheRun)
+{
+    readTree({{u"f/a"_s, "a"}}, {u"f"_s});
+    CountedSaves<PrepareForRenamingStage> prepare;
+    prepare.failSaves = true;
+    EXPECT_THROW((void)run(prepare, false), ProcessingException);
+    EXPECT_EQ(prepare.saves, 1);
+}
+
+// --- A renaming run killed at any moment loses no file.
+
+// Swaps, rings, chains, case changes, plain renames and renamed nested folders; every file's contents
+// are its original relative path.
+struct KillPlan {
+    Contents files;
+    QMap<QString, QString> finalNames;
+
+    KillPlan()
+    {
+        const auto file = [this](const QString& path, const QString& finalName) {
+            files.insert(path, path.toUtf8());
+            finalNames.insert(path, finalName);
+        };
+        for (int i = 0; i < 10; ++i) {
+            const QString n = QString::number(i);
+            file(u"pairs/s"_s + n + u'a', u"s"_s + n + u'b');
+            file(u"pairs/s"_s + n + u'b', u"s"_s + n + u'a');
+            file(u"case/file"_s + n, u"FILE"_s + n);
+            file(u"plain/p"_s + n, u"q"_s + n);
+        }
+        for (int i = 0; i < 5; ++i) {
+            const QString n = QString::number(i);
+            for (const char16_t* step : {u"x|y", u"y|z", u"z|x"}) {
+                const QString pair = QString::fromUtf16(step);
+                file(u"rings/r"_s + n + pair.left(1), u"r"_s + n + pair.right(1));
+            }
+            for (int link = 1; link <= 4; ++link)
+                file(u"chains/c"_s + n + u'_' + QString::number(link),
+                     u"c"_s + n + u'_' + QString::number(link + 1));
+        }
+        for (int i = 0; i < 5; ++i)
+            file(u"n1/n2/f"_s + QString::number(i), u"g"_s + QString::number(i));
+        finalNames.insert(u"n1/n2"_s, u"m2"_s);
+        finalNames.insert(u"n1"_s, u"m1"_s);
+    }
+};
+
+// The contents of every regular file below `folder`, each with the number of files holding it.
+QMap<QByteArray, int> contentCounts(const QString& folder)
+{
+    QMap<QByteArray, int> counts;
+    const Contents all = treeContents(folder);
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        if (it.value() != "<dir>")
+            ++counts[it.value()];
+    }
+    return counts;
+}
+
+// Runs in the child process: a store of its own, the folder read with its contents, the plan's new
+// names, the rename order and the renames. Every change call writes a byte to `progressFd`; after the
+// `killAfter`-th the process kills itself.
+int renameInChild(const QString& folder, const KillPlan& plan, int killAfter, int progressFd)
+{
+    try {
+        FakeDiskScope disk;
+        int changes = 0;
+        FakeDisk::afterChange = [&] {
+            const char byte = 'x';
+            (void)!::write(progressFd, &byte, 1);
+            if (++changes == killAfter)
+                ::kill(::getpid(), SIGKILL);
+        };
+        StoreFixture childStore;
+        if (!childStore.stack || !SourceItemManager::addSourceItem(folder))
+            return 2;
+        auto worker = childStore.newContext();
+        auto snapshot = std::make_shared<EngineSnapshot>();
+        snapshot->globalSettings.setValue(u"processSubfolders"_s, 1);
+        const auto runStage = [&](ProcessingStage& stage) {
+            stage.setSnapshot(snapshot);
+            stage.setManagedObjectContext(worker.get());
+            CurrentContextScope scope(worker.get());
+            (void)stage.process();
+            (void)worker->save();
+            worker->reset();
+        };
+        ReadItemsIntoDatabaseStage reader;
+        runStage(reader);
+        for (auto it = plan.finalNames.cbegin(); it != plan.finalNames.cend(); ++it) {
+            auto nodes = worker->fetch<Node>(FetchRequest(
+                Entity::Node, Predicate::equal(u"fullPath"_s, QString(folder + u'/' + it.key()))));
+            if (!nodes || nodes.value().size() != 1)
+                return 3;
+            nodes.value().front()->setFinalName(it.value());
+            nodes.value().front()->setDiff(true);
+        }
+        if (!worker->save())
+            return 4;
+        PrepareForRenamingStage prepare;
+        runStage(prepare);
+        PerformRenameStage perform;
+        runStage(perform);
+        return perform.actuallyRenamedCounter() == quint64(plan.finalNames.size()) ? 0 : 5;
+    } catch (...) {
+        return 6;
+    }
+}
+
+TEST(RenamingKillTest, ARunKilledAtAnyMomentLosesNoFile)
+{
+    const KillPlan plan;
+    TempTree tree;
+    std::random_device device;
+    const unsigned seed = device();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    int totalChanges = 0;
+
+    for (int run = 0; run < 12; ++run) {
+        const QString folder = tree.path(u"run"_s + QString::number(run));
+        for (auto it = plan.files.cbegin(); it != plan.files.cend(); ++it)
+            tree.fileWithContents(folder.section(u'/', -1) + u'/' + it.key(), it.value());
+        const QMap<QByteArray, int> before = contentCounts(folder);
+        // The first run goes to its end and counts the change calls; the others die after a random one.
+        const int killAfter =
+            run == 0 ? -1 : std::uniform_int_distribution<int>(1, std::max(1, totalChanges))(random);
+        SCOPED_TRACE("run " + std::to_string(run) + ", killed after change " + std::to_string(killAfter));
+
+        int progress[2];
+        ASSERT_EQ(::pipe2(progress, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(progress[0]);
+            ::_exit(renameInChild(folder, plan, killAfter, progress[1]));
+        }
+        ::close(progress[1]);
+        int changes = 0;
+        char buffer[256];
+        for (ssize_t got; (got = ::read(progress[0], buffer, sizeof buffer)) != 0;) {
+            if (got > 0)
+                changes += int(got);
+        }
+        ::close(progress[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        if (run == 0) {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            totalChanges = changes;
+            const Contents renamed = treeContents(folder);
+            EXPECT_EQ(renamed.value(u"m1/m2/g3"_s), "n1/n2/f3");
+            EXPECT_EQ(renamed.value(u"rings/r0y"_s), "rings/r0x");
+            EXPECT_EQ(renamed.value(u"pairs/s0b"_s), "pairs/s0a");
+            EXPECT_EQ(renamed.value(u"chains/c0_5"_s), "chains/c0_4");
+            EXPECT_EQ(renamed.value(u"case/FILE0"_s), "case/file0");
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+            EXPECT_EQ(changes, killAfter);
+        }
+        // Every original file's contents exist, under exactly one name.
+        EXPECT_EQ(contentCounts(folder), before);
+    }
+    EXPECT_GT(totalChanges, 80);
+}
+
+} // namespace
