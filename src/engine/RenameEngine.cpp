@@ -9,10 +9,15 @@
 #include "engine/EngineControl.h"
 #include "engine/EngineHost.h"
 #include "engine/ErrorReportManager.h"
+#include "engine/IncrementAutoIncrementCounterProcessingStage.h"
+#include "engine/PerformRenameStage.h"
 #include "engine/Predicate.h"
+#include "engine/PrepareForRenamingStage.h"
 #include "engine/PrepareSlavingStage.h"
 #include "engine/ProgressInfo.h"
 #include "engine/ReadItemsIntoDatabaseStage.h"
+#include "engine/ResolveFileNameConflictsStage.h"
+#include "engine/SaveAsFileListStage.h"
 #include "engine/SourceItemManager.h"
 #include "engine/StoreContext.h"
 #include "engine/StoreStack.h"
@@ -413,6 +418,9 @@ void RenameEngine::internalProcessSaveAsFileListThread(quint64 ticket, const Sav
     else if (saved)
         callHostAndWait(
             [&request](EngineHost& host) { host.showFileListSavingCompletionDialog(request.format); });
+    else
+        // The list was not written: the run's processing errors say why.
+        callHostAndWait([](EngineHost& host) { host.showCompletionDialog(); });
 }
 
 // --- Pipelines
@@ -438,8 +446,8 @@ RenameEngine::createPreviewPipelineWith(ProgressInfo* progressInfo,
     pipeline->addStage(std::make_unique<AddFileSortingDataStage>());
     pipeline->addStage(std::make_unique<ComputeProvisionalNamesStage>());
     pipeline->addStage(std::make_unique<CopyNewNamesToSlavedFiles>());
-    // Name-conflict resolution (`ResolveFileNameConflictsStage`) joins here when the run's settings
-    // answer YES to `shouldPreviewConflictResolution`.
+    if (pipeline->globalSettings().shouldPreviewConflictResolution())
+        pipeline->addStage(std::make_unique<ResolveFileNameConflictsStage>());
     return pipeline;
 }
 
@@ -449,8 +457,10 @@ RenameEngine::createRenamingPipeline(ProgressInfo* progressInfo, bool andContinu
 {
     auto pipeline = newPipeline(PipelineKind::Renaming, progressInfo, std::move(snapshot));
     pipeline->addStage(std::make_unique<CleanUpProcessingErrorsStage>());
-    // Conflict resolution, the rename order, the renames and then the auto-increment counters
-    // (`IncrementAutoIncrementCounterProcessingStage`) come here, in that order.
+    pipeline->addStage(std::make_unique<ResolveFileNameConflictsStage>());
+    pipeline->addStage(std::make_unique<PrepareForRenamingStage>());
+    pipeline->addStage(std::make_unique<PerformRenameStage>());
+    pipeline->addStage(std::make_unique<IncrementAutoIncrementCounterProcessingStage>());
     if (andContinue)
         pipeline->addStage(std::make_unique<CleanUpFilesStage>());
     return pipeline;
@@ -461,8 +471,12 @@ RenameEngine::createSaveToFileListPipeline(const SaveListRequest& request,
                                            std::shared_ptr<const EngineSnapshot> snapshot)
 {
     auto pipeline = newPipeline(PipelineKind::SaveList, request.progressInfo, std::move(snapshot));
-    // Conflict resolution and the list-saving stage (given the request's format, choice and path) come
-    // here.
+    pipeline->addStage(std::make_unique<ResolveFileNameConflictsStage>());
+    auto saving = std::make_unique<SaveAsFileListStage>();
+    saving->setFormat(request.format);
+    saving->setShouldIncludeOnlyAffectedFiles(request.shouldIncludeOnlyAffectedFiles);
+    saving->setPath(request.path);
+    pipeline->addStage(std::move(saving));
     return pipeline;
 }
 
