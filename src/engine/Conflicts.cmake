@@ -12,6 +12,6 @@ target_sources(corvantis_engine PRIVATE
 if(CORVANTIS_BUILD_TESTS)
   corvantis_add_test(engine_conflicts_tests
     SOURCES tests/ConflictsTestSupport.h tests/ResolveFileNameConflictsTest.cpp tests/SideCarPairingTest.cpp
-            tests/SaveAsFileListTest.cpp
+            tests/SaveAsFileListTest.cpp tests/ErrorReportManagerTest.cpp
     LIBRARIES corvantis_engine)
 endif()
