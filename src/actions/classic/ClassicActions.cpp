@@ -5,6 +5,7 @@
 #include "actions/classic/AddPathComponentsAction.h"
 #include "actions/classic/AddToBeginningAction.h"
 #include "actions/classic/AddToEndAction.h"
+#include "actions/classic/AlphabeticalListBasedAction.h"
 #include "actions/classic/ChangeNumbersAction.h"
 #include "actions/classic/ConvertToMacOS9Action.h"
 #include "actions/classic/ConvertToNTFSAction.h"
@@ -26,6 +27,8 @@
 #include "actions/classic/ReplaceAtEndAction.h"
 #include "actions/classic/ReplaceAtFrontAction.h"
 #include "actions/classic/ReplaceCharactersAction.h"
+#include "actions/classic/RomanNumeralBasedAction.h"
+#include "actions/classic/SortNumberBasedAction.h"
 #include "actions/classic/TruncateAction.h"
 #include "actions/classic/TruncateToDOSAction.h"
 
@@ -99,6 +102,39 @@ void registerClassicActions(ActionList& registry)
     registry.registerActionFactory(u"Remove at front"_s, plainFactory<RemoveAtFrontAction>());
     registry.registerActionFactory(u"Remove from end"_s, plainFactory<RemoveFromEndAction>());
     registry.registerActionFactory(u"Rename from list"_s, plainFactory<RenameFromListAction>());
+
+    registry.registerActionFactory(u"Produce numbered list"_s, plainFactory<ProduceNumberedListAction>());
+    registry.registerActionFactory(u"Add number to start"_s, plainFactory<AddNumberToStartAction>());
+    registry.registerActionFactory(u"Add number to end"_s, plainFactory<AddNumberToEndAction>());
+    registry.registerActionFactory(u"Insert number in front of existing text"_s,
+                                   plainFactory<InsertNumberInFrontOfExistingTextAction>());
+    registry.registerActionFactory(u"Insert number after existing text"_s,
+                                   plainFactory<InsertNumberAfterExistingTextAction>());
+    registry.registerActionFactory(u"Insert number at position"_s,
+                                   plainFactory<InsertNumberAtPositionAction>());
+    registry.registerActionFactory(u"Produce roman numeral list"_s,
+                                   plainFactory<ProduceRomanNumberalListAction>());
+    registry.registerActionFactory(u"Add roman numeral to start"_s,
+                                   plainFactory<AddRomanNumeralToStartAction>());
+    registry.registerActionFactory(u"Add roman numeral to end"_s, plainFactory<AddRomanNumeralToEndAction>());
+    registry.registerActionFactory(u"Insert roman numeral in front of existing text"_s,
+                                   plainFactory<InsertRomanNumeralInFrontOfExistingTextAction>());
+    registry.registerActionFactory(u"Insert roman numeral after existing text"_s,
+                                   plainFactory<InsertRomanAfterExistingTextAction>());
+    registry.registerActionFactory(u"Insert roman numeral at position"_s,
+                                   plainFactory<InsertRomanAtPositionAction>());
+    registry.registerActionFactory(u"Produce alphabetical list"_s,
+                                   plainFactory<ProduceAlphabeticalListAction>());
+    registry.registerActionFactory(u"Add alphabetical sequence to start"_s,
+                                   plainFactory<AddAlphabeticalSequenceToStartAction>());
+    registry.registerActionFactory(u"Add alphabetical sequence to end"_s,
+                                   plainFactory<AddAlphabeticalSequenceToEndAction>());
+    registry.registerActionFactory(u"Insert alphabetical sequence in front of existing text"_s,
+                                   plainFactory<InsertAlphabeticalSequenceInFrontOfExistingTextAction>());
+    registry.registerActionFactory(u"Insert alphabetical sequence after existing text"_s,
+                                   plainFactory<InsertAlphabeticalSequenceAfterExistingTextAction>());
+    registry.registerActionFactory(u"Insert alphabetical sequence at position"_s,
+                                   plainFactory<InsertAlphabeticalSequenceAtPositionAction>());
 }
 
 } // namespace corvantis

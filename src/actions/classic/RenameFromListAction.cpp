@@ -17,9 +17,6 @@ namespace {
 const QString kListFilePathKey = u"listFilePath"_s;
 const QString kStatusKey = u"status"_s;
 const QString kIgnoreCaseKey = u"ignoreCase"_s;
-const QString kSortEachFolderSeparatelyKey = u"sortEachFolderSeparately"_s;
-const QString kSortingModeKey = u"sortingMode"_s;
-const QString kSortingMode2Key = u"sortingMode2"_s;
 
 QString statusOfReadError(const Error& error)
 {
@@ -44,10 +41,7 @@ QString RenameFromListAction::actionName() const
 
 QVariantMap RenameFromListAction::defaultParameters() const
 {
-    QVariantMap parameters = BaseAction::defaultParameters();
-    parameters.insert(kSortEachFolderSeparatelyKey, qint64(0));
-    parameters.insert(kSortingModeKey, qint64(10));
-    parameters.insert(kSortingMode2Key, qint64(0));
+    QVariantMap parameters = SortBasedAction::defaultParameters();
     parameters.insert(kListFilePathKey, u"<no file>"_s);
     parameters.insert(kStatusKey, ActionStrings::localized("Nothing loaded."));
     parameters.insert(kIgnoreCaseKey, qint64(1));
@@ -56,7 +50,7 @@ QVariantMap RenameFromListAction::defaultParameters() const
 
 void RenameFromListAction::prepareParameters()
 {
-    BaseAction::prepareParameters();
+    SortBasedAction::prepareParameters();
     m_paramListFilePath = getParamString(kListFilePathKey);
     m_paramIgnoreCase = getParamInt(kIgnoreCaseKey, 1) == 1;
     m_paramIsTabDelimitedList = !m_fileNames.isEmpty();
@@ -64,24 +58,9 @@ void RenameFromListAction::prepareParameters()
 
 void RenameFromListAction::setParameterList(const QVariantMap& parameters)
 {
-    BaseAction::setParameterList(parameters);
+    SortBasedAction::setParameterList(parameters);
     ensureParametersPrepared();
     load(m_paramListFilePath);
-}
-
-bool RenameFromListAction::shouldUseGlobalSorting()
-{
-    return getParamInt(kSortEachFolderSeparatelyKey, 0) != 1;
-}
-
-int RenameFromListAction::getSortingMode()
-{
-    return getParamInt(kSortingModeKey, 0);
-}
-
-int RenameFromListAction::getSortingMode2()
-{
-    return getParamInt(kSortingMode2Key, 0);
 }
 
 void RenameFromListAction::forgetList()

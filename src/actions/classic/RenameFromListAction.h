@@ -1,6 +1,6 @@
 #pragma once
 
-#include "actions/classic/BaseAction.h"
+#include "actions/classic/SortBasedAction.h"
 
 #include <QHash>
 #include <QStringList>
@@ -15,8 +15,8 @@ namespace corvantis {
 // instance reads it by itself and shares nothing.
 //
 // The whole selected fragment becomes the new name, so with the default fragment selection a file
-// keeps its extension.
-class RenameFromListAction : public BaseAction {
+// keeps its extension. The visiting order is the sorting base's.
+class RenameFromListAction : public SortBasedAction {
 public:
     [[nodiscard]] QString actionName() const override;
     [[nodiscard]] QVariantMap defaultParameters() const override;
@@ -24,13 +24,6 @@ public:
     void setParameterList(const QVariantMap& parameters) override;
     [[nodiscard]] QString userDescription2() override;
     [[nodiscard]] bool hasLongParameterList() override { return true; }
-
-    // The files are visited in the order of "sortingMode" and "sortingMode2", restarting in every folder
-    // when "sortEachFolderSeparately" is 1.
-    [[nodiscard]] bool requiresSorting() override { return true; }
-    [[nodiscard]] bool shouldUseGlobalSorting() override;
-    [[nodiscard]] int getSortingMode() override;
-    [[nodiscard]] int getSortingMode2() override;
 
     // Reads the list file at `path` and reports the outcome in "status"; "listFilePath" becomes `path`.
     // A failed load leaves no names in effect.

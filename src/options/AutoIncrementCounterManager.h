@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+namespace corvantis {
+
+// The persistent auto-increment counters that carry numbering from one batch to the next. Current
+// values live in the user defaults under "autoIncrementCounters" (counter name -> integer). While a
+// preview computes names, the numbering actions register the value each counter must have after the
+// rename; the renaming pipeline stores those values when its renames are done.
+//
+// One instance per process. Every read-modify-write of the stored dictionary and every use of the
+// collected values runs under one lock, so a write from the counter controls on the main thread and
+// the renaming pipeline's write never lose one another.
+class AutoIncrementCounterManager {
+public:
+    static const QString kDefaultsKey; // "autoIncrementCounters"
+    static const QString kNamePrefix;  // "counter#"
+    // The counters that reset and increment cover.
+    static constexpr qint64 kFirstCounter = 1;
+    static constexpr qint64 kLastCounter = 9;
+
+    // The process's manager, created on first use (safe from any thread).
+    [[nodiscard]] static AutoIncrementCounterManager* sharedInstance();
+
+    // "counter#" followed by the index in decimal.
+    [[nodiscard]] static QString nameForIndex(qint64 index);
+    // The number in a counter name: every "counter#" removed, the rest read as a signed decimal
+    // integer; 0 when nothing or something else is left.
+    [[nodiscard]] static qint64 indexFromName(const QString& name);
+
+    // The stored current value; 0 for a name without an integer entry. When the user defaults hold no
+    // counter dictionary yet, an empty one is stored first.
+    [[nodiscard]] qint64 getCurrentValueForName(const QString& name);
+    // Stores the value for the name, keeping the other entries, and writes the defaults to disk.
+    void setWithCurrentValue(qint64 value, const QString& name);
+
+    // The values collected since the last reset.
+    [[nodiscard]] QHash<QString, qint64> highestCounterIndexForName() const;
+    // Makes each managed counter's collected value its stored value; called when names are computed.
+    void resetHighestCounterIndex();
+    // Keeps `value` as the counter's collected value when it is above both the stored value and the
+    // value collected before. Never lowers a collected value, never changes the store.
+    void registerCounterIndexForName(const QString& name, qint64 value);
+    // Stores the collected value of every managed counter that has one, in one write.
+    void incrementAllAutoIncrementCounters();
+
+private:
+    AutoIncrementCounterManager() = default;
+
+    // Both read the store; the caller holds the lock.
+    [[nodiscard]] qint64 currentValueLocked(const QString& name);
+
+    mutable QMutex m_mutex;
+    QHash<QString, qint64> m_highestCounterIndexForName;
+};
+
+} // namespace corvantis

@@ -1,0 +1,156 @@
+#include "options/AutoIncrementCounterManager.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <thread>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+namespace {
+
+class AutoIncrementCounterManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        openDefaults();
+    }
+    void TearDown() override { UserDefaults::installStandard(nullptr); }
+
+    // Opens the defaults file again, as the next launch would.
+    void openDefaults() { UserDefaults::installStandard(new UserDefaults(m_folder.filePath(u"d.plist"_s))); }
+
+    static QVariant storedCounters()
+    {
+        return UserDefaults::standard().object(AutoIncrementCounterManager::kDefaultsKey);
+    }
+    static void storeCounters(const QVariantMap& counters)
+    {
+        UserDefaults::standard().setObject(AutoIncrementCounterManager::kDefaultsKey, counters);
+    }
+
+    AutoIncrementCounterManager& manager = *AutoIncrementCounterManager::sharedInstance();
+
+private:
+    QTemporaryDir m_folder;
+};
+
+TEST_F(AutoIncrementCounterManagerTest, AFreshInstallationReadsZeroAndStoresAnEmptyDictionary)
+{
+    EXPECT_FALSE(storedCounters().isValid());
+    EXPECT_EQ(manager.getCurrentValueForName(u"counter#3"_s), 0);
+    EXPECT_EQ(storedCounters(), QVariant(QVariantMap()));
+
+    // Only integers count.
+    storeCounters({{u"counter#1"_s, u"12"_s}, {u"counter#2"_s, 2.5}, {u"counter#3"_s, qint64(7)}});
+    EXPECT_EQ(manager.getCurrentValueForName(u"counter#1"_s), 0);
+    EXPECT_EQ(manager.getCurrentValueForName(u"counter#2"_s), 0);
+    EXPECT_EQ(manager.getCurrentValueForName(u"counter#3"_s), 7);
+}
+
+TEST_F(AutoIncrementCounterManagerTest, TheRenameStoresTheHighestValueRegisteredSinceTheReset)
+{
+    manager.setWithCurrentValue(5, u"counter#1"_s);
+    manager.setWithCurrentValue(41, u"counter#2"_s);
+    manager.resetHighestCounterIndex();
+
+    // Three files numbered 5, 6, 7 register 6, 7, 8, in any order.
+    for (const qint64 value : {7, 6, 8})
+        manager.registerCounterIndexForName(u"counter#1"_s, value);
+    manager.registerCounterIndexForName(u"counter#1"_s, 5); // not above the stored value
+    EXPECT_EQ(manager.highestCounterIndexForName().value(u"counter#1"_s), 8);
+    EXPECT_EQ(manager.getCurrentValueForName(u"counter#1"_s), 5) << "registering never changes the store";
+
+    manager.incrementAllAutoIncrementCounters();
+    EXPECT_EQ(manager.getCurrentValueForName(u"counter#1"_s), 8);
+    EXPECT_EQ(manager.getCurrentValueForName(u"counter#2"_s), 41);
+
+    // The values were written to disk at once: the next launch sees them.
+    openDefaults();
+    EXPECT_EQ(manager.getCurrentValueForName(u"counter#1"_s), 8);
+}
+
+TEST_F(AutoIncrementCounterManagerTest, ARenameWithoutNumberingWritesAllNineCountersUnchanged)
+{
+    storeCounters({{u"counter#4"_s, qint64(3)}, {u"counter#12"_s, qint64(9)}});
+    manager.resetHighestCounterIndex();
+    manager.incrementAllAutoIncrementCounters();
+
+    const QVariantMap counters = storedCounters().toMap();
+    EXPECT_EQ(counters.size(), 10);
+    for (qint64 index = 1; index <= 9; ++index)
+        EXPECT_EQ(counters.value(AutoIncrementCounterManager::nameForIndex(index)), index == 4 ? 3 : 0);
+    EXPECT_EQ(counters.value(u"counter#12"_s), 9) << "counters outside the nine stay as they are";
+}
+
+TEST_F(AutoIncrementCounterManagerTest, ACollectedValueIsNeverLowered)
+{
+    manager.resetHighestCounterIndex();
+    manager.registerCounterIndexForName(u"counter#5"_s, 10);
+    manager.registerCounterIndexForName(u"counter#5"_s, 8);
+    EXPECT_EQ(manager.highestCounterIndexForName().value(u"counter#5"_s), 10);
+
+    // The next reset starts from the stored value again.
+    manager.resetHighestCounterIndex();
+    EXPECT_EQ(manager.highestCounterIndexForName().value(u"counter#5"_s), 0);
+}
+
+TEST_F(AutoIncrementCounterManagerTest, IndexFromName)
+{
+    const struct {
+        QString name;
+        qint64 index;
+    } cases[] = {
+        {u"counter#1"_s, 1},   {u"counter#12"_s, 12},
+        {u"counter#"_s, 0},    {u"counter#+3"_s, 3},
+        {u"counter#-2"_s, -2}, {u"counter#x"_s, 0},
+        {QString(), 0},        {u"counter# 1"_s, 0},
+        {u"counter#+"_s, 0},   {u"counter#99999999999999999999"_s, 0},
+        {u"Counter#1"_s, 0},   {u"counter#1counter#2"_s, 12},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AutoIncrementCounterManager::indexFromName(c.name), c.index) << c.name.toStdString();
+}
+
+// The counter controls write on the main thread while a renaming stores its counters on a worker, and
+// several windows may write at once: every write must survive.
+TEST_F(AutoIncrementCounterManagerTest, WritesFromSeveralThreadsAreNeverLost)
+{
+    constexpr int kThreads = 4;
+    constexpr int kWrites = 60;
+    std::latch start(kThreads + 1);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kWrites; ++i)
+                manager.setWithCurrentValue(i, u"counter#"_s + QString::number(100 + t * kWrites + i));
+        });
+    }
+    start.arrive_and_wait();
+    for (int round = 1; round <= kWrites; ++round) {
+        manager.resetHighestCounterIndex();
+        manager.registerCounterIndexForName(u"counter#1"_s, round);
+        manager.incrementAllAutoIncrementCounters();
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+
+    const QVariantMap counters = storedCounters().toMap();
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kWrites; ++i)
+            EXPECT_EQ(counters.value(u"counter#"_s + QString::number(100 + t * kWrites + i)), i)
+                << t << " " << i;
+    }
+    EXPECT_EQ(counters.value(u"counter#1"_s), kWrites);
+}
+
+} // namespace
+} // namespace corvantis
