@@ -1,6 +1,5 @@
 # Name conflicts, side-car pairing, the file list and the step after the renames.
 target_sources(corvantis_engine PRIVATE
-  BatchedPass.cpp BatchedPass.h
   ClearSlaveFlagStage.cpp ClearSlaveFlagStage.h
   CopyNewNamesToSlavedFiles.cpp CopyNewNamesToSlavedFiles.h
   IncrementAutoIncrementCounterProcessingStage.cpp IncrementAutoIncrementCounterProcessingStage.h

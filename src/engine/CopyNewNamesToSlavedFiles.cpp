@@ -3,9 +3,11 @@
 #include "actions/UnicodeText.h"
 #include "engine/CaseFolding.h"
 #include "engine/FileMO.h"
-#include "engine/BatchedPass.h"
+#include "engine/PrepareForRenamingStage.h"
+#include "engine/RecordBatches.h"
 #include "engine/SideCarPairing.h"
 #include "engine/StoreContext.h"
+#include "platform/Log.h"
 
 #include <QSet>
 
@@ -44,27 +46,27 @@ bool CopyNewNamesToSlavedFiles::readMasters(const SideCarPairing& pairing)
         return true;
 
     StoreContext& store = *context();
-    auto ids = store.fetchIds(FetchRequest(Entity::File));
-    if (!ids) {
-        logLine("could not read the masters of paired files: %@", ids.error().describe());
+    RecordBatches<FileMO> files(store, FetchRequest(Entity::File), kBatchSize);
+    std::vector<std::shared_ptr<FileMO>> batch;
+    while (files.next(batch)) {
+        for (const auto& file : batch) {
+            const QString extension = SideCarPairing::extensionOf(file->name());
+            if (extension.isEmpty() || !extensions.contains(caseFolded(extension)))
+                continue;
+            QString finalName = file->finalName();
+            if (finalName.isNull())
+                finalName = file->name();
+            // The first file at a path wins, as the first answer of a query would.
+            m_masterFinalNames.insert(SideCarPairing::lookupKey(file->fullPath()), finalName);
+        }
+        batch.clear();
+        store.refaultAll(Entity::File);
+    }
+    if (files.error()) {
+        logLine("could not read the masters of paired files: %@", files.error()->describe());
         return false;
     }
-    return forEachInBatches<FileMO>(
-        store, Entity::File, ids.value(), kBatchSize,
-        [&](FileMO& file) {
-            const QString extension = SideCarPairing::extensionOf(file.name());
-            if (extension.isEmpty() || !extensions.contains(caseFolded(extension)))
-                return;
-            QString finalName = file.finalName();
-            if (finalName.isNull())
-                finalName = file.name();
-            // The first file at a path wins, as the first answer of a query would.
-            m_masterFinalNames.insert(SideCarPairing::lookupKey(file.fullPath()), finalName);
-        },
-        [&] {
-            store.refaultAll(Entity::File);
-            return true;
-        });
+    return true;
 }
 
 bool CopyNewNamesToSlavedFiles::processPairs()
@@ -75,44 +77,51 @@ bool CopyNewNamesToSlavedFiles::processPairs()
     const SideCarPairing pairing = SideCarPairing::fromSnapshot(snapshot());
     if (!pairing.active)
         return true;
-    const QString stamp = nextPassStamp(*this);
+    const QString stamp = nextPassStampFor(engine(), *store);
 
-    auto ids = store->fetchIds(FetchRequest(Entity::File, Predicate::equal(u"slaved"_s, true) &&
-                                                              Predicate::notEqual(u"stageFlag"_s, stamp)));
-    if (!ids) {
-        logLine("could not read the paired files: %@", ids.error().describe());
-        return false;
-    }
-    if (ids.value().empty() || !readMasters(pairing))
-        return ids.value().empty();
+    RecordBatches<FileMO> sideCars(*store,
+                                   FetchRequest(Entity::File, Predicate::equal(u"slaved"_s, true) &&
+                                                                  Predicate::notEqual(u"stageFlag"_s, stamp)),
+                                   kBatchSize);
+    if (sideCars.count() == 0 || !readMasters(pairing))
+        return !sideCars.error() && sideCars.count() == 0;
 
-    const bool done = forEachInBatches<FileMO>(
-        *store, Entity::File, ids.value(), kBatchSize,
-        [&](FileMO& file) {
-            file.setStageFlag(stamp);
-            const QString path = file.fullPath();
-            if (path.isEmpty())
-                return;
-            const QString name = file.name();
-            for (const QString& candidate : pairing.masterCandidates(path)) {
-                if (const auto masterFinalName = finalNameOfMaster(candidate)) {
-                    const QString finalName = SideCarPairing::followerName(*masterFinalName, name);
-                    file.setFinalName(finalName);
-                    file.setDiff(composedForm(finalName) != composedForm(name));
-                    return;
-                }
-            }
-            file.setFinalName(name);
-            file.setDiff(false);
-        },
-        [&] {
-            if (saveAndRefaultFiles())
-                return true;
+    bool done = true;
+    std::vector<std::shared_ptr<FileMO>> batch;
+    while (done && sideCars.next(batch)) {
+        for (const auto& file : batch)
+            followMaster(*file, pairing, stamp);
+        batch.clear();
+        done = saveAndRefaultFiles();
+        if (!done)
             logLine("naming paired files stopped after a failed save");
-            return false;
-        });
+    }
+    if (sideCars.error()) {
+        logLine("could not read the paired files: %@", sideCars.error()->describe());
+        done = false;
+    }
     m_masterFinalNames.clear();
     return done;
+}
+
+void CopyNewNamesToSlavedFiles::followMaster(FileMO& file, const SideCarPairing& pairing,
+                                             const QString& stamp)
+{
+    file.setStageFlag(stamp);
+    const QString path = file.fullPath();
+    if (path.isEmpty())
+        return;
+    const QString name = file.name();
+    for (const QString& candidate : pairing.masterCandidates(path)) {
+        if (const auto masterFinalName = finalNameOfMaster(candidate)) {
+            const QString finalName = SideCarPairing::followerName(*masterFinalName, name);
+            file.setFinalName(finalName);
+            file.setDiff(composedForm(finalName) != composedForm(name));
+            return;
+        }
+    }
+    file.setFinalName(name);
+    file.setDiff(false);
 }
 
 } // namespace corvantis

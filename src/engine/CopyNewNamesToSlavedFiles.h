@@ -9,6 +9,7 @@
 
 namespace corvantis {
 
+class FileMO;
 struct SideCarPairing;
 
 // Gives each marked side-car file its master's new base name with its own extension (in its own
@@ -33,6 +34,8 @@ public:
 private:
     // Reads every file that may be a master into one map, keyed by its folded full path.
     bool readMasters(const SideCarPairing& pairing);
+    // Gives one side-car its master's name, or its own when it has no master.
+    void followMaster(FileMO& file, const SideCarPairing& pairing, const QString& stamp);
 
     QHash<QString, QString> m_masterFinalNames;
 };

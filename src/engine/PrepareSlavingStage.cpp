@@ -1,7 +1,8 @@
 #include "engine/PrepareSlavingStage.h"
 
 #include "engine/FileMO.h"
-#include "engine/BatchedPass.h"
+#include "engine/PrepareForRenamingStage.h"
+#include "engine/RecordBatches.h"
 #include "engine/SideCarPairing.h"
 #include "engine/StoreContext.h"
 #include "platform/Log.h"
@@ -49,26 +50,28 @@ bool PrepareSlavingStage::markSlavedFiles(const SideCarPairing& pairing)
     StoreContext* store = context();
     if (!store)
         return false;
-    const QString stamp = nextPassStamp(*this);
-    auto ids = store->fetchIds(FetchRequest(Entity::File, Predicate::notEqual(u"stageFlag"_s, stamp)));
-    if (!ids) {
-        logLine("could not read the files to pair: %@", ids.error().describe());
-        return false;
-    }
-    return forEachInBatches<FileMO>(
-        *store, Entity::File, ids.value(), kBatchSize,
-        [&](FileMO& file) {
-            file.setStageFlag(stamp);
-            const bool sideCar = pairing.isSideCarName(file.name());
-            if (file.slaved() != sideCar)
-                file.setSlaved(sideCar);
-        },
-        [&] {
-            if (saveAndRefaultFiles())
-                return true;
+    const QString stamp = nextPassStampFor(engine(), *store);
+    RecordBatches<FileMO> files(
+        *store, FetchRequest(Entity::File, Predicate::notEqual(u"stageFlag"_s, stamp)), kBatchSize);
+    std::vector<std::shared_ptr<FileMO>> batch;
+    while (files.next(batch)) {
+        for (const auto& file : batch) {
+            file->setStageFlag(stamp);
+            const bool sideCar = pairing.isSideCarName(file->name());
+            if (file->slaved() != sideCar)
+                file->setSlaved(sideCar);
+        }
+        batch.clear();
+        if (!saveAndRefaultFiles()) {
             logLine("marking side-car files stopped after a failed save");
             return false;
-        });
+        }
+    }
+    if (files.error()) {
+        logLine("could not read the files to pair: %@", files.error()->describe());
+        return false;
+    }
+    return true;
 }
 
 } // namespace corvantis

@@ -5,7 +5,8 @@
 #include "engine/CaseFolding.h"
 #include "engine/FileMO.h"
 #include "engine/FilterManager.h"
-#include "engine/BatchedPass.h"
+#include "engine/PrepareForRenamingStage.h"
+#include "engine/RecordBatches.h"
 #include "engine/RenameEngine.h"
 #include "engine/RenameEngineUtilities.h"
 #include "engine/StoreContext.h"
@@ -168,7 +169,7 @@ bool ResolveFileNameConflictsStage::process()
     if (!store || !RenameEngine::needToRedoConflictResolution(*store))
         return true;
     RenameEngine::setNeedToRedoConflictResolution(false, *store);
-    const QString stamp = nextPassStamp(*this);
+    const QString stamp = nextPassStampFor(engine(), *store);
 
     m_counter = 0;
     updateCurrentItemNumber(0);
@@ -182,29 +183,25 @@ bool ResolveFileNameConflictsStage::process()
     const Entity folders = m_processSubfolders ? Entity::Node : Entity::GhostNode;
     const FetchRequest unvisited(folders, Predicate::equal(u"treatAsFolder"_s, true) &&
                                               Predicate::notEqual(u"stageFlag"_s, stamp));
-    // Every folder fetched is stamped, so one pass over the ids visits each folder once.
-    auto ids = store->fetchIds(unvisited);
-    if (!ids) {
-        logLine("could not read the folders: %@", ids.error().describe());
-    } else {
-        quint64 savedAt = 0;
-        const bool finished = forEachInBatches<Node>(
-            *store, folders, ids.value(), kFolderBatchSize,
-            [&](Node& folder) {
-                processFolder(folder);
-                folder.setStageFlag(stamp);
-            },
-            [&] {
-                updateCurrentActionDescription(
-                    localizedFormat("%lu files processed.", {QString::number(m_counter)}));
-                if (m_counter - savedAt < kSaveInterval)
-                    return true;
-                savedAt = m_counter;
-                return saveAndRefaultObjects();
-            });
-        if (!finished || !saveAndRefaultObjects())
-            logLine("resolving name conflicts stopped early");
+    // Every folder is stamped as it is done, so one walk over the ids visits each folder once.
+    RecordBatches<Node> folderBatches(*store, unvisited, kFolderBatchSize);
+    std::vector<std::shared_ptr<Node>> batch;
+    quint64 savedAt = 0;
+    bool saved = true;
+    while (saved && folderBatches.next(batch)) {
+        for (const auto& folder : batch) {
+            processFolder(*folder);
+            folder->setStageFlag(stamp);
+        }
+        batch.clear();
+        updateCurrentActionDescription(localizedFormat("%lu files processed.", {QString::number(m_counter)}));
+        if (m_counter - savedAt >= kSaveInterval) {
+            savedAt = m_counter;
+            saved = saveAndRefaultObjects();
+        }
     }
+    if (!saved || folderBatches.error() || !saveAndRefaultObjects())
+        logLine("resolving name conflicts stopped early");
 
     RenameEngine::computeNumberOfFilesThatNeedRenaming(
         *store, FilterManager::currentFilterPredicate(globalSettings()));

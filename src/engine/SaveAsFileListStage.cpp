@@ -5,7 +5,8 @@
 #include "engine/DebugLog.h"
 #include "engine/FileMO.h"
 #include "engine/FilterManager.h"
-#include "engine/BatchedPass.h"
+#include "engine/PrepareForRenamingStage.h"
+#include "engine/RecordBatches.h"
 #include "engine/RenameEngine.h"
 #include "engine/StoreContext.h"
 #include "platform/Log.h"
@@ -52,41 +53,39 @@ bool SaveAsFileListStage::process()
     updateCurrentItemNumber(0);
     setNumberOfItems(RenameEngine::totalNumberOfFiles(*store));
     updateIsIndeterminate(false);
-    const QString stamp = nextPassStamp(*this);
+    const QString stamp = nextPassStampFor(engine(), *store);
 
     QString text;
     text.reserve(1024);
     const Predicate query =
         FilterManager::currentFilterPredicate(globalSettings()) && Predicate::notEqual(u"stageFlag"_s, stamp);
-    auto ids = store->fetchIds(FetchRequest(Entity::File, query, {SortDescriptor::by(u"smartName"_s)}));
-    if (!ids) {
-        reportFailure(ids.error().describe());
-        return false;
-    }
+    RecordBatches<FileMO> files(
+        *store, FetchRequest(Entity::File, query, {SortDescriptor::by(u"smartName"_s)}), kBatchSize);
     const QString savingFormat = localized("Saving %@");
     quint64 count = 0;
-    const bool complete = forEachInBatches<FileMO>(
-        *store, Entity::File, ids.value(), kBatchSize,
-        [&](FileMO& file) {
-            const QString fullPath = composedForm(file.fullPath());
+    std::vector<std::shared_ptr<FileMO>> batch;
+    bool saved = true;
+    while (saved && files.next(batch)) {
+        for (const auto& file : batch) {
+            const QString fullPath = composedForm(file->fullPath());
             updateCurrentActionDescription(ActionStrings::format(savingFormat, {fullPath}));
-            const QString name = composedForm(file.name());
-            const QString finalName = composedForm(file.finalName());
+            const QString name = composedForm(file->name());
+            const QString finalName = composedForm(file->finalName());
             if (!m_shouldIncludeOnlyAffectedFiles || finalName != name)
                 text += lineFor(m_format, name, finalName, fullPath);
-            file.setStageFlag(stamp);
+            file->setStageFlag(stamp);
             updateCurrentItemNumber(++count);
-        },
-        [&] {
-            updateCurrentActionDescription(
-                localizedFormat("Saved information for %lu files. Committing..", {QString::number(count)}));
-            const bool saved = saveAndRefaultObjects();
-            store->reset();
-            return saved;
-        });
+        }
+        batch.clear();
+        updateCurrentActionDescription(
+            localizedFormat("Saved information for %lu files. Committing..", {QString::number(count)}));
+        saved = saveAndRefaultObjects();
+        store->reset();
+    }
     // A list cut short by a store failure must not be written as if it were the whole list.
-    if (!complete) {
-        reportFailure(localized("The list of files could not be read completely."));
+    if (!saved || files.error()) {
+        reportFailure(files.error() ? files.error()->describe()
+                                    : localized("The list of files could not be read completely."));
         return false;
     }
 
