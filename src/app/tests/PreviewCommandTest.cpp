@@ -1,11 +1,11 @@
 // Runs the built program's preview command on temporary trees, with program folders of its own.
+#include "app/tests/CommandTestSupport.h"
 #include "platform/BuildInfo.h"
 #include "platform/PropertyList.h"
 #include "support/TempTree.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,22 +18,6 @@ using namespace corvantis::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct CommandRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-QVariantMap step(const QString& name, const QVariantMap& parameters = {})
-{
-    return {{u"action name"_s, name}, {u"action parameter list"_s, parameters}};
-}
-
-QVariantMap actionList(const QVariantList& steps)
-{
-    return {{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, steps}};
-}
 
 class PreviewCommandTest : public ::testing::Test {
 protected:
@@ -55,22 +39,7 @@ protected:
 
     CommandRun preview(const QStringList& arguments)
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString folder = m_home.filePath(QString::fromLatin1(name));
-            QDir().mkpath(folder);
-            environment.insert(QString::fromLatin1(name), folder);
-        }
-        environment.insert(u"XDG_CONFIG_HOME"_s, m_home.filePath(u"config"_s));
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(CORVANTIS_BINARY), QStringList{u"preview"_s} + arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        CommandRun run;
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return runCommand(m_home.path(), u"preview"_s, arguments);
     }
 
     TempTree tree;

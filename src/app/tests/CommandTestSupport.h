@@ -1,0 +1,67 @@
+#pragma once
+
+// Runs the built program's sub-commands with program folders of their own, and builds action lists.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+namespace corvantis::test {
+
+struct CommandRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// One step of a flat action list.
+inline QVariantMap step(const QString& name, const QVariantMap& parameters = {})
+{
+    return {{QStringLiteral("action name"), name}, {QStringLiteral("action parameter list"), parameters}};
+}
+
+inline QVariantMap actionList(const QVariantList& steps)
+{
+    return {{QStringLiteral("currentActionIndex"), qint64(0)},
+            {QStringLiteral("composite actions array"), steps}};
+}
+
+// Runs `corvantis <command> <arguments>` with its data, configuration, cache and runtime folders in
+// `home` (the configuration folder is `home`/config), so no run sees the user's settings or another
+// run's.
+inline CommandRun runCommand(const QString& home, const QString& command, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const std::pair<const char*, const char*> folders[] = {
+        {"XDG_DATA_HOME", "data"},
+        {"XDG_CONFIG_HOME", "config"},
+        {"XDG_CACHE_HOME", "cache"},
+        {"XDG_RUNTIME_DIR", "runtime"},
+    };
+    for (const auto& [variable, name] : folders) {
+        const QString folder = QDir(home).filePath(QString::fromLatin1(name));
+        QDir().mkpath(folder);
+        environment.insert(QString::fromLatin1(variable), folder);
+    }
+    // The runtime folder must be private to its owner.
+    QFile::setPermissions(QDir(home).filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(CORVANTIS_BINARY), QStringList{command} + arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    CommandRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace corvantis::test
