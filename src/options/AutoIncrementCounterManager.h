@@ -18,9 +18,10 @@ class AutoIncrementCounterManager {
 public:
     static const QString kDefaultsKey; // "autoIncrementCounters"
     static const QString kNamePrefix;  // "counter#"
-    // The counters that reset and increment cover.
+    // The counters that reset and increment cover: all that the counter controls offer, so none of
+    // them repeats its numbers from one batch to the next.
     static constexpr qint64 kFirstCounter = 1;
-    static constexpr qint64 kLastCounter = 9;
+    static constexpr qint64 kLastCounter = 10;
 
     // The process's manager, created on first use (safe from any thread).
     [[nodiscard]] static AutoIncrementCounterManager* sharedInstance();

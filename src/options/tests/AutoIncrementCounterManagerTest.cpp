@@ -77,17 +77,17 @@ TEST_F(AutoIncrementCounterManagerTest, TheRenameStoresTheHighestValueRegistered
     EXPECT_EQ(manager.getCurrentValueForName(u"counter#1"_s), 8);
 }
 
-TEST_F(AutoIncrementCounterManagerTest, ARenameWithoutNumberingWritesAllNineCountersUnchanged)
+TEST_F(AutoIncrementCounterManagerTest, ARenameWithoutNumberingWritesEveryCounterUnchanged)
 {
     storeCounters({{u"counter#4"_s, qint64(3)}, {u"counter#12"_s, qint64(9)}});
     manager.resetHighestCounterIndex();
     manager.incrementAllAutoIncrementCounters();
 
     const QVariantMap counters = storedCounters().toMap();
-    EXPECT_EQ(counters.size(), 10);
-    for (qint64 index = 1; index <= 9; ++index)
+    EXPECT_EQ(counters.size(), 11);
+    for (qint64 index = 1; index <= 10; ++index)
         EXPECT_EQ(counters.value(AutoIncrementCounterManager::nameForIndex(index)), index == 4 ? 3 : 0);
-    EXPECT_EQ(counters.value(u"counter#12"_s), 9) << "counters outside the nine stay as they are";
+    EXPECT_EQ(counters.value(u"counter#12"_s), 9) << "other counters stay as they are";
 }
 
 TEST_F(AutoIncrementCounterManagerTest, ACollectedValueIsNeverLowered)
