@@ -1,5 +1,5 @@
 #pragma once
 
-// The nine persistent counters live with the processing options; the stages reach them through
+// The persistent counters live with the processing options; the stages reach them through
 // `AutoIncrementCounterManager::sharedInstance()`.
 #include "options/AutoIncrementCounterManager.h"
