@@ -5,7 +5,6 @@
 #include "actions/classic/ClassicActions.h"
 #include "engine/DebugLog.h"
 #include "engine/EngineSnapshot.h"
-#include "engine/FileMO.h"
 #include "engine/FilterManager.h"
 #include "engine/GlobalSettings.h"
 #include "engine/HeadlessEngineHost.h"
@@ -30,8 +29,6 @@ namespace corvantis::app {
 
 namespace {
 
-// Records are printed this many at a time, so memory stays flat however long the list is.
-constexpr int kPrintBatchSize = 2000;
 constexpr qsizetype kOutputBufferSize = 1 << 16;
 
 std::optional<QString> strictlyDecoded(const QByteArray& bytes)
@@ -317,41 +314,28 @@ int PreviewCommand::runWith(const Options& options)
     engine.processPreviewPipeline(&progress);
     engine.waitUntilIdle();
 
-    // Every item the settings select, in the order they were read.
+    // Every item the settings select, in the order they were read, printed as it is read from the
+    // store so memory stays flat however long the list is.
     mainContext.reset();
     const FetchRequest selected(Entity::File, FilterManager::currentFilterPredicate(settings),
                                 {SortDescriptor::by(u"manualOrder"_s)});
-    auto ids = mainContext.fetchIds(selected);
-    if (!ids) {
-        error(u"cannot read the new names: "_s + ids.error().describe());
+    QByteArray buffer;
+    buffer.reserve(kOutputBufferSize + 4096);
+    auto printed =
+        mainContext.fetchTexts(selected, {u"fullPath"_s, u"finalName"_s}, [&](const QStringList& values) {
+            buffer += escaped(values[0]).toUtf8();
+            buffer += '\t';
+            buffer += escaped(fileSystemNameFromDisplayName(values[1])).toUtf8();
+            buffer += '\n';
+            if (buffer.size() >= kOutputBufferSize) {
+                std::fwrite(buffer.constData(), 1, size_t(buffer.size()), m_out);
+                buffer.clear();
+            }
+        });
+    std::fwrite(buffer.constData(), 1, size_t(buffer.size()), m_out);
+    if (!printed) {
+        error(u"cannot read the new names: "_s + printed.error().describe());
         problems = true;
-    } else {
-        QByteArray buffer;
-        buffer.reserve(kOutputBufferSize + 4096);
-        const std::vector<qint64>& all = ids.value();
-        for (size_t start = 0; start < all.size(); start += kPrintBatchSize) {
-            const std::vector<qint64> chunk(all.begin() + qsizetype(start),
-                                            all.begin() +
-                                                qsizetype(std::min(all.size(), start + kPrintBatchSize)));
-            auto records = mainContext.objectsWithIds<FileMO>(Entity::File, chunk);
-            if (!records) {
-                error(u"cannot read the new names: "_s + records.error().describe());
-                problems = true;
-                break;
-            }
-            for (const auto& file : records.value()) {
-                buffer += escaped(file->fullPath()).toUtf8();
-                buffer += '\t';
-                buffer += escaped(fileSystemNameFromDisplayName(file->finalName())).toUtf8();
-                buffer += '\n';
-                if (buffer.size() >= kOutputBufferSize) {
-                    std::fwrite(buffer.constData(), 1, size_t(buffer.size()), m_out);
-                    buffer.clear();
-                }
-            }
-            mainContext.reset();
-        }
-        std::fwrite(buffer.constData(), 1, size_t(buffer.size()), m_out);
     }
 
     // The counts were written when the preview ended; the problems it recorded follow.

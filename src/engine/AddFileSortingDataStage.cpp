@@ -4,6 +4,7 @@
 #include "engine/CVTSFileManager.h"
 #include "engine/FileMO.h"
 #include "engine/QVStringUtilities.h"
+#include "engine/RecordBatches.h"
 #include "engine/StoreContext.h"
 #include "engine/UUIDGenerator.h"
 #include "toolkit/commons/Clock.h"
@@ -19,6 +20,12 @@ double secondsSinceReferenceDate(const std::optional<QDateTime>& date)
     if (!date || !date->isValid())
         return 0;
     return double(date->toMSecsSinceEpoch()) / 1000.0 - kReferenceDateUnixOffset;
+}
+
+// "%016qu": sixteen digits with leading zeros, so text order is size order.
+QString sizeText(quint64 size)
+{
+    return QString::number(size).rightJustified(16, u'0');
 }
 
 // The value, or the failure that a missing sort value is.
@@ -47,10 +54,8 @@ QVariant AddFileSortingDataStage::getSortingValueForPath(const QString& path, in
     case 5:
         return secondsSinceReferenceDate(files.fileCreationDate(path));
     case 6:
-    case 7: {
-        const quint64 size = files.sizeForPath(path, globalSettings().shouldCalculateAccurateFolderSize());
-        return QString::number(size).rightJustified(16, u'0');
-    }
+    case 7:
+        return sizeText(files.sizeForPath(path, globalSettings().shouldCalculateAccurateFolderSize()));
     case 10:
     case 11:
         return QVStringUtilities::expandNumberBlocks(path.mid(path.lastIndexOf(u'/') + 1));
@@ -67,29 +72,34 @@ bool AddFileSortingDataStage::process()
     updateIsIndeterminate(true);
     updateCurrentItemNumber(0);
     m_retrieveEXIFData = globalSettings().shouldRetrieveEXIFInformation();
+    const bool accurateFolderSize = globalSettings().shouldCalculateAccurateFolderSize();
 
     StoreContext* store = context();
     if (!store)
         return true;
-    const Predicate notLoaded = Predicate::equal(u"sortingInformationLoaded"_s, false);
-    auto pending = store->count(FetchRequest(Entity::File, notLoaded));
-    setNumberOfItems(pending ? quint64(pending.value()) : 0);
+    // The records are listed once and loaded batch by batch: querying the rest again for every batch
+    // would scan the whole list each time.
+    RecordBatches<FileMO> batches(
+        *store, FetchRequest(Entity::File, Predicate::equal(u"sortingInformationLoaded"_s, false)),
+        kBatchSize);
+    setNumberOfItems(batches.count());
     updateIsIndeterminate(false);
 
+    const CVTSFileManager& files = CVTSFileManager::instance();
     const QString processingFormat = localized("Processing %@");
     quint64 done = 0;
-    for (;;) {
-        auto batch = store->fetch<FileMO>(FetchRequest(Entity::File, notLoaded, {}, kBatchSize));
-        if (!batch || batch.value().empty())
-            break;
-        for (const auto& file : batch.value()) {
+    std::vector<std::shared_ptr<FileMO>> batch;
+    while (batches.next(batch)) {
+        for (const auto& file : batch) {
             const QString path = file->fullPath();
             updateCurrentActionDescription(ActionStrings::format(processingFormat, {path}));
-            file->setModDate(required(getSortingValueForPath(path, 2), "modDate", path).toDouble());
-            file->setCrDate(required(getSortingValueForPath(path, 4), "crDate", path).toDouble());
+            // Modes 2, 4 and 6 from one look at the item.
+            const CVTSFileManager::DatesAndSize dates = files.datesAndSizeForPath(path, accurateFolderSize);
+            file->setModDate(secondsSinceReferenceDate(dates.modificationDate));
+            file->setCrDate(secondsSinceReferenceDate(dates.creationDate));
             if (m_retrieveEXIFData)
                 file->obtainShootingDate();
-            file->setSize(required(getSortingValueForPath(path, 6), "size", path).toString());
+            file->setSize(sizeText(dates.size));
             file->setSmartName(required(getSortingValueForPath(path, 10), "smart_name", path).toString());
             file->setRandom(required(getSortingValueForPath(path, 12), "random", path).toString());
             file->setSortingInformationLoaded(true);
@@ -97,10 +107,11 @@ bool AddFileSortingDataStage::process()
         }
         updateCurrentActionDescription(localizedFormat(
             "Sorting information for %lu files was retrieved. Committing..", {QString::number(done)}));
-        batch.value().clear();
+        batch.clear();
         const bool saved = saveAndRefaultObjects();
         store->reset();
-        // After a failed save the reset brings the same records back: stop instead of going round.
+        // After a failed save the reset brings the batch back unhandled: stop rather than go on as if
+        // it had been stored.
         if (!saved)
             break;
     }

@@ -338,6 +338,20 @@ quint64 CVTSFileManager::sizeForPath(const QString& path, bool recurse) const
     return internalLogicalSizeForPath(path);
 }
 
+CVTSFileManager::DatesAndSize CVTSFileManager::datesAndSizeForPath(const QString& path, bool recurse) const
+{
+    const std::optional<struct ::statx> info =
+        statPath(path, false, STATX_TYPE | STATX_MTIME | STATX_BTIME | STATX_SIZE);
+    if (!info || S_ISLNK(info->stx_mode) || (recurse && isDirectory(*info)))
+        return {fileModificationDate(path), fileCreationDate(path), sizeForPath(path, recurse)};
+    DatesAndSize values;
+    if (info->stx_mask & STATX_MTIME)
+        values.modificationDate = dateFrom(info->stx_mtime);
+    values.creationDate = birthDate(*info);
+    values.size = logicalSize(*info);
+    return values;
+}
+
 quint64 CVTSFileManager::physicalSizeForPath(const QString& path, bool recurse) const
 {
     if (recurse && !isFile(path))

@@ -76,6 +76,14 @@ public:
     // without following links to directories.
     [[nodiscard]] quint64 sizeForPath(const QString& path, bool recurse) const;
     [[nodiscard]] quint64 physicalSizeForPath(const QString& path, bool recurse) const;
+    // `fileModificationDate`, `fileCreationDate` and `sizeForPath` together, from one look at the item
+    // unless it is a link or a folder whose contents are summed: for sorting many items.
+    struct DatesAndSize {
+        std::optional<QDateTime> modificationDate;
+        std::optional<QDateTime> creationDate;
+        quint64 size = 0;
+    };
+    [[nodiscard]] DatesAndSize datesAndSizeForPath(const QString& path, bool recurse) const;
     // One item's data size (a final link is followed); 0 for a directory or an unreadable item.
     [[nodiscard]] quint64 internalLogicalSizeForPath(const QString& path) const;
     // One item's allocated size.

@@ -11,6 +11,7 @@
 #include "engine/FileMO.h"
 #include "engine/FilterManager.h"
 #include "engine/QVStringUtilities.h"
+#include "engine/RecordBatches.h"
 #include "engine/RenameEngine.h"
 #include "engine/RenameEngineUtilities.h"
 #include "engine/StageFlagCounter.h"
@@ -163,29 +164,18 @@ bool ComputeProvisionalNamesStage::processForActionIndex(int index)
             pass.rank = 0;
         }
 
-        auto ids = store.fetchIds(FetchRequest(Entity::File, query, order));
-        // Every record a whole-list query returns gets the pass's stamp, so the next query comes back
-        // empty and ends the pass.
-        const bool lastRepetition = !folderByFolder && (!ids || ids.value().empty());
-
         bool saved = true;
-        if (ids) {
-            const std::vector<qint64>& all = ids.value();
-            for (size_t start = 0; start < all.size() && saved; start += kLoadBatchSize) {
-                const std::vector<qint64> chunk(all.begin() + qsizetype(start),
-                                                all.begin() +
-                                                    qsizetype(std::min(all.size(), start + kLoadBatchSize)));
-                auto records = store.objectsWithIds<FileMO>(Entity::File, chunk);
-                if (!records)
-                    continue;
-                for (const auto& file : records.value()) {
-                    if (!visit(*file, action, index, pass)) {
-                        saved = false;
-                        break;
-                    }
+        RecordBatches<FileMO> batches(store, FetchRequest(Entity::File, query, order), kLoadBatchSize);
+        std::vector<std::shared_ptr<FileMO>> batch;
+        while (saved && batches.next(batch)) {
+            for (const auto& file : batch) {
+                if (!visit(*file, action, index, pass)) {
+                    saved = false;
+                    break;
                 }
             }
         }
+        batch.clear();
 
         updateCurrentActionDescription(localizedFormat("%lu provisional names computed. Committing..",
                                                        {QString::number(pass.processed)}));
@@ -197,7 +187,9 @@ bool ComputeProvisionalNamesStage::processForActionIndex(int index)
             logLine("computing new names stopped after a failed save");
             return false;
         }
-        if (lastRepetition)
+        // Every record the whole-list query returned now carries the stamp, so querying again would
+        // only scan the list to find nothing.
+        if (!folderByFolder)
             break;
     }
     return true;
@@ -286,15 +278,16 @@ void ComputeProvisionalNamesStage::copyCurrentToNewName()
     StoreContext& store = *context();
     updateStageText(localized("No renaming action is active..."));
     const QString stamp = nextStamp();
-    const Predicate query =
-        FilterManager::currentFilterPredicateIncludingAllFilesAndFolders(globalSettings()) &&
-        Predicate::notEqual(u"stageFlag"_s, stamp);
+    RecordBatches<FileMO> batches(
+        store,
+        FetchRequest(Entity::File,
+                     FilterManager::currentFilterPredicateIncludingAllFilesAndFolders(globalSettings()) &&
+                         Predicate::notEqual(u"stageFlag"_s, stamp)),
+        kCopyBatchSize);
     quint64 count = 0;
-    for (;;) {
-        auto batch = store.fetch<FileMO>(FetchRequest(Entity::File, query, {}, kCopyBatchSize));
-        if (!batch || batch.value().empty())
-            break;
-        for (const auto& file : batch.value()) {
+    std::vector<std::shared_ptr<FileMO>> batch;
+    while (batches.next(batch)) {
+        for (const auto& file : batch) {
             file->setFinalName(file->name());
             file->setDiff(false);
             file->setStageFlag(stamp);
@@ -305,7 +298,7 @@ void ComputeProvisionalNamesStage::copyCurrentToNewName()
         }
         updateCurrentActionDescription(
             localizedFormat("%lu names left unchanged. Committing..", {QString::number(count)}));
-        batch.value().clear();
+        batch.clear();
         const bool saved = saveAndRefaultObjects();
         store.reset();
         if (!saved) {

@@ -583,6 +583,34 @@ Result<std::vector<qint64>> StoreContext::fetchIds(const FetchRequest& request)
     return ids;
 }
 
+Result<void> StoreContext::fetchTexts(const FetchRequest& request, const QStringList& keys,
+                                      const std::function<void(const QStringList&)>& onRecord)
+{
+    const EntityDescription& entity = EntityDescription::of(request.entity);
+    QByteArray select = "SELECT ";
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const int index = entity.attributeIndex(keys[i]);
+        if (index < 0 || entity.tableDescription().attribute(index).type != AttributeType::String)
+            return fail(ErrorCode::InvalidArgument, u"No text attribute of that name: "_s + keys[i]);
+        if (i > 0)
+            select += ", ";
+        select += entity.tableDescription().attribute(index).column;
+    }
+    if (keys.isEmpty())
+        return fail(ErrorCode::InvalidArgument, u"No attributes asked for"_s);
+    select += " FROM " + entity.tableDescription().sqlName();
+    QStringList values;
+    return runQuery(request, select, true, [&](const StoreStatement& row) {
+        values.clear();
+        for (int column = 0; column < int(keys.size()); ++column) {
+            SqlValue value = row.columnValue(column, AttributeType::String);
+            values.append(std::holds_alternative<QString>(value) ? std::get<QString>(std::move(value))
+                                                                 : QString());
+        }
+        onRecord(values);
+    });
+}
+
 Result<qint64> StoreContext::count(const FetchRequest& request)
 {
     qint64 count = 0;

@@ -60,6 +60,11 @@ public:
     [[nodiscard]] Result<std::vector<std::shared_ptr<T>>> fetch(const FetchRequest& request);
     // The ids of the matching records in the request's order.
     [[nodiscard]] Result<std::vector<qint64>> fetchIds(const FetchRequest& request);
+    // The texts of a few attributes of every matching record, in the request's order, handed to
+    // `onRecord` one record at a time without making record objects: for reading long lists. A key
+    // that is no text attribute of the entity fails the query; a record without a value gives "".
+    [[nodiscard]] Result<void> fetchTexts(const FetchRequest& request, const QStringList& keys,
+                                          const std::function<void(const QStringList&)>& onRecord);
     // The number of matching records (the fetch limit is ignored).
     [[nodiscard]] Result<qint64> count(const FetchRequest& request);
     // The records with these ids, loaded, in the order given; ids of records that no longer exist

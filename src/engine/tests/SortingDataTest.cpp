@@ -1,4 +1,5 @@
 #include "engine/AddFileSortingDataStage.h"
+#include "engine/CVTSFileManager.h"
 #include "engine/FilterManager.h"
 #include "engine/ReadItemsIntoDatabaseStage.h"
 #include "engine/RenameEngine.h"
@@ -102,6 +103,27 @@ TEST_F(SortingDataTest, StoresTheSortValuesOnce)
     ASSERT_TRUE(run(again));
     found = valueOf(worker->fetch<FileMO>(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, path))));
     EXPECT_EQ(found.front()->random(), random) << "computed once per record";
+}
+
+// The one-look query the stage uses answers what the three separate queries answer, links and summed
+// folders included.
+TEST_F(SortingDataTest, DatesAndSizeInOneLookMatchTheSeparateQueries)
+{
+    const QString file = tree.file(u"d/a.bin"_s, 300);
+    tree.file(u"d/inner/b.bin"_s, 20);
+    const QString link = tree.path(u"link"_s);
+    ASSERT_EQ(::symlink(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()), 0);
+    const CVTSFileManager& files = CVTSFileManager::instance();
+    for (const QString& path : {file, tree.path(u"d"_s), link, tree.path(u"missing"_s)}) {
+        for (const bool recurse : {false, true}) {
+            SCOPED_TRACE(path.toStdString() + (recurse ? " summed" : ""));
+            const auto together = files.datesAndSizeForPath(path, recurse);
+            EXPECT_EQ(together.modificationDate, files.fileModificationDate(path));
+            EXPECT_EQ(together.creationDate, files.fileCreationDate(path));
+            EXPECT_EQ(together.size, files.sizeForPath(path, recurse));
+        }
+    }
+    EXPECT_EQ(files.datesAndSizeForPath(tree.path(u"d"_s), true).size, 320u);
 }
 
 TEST_F(SortingDataTest, WorksInBatchesAndAFailedSaveEndsTheStage)

@@ -1,0 +1,227 @@
+// The preview at the size of a large list: 100,000 files in 1,000 folders of 100, made by
+// make_tree.sh (or the tree given as the first argument), metadata reading off.
+//
+// 1. Reading the tree into the store (the reading stage on a fresh store), against a warm bare walk of
+//    the same tree that calls statx on every entry, measured in the same run: at most 4 times the walk
+//    and under 1.5 s.
+// 2. `corvantis preview` with one "Add to end" step, end to end as a child process: under 3 s, with a
+//    peak resident memory under 400 MB.
+#include "engine/EngineSnapshot.h"
+#include "engine/ProgressInfo.h"
+#include "engine/ReadItemsIntoDatabaseStage.h"
+#include "engine/SourceItemManager.h"
+#include "engine/StoreContext.h"
+#include "engine/StoreStack.h"
+#include "platform/PropertyList.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace corvantis;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kRepeats = 3;
+
+template <typename F> double secondsFor(F&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Every entry below the folder, each examined with statx; answers the number of entries.
+long bareWalk(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return 0;
+    }
+    long entries = 0;
+    std::vector<QByteArray> folders;
+    while (const struct ::dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct ::statx info {};
+        if (::statx(fd, entry->d_name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_MTIME, &info) ==
+            0) {
+            ++entries;
+            if (S_ISDIR(info.stx_mode))
+                folders.push_back(folder + '/' + entry->d_name);
+        }
+    }
+    ::closedir(dir);
+    for (const QByteArray& inner : folders)
+        entries += bareWalk(inner);
+    return entries;
+}
+
+// Reads the tree into a fresh store; answers the seconds the stage took, with its final save.
+double readIntoStore(const QString& tree, const QString& scratch, quint64& filesRead)
+{
+    QDir(scratch).removeRecursively();
+    auto opened = StoreStack::open(StoreStack::Options{scratch + u"/support", scratch + u"/runtime", false});
+    if (!opened) {
+        std::fprintf(stderr, "store: %s\n", qPrintable(opened.error().describe()));
+        return -1;
+    }
+    auto stack = std::move(opened).value();
+    (void)SourceItemManager::addSourceItem(tree);
+    StoreContext worker(stack->persistentStoreCoordinator());
+    auto snapshot = std::make_shared<EngineSnapshot>();
+    snapshot->globalSettings.setValue(u"processSubfolders"_s, qint64(1));
+    snapshot->globalSettings.setValue(u"retrieveEXIFInformation"_s, false);
+    ProgressInfo progress; // as in a real run, the stage reports every item
+    ReadItemsIntoDatabaseStage stage;
+    stage.setProgressInfo(&progress);
+    stage.setSnapshot(snapshot);
+    stage.setManagedObjectContext(&worker);
+    const double seconds = secondsFor([&] {
+        CurrentContextScope scope(&worker);
+        (void)stage.process();
+        (void)worker.save();
+        worker.reset();
+    });
+    filesRead = stage.filesRead();
+    return seconds;
+}
+
+struct ChildRun {
+    double seconds = -1;
+    long peakKilobytes = 0;
+    int status = -1;
+};
+
+// Runs the program with its folders in `home` and its output thrown away.
+ChildRun runPreview(const QString& home, const QString& list, const QString& tree)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = home + u'/' + QString::fromLatin1(name);
+        QDir().mkpath(folder);
+        environment.insert(QString::fromLatin1(name), folder);
+    }
+    std::vector<QByteArray> environmentBytes;
+    for (const QString& entry : environment.toStringList())
+        environmentBytes.push_back(entry.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& entry : environmentBytes)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    std::vector<QByteArray> argumentBytes{QByteArray(CORVANTIS_BINARY),
+                                          "preview",
+                                          "--subfolders",
+                                          "--no-metadata",
+                                          "--actions",
+                                          QFile::encodeName(list),
+                                          QFile::encodeName(tree)};
+    std::vector<char*> argv;
+    for (QByteArray& argument : argumentBytes)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    ChildRun run;
+    pid_t child = 0;
+    const auto start = std::chrono::steady_clock::now();
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        struct rusage usage {};
+        if (::wait4(child, &status, 0, &usage) == child) {
+            run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            run.peakKilobytes = usage.ru_maxrss;
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+void report(const char* what, double value, const char* unit, double target)
+{
+    std::printf("%-62s %9.3f %s  (target %.3f %s: %s)\n", what, value, unit, target, unit,
+                value <= target ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir scratch;
+    QString tree = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (tree.isEmpty()) {
+        tree = scratch.filePath(u"tree"_s);
+        std::printf("making the tree with %s ...\n", MAKE_TREE_SCRIPT);
+        if (QProcess::execute(QStringLiteral(MAKE_TREE_SCRIPT), {tree}) != 0) {
+            std::fprintf(stderr, "make_tree.sh failed\n");
+            return 1;
+        }
+    }
+    tree = QDir::cleanPath(QFileInfo(tree).absoluteFilePath());
+    const QByteArray encodedTree = QFile::encodeName(tree);
+
+    long entries = bareWalk(encodedTree); // warms the caches
+    double walk = 1e9;
+    for (int i = 0; i < kRepeats; ++i)
+        walk = std::min(walk, secondsFor([&] { entries = bareWalk(encodedTree); }));
+
+    double reading = 1e9;
+    quint64 filesRead = 0;
+    for (int i = 0; i < kRepeats; ++i)
+        reading = std::min(reading, readIntoStore(tree, scratch.filePath(u"store"_s), filesRead));
+
+    const QString list = scratch.filePath(u"list.plist"_s);
+    const QVariantMap step{{u"action name"_s, u"Add to end"_s},
+                           {u"action parameter list"_s, QVariantMap{{u"string"_s, u"_x"_s}}}};
+    (void)plist::writeFile(list, QVariantMap{{u"currentActionIndex"_s, qint64(0)},
+                                             {u"composite actions array"_s, QVariantList{step}}});
+    ChildRun best;
+    long peak = 0;
+    for (int i = 0; i < kRepeats; ++i) {
+        const ChildRun run = runPreview(scratch.filePath(u"home%1"_s.arg(i)), list, tree);
+        if (run.seconds < 0 || run.status > 1) {
+            std::fprintf(stderr, "corvantis preview failed (status %d)\n", run.status);
+            return 1;
+        }
+        if (best.seconds < 0 || run.seconds < best.seconds)
+            best = run;
+        peak = std::max(peak, run.peakKilobytes);
+    }
+
+    std::printf("tree: %s, %ld entries; %llu records read\n", qPrintable(tree), entries,
+                qulonglong(filesRead));
+    std::printf("%-62s %9.3f s\n", "bare walk with statx (warm, best of 3)", walk);
+    report("reading into the store (best of 3)", reading, "s", 1.5);
+    report("reading / bare walk", reading / walk, "x", 4.0);
+    report("corvantis preview, one \"Add to end\" step (best of 3)", best.seconds, "s", 3.0);
+    report("corvantis preview peak resident memory (largest of 3)", double(peak) / 1024.0, "MB", 400.0);
+    return 0;
+}
