@@ -1,7 +1,6 @@
 #include "engine/CopyNewNamesToSlavedFiles.h"
 
 #include "actions/UnicodeText.h"
-#include "engine/CaseFolding.h"
 #include "engine/FileMO.h"
 #include "engine/PrepareForRenamingStage.h"
 #include "engine/RecordBatches.h"
@@ -30,7 +29,7 @@ bool CopyNewNamesToSlavedFiles::process()
 
 std::optional<QString> CopyNewNamesToSlavedFiles::finalNameOfMaster(const QString& path) const
 {
-    const auto found = m_masterFinalNames.constFind(SideCarPairing::lookupKey(path));
+    const auto found = m_masterFinalNames.constFind(SideCarPairing::foldedKey(path));
     if (found == m_masterFinalNames.constEnd())
         return std::nullopt;
     return found.value();
@@ -41,29 +40,24 @@ bool CopyNewNamesToSlavedFiles::readMasters(const SideCarPairing& pairing)
     m_masterFinalNames.clear();
     QSet<QString> extensions;
     for (const QString& extension : pairing.masterExtensions)
-        extensions.insert(caseFolded(extension));
+        extensions.insert(SideCarPairing::foldedKey(extension));
     if (extensions.isEmpty())
         return true;
 
-    StoreContext& store = *context();
-    RecordBatches<FileMO> files(store, FetchRequest(Entity::File), kBatchSize);
-    std::vector<std::shared_ptr<FileMO>> batch;
-    while (files.next(batch)) {
-        for (const auto& file : batch) {
-            const QString extension = SideCarPairing::extensionOf(file->name());
-            if (extension.isEmpty() || !extensions.contains(caseFolded(extension)))
-                continue;
-            QString finalName = file->finalName();
-            if (finalName.isNull())
-                finalName = file->name();
+    // Three texts a record, without record objects: the whole list passes through here.
+    auto read = context()->fetchTexts(
+        FetchRequest(Entity::File), {u"fullPath"_s, u"name"_s, u"finalName"_s},
+        [&](const QStringList& texts) {
+            const QString extension = SideCarPairing::extensionOf(texts[1]);
+            if (extension.isEmpty() || !extensions.contains(SideCarPairing::foldedKey(extension)))
+                return;
+            const QString key = SideCarPairing::foldedKey(texts[0]);
             // The first file at a path wins, as the first answer of a query would.
-            m_masterFinalNames.insert(SideCarPairing::lookupKey(file->fullPath()), finalName);
-        }
-        batch.clear();
-        store.refaultAll(Entity::File);
-    }
-    if (files.error()) {
-        logLine("could not read the masters of paired files: %@", files.error()->describe());
+            if (!m_masterFinalNames.contains(key))
+                m_masterFinalNames.insert(key, texts[2].isEmpty() ? texts[1] : texts[2]);
+        });
+    if (!read) {
+        logLine("could not read the masters of paired files: %@", read.error().describe());
         return false;
     }
     return true;

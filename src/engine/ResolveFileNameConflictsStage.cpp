@@ -283,11 +283,11 @@ void ResolveFileNameConflictsStage::markFollowers(FolderState& state, Node& fold
             continue;
         if (byPath.isEmpty()) {
             for (int other = 0; other < int(state.members.size()); ++other)
-                byPath.insert(SideCarPairing::lookupKey(state.members[size_t(other)].file->fullPath()),
+                byPath.insert(SideCarPairing::foldedKey(state.members[size_t(other)].file->fullPath()),
                               other);
         }
         for (const QString& candidate : m_pairing.masterCandidates(member.file->fullPath())) {
-            const int master = byPath.value(SideCarPairing::lookupKey(candidate), -1);
+            const int master = byPath.value(SideCarPairing::foldedKey(candidate), -1);
             if (master >= 0 && master != index) {
                 member.master = master;
                 break;

@@ -71,7 +71,7 @@ QString SideCarPairing::followerName(const QString& masterFinalName, const QStri
     return withoutExtension(masterFinalName) + u'.' + extensionOf(sideCarName);
 }
 
-QString SideCarPairing::lookupKey(const QString& path)
+QString SideCarPairing::foldedKey(const QString& path)
 {
     return foldedPathText(path);
 }

@@ -31,8 +31,9 @@ struct SideCarPairing {
     // The name a side-car takes from its master's final name: the master's base name with the
     // side-car's own extension, in the side-car's own case.
     [[nodiscard]] static QString followerName(const QString& masterFinalName, const QString& sideCarName);
-    // The key under which a path is looked up among the masters.
-    [[nodiscard]] static QString lookupKey(const QString& path);
+    // The key under which names and paths are compared when looking for masters: the case folding,
+    // computed directly for plain ASCII.
+    [[nodiscard]] static QString foldedKey(const QString& path);
 };
 
 } // namespace corvantis

@@ -1,0 +1,193 @@
+// Side-car pairing and name conflicts at the size of a large list, on a disk-backed store with the
+// debug log off:
+//   - 50,000 raw files beside their 50,000 JPEG masters (500 folders of 100 pairs): marking the
+//     side-cars, then giving each its master's new name (target for the naming: 2 s);
+//   - one folder of 100,000 files that all get the same new name: one conflict group resolved
+//     (target: 5 s).
+// Each figure is printed with its target and its ratio to a bare pass over the same records in the
+// same run (every record loaded in batches, one attribute written, saved per batch), so the ratios
+// hold on a busy machine.
+#include "engine/CopyNewNamesToSlavedFiles.h"
+#include "engine/DebugLog.h"
+#include "engine/FileMO.h"
+#include "engine/PrepareSlavingStage.h"
+#include "engine/RecordBatches.h"
+#include "engine/RenameEngine.h"
+#include "engine/ResolveFileNameConflictsStage.h"
+#include "engine/StoreContext.h"
+#include "engine/StoreStack.h"
+#include "platform/Folders.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+using namespace corvantis;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPairFolders = 500;
+constexpr int kPairsPerFolder = 100;
+constexpr int kPairs = kPairFolders * kPairsPerFolder;
+constexpr int kGroupSize = 100000;
+constexpr int kSaveEvery = 10000;
+
+template <typename F> double secondsFor(F&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void saveOrDie(StoreContext& context)
+{
+    if (auto saved = context.save(); !saved) {
+        std::fprintf(stderr, "store: %s\n", qPrintable(saved.error().describe()));
+        std::exit(1);
+    }
+}
+
+std::unique_ptr<StoreStack> openStore(const QString& folder)
+{
+    auto stack = StoreStack::open({folder + u"/support", folder + u"/runtime", false});
+    if (!stack) {
+        std::fprintf(stderr, "store: %s\n", qPrintable(stack.error().describe()));
+        std::exit(1);
+    }
+    return std::move(stack).value();
+}
+
+std::shared_ptr<FileMO> addFile(StoreContext& context, Node& folder, const QString& name,
+                                const QString& finalName)
+{
+    auto file = context.insertFile();
+    file->setFullPath(folder.fullPath() + u'/' + name);
+    file->setName(name);
+    file->setFinalName(finalName);
+    file->setDiff(name != finalName);
+    file->setRoot(true);
+    file->setParent(&folder);
+    return file;
+}
+
+void makePairs(StoreContext& context)
+{
+    int made = 0;
+    for (int f = 0; f < kPairFolders; ++f) {
+        auto folder = context.insertGhostNode();
+        folder->setFullPath(u"/media/card/DCIM/"_s + QString::number(100 + f) + u"CANON"_s);
+        folder->setTreatAsFolder(true);
+        for (int i = 0; i < kPairsPerFolder; ++i) {
+            const QString number = QString::number(f * kPairsPerFolder + i).rightJustified(5, u'0');
+            addFile(context, *folder, u"IMG_"_s + number + u".JPG"_s, u"Holiday "_s + number + u".jpg"_s);
+            addFile(context, *folder, u"IMG_"_s + number + u".CR2"_s, u"IMG_"_s + number + u".CR2"_s);
+            if (++made % kSaveEvery == 0)
+                saveOrDie(context);
+        }
+    }
+    saveOrDie(context);
+    context.reset();
+}
+
+void makeGroup(StoreContext& context)
+{
+    auto folder = context.insertGhostNode();
+    folder->setFullPath(u"/home/user/Pictures/export"_s);
+    folder->setTreatAsFolder(true);
+    for (int i = 0; i < kGroupSize; ++i) {
+        addFile(context, *folder, u"DSC"_s + QString::number(i) + u".jpg"_s, u"photo.jpg"_s);
+        if ((i + 1) % kSaveEvery == 0)
+            saveOrDie(context);
+    }
+    RenameEngine::setNeedToRedoConflictResolution(true, context);
+    saveOrDie(context);
+    context.reset();
+}
+
+// The least a pass over every file costs: load, write one attribute, save per batch.
+double barePass(StoreContext& context)
+{
+    return secondsFor([&] {
+        RecordBatches<FileMO> files(context, FetchRequest(Entity::File), 1000);
+        std::vector<std::shared_ptr<FileMO>> batch;
+        while (files.next(batch)) {
+            for (const auto& file : batch)
+                file->setSecondaryStageFlag(u"bare"_s);
+            batch.clear();
+            saveOrDie(context);
+            context.refaultAll(Entity::File);
+        }
+    });
+}
+
+bool run(ProcessingStage& stage, StoreContext& context, const std::shared_ptr<const EngineSnapshot>& snapshot)
+{
+    stage.setSnapshot(snapshot);
+    stage.setManagedObjectContext(&context);
+    const bool answer = stage.process();
+    saveOrDie(context);
+    context.reset();
+    return answer;
+}
+
+void report(const char* what, double seconds, double bare, double target)
+{
+    std::printf("  %-52s %7.3f s  (target %.1f s, %s; %.1fx a bare pass of %.3f s)\n", what, seconds, target,
+                seconds <= target ? "met" : "MISSED", bare > 0 ? seconds / bare : 0.0, bare);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    setFolderOverrideRoot(folder.path() + u"/home"_s);
+    debuglog::g_loggingEnabled = false;
+
+    auto snapshot = std::make_shared<EngineSnapshot>();
+    snapshot->advancedOptions.emplace();
+    snapshot->advancedOptions->isActive = true;
+    snapshot->advancedOptions->pairingActive = true;
+
+    bool ok = true;
+    std::printf("side-car pairing, %d pairs (%d folders of %d)\n", kPairs, kPairFolders, kPairsPerFolder);
+    {
+        auto stack = openStore(folder.path() + u"/pairs"_s);
+        StoreContext context(stack->persistentStoreCoordinator());
+        makePairs(context);
+        const double bare = barePass(context);
+        PrepareSlavingStage marking;
+        const double marked = secondsFor([&] { ok = run(marking, context, snapshot) && ok; });
+        CopyNewNamesToSlavedFiles naming;
+        const double named = secondsFor([&] { ok = run(naming, context, snapshot) && ok; });
+        report("mark the side-cars (all 100,000 files)", marked, bare, 2.0);
+        report("give each side-car its master's name", named, bare, 2.0);
+        auto check = context.fetch<FileMO>(
+            FetchRequest(Entity::File, Predicate::equal(u"finalName"_s, u"Holiday 49999.CR2"_s)));
+        const bool matched = check && check.value().size() == 1;
+        std::printf("  last side-car named after its master: %s\n", matched ? "yes" : "NO");
+        ok = ok && matched && named <= 2.0;
+    }
+
+    std::printf("name conflicts, one group of %d equal new names\n", kGroupSize);
+    {
+        auto stack = openStore(folder.path() + u"/group"_s);
+        StoreContext context(stack->persistentStoreCoordinator());
+        makeGroup(context);
+        const double bare = barePass(context);
+        ResolveFileNameConflictsStage resolving;
+        const double resolved = secondsFor([&] { ok = run(resolving, context, snapshot) && ok; });
+        report("resolve the group", resolved, bare, 5.0);
+        auto last =
+            context.fetch<FileMO>(FetchRequest(Entity::File, Predicate::equal(u"name"_s, u"DSC99999.jpg"_s)));
+        const QString name = last && !last.value().empty() ? last.value().front()->finalName() : QString();
+        std::printf("  the last member's new name: %s\n", qPrintable(name));
+        ok = ok && name == u"photofryd.jpg"_s && resolved <= 5.0;
+    }
+    return ok ? 0 : 1;
+}
