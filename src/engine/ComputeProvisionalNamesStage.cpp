@@ -149,14 +149,25 @@ bool ComputeProvisionalNamesStage::processForActionIndex(int index)
                                                      action.getSortingMode(), action.getSortingMode2())
                                                : QList<SortDescriptor>();
 
-    for (;;) {
+    // One repetition covers the whole list, or one folder when the step numbers folder by folder.
+    // The folders are listed once: asking the store again for "a folder not yet visited" before each
+    // one would scan all records a thousand times over in a large list.
+    std::vector<qint64> folderIds;
+    if (folderByFolder) {
+        auto folders = store.fetchIds(
+            FetchRequest(Entity::Node, Predicate::notEqual(u"secondaryStageFlag"_s, pass.stamp) &&
+                                           Predicate::equal(u"treatAsFolder"_s, true)));
+        if (!folders)
+            return true;
+        folderIds = std::move(folders).value();
+    }
+    const size_t repetitions = folderByFolder ? folderIds.size() : 1;
+    for (size_t repetition = 0; repetition < repetitions; ++repetition) {
         Predicate query = selection && notThisPass && noSideCar;
         if (folderByFolder) {
-            const Predicate unvisitedFolder = Predicate::notEqual(u"secondaryStageFlag"_s, pass.stamp) &&
-                                              Predicate::equal(u"treatAsFolder"_s, true);
-            auto folders = store.fetch<Node>(FetchRequest(Entity::Node, unvisitedFolder, {}, 1));
+            auto folders = store.objectsWithIds<Node>(Entity::Node, {folderIds[repetition]});
             if (!folders || folders.value().empty())
-                break;
+                continue;
             Node& folder = *folders.value().front();
             folder.setSecondaryStageFlag(pass.stamp);
             // Side-car files take their names from their masters later: they take no rank here either.
@@ -182,15 +193,11 @@ bool ComputeProvisionalNamesStage::processForActionIndex(int index)
         saved = saveAndRefaultObjects() && saved;
         store.reset();
         // After a failed save the reset brings the pass's records back unstamped: end the pass rather
-        // than going round for ever.
+        // than go on as if they had been stored.
         if (!saved) {
             logLine("computing new names stopped after a failed save");
             return false;
         }
-        // Every record the whole-list query returned now carries the stamp, so querying again would
-        // only scan the list to find nothing.
-        if (!folderByFolder)
-            break;
     }
     return true;
 }
