@@ -63,6 +63,19 @@ constexpr UserDescriptionText kUserDescriptions[] = {
     {"RemoveCharactersAction.start", "Remove the characters '"},
     {"RemoveCharactersAction.end", "'"},
     {"ChangeNumbersAction.sentenceEnd", "."},
+    {"RenameToDateAction.whichDate.fileCreation", "file creation date"},
+    {"RenameToDateAction.whichDate.fileModification", "file modification date"},
+    {"RenameToDateAction.whichDate.digitalCameraEXIF", "shooting date"},
+    {"RenameToDateAction.whichDate.todays", "current date"},
+    {"RenameToDateAction.description", "Rename to the %@ in the format '%@'."},
+    {"RenameToDateAction.addDateToFrontActionDescription", "Add the %@ to the front in the format '%@'."},
+    {"AddDateToEndAction.description", "Add the %@ to the end in the format '%@'."},
+    {"AddDateInFrontOfExistingTextAction.description", "Insert the %@ in front of %@ '%@' in the format '%@'."},
+    {"AddDateAfterExistingTextAction.description", "Insert the %@ after %@ '%@' in the format '%@'."},
+    {"AddDateAtPositionAction.positionFromFront.description",
+     "Insert the %@ at position %@ from the front in the format '%@'."},
+    {"AddDateAtPositionAction.positionFromEnd.description",
+     "Insert the %@ at position %@ from the end in the format '%@'."},
 };
 
 } // namespace

@@ -9,12 +9,14 @@
 #include "actions/classic/ChangeNumbersAction.h"
 #include "actions/classic/ConvertToMacOS9Action.h"
 #include "actions/classic/ConvertToNTFSAction.h"
+#include "actions/classic/DimensionsAction.h"
 #include "actions/classic/ExpandCamelCaseAction.h"
 #include "actions/classic/FoldStringAction.h"
 #include "actions/classic/InsertInFrontOfTextAction.h"
 #include "actions/classic/InsertTextAfterExistingTextAction.h"
 #include "actions/classic/InsertTextAtPositionAction.h"
 #include "actions/classic/KeepOnlySpecificCharactersAction.h"
+#include "actions/classic/MP3Action.h"
 #include "actions/classic/MoveTextAction.h"
 #include "actions/classic/RemoveAtFrontAction.h"
 #include "actions/classic/RemoveCharactersAction.h"
@@ -29,6 +31,8 @@
 #include "actions/classic/ReplaceCharactersAction.h"
 #include "actions/classic/RomanNumeralBasedAction.h"
 #include "actions/classic/SortNumberBasedAction.h"
+#include "actions/classic/TagBasedAction.h"
+#include "actions/classic/TagContentBasedAction.h"
 #include "actions/classic/TruncateAction.h"
 #include "actions/classic/TruncateToDOSAction.h"
 
@@ -135,6 +139,35 @@ void registerClassicActions(ActionList& registry)
                                    plainFactory<InsertAlphabeticalSequenceAfterExistingTextAction>());
     registry.registerActionFactory(u"Insert alphabetical sequence at position"_s,
                                    plainFactory<InsertAlphabeticalSequenceAtPositionAction>());
+
+    // Names from metadata. The older date actions stay unregistered: the newer ones own their names.
+    registry.registerActionFactory(u"Add dimensions to start"_s, plainFactory<AddDimensionsToFrontAction>());
+    registry.registerActionFactory(u"Add dimensions to end"_s, plainFactory<AddDimensionsToEndAction>());
+    registry.registerActionFactory(u"Rename to dimensions"_s, plainFactory<RenameToDimensionsAction>());
+    registry.registerActionFactory(u"Add dimensions in front of existing text"_s,
+                                   plainFactory<InsertImageDimensionsInFrontOfExistingTextAction>());
+    registry.registerActionFactory(u"Add dimensions after existing text"_s,
+                                   plainFactory<InsertImageDimensionsAfterExistingTextAction>());
+    registry.registerActionFactory(u"Add dimensions at position"_s,
+                                   plainFactory<InsertImageDimensionsAtPositionAction>());
+
+    registry.registerActionFactory(u"Rename from tag"_s, plainFactory<ProduceNewNameUsingTagAction>());
+    registry.registerActionFactory(u"Add tag to front"_s, plainFactory<AddTagAtFrontAction>());
+    registry.registerActionFactory(u"Add tag to end"_s, plainFactory<AddTagAtEndAction>());
+    registry.registerActionFactory(u"Insert tags at position"_s, plainFactory<InsertTagAtPositionAction>());
+    registry.registerActionFactory(u"Insert tags in front of existing text"_s,
+                                   plainFactory<InsertTagsInFrontOfExistingTextAction>());
+    registry.registerActionFactory(u"Insert tags after existing text"_s,
+                                   plainFactory<InsertTagsAfterOfExistingTextAction>());
+
+    registry.registerActionFactory(u"MP3 rename"_s, plainFactory<MP3Action>());
+    registry.registerActionFactory(u"Add MP3 to start"_s, plainFactory<AddMP3ToStartAction>());
+    registry.registerActionFactory(u"Add MP3 to end"_s, plainFactory<AddMP3ToEndAction>());
+    registry.registerActionFactory(u"Add MP3 at position"_s, plainFactory<InsertMP3AtPositionAction>());
+    registry.registerActionFactory(u"Add MP3 to end of existing text"_s,
+                                   plainFactory<InsertMP3AfterExistingTextAction>());
+    registry.registerActionFactory(u"Add MP3 in front of existing text"_s,
+                                   plainFactory<InsertMP3InFrontOfExistingTextAction>());
 }
 
 } // namespace corvantis

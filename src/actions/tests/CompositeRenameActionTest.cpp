@@ -35,6 +35,17 @@ QStringList stepNames(const CompositeRenameAction& list)
     return names;
 }
 
+// A name the registry knows but this build cannot create yet; none once every family is built.
+QString unavailableActionName()
+{
+    const ActionList& registry = ActionList::sharedActionList();
+    for (const QString& name : registry.knownActionNames()) {
+        if (!ActionList::isSeparatorName(name) && !registry.canCreateActionForName(name))
+            return name;
+    }
+    return {};
+}
+
 // Lets every name through that does not contain its "pattern"; writes its verdict as the filter does.
 class FakeFilter : public BaseAction {
 public:
@@ -130,11 +141,14 @@ TEST_F(CompositeRenameActionTest, RoundTripsEveryValueKindThroughAPropertyListFi
          QVariantList{qint64(1), QVariantMap{{u"inner"_s, QVariantList{u"a"_s, false}}}, QVariantList()}},
         {u"empty"_s, QVariantMap()},
     };
+    const QString unavailable = unavailableActionName();
+    if (unavailable.isEmpty())
+        GTEST_SKIP() << "every action family is built";
     QVariantMap first{{u"string"_s, u"A_"_s}};
     first.insert(extras);
     const QVariantMap original = flatList({step(u"Add to front"_s, first),
                                            step(u"Insert in front of text"_s, {{u"ignoreCase"_s, false}}),
-                                           step(u"Add tag to front"_s, {{u"pattern"_s, u"<Year>"_s}})},
+                                           step(unavailable, {{u"pattern"_s, u"<Year>"_s}})},
                                           qint64(1));
     list->setFlatParameterList(original);
     const QVariantMap written = list->getFlatParameterList();
@@ -161,21 +175,24 @@ TEST_F(CompositeRenameActionTest, RoundTripsEveryValueKindThroughAPropertyListFi
         EXPECT_EQ(firstStep.value(it.key()), it.value()) << it.key().toStdString();
     // A step of a family this build lacks keeps exactly what was stored.
     EXPECT_EQ(written.value(u"composite actions array"_s).toList().at(2),
-              QVariant(step(u"Add tag to front"_s, {{u"pattern"_s, u"<Year>"_s}})));
+              QVariant(step(unavailable, {{u"pattern"_s, u"<Year>"_s}})));
 }
 
 TEST_F(CompositeRenameActionTest, LeavesOutUnknownStepsKeepsUnavailableOnesAndNeverRaises)
 {
+    const QString unavailableName = unavailableActionName();
+    if (unavailableName.isEmpty())
+        GTEST_SKIP() << "every action family is built";
     const QVariantMap stored =
         flatList({step(u"Add to end"_s, {{u"string"_s, u"_z"_s}}), step(u"Bogus action"_s), u"not a step"_s,
-                  step(u"Add tag to front"_s), step(u"Add to front"_s, {{u"string"_s, u"a_"_s}})});
+                  step(unavailableName), step(u"Add to front"_s, {{u"string"_s, u"a_"_s}})});
     LogCapture log;
     FlatParameterListReport report = list->setFlatParameterList(stored);
     EXPECT_EQ(report.unknownActionNames, QStringList{u"Bogus action"_s});
-    EXPECT_EQ(report.unavailableActionNames, QStringList{u"Add tag to front"_s});
+    EXPECT_EQ(report.unavailableActionNames, QStringList{unavailableName});
     EXPECT_EQ(report.malformedStepCount, 1);
     EXPECT_FALSE(report.allStepsRead());
-    EXPECT_EQ(stepNames(*list), (QStringList{u"Add to end"_s, u"Add tag to front"_s, u"Add to front"_s}));
+    EXPECT_EQ(stepNames(*list), (QStringList{u"Add to end"_s, unavailableName, u"Add to front"_s}));
     EXPECT_TRUE(log.contains(u"Bogus action"_s));
 
     CompositeActionBackend backend(registry());
