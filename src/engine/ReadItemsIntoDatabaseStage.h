@@ -3,7 +3,6 @@
 #include "engine/ProcessingStage.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <atomic>
