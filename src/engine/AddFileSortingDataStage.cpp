@@ -9,6 +9,11 @@
 #include "engine/UUIDGenerator.h"
 #include "toolkit/commons/Clock.h"
 
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -26,6 +31,34 @@ double secondsSinceReferenceDate(const std::optional<QDateTime>& date)
 QString sizeText(quint64 size)
 {
     return QString::number(size).rightJustified(16, u'0');
+}
+
+// Modes 2, 4 and 6 of every path from one look at each item, made on a few threads at once: the
+// items are independent, and the looks wait on the file system rather than on the processor.
+std::vector<CVTSFileManager::DatesAndSize> datesAndSizes(const std::vector<QString>& paths, bool recurse)
+{
+    std::vector<CVTSFileManager::DatesAndSize> values(paths.size());
+    const CVTSFileManager& files = CVTSFileManager::instance();
+    const auto look = [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            values[i] = files.datesAndSizeForPath(paths[i], recurse);
+    };
+    const size_t count = paths.size();
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const size_t share = std::max<size_t>((count + workers - 1) / workers, 1);
+    std::vector<std::thread> threads;
+    for (size_t begin = share; begin < count; begin += share) {
+        const size_t end = std::min(count, begin + share);
+        try {
+            threads.emplace_back(look, begin, end);
+        } catch (const std::system_error&) {
+            look(begin, end);
+        }
+    }
+    look(0, std::min(count, share));
+    for (std::thread& thread : threads)
+        thread.join();
+    return values;
 }
 
 // The value, or the failure that a missing sort value is.
@@ -85,16 +118,20 @@ bool AddFileSortingDataStage::process()
     setNumberOfItems(batches.count());
     updateIsIndeterminate(false);
 
-    const CVTSFileManager& files = CVTSFileManager::instance();
     const QString processingFormat = localized("Processing %@");
     quint64 done = 0;
     std::vector<std::shared_ptr<FileMO>> batch;
+    std::vector<QString> paths;
     while (batches.next(batch)) {
-        for (const auto& file : batch) {
-            const QString path = file->fullPath();
+        paths.clear();
+        for (const auto& file : batch)
+            paths.push_back(file->fullPath());
+        const std::vector<CVTSFileManager::DatesAndSize> looks = datesAndSizes(paths, accurateFolderSize);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            FileMO* file = batch[i].get();
+            const QString& path = paths[i];
+            const CVTSFileManager::DatesAndSize& dates = looks[i];
             updateCurrentActionDescription(ActionStrings::format(processingFormat, {path}));
-            // Modes 2, 4 and 6 from one look at the item.
-            const CVTSFileManager::DatesAndSize dates = files.datesAndSizeForPath(path, accurateFolderSize);
             file->setModDate(secondsSinceReferenceDate(dates.modificationDate));
             file->setCrDate(secondsSinceReferenceDate(dates.creationDate));
             if (m_retrieveEXIFData)
