@@ -58,32 +58,51 @@ constexpr SettingOption kSettingOptions[] = {
 
 } // namespace
 
-struct PreviewCommand::Options {
-    QString actionsFile;
-    QStringList paths;
-    int undecodablePaths = 0;
-    bool debug = false;
-    bool help = false;
-    QVariantMap settings; // overrides of the global settings, for this run only
-};
-
 PreviewCommand::PreviewCommand(QList<QByteArray> arguments, std::FILE* out, std::FILE* err)
-    : m_arguments(std::move(arguments))
-    , m_out(out)
+    : m_out(out)
     , m_err(err)
+    , m_arguments(std::move(arguments))
 {
+}
+
+PreviewCommand::~PreviewCommand() = default;
+
+PreviewCommand::OptionAnswer
+PreviewCommand::parseCommandOption(const QString& argument, bool hasValue,
+                                   const std::function<std::optional<QString>()>& takeValue)
+{
+    (void)argument;
+    (void)hasValue;
+    (void)takeValue;
+    return OptionAnswer::Unknown;
+}
+
+std::unique_ptr<HeadlessEngineHost> PreviewCommand::makeHost(StoreStack* stack,
+                                                             const EngineSnapshot& snapshot)
+{
+    return std::make_unique<HeadlessEngineHost>(stack, snapshot);
 }
 
 QString PreviewCommand::helpText()
 {
-    return QStringLiteral(
+    const QString description = QStringLiteral(
         "Usage: corvantis preview [options] --actions FILE PATH...\n"
         "\n"
         "Reads the files and folders at PATH, applies the action list in FILE (a property list holding\n"
         "a flat parameter list) and prints one line per selected item: its path, a tab, and its new name\n"
         "as it will be on disk. Tabs, line feeds and backslashes are written as \\t, \\n and \\\\.\n"
         "Counts and problems go to standard error. Nothing is renamed.\n"
+        "\n");
+    const QString exitStatus = QStringLiteral(
         "\n"
+        "Exit status: 0 when all went well, 1 when the run found a problem, 2 for bad usage or an\n"
+        "action list that cannot be used.\n");
+    return description + settingsOptionsHelpText() + exitStatus;
+}
+
+QString PreviewCommand::settingsOptionsHelpText()
+{
+    return QStringLiteral(
         "The program's settings apply; these options change them for this run only:\n"
         "  --actions FILE                 the action list (required)\n"
         "  --subfolders, --no-subfolders  read the contents of added folders, or not\n"
@@ -92,10 +111,7 @@ QString PreviewCommand::helpText()
         "  --accurate-folder-size, --no-accurate-folder-size\n"
         "                                 sort folders by the size of their contents, or not\n"
         "  --debug                        write the debug log to standard error\n"
-        "  -h, --help                     show this help\n"
-        "\n"
-        "Exit status: 0 when all went well, 1 when the run found a problem, 2 for bad usage or an\n"
-        "action list that cannot be used.\n");
+        "  -h, --help                     show this help\n");
 }
 
 QString PreviewCommand::escaped(const QString& text)
@@ -188,6 +204,16 @@ int PreviewCommand::parse(Options& options)
                 if (argument == QLatin1StringView(candidate.option))
                     setting = &candidate;
             }
+            if (!setting) {
+                const auto commandValue = [&]() -> std::optional<QString> {
+                    return takeValue() ? std::optional<QString>(value) : std::nullopt;
+                };
+                const OptionAnswer answer = parseCommandOption(argument, hasValue, commandValue);
+                if (answer == OptionAnswer::BadUsage)
+                    return kBadUsage;
+                if (answer == OptionAnswer::Taken)
+                    continue;
+            }
             if (!setting || hasValue) {
                 error(u"unknown option: "_s + QString::fromUtf8(raw));
                 return kBadUsage;
@@ -205,7 +231,7 @@ int PreviewCommand::parse(Options& options)
         error(u"no files or folders given"_s);
         return kBadUsage;
     }
-    return kSuccess;
+    return checkCommandOptions();
 }
 
 int PreviewCommand::run()
@@ -213,11 +239,11 @@ int PreviewCommand::run()
     Options options;
     const int parsed = parse(options);
     if (parsed != kSuccess) {
-        write(m_err, u"Try 'corvantis preview --help'.\n"_s);
+        write(m_err, u"Try 'corvantis "_s + commandName() + u" --help'.\n"_s);
         return parsed;
     }
     if (options.help) {
-        write(m_out, helpText());
+        write(m_out, commandHelpText());
         return kSuccess;
     }
     const int status = runWith(options);
@@ -307,13 +333,30 @@ int PreviewCommand::runWith(const Options& options)
     EngineSnapshot snapshot;
     snapshot.globalSettings = settings;
     snapshot.flatParameterList = flatList.value().toMap();
-    HeadlessEngineHost host(stack.get(), snapshot);
-    RenameEngine engine(host);
+    std::unique_ptr<HeadlessEngineHost> host = makeHost(stack.get(), snapshot);
+    RenameEngine engine(*host);
     RenameEngine::setSharedInstance(&engine);
     ProgressInfo progress;
     engine.processPreviewPipeline(&progress);
     engine.waitUntilIdle();
 
+    if (!afterPreview(engine, *host, progress, mainContext, settings))
+        problems = true;
+    mainContext.reset();
+
+    engine.shutdown();
+    RenameEngine::setSharedInstance(nullptr);
+    if (host->reportedFailure() || host->reportedProblems())
+        problems = true;
+    return problems ? kProblem : kSuccess;
+}
+
+bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host, ProgressInfo& progress,
+                                  StoreContext& mainContext, const GlobalSettings& settings)
+{
+    (void)engine;
+    (void)progress;
+    bool problems = false;
     // Every item the settings select, in the order they were read, printed as it is read from the
     // store so memory stays flat however long the list is.
     mainContext.reset();
@@ -341,13 +384,7 @@ int PreviewCommand::runWith(const Options& options)
     // The counts were written when the preview ended; the problems it recorded follow.
     if (host.writeProcessingErrors() > 0)
         problems = true;
-    mainContext.reset();
-
-    engine.shutdown();
-    RenameEngine::setSharedInstance(nullptr);
-    if (host.reportedFailure() || host.reportedProblems())
-        problems = true;
-    return problems ? kProblem : kSuccess;
+    return !problems;
 }
 
 } // namespace corvantis::app

@@ -3,8 +3,23 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace corvantis {
+class GlobalSettings;
+class HeadlessEngineHost;
+class ProgressInfo;
+class RenameEngine;
+class StoreContext;
+class StoreStack;
+struct EngineSnapshot;
+} // namespace corvantis
 
 namespace corvantis::app {
 
@@ -12,6 +27,10 @@ namespace corvantis::app {
 // preview pipeline with the action list of FILE and prints every selected item's path beside its
 // new name. Exit status 0 when all went well, 1 when the run found a problem, 2 for bad usage or an
 // action-list file that cannot be used.
+//
+// The commands that work on a preview (renaming, saving the file list) derive from it: they share
+// its options, its checks and its run up to the preview, add options of their own and replace what
+// follows the preview.
 class PreviewCommand {
 public:
     static constexpr int kSuccess = 0;
@@ -20,24 +39,57 @@ public:
 
     // The arguments after "preview", as the bytes the program was given.
     explicit PreviewCommand(QList<QByteArray> arguments, std::FILE* out = stdout, std::FILE* err = stderr);
+    virtual ~PreviewCommand();
 
     [[nodiscard]] int run();
 
     [[nodiscard]] static QString helpText();
+    // The options every command that starts with a preview takes, for the help texts.
+    [[nodiscard]] static QString settingsOptionsHelpText();
     // Writes tabs, line feeds and backslashes as \t, \n and \\, so every item stays on one line.
     [[nodiscard]] static QString escaped(const QString& text);
 
-private:
-    struct Options;
+protected:
+    struct Options {
+        QString actionsFile;
+        QStringList paths;
+        int undecodablePaths = 0;
+        bool debug = false;
+        bool help = false;
+        QVariantMap settings; // overrides of the global settings, for this run only
+    };
+    // What a derived command answers about an option the preview does not know.
+    enum class OptionAnswer { Unknown, Taken, BadUsage };
 
-    [[nodiscard]] int parse(Options& options);
-    [[nodiscard]] int runWith(const Options& options);
+    // --- What a derived command changes.
+    [[nodiscard]] virtual QString commandName() const { return QStringLiteral("preview"); }
+    [[nodiscard]] virtual QString commandHelpText() const { return helpText(); }
+    // One of the command's own options; `takeValue` gives its value (after "=" or the next argument),
+    // none when there is none. BadUsage after telling why.
+    [[nodiscard]] virtual OptionAnswer
+    parseCommandOption(const QString& argument, bool hasValue,
+                       const std::function<std::optional<QString>()>& takeValue);
+    // After the common checks: kSuccess, or kBadUsage after telling why.
+    [[nodiscard]] virtual int checkCommandOptions() { return kSuccess; }
+    [[nodiscard]] virtual std::unique_ptr<HeadlessEngineHost> makeHost(StoreStack* stack,
+                                                                       const EngineSnapshot& snapshot);
+    // The work after the preview, on the main thread with the engine idle; NO when it found a problem.
+    // The preview prints the new names and the problems the preview recorded.
+    [[nodiscard]] virtual bool afterPreview(RenameEngine& engine, HeadlessEngineHost& host,
+                                            ProgressInfo& progress, StoreContext& mainContext,
+                                            const GlobalSettings& settings);
+
     void error(const QString& message);
     void write(std::FILE* stream, const QString& text);
 
-    QList<QByteArray> m_arguments;
     std::FILE* m_out;
     std::FILE* m_err;
+
+private:
+    [[nodiscard]] int parse(Options& options);
+    [[nodiscard]] int runWith(const Options& options);
+
+    QList<QByteArray> m_arguments;
 };
 
 } // namespace corvantis::app

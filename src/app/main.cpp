@@ -1,4 +1,6 @@
 #include "app/PreviewCommand.h"
+#include "app/RenameCommand.h"
+#include "app/SaveListCommand.h"
 #include "engine/DebugLog.h"
 #include "platform/AppInfo.h"
 #include "platform/UserDefaults.h"
@@ -22,12 +24,16 @@ QString helpText()
     return QStringLiteral(
         "Usage: corvantis [options]\n"
         "       corvantis preview [options] --actions FILE PATH...\n"
+        "       corvantis rename [options] --actions FILE PATH...\n"
+        "       corvantis save-list [options] --actions FILE --format 0|1|2 --output OUT PATH...\n"
         "\n"
         "Renames many files and folders in one batch.\n"
         "\n"
         "Commands:\n"
         "  preview        Print the new names an action list gives the files and folders at\n"
         "                 PATH, without renaming anything ('corvantis preview --help').\n"
+        "  rename         Rename them ('corvantis rename --help').\n"
+        "  save-list      Write the list of their new names to a file ('corvantis save-list --help').\n"
         "\n"
         "Options:\n"
         "  -h, --help     Show this help and exit.\n"
@@ -45,11 +51,16 @@ int main(int argc, char** argv)
     corvantis::UserDefaults::standard().registerDefault(QStringLiteral("loggerIsOn"), true);
     corvantis::DebugManager debugManager;
 
-    if (argc > 1 && std::strcmp(argv[1], "preview") == 0) {
+    if (argc > 1) {
         QList<QByteArray> commandArguments;
         for (int i = 2; i < argc; ++i)
             commandArguments.append(QByteArray(argv[i]));
-        return corvantis::app::PreviewCommand(commandArguments).run();
+        if (std::strcmp(argv[1], "preview") == 0)
+            return corvantis::app::PreviewCommand(commandArguments).run();
+        if (std::strcmp(argv[1], "rename") == 0)
+            return corvantis::app::RenameCommand(commandArguments).run();
+        if (std::strcmp(argv[1], "save-list") == 0)
+            return corvantis::app::SaveListCommand(commandArguments).run();
     }
 
     const QStringList arguments = QCoreApplication::arguments().mid(1);

@@ -41,7 +41,7 @@ void SaveAsFileListStage::reportFailure(const QString& message)
 {
     DebugLog("Error!");
     logLine("the file list was not saved: %@", message);
-    addErrorWithTitle(localized("The file list could not be saved."), message, m_path);
+    addErrorWithTitle(localized("Could not save the file list"), message, m_path);
 }
 
 bool SaveAsFileListStage::process()

@@ -34,8 +34,9 @@ inline QVariantMap actionList(const QVariantList& steps)
 
 // Runs `corvantis <command> <arguments>` with its data, configuration, cache and runtime folders in
 // `home` (the configuration folder is `home`/config), so no run sees the user's settings or another
-// run's.
-inline CommandRun runCommand(const QString& home, const QString& command, const QStringList& arguments)
+// run's. `input` is what the program reads on its standard input (a pipe, never a terminal).
+inline CommandRun runCommand(const QString& home, const QString& command, const QStringList& arguments,
+                             const QByteArray& input = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const std::pair<const char*, const char*> folders[] = {
@@ -56,6 +57,8 @@ inline CommandRun runCommand(const QString& home, const QString& command, const 
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(CORVANTIS_BINARY), QStringList{command} + arguments);
+    process.write(input);
+    process.closeWriteChannel();
     EXPECT_TRUE(process.waitForFinished(60000));
     CommandRun run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

@@ -99,7 +99,7 @@ TEST_F(SaveListTest, AFailedWriteIsReportedAndKeepsWhatWasThere)
     tree.file(u"taken/inside.txt"_s);
     EXPECT_FALSE(save(0, false));
     EXPECT_TRUE(QFile::exists(target + u"/inside.txt"));
-    EXPECT_EQ(errorTitles(), QStringList{u"The file list could not be saved.: "_s + target});
+    EXPECT_EQ(errorTitles(), QStringList{u"Could not save the file list: "_s + target});
 }
 
 TEST_F(SaveListTest, AFailedStoreSaveLeavesTheOldListAndIsReported)

@@ -1,0 +1,337 @@
+#include "app/RenameCommand.h"
+
+#include "engine/CaseFolding.h"
+#include "engine/FilterManager.h"
+#include "engine/HeadlessEngineHost.h"
+#include "engine/ProgressInfo.h"
+#include "engine/RenameEngine.h"
+#include "engine/StoreContext.h"
+#include "platform/DisplayName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis::app {
+
+namespace {
+
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? u"/"_s : path.left(slash);
+}
+
+// The engine host of a rename on the command line: confirmations and problems are answered by the
+// option the user gave, or asked on the terminal.
+class CommandLineRenameHost : public HeadlessEngineHost {
+public:
+    CommandLineRenameHost(StoreStack* stack, EngineSnapshot snapshot, RenameCommand::Answering answering,
+                          std::FILE* err, std::FILE* in)
+        : HeadlessEngineHost(stack, std::move(snapshot))
+        , m_answering(answering)
+        , m_err(err)
+        , m_in(in)
+    {
+    }
+
+    ConfirmationChoice confirmRename(const QVariantMap& info) override
+    {
+        return confirm(u"Rename "_s + info.value(u"fullPath"_s).toString() + u" to \""_s +
+                       info.value(u"newName"_s).toString() + u"\"?"_s);
+    }
+
+    ConfirmationChoice confirmSwap(const QVariantMap& info) override
+    {
+        return confirm(u"Swap the names of "_s + info.value(u"fullPathFirst"_s).toString() + u" and "_s +
+                       info.value(u"fullPathSecond"_s).toString() + u"?"_s);
+    }
+
+    ConfirmationChoice confirmNameCycle(const QVariantMap& info) override
+    {
+        return confirm(u"Rename the ring of names that begins at "_s + info.value(u"fullPath"_s).toString() +
+                       u" through a temporary name?"_s);
+    }
+
+    ConfirmationChoice reportProblem(const QVariantMap& info) override
+    {
+        // Writes the problem and notes it.
+        (void)HeadlessEngineHost::reportProblem(info);
+        switch (m_answering) {
+        case RenameCommand::Answering::StopOnError:
+            write(u"Stopped at the first problem.\n"_s);
+            return remember(ConfirmationChoice::Stop);
+        case RenameCommand::Answering::Ask:
+            return remember(ask(u"[c]ontinue, continue [w]ithout further reports, or [s]top? "_s,
+                                {{u'c', ConfirmationChoice::ThisOne},
+                                 {u'w', ConfirmationChoice::ThisAndAllLater},
+                                 {u's', ConfirmationChoice::Stop}}));
+        default:
+            // Later problems are recorded and listed at the end.
+            return remember(ConfirmationChoice::ThisAndAllLater);
+        }
+    }
+
+    ConfirmationChoice showITunesWarning() override
+    {
+        return libraryWarning(
+            u"Renaming files in your iTunes Music Library may damage your music library."_s);
+    }
+
+    ConfirmationChoice showIPhotoWarning() override
+    {
+        return libraryWarning(u"Renaming files in your iPhoto Library may damage your library."_s);
+    }
+
+private:
+    struct Key {
+        char16_t key;
+        ConfirmationChoice choice;
+    };
+
+    void write(const QString& text)
+    {
+        const QByteArray bytes = text.toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_err);
+        std::fflush(m_err);
+    }
+
+    ConfirmationChoice confirm(const QString& question)
+    {
+        if (m_answering != RenameCommand::Answering::Ask)
+            return remember(ConfirmationChoice::ThisAndAllLater);
+        return remember(ask(question + u" [y]es, yes to [a]ll, or [n]o and stop? "_s,
+                            {{u'y', ConfirmationChoice::ThisOne},
+                             {u'a', ConfirmationChoice::ThisAndAllLater},
+                             {u'n', ConfirmationChoice::Stop}}));
+    }
+
+    ConfirmationChoice libraryWarning(const QString& warning)
+    {
+        if (m_answering != RenameCommand::Answering::Ask) {
+            write(u"warning: "_s + warning + u'\n');
+            return remember(ConfirmationChoice::ThisOne);
+        }
+        return remember(ask(warning + u" [c]ontinue or [a]bort? "_s,
+                            {{u'c', ConfirmationChoice::ThisOne}, {u'a', ConfirmationChoice::Stop}}));
+    }
+
+    // Asks until one of the keys is typed; the end of the input stops.
+    ConfirmationChoice ask(const QString& prompt, std::initializer_list<Key> keys)
+    {
+        for (;;) {
+            write(prompt);
+            char line[256];
+            if (!std::fgets(line, sizeof line, m_in)) {
+                write(u"\n"_s);
+                return ConfirmationChoice::Stop;
+            }
+            const QString answer = QString::fromUtf8(line).trimmed().toLower();
+            for (const Key& key : keys) {
+                if (!answer.isEmpty() && answer.front() == QChar(key.key))
+                    return key.choice;
+            }
+        }
+    }
+
+    RenameCommand::Answering m_answering;
+    std::FILE* m_err;
+    std::FILE* m_in;
+};
+
+// An item the preview gave a new name, and the file it was before the run.
+struct Planned {
+    QString path;
+    QString newName; // as on disk
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool renamed = false;
+};
+
+bool sameFile(const QString& path, const Planned& item)
+{
+    struct ::stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && info.st_dev == item.device &&
+           info.st_ino == item.inode;
+}
+
+// Whether the item now stands under its new name: the same file (by device and inode) at the new
+// name in its folder, which may itself have been renamed. A change of case only is also looked up in
+// the folder's listing, since a case-insensitive folder finds the file under either spelling.
+void findOutWhatWasRenamed(std::vector<Planned>& planned)
+{
+    std::vector<Planned*> byDepth;
+    byDepth.reserve(planned.size());
+    for (Planned& item : planned)
+        byDepth.push_back(&item);
+    std::stable_sort(byDepth.begin(), byDepth.end(), [](const Planned* a, const Planned* b) {
+        return a->path.count(u'/') < b->path.count(u'/');
+    });
+
+    QHash<QString, QString> movedTo;
+    const auto currentPathOf = [&](const QString& path) -> QString {
+        for (QString prefix = path; prefix.size() > 1; prefix = folderOf(prefix)) {
+            if (auto found = movedTo.constFind(prefix); found != movedTo.constEnd())
+                return found.value() + path.mid(prefix.size());
+        }
+        return path;
+    };
+    for (Planned* item : byDepth) {
+        const QString folder = currentPathOf(folderOf(item->path));
+        const QString newPath = QDir(folder).filePath(item->newName);
+        item->renamed = sameFile(newPath, *item);
+        const QString oldName = item->path.mid(item->path.lastIndexOf(u'/') + 1);
+        if (item->renamed && oldName != item->newName && caseFolded(oldName) == caseFolded(item->newName))
+            item->renamed = QDir(folder)
+                                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System)
+                                .contains(item->newName);
+        if (item->renamed)
+            movedTo.insert(item->path, newPath);
+    }
+}
+
+} // namespace
+
+RenameCommand::RenameCommand(QList<QByteArray> arguments, std::FILE* out, std::FILE* err, std::FILE* in)
+    : PreviewCommand(std::move(arguments), out, err)
+    , m_in(in)
+{
+}
+
+QString RenameCommand::helpText()
+{
+    const QString description = QStringLiteral(
+        "Usage: corvantis rename [options] --actions FILE PATH...\n"
+        "\n"
+        "Reads the files and folders at PATH, applies the action list in FILE (a property list holding\n"
+        "a flat parameter list) and renames them. Prints one line per item renamed: its old path, a tab,\n"
+        "and its new name as it is on disk. Tabs, line feeds and backslashes are written as \\t, \\n and\n"
+        "\\\\. Counts and problems go to standard error. No existing file is ever replaced.\n"
+        "\n"
+        "How the questions of a rename are answered (one of them is needed when standard input is not a\n"
+        "terminal; without one the run asks on the terminal):\n"
+        "  --yes                          rename without asking; list the problems at the end\n"
+        "  --ask                          ask before renaming and at each problem\n"
+        "  --stop-on-error                rename without asking, and stop at the first problem\n"
+        "\n");
+    const QString exitStatus = QStringLiteral(
+        "\n"
+        "Exit status: 0 when every item was renamed, 1 when anything failed or was not renamed, 2 for\n"
+        "bad usage or an action list that cannot be used.\n");
+    return description + settingsOptionsHelpText() + exitStatus;
+}
+
+PreviewCommand::OptionAnswer
+RenameCommand::parseCommandOption(const QString& argument, bool hasValue,
+                                  const std::function<std::optional<QString>()>& takeValue)
+{
+    (void)takeValue;
+    Answering answering = Answering::Unset;
+    if (argument == u"--yes")
+        answering = Answering::Yes;
+    else if (argument == u"--ask")
+        answering = Answering::Ask;
+    else if (argument == u"--stop-on-error")
+        answering = Answering::StopOnError;
+    if (answering == Answering::Unset || hasValue)
+        return OptionAnswer::Unknown;
+    if (m_answering != Answering::Unset && m_answering != answering)
+        m_answeringGivenTwice = true;
+    m_answering = answering;
+    return OptionAnswer::Taken;
+}
+
+int RenameCommand::checkCommandOptions()
+{
+    if (m_answeringGivenTwice) {
+        error(u"give only one of --yes, --ask and --stop-on-error"_s);
+        return kBadUsage;
+    }
+    if (m_answering == Answering::Unset) {
+        if (!::isatty(::fileno(m_in))) {
+            error(u"standard input is not a terminal, so nobody could answer the questions of a rename: "
+                  u"give --yes, --ask or --stop-on-error"_s);
+            return kBadUsage;
+        }
+        m_answering = Answering::Ask;
+    }
+    return kSuccess;
+}
+
+std::unique_ptr<HeadlessEngineHost> RenameCommand::makeHost(StoreStack* stack, const EngineSnapshot& snapshot)
+{
+    return std::make_unique<CommandLineRenameHost>(stack, snapshot, m_answering, m_err, m_in);
+}
+
+bool RenameCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host, ProgressInfo& progress,
+                                 StoreContext& mainContext, const GlobalSettings& settings)
+{
+    if (host.reportedFailure()) {
+        error(u"the preview failed; nothing was renamed"_s);
+        return false;
+    }
+    // The renaming run starts by clearing the problems the preview recorded: they are told now.
+    mainContext.reset();
+    bool problems = host.writeProcessingErrors() > 0;
+
+    std::vector<Planned> planned;
+    auto read = mainContext.fetchTexts(
+        FetchRequest(Entity::File,
+                     FilterManager::currentFilterPredicate(settings) && Predicate::equal(u"diff"_s, true),
+                     {SortDescriptor::by(u"manualOrder"_s)}),
+        {u"fullPath"_s, u"finalName"_s}, [&](const QStringList& values) {
+            Planned item;
+            item.path = values[0];
+            item.newName = fileSystemNameFromDisplayName(values[1]);
+            struct ::stat info {};
+            if (::lstat(QFile::encodeName(item.path).constData(), &info) == 0) {
+                item.device = info.st_dev;
+                item.inode = info.st_ino;
+            }
+            planned.push_back(std::move(item));
+        });
+    mainContext.reset();
+    if (!read) {
+        error(u"cannot read the new names: "_s + read.error().describe());
+        return false;
+    }
+    if (planned.empty()) {
+        error(u"nothing to rename"_s);
+        return !problems;
+    }
+
+    engine.processRenamingPipelineThenQuit(&progress);
+    engine.waitUntilIdle();
+
+    findOutWhatWasRenamed(planned);
+    QByteArray out;
+    qsizetype notRenamed = 0;
+    for (const Planned& item : planned) {
+        if (!item.renamed) {
+            ++notRenamed;
+            continue;
+        }
+        out += escaped(item.path).toUtf8() + '\t' + escaped(item.newName).toUtf8() + '\n';
+        if (out.size() >= (1 << 16)) {
+            std::fwrite(out.constData(), 1, size_t(out.size()), m_out);
+            out.clear();
+        }
+    }
+    std::fwrite(out.constData(), 1, size_t(out.size()), m_out);
+    if (notRenamed > 0) {
+        error(QString::number(notRenamed) + u" of "_s + QString::number(planned.size()) +
+              u" items were not renamed"_s);
+        problems = true;
+    }
+    return !problems;
+}
+
+} // namespace corvantis::app
