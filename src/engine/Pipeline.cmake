@@ -5,13 +5,11 @@ add_library(corvantis_engine STATIC
   CleanUpFilesStage.cpp CleanUpFilesStage.h
   CleanUpProcessingErrorsStage.cpp CleanUpProcessingErrorsStage.h
   CleanUpStage.cpp CleanUpStage.h
-  CopyNewNamesToSlavedFiles.cpp CopyNewNamesToSlavedFiles.h
   EngineHost.h
   EngineSnapshot.cpp EngineSnapshot.h
   ErrorReportManager.cpp ErrorReportManager.h
   GlobalSettings.cpp GlobalSettings.h
   HeadlessEngineHost.cpp HeadlessEngineHost.h
-  PrepareSlavingStage.cpp PrepareSlavingStage.h
   ProcessingPipeline.cpp ProcessingPipeline.h
   ProcessingStage.cpp ProcessingStage.h
   ProgressInfo.cpp ProgressInfo.h
