@@ -8,6 +8,7 @@
 #include "engine/FilterManager.h"
 #include "engine/GlobalSettings.h"
 #include "engine/HeadlessEngineHost.h"
+#include "engine/MetadataCacheFileSource.h"
 #include "engine/ProgressInfo.h"
 #include "engine/RenameEngine.h"
 #include "engine/SourceItemManager.h"
@@ -301,6 +302,8 @@ int PreviewCommand::runWith(const Options& options)
     GlobalSettings settings = GlobalSettings::fromUserDefaults(UserDefaults::standard());
     for (auto it = options.settings.cbegin(); it != options.settings.cend(); ++it)
         settings.setValue(it.key(), it.value());
+    // From here on file records read real metadata, as far as the settings let them.
+    startMetadataServices([retrieve = settings.shouldRetrieveEXIFInformation()] { return retrieve; });
 
     auto opened = StoreStack::open();
     if (!opened) {
