@@ -241,6 +241,7 @@ void UserDefaults::markDirty()
 
 Result<void> UserDefaults::synchronize()
 {
+    QMutexLocker writing(&m_writeMutex);
     QVariantMap snapshot;
     {
         QWriteLocker locker(&m_lock);

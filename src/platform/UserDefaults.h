@@ -2,6 +2,7 @@
 
 #include "platform/Result.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QReadWriteLock>
 #include <QString>
@@ -80,6 +81,8 @@ private:
 
     QString m_filePath;
     mutable QReadWriteLock m_lock;
+    // Held from taking a snapshot until it is on disk, so saves land in the order they were taken.
+    QMutex m_writeMutex;
     QVariantMap m_registered;
     QVariantMap m_values;
     bool m_dirty = false;

@@ -159,3 +159,31 @@ TEST(UserDefaults, WritesBehindAndFlushesOnSynchronize)
 }
 
 } // namespace corvantis
+
+namespace corvantis {
+
+// Saves from several threads must never leave an older snapshot on disk after a newer one.
+TEST(UserDefaults, ConcurrentSavesKeepTheLastValueOnDisk)
+{
+    test::TempTree tree;
+    const QString path = tree.path(u"domain.plist"_s);
+    {
+        UserDefaults defaults(path);
+        std::vector<std::thread> writers;
+        for (int t = 0; t < 4; ++t)
+            writers.emplace_back([&defaults, t] {
+                for (int i = 0; i < 50; ++i) {
+                    defaults.setObject(u"writer%1"_s.arg(t), i);
+                    (void)defaults.synchronize();
+                }
+            });
+        for (auto& writer : writers)
+            writer.join();
+        EXPECT_TRUE(defaults.synchronize().ok());
+    }
+    const UserDefaults reread(path);
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(reread.integer(u"writer%1"_s.arg(t)), 49);
+}
+
+} // namespace corvantis
