@@ -15,7 +15,9 @@
 # arguments it does not accept. Arguments go to the ExifTool library, never to a command line.
 use strict;
 use warnings;
-use Image::ExifTool;
+use FindBin;
+use lib $FindBin::RealBin;
+use MetadataWriter qw(write_values);
 
 my %FIELDS = (
     ''                  => ['EXIF:DateTimeOriginal'],
@@ -39,17 +41,4 @@ my $date = pop @rest;
 my $mode = @rest ? $rest[0] : '';
 exit 2 unless exists $FIELDS{$mode} && $date =~ /^\d{4}:\d{2}:\d{2} \d{2}:\d{2}:\d{2}$/;
 
-my $exifTool = Image::ExifTool->new;
-for my $field (@{ $FIELDS{$mode} }) {
-    my ($count, $error) = $exifTool->SetNewValue($field, $date);
-    if (!$count) {
-        print STDERR "cannot set $field: ", ($error // 'not writable'), "\n";
-        exit 1;
-    }
-}
-my $result = $exifTool->WriteInfo($path);
-if (!$result) {
-    print STDERR 'cannot write the file: ', ($exifTool->GetValue('Error') // 'unknown error'), "\n";
-    exit 1;
-}
-exit 0;
+exit write_values($path, map { [$_, $date] } @{ $FIELDS{$mode} });

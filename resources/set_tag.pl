@@ -8,26 +8,17 @@
 # arguments it does not accept. Keys and values go to the ExifTool library, never to a command line.
 use strict;
 use warnings;
-use Image::ExifTool;
+use FindBin;
+use lib $FindBin::RealBin;
+use MetadataWriter qw(write_values);
 use MIME::Base64 qw(decode_base64);
 
 my ($path, undef, @pairs) = @ARGV;
 exit 2 unless defined $path && length $path && @pairs && @pairs % 2 == 0;
 
-my $exifTool = Image::ExifTool->new;
-$exifTool->Options(Charset => 'UTF8');
+my @values;
 while (my ($key, $encoded) = splice @pairs, 0, 2) {
     exit 2 unless $key =~ /^[A-Za-z0-9:_][A-Za-z0-9:_-]*$/ && $encoded =~ m{^[A-Za-z0-9+/]*={0,2}$};
-    my $value = decode_base64($encoded);
-    my ($count, $error) = $exifTool->SetNewValue($key, $value);
-    if (!$count) {
-        print STDERR "cannot set $key: ", ($error // 'not writable'), "\n";
-        exit 1;
-    }
+    push @values, [$key, decode_base64($encoded)];
 }
-my $result = $exifTool->WriteInfo($path);
-if (!$result) {
-    print STDERR 'cannot write the file: ', ($exifTool->GetValue('Error') // 'unknown error'), "\n";
-    exit 1;
-}
-exit 0;
+exit write_values($path, @values);

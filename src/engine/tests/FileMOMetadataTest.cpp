@@ -188,6 +188,7 @@ TEST_F(FileMOMetadataExtractionTest, RecordsAnswerFromTheRealExtraction)
     EXPECT_EQ(photo->cameraModel(), u"EOS R5"_s);
     EXPECT_EQ(photo->iso(), u"400"_s);
     EXPECT_EQ(photo->spotlightItemStringForKey(u"pixelwidth"_s), u"24"_s);
+    EXPECT_TRUE(photo->spotlightItemStringForKey(u"contentmodificationdate"_s).has_value());
     EXPECT_EQ(photo->songName(), std::nullopt);
 
     auto image = addFile(store.main(), png);

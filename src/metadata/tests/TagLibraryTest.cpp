@@ -40,6 +40,7 @@ TEST(TagTable, CountsNamesAndCategories)
                                          {u"music"_s, 64}, {u"spotlight"_s, 54}, {u"misc"_s, 13}};
     EXPECT_EQ(perCategory, expected);
     EXPECT_EQ(hidden, (QStringList{u"<Scene>"_s, u"<Note>"_s, u"<Take>"_s, u"<Tape>"_s, u"<Project>"_s}));
+    EXPECT_EQ(tags.size() - std::size_t(hidden.size()), 240u);
     EXPECT_EQ(visibleMusic, 59);
 
     // Table order: the first and last rows, and the rows at the category borders.
