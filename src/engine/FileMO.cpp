@@ -1,5 +1,6 @@
 #include "engine/FileMO.h"
 
+#include "engine/DebugLog.h"
 #include "engine/FileMetadataSource.h"
 #include "engine/ShootingDateStandIn.h"
 #include "platform/Log.h"
@@ -144,7 +145,7 @@ void FileMO::obtainShootingDate()
     if (!source->shouldRetrieveEXIFInformation())
         return;
     const QString path = fullPath();
-    logLine("[][][] retrieving for %@", path);
+    DebugLog("[][][] retrieving for %@", path);
     source->obtainMetaDataForPath(path, false);
     const auto services = ShootingDateServices::shared();
     const QString counterKey = u"shootingDateCachingCounter"_s;

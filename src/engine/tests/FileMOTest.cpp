@@ -1,3 +1,4 @@
+#include "engine/DebugLog.h"
 #include "engine/FileMetadataSource.h"
 #include "engine/ShootingDateStandIn.h"
 #include "engine/tests/StoreTestSupport.h"
@@ -166,8 +167,11 @@ TEST_F(FileMOTest, ShootingDateIsWorkedOutOncePerCachingCounter)
     metadata->retrieve = true;
     dates->date = QDateTime(QDate(2001, 1, 1), QTime(0, 1), Qt::UTC);
     {
+        // A per-file line: written only while debug logging is on.
         test::LogCapture log;
+        const bool wasLogging = debuglog::g_loggingEnabled.exchange(true);
         file->obtainShootingDate();
+        debuglog::g_loggingEnabled.store(wasLogging);
         EXPECT_TRUE(log.contains(u"[][][] retrieving for /s/photo.jpg"_s));
     }
     EXPECT_EQ(file->exif(), 60.0);
