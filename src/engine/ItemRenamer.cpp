@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 
@@ -157,21 +158,20 @@ void ItemRenamer::setSystemCallsForTesting(const SystemCalls* calls)
 
 ItemRenamer::ItemRenamer(int renameMode)
     : m_renameMode(renameMode >= 0 && renameMode <= 2 ? renameMode : 0)
+    , m_accessReason(accessReasonText())
 {
 }
 
 ItemRenamer::~ItemRenamer() = default;
 
-QList<ItemRenamer::Method> ItemRenamer::methodOrder(int renameMode)
+const std::array<ItemRenamer::Method, 3>& ItemRenamer::methodOrder(int renameMode)
 {
-    switch (renameMode) {
-    case 1:
-        return {Method::CatalogRename, Method::FileManagerMove, Method::CatalogMove};
-    case 2:
-        return {Method::CatalogMove, Method::FileManagerMove, Method::CatalogRename};
-    default:
-        return {Method::FileManagerMove, Method::CatalogRename, Method::CatalogMove};
-    }
+    static constexpr std::array<Method, 3> kOrders[] = {
+        {Method::FileManagerMove, Method::CatalogRename, Method::CatalogMove},
+        {Method::CatalogRename, Method::FileManagerMove, Method::CatalogMove},
+        {Method::CatalogMove, Method::FileManagerMove, Method::CatalogRename},
+    };
+    return kOrders[renameMode >= 0 && renameMode <= 2 ? renameMode : 0];
 }
 
 QString ItemRenamer::accessReasonText()
@@ -214,18 +214,18 @@ ItemRenamer::Folder* ItemRenamer::folderAt(const QString& folderPath)
     return m_folder.get();
 }
 
-QString ItemRenamer::reasonAgainstNewName(const QString& fileSystemName)
+QString ItemRenamer::reasonAgainstNewName(const QByteArray& fileSystemName)
 {
     if (fileSystemName.isEmpty())
         return tr("The new file name is empty.");
-    if (fileSystemName == u"."_s || fileSystemName == u".."_s)
+    if (fileSystemName == "." || fileSystemName == "..")
         return tr("The names \".\" and \"..\" are reserved by the file system.");
-    if (fileSystemName.contains(QChar(u'\0')))
+    if (fileSystemName.contains('\0'))
         return tr("The new file name contains a null character, which file names cannot hold.");
-    if (fileSystemName.startsWith(u'.'))
+    if (fileSystemName.startsWith('.'))
         return tr("The new file name begins with a '.' character, which would make the file invisible in the "
                   "Finder.");
-    if (QFile::encodeName(fileSystemName).size() > kMaximumNameBytes)
+    if (fileSystemName.size() > kMaximumNameBytes)
         return tr("The new file name is longer than the 255 bytes a file name can hold.");
     return {};
 }
@@ -235,7 +235,7 @@ bool ItemRenamer::checkItem(Folder& folder, const QByteArray& name)
     struct stat status {};
     if (name.isEmpty() || name.contains('/') || name.contains('\0') || name == "." || name == ".." ||
         ::fstatat(folder.fd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        m_failureReasonString = accessReasonText();
+        m_failureReasonString = m_accessReason;
         return false;
     }
     if (S_ISLNK(status.st_mode)) {
@@ -330,9 +330,9 @@ ItemRenamer::MoveResult ItemRenamer::moveItemWith(Method method, Folder& folder,
 
 ItemRenamer::MoveResult ItemRenamer::moveItem(Folder& folder, const QByteArray& from, const QByteArray& to)
 {
-    const QList<Method> order = methodOrder(m_renameMode);
+    const auto& order = methodOrder(m_renameMode);
     MoveResult result;
-    qsizetype attempt = 0;
+    size_t attempt = 0;
     for (; attempt < order.size(); ++attempt) {
         if (attempt == 1)
             DebugLog("failed to rename file using default mode: %@",
@@ -367,7 +367,7 @@ void ItemRenamer::noteStranded(const QByteArray& originalName, const QByteArray&
 
 void ItemRenamer::beginOperation()
 {
-    m_failureReasonString = accessReasonText();
+    m_failureReasonString = m_accessReason;
     m_strandedNotes.clear();
     m_caseFixFailures.clear();
     m_groupFailure = GroupFailure::BeforeAnyChange;
@@ -398,7 +398,7 @@ ItemRenamer::MoveResult ItemRenamer::moveToUniqueName(Folder& folder, const QByt
 
 bool ItemRenamer::renameSingle(Folder& folder, const QByteArray& from, const QByteArray& to)
 {
-    if (const QString reason = reasonAgainstNewName(QFile::decodeName(to)); !reason.isEmpty()) {
+    if (const QString reason = reasonAgainstNewName(to); !reason.isEmpty()) {
         m_failureReasonString = reason;
         return false;
     }
@@ -575,8 +575,7 @@ bool ItemRenamer::renameRing(const QString& folderPath, const QList<Item>& membe
         wanted.append(onDisk(member.finalName));
         if (!checkItem(*folder, current.constLast()))
             return false;
-        if (const QString reason = reasonAgainstNewName(QFile::decodeName(wanted.constLast()));
-            !reason.isEmpty())
+        if (const QString reason = reasonAgainstNewName(wanted.constLast()); !reason.isEmpty())
             return failWith(reason);
     }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 
 #include <sys/types.h>
@@ -78,7 +79,7 @@ public:
     ItemRenamer& operator=(const ItemRenamer&) = delete;
 
     // The order in which the methods are tried in a rename mode; an unknown mode is mode 0.
-    [[nodiscard]] static QList<Method> methodOrder(int renameMode);
+    [[nodiscard]] static const std::array<Method, 3>& methodOrder(int renameMode);
     [[nodiscard]] int renameMode() const { return m_renameMode; }
 
     // Renames the item at `fullPath` (whose name is `currentName`) to `newName` in the same folder,
@@ -155,7 +156,7 @@ private:
     // answers NO.
     bool failWith(const QString& reason);
     // The reason a name cannot be given to an item; empty when it can.
-    [[nodiscard]] static QString reasonAgainstNewName(const QString& fileSystemName);
+    [[nodiscard]] static QString reasonAgainstNewName(const QByteArray& fileSystemName);
     // Refuses a symbolic link or an item that cannot be examined; sets the reason.
     [[nodiscard]] bool checkItem(Folder& folder, const QByteArray& name);
 
@@ -183,6 +184,8 @@ private:
     void recordReplacedSourceItem(const QString& folderPath, const QString& oldName, const QString& newName);
 
     int m_renameMode;
+    // The reason given when no method says more; looked up once, it is set before every operation.
+    QString m_accessReason;
     std::unique_ptr<Folder> m_folder;
     QSet<dev_t> m_devicesRefusingFlags;
     QString m_failureReasonString;

@@ -1,5 +1,6 @@
 #include "engine/PerformRenameStage.h"
 
+#include "actions/ActionStrings.h"
 #include "engine/DebugLog.h"
 #include "engine/FileMO.h"
 #include "engine/FilterManager.h"
@@ -24,6 +25,17 @@ QString folderOf(const QString& fullPath)
 {
     const qsizetype slash = fullPath.lastIndexOf(u'/');
     return slash <= 0 ? u"/"_s : fullPath.left(slash);
+}
+
+// Both library folders begin with "i"; few paths hold any such folder, so this spares the
+// case-insensitive searches for most files.
+bool hasFolderStartingWithI(const QString& path)
+{
+    for (qsizetype i = 0; i + 1 < path.size(); ++i) {
+        if (path[i] == u'/' && (path[i + 1] == u'i' || path[i + 1] == u'I'))
+            return true;
+    }
+    return false;
 }
 
 std::shared_ptr<Node> sharedNode(Node& node)
@@ -84,6 +96,7 @@ void PerformRenameStage::startRun()
     m_shouldWarnIfInsideITunesLibary = globalSettings().shouldPreventAccidentalITunesLibraryDamage();
     m_shouldAbort = false;
     m_unappliedSourceItemChanges = {};
+    m_renamingFormat = localized("Renaming %@ to %@");
 }
 
 bool PerformRenameStage::process()
@@ -104,26 +117,86 @@ bool PerformRenameStage::process()
     m_stamp = nextPassStampFor(engine(), *store);
     RenameEngine::setNumberOfActuallyRenamedFiles(0, *store);
 
-    // The order is taken once; the stamps mark the items done as partners of earlier ones.
-    const FetchRequest request(
-        Entity::File,
-        selection && Predicate::notEqual(u"stageFlag"_s, m_stamp) && Predicate::equal(u"diff"_s, true),
-        {SortDescriptor::by(u"depth"_s, false), SortDescriptor::by(u"mustBeSwapped"_s, false),
-         SortDescriptor::by(u"canBeRenamedIndependently"_s, false), SortDescriptor::by(u"name"_s, true)});
-    auto ids = store->fetchIds(request);
-    if (!ids) {
-        DebugLog("could not fetch the files to rename: %@", ids.error().describe());
+    const Predicate candidates =
+        selection && Predicate::notEqual(u"stageFlag"_s, m_stamp) && Predicate::equal(u"diff"_s, true);
+    m_selected.clear();
+    m_done.clear();
+    collectWaitedFor();
+
+    // Folder by folder, the deepest first, so that a folder follows everything inside it; inside each,
+    // the swaps, then the items that can go at once, then those that wait, each by name. The items of
+    // a folder come together, so the folder's descriptor serves them all.
+    auto folders = store->fetchIds(
+        FetchRequest(Entity::Node, Predicate::equal(u"treatAsFolder"_s, true),
+                     {SortDescriptor::by(u"depth"_s, false), SortDescriptor::by(u"fullPath"_s, true)}));
+    if (!folders) {
+        DebugLog("could not fetch the folders: %@", folders.error().describe());
         return true;
     }
-    const std::vector<qint64>& all = ids.value();
-    m_selected = QSet<qint64>(all.begin(), all.end());
-    for (size_t start = 0; start < all.size() && !m_shouldAbort; start += kBatchSize) {
-        const std::vector<qint64> batch(all.begin() + qsizetype(start),
-                                        all.begin() + qsizetype(std::min(all.size(), start + kBatchSize)));
-        if (!renameBatch(batch))
-            break;
+    const QList<SortDescriptor> itemOrder{SortDescriptor::by(u"mustBeSwapped"_s, false),
+                                          SortDescriptor::by(u"canBeRenamedIndependently"_s, false),
+                                          SortDescriptor::by(u"name"_s, true)};
+    std::vector<qint64> pending;
+    bool fetchFailed = false;
+    const auto takeItemsOf = [&](const Predicate& where) {
+        auto ids = store->fetchIds(FetchRequest(Entity::File, candidates && where, itemOrder));
+        if (!ids) {
+            DebugLog("could not fetch the files to rename: %@", ids.error().describe());
+            fetchFailed = true;
+            return;
+        }
+        for (const qint64 id : ids.value())
+            m_selected.insert(id);
+        pending.insert(pending.end(), ids.value().begin(), ids.value().end());
+    };
+    // Renames the pending items in batches; a last batch may be short.
+    const auto renamePending = [&](bool all) {
+        size_t start = 0;
+        while (!m_shouldAbort && pending.size() - start >= (all ? 1 : size_t(kBatchSize))) {
+            const size_t end = std::min(pending.size(), start + kBatchSize);
+            if (!renameBatch(std::vector<qint64>(pending.begin() + qsizetype(start),
+                                                 pending.begin() + qsizetype(end))))
+                return false;
+            start = end;
+        }
+        pending.erase(pending.begin(), pending.begin() + qsizetype(start));
+        return true;
+    };
+    for (const qint64 folder : folders.value()) {
+        takeItemsOf(Predicate::equal(u"parent"_s, folder));
+        if (fetchFailed || m_shouldAbort || !renamePending(false))
+            return true;
     }
+    takeItemsOf(Predicate::equal(u"parent"_s, nullptr));
+    if (!fetchFailed)
+        (void)renamePending(true);
     return true;
+}
+
+void PerformRenameStage::collectWaitedFor()
+{
+    // Few items wait for a sibling; knowing which ones are waited for spares a look-up per file.
+    m_waitedFor.clear();
+    StoreContext& store = *context();
+    auto waiting =
+        store.fetchIds(FetchRequest(Entity::Node, Predicate::notEqual(u"cannotBeRenamedBefore"_s, nullptr)));
+    if (!waiting)
+        return;
+    for (size_t start = 0; start < waiting.value().size(); start += kBatchSize) {
+        const std::vector<qint64> batch(waiting.value().begin() + qsizetype(start),
+                                        waiting.value().begin() +
+                                            qsizetype(std::min(waiting.value().size(), start + kBatchSize)));
+        auto nodes = store.objectsWithIds<Node>(Entity::Node, batch);
+        if (!nodes)
+            return;
+        for (const auto& node : nodes.value())
+            m_waitedFor.insert(node->integerAt(NodeAttr::cannotBeRenamedBefore));
+    }
+}
+
+std::shared_ptr<Node> PerformRenameStage::waitingFor(Node& node)
+{
+    return m_waitedFor.contains(node.objectId()) ? node.mustBeRenamedBefore() : nullptr;
 }
 
 bool PerformRenameStage::renameBatch(const std::vector<qint64>& ids)
@@ -159,20 +232,22 @@ bool PerformRenameStage::renameBatch(const std::vector<qint64>& ids)
 void PerformRenameStage::renameFile(FileMO& file)
 {
     const QString fullPath = file.fullPath();
-    if (m_shouldWarnIfInsideIPhotoLibray && fullPath.contains(u"/iPhoto Library"_s, Qt::CaseInsensitive)) {
+    const bool mayBeInLibrary = hasFolderStartingWithI(fullPath);
+    if (mayBeInLibrary && m_shouldWarnIfInsideIPhotoLibray &&
+        fullPath.contains(u"/iPhoto Library"_s, Qt::CaseInsensitive)) {
         if (showIPhotoWarningDialog())
             m_shouldWarnIfInsideIPhotoLibray = false;
         else
             m_shouldAbort = true;
     }
-    if (!m_shouldAbort && m_shouldWarnIfInsideITunesLibary &&
+    if (mayBeInLibrary && !m_shouldAbort && m_shouldWarnIfInsideITunesLibary &&
         fullPath.contains(u"/iTunes"_s, Qt::CaseInsensitive)) {
         if (showITunesWarningDialog())
             m_shouldWarnIfInsideITunesLibary = false;
         else
             m_shouldAbort = true;
     }
-    if (m_shouldAbort || file.stageFlag() == m_stamp)
+    if (m_shouldAbort || m_done.contains(file.objectId()))
         return;
 
     if (file.mustBeSwapped())
@@ -185,12 +260,12 @@ void PerformRenameStage::renameFile(FileMO& file)
 
 bool PerformRenameStage::isPending(Node& node)
 {
-    return m_selected.contains(node.objectId()) && node.stageFlag() != m_stamp;
+    return m_selected.contains(node.objectId()) && !m_done.contains(node.objectId());
 }
 
 void PerformRenameStage::markDone(Node& node)
 {
-    node.setStageFlag(m_stamp);
+    m_done.insert(node.objectId());
 }
 
 void PerformRenameStage::renameOne(Node& item, bool treatAsRoot)
@@ -201,13 +276,16 @@ void PerformRenameStage::renameOne(Node& item, bool treatAsRoot)
         !displayErrorWithTitle(localized("Could not change a file name"), m_renamer->failureReasonString(),
                                fullPath))
         m_shouldAbort = true;
-    updateCurrentActionDescription(localizedFormat("Renaming %@ to %@", {fullPath, finalName}));
+    if (progressInfo())
+        updateCurrentActionDescription(ActionStrings::format(m_renamingFormat, {fullPath, finalName}));
     updateCurrentItemNumber(m_renamer->actuallyRenamedCounter());
 }
 
 void PerformRenameStage::singleBranch(FileMO& file)
 {
     const auto confirmRenameOf = [this](Node& item) {
+        if (!m_shouldBeInteractive)
+            return Answer::GoAhead;
         const QString fullPath = item.fullPath();
         const QVariantMap info{{u"path"_s, folderOf(fullPath)},
                                {u"fullPath"_s, fullPath},
@@ -224,8 +302,7 @@ void PerformRenameStage::singleBranch(FileMO& file)
     markDone(file);
 
     // The siblings that waited for the name just given up, each renamed with its own source-item flag.
-    for (auto next = file.mustBeRenamedBefore(); next && isPending(*next) && !m_shouldAbort;
-         next = next->mustBeRenamedBefore()) {
+    for (auto next = waitingFor(file); next && isPending(*next) && !m_shouldAbort; next = waitingFor(*next)) {
         DebugLog("****** dependency chain resolved ");
         const Answer chained = confirmRenameOf(*next);
         if (m_shouldAbort)

@@ -15,9 +15,11 @@ namespace corvantis {
 
 class FileMO;
 class Node;
+class Predicate;
 
 // Changes the names on disk. Takes the selected files whose final name differs from their current
-// name, deepest first, so a folder is renamed after everything below it, and renames each in an order
+// name folder by folder, the deepest folder first, so a folder is renamed after everything inside it,
+// and renames the items of each folder in an order
 // in which no two items want the same name at once: two siblings that exchange their names are
 // swapped, an item whose final name a sibling still holds follows right after that sibling (a chain),
 // and siblings whose final names form a ring are renamed through one temporary name. Only the members
@@ -74,6 +76,10 @@ private:
     [[nodiscard]] std::vector<std::shared_ptr<Node>> ringStartingAt(FileMO& file);
     // Whether a related item may be renamed in this run now: selected, changing, not yet done.
     [[nodiscard]] bool isPending(Node& node);
+    // Notes the items that a sibling waits for.
+    void collectWaitedFor();
+    // The sibling waiting for the item's name; none when no one waits.
+    [[nodiscard]] std::shared_ptr<Node> waitingFor(Node& node);
     void markDone(Node& node);
 
     // Asks the user when the run is interactive; Skip also when the user stopped.
@@ -85,12 +91,16 @@ private:
 
     std::unique_ptr<ItemRenamer> m_renamer;
     QString m_stamp;
+    // The items this run may rename, and those it has handled (renamed, skipped or failed).
     QSet<qint64> m_selected;
+    QSet<qint64> m_done;
+    QSet<qint64> m_waitedFor;
     bool m_shouldAbort = false;
     bool m_shouldBeInteractive = true;
     bool m_showErrorDialog = true;
     bool m_shouldWarnIfInsideITunesLibary = true;
     bool m_shouldWarnIfInsideIPhotoLibray = true;
+    QString m_renamingFormat;
     // Source-item changes of the batch that was in hand when a save failed.
     ItemRenamer::SourceItemChanges m_unappliedSourceItemChanges;
 };

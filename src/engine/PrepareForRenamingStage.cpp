@@ -113,7 +113,6 @@ void PrepareForRenamingStage::prepareFolder(Node& folder)
     updateCurrentActionDescription(localizedFormat("Processing: %@", {path}));
     const qint32 depth = getDepthFor(folder);
     folder.setDepth(depth);
-
     auto children = folder.children();
     if (!children) {
         DebugLog("could not fetch the children of %@: %@", path, children.error().describe());
@@ -126,7 +125,6 @@ void PrepareForRenamingStage::prepareFolder(Node& folder)
         siblings.insert(siblingKey(child->name(), caseInsensitive), child);
 
     for (const auto& child : children.value()) {
-        child->setDepth(depth + 1);
         const auto blocker = cannotBeRenamedBefore(*child, siblings, caseInsensitive);
         if (!blocker)
             continue;

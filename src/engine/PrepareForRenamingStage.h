@@ -19,10 +19,13 @@ class StoreContext;
 [[nodiscard]] QString nextPassStampFor(RenameEngine* engine, StoreContext& context);
 
 // Writes onto the nodes what the renaming needs to choose a safe order, and renames nothing: each
-// node's depth, so that the deepest items go first and a folder follows everything below it; and,
-// among the children of each folder, which item must wait until a sibling has given up its current
-// name (`cannotBeRenamedBefore` / `mustBeRenamedBefore`) and which pairs exchange their names
-// (`mustBeSwapped`). Rings of three or more are left for the renaming to find.
+// folder's depth, so that the renaming can take the deepest folders first and rename a folder after
+// everything inside it; and, among the children of each folder, which item must wait until a sibling
+// has given up its current name (`cannotBeRenamedBefore` / `mustBeRenamedBefore`) and which pairs
+// exchange their names (`mustBeSwapped`). Rings of three or more are left for the renaming to find.
+//
+// The renaming reads the depth of folders only, so items that are not folders are not written: a
+// list of 100,000 files would otherwise cost as many row writes.
 //
 // Names are compared case-insensitively only in folders on case-insensitive volumes.
 class PrepareForRenamingStage : public ProcessingStage {

@@ -298,7 +298,7 @@ TEST(ItemRenamerTest, UnknownRenameModeTriesTheMethodsOfModeZero)
 {
     EXPECT_EQ(ItemRenamer::methodOrder(7), ItemRenamer::methodOrder(0));
     EXPECT_EQ(ItemRenamer(-1).renameMode(), 0);
-    EXPECT_EQ(ItemRenamer::methodOrder(2).constFirst(), ItemRenamer::Method::CatalogMove);
+    EXPECT_EQ(ItemRenamer::methodOrder(2).front(), ItemRenamer::Method::CatalogMove);
 }
 
 } // namespace corvantis

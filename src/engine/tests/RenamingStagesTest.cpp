@@ -139,7 +139,8 @@ protected:
 
 TEST_F(RenamingStagesTest, OrderMarksDepthsSwapsAndItemsThatWaitForASibling)
 {
-    readTree({{u"top/mid/swap-a"_s, "1"},
+    readTree({{u"top/mid/inner/x"_s, "0"},
+              {u"top/mid/swap-a"_s, "1"},
               {u"top/mid/swap-b"_s, "2"},
               {u"top/mid/waits"_s, "3"},
               {u"top/mid/frees"_s, "4"},
@@ -161,7 +162,7 @@ TEST_F(RenamingStagesTest, OrderMarksDepthsSwapsAndItemsThatWaitForASibling)
 
     EXPECT_EQ(at(u"top")->depth(), 0) << "the ghost of the added folder's parent";
     EXPECT_EQ(at(u"top/mid")->depth(), 1);
-    EXPECT_EQ(at(u"top/mid/waits")->depth(), 2);
+    EXPECT_EQ(at(u"top/mid/inner")->depth(), 2);
 
     for (const char16_t* member : {u"top/mid/swap-a", u"top/mid/swap-b"}) {
         EXPECT_TRUE(at(member)->mustBeSwapped());

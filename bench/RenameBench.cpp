@@ -1,0 +1,244 @@
+// Renaming at the size of a large list: 100,000 files in 1,000 folders of 100, on a disk-backed tree
+// (a folder under /var/tmp unless another folder is given as the first argument), logging off.
+//
+// The rename order and the renames, run as a renaming pipeline on a store that holds the read tree
+// and the new names (the preview, not timed), against a bare loop of renameat2 calls over the same kind
+// of tree, one folder descriptor per folder, measured in the same run: at most 3 times the loop.
+#include "engine/EngineSnapshot.h"
+#include "engine/FileMO.h"
+#include "engine/HeadlessEngineHost.h"
+#include "engine/PerformRenameStage.h"
+#include "engine/PrepareForRenamingStage.h"
+#include "engine/ProcessingPipeline.h"
+#include "engine/ReadItemsIntoDatabaseStage.h"
+#include "engine/RenameEngine.h"
+#include "engine/SourceItemManager.h"
+#include "engine/StoreContext.h"
+#include "engine/StoreStack.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+using namespace corvantis;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kFolders = 1000;
+constexpr int kFilesPerFolder = 100;
+constexpr int kRepeats = 5;
+
+// Wall-clock seconds, and the seconds of processor time (user and system) the process spent meanwhile:
+// on a shared machine the second moves less with the other work on it.
+struct Seconds {
+    double wall = 1e9;
+    double cpu = 1e9;
+
+    void keepBest(const Seconds& other)
+    {
+        wall = std::min(wall, other.wall);
+        cpu = std::min(cpu, other.cpu);
+    }
+};
+
+double processorSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+template <typename F> Seconds secondsFor(F&& work)
+{
+    const double cpuStart = processorSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return Seconds{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                   processorSeconds() - cpuStart};
+}
+
+QByteArray folderName(int folder)
+{
+    return QByteArray("Trip ") + QByteArray::number(folder).rightJustified(4, '0');
+}
+
+QByteArray fileName(int file, int generation)
+{
+    QByteArray name = "IMG_" + QByteArray::number(file).rightJustified(4, '0');
+    for (int i = 0; i < generation; ++i)
+        name += "_r";
+    return name + ".JPG";
+}
+
+bool makeTree(const QByteArray& root)
+{
+    if (::mkdir(root.constData(), 0755) != 0)
+        return false;
+    for (int folder = 0; folder < kFolders; ++folder) {
+        const QByteArray path = QByteArray(root + '/' + folderName(folder));
+        if (::mkdir(path.constData(), 0755) != 0)
+            return false;
+        for (int file = 0; file < kFilesPerFolder; ++file) {
+            const int fd = ::open(QByteArray(path + '/' + fileName(file, 0)).constData(),
+                                  O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd < 0)
+                return false;
+            ::close(fd);
+        }
+    }
+    ::sync();
+    return true;
+}
+
+// Renames every file of the tree from generation `generation` to the next; answers the renames made.
+long bareRenameLoop(const QByteArray& root, int generation)
+{
+    long renamed = 0;
+    for (int folder = 0; folder < kFolders; ++folder) {
+        const int fd =
+            ::open(QByteArray(root + '/' + folderName(folder)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        for (int file = 0; file < kFilesPerFolder; ++file) {
+            if (::renameat2(fd, fileName(file, generation).constData(), fd,
+                            fileName(file, generation + 1).constData(), RENAME_NOREPLACE) == 0)
+                ++renamed;
+        }
+        ::close(fd);
+    }
+    return renamed;
+}
+
+std::shared_ptr<EngineSnapshot> runSettings()
+{
+    auto snapshot = std::make_shared<EngineSnapshot>();
+    snapshot->globalSettings.setValue(u"processSubfolders"_s, qint64(1));
+    snapshot->globalSettings.setValue(u"retrieveEXIFInformation"_s, false);
+    snapshot->globalSettings.setValue(u"interactiveMode"_s, qint64(0));
+    return snapshot;
+}
+
+// Reads the tree into a fresh store and gives every file a new name (the preview), then times the
+// renaming pipeline; answers its seconds.
+Seconds renameWithStages(const QString& tree, const QString& scratch, quint64& renamed)
+{
+    QDir(scratch).removeRecursively();
+    auto opened = StoreStack::open(StoreStack::Options{scratch + u"/support", scratch + u"/runtime", false});
+    if (!opened) {
+        std::fprintf(stderr, "store: %s\n", qPrintable(opened.error().describe()));
+        return Seconds{-1, -1};
+    }
+    auto stack = std::move(opened).value();
+    (void)SourceItemManager::addSourceItem(tree);
+    const auto snapshot = runSettings();
+    {
+        StoreContext worker(stack->persistentStoreCoordinator());
+        ReadItemsIntoDatabaseStage reader;
+        reader.setSnapshot(snapshot);
+        reader.setManagedObjectContext(&worker);
+        CurrentContextScope scope(&worker);
+        (void)reader.process();
+        (void)worker.save();
+        worker.reset();
+
+        auto ids = worker.fetchIds(FetchRequest(Entity::File, Predicate::equal(u"treatAsFolder"_s, false)));
+        if (!ids)
+            return Seconds{-1, -1};
+        for (size_t start = 0; start < ids.value().size(); start += 1000) {
+            const std::vector<qint64> batch(ids.value().begin() + qsizetype(start),
+                                            ids.value().begin() +
+                                                qsizetype(std::min(ids.value().size(), start + 1000)));
+            auto files = worker.objectsWithIds<FileMO>(Entity::File, batch);
+            if (!files)
+                return Seconds{-1, -1};
+            for (const auto& file : files.value()) {
+                const QString name = file->name();
+                file->setFinalName(name.left(name.size() - 4) + u"_r.JPG"_s);
+                file->setDiff(true);
+            }
+            (void)worker.save();
+            worker.reset();
+        }
+    }
+
+    HeadlessEngineHost host(stack.get(), *snapshot);
+    RenameEngine engine(host);
+    ProcessingPipeline pipeline(PipelineKind::Renaming);
+    pipeline.setEngine(&engine);
+    pipeline.setSnapshot(snapshot);
+    pipeline.addStage(std::make_unique<PrepareForRenamingStage>());
+    auto perform = std::make_unique<PerformRenameStage>();
+    PerformRenameStage* performStage = perform.get();
+    pipeline.addStage(std::move(perform));
+    const Seconds seconds = secondsFor([&] { (void)pipeline.process(); });
+    renamed = performStage->actuallyRenamedCounter();
+    return seconds;
+}
+
+void report(const char* what, double value, const char* unit, double target)
+{
+    std::printf("%-62s %9.3f %s  (target %.3f %s: %s)\n", what, value, unit, target, unit,
+                value <= target ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"/var/tmp"_s;
+    QTemporaryDir scratch(base + u"/corvantis-rename-bench-XXXXXX"_s);
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "cannot make a folder in %s\n", qPrintable(base));
+        return 1;
+    }
+    struct statfs volume {};
+    if (::statfs(QFile::encodeName(scratch.path()).constData(), &volume) == 0 && volume.f_type == TMPFS_MAGIC)
+        std::printf("warning: %s is on tmpfs, not on a disk\n", qPrintable(scratch.path()));
+
+    const QString bareTree = scratch.filePath(u"bare"_s);
+    const QString stageTree = scratch.filePath(u"stages"_s);
+    std::printf("making two trees of %d files in %s ...\n", kFolders * kFilesPerFolder,
+                qPrintable(scratch.path()));
+    if (!makeTree(QFile::encodeName(bareTree)) || !makeTree(QFile::encodeName(stageTree))) {
+        std::fprintf(stderr, "could not make the trees\n");
+        return 1;
+    }
+
+    Seconds bare;
+    Seconds stages;
+    long bareRenamed = 0;
+    quint64 stagesRenamed = 0;
+    for (int round = 0; round < kRepeats; ++round) {
+        bare.keepBest(secondsFor([&] { bareRenamed = bareRenameLoop(QFile::encodeName(bareTree), round); }));
+        const Seconds seconds = renameWithStages(stageTree, scratch.filePath(u"store"_s), stagesRenamed);
+        if (seconds.wall < 0)
+            return 1;
+        stages.keepBest(seconds);
+        std::printf("round %d: bare loop renamed %ld, the stages renamed %llu\n", round + 1, bareRenamed,
+                    static_cast<unsigned long long>(stagesRenamed));
+    }
+
+    std::printf("bare renameat2 loop over %d files (best of %d)     %9.3f s wall, %9.3f s processor\n",
+                kFolders * kFilesPerFolder, kRepeats, bare.wall, bare.cpu);
+    std::printf("rename order and renames (best of %d)             %9.3f s wall, %9.3f s processor\n",
+                kRepeats, stages.wall, stages.cpu);
+    std::printf("processor time, times the bare loop's: %.3f x\n", stages.cpu / bare.cpu);
+    report("renaming 100,000 files, wall clock, times the bare loop", stages.wall / bare.wall, "x", 3.0);
+    return stages.wall / bare.wall <= 3.0 && stagesRenamed == quint64(kFolders * kFilesPerFolder) ? 0 : 2;
+}
