@@ -267,8 +267,8 @@ int ItemRenamer::linkThenUnlink(Folder& folder, const QByteArray& from, const QB
         return 0;
     const int error = errno;
     // Take the new link away again, but only while it still is the same file as the old name.
-    struct stat oldStatus {
-    }, newStatus{};
+    struct stat oldStatus {};
+    struct stat newStatus {};
     if (::fstatat(folder.fd, from.constData(), &oldStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
         ::fstatat(folder.fd, to.constData(), &newStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
         oldStatus.st_dev == newStatus.st_dev && oldStatus.st_ino == newStatus.st_ino)
@@ -377,34 +377,48 @@ void ItemRenamer::beginOperation()
 bool ItemRenamer::failWith(const QString& reason)
 {
     m_failureReasonString = reason;
-    for (const QString& note : std::as_const(m_strandedNotes))
-        m_failureReasonString += u' ' + note;
+    appendStrandedNotes();
     if (!m_strandedNotes.isEmpty())
         m_groupFailure = GroupFailure::LeftChanged;
     return false;
+}
+
+void ItemRenamer::appendStrandedNotes()
+{
+    for (const QString& note : std::as_const(m_strandedNotes)) {
+        if (!m_failureReasonString.contains(note))
+            m_failureReasonString += u' ' + note;
+    }
 }
 
 ItemRenamer::MoveResult ItemRenamer::moveToUniqueName(Folder& folder, const QByteArray& from,
                                                       const char* prefix, const QByteArray& keepAtEnd,
                                                       QByteArray& takenName)
 {
+    // A taken temporary name only means another try; it is no reason to report.
+    const QString reason = m_failureReasonString;
     MoveResult result{EEXIST, {}};
     for (int attempt = 0; attempt < 8 && result.error == EEXIST; ++attempt) {
+        m_failureReasonString = reason;
         takenName = uniqueName(prefix, keepAtEnd);
         result = moveItem(folder, from, takenName);
     }
     return result;
 }
 
-bool ItemRenamer::renameSingle(Folder& folder, const QByteArray& from, const QByteArray& to)
+bool ItemRenamer::renameSingle(Folder& folder, const QByteArray& from, const QByteArray& to,
+                               QByteArray* strandedAt)
 {
     if (const QString reason = reasonAgainstNewName(to); !reason.isEmpty()) {
         m_failureReasonString = reason;
         return false;
     }
     const MoveResult result = moveItem(folder, from, to);
-    if (result.stranded())
+    if (result.stranded()) {
         noteStranded(from, result.strandedAt);
+        if (strandedAt)
+            *strandedAt = result.strandedAt;
+    }
     return result.ok();
 }
 
@@ -436,9 +450,12 @@ bool ItemRenamer::renameWithMethod(Method method, const QString& fullPath, const
 {
     beginOperation();
     Folder* folder = folderAt(folderOf(fullPath));
-    if (!folder)
+    const QByteArray to = onDisk(newName);
+    if (!folder || !checkItem(*folder, from))
         return false;
-    const MoveResult result = moveItemWith(method, *folder, from, onDisk(newName));
+    if (const QString reason = reasonAgainstNewName(to); !reason.isEmpty())
+        return failWith(reason);
+    const MoveResult result = moveItemWith(method, *folder, from, to);
     noteFailure(result.error);
     if (result.stranded())
         noteStranded(from, result.strandedAt);
@@ -544,10 +561,12 @@ bool ItemRenamer::swapItems(const QString& folderPath, const Item& first, const 
     // case, give the exact final name.
     const auto settle = [&](const Item& item, const QByteArray& nowAt) -> QString {
         const QByteArray wanted = item.finalName.isEmpty() ? nowAt : onDisk(item.finalName);
-        if (wanted == nowAt || renameSingle(*folder, nowAt, wanted))
+        QByteArray strandedAt;
+        if (wanted == nowAt || renameSingle(*folder, nowAt, wanted, &strandedAt))
             return fromDisk(wanted);
         m_caseFixFailures.append(item.name);
-        return fromDisk(nowAt);
+        appendStrandedNotes();
+        return fromDisk(strandedAt.isEmpty() ? nowAt : strandedAt);
     };
     const QString firstNow = settle(first, b);
     const QString secondNow = settle(second, a);

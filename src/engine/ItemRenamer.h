@@ -111,7 +111,8 @@ public:
     [[nodiscard]] const QString& failedItemName() const { return m_failedItemName; }
 
     // The three methods on their own, for one item: `newName` and `currentName` are display names.
-    // Each answers whether the item now has the new name; a change of case goes through a placeholder.
+    // Each refuses what `renameCurrentName` refuses and answers whether the item now has the new name;
+    // a change of case goes through a placeholder. Nothing is counted or recorded.
     [[nodiscard]] bool renameUsingLionMode(const QString& newName, const QString& fullPath,
                                            const QString& currentName);
     [[nodiscard]] bool renameUsingFileManagerMode(const QString& fullPath, const QString& newName);
@@ -155,6 +156,7 @@ private:
     // Sets the reason, followed by where items were left that could not be given back their names;
     // answers NO.
     bool failWith(const QString& reason);
+    void appendStrandedNotes();
     // The reason a name cannot be given to an item; empty when it can.
     [[nodiscard]] static QString reasonAgainstNewName(const QByteArray& fileSystemName);
     // Refuses a symbolic link or an item that cannot be examined; sets the reason.
@@ -173,7 +175,9 @@ private:
     // Moves to a fresh unique name that begins with `prefix`; answers the name taken.
     [[nodiscard]] MoveResult moveToUniqueName(Folder& folder, const QByteArray& from, const char* prefix,
                                               const QByteArray& keepAtEnd, QByteArray& takenName);
-    [[nodiscard]] bool renameSingle(Folder& folder, const QByteArray& from, const QByteArray& to);
+    // `strandedAt` receives the placeholder name an item was left under when even the undo failed.
+    [[nodiscard]] bool renameSingle(Folder& folder, const QByteArray& from, const QByteArray& to,
+                                    QByteArray* strandedAt = nullptr);
     [[nodiscard]] bool renameWithMethod(Method method, const QString& fullPath, const QByteArray& from,
                                         const QString& newName);
     // Exchanges two names atomically, or through a temporary name where the file system cannot.

@@ -108,6 +108,43 @@ TEST(ItemRenamerTest, NoMethodOrFallbackEverReplacesAnExistingFile)
     }
 }
 
+TEST(ItemRenamerTest, EachMethodOnItsOwnRefusesATakenNameAndRenamesToAFreeOne)
+{
+    using Call = bool (*)(ItemRenamer&, const QString& folder);
+    // The catalog methods run where the rename flags are refused, so that their own calls are used.
+    const struct {
+        const char* method;
+        bool refuseFlags;
+        Call taken;
+        Call free;
+    } methods[] = {
+        {"file-manager move", false,
+         [](ItemRenamer& r, const QString& f) { return r.renameUsingLionMode(u"b"_s, f + u"/a"_s, u"a"_s); },
+         [](ItemRenamer& r, const QString& f) { return r.renameUsingLionMode(u"c"_s, f + u"/a"_s, u"a"_s); }},
+        {"catalog rename", true,
+         [](ItemRenamer& r, const QString& f) { return r.renameUsingFileManagerMode(f + u"/a"_s, u"b"_s); },
+         [](ItemRenamer& r, const QString& f) { return r.renameUsingFileManagerMode(f + u"/a"_s, u"c"_s); }},
+        {"catalog move", true,
+         [](ItemRenamer& r, const QString& f) {
+             return r.renameUsingLeopardMode(u"b"_s, f + u"/a"_s, u"a"_s);
+         },
+         [](ItemRenamer& r, const QString& f) {
+             return r.renameUsingLeopardMode(u"c"_s, f + u"/a"_s, u"a"_s);
+         }},
+    };
+    for (const auto& m : methods) {
+        SCOPED_TRACE(m.method);
+        test::TempTree tree;
+        makeFiles(tree, {{u"a"_s, "A"}, {u"b"_s, "B"}});
+        FakeDiskScope scope(m.refuseFlags);
+        ItemRenamer renamer;
+        EXPECT_FALSE(m.taken(renamer, tree.root()));
+        EXPECT_EQ(renamer.failureReasonString(), ItemRenamer::alreadyExistsReasonText());
+        EXPECT_TRUE(m.free(renamer, tree.root()));
+        EXPECT_EQ(treeContents(tree.root()), (Contents{{u"c"_s, "A"}, {u"b"_s, "B"}}));
+    }
+}
+
 TEST(ItemRenamerTest, RefusesBadNamesAndSymbolicLinksBeforeAnyCall)
 {
     test::TempTree tree;
