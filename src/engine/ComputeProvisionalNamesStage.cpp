@@ -6,7 +6,7 @@
 #include "actions/UnicodeText.h"
 #include "actions/classic/ActionList.h"
 #include "actions/classic/CompositeActionBackend.h"
-#include "engine/AutoIncrementCounterStandIn.h"
+#include "options/AutoIncrementCounterManager.h"
 #include "engine/CVTSFileManager.h"
 #include "engine/FileMO.h"
 #include "engine/FilterManager.h"

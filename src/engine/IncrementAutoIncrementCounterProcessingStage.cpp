@@ -1,6 +1,6 @@
 #include "engine/IncrementAutoIncrementCounterProcessingStage.h"
 
-#include "engine/AutoIncrementCounterStandIn.h"
+#include "options/AutoIncrementCounterManager.h"
 
 namespace corvantis {
 

@@ -1,7 +1,6 @@
 # corvantis_engine: the rename engine, its pipelines and stages, and the host interface the shell and
 # the command line implement.
 add_library(corvantis_engine STATIC
-  AutoIncrementCounterStandIn.h
   CleanUpFilesStage.cpp CleanUpFilesStage.h
   CleanUpProcessingErrorsStage.cpp CleanUpProcessingErrorsStage.h
   CleanUpStage.cpp CleanUpStage.h
