@@ -7,7 +7,7 @@
 #include "actions/classic/ActionList.h"
 #include "actions/classic/ClassicActions.h"
 #include "actions/classic/CompositeActionBackend.h"
-#include "engine/QVStringUtilities.h"
+#include "core/QVStringUtilities.h"
 
 #include <QCoreApplication>
 

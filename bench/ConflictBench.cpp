@@ -8,14 +8,14 @@
 // same run (every record loaded in batches, one attribute written, saved per batch), so the ratios
 // hold on a busy machine.
 #include "engine/CopyNewNamesToSlavedFiles.h"
-#include "engine/DebugLog.h"
-#include "engine/FileMO.h"
+#include "core/DebugLog.h"
+#include "store/FileMO.h"
 #include "engine/PrepareSlavingStage.h"
-#include "engine/RecordBatches.h"
+#include "store/RecordBatches.h"
 #include "engine/RenameEngine.h"
 #include "engine/ResolveFileNameConflictsStage.h"
-#include "engine/StoreContext.h"
-#include "engine/StoreStack.h"
+#include "store/StoreContext.h"
+#include "store/StoreStack.h"
 #include "platform/Folders.h"
 
 #include <QCoreApplication>

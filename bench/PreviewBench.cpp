@@ -10,8 +10,8 @@
 #include "engine/ProgressInfo.h"
 #include "engine/ReadItemsIntoDatabaseStage.h"
 #include "engine/SourceItemManager.h"
-#include "engine/StoreContext.h"
-#include "engine/StoreStack.h"
+#include "store/StoreContext.h"
+#include "store/StoreStack.h"
 #include "platform/PropertyList.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 // and the new names (the preview, not timed), against a bare loop of renameat2 calls over the same kind
 // of tree, one folder descriptor per folder, measured in the same run: at most 3 times the loop.
 #include "engine/EngineSnapshot.h"
-#include "engine/FileMO.h"
+#include "store/FileMO.h"
 #include "engine/HeadlessEngineHost.h"
 #include "engine/PerformRenameStage.h"
 #include "engine/PrepareForRenamingStage.h"
@@ -13,8 +13,8 @@
 #include "engine/ReadItemsIntoDatabaseStage.h"
 #include "engine/RenameEngine.h"
 #include "engine/SourceItemManager.h"
-#include "engine/StoreContext.h"
-#include "engine/StoreStack.h"
+#include "store/StoreContext.h"
+#include "store/StoreStack.h"
 
 #include <QCoreApplication>
 #include <QDir>

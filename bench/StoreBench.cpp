@@ -4,11 +4,11 @@
 // a case-insensitive full-path look-up. Each figure is printed with its target and its ratio to the
 // same work done with bare SQLite statements on a three-column table in the same run, so the ratios
 // hold on a busy machine.
-#include "engine/FileMO.h"
-#include "engine/Node.h"
-#include "engine/RecordBatches.h"
-#include "engine/StoreContext.h"
-#include "engine/StoreStack.h"
+#include "store/FileMO.h"
+#include "store/Node.h"
+#include "store/RecordBatches.h"
+#include "store/StoreContext.h"
+#include "store/StoreStack.h"
 
 #include <sqlite3.h>
 

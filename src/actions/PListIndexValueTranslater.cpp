@@ -1,7 +1,7 @@
 #include "actions/PListIndexValueTranslater.h"
 
 #include "actions/ActionRoles.h"
-#include "engine/QVStringUtilities.h"
+#include "core/QVStringUtilities.h"
 #include "platform/PropertyList.h"
 
 #include <QVariantList>

@@ -2,8 +2,8 @@
 
 #include "actions/ActionStrings.h"
 #include "actions/UnicodeText.h"
-#include "engine/FileMO.h"
-#include "engine/StoreSchema.h"
+#include "store/FileMO.h"
+#include "store/StoreSchema.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
 #include "app/RenameCommand.h"
 
-#include "engine/CaseFolding.h"
+#include "core/CaseFolding.h"
 #include "engine/FilterManager.h"
 #include "engine/HeadlessEngineHost.h"
 #include "engine/ProgressInfo.h"
 #include "engine/RenameEngine.h"
-#include "engine/StoreContext.h"
+#include "store/StoreContext.h"
 #include "platform/DisplayName.h"
 
 #include <QDir>

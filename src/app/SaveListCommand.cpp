@@ -3,7 +3,7 @@
 #include "engine/HeadlessEngineHost.h"
 #include "engine/ProgressInfo.h"
 #include "engine/RenameEngine.h"
-#include "engine/StoreContext.h"
+#include "store/StoreContext.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "app/PreviewCommand.h"
 #include "app/RenameCommand.h"
 #include "app/SaveListCommand.h"
-#include "engine/DebugLog.h"
+#include "core/DebugLog.h"
 #include "platform/AppInfo.h"
 #include "platform/UserDefaults.h"
 

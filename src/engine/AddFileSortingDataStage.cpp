@@ -1,12 +1,12 @@
 #include "engine/AddFileSortingDataStage.h"
 
 #include "actions/ActionStrings.h"
-#include "engine/CVTSFileManager.h"
-#include "engine/FileMO.h"
-#include "engine/QVStringUtilities.h"
-#include "engine/RecordBatches.h"
-#include "engine/StoreContext.h"
-#include "engine/UUIDGenerator.h"
+#include "core/CVTSFileManager.h"
+#include "store/FileMO.h"
+#include "core/QVStringUtilities.h"
+#include "store/RecordBatches.h"
+#include "store/StoreContext.h"
+#include "core/UUIDGenerator.h"
 #include "toolkit/commons/Clock.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "engine/CleanUpStage.h"
 
-#include "engine/StoreContext.h"
+#include "store/StoreContext.h"
 
 namespace corvantis {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ProcessingStage.h"
-#include "engine/StoreSchema.h"
+#include "store/StoreSchema.h"
 
 namespace corvantis {
 

@@ -1,11 +1,11 @@
 #include "engine/CopyNewNamesToSlavedFiles.h"
 
 #include "actions/UnicodeText.h"
-#include "engine/FileMO.h"
+#include "store/FileMO.h"
 #include "engine/PrepareForRenamingStage.h"
-#include "engine/RecordBatches.h"
+#include "store/RecordBatches.h"
 #include "engine/SideCarPairing.h"
-#include "engine/StoreContext.h"
+#include "store/StoreContext.h"
 #include "platform/Log.h"
 
 #include <QSet>

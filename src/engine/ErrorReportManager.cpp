@@ -2,7 +2,7 @@
 
 #include "engine/ProgressInfo.h"
 #include "engine/RenameEngineUtilities.h"
-#include "engine/StoreContext.h"
+#include "store/StoreContext.h"
 #include "platform/AppInfo.h"
 #include "platform/Folders.h"
 #include "platform/Log.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Predicate.h"
+#include "store/Predicate.h"
 
 namespace corvantis {
 

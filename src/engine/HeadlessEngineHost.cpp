@@ -1,10 +1,10 @@
 #include "engine/HeadlessEngineHost.h"
 
-#include "engine/EngineControl.h"
-#include "engine/ProcessingError.h"
+#include "store/EngineControl.h"
+#include "store/ProcessingError.h"
 #include "engine/ProcessingPipeline.h"
-#include "engine/StoreContext.h"
-#include "engine/StoreStack.h"
+#include "store/StoreContext.h"
+#include "store/StoreStack.h"
 
 #include <cstdio>
 

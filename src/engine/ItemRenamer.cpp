@@ -1,7 +1,7 @@
 #include "engine/ItemRenamer.h"
 
-#include "engine/CaseFolding.h"
-#include "engine/DebugLog.h"
+#include "core/CaseFolding.h"
+#include "core/DebugLog.h"
 #include "platform/DisplayName.h"
 
 #include <QCoreApplication>

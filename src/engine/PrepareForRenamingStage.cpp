@@ -1,12 +1,12 @@
 #include "engine/PrepareForRenamingStage.h"
 
-#include "engine/CaseFolding.h"
-#include "engine/DebugLog.h"
+#include "core/CaseFolding.h"
+#include "core/DebugLog.h"
 #include "engine/FilterManager.h"
-#include "engine/Node.h"
+#include "store/Node.h"
 #include "engine/RenameEngine.h"
-#include "engine/StageFlagCounter.h"
-#include "engine/StoreContext.h"
+#include "store/StageFlagCounter.h"
+#include "store/StoreContext.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ProcessingStage.h"
-#include "engine/VolumeCaseSensitivity.h"
+#include "core/VolumeCaseSensitivity.h"
 
 #include <QHash>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "engine/PrepareSlavingStage.h"
 
-#include "engine/FileMO.h"
+#include "store/FileMO.h"
 #include "engine/PrepareForRenamingStage.h"
-#include "engine/RecordBatches.h"
+#include "store/RecordBatches.h"
 #include "engine/SideCarPairing.h"
-#include "engine/StoreContext.h"
+#include "store/StoreContext.h"
 #include "platform/Log.h"
 
 using namespace Qt::StringLiterals;

@@ -1,9 +1,9 @@
 #include "engine/ProcessingStage.h"
 
 #include "actions/ActionStrings.h"
-#include "engine/ProcessingError.h"
+#include "store/ProcessingError.h"
 #include "engine/ProgressInfo.h"
-#include "engine/StoreContext.h"
+#include "store/StoreContext.h"
 #include "platform/Log.h"
 
 #include <QThread>

@@ -1,14 +1,14 @@
 #include "engine/ReadItemsIntoDatabaseStage.h"
 
 #include "actions/ActionStrings.h"
-#include "engine/CVTSFileManager.h"
-#include "engine/DebugLog.h"
-#include "engine/FileMO.h"
+#include "core/CVTSFileManager.h"
+#include "core/DebugLog.h"
+#include "store/FileMO.h"
 #include "engine/FilterManager.h"
-#include "engine/QVStringUtilities.h"
+#include "core/QVStringUtilities.h"
 #include "engine/RenameEngine.h"
-#include "engine/SourceItem.h"
-#include "engine/StoreContext.h"
+#include "store/SourceItem.h"
+#include "store/StoreContext.h"
 #include "platform/Log.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "engine/EngineSnapshot.h"
 #include "engine/ProcessingPipeline.h"
-#include "engine/StageFlagCounter.h"
+#include "store/StageFlagCounter.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #include "engine/RenameEngineUtilities.h"
 
-#include "engine/DebugLog.h"
-#include "engine/EngineControl.h"
-#include "engine/Node.h"
-#include "engine/SourceItem.h"
-#include "engine/StoreContext.h"
+#include "core/DebugLog.h"
+#include "store/EngineControl.h"
+#include "store/Node.h"
+#include "store/SourceItem.h"
+#include "store/StoreContext.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,14 +2,14 @@
 
 #include "actions/RenameActionHelper.h"
 #include "actions/UnicodeText.h"
-#include "engine/CaseFolding.h"
-#include "engine/FileMO.h"
+#include "core/CaseFolding.h"
+#include "store/FileMO.h"
 #include "engine/FilterManager.h"
 #include "engine/PrepareForRenamingStage.h"
-#include "engine/RecordBatches.h"
+#include "store/RecordBatches.h"
 #include "engine/RenameEngine.h"
 #include "engine/RenameEngineUtilities.h"
-#include "engine/StoreContext.h"
+#include "store/StoreContext.h"
 #include "platform/Log.h"
 
 #include <QHash>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/Predicate.h"
+#include "store/Predicate.h"
 #include "engine/ProcessingStage.h"
 #include "engine/SideCarPairing.h"
-#include "engine/VolumeCaseSensitivity.h"
+#include "core/VolumeCaseSensitivity.h"
 
 #include <QList>
 #include <QString>

@@ -2,13 +2,13 @@
 
 #include "actions/ActionStrings.h"
 #include "actions/UnicodeText.h"
-#include "engine/DebugLog.h"
-#include "engine/FileMO.h"
+#include "core/DebugLog.h"
+#include "store/FileMO.h"
 #include "engine/FilterManager.h"
 #include "engine/PrepareForRenamingStage.h"
-#include "engine/RecordBatches.h"
+#include "store/RecordBatches.h"
 #include "engine/RenameEngine.h"
-#include "engine/StoreContext.h"
+#include "store/StoreContext.h"
 #include "platform/Log.h"
 
 #include <QSaveFile>

@@ -1,7 +1,7 @@
 #include "engine/SideCarPairing.h"
 
 #include "engine/EngineSnapshot.h"
-#include "engine/StoreSchema.h"
+#include "store/StoreSchema.h"
 #include "toolkit/commons/StringHelpers.h"
 
 using namespace Qt::StringLiterals;

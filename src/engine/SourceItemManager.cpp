@@ -1,9 +1,9 @@
 #include "engine/SourceItemManager.h"
 
-#include "engine/DebugLog.h"
-#include "engine/FileMO.h"
-#include "engine/SourceItem.h"
-#include "engine/StoreContext.h"
+#include "core/DebugLog.h"
+#include "store/FileMO.h"
+#include "store/SourceItem.h"
+#include "store/StoreContext.h"
 #include "metadata/MetadataStorage.h"
 #include "platform/Log.h"
 

@@ -1,6 +1,6 @@
 #include "metadata/ModernExifExtraction.h"
 
-#include "engine/DebugLog.h"
+#include "core/DebugLog.h"
 #include "metadata/MetadataStorage.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"

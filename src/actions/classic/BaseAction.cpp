@@ -4,7 +4,7 @@
 #include "actions/RenameActionHelper.h"
 #include "actions/UnicodeText.h"
 #include "actions/classic/ActionList.h"
-#include "engine/DebugLog.h"
+#include "core/DebugLog.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 

@@ -1,6 +1,6 @@
 #include "actions/classic/CVTSCustomDateFormatter.h"
 
-#include "engine/QVStringUtilities.h"
+#include "core/QVStringUtilities.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 

@@ -4,7 +4,7 @@
 #include "actions/classic/AddToBeginningAction.h"
 #include "actions/classic/CompositeActionBackend.h"
 #include "actions/classic/UnavailableAction.h"
-#include "engine/DebugLog.h"
+#include "core/DebugLog.h"
 #include "platform/UserDefaults.h"
 
 #include <algorithm>

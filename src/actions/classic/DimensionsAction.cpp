@@ -3,7 +3,7 @@
 #include "actions/ActionStrings.h"
 #include "actions/RenameActionHelper.h"
 #include "actions/UnicodeText.h"
-#include "engine/FileMO.h"
+#include "store/FileMO.h"
 
 using namespace Qt::StringLiterals;
 

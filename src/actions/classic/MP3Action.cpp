@@ -3,7 +3,7 @@
 #include "actions/ActionStrings.h"
 #include "actions/RenameActionHelper.h"
 #include "actions/UnicodeText.h"
-#include "metadata/TagLibraryHelper.h"
+#include "tags/TagLibraryHelper.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,7 +5,7 @@
 #include "actions/classic/ListFileReader.h"
 #include "actions/classic/RenameListLoader.h"
 #include "actions/classic/TabDelimitedFileListLoader.h"
-#include "engine/QVStringUtilities.h"
+#include "core/QVStringUtilities.h"
 #include "toolkit/commons/StringHelpers.h"
 
 using namespace Qt::StringLiterals;

@@ -6,9 +6,9 @@
 #include "actions/RenameActionHelper.h"
 #include "actions/UnicodeText.h"
 #include "actions/classic/CVTSCustomDateFormatter.h"
-#include "engine/CVTSFileManager.h"
-#include "engine/FileMO.h"
-#include "engine/QVStringUtilities.h"
+#include "core/CVTSFileManager.h"
+#include "store/FileMO.h"
+#include "core/QVStringUtilities.h"
 #include "platform/PropertyList.h"
 
 using namespace Qt::StringLiterals;

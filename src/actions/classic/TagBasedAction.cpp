@@ -1,7 +1,7 @@
 #include "actions/classic/TagBasedAction.h"
 
 #include "actions/ActionStrings.h"
-#include "metadata/TagLibraryHelper.h"
+#include "tags/TagLibraryHelper.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,7 +2,7 @@
 
 #include "actions/ActionStrings.h"
 #include "actions/RenameActionHelper.h"
-#include "metadata/TagLibraryHelper.h"
+#include "tags/TagLibraryHelper.h"
 
 using namespace Qt::StringLiterals;
 

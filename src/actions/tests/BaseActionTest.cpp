@@ -3,8 +3,8 @@
 #include "ActionsTestSupport.h"
 #include "actions/RenameActionHelper.h"
 #include "actions/UnicodeText.h"
-#include "engine/StoreSchema.h"
-#include "engine/tests/StoreTestSupport.h"
+#include "store/StoreSchema.h"
+#include "store/tests/StoreTestSupport.h"
 #include "support/LogCapture.h"
 
 using namespace Qt::StringLiterals;

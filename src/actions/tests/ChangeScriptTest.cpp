@@ -1,7 +1,7 @@
 #include "actions/ChangeScript.h"
 
 #include "ActionsTestSupport.h"
-#include "engine/QVStringUtilities.h"
+#include "core/QVStringUtilities.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,10 +1,10 @@
 #include "engine/CleanUpFilesStage.h"
 #include "engine/CleanUpProcessingErrorsStage.h"
-#include "engine/EngineControl.h"
-#include "engine/ProcessingError.h"
+#include "store/EngineControl.h"
+#include "store/ProcessingError.h"
 #include "engine/ProgressInfo.h"
-#include "engine/SourceItem.h"
-#include "engine/tests/StoreTestSupport.h"
+#include "store/SourceItem.h"
+#include "store/tests/StoreTestSupport.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/RenameEngine.h"
-#include "engine/VolumeCaseSensitivity.h"
+#include "core/VolumeCaseSensitivity.h"
 #include "engine/tests/StagesTestSupport.h"
 
 #include <optional>

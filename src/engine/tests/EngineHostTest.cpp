@@ -1,9 +1,9 @@
-#include "engine/EngineControl.h"
+#include "store/EngineControl.h"
 #include "engine/GlobalSettings.h"
 #include "engine/HeadlessEngineHost.h"
-#include "engine/ProcessingError.h"
+#include "store/ProcessingError.h"
 #include "engine/ProcessingPipeline.h"
-#include "engine/tests/StoreTestSupport.h"
+#include "store/tests/StoreTestSupport.h"
 #include "platform/UserDefaults.h"
 
 #include <QTemporaryDir>

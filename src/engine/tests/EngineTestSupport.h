@@ -4,7 +4,7 @@
 #include "engine/ProcessingPipeline.h"
 #include "engine/ProcessingStage.h"
 #include "engine/RenameEngine.h"
-#include "engine/tests/StoreTestSupport.h"
+#include "store/tests/StoreTestSupport.h"
 #include "platform/UserDefaults.h"
 
 #include <QStringList>

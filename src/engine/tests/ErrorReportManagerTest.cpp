@@ -1,5 +1,5 @@
 #include "engine/ErrorReportManager.h"
-#include "engine/tests/StoreTestSupport.h"
+#include "store/tests/StoreTestSupport.h"
 #include "support/TempTree.h"
 
 #include <QDir>

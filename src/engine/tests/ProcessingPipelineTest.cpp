@@ -1,6 +1,6 @@
-#include "engine/ProcessingError.h"
+#include "store/ProcessingError.h"
 #include "engine/ProgressInfo.h"
-#include "engine/SourceItem.h"
+#include "store/SourceItem.h"
 #include "engine/tests/EngineTestSupport.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "actions/classic/ClassicActions.h"
 #include "engine/ComputeProvisionalNamesStage.h"
 #include "engine/ProgressInfo.h"
-#include "engine/QVStringUtilities.h"
+#include "core/QVStringUtilities.h"
 #include "engine/ReadItemsIntoDatabaseStage.h"
 #include "engine/RenameEngine.h"
 #include "engine/tests/StagesTestSupport.h"

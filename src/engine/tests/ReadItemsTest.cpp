@@ -1,7 +1,7 @@
-#include "engine/EngineControl.h"
+#include "store/EngineControl.h"
 #include "engine/ReadItemsIntoDatabaseStage.h"
 #include "engine/RenameEngine.h"
-#include "engine/SourceItem.h"
+#include "store/SourceItem.h"
 #include "engine/SourceItemManager.h"
 #include "engine/tests/StagesTestSupport.h"
 

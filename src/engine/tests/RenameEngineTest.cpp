@@ -1,7 +1,7 @@
 #include "actions/FlatParameterList.h"
 #include "actions/classic/ActionList.h"
 #include "actions/classic/ClassicActions.h"
-#include "engine/EngineControl.h"
+#include "store/EngineControl.h"
 #include "engine/HeadlessEngineHost.h"
 #include "engine/ProgressInfo.h"
 #include "engine/RenameEngineUtilities.h"

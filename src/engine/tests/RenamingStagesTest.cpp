@@ -1,9 +1,9 @@
-#include "engine/EngineControl.h"
+#include "store/EngineControl.h"
 #include "engine/PerformRenameStage.h"
 #include "engine/PrepareForRenamingStage.h"
 #include "engine/ReadItemsIntoDatabaseStage.h"
 #include "engine/RenameEngine.h"
-#include "engine/VolumeCaseSensitivity.h"
+#include "core/VolumeCaseSensitivity.h"
 #include "engine/tests/RenameTestSupport.h"
 #include "engine/tests/StagesTestSupport.h"
 

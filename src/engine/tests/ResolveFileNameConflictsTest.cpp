@@ -1,4 +1,4 @@
-#include "engine/EngineControl.h"
+#include "store/EngineControl.h"
 #include "engine/ResolveFileNameConflictsStage.h"
 #include "engine/tests/ConflictsTestSupport.h"
 

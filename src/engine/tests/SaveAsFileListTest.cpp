@@ -1,4 +1,4 @@
-#include "engine/ProcessingError.h"
+#include "store/ProcessingError.h"
 #include "engine/SaveAsFileListStage.h"
 #include "engine/tests/ConflictsTestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "engine/AddFileSortingDataStage.h"
-#include "engine/CVTSFileManager.h"
+#include "core/CVTSFileManager.h"
 #include "engine/FilterManager.h"
 #include "engine/ReadItemsIntoDatabaseStage.h"
 #include "engine/RenameEngine.h"

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "engine/EngineSnapshot.h"
-#include "engine/FileMO.h"
-#include "engine/ProcessingError.h"
+#include "store/FileMO.h"
+#include "store/ProcessingError.h"
 #include "engine/ProcessingStage.h"
 #include "engine/ReadItemsIntoDatabaseStage.h"
 #include "engine/SourceItemManager.h"
-#include "engine/StoreContext.h"
-#include "engine/tests/StoreTestSupport.h"
+#include "store/StoreContext.h"
+#include "store/tests/StoreTestSupport.h"
 #include "platform/UserDefaults.h"
 #include "support/TempTree.h"
 

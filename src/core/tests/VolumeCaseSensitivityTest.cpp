@@ -1,0 +1,57 @@
+#include "core/VolumeCaseSensitivity.h"
+
+#include "core/CaseFolding.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+TEST(CaseFoldingTest, NamesThatDifferOnlyInCaseMeet)
+{
+    const struct {
+        QString first, second;
+        bool same;
+    } cases[] = {
+        {u"Report.TXT"_s, u"report.txt"_s, true},
+        {u"Straße"_s, u"STRASSE"_s, true},
+        {u"ΣΊΣΥΦΟΣ"_s, u"σίσυφος"_s, true},
+        {u"\u2126"_s, u"ω"_s, true},       // the ohm sign folds like omega
+        {u"\u0130"_s, u"i\u0307"_s, true}, // dotted capital I, composed again after folding
+        {u"É"_s, u"é"_s, true},
+        {u"a.txt"_s, u"b.txt"_s, false},
+        {u"e\u0301"_s, u"é"_s, true}, // decomposed and composed spellings
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first.toStdString() + " / " + c.second.toStdString());
+        EXPECT_EQ(caseFolded(c.first) == caseFolded(c.second), c.same);
+    }
+    EXPECT_EQ(caseFolded(u""_s), u""_s);
+}
+
+TEST(VolumeCaseSensitivityTest, OrdinaryLinuxFoldersAreCaseSensitive)
+{
+    test::TempTree tree;
+    tree.folder(u"plain"_s);
+    VolumeCaseSensitivity volumes;
+    EXPECT_FALSE(volumes.isCaseInsensitive(tree.path(u"plain"_s)));
+    EXPECT_FALSE(volumes.isCaseInsensitive(tree.path(u"missing"_s)));
+    EXPECT_FALSE(VolumeCaseSensitivity::probeFolderIsCaseInsensitive(tree.path(u"plain"_s)));
+}
+
+TEST(VolumeCaseSensitivityTest, TestsCanForceEitherAnswer)
+{
+    test::TempTree tree;
+    VolumeCaseSensitivity volumes;
+    EXPECT_FALSE(volumes.isCaseInsensitive(tree.root()));
+    VolumeCaseSensitivity::setForcedAnswerForTesting(true);
+    EXPECT_TRUE(volumes.isCaseInsensitive(tree.root()));
+    VolumeCaseSensitivity::setForcedAnswerForTesting(false);
+    EXPECT_FALSE(VolumeCaseSensitivity().isCaseInsensitive(tree.root()));
+    VolumeCaseSensitivity::setForcedAnswerForTesting(std::nullopt);
+    EXPECT_FALSE(volumes.isCaseInsensitive(tree.root()));
+}
+
+} // namespace corvantis

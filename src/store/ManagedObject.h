@@ -1,0 +1,94 @@
+#pragma once
+
+#include "store/StoreSchema.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace corvantis {
+
+class StoreContext;
+
+// One record of the object store as seen by one context. The context keeps one object per record
+// (so two queries give the same object) for as long as someone holds it. Values are loaded on first
+// use; a placeholder (fault) holds none. Writes go to the context, which puts them into its open
+// transaction before its next query or save. A record object belongs to its context's thread.
+class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
+public:
+    virtual ~ManagedObject();
+    ManagedObject(const ManagedObject&) = delete;
+    ManagedObject& operator=(const ManagedObject&) = delete;
+
+    [[nodiscard]] Entity entity() const { return m_entity; }
+    [[nodiscard]] const EntityDescription& entityDescription() const
+    {
+        return EntityDescription::of(m_entity);
+    }
+    [[nodiscard]] QString entityName() const { return entityDescription().name(); }
+    [[nodiscard]] qint64 objectId() const { return m_id; }
+    // None once the context has forgotten the object (reset, or its deletion was saved).
+    [[nodiscard]] StoreContext* context() const { return m_context; }
+    [[nodiscard]] bool isFault() const { return m_values.empty(); }
+    [[nodiscard]] bool isDeleted() const { return m_deleted; }
+    [[nodiscard]] bool hasChanges() const { return m_pendingInsert || m_dirty != 0; }
+
+    // Key-value access by attribute name. A to-one relationship reads as the related record's id
+    // (qint64), or an invalid value when there is none. An unknown key is logged and reads as
+    // invalid; writing it does nothing. An invalid value removes the value (a Boolean or a pass
+    // stamp goes back to its default).
+    [[nodiscard]] QVariant value(const QString& key);
+    void setValue(const QString& key, const QVariant& value);
+
+    // The same by column index (the `NodeAttr`, `SourceItemAttr`, ... constants).
+    [[nodiscard]] QVariant valueAt(int index);
+    void setValueAt(int index, const QVariant& value);
+
+    // Typed reads and writes by column index; no value reads as the empty text, false, 0 or none.
+    [[nodiscard]] QString stringAt(int index);
+    [[nodiscard]] bool boolAt(int index) { return integerAt(index) != 0; }
+    [[nodiscard]] qint64 integerAt(int index);
+    [[nodiscard]] quint64 unsignedAt(int index) { return quint64(integerAt(index)); }
+    [[nodiscard]] std::optional<double> doubleAt(int index);
+    [[nodiscard]] QByteArray dataAt(int index);
+    // A null text or array removes the value.
+    void setStringAt(int index, const QString& text);
+    void setBoolAt(int index, bool value) { setStoredAt(index, qint64(value ? 1 : 0)); }
+    void setIntegerAt(int index, qint64 value) { setStoredAt(index, value); }
+    void setDoubleAt(int index, double value) { setStoredAt(index, value); }
+    void setDataAt(int index, const QByteArray& data);
+
+    // "<entity> <id>: key = value, ..." for logs and the store dump.
+    [[nodiscard]] QString description();
+
+protected:
+    ManagedObject(Entity entity, qint64 id, StoreContext* context);
+
+    // The related record of a to-one column, loaded; none when there is none or it is gone.
+    [[nodiscard]] std::shared_ptr<ManagedObject> relatedAt(int index);
+    void setRelatedAt(int index, const ManagedObject* object);
+
+private:
+    friend class StoreContext;
+    friend struct ManagedObjectDeleter;
+
+    [[nodiscard]] int checkedIndex(const QString& key) const;
+    // The kept value of the column (loading a placeholder first); none when the object is detached.
+    [[nodiscard]] const SqlValue* storedAt(int index);
+    void setStoredAt(int index, SqlValue value);
+
+    Entity m_entity;
+    qint64 m_id;
+    StoreContext* m_context;
+    std::vector<SqlValue> m_values; // empty while a placeholder
+    quint64 m_dirty = 0;            // one bit per column written since the last flush
+    bool m_pendingInsert = false;
+    bool m_queuedForUpdate = false;
+    bool m_deleted = false;
+};
+
+} // namespace corvantis

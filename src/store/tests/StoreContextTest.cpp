@@ -1,0 +1,438 @@
+#include "store/EngineControl.h"
+#include "store/ProcessingError.h"
+#include "store/RecordBatches.h"
+#include "store/SourceItem.h"
+#include "store/tests/StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+namespace {
+
+using test::addFile;
+using test::addGhost;
+using test::expectOk;
+using test::valueOf;
+
+QStringList pathsOf(const std::vector<std::shared_ptr<Node>>& nodes)
+{
+    QStringList paths;
+    for (const auto& node : nodes)
+        paths << node->fullPath();
+    return paths;
+}
+
+QStringList nodePaths(StoreContext& context, Entity entity, const Predicate& predicate = {},
+                      QList<SortDescriptor> sort = {})
+{
+    return pathsOf(valueOf(context.fetch<Node>(FetchRequest(entity, predicate, std::move(sort)))));
+}
+
+// Every behaviour runs on the file store and on the in-memory store alike.
+class StoreContextTest : public ::testing::TestWithParam<bool> {
+protected:
+    test::StoreFixture store{GetParam()};
+    StoreContext& context = store.main();
+};
+
+TEST_P(StoreContextTest, NodeQueriesSeeFilesAndGhostNodesFileQueriesOnlyFiles)
+{
+    auto ghost = addGhost(context, u"/photos"_s);
+    addFile(context, u"/photos/a.jpg"_s, ghost.get());
+    addFile(context, u"/photos/b"_s, ghost.get(), true);
+    expectOk(context.save());
+
+    EXPECT_EQ(nodePaths(context, Entity::Node),
+              (QStringList{u"/photos"_s, u"/photos/a.jpg"_s, u"/photos/b"_s}));
+    EXPECT_EQ(nodePaths(context, Entity::File), (QStringList{u"/photos/a.jpg"_s, u"/photos/b"_s}));
+    EXPECT_EQ(nodePaths(context, Entity::GhostNode), (QStringList{u"/photos"_s}));
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::Node, Predicate::equal(u"treatAsFolder"_s, true)))),
+              2);
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File, Predicate::equal(u"treatAsFolder"_s, true)))),
+              1);
+
+    // Records come back as their own classes: files as FileMO, ghost nodes as plain nodes.
+    for (const auto& node : valueOf(context.fetch<Node>(FetchRequest(Entity::Node))))
+        EXPECT_EQ(dynamic_cast<FileMO*>(node.get()) != nullptr, node->isFile())
+            << node->fullPath().toStdString();
+}
+
+TEST_P(StoreContextTest, DeletingAFolderDeletesEverythingBelowIt)
+{
+    auto ghost = addGhost(context, u"/top"_s);
+    auto folder = addFile(context, u"/top/folder"_s, ghost.get(), true);
+    auto inner = addFile(context, u"/top/folder/inner"_s, folder.get(), true);
+    addFile(context, u"/top/folder/inner/deep.txt"_s, inner.get());
+    addFile(context, u"/top/folder/file.txt"_s, folder.get());
+    addFile(context, u"/top/sibling.txt"_s, ghost.get());
+    auto item = context.insertSourceItem();
+    item->setPath(u"/top/folder"_s);
+    expectOk(context.save());
+
+    context.deleteObject(*folder);
+    expectOk(context.save());
+    EXPECT_EQ(nodePaths(context, Entity::Node), (QStringList{u"/top"_s, u"/top/sibling.txt"_s}));
+
+    context.deleteObject(*ghost);
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::Node))), 0);
+    // Deleting nodes leaves the other entities alone.
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::SourceItem))), 1);
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::EngineControl))), 1);
+}
+
+TEST_P(StoreContextTest, ARecordInsertedAndDeletedBeforeSavingTakesItsNewChildrenAlong)
+{
+    auto ghost = addGhost(context, u"/a"_s);
+    addFile(context, u"/a/b"_s, ghost.get());
+    context.deleteObject(*ghost);
+    expectOk(context.save());
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::Node))), 0);
+}
+
+TEST_P(StoreContextTest, UnsavedChangesAreSeenByTheirOwnContextAndByOthersOnlyAfterSaving)
+{
+    auto worker = store.newContext();
+    auto folder = addFile(*worker, u"/read/folder"_s, nullptr, true);
+    // The next item of a walk looks up its folder before anything was saved.
+    const auto byPath = FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, u"/read/folder"_s));
+    auto found = valueOf(worker->fetch<Node>(byPath));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front(), folder); // one object per record
+    folder->setFinalName(u"renamed"_s);
+    EXPECT_EQ(
+        valueOf(worker->count(FetchRequest(Entity::File, Predicate::equal(u"finalName"_s, u"renamed"_s)))),
+        1);
+
+    EXPECT_EQ(valueOf(context.count(byPath)), 0);
+    expectOk(worker->save());
+    auto seen = valueOf(context.fetch<FileMO>(byPath));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front()->finalName(), u"renamed"_s);
+
+    // A later change of another context shows in this context's next query of the same object.
+    folder->setFinalName(u"again"_s);
+    expectOk(worker->save());
+    EXPECT_EQ(valueOf(context.fetch<FileMO>(byPath)).front()->finalName(), u"again"_s);
+}
+
+TEST_P(StoreContextTest, ResetRollsBackAndForgetsRecordsWithTheirTransientState)
+{
+    auto saved = addFile(context, u"/kept.txt"_s);
+    expectOk(context.save());
+    saved->setFinalName(u"unsaved"_s);
+    auto unsaved = addFile(context, u"/dropped.txt"_s);
+    // A placeholder keeps its object and reloads its values.
+    context.refault(*saved);
+    EXPECT_TRUE(saved->isFault());
+    EXPECT_EQ(saved->finalName(), u"unsaved"_s);
+    EXPECT_EQ(saved->context(), &context);
+
+    context.reset();
+    EXPECT_EQ(saved->context(), nullptr);
+    EXPECT_EQ(unsaved->context(), nullptr);
+    EXPECT_FALSE(context.hasChanges());
+    auto files = valueOf(context.fetch<FileMO>(FetchRequest(Entity::File)));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files.front(), saved); // a new object: nothing it kept in memory survives
+    EXPECT_EQ(files.front()->finalName(), u"kept.txt"_s);
+
+    // Writing to a forgotten object does nothing.
+    saved->setFinalName(u"ignored"_s);
+    EXPECT_FALSE(context.hasChanges());
+
+    // Long runs of changes are written through in batches; a reset still takes all of them back.
+    for (int i = 0; i < 1500; ++i)
+        addFile(context, u"/many/"_s + QString::number(i));
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File))), 1501);
+    context.reset();
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File))), 1);
+}
+
+TEST_P(StoreContextTest, OutsideTextInQueriesIsOnlyEverAValue)
+{
+    const QStringList paths{u"/a/100%_done.txt"_s,
+                            u"/a/100xxdone.txt"_s,
+                            u"/a/it's \"quoted\".txt"_s,
+                            u"/a/x'); DROP TABLE node; --"_s,
+                            u"/a/b_c"_s,
+                            u"/a/bxc"_s,
+                            u"/a/b_c/d"_s,
+                            u"/A/B_C/Straße.JPG"_s,
+                            u"/a/BXC"_s};
+    for (const QString& path : paths)
+        addFile(context, path);
+    expectOk(context.save());
+
+    struct Case {
+        const char* name;
+        Predicate predicate;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"equal with % and _",
+         Predicate::equal(u"fullPath"_s, u"/a/100%_done.txt"_s),
+         {u"/a/100%_done.txt"_s}},
+        {"equal with quotes",
+         Predicate::equal(u"fullPath"_s, u"/a/it's \"quoted\".txt"_s),
+         {u"/a/it's \"quoted\".txt"_s}},
+        {"equal with SQL",
+         Predicate::equal(u"fullPath"_s, u"/a/x'); DROP TABLE node; --"_s),
+         {u"/a/x'); DROP TABLE node; --"_s}},
+        {"begins with _", Predicate::beginsWith(u"fullPath"_s, u"/a/b_"_s), {u"/a/b_c"_s, u"/a/b_c/d"_s}},
+        {"begins with folder", Predicate::beginsWith(u"fullPath"_s, u"/a/b_c/"_s), {u"/a/b_c/d"_s}},
+        {"begins with %", Predicate::beginsWith(u"fullPath"_s, u"/a/100%"_s), {u"/a/100%_done.txt"_s}},
+        {"ignoring case",
+         Predicate::equalIgnoringCase(u"fullPath"_s, u"/a/B_C/STRASSE.jpg"_s),
+         {u"/A/B_C/Straße.JPG"_s}},
+        {"ignoring case, other column", Predicate::equalIgnoringCase(u"name"_s, u"B_C"_s), {u"/a/b_c"_s}},
+        {"exact case among variants", Predicate::equal(u"fullPath"_s, u"/a/bxc"_s), {u"/a/bxc"_s}},
+        {"both case variants",
+         Predicate::equalIgnoringCase(u"fullPath"_s, u"/A/bXc"_s),
+         {u"/a/bxc"_s, u"/a/BXC"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(nodePaths(context, Entity::File, c.predicate), c.expected);
+    }
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::Node))), paths.size());
+}
+
+TEST_P(StoreContextTest, ComparisonsTreatRecordsWithoutAValueAsDifferent)
+{
+    auto stamped = addFile(context, u"/stamped"_s);
+    stamped->setStageFlag(u"0007"_s);
+    stamped->setRegex(1, u"x"_s);
+    stamped->setSlaved(true);
+    addFile(context, u"/fresh"_s);
+    auto ghost = addGhost(context, u"/ghost"_s);
+    expectOk(context.save());
+
+    EXPECT_EQ(nodePaths(context, Entity::Node, Predicate::notEqual(u"stageFlag"_s, u"0007"_s)),
+              (QStringList{u"/fresh"_s, u"/ghost"_s}));
+    EXPECT_EQ(nodePaths(context, Entity::File, Predicate::notEqual(u"regex1"_s, u"x"_s)),
+              (QStringList{u"/fresh"_s}));
+    EXPECT_EQ(nodePaths(context, Entity::File, Predicate::notEqual(u"slaved"_s, true)),
+              (QStringList{u"/fresh"_s}));
+    EXPECT_EQ(nodePaths(context, Entity::File, Predicate::equal(u"regex1"_s, nullptr)),
+              (QStringList{u"/fresh"_s}));
+    EXPECT_EQ(nodePaths(context, Entity::Node, Predicate::equal(u"treatAsFolder"_s, true)),
+              (QStringList{u"/ghost"_s}));
+    EXPECT_EQ(
+        nodePaths(context, Entity::Node,
+                  Predicate::equal(u"treatAsFolder"_s, false) && !Predicate::equal(u"stageFlag"_s, u""_s)),
+        (QStringList{u"/stamped"_s}));
+    EXPECT_EQ(nodePaths(context, Entity::Node,
+                        Predicate::falsePredicate() || Predicate::equal(u"name"_s, u"ghost"_s)),
+              (QStringList{u"/ghost"_s}));
+}
+
+TEST_P(StoreContextTest, QueriesWithUnknownKeysOrWrongValuesFail)
+{
+    const FetchRequest bad[] = {
+        FetchRequest(Entity::File, Predicate::equal(u"noSuchKey"_s, 1)),
+        FetchRequest(Entity::Node, Predicate::equal(u"slaved"_s, true)), // a File attribute
+        FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, 3)),
+        FetchRequest(Entity::File, Predicate::less(u"parent"_s, 3)),
+        FetchRequest(Entity::File, {}, {SortDescriptor::by(u"sourceNameChangeScript"_s)}),
+    };
+    for (const FetchRequest& request : bad)
+        EXPECT_FALSE(context.fetch(request).ok()) << request.predicate.description().toStdString();
+}
+
+TEST_P(StoreContextTest, SortsAndLimits)
+{
+    const struct {
+        const char* name;
+        const char* size;
+    } files[] = {{"b", "0000000000000020"},
+                 {"A", "0000000000000003"},
+                 {"a", "0000000000001000"},
+                 {"Ä", "0000000000000001"},
+                 {"c", "0000000000000020"}};
+    for (const auto& f : files) {
+        auto file = addFile(context, u"/s/"_s + QString::fromUtf8(f.name));
+        file->setSize(QString::fromUtf8(f.size));
+    }
+    auto names = [&](QList<SortDescriptor> sort, int limit = 0) {
+        QStringList result;
+        for (const auto& file :
+             valueOf(context.fetch<FileMO>(FetchRequest(Entity::File, {}, std::move(sort), limit))))
+            result << file->name();
+        return result;
+    };
+    // Ties keep the order of insertion.
+    EXPECT_EQ(names({SortDescriptor::by(u"name"_s, true, true)}),
+              (QStringList{u"A"_s, u"a"_s, u"b"_s, u"c"_s, u"Ä"_s}));
+    EXPECT_EQ(names({SortDescriptor::by(u"name"_s)}), (QStringList{u"A"_s, u"a"_s, u"b"_s, u"c"_s, u"Ä"_s}));
+    EXPECT_EQ(names({SortDescriptor::by(u"size"_s, false), SortDescriptor::by(u"name"_s, false)}),
+              (QStringList{u"a"_s, u"c"_s, u"b"_s, u"A"_s, u"Ä"_s}));
+    EXPECT_EQ(names({SortDescriptor::by(u"size"_s)}, 2), (QStringList{u"Ä"_s, u"A"_s}));
+    EXPECT_EQ(valueOf(context.fetchIds(FetchRequest(Entity::File, {}, {}, 3))).size(), 3u);
+}
+
+TEST_P(StoreContextTest, APassLoadsByIdInBatchesAndMarksEveryRecordOnce)
+{
+    for (int i = 0; i < 1000; ++i)
+        addFile(context, u"/p/"_s + QString::number(i));
+    expectOk(context.save());
+
+    auto worker = store.newContext();
+    const QString stamp = u"0042"_s;
+    const auto notStamped = FetchRequest(Entity::File, Predicate::notEqual(u"stageFlag"_s, stamp));
+    RecordBatches<FileMO> batches(*worker, notStamped, 300);
+    ASSERT_EQ(batches.count(), 1000u);
+    const std::vector<qint64> ids = valueOf(worker->fetchIds(notStamped));
+    // A record deleted by someone else during the pass is simply left out.
+    EXPECT_EQ(
+        valueOf(context.deleteAll(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, u"/p/500"_s)))),
+        1);
+    expectOk(context.save());
+    std::vector<qint64> visited;
+    std::vector<std::shared_ptr<FileMO>> batch;
+    while (batches.next(batch)) {
+        EXPECT_LE(batch.size(), 300u);
+        for (const auto& file : batch) {
+            visited.push_back(file->objectId());
+            file->setFinalName(file->name() + u"!");
+            file->setStageFlag(stamp);
+        }
+        expectOk(worker->save());
+        worker->reset();
+    }
+    EXPECT_FALSE(batches.error().has_value());
+    std::vector<qint64> expected = ids;
+    expected.erase(expected.begin() + 500);
+    EXPECT_EQ(visited, expected); // in the order of the id list
+    EXPECT_EQ(valueOf(context.count(notStamped)), 0);
+    EXPECT_EQ(
+        valueOf(context.fetch<FileMO>(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, u"/p/7"_s))))
+            .front()
+            ->finalName(),
+        u"7!"_s);
+}
+
+TEST_P(StoreContextTest, RelationshipsAndTheRenameOrderPair)
+{
+    auto ghost = addGhost(context, u"/f"_s);
+    auto a = addFile(context, u"/f/a"_s, ghost.get());
+    auto b = addFile(context, u"/f/b"_s, ghost.get());
+    auto c = addFile(context, u"/f/c"_s, ghost.get());
+    EXPECT_EQ(a->parent(), ghost);
+    EXPECT_EQ(ghost->parent(), nullptr);
+    EXPECT_EQ(valueOf(ghost->childCount()), 3);
+    EXPECT_EQ(pathsOf(valueOf(ghost->children())), (QStringList{u"/f/a"_s, u"/f/b"_s, u"/f/c"_s}));
+
+    a->setCannotBeRenamedBefore(b.get());
+    EXPECT_EQ(a->cannotBeRenamedBefore(), b);
+    EXPECT_EQ(b->mustBeRenamedBefore(), a);
+    EXPECT_EQ(b->value(u"mustBeRenamedBefore"_s), QVariant(a->objectId()));
+    // One-to-one: c taking b as its holder releases a.
+    c->setCannotBeRenamedBefore(b.get());
+    EXPECT_EQ(a->cannotBeRenamedBefore(), nullptr);
+    EXPECT_EQ(b->mustBeRenamedBefore(), c);
+    b->setMustBeRenamedBefore(a.get());
+    EXPECT_EQ(c->cannotBeRenamedBefore(), nullptr);
+    EXPECT_EQ(a->cannotBeRenamedBefore(), b);
+    expectOk(context.save());
+
+    // Deleting the holder clears the link instead of deleting the waiting item.
+    context.deleteObject(*b);
+    expectOk(context.save());
+    context.refaultAll();
+    EXPECT_FALSE(a->isDeleted());
+    EXPECT_EQ(a->cannotBeRenamedBefore(), nullptr);
+}
+
+TEST_P(StoreContextTest, AttributesKeepTheirKindsAndDefaults)
+{
+    auto file = context.insertFile();
+    file->setFullPath(u"/k"_s);
+    EXPECT_TRUE(file->canBeRenamedIndependently());
+    EXPECT_FALSE(file->mustBeSwapped());
+    EXPECT_EQ(file->stageFlag(), u""_s);
+    file->setManualOrder(quint64(1) << 40);
+    file->setSize(u"0000005000000000"_s);
+    file->setModDate(-12.5);
+    file->setSourceNameChangeScript(QByteArray("[{\"name\":\"k\"}]"));
+    file->setValue(u"exclusionRangeFinalLocationForSingleActionScenarioOnly"_s, -3);
+    file->setStageFlag(u"0001"_s);
+    file->setValue(u"noSuchKey"_s, 1);
+    expectOk(context.save());
+    const qint64 id = file->objectId();
+    context.reset();
+
+    auto loaded = valueOf(context.objectsWithIds<FileMO>(Entity::File, {id}));
+    ASSERT_EQ(loaded.size(), 1u);
+    FileMO& f = *loaded.front();
+    EXPECT_EQ(f.manualOrder(), quint64(1) << 40);
+    EXPECT_EQ(f.size(), u"0000005000000000"_s);
+    EXPECT_EQ(f.modDate(), -12.5);
+    EXPECT_FALSE(f.crDate().has_value());
+    EXPECT_EQ(f.sourceNameChangeScript(), QByteArray("[{\"name\":\"k\"}]"));
+    EXPECT_EQ(f.value(u"exclusionRangeFinalLocationForSingleActionScenarioOnly"_s), QVariant(qint64(-3)));
+    EXPECT_FALSE(f.value(u"noSuchKey"_s).isValid());
+
+    // Removing a value: a Boolean or a stamp goes back to its default, anything else to none.
+    f.setValue(u"sourceNameChangeScript"_s, QVariant());
+    f.setValue(u"stageFlag"_s, QVariant());
+    f.setValue(u"canBeRenamedIndependently"_s, QVariant());
+    expectOk(context.save());
+    context.refault(f);
+    EXPECT_FALSE(f.value(u"sourceNameChangeScript"_s).isValid());
+    EXPECT_EQ(f.value(u"stageFlag"_s), QVariant(u""_s));
+    EXPECT_TRUE(f.canBeRenamedIndependently());
+}
+
+TEST_P(StoreContextTest, BulkUpdatesAndDeletes)
+{
+    for (const QString& path : {u"/u/a.jpg"_s, u"/u/a.cr2"_s, u"/u/b.cr2"_s})
+        addFile(context, path)->setSlaved(path.endsWith(u".cr2"));
+    auto error = context.insertProcessingError();
+    error->setTitle(u"t"_s);
+    auto item = context.insertSourceItem();
+    item->setPath(u"/u"_s);
+    item->setReadInRoot(true);
+
+    EXPECT_EQ(valueOf(context.updateAll(FetchRequest(Entity::File, Predicate::equal(u"slaved"_s, true)),
+                                        u"slaved"_s, false)),
+              2);
+    EXPECT_EQ(valueOf(context.updateAll(FetchRequest(Entity::SourceItem), u"readInRoot"_s, false)), 1);
+    EXPECT_FALSE(item->readInRoot()); // loaded objects see the bulk change
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File, Predicate::equal(u"slaved"_s, true)))), 0);
+    EXPECT_EQ(
+        valueOf(context.updateAll(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, u"/u/b.cr2"_s)),
+                                  u"fullPath"_s, u"/u/B.CR2"_s)),
+        1);
+    EXPECT_EQ(nodePaths(context, Entity::File, Predicate::equalIgnoringCase(u"fullPath"_s, u"/U/b.cr2"_s)),
+              (QStringList{u"/u/B.CR2"_s}));
+
+    EXPECT_EQ(valueOf(context.deleteAll(FetchRequest(Entity::ProcessingError))), 1);
+    EXPECT_EQ(valueOf(context.deleteAll(FetchRequest(Entity::Node))), 3);
+    expectOk(context.save());
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::SourceItem))), 1);
+}
+
+TEST_P(StoreContextTest, AFailedSaveKeepsTheChangesUntilReset)
+{
+    for (int i = 0; i < 2; ++i)
+        context.insertSourceItem()->setPath(u"/same"_s);
+    EXPECT_FALSE(context.save().ok());
+    EXPECT_TRUE(context.hasChanges());
+    context.reset();
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::SourceItem))), 0);
+    context.insertSourceItem()->setPath(u"/same"_s);
+    expectOk(context.save());
+}
+
+std::string storeName(const ::testing::TestParamInfo<bool>& store)
+{
+    return store.param ? "InMemory" : "File";
+}
+
+INSTANTIATE_TEST_SUITE_P(FileAndMemory, StoreContextTest, ::testing::Values(false, true), storeName);
+
+} // namespace
+} // namespace corvantis
