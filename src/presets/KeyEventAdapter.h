@@ -14,7 +14,8 @@ namespace corvantis {
 // modifier and Meta the control modifier, as Qt arranges them on the platform the model comes from.
 namespace keyevents {
 
-[[nodiscard]] std::optional<quint32> carbonKeyCode(quint32 nativeScanCode, int qtKey, Qt::KeyboardModifiers qtModifiers);
+[[nodiscard]] std::optional<quint32> carbonKeyCode(quint32 nativeScanCode, int qtKey,
+                                                   Qt::KeyboardModifiers qtModifiers);
 [[nodiscard]] ModifierFlags modifierFlags(Qt::KeyboardModifiers qtModifiers);
 
 } // namespace keyevents
