@@ -3,7 +3,6 @@
 #include "actions/FlatParameterList.h"
 #include "actions/classic/ActionList.h"
 #include "actions/classic/ClassicActions.h"
-#include "processing/ProcessingActions.h"
 #include "core/DebugLog.h"
 #include "engine/EngineSnapshot.h"
 #include "engine/FilterManager.h"
@@ -18,6 +17,7 @@
 #include "platform/DisplayName.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "processing/ProcessingActions.h"
 
 #include <QDir>
 #include <QFileInfo>

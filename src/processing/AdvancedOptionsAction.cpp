@@ -71,8 +71,8 @@ int integerInRange(const QVariantMap& parameters, const QString& key, int count,
         if (ok && raw >= 0 && raw < count)
             return int(raw);
     }
-    logLine("advanced options: \"%@\" holds %@, which is not a valid value; %d is used instead", key,
-            value, repaired);
+    logLine("advanced options: \"%@\" holds %@, which is not a valid value; %d is used instead", key, value,
+            repaired);
     return repaired;
 }
 
@@ -163,8 +163,9 @@ void AdvancedOptionsAction::setParameterList(const QVariantMap& parameters)
                               std::pair{&kCustomConflictResolutionSecondSortOrder, &m_secondSortOrder},
                               std::pair{&kCustomConflictResolutionThirdSortOrder, &m_thirdSortOrder}}) {
         *field = ConflictResolutionSortingMode(
-            parameters.contains(*key) ? integerInRange(parameters, *key, kConflictResolutionSortingModeCount, 0)
-                                      : 0);
+            parameters.contains(*key)
+                ? integerInRange(parameters, *key, kConflictResolutionSortingModeCount, 0)
+                : 0);
     }
     m_customShootingDateOrderActive = booleanOrFalse(parameters, kCustomShootingDateOrderActive);
     if (const QVariant order = parameters.value(kPriorityOrder); order.typeId() == QMetaType::QVariantList)
@@ -326,7 +327,8 @@ void AdvancedOptionsAction::setCustomShootingDateOrderActive(bool active)
 
 void AdvancedOptionsAction::setTimezoneBehaviour(int behaviour)
 {
-    change(kTimezoneBehaviour, m_timezoneBehaviour, behaviour == kCurrentLocale ? kCurrentLocale : kCameraTime);
+    change(kTimezoneBehaviour, m_timezoneBehaviour,
+           behaviour == kCurrentLocale ? kCurrentLocale : kCameraTime);
 }
 
 void AdvancedOptionsAction::setCustomShootingDateOrderList(const QVariantList& order)

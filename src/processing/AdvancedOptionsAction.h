@@ -85,7 +85,10 @@ public:
 
     // --- What the engine reads
     [[nodiscard]] bool isCustomConflictResolutionActive() const { return m_customConflictResolutionActive; }
-    [[nodiscard]] bool isCustomShootingDatePriorityOrderActive() const { return m_customShootingDateOrderActive; }
+    [[nodiscard]] bool isCustomShootingDatePriorityOrderActive() const
+    {
+        return m_customShootingDateOrderActive;
+    }
     [[nodiscard]] int scheme() const { return int(m_scheme); }
     // 1 keeps the first item of a clash unchanged, 0 numbers it too.
     [[nodiscard]] int firstUnchanged() const { return m_firstNameUnchanged; }
@@ -130,7 +133,10 @@ public:
     void setTimezoneBehaviour(int behaviour);
     // The custom shooting-date order in its stored form; empty until an order is loaded or set, which
     // means the built-in order.
-    [[nodiscard]] const QVariantList& customShootingDateOrderList() const { return m_customShootingDateOrder; }
+    [[nodiscard]] const QVariantList& customShootingDateOrderList() const
+    {
+        return m_customShootingDateOrder;
+    }
     // Stores the order as `sanitizedPriorityOrder` reads it.
     void setCustomShootingDateOrderList(const QVariantList& order);
 

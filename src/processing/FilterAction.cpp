@@ -256,8 +256,8 @@ void FilterAction::initialize()
 
 QVariantMap FilterAction::defaultParameters() const
 {
-    const QVariantMap condition{{u"selector"_s, u"FileName"_s}, {u"subSelector"_s, u"StartsWith"_s},
-                                {u"text"_s, QString()}};
+    const QVariantMap condition{
+        {u"selector"_s, u"FileName"_s}, {u"subSelector"_s, u"StartsWith"_s}, {u"text"_s, QString()}};
     return {{kActive, true},
             {kAnyOrAll, u"Any"_s},
             {kFilesFoldersOrBoth, u"Both"_s},

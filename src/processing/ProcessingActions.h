@@ -24,9 +24,9 @@ AdvancedOptionsAdding addAdvancedOptionsAction(CompositeRenameAction& list);
 
 // The notice of a refused addition.
 struct AdvancedOptionsAlreadyPresentNotice {
-    [[nodiscard]] static QString messageText();     // "Advanced Options Already Present"
+    [[nodiscard]] static QString messageText(); // "Advanced Options Already Present"
     [[nodiscard]] static QString informativeText();
-    [[nodiscard]] static QString buttonTitle();     // "OK"
+    [[nodiscard]] static QString buttonTitle(); // "OK"
 };
 
 // What a stored action list does against the rule "one advanced-options step, first": one line per

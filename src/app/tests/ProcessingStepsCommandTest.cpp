@@ -93,12 +93,13 @@ TEST_F(ProcessingStepsCommandTest, PreviewRenamesOnlyWhatPassesTheFilter)
 
     const QVariantList allOf{condition(u"FileName"_s, u"StartsWith"_s, u"img"_s),
                              condition(u"FileExtension"_s, u"NotIs"_s, u".txt"_s)};
-    EXPECT_EQ(run(u"preview"_s, {filter(allOf, u"All"_s), addEnd}, {u"--subfolders"_s, u"--process"_s, u"files"_s}),
-              "IMG_1.jpg -> IMG_1_x.jpg\n"
-              "Trips/IMG_3.JPG -> IMG_3_x.JPG\n"
-              "img_2.txt -> img_2.txt\n"
-              "notes.png -> notes.png\n"
-              "notes.txt -> notes.txt\n");
+    EXPECT_EQ(
+        run(u"preview"_s, {filter(allOf, u"All"_s), addEnd}, {u"--subfolders"_s, u"--process"_s, u"files"_s}),
+        "IMG_1.jpg -> IMG_1_x.jpg\n"
+        "Trips/IMG_3.JPG -> IMG_3_x.JPG\n"
+        "img_2.txt -> img_2.txt\n"
+        "notes.png -> notes.png\n"
+        "notes.txt -> notes.txt\n");
 
     // An inactive filter lets everything through; a damaged one nothing, and says why.
     QVariantMap off = filter(allOf, u"All"_s);
@@ -126,13 +127,14 @@ TEST_F(ProcessingStepsCommandTest, TheFilterTellsFilesFromFolders)
     tree.file(u"root/Album/b.txt"_s);
     const QVariantMap addFront = step(u"Add to front"_s, {{u"string"_s, u"New "_s}});
     const QStringList both{u"--subfolders"_s, u"--process"_s, u"both"_s};
-    EXPECT_EQ(run(u"preview"_s, {filter({condition(u"FileName"_s, u"Contains"_s)}, u"Any"_s, u"Folders"_s), addFront},
+    EXPECT_EQ(run(u"preview"_s,
+                  {filter({condition(u"FileName"_s, u"Contains"_s)}, u"Any"_s, u"Folders"_s), addFront},
                   both),
               "Album -> New Album\n"
               "Album/b.txt -> b.txt\n"
               "a.txt -> a.txt\n");
-    EXPECT_EQ(run(u"preview"_s, {filter({condition(u"FileName"_s, u"Contains"_s)}, u"All"_s, u"Files"_s), addFront},
-                  both),
+    EXPECT_EQ(run(u"preview"_s,
+                  {filter({condition(u"FileName"_s, u"Contains"_s)}, u"All"_s, u"Files"_s), addFront}, both),
               "Album -> Album\n"
               "Album/b.txt -> New b.txt\n"
               "a.txt -> New a.txt\n");

@@ -130,7 +130,8 @@ TEST_F(AdvancedOptionsActionTest, RepairsDamagedValues)
 
     // Booleans of another type are off; a missing sort order is the first mode.
     auto action = createAction<AdvancedOptionsAction>();
-    action->setParameterList({{u"pairingActive"_s, u"YES"_s}, {u"customConflictResolutionActive"_s, qint64(1)}});
+    action->setParameterList(
+        {{u"pairingActive"_s, u"YES"_s}, {u"customConflictResolutionActive"_s, qint64(1)}});
     EXPECT_FALSE(action->pairingActive());
     EXPECT_FALSE(action->isCustomConflictResolutionActive());
     EXPECT_EQ(action->firstSortOrder(), 0);
@@ -178,10 +179,11 @@ TEST_F(AdvancedOptionsActionTest, StoredParametersRoundTripAndEditsAreAnnounced)
     action->setValueForKey(u"pairingActive"_s, true);
     action->setValueForKey(u"timezoneBehaviour"_s, qint64(1));
     action->setValueForKey(u"pairingActive"_s, true); // unchanged: not announced again
-    EXPECT_EQ(announced, (QStringList{u"customConflictResolutionActive"_s, u"customConflictResolutionScheme"_s,
-                                      u"customConflictResolutionFirstNameUnchanged"_s,
-                                      u"customConflictResolutionThirdSortOrder"_s, u"pairingActive"_s,
-                                      u"timezoneBehaviour"_s}));
+    EXPECT_EQ(announced,
+              (QStringList{u"customConflictResolutionActive"_s, u"customConflictResolutionScheme"_s,
+                           u"customConflictResolutionFirstNameUnchanged"_s,
+                           u"customConflictResolutionThirdSortOrder"_s, u"pairingActive"_s,
+                           u"timezoneBehaviour"_s}));
     EXPECT_EQ(action->firstUnchanged(), 0);
 
     auto copy = createAction<AdvancedOptionsAction>();
@@ -219,8 +221,9 @@ TEST_F(AdvancedOptionsActionTest, OneStepPerListFoundWhereverItStands)
 
 TEST_F(AdvancedOptionsActionTest, ReportsMisplacedAndFurtherSteps)
 {
-    EXPECT_TRUE(advancedOptionsPlacementProblems(flatList({step(u"Advanced Options"_s), step(u"Add to end"_s)}))
-                    .isEmpty());
+    EXPECT_TRUE(
+        advancedOptionsPlacementProblems(flatList({step(u"Advanced Options"_s), step(u"Add to end"_s)}))
+            .isEmpty());
     const QStringList problems = advancedOptionsPlacementProblems(
         flatList({step(u"Add to end"_s), step(u"Advanced Options"_s), step(u"Advanced options"_s)}));
     ASSERT_EQ(problems.size(), 2);

@@ -36,7 +36,8 @@ protected:
 TEST_F(DynamicConditionEditorModelTest, OffersTheMenusOfEachType)
 {
     EXPECT_EQ(DynamicConditionEditorModel::typeSelectorLabels(),
-              (QStringList{u"Name"_s, u"File extension"_s, u"Digital camera EXIF date"_s, u"Image User Comment"_s}));
+              (QStringList{u"Name"_s, u"File extension"_s, u"Digital camera EXIF date"_s,
+                           u"Image User Comment"_s}));
     EXPECT_EQ(DynamicConditionEditorModel::operatorKeys(u"FileName"_s),
               (QStringList{u"Is"_s, u"NotIs"_s, u"Contains"_s, u"NotContains"_s, u"StartsWith"_s,
                            u"NotStartsWith"_s, u"EndsWith"_s, u"NotEndsWith"_s}));
@@ -85,11 +86,12 @@ TEST_F(DynamicConditionEditorModelTest, AddsAndRemovesLinesButKeepsTheLastOne)
 
 TEST_F(DynamicConditionEditorModelTest, LoadsWhatItCanOfDamagedParameters)
 {
-    editor.setParameters({{u"anyOrAll"_s, u"All"_s},
-                          {u"filesFoldersOrBoth"_s, u"Folders"_s},
-                          {u"conditions"_s, QVariantList{condition(u"ImageUserComment"_s, u"NotEndsWith"_s, u"x"_s),
-                                                         QVariantMap{{u"selector"_s, u"FileName"_s}},
-                                                         condition(u"Size"_s, u"Is"_s, u"1"_s)}}});
+    editor.setParameters(
+        {{u"anyOrAll"_s, u"All"_s},
+         {u"filesFoldersOrBoth"_s, u"Folders"_s},
+         {u"conditions"_s,
+          QVariantList{condition(u"ImageUserComment"_s, u"NotEndsWith"_s, u"x"_s),
+                       QVariantMap{{u"selector"_s, u"FileName"_s}}, condition(u"Size"_s, u"Is"_s, u"1"_s)}}});
     EXPECT_EQ(editor.selectedAnyOrAllItem(), 1);
     EXPECT_EQ(editor.selectedFilesFoldersOrBothItem(), 1);
     EXPECT_EQ(selectors(editor),
@@ -105,7 +107,8 @@ TEST_F(DynamicConditionEditorModelTest, LoadsWhatItCanOfDamagedParameters)
         EXPECT_EQ(editor.anyOrAll(), u"All"_s);
         EXPECT_EQ(selectors(editor), QStringList{u"FileName/Contains/"_s});
     }
-    EXPECT_EQ(editor.parameters().keys(), (QStringList{u"anyOrAll"_s, u"conditions"_s, u"filesFoldersOrBoth"_s}));
+    EXPECT_EQ(editor.parameters().keys(),
+              (QStringList{u"anyOrAll"_s, u"conditions"_s, u"filesFoldersOrBoth"_s}));
     EXPECT_EQ(edits, 0);
 }
 

@@ -155,7 +155,8 @@ TEST_F(FilterActionTest, EvaluatesEachKindOfCondition)
         {u"beach.jpg"_s, u"FileName"_s, u"Matches"_s, u"beach"_s, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QString(c.name + u' ' + c.selector + u' ' + c.op + u" '"_s + c.text + u'\'').toStdString());
+        SCOPED_TRACE(
+            QString(c.name + u' ' + c.selector + u' ' + c.op + u" '"_s + c.text + u'\'').toStdString());
         auto action = filter(filterParameters({condition(c.selector, c.op, c.text)}));
         FileMO* file = record(c.name);
         const OutputContext output = run(*action, c.name, file);
@@ -185,7 +186,8 @@ TEST_F(FilterActionTest, CombinesConditionsAndRecordsEveryOne)
         {filterParameters({}, u"Any"_s), false, {}},
         {filterParameters({}, u"All"_s), true, {}},
         // An inactive filter still evaluates, yet lets every file pass.
-        {filterParameters(twoConditions, u"All"_s, u"Both"_s, false), true,
+        {filterParameters(twoConditions, u"All"_s, u"Both"_s, false),
+         true,
          {{mark(0, 3), passed(true)}, {passed(false)}}},
         // A condition of another shape fails and records only its verdict.
         {filterParameters({QVariantMap{{u"selector"_s, u"FileName"_s}}, condition(u"FileName"_s, u"Is"_s, 3)},
@@ -238,15 +240,22 @@ TEST_F(FilterActionTest, LimitsConditionsToFilesOrFolders)
     FileMO* folder = record(u"Empty"_s, true);
     const OutputContext output = run(*noConditions, u"Empty"_s, folder);
     EXPECT_TRUE(folder->passedFilter());
-    EXPECT_EQ(output.filterChangeScript->entries, (std::vector<Entry>{{Entry::Kind::GlobalFilterPassed, true}}));
+    EXPECT_EQ(output.filterChangeScript->entries,
+              (std::vector<Entry>{{Entry::Kind::GlobalFilterPassed, true}}));
 }
 
 TEST_F(FilterActionTest, AFilterThatCannotBeEvaluatedPassesNothingWhileActive)
 {
     const QVariantMap broken[] = {
         {{u"active"_s, true}, {u"filesFoldersOrBoth"_s, u"Both"_s}, {u"conditions"_s, QVariantList{}}},
-        {{u"active"_s, true}, {u"anyOrAll"_s, u"All"_s}, {u"filesFoldersOrBoth"_s, 1}, {u"conditions"_s, QVariantList{}}},
-        {{u"active"_s, true}, {u"anyOrAll"_s, u"All"_s}, {u"filesFoldersOrBoth"_s, u"Both"_s}, {u"conditions"_s, u"x"_s}},
+        {{u"active"_s, true},
+         {u"anyOrAll"_s, u"All"_s},
+         {u"filesFoldersOrBoth"_s, 1},
+         {u"conditions"_s, QVariantList{}}},
+        {{u"active"_s, true},
+         {u"anyOrAll"_s, u"All"_s},
+         {u"filesFoldersOrBoth"_s, u"Both"_s},
+         {u"conditions"_s, u"x"_s}},
         filterParameters({u"not a condition"_s}, u"All"_s),
     };
     for (size_t index = 0; index < std::size(broken); ++index) {
@@ -278,11 +287,12 @@ TEST_F(FilterActionTest, DescribesItself)
         QString label;
     };
     const Case cases[] = {
-        {filterParameters({}, u"Any"_s, u"Both"_s), u"Change file and folder names if any rules are fulfilled:"_s,
+        {filterParameters({}, u"Any"_s, u"Both"_s),
+         u"Change file and folder names if any rules are fulfilled:"_s, u"OR"_s},
+        {filterParameters({}, u"All"_s, u"Both"_s),
+         u"Change file and folder names if all rules are fulfilled:"_s, u"AND"_s},
+        {filterParameters({}, u"Any"_s, u"Files"_s), u"Change file names if any rules are fulfilled:"_s,
          u"OR"_s},
-        {filterParameters({}, u"All"_s, u"Both"_s), u"Change file and folder names if all rules are fulfilled:"_s,
-         u"AND"_s},
-        {filterParameters({}, u"Any"_s, u"Files"_s), u"Change file names if any rules are fulfilled:"_s, u"OR"_s},
         {filterParameters({}, u"Every"_s, u"Folders"_s), u"Change folder names if all rules are fulfilled:"_s,
          u"AND"_s},
         {filterParameters({}, u"Any"_s, u"Links"_s), QString(), u"OR"_s},
