@@ -145,7 +145,9 @@ QVariantMap AdvancedOptionsAction::defaultParameters() const
 
 void AdvancedOptionsAction::setParameterList(const QVariantMap& parameters)
 {
-    if (const QVariant active = parameters.value(kActiveKey); active.isValid())
+    // A Boolean, or the integers 0 and 1 of older lists; anything else leaves the flag.
+    if (const QVariant active = parameters.value(kActiveKey);
+        isBoolean(active) || (isInteger(active) && (active.toLongLong() == 0 || active.toLongLong() == 1)))
         m_active = active.toBool();
     if (const QVariant fragment = parameters.value(kFragmentSelectionKey); isInteger(fragment))
         m_fragmentSelection = fragment.toInt();

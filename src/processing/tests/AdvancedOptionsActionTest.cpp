@@ -136,6 +136,10 @@ TEST_F(AdvancedOptionsActionTest, RepairsDamagedValues)
     EXPECT_FALSE(action->isCustomConflictResolutionActive());
     EXPECT_EQ(action->firstSortOrder(), 0);
     EXPECT_EQ(action->thirdSortOrder(), 0);
+
+    // An active flag of another kind leaves the flag as it was; 0 and 1 are older lists' Booleans.
+    EXPECT_TRUE(loaded({{u"active"_s, u"NO"_s}})->isActive());
+    EXPECT_FALSE(loaded({{u"active"_s, qint64(0)}})->isActive());
 }
 
 TEST_F(AdvancedOptionsActionTest, KeepsTheCustomShootingDateOrderOfItsParameters)
