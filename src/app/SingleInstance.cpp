@@ -7,7 +7,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QDeadlineTimer>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -174,6 +176,26 @@ void SingleInstance::readFrom(QLocalSocket* socket)
     socket->flush();
     socket->disconnectFromServer();
     Q_EMIT filesReceived(paths);
+}
+
+SingleInstance::Claim SingleInstance::claimOrHandOver(const QStringList& paths)
+{
+    if (forward(m_socketPath, paths))
+        return Claim::HandedOver;
+    const Result<void> served = listen();
+    if (served)
+        return Claim::Serving;
+    if (served.error().code == ErrorCode::AlreadyExists) {
+        // The other start holds the lock but may not serve yet.
+        QDeadlineTimer deadline(3000);
+        while (!deadline.hasExpired()) {
+            if (forward(m_socketPath, paths))
+                return Claim::HandedOver;
+            QThread::msleep(50);
+        }
+    }
+    logLine(served.error().describe());
+    return Claim::Unavailable;
 }
 
 bool SingleInstance::forward(const QString& socketPath, const QStringList& paths, int timeoutMs)

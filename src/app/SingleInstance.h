@@ -47,6 +47,15 @@ public:
     // first. True once that program confirmed it took them. Blocks up to `timeoutMs` for each step.
     [[nodiscard]] static bool forward(const QString& socketPath, const QStringList& paths, int timeoutMs = 3000);
 
+    enum class Claim {
+        Serving,     // this start serves; later starts hand their files to it
+        HandedOver,  // a running program took the paths; this start should end
+        Unavailable, // neither (the socket's folder is unusable): this start runs on its own
+    };
+    // At start-up: hands the paths to a running program, or serves when there is none. A program
+    // that is starting at the same moment gets a few seconds to begin serving.
+    [[nodiscard]] Claim claimOrHandOver(const QStringList& paths);
+
 Q_SIGNALS:
     // Paths another start handed over, in its order.
     void filesReceived(const QStringList& paths);

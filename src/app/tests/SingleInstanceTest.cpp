@@ -68,6 +68,27 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsFilesToTheFirst)
     EXPECT_EQ(again.error().code, ErrorCode::AlreadyExists);
 }
 
+TEST_F(SingleInstanceTest, TheFirstStartServesAndALaterOneHandsOver)
+{
+    SingleInstance first(socketPath());
+    EXPECT_EQ(first.claimOrHandOver({u"/tmp/a"_s}), SingleInstance::Claim::Serving);
+    QList<QStringList> received;
+    QEventLoop loop;
+    QObject::connect(&first, &SingleInstance::filesReceived, &loop, [&](const QStringList& files) {
+        received.append(files);
+        loop.quit();
+    });
+    std::atomic<SingleInstance::Claim> secondClaim = SingleInstance::Claim::Unavailable;
+    std::thread second([&] {
+        SingleInstance instance(socketPath());
+        secondClaim = instance.claimOrHandOver({u"/tmp/b"_s});
+    });
+    loop.exec();
+    second.join();
+    EXPECT_EQ(secondClaim, SingleInstance::Claim::HandedOver);
+    EXPECT_EQ(received, QList<QStringList>{QStringList{u"/tmp/b"_s}});
+}
+
 TEST_F(SingleInstanceTest, RelativePathsArriveAbsoluteAndNothingAnswersAfterTheFirstQuits)
 {
     {
