@@ -198,6 +198,7 @@ template <typename U> struct DefaultsNillableJsonForm {
 // nobody itself: every change of the key, this variable's own sets included, comes back as one
 // notification through the store's per-key change signal, on the main thread. A stored value that
 // the variable cannot read as its type reads as the fallback (the initial value) and is logged.
+// Make and use it on the main thread, where the store delivers its change signal.
 template <typename T, typename Form = DefaultsPlainForm<T>>
 class UserDefaultsVariable : public ReadWriteVariableType<T> {
 public:
