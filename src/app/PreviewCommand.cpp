@@ -83,7 +83,8 @@ QString refusalOf(const QString& fullPath, const QString& newName, const QSet<QS
         return {};
     if (S_ISLNK(own.st_mode))
         return ItemRenamer::symbolicLinkReasonText();
-    const QString target = fullPath.left(fullPath.lastIndexOf(u'/')) + u'/' + fileSystemNameFromDisplayName(newName);
+    const QString target =
+        fullPath.left(fullPath.lastIndexOf(u'/')) + u'/' + fileSystemNameFromDisplayName(newName);
     struct ::stat other {};
     if (::lstat(QFile::encodeName(target).constData(), &other) == 0 &&
         !(other.st_dev == own.st_dev && other.st_ino == own.st_ino) && !renamedPaths.contains(target))

@@ -45,20 +45,22 @@ public:
 
     ConfirmationChoice confirmRename(const QVariantMap& info) override
     {
-        return confirm(u"Rename "_s + PreviewCommand::escaped(info.value(u"fullPath"_s).toString()) + u" to \""_s +
-                       PreviewCommand::escaped(info.value(u"newName"_s).toString()) + u"\"?"_s);
+        return confirm(u"Rename "_s + PreviewCommand::escaped(info.value(u"fullPath"_s).toString()) +
+                       u" to \""_s + PreviewCommand::escaped(info.value(u"newName"_s).toString()) + u"\"?"_s);
     }
 
     ConfirmationChoice confirmSwap(const QVariantMap& info) override
     {
-        return confirm(u"Swap the names of "_s + PreviewCommand::escaped(info.value(u"fullPathFirst"_s).toString()) +
-                       u" and "_s + PreviewCommand::escaped(info.value(u"fullPathSecond"_s).toString()) + u"?"_s);
+        return confirm(u"Swap the names of "_s +
+                       PreviewCommand::escaped(info.value(u"fullPathFirst"_s).toString()) + u" and "_s +
+                       PreviewCommand::escaped(info.value(u"fullPathSecond"_s).toString()) + u"?"_s);
     }
 
     ConfirmationChoice confirmNameCycle(const QVariantMap& info) override
     {
         return confirm(u"Rename the ring of names that begins at "_s +
-                       PreviewCommand::escaped(info.value(u"fullPath"_s).toString()) + u" through a temporary name?"_s);
+                       PreviewCommand::escaped(info.value(u"fullPath"_s).toString()) +
+                       u" through a temporary name?"_s);
     }
 
     ConfirmationChoice reportProblem(const QVariantMap& info) override

@@ -216,7 +216,8 @@ ItemRenamer::Folder* ItemRenamer::folderAt(const QString& folderPath)
 
 QString ItemRenamer::symbolicLinkReasonText()
 {
-    return tr("This file is a symbolic link and for safety reasons, Corvantis will not rename symbolic links.");
+    return tr(
+        "This file is a symbolic link and for safety reasons, Corvantis will not rename symbolic links.");
 }
 
 QString ItemRenamer::reasonAgainstNewName(const QString& newName)

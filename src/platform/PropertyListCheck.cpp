@@ -46,8 +46,8 @@ bool referencesNul(const QByteArray& bytes)
         bool nonZero = false;
         for (; i < bytes.size(); ++i) {
             const char c = bytes[i];
-            const bool digit = (c >= '0' && c <= '9') ||
-                               (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+            const bool digit =
+                (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
             if (!digit)
                 break;
             digits = true;
@@ -134,7 +134,10 @@ public:
             value = (value << 8) | m_data[at + i];
         return true;
     }
-    [[nodiscard]] bool fits(quint64 at, quint64 length) const { return at <= m_size && length <= m_size - at; }
+    [[nodiscard]] bool fits(quint64 at, quint64 length) const
+    {
+        return at <= m_size && length <= m_size - at;
+    }
     [[nodiscard]] const unsigned char* at(quint64 offset) const { return m_data + offset; }
     [[nodiscard]] quint64 size() const { return m_size; }
 
@@ -276,7 +279,8 @@ private:
     {
         const Error damaged = refused(u"the binary structure is damaged"_s);
         quint64 offset = 0;
-        if (!m_reader.number(m_trailer.offsetTable + object * m_trailer.offsetSize, m_trailer.offsetSize, offset) ||
+        if (!m_reader.number(m_trailer.offsetTable + object * m_trailer.offsetSize, m_trailer.offsetSize,
+                             offset) ||
             offset < 8 || offset >= m_trailer.offsetTable)
             return damaged;
         const unsigned char marker = *m_reader.at(offset);

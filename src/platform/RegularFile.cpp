@@ -48,7 +48,8 @@ Error openError(int error, const QString& path)
 
 Error notRegular(const QString& path)
 {
-    return fail(ErrorCode::Unsupported, u"Not a regular file (a folder, device or pipe is never read)"_s, path);
+    return fail(ErrorCode::Unsupported, u"Not a regular file (a folder, device or pipe is never read)"_s,
+                path);
 }
 
 } // namespace

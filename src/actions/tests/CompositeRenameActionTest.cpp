@@ -116,8 +116,8 @@ TEST_F(CompositeRenameActionTest, AStoredStepGetsDefaultsForMissingKeysNotTheLas
 
 TEST_F(CompositeRenameActionTest, AStoredStepWithOlderSpacedKeysKeepsItsValuesOnBothSides)
 {
-    const QVariantMap stored = flatList({step(u"Insert in front of text"_s,
-                                              {{u"search term"_s, u"b"_s}, {u"text"_s, u"X"_s}})});
+    const QVariantMap stored =
+        flatList({step(u"Insert in front of text"_s, {{u"search term"_s, u"b"_s}, {u"text"_s, u"X"_s}})});
     list->setFlatParameterList(stored);
     EXPECT_EQ(list->getCurrentAction().parameterList().value(u"searchTerm"_s), QVariant(u"b"_s));
 

@@ -87,9 +87,11 @@ TEST(RenameActionHelperTest, InsertionNeverSplitsAComposedCharacter)
     };
     for (const Case& c : cases) {
         const QString name = QString::fromUtf16(c.name);
-        SCOPED_TRACE(name.toStdString() + " at " + std::to_string(c.position) + (c.fromEnd ? " from the end" : ""));
+        SCOPED_TRACE(name.toStdString() + " at " + std::to_string(c.position) +
+                     (c.fromEnd ? " from the end" : ""));
         OutputContext output;
-        const QString result = RenameActionHelper::insertIntoAtPosition(u"X"_s, name, c.position, c.fromEnd, output);
+        const QString result =
+            RenameActionHelper::insertIntoAtPosition(u"X"_s, name, c.position, c.fromEnd, output);
         EXPECT_EQ(result, QString::fromUtf16(c.expected));
         const qint64 index = result.indexOf(u'X');
         EXPECT_EQ(output.resultNameChangeScript, ChangeScript{range(index, 1)});

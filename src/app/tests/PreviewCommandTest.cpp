@@ -129,7 +129,8 @@ TEST_F(PreviewCommandTest, AListFileThatFailsToLoadGivesStatusOne)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.listFile.toStdString());
-        const QString list = writeList(actionList({step(u"Rename from list"_s, {{u"listFilePath"_s, c.listFile}})}));
+        const QString list =
+            writeList(actionList({step(u"Rename from list"_s, {{u"listFilePath"_s, c.listFile}})}));
         const CommandRun run = preview({u"--actions"_s, list, file});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.out, file + u"\ta.txt\n");
@@ -147,7 +148,8 @@ TEST_F(PreviewCommandTest, NamesTheRenameWouldRefuseAreProblems)
 {
     const QString root = tree.folder(u"d"_s);
     QStringList paths;
-    for (const char16_t* name : {u"swap1.txt", u"swap2.txt", u"dot.txt", u"taken.txt", u"long.txt", u"good.txt"})
+    for (const char16_t* name :
+         {u"swap1.txt", u"swap2.txt", u"dot.txt", u"taken.txt", u"long.txt", u"good.txt"})
         paths.append(tree.file(u"d/"_s + QString::fromUtf16(name)));
     tree.file(u"d/other.txt"_s); // not in the batch
     ASSERT_EQ(::symlink("good.txt", QFile::encodeName(tree.path(u"d/link.txt"_s)).constData()), 0);

@@ -330,7 +330,8 @@ TEST(ItemRenamerTest, RingWithAnUnacceptableFinalNameMovesNothing)
     ItemRenamer renamer;
     EXPECT_FALSE(renamer.renameRing(tree.root(), {{u"a"_s, u".b"_s, false}, {u"b"_s, u"a"_s, false}}));
     EXPECT_EQ(renamer.lastGroupFailure(), ItemRenamer::GroupFailure::BeforeAnyChange);
-    EXPECT_FALSE(renamer.renameRing(tree.root(), {{u"a"_s, u"b"_s + QChar(0xD83D), false}, {u"b"_s, u"a"_s, false}}));
+    EXPECT_FALSE(
+        renamer.renameRing(tree.root(), {{u"a"_s, u"b"_s + QChar(0xD83D), false}, {u"b"_s, u"a"_s, false}}));
     EXPECT_TRUE(renamer.failureReasonString().contains(u"broken character"_s));
     EXPECT_EQ(FakeDiskScope::changeCalls(), 0);
 }

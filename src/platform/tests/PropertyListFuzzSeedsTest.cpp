@@ -19,7 +19,8 @@ namespace {
 
 void load(const QByteArray& bytes)
 {
-    (void)LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    (void)LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                 size_t(bytes.size()));
 }
 
 } // namespace

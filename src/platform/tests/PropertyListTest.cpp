@@ -108,15 +108,15 @@ TEST(PropertyList, RoundTripsEveryKindThroughXmlAndBinary)
         {"date", QVariant(date)},
         {"data", QVariant(QByteArray("\x00\x01\xffzz", 5))},
         {"empty array", QVariant(QVariantList())},
-        {"nested",
-         QVariant(QVariantMap{
-             {u"composite actions array"_s,
-              QVariantList{QVariantMap{{u"action name"_s, u"Insert text"_s},
-                                       {u"action parameter list"_s,
-                                        QVariantMap{{u"active"_s, true}, {u"fragmentSelection"_s, qint64(2)}}}}}},
-             {u"currentActionIndex"_s, qint64(-1)},
-             {u"Schlüssel ünïcödé"_s, QVariantList{qint64(1), 1.5, false, u"x"_s}},
-         })},
+        {"nested", QVariant(QVariantMap{
+                       {u"composite actions array"_s,
+                        QVariantList{QVariantMap{
+                            {u"action name"_s, u"Insert text"_s},
+                            {u"action parameter list"_s,
+                             QVariantMap{{u"active"_s, true}, {u"fragmentSelection"_s, qint64(2)}}}}}},
+                       {u"currentActionIndex"_s, qint64(-1)},
+                       {u"Schlüssel ünïcödé"_s, QVariantList{qint64(1), 1.5, false, u"x"_s}},
+                   })},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -157,9 +157,10 @@ TEST(PropertyList, BadInputGivesAnErrorWithThePath)
         {"text", QByteArray("just some words")},
         {"truncated xml", QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>")},
         {"binary header only", QByteArray("bplist00")},
-        {"garbage binary", QByteArray("bplist00\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
-                                      "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff",
-                                      41)},
+        {"garbage binary",
+         QByteArray("bplist00\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+                    "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff",
+                    41)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -181,20 +182,28 @@ TEST(PropertyList, RefusesWhatTheLibraryCannotTakeBeforeItSeesIt)
         QByteArray bytes;
         const char* why;
     };
-    const QByteArray utf16Nul("\x62\x00" "a\x00\x00", 5);
+    const QByteArray utf16Nul("\x62\x00"
+                              "a\x00\x00",
+                              5);
     const Row rows[] = {
-        {"NUL in a UTF-16 string", binaryPlist({QByteArray("\xD1", 1) + reference(1) + reference(2),
-                                                 QByteArray("\x51k", 2), utf16Nul}),
+        {"NUL in a UTF-16 string",
+         binaryPlist({QByteArray("\xD1", 1) + reference(1) + reference(2), QByteArray("\x51k", 2), utf16Nul}),
          "NUL"},
-        {"NUL in a UTF-16 key", binaryPlist({QByteArray("\xD1", 1) + reference(1) + reference(2), utf16Nul,
-                                              QByteArray("\x51v", 2)}),
+        {"NUL in a UTF-16 key",
+         binaryPlist({QByteArray("\xD1", 1) + reference(1) + reference(2), utf16Nul, QByteArray("\x51v", 2)}),
          "NUL"},
-        {"NUL in an ASCII string", binaryPlist({QByteArray("\x53" "a\x00" "b", 4)}), "NUL"},
+        {"NUL in an ASCII string",
+         binaryPlist({QByteArray("\x53"
+                                 "a\x00"
+                                 "b",
+                                 4)}),
+         "NUL"},
         {"NUL byte in XML", QByteArray("<plist version=\"1.0\"><string>a\0b</string></plist>", 49), "NUL"},
         {"NUL reference in XML", QByteArray("<plist version=\"1.0\"><key>a&#x000;</key></plist>"), "NUL"},
         {"XML 200,000 deep", nestedXml(200000), "nested"},
         {"binary 200,000 deep", nestedBinary(200000), "nested"},
-        {"binary array holding itself", binaryPlist({QByteArray("\xA1", 1) + reference(0)}), "contains itself"},
+        {"binary array holding itself", binaryPlist({QByteArray("\xA1", 1) + reference(0)}),
+         "contains itself"},
         {"binary reference past the objects", binaryPlist({QByteArray("\xA1", 1) + reference(7)}), "damaged"},
     };
     for (const Row& row : rows) {
@@ -202,14 +211,16 @@ TEST(PropertyList, RefusesWhatTheLibraryCannotTakeBeforeItSeesIt)
         const auto parsed = plist::parse(row.bytes, u"in.plist"_s);
         ASSERT_FALSE(parsed.ok());
         EXPECT_EQ(parsed.error().code, ErrorCode::InvalidData);
-        EXPECT_TRUE(parsed.error().message.contains(QLatin1StringView(row.why))) << parsed.error().describe().toStdString();
+        EXPECT_TRUE(parsed.error().message.contains(QLatin1StringView(row.why)))
+            << parsed.error().describe().toStdString();
         EXPECT_EQ(parsed.error().path, u"in.plist"_s);
     }
 }
 
 TEST(PropertyList, NestingUpToTheLimitStillReads)
 {
-    for (const QByteArray& bytes : {nestedXml(plist::kMaximumNesting), nestedBinary(plist::kMaximumNesting)}) {
+    for (const QByteArray& bytes :
+         {nestedXml(plist::kMaximumNesting), nestedBinary(plist::kMaximumNesting)}) {
         const auto parsed = plist::parse(bytes);
         ASSERT_TRUE(parsed.ok()) << parsed.error().describe().toStdString();
         QVariant inner = parsed.value();

@@ -138,7 +138,7 @@ TEST_F(TagResolutionTest, PatternPieces)
 TEST_F(TagResolutionTest, ControlCharactersOfValuesBecomeSpaces)
 {
     auto song = file(u"/t/song.mp3"_s, {{u"Title#"_s, u"line one\nline two\r\tend"_s},
-                                         {u"Artist#"_s, u"a"_s + QChar(u'\0') + u"b\x1b[31mc\x7f\x1f"_s}});
+                                        {u"Artist#"_s, u"a"_s + QChar(u'\0') + u"b\x1b[31mc\x7f\x1f"_s}});
     EXPECT_EQ(resolve(u"<Song>"_s, song.get()), u"line one line two  end"_s);
     EXPECT_EQ(resolve(u"<Artist>"_s, song.get()), u"a b [31mc  "_s);
     // What the user typed around the tags stays as it is.

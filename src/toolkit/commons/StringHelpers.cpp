@@ -10,8 +10,8 @@ namespace {
 
 bool isNewline(QChar c)
 {
-    return c == u'\n' || c == u'\r' || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85)
-           || c == QChar(0x2028) || c == QChar(0x2029);
+    return c == u'\n' || c == u'\r' || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85) ||
+           c == QChar(0x2028) || c == QChar(0x2029);
 }
 
 QString trimmedOfNewlines(const QString& text)
