@@ -308,6 +308,7 @@ private:
             return {};
         }
         case 0xA: // array
+        case 0xB: // ordered set
         case 0xC: // set
         case 0xD: // dictionary: the keys' references, then the values'
             if (!counted(offset, info, length, contentAt))
