@@ -5,6 +5,7 @@
 #include "actions/UnicodeText.h"
 #include "actions/classic/ClassicActions.h"
 #include "actions/classic/CompositeActionBackend.h"
+#include "actions/modern/ModernActions.h"
 #include "core/DebugLog.h"
 #include "engine/EngineSnapshot.h"
 #include "engine/FilterManager.h"
@@ -20,6 +21,7 @@
 #include "platform/DisplayName.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "processing/ProcessingActions.h"
 #include "toolkit/commons/StringHelpers.h"
 
 #include <QDir>
@@ -303,6 +305,8 @@ int PreviewCommand::runWith(const Options& options)
 
     ActionList& registry = ActionList::sharedActionList();
     registerClassicActions(registry);
+    registerProcessingActions(registry);
+    registerModernActions(registry);
     int malformed = 0;
     const auto steps = FlatParameterList::steps(flatList.value(), &malformed);
     for (qsizetype index = 0; index < qsizetype(steps.size()); ++index) {
@@ -320,6 +324,10 @@ int PreviewCommand::runWith(const Options& options)
             error(u"warning: "_s + step + u": "_s + problem);
             problems = true;
         }
+    }
+    for (const QString& problem : advancedOptionsPlacementProblems(flatList.value())) {
+        error(u"warning: "_s + problem);
+        problems = true;
     }
     if (malformed > 0) {
         error(u"warning: "_s + QString::number(malformed) +
