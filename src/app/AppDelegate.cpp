@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+using namespace Qt::StringLiterals;
+
 namespace corvantis {
 namespace {
 
@@ -47,6 +49,12 @@ AppDelegate* AppDelegate::current()
 
 void AppDelegate::setUp()
 {
+    setAppDescription(AppDescription{
+        u"Corvantis 12"_s,
+        true,
+        {NewsTrigger::launch, NewsTrigger::postUpdate, NewsTrigger::finishedProcessing},
+    });
+
     m_commonsHuskFacade = std::make_shared<CommonsHuskFacade>();
     m_commonsHuskFacade->finishInitialization(*this);
 
@@ -89,10 +97,8 @@ void AppDelegate::notifyFinishedProcessing()
         QMetaObject::invokeMethod(application, [] { notifyFinishedProcessing(); }, Qt::QueuedConnection);
         return;
     }
-    if (AppDelegate* delegate = current())
-        delegate->finishedProcessing();
+    // No module follows the end of a batch yet; the news module will, through its facade.
+    (void)current();
 }
-
-void AppDelegate::finishedProcessing() {}
 
 } // namespace corvantis

@@ -58,8 +58,6 @@ protected:
     void setUp() override;
 
 private:
-    void finishedProcessing();
-
     std::shared_ptr<CommonsHuskFacade> m_commonsHuskFacade;
 };
 

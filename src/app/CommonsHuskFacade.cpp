@@ -31,6 +31,9 @@ void CommonsHuskFacade::finishInitialization(SmartAppDelegate& delegate)
 
 void CommonsHuskFacade::willFinishLaunching(SmartAppDelegate& delegate, const AppNotification&)
 {
+    // Without the standard menu layout there is no Help run to follow.
+    if (!delegate.appDescription() || !delegate.appDescription()->hasStandardMenus)
+        return;
     if (MenuItemManager* menus = delegate.menuItemManager())
         insertContactGroup(*menus);
 }

@@ -23,6 +23,14 @@ void SmartAppDelegate::setMenuItemManager(std::unique_ptr<MenuItemManager> manag
     m_menuItemManager = std::move(manager);
 }
 
+bool SmartAppDelegate::isNewsTriggerSupported(NewsTrigger trigger) const
+{
+    static const std::set<NewsTrigger> defaultTriggers{NewsTrigger::launch, NewsTrigger::postUpdate};
+    const std::set<NewsTrigger>& supported =
+        m_appDescription ? m_appDescription->supportedNewsTriggers : defaultTriggers;
+    return supported.contains(trigger);
+}
+
 void SmartAppDelegate::runList(const LifecycleCallbackList& list, const AppNotification& notification)
 {
     const LifecycleCallbackList snapshot = list;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "news/NewsTrigger.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QGuiApplication;
@@ -47,7 +50,13 @@ public:
     // The menu bar that will-finish-launching reads into the lookup.
     void setMainMenu(QMenuBar* mainMenu);
 
+    // What this application is; none until `setUp` sets it.
+    [[nodiscard]] const std::optional<AppDescription>& appDescription() const { return m_appDescription; }
+    void setAppDescription(std::optional<AppDescription> description) { m_appDescription = std::move(description); }
+
     [[nodiscard]] virtual bool isSilentDroplet() const { return false; }
+    // Whether news may show itself on the trigger: the description's triggers, else launch and update.
+    [[nodiscard]] virtual bool isNewsTriggerSupported(NewsTrigger trigger) const;
 
     LifecycleCallbackList& willFinishLaunchingCallbackList() { return m_willFinishLaunching; }
     LifecycleCallbackList& didFinishLaunchingCallbackList() { return m_didFinishLaunching; }
@@ -80,6 +89,7 @@ private:
     void runList(const LifecycleCallbackList& list, const AppNotification& notification);
 
     std::unique_ptr<MenuItemManager> m_menuItemManager;
+    std::optional<AppDescription> m_appDescription;
     QPointer<QMenuBar> m_mainMenu;
     bool m_active = false;
     LifecycleCallbackList m_willFinishLaunching;

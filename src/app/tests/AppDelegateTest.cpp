@@ -144,6 +144,45 @@ TEST(CommonsHuskFacade, PutsTheContactItemAfterTheHelpRunOfAnyLanguage)
     EXPECT_EQ(one->text(), u"Contact the Developer"_s);
 }
 
+// The application's delegate for a program whose menus are not laid out the standard way.
+class NonStandardMenusDelegate : public AppDelegate {
+    friend class SmartAppDelegate;
+
+protected:
+    void setUp() override
+    {
+        AppDelegate::setUp();
+        AppDescription description = *appDescription();
+        description.hasStandardMenus = false;
+        setAppDescription(description);
+    }
+};
+
+TEST(SmartAppDelegate, NewsTriggersFollowTheDescription)
+{
+    auto plain = SmartAppDelegate::create<TestDelegate>();
+    EXPECT_FALSE(plain->appDescription().has_value());
+    EXPECT_TRUE(plain->isNewsTriggerSupported(NewsTrigger::launch));
+    EXPECT_TRUE(plain->isNewsTriggerSupported(NewsTrigger::postUpdate));
+    EXPECT_FALSE(plain->isNewsTriggerSupported(NewsTrigger::finishedProcessing));
+
+    auto application = SmartAppDelegate::create<AppDelegate>();
+    ASSERT_TRUE(application->appDescription().has_value());
+    EXPECT_EQ(application->appDescription()->productName, u"Corvantis 12"_s);
+    EXPECT_TRUE(application->isNewsTriggerSupported(NewsTrigger::finishedProcessing));
+}
+
+TEST(CommonsHuskFacade, WithoutTheStandardMenusTheMenuStaysUntouched)
+{
+    QMenuBar bar;
+    QMenu* help = bar.addMenu(u"Help"_s);
+    help->addAction(u"Corvantis 12 Help"_s);
+    auto delegate = SmartAppDelegate::create<NonStandardMenusDelegate>();
+    delegate->setMainMenu(&bar);
+    delegate->applicationWillFinishLaunching({u"applicationWillFinishLaunching"_s});
+    EXPECT_EQ(titles(help), QStringList{u"Corvantis 12 Help"_s});
+}
+
 TEST(CommonsHuskFacade, AMenuWithoutHelpStaysUntouched)
 {
     QMenuBar bar;
