@@ -97,8 +97,8 @@ void AppDelegate::notifyFinishedProcessing()
         QMetaObject::invokeMethod(application, [] { notifyFinishedProcessing(); }, Qt::QueuedConnection);
         return;
     }
-    // No module follows the end of a batch yet; the news module will, through its facade.
-    (void)current();
+    // Only the news module follows the end of a batch; until its facade is registered with the
+    // delegate there is no one to tell.
 }
 
 } // namespace corvantis
