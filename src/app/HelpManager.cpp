@@ -66,7 +66,10 @@ QUrl HelpManager::helpBookPath()
         QString text = base->trimmed();
         if (!text.endsWith(u'/'))
             text += u'/';
-        return QUrl(text, QUrl::StrictMode);
+        // Help is a page to read: a setting that names anything but a web or local page is ignored.
+        const QUrl url(text, QUrl::StrictMode);
+        if (url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http" || url.scheme() == u"file"))
+            return url;
     }
     return localHelpFolder();
 }

@@ -168,8 +168,11 @@ void SingleInstance::readFrom(QLocalSocket* socket)
     QStringList paths;
     const QList<QByteArray> records = body.left(body.size() - 1).split('\0');
     for (const QByteArray& record : records) {
-        if (!record.isEmpty())
-            paths.append(QString::fromUtf8(record));
+        // The sender resolves relative paths against its own folder; one that arrives relative would be
+        // read against this program's folder instead.
+        const QString path = QString::fromUtf8(record);
+        if (QDir::isAbsolutePath(path))
+            paths.append(QDir::cleanPath(path));
     }
     m_buffers.erase(buffer);
     socket->write(kAccepted);

@@ -69,6 +69,10 @@ TEST_F(HelpManagerTest, AWebBaseTakesAnchorPagesByName)
     HelpManager::showAnchor(u""_s);
     EXPECT_EQ(m_opened, (QList<QUrl>{QUrl(u"https://help.example.org/v12/FilePairing.html"_s),
                                      QUrl(u"https://help.example.org/v12/"_s)}));
+
+    // A base that would run something rather than show a page leaves the shipped pages in place.
+    UserDefaults::standard().setObject(u"helpBookPath"_s, u"javascript:alert(1)"_s);
+    EXPECT_TRUE(HelpManager::helpBookPath().isLocalFile());
 }
 
 TEST(ApplicationNameSubstitution, OlderProductNamesBecomeTheCurrentOne)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -54,7 +55,7 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsFilesToTheFirst)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     // A name may hold a line break; only NUL can end a path on this system.
-    const QStringList paths{u"/tmp/a.txt"_s, u"/tmp/two\nlines.jpg"_s, u"/tmp/Ünïcødé name"_s};
+    const QStringList paths{u"/tmp/a.txt"_s, u"/tmp/two\nlines.jpg"_s, u"/tmp/Ünïcødé name"_s, u"/tmp/a.txt"_s};
     QList<QStringList> received;
     EXPECT_TRUE(forwardWhileServing(first, paths, &received));
     EXPECT_TRUE(forwardWhileServing(first, {}, &received)) << "a bare start only brings the window forward";
@@ -103,6 +104,34 @@ TEST_F(SingleInstanceTest, RelativePathsArriveAbsoluteAndNothingAnswersAfterTheF
     // The next start takes over the path.
     SingleInstance next(socketPath());
     EXPECT_TRUE(next.listen().ok());
+}
+
+TEST_F(SingleInstanceTest, ARequestArrivingInPiecesKeepsOnlyAbsolutePaths)
+{
+    SingleInstance server(socketPath());
+    ASSERT_TRUE(server.listen().ok());
+    QList<QStringList> received;
+    QEventLoop loop;
+    QObject::connect(&server, &SingleInstance::filesReceived, &loop, [&](const QStringList& files) {
+        received.append(files);
+        loop.quit();
+    });
+    // A hand-made sender: a relative path would be read against the wrong folder.
+    std::thread client([&] {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath());
+        if (!socket.waitForConnected(3000))
+            return;
+        for (const QByteArray& piece : {QByteArray("CORVANTIS-OP"), QByteArray("EN 1\nrelative.txt"),
+                                        QByteArray("\0/tmp/x/../abs.txt\0", 20), QByteArray(1, '\0')}) {
+            socket.write(piece);
+            socket.waitForBytesWritten(3000);
+        }
+        socket.waitForReadyRead(3000);
+    });
+    loop.exec();
+    client.join();
+    EXPECT_EQ(received, QList<QStringList>{QStringList{u"/tmp/abs.txt"_s}});
 }
 
 TEST_F(SingleInstanceTest, FilesFromAnotherUserAreRefused)
