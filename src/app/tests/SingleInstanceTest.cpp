@@ -123,7 +123,7 @@ TEST_F(SingleInstanceTest, ARequestArrivingInPiecesKeepsOnlyAbsolutePaths)
         if (!socket.waitForConnected(3000))
             return;
         for (const QByteArray& piece : {QByteArray("CORVANTIS-OP"), QByteArray("EN 1\nrelative.txt"),
-                                        QByteArray("\0/tmp/x/../abs.txt\0", 20), QByteArray(1, '\0')}) {
+                                        QByteArray("\0/tmp/x/../abs.txt\0", 19), QByteArray(1, '\0')}) {
             socket.write(piece);
             socket.waitForBytesWritten(3000);
         }
