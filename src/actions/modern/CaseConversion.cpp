@@ -1,0 +1,155 @@
+#include "actions/modern/CaseConversion.h"
+
+#include "actions/UnicodeText.h"
+
+#include <unicode/uchar.h>
+
+#include <QStringList>
+
+namespace corvantis::CaseConversion {
+
+namespace {
+
+char32_t firstScalar(const QString& character)
+{
+    if (character.isEmpty())
+        return 0;
+    const QChar high = character.at(0);
+    if (high.isHighSurrogate() && character.size() > 1 && character.at(1).isLowSurrogate())
+        return QChar::surrogateToUcs4(high, character.at(1));
+    return high.unicode();
+}
+
+bool isSingleScalar(const QString& character)
+{
+    return character.size() == 1 || (character.size() == 2 && character.at(0).isHighSurrogate());
+}
+
+bool isLineBreak(char32_t c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isWhitespaceOrLineBreak(char32_t c)
+{
+    return u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE) || isLineBreak(c);
+}
+
+bool isPunctuation(char32_t c)
+{
+    switch (u_charType(UChar32(c))) {
+    case U_CONNECTOR_PUNCTUATION:
+    case U_DASH_PUNCTUATION:
+    case U_START_PUNCTUATION:
+    case U_END_PUNCTUATION:
+    case U_INITIAL_PUNCTUATION:
+    case U_FINAL_PUNCTUATION:
+    case U_OTHER_PUNCTUATION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool hasCase(const QString& character, const QString& upper, const QString& lower)
+{
+    return upper != character || lower != character
+        || (isSingleScalar(character) && u_hasBinaryProperty(UChar32(firstScalar(character)), UCHAR_CASED));
+}
+
+bool isLowerCaseCharacter(const QString& character)
+{
+    if (isSingleScalar(character) && u_hasBinaryProperty(UChar32(firstScalar(character)), UCHAR_LOWERCASE))
+        return true;
+    const QString lower = lowerCased(character);
+    return lower == character && hasCase(character, upperCased(character), lower);
+}
+
+bool isUpperCaseCharacter(const QString& character)
+{
+    if (isSingleScalar(character) && u_hasBinaryProperty(UChar32(firstScalar(character)), UCHAR_UPPERCASE))
+        return true;
+    const QString upper = upperCased(character);
+    return upper == character && hasCase(character, upper, lowerCased(character));
+}
+
+bool startsWord(const QString& character, WordStart wordStart)
+{
+    const char32_t c = firstScalar(character);
+    switch (wordStart) {
+    case WordStart::spaces:
+        return isWhitespaceOrLineBreak(c);
+    case WordStart::punctuation:
+        return isPunctuation(c) || isWhitespaceOrLineBreak(c);
+    case WordStart::nonLetters:
+        return !isLowerCaseCharacter(character) && !isUpperCaseCharacter(character);
+    }
+    return false;
+}
+
+bool isSpaceTabOrLineTerminator(char32_t c)
+{
+    return c == u' ' || c == u'\t' || isLineBreak(c);
+}
+
+} // namespace
+
+bool isLetterCharacter(const QString& character)
+{
+    return u_hasBinaryProperty(UChar32(firstScalar(character)), UCHAR_ALPHABETIC);
+}
+
+QString titleCased(const QString& text, WordStart wordStart, bool forceLowercase)
+{
+    QString result;
+    result.reserve(text.size());
+    bool atWordStart = true;
+    const QStringList characters = decomposeIntoStringArray(text);
+    for (const QString& character : characters) {
+        if (isLetterCharacter(character)) {
+            if (atWordStart)
+                result += upperCased(character);
+            else if (forceLowercase)
+                result += lowerCased(character);
+            else
+                result += character;
+            atWordStart = false;
+        } else {
+            result += character;
+            atWordStart = startsWord(character, wordStart);
+        }
+    }
+    return result;
+}
+
+QString capitalized(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    bool atWordStart = true;
+    const QStringList characters = decomposeIntoStringArray(text);
+    for (const QString& character : characters) {
+        if (isSpaceTabOrLineTerminator(firstScalar(character))) {
+            result += character;
+            atWordStart = true;
+        } else {
+            result += atWordStart ? upperCased(character) : lowerCased(character);
+            atWordStart = false;
+        }
+    }
+    return result;
+}
+
+bool looksLikeAcronym(const QString& token)
+{
+    if (token.isEmpty() || upperCased(token) != token || decomposeIntoStringArray(token).size() > 5)
+        return false;
+    for (const uint scalar : token.toUcs4()) {
+        const int8_t category = u_charType(UChar32(scalar));
+        if (category != U_UPPERCASE_LETTER && category != U_TITLECASE_LETTER)
+            return false;
+    }
+    return true;
+}
+
+} // namespace corvantis::CaseConversion
