@@ -30,14 +30,21 @@ public:
             qsizetype length = 0;
             LinguisticTag tag = m_fallback;
             for (auto it = m_tags.cbegin(); it != m_tags.cend(); ++it) {
-                if (it.key().size() > length && QStringView(text).mid(i).startsWith(it.key())) {
+                const qsizetype end = i + it.key().size();
+                const bool wholeWord = end >= text.size() || !isWordCharacter(text.at(end))
+                                    || !isWordCharacter(it.key().back());
+                if (it.key().size() > length && wholeWord && QStringView(text).mid(i).startsWith(it.key())) {
                     length = it.key().size();
                     tag = it.value();
                 }
             }
+            if (length == 0 && !isWordCharacter(text.at(i))) {
+                length = 1;
+                tag = LinguisticTag::Punctuation;
+            }
             if (length == 0) {
-                const qsizetype space = text.indexOf(u' ', i);
-                length = (space < 0 ? text.size() : space) - i;
+                while (i + length < text.size() && isWordCharacter(text.at(i + length)))
+                    ++length;
             }
             if (!(isSeparatorTag(tag) && (options & OmitPunctuation)))
                 result.push_back({{i, length}, tag});
@@ -47,6 +54,11 @@ public:
     }
 
 private:
+    static bool isWordCharacter(QChar c)
+    {
+        return c.isLetterOrNumber() || c == u'\'' || c == QChar(0x2019) || c.isMark();
+    }
+
     QHash<QString, LinguisticTag> m_tags;
     LinguisticTag m_fallback;
 };
