@@ -73,15 +73,15 @@ bool isUpperCaseCharacter(const QString& character)
     return upper == character && hasCase(character, upper, lowerCased(character));
 }
 
-bool startsWord(const QString& character, WordStart wordStart)
+bool startsWord(const QString& character, WordLimitsEnum wordLimits)
 {
     const char32_t c = firstScalar(character);
-    switch (wordStart) {
-    case WordStart::spaces:
+    switch (wordLimits) {
+    case WordLimitsEnum::onlySpaces:
         return isWhitespaceOrLineBreak(c);
-    case WordStart::punctuation:
+    case WordLimitsEnum::allPunctuation:
         return isPunctuation(c) || isWhitespaceOrLineBreak(c);
-    case WordStart::nonLetters:
+    case WordLimitsEnum::allNonLetterCharacters:
         return !isLowerCaseCharacter(character) && !isUpperCaseCharacter(character);
     }
     return false;
@@ -99,7 +99,7 @@ bool isLetterCharacter(const QString& character)
     return u_hasBinaryProperty(UChar32(firstScalar(character)), UCHAR_ALPHABETIC);
 }
 
-QString titleCased(const QString& text, WordStart wordStart, bool forceLowercase)
+QString titleCased(const QString& text, WordLimitsEnum wordLimits, bool forceLowercase)
 {
     QString result;
     result.reserve(text.size());
@@ -116,7 +116,7 @@ QString titleCased(const QString& text, WordStart wordStart, bool forceLowercase
             atWordStart = false;
         } else {
             result += character;
-            atWordStart = startsWord(character, wordStart);
+            atWordStart = startsWord(character, wordLimits);
         }
     }
     return result;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "actions/modern/RangeParam.h"
+
 #include <QString>
 
 namespace corvantis {
@@ -8,19 +10,12 @@ namespace corvantis {
 // mapping is the full mapping of the root locale ("ß" upper-cases to "SS").
 namespace CaseConversion {
 
-// Which characters start a word in title case.
-enum class WordStart {
-    // Whitespace and line breaks only.
-    spaces,
-    // Punctuation (categories Pc, Pd, Ps, Pe, Pi, Pf, Po), whitespace and line breaks.
-    punctuation,
-    // Everything that is neither lower case nor upper case.
-    nonLetters,
-};
-
 // The first letter of every word upper-cased; the other letters lower-cased when `forceLowercase`,
-// else kept. A non-letter that does not start a word ends a pending word start.
-[[nodiscard]] QString titleCased(const QString& text, WordStart wordStart, bool forceLowercase);
+// else kept. Words start after whitespace and line breaks (`onlySpaces`), also after punctuation of
+// the categories Pc, Pd, Ps, Pe, Pi, Pf and Po (`allPunctuation`), or after every character that is
+// neither lower nor upper case (`allNonLetterCharacters`). A non-letter that does not start a word
+// ends a pending word start.
+[[nodiscard]] QString titleCased(const QString& text, WordLimitsEnum wordLimits, bool forceLowercase);
 
 // The first character of each word (words delimited by spaces, tabs and line terminators) upper-cased
 // and every other character lower-cased.

@@ -1,5 +1,6 @@
 #include "actions/modern/TaggerLinguisticProcessingHelper.h"
 
+#include "actions/ActionStrings.h"
 #include "actions/UnicodeText.h"
 #include "actions/modern/CaseConversion.h"
 #include "actions/modern/EnglishTagger.h"
@@ -62,10 +63,13 @@ std::shared_ptr<const LinguisticTagger> sharedEnglishTagger()
     return loaded.value();
 }
 
-QString sharedEnglishTaggerProblem()
+QString wordClassesUnavailableProblem()
 {
     const auto& loaded = EnglishTagger::shared();
-    return loaded ? QString() : loaded.error().describe();
+    const QString reason = loaded ? QString() : loaded.error().describe();
+    return ActionStrings::format(
+        ActionStrings::localized("The English word classes cannot be read (%@); the name was left unchanged."),
+        {reason.isEmpty() ? EnglishTagger::defaultDataDirectory() : reason});
 }
 
 TaggerLinguisticProcessingHelper::TaggerLinguisticProcessingHelper(std::shared_ptr<const LinguisticTagger> tagger)

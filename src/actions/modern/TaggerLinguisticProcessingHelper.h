@@ -38,7 +38,7 @@ private:
 // The tagger the newer case actions use when none is given: the shared English tagger, or none with
 // its error logged once.
 [[nodiscard]] std::shared_ptr<const LinguisticTagger> sharedEnglishTagger();
-// The text of the error that kept the shared English tagger from loading; empty when it loaded.
-[[nodiscard]] QString sharedEnglishTaggerProblem();
+// The problem a step that needs the word classes records for each file when they cannot be read.
+[[nodiscard]] QString wordClassesUnavailableProblem();
 
 } // namespace corvantis

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 namespace corvantis {
 namespace {
 
-using CaseConversion::WordStart;
+using WordStart = WordLimitsEnum;
 
 TEST(CaseConversion, FullMappingsOfTheRootLocale)
 {
@@ -22,32 +22,32 @@ TEST(CaseConversion, TitleCaseTable)
 {
     struct Row {
         QString text;
-        WordStart wordStart;
+        WordLimitsEnum wordStart;
         bool force;
         QString expected;
     };
     const Row rows[] = {
-        {u"hello wORLD"_s, WordStart::spaces, true, u"Hello World"_s},
-        {u"o'neill-smith"_s, WordStart::spaces, true, u"O'neill-smith"_s},
-        {u"3rd place"_s, WordStart::spaces, true, u"3rd Place"_s},
-        {u"(hello)"_s, WordStart::spaces, true, u"(hello)"_s},
-        {u"hello_world"_s, WordStart::spaces, true, u"Hello_world"_s},
-        {u"o'neill-smith"_s, WordStart::punctuation, true, u"O'Neill-Smith"_s},
-        {u"(hello)"_s, WordStart::punctuation, true, u"(Hello)"_s},
-        {u"hello_world"_s, WordStart::punctuation, true, u"Hello_World"_s},
-        {u"a+b"_s, WordStart::punctuation, true, u"A+b"_s},
-        {u"3rd"_s, WordStart::punctuation, true, u"3rd"_s},
-        {u"a+b"_s, WordStart::nonLetters, true, u"A+B"_s},
-        {u"3rd"_s, WordStart::nonLetters, true, u"3Rd"_s},
-        {u"don't"_s, WordStart::nonLetters, true, u"Don'T"_s},
-        {u"iPHONE case"_s, WordStart::spaces, false, u"IPHONE Case"_s},
-        {u"iPHONE case"_s, WordStart::spaces, true, u"Iphone Case"_s},
-        {u"a\tb\nc"_s, WordStart::spaces, true, u"A\tB\nC"_s},
-        {u"a\tb\nc"_s, WordStart::punctuation, true, u"A\tB\nC"_s},
-        {u"ßa"_s, WordStart::spaces, true, u"SSa"_s},
-        {u"日本 test"_s, WordStart::spaces, true, u"日本 Test"_s},
-        {u"e\u0301cole"_s, WordStart::spaces, true, u"E\u0301cole"_s},
-        {u""_s, WordStart::spaces, true, u""_s},
+        {u"hello wORLD"_s, WordStart::onlySpaces, true, u"Hello World"_s},
+        {u"o'neill-smith"_s, WordStart::onlySpaces, true, u"O'neill-smith"_s},
+        {u"3rd place"_s, WordStart::onlySpaces, true, u"3rd Place"_s},
+        {u"(hello)"_s, WordStart::onlySpaces, true, u"(hello)"_s},
+        {u"hello_world"_s, WordStart::onlySpaces, true, u"Hello_world"_s},
+        {u"o'neill-smith"_s, WordStart::allPunctuation, true, u"O'Neill-Smith"_s},
+        {u"(hello)"_s, WordStart::allPunctuation, true, u"(Hello)"_s},
+        {u"hello_world"_s, WordStart::allPunctuation, true, u"Hello_World"_s},
+        {u"a+b"_s, WordStart::allPunctuation, true, u"A+b"_s},
+        {u"3rd"_s, WordStart::allPunctuation, true, u"3rd"_s},
+        {u"a+b"_s, WordStart::allNonLetterCharacters, true, u"A+B"_s},
+        {u"3rd"_s, WordStart::allNonLetterCharacters, true, u"3Rd"_s},
+        {u"don't"_s, WordStart::allNonLetterCharacters, true, u"Don'T"_s},
+        {u"iPHONE case"_s, WordStart::onlySpaces, false, u"IPHONE Case"_s},
+        {u"iPHONE case"_s, WordStart::onlySpaces, true, u"Iphone Case"_s},
+        {u"a\tb\nc"_s, WordStart::onlySpaces, true, u"A\tB\nC"_s},
+        {u"a\tb\nc"_s, WordStart::allPunctuation, true, u"A\tB\nC"_s},
+        {u"ßa"_s, WordStart::onlySpaces, true, u"SSa"_s},
+        {u"日本 test"_s, WordStart::onlySpaces, true, u"日本 Test"_s},
+        {u"e\u0301cole"_s, WordStart::onlySpaces, true, u"E\u0301cole"_s},
+        {u""_s, WordStart::onlySpaces, true, u""_s},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text.toStdString());
