@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace corvantis::CaseConversion {
 
 namespace {
@@ -124,6 +126,25 @@ QString titleCased(const QString& text, WordLimitsEnum wordLimits, bool forceLow
 
 QString capitalized(const QString& text)
 {
+    // Most words of file names are plain ASCII: no break iterator needed.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        QString result = text;
+        bool atWordStart = true;
+        for (QChar& c : result) {
+            const char16_t unit = c.unicode();
+            if (unit == u' ' || unit == u'\t' || (unit >= 0x0A && unit <= 0x0D)) {
+                atWordStart = true;
+                continue;
+            }
+            if (atWordStart && unit >= u'a' && unit <= u'z')
+                c = QChar(char16_t(unit - 32));
+            else if (!atWordStart && unit >= u'A' && unit <= u'Z')
+                c = QChar(char16_t(unit + 32));
+            atWordStart = false;
+        }
+        return result;
+    }
+
     QString result;
     result.reserve(text.size());
     bool atWordStart = true;

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -54,7 +55,6 @@ struct EnglishTagger::Model {
     std::vector<bool> nounTags;
     std::vector<float> transitions; // [previous * count + next], natural logarithms
     QHash<QString, Candidates> lexicon;
-    QHash<QString, double> lexiconTotals;
     QHash<QString, Candidates> unknownClasses;
     quint8 startTag = 0;
 
@@ -288,11 +288,6 @@ std::vector<RawToken> rawTokens(const QString& text)
     return tokens;
 }
 
-double totalOf(const QHash<QString, double>& totals, const QString& key)
-{
-    return totals.value(key, 0.0);
-}
-
 Candidates candidatesFromCounts(const YAML::Node& counts, const QHash<std::string, quint8>& tagIndex,
                                 double* total)
 {
@@ -357,22 +352,11 @@ const Candidates& EnglishTagger::Model::candidatesFor(const QString& token) cons
         if (auto found = lexicon.constFind(number); found != lexicon.cend())
             return found.value();
     }
-    const QString key = lexiconFormOfPunctuation(token).replace(QChar(0x2019), u'\'');
-    const auto exact = lexicon.constFind(key);
-    const QString lower = key.toLower();
-    if (lower == key && !key.isEmpty()) {
-        const QString capitalisedForm = key.left(1).toUpper() + key.mid(1);
-        const auto capitalised = lexicon.constFind(capitalisedForm);
-        // Unless the capitalised form is mostly a name: "fox" stays an animal.
-        if (capitalised != lexicon.cend()
-            && (exact == lexicon.cend()
-                || (!isMostlyName(capitalised.value())
-                    && totalOf(lexiconTotals, capitalisedForm)
-                           > kCapitalisedFormPreference * totalOf(lexiconTotals, key))))
-            return capitalised.value();
-    }
-    if (exact != lexicon.cend())
+    QString key = token.size() == 1 ? lexiconFormOfPunctuation(token) : token;
+    key.replace(QChar(0x2019), u'\'');
+    if (const auto exact = lexicon.constFind(key); exact != lexicon.cend())
         return exact.value();
+    const QString lower = key.toLower();
     if (const auto folded = lexicon.constFind(lower); folded != lexicon.cend())
         return folded.value();
     return unknownCandidates(token);
@@ -443,15 +427,34 @@ Result<std::shared_ptr<const EnglishTagger>> EnglishTagger::load(const QString& 
             model->nounTags.push_back(name.rfind("nn", 0) == 0);
         }
         model->lexicon.reserve(int(words.value().size()));
+        QHash<QString, double> totals;
         for (auto it = words.value().begin(); it != words.value().end(); ++it) {
             double total = 0;
             Candidates candidates = candidatesFromCounts(it->second, tagIndex, &total);
             if (candidates.empty())
                 continue;
             const QString word = QString::fromStdString(it->first.Scalar());
-            model->lexiconTotals.insert(word, total);
+            totals.insert(word, total);
             model->lexicon.insert(word, std::move(candidates));
         }
+        // A lower-case word takes the counts of its capitalised form when it has none of its own, or
+        // when that form is much more common and not mostly a name ("i" is the pronoun, "fox" stays
+        // an animal).
+        QHash<QString, Candidates> lowerCaseForms;
+        for (auto it = model->lexicon.cbegin(); it != model->lexicon.cend(); ++it) {
+            const QString& capitalised = it.key();
+            if (capitalised.isEmpty() || !capitalised.at(0).isUpper())
+                continue;
+            const QString lower = capitalised.left(1).toLower() + capitalised.mid(1);
+            if (lower == capitalised || lower != lower.toLower())
+                continue;
+            const bool own = model->lexicon.contains(lower);
+            if (!own
+                || (!model->isMostlyName(it.value())
+                    && totals.value(capitalised) > kCapitalisedFormPreference * totals.value(lower)))
+                lowerCaseForms.insert(lower, it.value());
+        }
+        model->lexicon.insert(lowerCaseForms);
         for (auto it = unknown.value().begin(); it != unknown.value().end(); ++it) {
             Candidates candidates = candidatesFromCounts(it->second, tagIndex, nullptr);
             if (!candidates.empty())
@@ -504,33 +507,39 @@ std::vector<LinguisticToken> EnglishTagger::tokens(const QString& text, unsigned
         }
     }
 
-    // Viterbi over each step's candidate tags only.
-    std::vector<std::vector<float>> scores(steps.size());
-    std::vector<std::vector<std::size_t>> back(steps.size());
+    // Viterbi over each step's candidate tags only, in buffers kept per thread.
+    thread_local std::vector<float> scores;
+    thread_local std::vector<std::uint16_t> back;
+    thread_local std::vector<std::size_t> offsets;
+    offsets.assign(1, 0);
+    for (const Step& step : steps)
+        offsets.push_back(offsets.back() + step.candidates->size());
+    scores.assign(offsets.back(), -std::numeric_limits<float>::infinity());
+    back.assign(offsets.back(), 0);
     for (std::size_t s = 0; s < steps.size(); ++s) {
         const Candidates& current = *steps[s].candidates;
-        scores[s].assign(current.size(), -std::numeric_limits<float>::infinity());
-        back[s].assign(current.size(), 0);
         for (std::size_t c = 0; c < current.size(); ++c) {
+            float& score = scores[offsets[s] + c];
             if (s == 0) {
-                scores[s][c] = model.transition(model.startTag, current[c].tag) + current[c].logProbability;
+                score = model.transition(model.startTag, current[c].tag) + current[c].logProbability;
                 continue;
             }
             const Candidates& previous = *steps[s - 1].candidates;
             for (std::size_t p = 0; p < previous.size(); ++p) {
-                const float score = scores[s - 1][p] + model.transition(previous[p].tag, current[c].tag)
-                                  + current[c].logProbability;
-                if (score > scores[s][c]) {
-                    scores[s][c] = score;
-                    back[s][c] = p;
+                const float candidate = scores[offsets[s - 1] + p] + model.transition(previous[p].tag, current[c].tag)
+                                      + current[c].logProbability;
+                if (candidate > score) {
+                    score = candidate;
+                    back[offsets[s] + c] = std::uint16_t(p);
                 }
             }
         }
     }
     if (!steps.empty()) {
+        const std::size_t last = steps.size() - 1;
         std::size_t best = 0;
-        for (std::size_t c = 1; c < scores.back().size(); ++c) {
-            if (scores.back()[c] > scores.back()[best])
+        for (std::size_t c = 1; c < steps[last].candidates->size(); ++c) {
+            if (scores[offsets[last] + c] > scores[offsets[last] + best])
                 best = c;
         }
         for (std::size_t s = steps.size(); s-- > 0;) {
@@ -543,7 +552,7 @@ std::vector<LinguisticToken> EnglishTagger::tokens(const QString& text, unsigned
                     && CaseConversion::looksLikeAcronym(text.mid(token.range.location, token.range.length)))
                     token.tag = LinguisticTag::OrganizationName;
             }
-            best = back[s][best];
+            best = back[offsets[s] + best];
         }
     }
 
