@@ -7,6 +7,8 @@
 #include "actions/modern/LexicalCaseConversionAction.h"
 #include "actions/modern/ModernRegExReplacementAction.h"
 
+#include "BenchNames.h"
+
 #include <QCoreApplication>
 
 #include <chrono>
@@ -14,30 +16,14 @@
 #include <vector>
 
 using namespace corvantis;
+using corvantis::bench::makeNames;
+using corvantis::bench::secondsFor;
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int kNames = 100'000;
 constexpr int kSlowNames = 1'000;
-
-template <typename F> double secondsFor(F&& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::vector<QString> makeNames()
-{
-    static const QString stems[] = {u"IMG_"_s, u"holiday photo "_s, u"Café_menu_"_s, u"scan-"_s, u"DSC"_s};
-    static const QString extensions[] = {u".jpg"_s, u".JPG"_s, u".pdf"_s, u".tar.gz"_s, QString()};
-    std::vector<QString> names;
-    names.reserve(kNames);
-    for (int i = 0; i < kNames; ++i)
-        names.push_back(stems[i % 5] + QString::number(i).rightJustified(5, u'0') + extensions[(i / 5) % 5]);
-    return names;
-}
 
 std::vector<QString> makeThreeWordNames()
 {
@@ -83,7 +69,7 @@ int main(int argc, char** argv)
     bool allMet = true;
 
     // Reg Ex Replacement: the digits of every name in brackets.
-    const std::vector<QString> names = makeNames();
+    const std::vector<QString> names = makeNames(kNames);
     auto replacement = createAction<ModernRegExReplacementAction>();
     replacement->setParameterList({{u"searchPattern"_s, uR"((\d+))"_s},
                                    {u"replacementTerm"_s, u"[$1]"_s},

@@ -1,6 +1,5 @@
 #include "actions/modern/ModernRegExAction.h"
 
-#include "actions/ActionStrings.h"
 #include "actions/RenameActionHelper.h"
 #include "actions/UnicodeText.h"
 #include "actions/modern/RegExSubstitution.h"
@@ -13,27 +12,13 @@ namespace corvantis {
 
 namespace {
 
-const QString kSearchPattern = u"searchPattern"_s;
-const QString kReplacementTerm = u"replacementTerm"_s;
-const QString kIgnoreCase = u"ignoreCase"_s;
 const QString kUseLegacyLibrary = u"useLegacyLibrary"_s;
 
 } // namespace
 
-ModernRegExAction::ModernRegExAction()
-{
-    std::weak_ptr<StraightVariable<QString>> message = patternValidationMessage;
-    paramSearchPattern->addHotListener([message](const QString& pattern) {
-        if (const auto target = message.lock())
-            target->setValue(RegExSubstitution::validationMessage(pattern));
-    });
-}
-
-ModernRegExAction::~ModernRegExAction() = default;
-
 void ModernRegExAction::initialize()
 {
-    ModernAction::initialize();
+    ModernRegExBaseAction::initialize();
     paramUseLegacyLibrary->setValue(false);
 }
 
@@ -58,50 +43,35 @@ void ModernRegExAction::didLoadParametersFromPreferences()
 
 QVariantMap ModernRegExAction::ownParameterList() const
 {
-    return {{kSearchPattern, paramSearchPattern->value()},
-            {kReplacementTerm, paramReplacementTerm->value()},
-            {kIgnoreCase, paramIgnoreCase->value()},
-            {kUseLegacyLibrary, paramUseLegacyLibrary->value()}};
+    QVariantMap list = ModernRegExBaseAction::ownParameterList();
+    list.insert(kUseLegacyLibrary, paramUseLegacyLibrary->value());
+    return list;
 }
 
 void ModernRegExAction::setParameterList(const QVariantMap& parameters)
 {
-    ModernAction::setParameterList(parameters);
-    for (const QString& key : {kSearchPattern, kReplacementTerm}) {
-        const QString text = parameterString(parameters, key);
-        // A damaged preset can hold half a surrogate pair; it must not reach a name.
-        if (!text.isValidUtf16())
-            noteParameterProblem(key, text);
-        (key == kSearchPattern ? paramSearchPattern : paramReplacementTerm)->setValue(text);
-    }
-    paramIgnoreCase->setValue(parameterBool(parameters, kIgnoreCase));
+    ModernRegExBaseAction::setParameterList(parameters);
     m_lastListHadLegacyKey = parameters.contains(kUseLegacyLibrary);
     paramUseLegacyLibrary->setValue(m_lastListHadLegacyKey ? parameterBool(parameters, kUseLegacyLibrary) : true);
 }
 
 QVariantMap ModernRegExAction::defaultParameters() const
 {
-    return {{kSearchPattern, QString()},
-            {kReplacementTerm, QString()},
-            {kIgnoreCase, true},
-            {kUseLegacyLibrary, true}};
+    QVariantMap defaults = ModernRegExBaseAction::defaultParameters();
+    defaults.insert(kUseLegacyLibrary, true);
+    return defaults;
 }
 
 QString ModernRegExAction::userDescription2()
 {
-    return ActionStrings::format(ActionStrings::localized("Re-arrange using regular expression '%@' with substitution '%@'"),
-                                 {paramSearchPattern->value(), paramReplacementTerm->value()})
-         + (paramIgnoreCase->value() ? ActionStrings::localized(", ignoring case.") : u"."_s);
+    return describe("Re-arrange using regular expression '%@' with substitution '%@'");
 }
 
 QString ModernRegExAction::transform(const QString& fragment, const QString&, InputContext&, OutputContext& output)
 {
     output.regex.emplace();
-    // A pattern that does not compile, typed or loaded from a preset, is reported for every name.
-    if (const QString problem = RegExSubstitution::validationMessage(paramSearchPattern->value()); !problem.isEmpty()) {
-        output.problem = problem;
+    if (reportInvalidPattern(output))
         return fragment;
-    }
     if (!paramUseLegacyLibrary->value())
         return rearrangeFragment(fragment, output);
 

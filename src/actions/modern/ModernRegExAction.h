@@ -1,17 +1,14 @@
 #pragma once
 
-#include "actions/modern/ModernAction.h"
+#include "actions/modern/ModernRegExBaseAction.h"
 
 namespace corvantis {
 
 // "Reg Ex Substitution": the pattern must match the whole fragment, and the template rebuilds it from
 // the captured groups, which also fill the preview's capture columns "regex1" to "regex6". The legacy
 // mode takes the first match anywhere and the older numbered substitution.
-class ModernRegExAction : public ModernAction {
+class ModernRegExAction : public ModernRegExBaseAction {
 public:
-    ModernRegExAction();
-    ~ModernRegExAction() override;
-
     void initialize() override;
 
     [[nodiscard]] bool shouldShowRegExColumns() override { return true; }
@@ -29,14 +26,7 @@ public:
 
     [[nodiscard]] QString rearrangeFragment(const QString& fragment, OutputContext& output);
 
-    const std::shared_ptr<StraightReadWriteVariable<QString>> paramSearchPattern = makeVariable(QString());
-    const std::shared_ptr<StraightReadWriteVariable<QString>> paramReplacementTerm = makeVariable(QString());
-    const std::shared_ptr<StraightReadWriteVariable<bool>> paramIgnoreCase = makeVariable(true);
     const std::shared_ptr<StraightReadWriteVariable<bool>> paramUseLegacyLibrary = makeVariable(true);
-    // The problem of the current pattern, "" when it compiles; kept up to date from the start, so a
-    // pattern loaded from a preset shows its problem too.
-    const std::shared_ptr<StraightVariable<QString>> patternValidationMessage =
-        std::make_shared<StraightVariable<QString>>(QString());
 
 private:
     int m_lastValidRegExColumnCount = 6;
