@@ -3,6 +3,7 @@
 #include "actions/FlatParameterList.h"
 #include "actions/classic/ActionList.h"
 #include "actions/classic/ClassicActions.h"
+#include "actions/modern/ModernActions.h"
 #include "actions/modern/ModernTextActions.h"
 #include "core/DebugLog.h"
 #include "engine/EngineSnapshot.h"
@@ -18,6 +19,7 @@
 #include "platform/DisplayName.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "processing/ProcessingActions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -281,6 +283,8 @@ int PreviewCommand::runWith(const Options& options)
 
     ActionList& registry = ActionList::sharedActionList();
     registerClassicActions(registry);
+    registerProcessingActions(registry);
+    registerModernActions(registry);
     registerModernTextActions(registry);
     installEnglishLinguisticProcessingHelper();
     int malformed = 0;
@@ -295,6 +299,10 @@ int PreviewCommand::runWith(const Options& options)
             error(u"warning: "_s + step + u" is not available in this version; it is skipped"_s);
             problems = true;
         }
+    }
+    for (const QString& problem : advancedOptionsPlacementProblems(flatList.value())) {
+        error(u"warning: "_s + problem);
+        problems = true;
     }
     if (malformed > 0) {
         error(u"warning: "_s + QString::number(malformed) +

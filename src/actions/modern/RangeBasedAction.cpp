@@ -94,7 +94,11 @@ void RangeBasedAction::setParameterList(const QVariantMap& parameters)
     auto integer = [&](const QString& name) { return parameterInt(parameters, key(name), true); };
     auto flag = [&](const QString& name) { return parameterBool(parameters, key(name)); };
     auto text = [&](const QString& name) { return parameterString(parameters, key(name)); };
-    auto raw = [&](const QString& name, auto fallback) { return parameterRaw(parameters, key(name), fallback); };
+    // A case that is missing or names none falls back to this action's default for the key.
+    const QVariantMap defaults = defaultParameters();
+    auto raw = [&](const QString& name, auto fallback) {
+        return parameterRaw(parameters, key(name), dicRawValue(key(name), defaults, fallback));
+    };
 
     RangeParam::AdvancedParameters& a = m_advanced;
     m_mode->setValue(raw(kMode, ConversionLimitsMode::simple));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -107,6 +109,10 @@ TEST(StringExtractor, CutsNamesIntoInactiveAndActivePieces)
     emptySearch.fromOccurence.string.clear();
     Snapshot negative = fromTwoToEnd;
     negative.fromPosition.position = -1;
+    Snapshot hugeFromEnd = startToTwoFromEnd;
+    hugeFromEnd.toPosition.position = std::numeric_limits<qint64>::min();
+    Snapshot hugeCount = nextTwoAfterC;
+    hugeCount.numberOfCharacters.numberOfCharacters = std::numeric_limits<qint64>::max();
 
     const Row rows[] = {
         {"from 2 to the end", u"abcdef"_s, fromTwoToEnd, u"ab|[cdef]"_s},
@@ -125,6 +131,8 @@ TEST(StringExtractor, CutsNamesIntoInactiveAndActivePieces)
         {"empty search text", u"a-b-c"_s, emptySearch, u"a-b-c"_s},
         {"empty name", QString(), Snapshot(), u"[]"_s},
         {"negative position", u"abcdef"_s, negative, u"abcdef"_s},
+        {"huge position from the end", u"abcdef"_s, hugeFromEnd, u"abcdef"_s},
+        {"huge count", u"abcdef"_s, hugeCount, u"abcdef"_s},
         {"combining mark and flag count once", u"e\u0301\U0001F1E9\U0001F1EAxyz"_s, positions(1, start, 2, end),
          u"e\u0301|[\U0001F1E9\U0001F1EAx]|yz"_s},
     };
