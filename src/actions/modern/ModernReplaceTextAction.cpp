@@ -48,7 +48,12 @@ QString ModernReplaceTextAction::baseActionName() const
 
 std::shared_ptr<ReplaceTextListItem> ModernReplaceTextAction::makeItem(const QString& replace, const QString& with)
 {
-    return std::make_shared<ReplaceTextListItem>(replace, with, [this] { parameterValueDidChange(); });
+    // A panel may keep an item after the action is gone.
+    std::weak_ptr<int> alive = m_alive;
+    return std::make_shared<ReplaceTextListItem>(replace, with, [this, alive] {
+        if (!alive.expired())
+            parameterValueDidChange();
+    });
 }
 
 void ModernReplaceTextAction::setParameterList(const QVariantMap& parameters)

@@ -109,6 +109,9 @@ public:
 
     // A new pair whose edits refresh the preview.
     [[nodiscard]] std::shared_ptr<ReplaceTextListItem> makeItem(const QString& replace, const QString& with);
+
+private:
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace corvantis
