@@ -216,7 +216,7 @@ icu::BreakIterator* wordIterator()
 const char16_t* const kContractions[] = {u"'s", u"'re", u"'ve", u"'ll", u"'d", u"'m"};
 
 // Splits one word of the word break further: "_" and "." separate the words of a file name, and a
-// contraction ("'s", "n't") is a token of its own.
+// contraction ("'s", "'ll") is a token of its own.
 void splitWord(const QString& text, qsizetype start, qsizetype end, std::vector<RawToken>& out)
 {
     qsizetype pieceStart = start;
@@ -224,16 +224,13 @@ void splitWord(const QString& text, qsizetype start, qsizetype end, std::vector<
         if (pieceEnd <= pieceStart)
             return;
         const QString piece = text.mid(pieceStart, pieceEnd - pieceStart).toLower().replace(QChar(0x2019), u'\'');
+        // "n't" stays with its verb: "Don't" reads better than "DoN't" in any case mode.
         qsizetype split = pieceEnd;
-        if (piece.endsWith(u"n't"_s) && piece.size() > 3) {
-            split = pieceEnd - 3;
-        } else {
-            for (const char16_t* contraction : kContractions) {
-                const QStringView suffix(contraction);
-                if (piece.size() > suffix.size() && piece.endsWith(suffix)) {
-                    split = pieceEnd - suffix.size();
-                    break;
-                }
+        for (const char16_t* contraction : kContractions) {
+            const QStringView suffix(contraction);
+            if (piece.size() > suffix.size() && piece.endsWith(suffix)) {
+                split = pieceEnd - suffix.size();
+                break;
             }
         }
         out.push_back({pieceStart, split - pieceStart, Kind::word});
@@ -359,6 +356,11 @@ const Candidates& EnglishTagger::Model::candidatesFor(const QString& token) cons
     const QString lower = key.toLower();
     if (const auto folded = lexicon.constFind(lower); folded != lexicon.cend())
         return folded.value();
+    // A negated verb ("don't", "can't") is tagged as its verb ("do", "ca" as the counts spell it).
+    if (lower.endsWith(u"n't"_s) && lower.size() > 3) {
+        if (const auto verb = lexicon.constFind(lower.chopped(3)); verb != lexicon.cend())
+            return verb.value();
+    }
     return unknownCandidates(token);
 }
 
