@@ -34,8 +34,8 @@ std::vector<QString> makeThreeWordNames()
     std::vector<QString> names;
     names.reserve(kNames);
     for (int i = 0; i < kNames; ++i)
-        names.push_back(words[i % count] + u' ' + words[(i / count) % count] + u' ' + words[(i / 7 + 3) % count]
-                        + u".jpg"_s);
+        names.push_back(words[i % count] + u' ' + words[(i / count) % count] + u' ' +
+                        words[(i / 7 + 3) % count] + u".jpg"_s);
     return names;
 }
 
@@ -58,7 +58,8 @@ double runAll(Action& action, const std::vector<QString>& names, int& changed)
 void report(const char* label, double seconds, double bare, double target, int changed)
 {
     std::printf("%-44s %8.3f s (bare loop %.3f s, ratio %.1f), %d names changed, target %.1f s: %s\n", label,
-                seconds, bare, bare > 0 ? seconds / bare : 0.0, changed, target, seconds <= target ? "met" : "MISSED");
+                seconds, bare, bare > 0 ? seconds / bare : 0.0, changed, target,
+                seconds <= target ? "met" : "MISSED");
 }
 
 } // namespace
@@ -108,7 +109,8 @@ int main(int argc, char** argv)
 
     // A pattern that backtracks without end: every name stops at the time limit, the next one works.
     const std::vector<QString> slowNames(kSlowNames, QString(40, u'a') + u"!.txt"_s);
-    replacement->setParameterList({{u"searchPattern"_s, u"(a+)+$"_s}, {u"replacementTerm"_s, u"x"_s},
+    replacement->setParameterList({{u"searchPattern"_s, u"(a+)+$"_s},
+                                   {u"replacementTerm"_s, u"x"_s},
                                    {u"fragmentSelection"_s, qint64(1)}});
     int problems = 0;
     const double slow = secondsFor([&] {
@@ -135,7 +137,8 @@ int main(int argc, char** argv)
     std::printf("%-44s %8.3f s for %d names, %d stopped with a problem; one stop %.4f s, budget %.3f s: %s\n",
                 "Catastrophic pattern, 1,000 names", slow, kSlowNames, problems, one, one * 1.5 * kSlowNames,
                 slow <= one * 1.5 * kSlowNames ? "met" : "MISSED");
-    std::printf("%-44s %8.6f s, new name \"%s\"\n", "Next name after it", next, output.newName.toStdString().c_str());
+    std::printf("%-44s %8.6f s, new name \"%s\"\n", "Next name after it", next,
+                output.newName.toStdString().c_str());
     allMet = allMet && problems == kSlowNames && output.newName == u"bx.txt"_s;
     return allMet ? 0 : 1;
 }

@@ -55,8 +55,8 @@ bool isPunctuation(char32_t c)
 
 bool hasCase(const QString& character, const QString& upper, const QString& lower)
 {
-    return upper != character || lower != character
-        || (isSingleScalar(character) && u_hasBinaryProperty(UChar32(firstScalar(character)), UCHAR_CASED));
+    return upper != character || lower != character ||
+           (isSingleScalar(character) && u_hasBinaryProperty(UChar32(firstScalar(character)), UCHAR_CASED));
 }
 
 bool isLowerCaseCharacter(const QString& character)

@@ -32,10 +32,11 @@ QString ConvertToSentenceCaseAction::userDescription2()
     const bool force = m_sentenceCaseParameters.forceToLowercase() == 1;
     const bool properNouns = m_sentenceCaseParameters.capitalizeProperNouns() == 1;
     if (force && properNouns)
-        return ActionStrings::localized(
-            "Convert to sentence case, forcing letter to lowercase where appropriate and capitalizing proper nouns.");
+        return ActionStrings::localized("Convert to sentence case, forcing letter to lowercase where "
+                                        "appropriate and capitalizing proper nouns.");
     if (force)
-        return ActionStrings::localized("Convert to sentence case, forcing letters to lowercase where appropriate.");
+        return ActionStrings::localized(
+            "Convert to sentence case, forcing letters to lowercase where appropriate.");
     if (properNouns)
         return ActionStrings::localized("Convert to sentence case and capitalize proper nouns.");
     return ActionStrings::localized("Convert to sentence case.");

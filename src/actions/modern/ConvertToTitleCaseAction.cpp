@@ -39,8 +39,8 @@ QString ConvertToTitleCaseAction::userDescription2()
         phrase = ActionStrings::localized("using all non-letter characters to delimit words");
         break;
     }
-    return ActionStrings::localized("Convert to title case, ") + phrase
-         + (m_titleCaseParam.forceLettersToLowercase() == 1
+    return ActionStrings::localized("Convert to title case, ") + phrase +
+           (m_titleCaseParam.forceLettersToLowercase() == 1
                 ? ActionStrings::localized(" and forcing letters to lowercase where appropriate.")
                 : u"."_s);
 }

@@ -16,7 +16,8 @@ public:
     // A control state: 1 on, 0 off, -1 mixed.
     [[nodiscard]] int forceLettersToLowercase() const { return m_forceLettersToLowercase->value(); }
     void setForceLettersToLowercase(int state) { m_forceLettersToLowercase->setValue(state); }
-    [[nodiscard]] const std::shared_ptr<StraightReadWriteVariable<int>>& forceLettersToLowercaseVariable() const
+    [[nodiscard]] const std::shared_ptr<StraightReadWriteVariable<int>>&
+    forceLettersToLowercaseVariable() const
     {
         return m_forceLettersToLowercase;
     }

@@ -73,25 +73,44 @@ namespace {
 LinguisticTag classOfPennTag(const std::string& tag)
 {
     static const QHash<QString, LinguisticTag> table = {
-        {u"nn"_s, LinguisticTag::Noun},          {u"nns"_s, LinguisticTag::Noun},
-        {u"nnp"_s, LinguisticTag::PersonalName}, {u"nnps"_s, LinguisticTag::PersonalName},
-        {u"vb"_s, LinguisticTag::Verb},          {u"vbd"_s, LinguisticTag::Verb},
-        {u"vbg"_s, LinguisticTag::Verb},         {u"vbn"_s, LinguisticTag::Verb},
-        {u"vbp"_s, LinguisticTag::Verb},         {u"vbz"_s, LinguisticTag::Verb},
-        {u"md"_s, LinguisticTag::Verb},          {u"jj"_s, LinguisticTag::Adjective},
-        {u"jjr"_s, LinguisticTag::Adjective},    {u"jjs"_s, LinguisticTag::Adjective},
-        {u"rb"_s, LinguisticTag::Adverb},        {u"rbr"_s, LinguisticTag::Adverb},
-        {u"rbs"_s, LinguisticTag::Adverb},       {u"wrb"_s, LinguisticTag::Adverb},
-        {u"prp"_s, LinguisticTag::Pronoun},      {u"prps"_s, LinguisticTag::Pronoun},
-        {u"wp"_s, LinguisticTag::Pronoun},       {u"wps"_s, LinguisticTag::Pronoun},
-        {u"ex"_s, LinguisticTag::Pronoun},       {u"det"_s, LinguisticTag::Determiner},
-        {u"pdt"_s, LinguisticTag::Determiner},   {u"wdt"_s, LinguisticTag::Determiner},
-        {u"in"_s, LinguisticTag::Preposition},   {u"cc"_s, LinguisticTag::Conjunction},
-        {u"rp"_s, LinguisticTag::Particle},      {u"to"_s, LinguisticTag::Particle},
-        {u"pos"_s, LinguisticTag::Particle},     {u"cd"_s, LinguisticTag::Number},
-        {u"ls"_s, LinguisticTag::Number},        {u"uh"_s, LinguisticTag::Interjection},
-        {u"fw"_s, LinguisticTag::OtherWord},     {u"sym"_s, LinguisticTag::OtherPunctuation},
-        {u"lrb"_s, LinguisticTag::OpenParenthesis}, {u"rrb"_s, LinguisticTag::CloseParenthesis},
+        {u"nn"_s, LinguisticTag::Noun},
+        {u"nns"_s, LinguisticTag::Noun},
+        {u"nnp"_s, LinguisticTag::PersonalName},
+        {u"nnps"_s, LinguisticTag::PersonalName},
+        {u"vb"_s, LinguisticTag::Verb},
+        {u"vbd"_s, LinguisticTag::Verb},
+        {u"vbg"_s, LinguisticTag::Verb},
+        {u"vbn"_s, LinguisticTag::Verb},
+        {u"vbp"_s, LinguisticTag::Verb},
+        {u"vbz"_s, LinguisticTag::Verb},
+        {u"md"_s, LinguisticTag::Verb},
+        {u"jj"_s, LinguisticTag::Adjective},
+        {u"jjr"_s, LinguisticTag::Adjective},
+        {u"jjs"_s, LinguisticTag::Adjective},
+        {u"rb"_s, LinguisticTag::Adverb},
+        {u"rbr"_s, LinguisticTag::Adverb},
+        {u"rbs"_s, LinguisticTag::Adverb},
+        {u"wrb"_s, LinguisticTag::Adverb},
+        {u"prp"_s, LinguisticTag::Pronoun},
+        {u"prps"_s, LinguisticTag::Pronoun},
+        {u"wp"_s, LinguisticTag::Pronoun},
+        {u"wps"_s, LinguisticTag::Pronoun},
+        {u"ex"_s, LinguisticTag::Pronoun},
+        {u"det"_s, LinguisticTag::Determiner},
+        {u"pdt"_s, LinguisticTag::Determiner},
+        {u"wdt"_s, LinguisticTag::Determiner},
+        {u"in"_s, LinguisticTag::Preposition},
+        {u"cc"_s, LinguisticTag::Conjunction},
+        {u"rp"_s, LinguisticTag::Particle},
+        {u"to"_s, LinguisticTag::Particle},
+        {u"pos"_s, LinguisticTag::Particle},
+        {u"cd"_s, LinguisticTag::Number},
+        {u"ls"_s, LinguisticTag::Number},
+        {u"uh"_s, LinguisticTag::Interjection},
+        {u"fw"_s, LinguisticTag::OtherWord},
+        {u"sym"_s, LinguisticTag::OtherPunctuation},
+        {u"lrb"_s, LinguisticTag::OpenParenthesis},
+        {u"rrb"_s, LinguisticTag::CloseParenthesis},
         {u"pp"_s, LinguisticTag::SentenceTerminator},
     };
     return table.value(QString::fromStdString(tag), LinguisticTag::Punctuation);
@@ -197,8 +216,8 @@ LinguisticTag separatorTagOf(const QString& token)
 
 bool isWhitespaceTag(LinguisticTag tag)
 {
-    return tag == LinguisticTag::Whitespace || tag == LinguisticTag::OtherWhitespace
-        || tag == LinguisticTag::ParagraphBreak;
+    return tag == LinguisticTag::Whitespace || tag == LinguisticTag::OtherWhitespace ||
+           tag == LinguisticTag::ParagraphBreak;
 }
 
 // Word break per thread: making an iterator costs far more than using one.
@@ -223,7 +242,8 @@ void splitWord(const QString& text, qsizetype start, qsizetype end, std::vector<
     const auto flushPiece = [&](qsizetype pieceEnd) {
         if (pieceEnd <= pieceStart)
             return;
-        const QString piece = text.mid(pieceStart, pieceEnd - pieceStart).toLower().replace(QChar(0x2019), u'\'');
+        const QString piece =
+            text.mid(pieceStart, pieceEnd - pieceStart).toLower().replace(QChar(0x2019), u'\'');
         // "n't" stays with its verb: "Don't" reads better than "DoN't" in any case mode.
         qsizetype split = pieceEnd;
         for (const char16_t* contraction : kContractions) {
@@ -264,7 +284,8 @@ std::vector<RawToken> rawTokens(const QString& text)
     }
     iterator->setText(utext, status);
     int32_t start = iterator->first();
-    for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; start = end, end = iterator->next()) {
+    for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE;
+         start = end, end = iterator->next()) {
         if (iterator->getRuleStatus() != UBRK_WORD_NONE) {
             splitWord(text, start, end, tokens);
             continue;
@@ -273,8 +294,8 @@ std::vector<RawToken> rawTokens(const QString& text)
         for (qsizetype i = start; i < end;) {
             const qsizetype length = composedCharacterLengthAt(text, i);
             const bool space = text.at(i) == u' ' || text.at(i) == u'\t';
-            if (space && !tokens.empty() && tokens.back().kind == Kind::whitespace
-                && tokens.back().start + tokens.back().length == i)
+            if (space && !tokens.empty() && tokens.back().kind == Kind::whitespace &&
+                tokens.back().start + tokens.back().length == i)
                 tokens.back().length += length;
             else
                 tokens.push_back({i, length, space ? Kind::whitespace : Kind::punctuation});
@@ -316,7 +337,8 @@ Result<YAML::Node> readYaml(const QString& path)
         return YAML::LoadFile(path.toStdString());
     } catch (const YAML::Exception& error) {
         return Error{ErrorCode::InvalidData,
-                     u"The English word-class data cannot be read ("_s + QString::fromStdString(error.what()) + u")"_s,
+                     u"The English word-class data cannot be read ("_s +
+                         QString::fromStdString(error.what()) + u")"_s,
                      path};
     }
 }
@@ -451,20 +473,21 @@ Result<std::shared_ptr<const EnglishTagger>> EnglishTagger::load(const QString& 
             if (lower == capitalised || lower != lower.toLower())
                 continue;
             const bool own = model->lexicon.contains(lower);
-            if (!own
-                || (!model->isMostlyName(it.value())
-                    && totals.value(capitalised) > kCapitalisedFormPreference * totals.value(lower)))
+            if (!own || (!model->isMostlyName(it.value()) &&
+                         totals.value(capitalised) > kCapitalisedFormPreference * totals.value(lower)))
                 lowerCaseForms.insert(lower, it.value());
         }
         model->lexicon.insert(lowerCaseForms);
         for (auto it = unknown.value().begin(); it != unknown.value().end(); ++it) {
             Candidates candidates = candidatesFromCounts(it->second, tagIndex, nullptr);
             if (!candidates.empty())
-                model->unknownClasses.insert(QString::fromStdString(it->first.Scalar()), std::move(candidates));
+                model->unknownClasses.insert(QString::fromStdString(it->first.Scalar()),
+                                             std::move(candidates));
         }
     } catch (const YAML::Exception& error) {
         return Error{ErrorCode::InvalidData,
-                     u"The English word-class data is malformed ("_s + QString::fromStdString(error.what()) + u")"_s,
+                     u"The English word-class data is malformed ("_s + QString::fromStdString(error.what()) +
+                         u")"_s,
                      directory};
     }
     if (model->lexicon.isEmpty() || model->unknownClasses.isEmpty())
@@ -528,8 +551,9 @@ std::vector<LinguisticToken> EnglishTagger::tokens(const QString& text, unsigned
             }
             const Candidates& previous = *steps[s - 1].candidates;
             for (std::size_t p = 0; p < previous.size(); ++p) {
-                const float candidate = scores[offsets[s - 1] + p] + model.transition(previous[p].tag, current[c].tag)
-                                      + current[c].logProbability;
+                const float candidate = scores[offsets[s - 1] + p] +
+                                        model.transition(previous[p].tag, current[c].tag) +
+                                        current[c].logProbability;
                 if (candidate > score) {
                     score = candidate;
                     back[offsets[s] + c] = std::uint16_t(p);
@@ -550,8 +574,8 @@ std::vector<LinguisticToken> EnglishTagger::tokens(const QString& text, unsigned
             if (raw[steps[s].token].kind == Kind::word) {
                 token.tag = model.tagClasses[chosen.tag];
                 // Short all-capital nouns are acronyms; as organisation names they keep their capitals.
-                if (model.nounTags[chosen.tag]
-                    && CaseConversion::looksLikeAcronym(text.mid(token.range.location, token.range.length)))
+                if (model.nounTags[chosen.tag] &&
+                    CaseConversion::looksLikeAcronym(text.mid(token.range.location, token.range.length)))
                     token.tag = LinguisticTag::OrganizationName;
             }
             best = back[offsets[s] + best];
@@ -562,9 +586,9 @@ std::vector<LinguisticToken> EnglishTagger::tokens(const QString& text, unsigned
         std::vector<LinguisticToken> joined;
         joined.reserve(result.size());
         for (std::size_t i = 0; i < result.size(); ++i) {
-            if (isNameTag(result[i].tag) && joined.size() >= 2 && isNameTag(joined[joined.size() - 2].tag)
-                && joined.back().tag == LinguisticTag::Whitespace && joined.back().range.length == 1
-                && text.at(joined.back().range.location) == u' ') {
+            if (isNameTag(result[i].tag) && joined.size() >= 2 && isNameTag(joined[joined.size() - 2].tag) &&
+                joined.back().tag == LinguisticTag::Whitespace && joined.back().range.length == 1 &&
+                text.at(joined.back().range.location) == u' ') {
                 joined.pop_back();
                 LinguisticToken& name = joined.back();
                 name.range.length = result[i].range.location + result[i].range.length - name.range.location;
@@ -578,7 +602,8 @@ std::vector<LinguisticToken> EnglishTagger::tokens(const QString& text, unsigned
         std::erase_if(result, [options](const LinguisticToken& token) {
             if (!isSeparatorTag(token.tag))
                 return false;
-            return isWhitespaceTag(token.tag) ? (options & OmitWhitespace) != 0 : (options & OmitPunctuation) != 0;
+            return isWhitespaceTag(token.tag) ? (options & OmitWhitespace) != 0
+                                              : (options & OmitPunctuation) != 0;
         });
     }
     return result;

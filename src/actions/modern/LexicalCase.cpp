@@ -137,7 +137,8 @@ QString convert(const QString& text, const Modes& modes, const LinguisticTagger&
             result += applyMode(piece, modes.firstWord);
             continue;
         }
-        result += token.tag == LinguisticTag::None ? piece : applyMode(piece, classMode(modes, token.tag, piece));
+        result +=
+            token.tag == LinguisticTag::None ? piece : applyMode(piece, classMode(modes, token.tag, piece));
     }
     result += QStringView(composed).mid(position);
     return applyForceWords(result, modes.forceWords);

@@ -11,8 +11,8 @@ bool isSeparatorTag(LinguisticTag tag)
 
 bool isNameTag(LinguisticTag tag)
 {
-    return tag == LinguisticTag::PersonalName || tag == LinguisticTag::PlaceName
-        || tag == LinguisticTag::OrganizationName;
+    return tag == LinguisticTag::PersonalName || tag == LinguisticTag::PlaceName ||
+           tag == LinguisticTag::OrganizationName;
 }
 
 } // namespace corvantis

@@ -70,7 +70,8 @@ public:
     // The tokens of the whole text in order. Without the omit options they cover the text without
     // gaps, whitespace and punctuation included; with `JoinNames` a run of names separated by single
     // spaces is one token.
-    [[nodiscard]] virtual std::vector<LinguisticToken> tokens(const QString& text, unsigned options) const = 0;
+    [[nodiscard]] virtual std::vector<LinguisticToken> tokens(const QString& text,
+                                                              unsigned options) const = 0;
 };
 
 } // namespace corvantis

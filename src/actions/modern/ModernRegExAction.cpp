@@ -52,7 +52,8 @@ void ModernRegExAction::setParameterList(const QVariantMap& parameters)
 {
     ModernRegExBaseAction::setParameterList(parameters);
     m_lastListHadLegacyKey = parameters.contains(kUseLegacyLibrary);
-    paramUseLegacyLibrary->setValue(m_lastListHadLegacyKey ? parameterBool(parameters, kUseLegacyLibrary) : true);
+    paramUseLegacyLibrary->setValue(m_lastListHadLegacyKey ? parameterBool(parameters, kUseLegacyLibrary)
+                                                           : true);
 }
 
 QVariantMap ModernRegExAction::defaultParameters() const
@@ -67,7 +68,8 @@ QString ModernRegExAction::userDescription2()
     return describe("Re-arrange using regular expression '%@' with substitution '%@'");
 }
 
-QString ModernRegExAction::transform(const QString& fragment, const QString&, InputContext&, OutputContext& output)
+QString ModernRegExAction::transform(const QString& fragment, const QString&, InputContext&,
+                                     OutputContext& output)
 {
     output.regex.emplace();
     if (reportInvalidPattern(output))
@@ -92,8 +94,9 @@ QString ModernRegExAction::rearrangeFragment(const QString& fragment, OutputCont
 {
     const QString composed = composedForm(fragment);
     RegExSubstitution::MatchStatus status = RegExSubstitution::MatchStatus::completed;
-    const auto result = RegExSubstitution::rearrange(composed, paramSearchPattern->value(),
-                                                     paramReplacementTerm->value(), paramIgnoreCase->value(), &status);
+    const auto result =
+        RegExSubstitution::rearrange(composed, paramSearchPattern->value(), paramReplacementTerm->value(),
+                                     paramIgnoreCase->value(), &status);
     if (status == RegExSubstitution::MatchStatus::timedOut)
         output.problem = RegExSubstitution::timeOutProblem();
     if (!result)

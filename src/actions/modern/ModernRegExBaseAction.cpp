@@ -53,8 +53,8 @@ QVariantMap ModernRegExBaseAction::defaultParameters() const
 QString ModernRegExBaseAction::describe(const char* format) const
 {
     return ActionStrings::format(ActionStrings::localized(format),
-                                 {paramSearchPattern->value(), paramReplacementTerm->value()})
-         + (paramIgnoreCase->value() ? ActionStrings::localized(", ignoring case.") : u"."_s);
+                                 {paramSearchPattern->value(), paramReplacementTerm->value()}) +
+           (paramIgnoreCase->value() ? ActionStrings::localized(", ignoring case.") : u"."_s);
 }
 
 bool ModernRegExBaseAction::reportInvalidPattern(OutputContext& output) const

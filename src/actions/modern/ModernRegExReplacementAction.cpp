@@ -24,8 +24,9 @@ QString ModernRegExReplacementAction::transform(const QString& fragment, const Q
     if (reportInvalidPattern(output))
         return fragment;
     RegExSubstitution::MatchStatus status = RegExSubstitution::MatchStatus::completed;
-    const auto result = RegExSubstitution::replace(composedForm(fragment), paramSearchPattern->value(),
-                                                   paramReplacementTerm->value(), paramIgnoreCase->value(), &status);
+    const auto result =
+        RegExSubstitution::replace(composedForm(fragment), paramSearchPattern->value(),
+                                   paramReplacementTerm->value(), paramIgnoreCase->value(), &status);
     if (status == RegExSubstitution::MatchStatus::timedOut)
         output.problem = RegExSubstitution::timeOutProblem();
     if (!result)

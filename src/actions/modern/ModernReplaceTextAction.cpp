@@ -46,7 +46,8 @@ QString ModernReplaceTextAction::baseActionName() const
     return u"Replace text"_s;
 }
 
-std::shared_ptr<ReplaceTextListItem> ModernReplaceTextAction::makeItem(const QString& replace, const QString& with)
+std::shared_ptr<ReplaceTextListItem> ModernReplaceTextAction::makeItem(const QString& replace,
+                                                                       const QString& with)
 {
     // A panel may keep an item after the action is gone.
     std::weak_ptr<int> alive = m_alive;
@@ -78,8 +79,8 @@ void ModernReplaceTextAction::setParameterList(const QVariantMap& parameters)
         const QVariantMap pair = entry.toMap();
         const auto replace = pair.constFind(kReplace);
         const auto with = pair.constFind(kWith);
-        if (entry.typeId() != QMetaType::QVariantMap || replace == pair.cend() || with == pair.cend()
-            || replace->typeId() != QMetaType::QString || with->typeId() != QMetaType::QString)
+        if (entry.typeId() != QMetaType::QVariantMap || replace == pair.cend() || with == pair.cend() ||
+            replace->typeId() != QMetaType::QString || with->typeId() != QMetaType::QString)
             continue;
         list.push_back(makeItem(replace->toString(), with->toString()));
     }
@@ -122,7 +123,8 @@ QString ModernReplaceTextAction::userDescription2()
     if (mode->value() == ModernReplaceTextMode::simple) {
         return ActionStrings::format(
             ActionStrings::localized("Replace %@'%@' with '%@'%@"),
-            {RenameActionHelper::descriptionForOccurrenceReplacementMode(rawValue(paramReplacementMode->value())),
+            {RenameActionHelper::descriptionForOccurrenceReplacementMode(
+                 rawValue(paramReplacementMode->value())),
              paramSearchTerm->value(), paramReplacementTerm->value(),
              RenameActionHelper::userDescriptionIgnore(paramIgnoreCase->value() ? 1 : 0)});
     }
@@ -132,27 +134,30 @@ QString ModernReplaceTextAction::userDescription2()
         replaces.append(item->replace());
         withs.append(item->with());
     }
-    return ActionStrings::format(ActionStrings::localized("Replace %@ with %@%@"),
-                                 {quotedJoinedWithCommaSpace(replaces), quotedJoinedWithCommaSpace(withs),
-                                  RenameActionHelper::userDescriptionIgnore(advancedParams.ignoreCase() ? 1 : 0)});
+    return ActionStrings::format(
+        ActionStrings::localized("Replace %@ with %@%@"),
+        {quotedJoinedWithCommaSpace(replaces), quotedJoinedWithCommaSpace(withs),
+         RenameActionHelper::userDescriptionIgnore(advancedParams.ignoreCase() ? 1 : 0)});
 }
 
-QString ModernReplaceTextAction::transform(const QString& fragment, const QString& inputPath, InputContext& input,
-                                           OutputContext& output)
+QString ModernReplaceTextAction::transform(const QString& fragment, const QString& inputPath,
+                                           InputContext& input, OutputContext& output)
 {
     // The name arrives composed; composing the search text too lets a letter typed with a separate
     // accent find the same letter written as one character.
     if (mode->value() == ModernReplaceTextMode::simple) {
         return OstrelReplacementActionHelper::processName(
-            fragment, inputPath, input, output, composedForm(paramSearchTerm->value()), paramReplacementTerm->value(),
-            rawValue(paramReplacementMode->value()), paramIgnoreCase->value(), false);
+            fragment, inputPath, input, output, composedForm(paramSearchTerm->value()),
+            paramReplacementTerm->value(), rawValue(paramReplacementMode->value()), paramIgnoreCase->value(),
+            false);
     }
     QString text = fragment;
     const qint64 occurences = rawValue(advancedParams.occurenceMode());
     const bool ignoreCase = advancedParams.ignoreCase();
     for (const auto& item : replaceItemList->value()) {
         text = OstrelReplacementActionHelper::processWithoutMarkingName(
-            text, inputPath, input, output, composedForm(item->replace()), item->with(), occurences, ignoreCase, false);
+            text, inputPath, input, output, composedForm(item->replace()), item->with(), occurences,
+            ignoreCase, false);
     }
     return text;
 }

@@ -31,9 +31,10 @@ template <> struct RawRepresentation<ModernReplaceTextMode> {
 };
 template <> struct RawRepresentation<ModernReplaceTextOccurenceModeEnum> {
     using E = ModernReplaceTextOccurenceModeEnum;
-    static constexpr std::array cases{E::allOccurences, E::first,        E::second,      E::third,        E::fourth,
-                                      E::fifth,         E::sixth,        E::last,        E::secondToLast, E::thirdToLast,
-                                      E::fourthToLast,  E::fifthToLast,  E::sixthToLast};
+    static constexpr std::array cases{E::allOccurences, E::first,       E::second,       E::third,
+                                      E::fourth,        E::fifth,       E::sixth,        E::last,
+                                      E::secondToLast,  E::thirdToLast, E::fourthToLast, E::fifthToLast,
+                                      E::sixthToLast};
 };
 
 // The options the pairs of advanced mode share.
@@ -45,7 +46,10 @@ public:
     {
         return m_ignoreCase;
     }
-    [[nodiscard]] ModernReplaceTextOccurenceModeEnum occurenceMode() const { return m_occurenceMode->value(); }
+    [[nodiscard]] ModernReplaceTextOccurenceModeEnum occurenceMode() const
+    {
+        return m_occurenceMode->value();
+    }
     void setOccurenceMode(ModernReplaceTextOccurenceModeEnum value) { m_occurenceMode->setValue(value); }
     [[nodiscard]] const std::shared_ptr<StraightReadWriteVariable<ModernReplaceTextOccurenceModeEnum>>&
     occurenceModeVariable() const
@@ -72,7 +76,10 @@ public:
     }
     [[nodiscard]] QString with() const { return m_with->value(); }
     void setWith(const QString& text) { m_with->setValue(text); }
-    [[nodiscard]] const std::shared_ptr<StraightReadWriteVariable<QString>>& withVariable() const { return m_with; }
+    [[nodiscard]] const std::shared_ptr<StraightReadWriteVariable<QString>>& withVariable() const
+    {
+        return m_with;
+    }
 
 private:
     std::shared_ptr<StraightReadWriteVariable<QString>> m_replace;
@@ -100,8 +107,8 @@ public:
         makeVariable(ModernReplaceTextMode::simple);
     const std::shared_ptr<StraightReadWriteVariable<QString>> paramSearchTerm = makeVariable(QString());
     const std::shared_ptr<StraightReadWriteVariable<QString>> paramReplacementTerm = makeVariable(QString());
-    const std::shared_ptr<StraightReadWriteVariable<ModernReplaceTextOccurenceModeEnum>> paramReplacementMode =
-        makeVariable(ModernReplaceTextOccurenceModeEnum::allOccurences);
+    const std::shared_ptr<StraightReadWriteVariable<ModernReplaceTextOccurenceModeEnum>>
+        paramReplacementMode = makeVariable(ModernReplaceTextOccurenceModeEnum::allOccurences);
     const std::shared_ptr<StraightReadWriteVariable<bool>> paramIgnoreCase = makeVariable(true);
     const std::shared_ptr<StraightReadWriteVariable<ReplaceTextList>> replaceItemList =
         makeVariable(ReplaceTextList());

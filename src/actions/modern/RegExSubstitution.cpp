@@ -292,7 +292,8 @@ std::optional<ReplaceResult> replace(const QString& name, const QString& pattern
     return result;
 }
 
-std::optional<Expansion> expand(const QString& templateText, const QStringList& captures, TemplateDialect dialect)
+std::optional<Expansion> expand(const QString& templateText, const QStringList& captures,
+                                TemplateDialect dialect)
 {
     Expansion expansion;
     if (templateText.isEmpty())

@@ -54,7 +54,13 @@ struct ReplaceResult {
     std::vector<TextRange> resultRanges;
 };
 
-enum class PatternProblem { unmatchedParenthesis, unmatchedBracket, trailingBackslash, nothingToRepeat, invalid };
+enum class PatternProblem {
+    unmatchedParenthesis,
+    unmatchedBracket,
+    trailingBackslash,
+    nothingToRepeat,
+    invalid
+};
 
 // Why a match gave nothing when the caller needs to tell a slow pattern from a plain miss.
 enum class MatchStatus { completed, timedOut };
@@ -130,7 +136,8 @@ inline constexpr int kMatchTimeLimit = 8;
 // The older numbered substitution: "\0"/"$0" and "\1" to "\8", "$1" to "$8" replaced by the captures
 // in one pass. Nothing without captures, with an empty whole match, for a reference to a missing group
 // or for an empty result.
-[[nodiscard]] std::optional<QString> legacySubstitute(const QString& templateText, const QStringList& captures);
+[[nodiscard]] std::optional<QString> legacySubstitute(const QString& templateText,
+                                                      const QStringList& captures);
 
 // The problem recorded for a name whose match ran out of time.
 [[nodiscard]] QString timeOutProblem();

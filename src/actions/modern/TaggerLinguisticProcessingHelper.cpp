@@ -26,7 +26,9 @@ std::vector<qsizetype> alignThroughCaseMappings(const QString& source, const QSt
     qsizetype j = 0;
     for (qsizetype i = 0; i < source.size();) {
         const qsizetype length =
-            (source.at(i).isHighSurrogate() && i + 1 < source.size() && source.at(i + 1).isLowSurrogate()) ? 2 : 1;
+            (source.at(i).isHighSurrogate() && i + 1 < source.size() && source.at(i + 1).isLowSurrogate())
+                ? 2
+                : 1;
         const QStringView unit = QStringView(source).mid(i, length);
         map[std::size_t(i)] = j;
         const QString unitText = unit.toString();
@@ -57,7 +59,9 @@ std::shared_ptr<const LinguisticTagger> sharedEnglishTagger()
     const auto& loaded = EnglishTagger::shared();
     if (!loaded) {
         static std::once_flag reported;
-        std::call_once(reported, [&] { logLine("the English word classes are not available: %@", loaded.error().describe()); });
+        std::call_once(reported, [&] {
+            logLine("the English word classes are not available: %@", loaded.error().describe());
+        });
         return nullptr;
     }
     return loaded.value();
@@ -68,11 +72,13 @@ QString wordClassesUnavailableProblem()
     const auto& loaded = EnglishTagger::shared();
     const QString reason = loaded ? QString() : loaded.error().describe();
     return ActionStrings::format(
-        ActionStrings::localized("The English word classes cannot be read (%@); the name was left unchanged."),
+        ActionStrings::localized(
+            "The English word classes cannot be read (%@); the name was left unchanged."),
         {reason.isEmpty() ? EnglishTagger::defaultDataDirectory() : reason});
 }
 
-TaggerLinguisticProcessingHelper::TaggerLinguisticProcessingHelper(std::shared_ptr<const LinguisticTagger> tagger)
+TaggerLinguisticProcessingHelper::TaggerLinguisticProcessingHelper(
+    std::shared_ptr<const LinguisticTagger> tagger)
     : m_tagger(std::move(tagger))
 {
 }
@@ -98,7 +104,8 @@ QString TaggerLinguisticProcessingHelper::capitalizeProperNounsInTargetString(co
         return target;
     const std::vector<LinguisticToken> tokens = words->tokens(source, kProperNounOptions);
     const bool sameLength = source.size() == target.size();
-    const std::vector<qsizetype> map = sameLength ? std::vector<qsizetype>() : alignThroughCaseMappings(source, target);
+    const std::vector<qsizetype> map =
+        sameLength ? std::vector<qsizetype>() : alignThroughCaseMappings(source, target);
 
     QString copy = target;
     // From the end, so that a replacement of another length leaves the earlier places valid.
@@ -110,7 +117,8 @@ QString TaggerLinguisticProcessingHelper::capitalizeProperNounsInTargetString(co
         QString replacement;
         if (isNameTag(token.tag))
             replacement = isAcronym(text, token.tag) ? text : CaseConversion::capitalized(text);
-        else if ((token.tag == LinguisticTag::Pronoun || token.tag == LinguisticTag::Other) && upperCased(text) == u"I"_s)
+        else if ((token.tag == LinguisticTag::Pronoun || token.tag == LinguisticTag::Other) &&
+                 upperCased(text) == u"I"_s)
             replacement = u"I"_s;
         else if (isAcronym(text, token.tag))
             replacement = upperCased(text);
@@ -140,7 +148,8 @@ QStringList TaggerLinguisticProcessingHelper::extractProperNounsInEnglishWithTex
         return names;
     for (const LinguisticToken& token : words->tokens(text, kProperNounOptions)) {
         const QString piece = text.mid(token.range.location, token.range.length);
-        if (isNameTag(token.tag) || (token.tag == LinguisticTag::Noun && CaseConversion::looksLikeAcronym(piece)))
+        if (isNameTag(token.tag) ||
+            (token.tag == LinguisticTag::Noun && CaseConversion::looksLikeAcronym(piece)))
             names.append(piece);
     }
     return names;

@@ -20,7 +20,8 @@ public:
     // `target` with the names, acronyms and "I" of `source` written back over it. The target may differ
     // in length where a case mapping changed it ("ß" to "SS"): token ranges are carried over through the
     // case mappings, and a token that cannot be placed is left alone.
-    [[nodiscard]] QString capitalizeProperNounsInTargetString(const QString& target, const QString& source) override;
+    [[nodiscard]] QString capitalizeProperNounsInTargetString(const QString& target,
+                                                              const QString& source) override;
     // The names and acronyms of the text, in order.
     [[nodiscard]] QStringList extractProperNounsInEnglishWithText(const QString& text);
 

@@ -31,8 +31,8 @@ public:
             LinguisticTag tag = m_fallback;
             for (auto it = m_tags.cbegin(); it != m_tags.cend(); ++it) {
                 const qsizetype end = i + it.key().size();
-                const bool wholeWord = end >= text.size() || !isWordCharacter(text.at(end))
-                                    || !isWordCharacter(it.key().back());
+                const bool wholeWord =
+                    end >= text.size() || !isWordCharacter(text.at(end)) || !isWordCharacter(it.key().back());
                 if (it.key().size() > length && wholeWord && QStringView(text).mid(i).startsWith(it.key())) {
                     length = it.key().size();
                     tag = it.value();

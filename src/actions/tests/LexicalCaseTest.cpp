@@ -14,10 +14,11 @@ using test::FakeLinguisticTagger;
 LexicalCase::Modes allModes(int mode)
 {
     LexicalCase::Modes modes;
-    for (int* field : {&modes.firstWord, &modes.nouns, &modes.properNouns, &modes.verbs, &modes.verbsContractions,
-                       &modes.adverbs, &modes.adjectives, &modes.pronouns, &modes.prepositions, &modes.otherWords,
-                       &modes.conjunctions, &modes.particles, &modes.determiners, &modes.numbers, &modes.idioms,
-                       &modes.interjections, &modes.classifiers})
+    for (int* field :
+         {&modes.firstWord, &modes.nouns, &modes.properNouns, &modes.verbs, &modes.verbsContractions,
+          &modes.adverbs, &modes.adjectives, &modes.pronouns, &modes.prepositions, &modes.otherWords,
+          &modes.conjunctions, &modes.particles, &modes.determiners, &modes.numbers, &modes.idioms,
+          &modes.interjections, &modes.classifiers})
         *field = mode;
     return modes;
 }
@@ -70,7 +71,8 @@ TEST(LexicalCase, RealTaggerCapitalisesEveryWordByDefault)
 {
     const auto& tagger = EnglishTagger::shared();
     ASSERT_TRUE(tagger.ok());
-    EXPECT_EQ(LexicalCase::convert(u"the quick brown fox"_s, allModes(0), *tagger.value()), u"The Quick Brown Fox"_s);
+    EXPECT_EQ(LexicalCase::convert(u"the quick brown fox"_s, allModes(0), *tagger.value()),
+              u"The Quick Brown Fox"_s);
 }
 
 } // namespace

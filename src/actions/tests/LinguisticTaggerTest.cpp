@@ -34,8 +34,9 @@ TEST(EnglishTagger, TokensCoverFileNamesWithContractionsAndSeparatorsSplitOff)
     ASSERT_TRUE(tagger);
     const QString text = u"don't  stop_it's mine.txt (2)"_s;
     const std::vector<LinguisticToken> tokens = tagger->tokens(text, 0);
-    EXPECT_EQ(texts(text, tokens), (QStringList{u"don't"_s, u"  "_s, u"stop"_s, u"_"_s, u"it"_s, u"'s"_s, u" "_s,
-                                                u"mine"_s, u"."_s, u"txt"_s, u" "_s, u"("_s, u"2"_s, u")"_s}));
+    EXPECT_EQ(texts(text, tokens),
+              (QStringList{u"don't"_s, u"  "_s, u"stop"_s, u"_"_s, u"it"_s, u"'s"_s, u" "_s, u"mine"_s,
+                           u"."_s, u"txt"_s, u" "_s, u"("_s, u"2"_s, u")"_s}));
     EXPECT_EQ(tokens[0].tag, LinguisticTag::Verb);
     EXPECT_EQ(tokens[1].tag, LinguisticTag::Whitespace);
     EXPECT_EQ(tokens[5].tag, LinguisticTag::Verb);

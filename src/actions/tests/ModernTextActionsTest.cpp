@@ -48,7 +48,8 @@ TEST(CaseActions, TitleCaseParametersAndDescription)
 
     action->setParameterList({{u"matchingMode"_s, qint64(2)}, {u"forceToLowercase"_s, qint64(0)}});
     EXPECT_EQ(action->titleCaseParam().wordLimits(), WordLimitsEnum::allNonLetterCharacters);
-    EXPECT_EQ(action->userDescription2(), u"Convert to title case, using all non-letter characters to delimit words."_s);
+    EXPECT_EQ(action->userDescription2(),
+              u"Convert to title case, using all non-letter characters to delimit words."_s);
     EXPECT_EQ(action->parameterList().value(u"matchingMode"_s), QVariant(qint64(2)));
 
     // A damaged preset: an unknown word limit falls back to spaces.
@@ -72,12 +73,9 @@ TEST(CaseActions, SentenceCaseTable)
         QString expected;
     };
     const Row rows[] = {
-        {u"hello WORLD"_s, 1, 0, u"Hello world"_s},
-        {u"hello WORLD"_s, 0, 0, u"Hello WORLD"_s},
-        {u"123 abc"_s, 1, 0, u"123 Abc"_s},
-        {u"日本abc"_s, 1, 0, u"日本Abc"_s},
-        {u"so i said"_s, 1, 1, u"So I said"_s},
-        {u"NASA launch"_s, 1, 1, u"NASA launch"_s},
+        {u"hello WORLD"_s, 1, 0, u"Hello world"_s}, {u"hello WORLD"_s, 0, 0, u"Hello WORLD"_s},
+        {u"123 abc"_s, 1, 0, u"123 Abc"_s},         {u"日本abc"_s, 1, 0, u"日本Abc"_s},
+        {u"so i said"_s, 1, 1, u"So I said"_s},     {u"NASA launch"_s, 1, 1, u"NASA launch"_s},
         {u"NASA launch"_s, 1, 0, u"Nasa launch"_s},
     };
     for (const Row& row : rows) {
@@ -135,11 +133,19 @@ TEST(ModernReplaceTextAction, SimpleAndAdvancedTable)
                              QVariantMap{{u"replace"_s, u"b"_s}, {u"with"_s, u"c"_s}}};
     const Row rows[] = {
         {u"aaa"_s, {{u"searchTerm"_s, u"aa"_s}, {u"replacementTerm"_s, u"b"_s}}, u"ba"_s},
-        {u"a-a-a"_s, {{u"searchTerm"_s, u"a"_s}, {u"replacementTerm"_s, u"X"_s}, {replacementMode, qint64(8)}}, u"a-X-a"_s},
-        {u"ab"_s, {{u"searchTerm"_s, u"a"_s}, {u"replacementTerm"_s, u"X"_s}, {replacementMode, qint64(3)}}, u"ab"_s},
-        {u"ab"_s, {{u"searchTerm"_s, u"a"_s}, {u"replacementTerm"_s, u"X"_s}, {replacementMode, qint64(9)}}, u"ab"_s},
+        {u"a-a-a"_s,
+         {{u"searchTerm"_s, u"a"_s}, {u"replacementTerm"_s, u"X"_s}, {replacementMode, qint64(8)}},
+         u"a-X-a"_s},
+        {u"ab"_s,
+         {{u"searchTerm"_s, u"a"_s}, {u"replacementTerm"_s, u"X"_s}, {replacementMode, qint64(3)}},
+         u"ab"_s},
+        {u"ab"_s,
+         {{u"searchTerm"_s, u"a"_s}, {u"replacementTerm"_s, u"X"_s}, {replacementMode, qint64(9)}},
+         u"ab"_s},
         {u"ABC abc"_s, {{u"searchTerm"_s, u"abc"_s}, {u"replacementTerm"_s, u"x"_s}}, u"x x"_s},
-        {u"ABC abc"_s, {{u"searchTerm"_s, u"abc"_s}, {u"replacementTerm"_s, u"x"_s}, {u"ignoreCase"_s, false}}, u"ABC x"_s},
+        {u"ABC abc"_s,
+         {{u"searchTerm"_s, u"abc"_s}, {u"replacementTerm"_s, u"x"_s}, {u"ignoreCase"_s, false}},
+         u"ABC x"_s},
         {u"café"_s, {{u"searchTerm"_s, u"e\u0301"_s}, {u"replacementTerm"_s, u"e"_s}}, u"cafe"_s},
         {QString(255, u'a'), {{u"searchTerm"_s, u"a"_s}, {u"replacementTerm"_s, u"b"_s}}, QString(255, u'b')},
         {u"ab"_s, {{u"mode"_s, qint64(1)}, {u"replaceTextListItems"_s, chain}}, u"cc"_s},
@@ -154,20 +160,21 @@ TEST(ModernReplaceTextAction, SimpleAndAdvancedTable)
 
 TEST(ModernReplaceTextAction, MarksDescriptionsAndDamagedLists)
 {
-    auto action = makeAction<ModernReplaceTextAction>(
-        {{u"searchTerm"_s, u"o"_s}, {u"replacementTerm"_s, u"oo"_s}});
+    auto action =
+        makeAction<ModernReplaceTextAction>({{u"searchTerm"_s, u"o"_s}, {u"replacementTerm"_s, u"oo"_s}});
     const OutputContext output = runAction(*action, u"Photo.jpg"_s);
     EXPECT_EQ(output.newName, u"Phootoo.jpg"_s);
     EXPECT_EQ(output.sourceNameChangeScript, (ChangeScript{range(2, 1), range(4, 1)}));
     EXPECT_EQ(output.resultNameChangeScript, (ChangeScript{range(2, 2), range(5, 2)}));
-    EXPECT_TRUE(runAction(*makeAction<ModernReplaceTextAction>({}), u"Photo.jpg"_s).sourceNameChangeScript.empty());
+    EXPECT_TRUE(
+        runAction(*makeAction<ModernReplaceTextAction>({}), u"Photo.jpg"_s).sourceNameChangeScript.empty());
 
-    action->setParameterList({{u"replaceTextListItems"_s,
-                               QVariantList{QVariantMap{{u"replace"_s, u"x"_s}},
-                                            QVariantMap{{u"replace"_s, u"a"_s}, {u"with"_s, u"b"_s}},
-                                            QVariantMap{{u"replace"_s, u"c"_s}, {u"with"_s, u"d"_s}}}},
-                              {u"mode"_s, qint64(1)},
-                              {u"advanced.ignoreCase"_s, false}});
+    action->setParameterList(
+        {{u"replaceTextListItems"_s, QVariantList{QVariantMap{{u"replace"_s, u"x"_s}},
+                                                  QVariantMap{{u"replace"_s, u"a"_s}, {u"with"_s, u"b"_s}},
+                                                  QVariantMap{{u"replace"_s, u"c"_s}, {u"with"_s, u"d"_s}}}},
+         {u"mode"_s, qint64(1)},
+         {u"advanced.ignoreCase"_s, false}});
     ASSERT_EQ(action->replaceItemList->value().size(), 2u);
     EXPECT_EQ(action->userDescription2(), u"Replace \"a\", \"c\" with \"b\", \"d\"."_s);
     action->setParameterList({{u"replaceTextListItems"_s, u"not a list"_s}});
@@ -176,8 +183,9 @@ TEST(ModernReplaceTextAction, MarksDescriptionsAndDamagedLists)
 
 TEST(ModernRegExAction, RearrangesAndFillsTheCaptureColumns)
 {
-    auto action = makeAction<ModernRegExAction>(
-        {{u"searchPattern"_s, u"(.*)_(.*)"_s}, {u"replacementTerm"_s, u"$2_$1"_s}, {u"useLegacyLibrary"_s, false}});
+    auto action = makeAction<ModernRegExAction>({{u"searchPattern"_s, u"(.*)_(.*)"_s},
+                                                 {u"replacementTerm"_s, u"$2_$1"_s},
+                                                 {u"useLegacyLibrary"_s, false}});
     OutputContext output = runAction(*action, u"a_b"_s);
     EXPECT_EQ(output.newName, u"b_a"_s);
     ASSERT_TRUE(output.regex);
@@ -187,19 +195,22 @@ TEST(ModernRegExAction, RearrangesAndFillsTheCaptureColumns)
     EXPECT_EQ(output.sourceNameChangeScript, (ChangeScript{range(0, 3)}));
     EXPECT_EQ(output.resultNameChangeScript, (ChangeScript{range(0, 1), range(2, 1)}));
 
-    action->setParameterList({{u"searchPattern"_s, uR"((\d+))"_s}, {u"replacementTerm"_s, u"N$1"_s},
+    action->setParameterList({{u"searchPattern"_s, uR"((\d+))"_s},
+                              {u"replacementTerm"_s, u"N$1"_s},
                               {u"useLegacyLibrary"_s, false}});
     output = runAction(*action, u"abc123def"_s);
     EXPECT_EQ(output.newName, u"abc123def"_s);
     EXPECT_TRUE((*output.regex)[0].isEmpty());
 
-    action->setParameterList({{u"searchPattern"_s, u"(.*)_(.*)"_s}, {u"replacementTerm"_s, u"$1-$3"_s},
+    action->setParameterList({{u"searchPattern"_s, u"(.*)_(.*)"_s},
+                              {u"replacementTerm"_s, u"$1-$3"_s},
                               {u"useLegacyLibrary"_s, false}});
     output = runAction(*action, u"a_b"_s);
     EXPECT_EQ(output.newName, u"a_b"_s);
     EXPECT_EQ((*output.regex)[1], u"b"_s);
 
-    action->setParameterList({{u"searchPattern"_s, u"(.*)_(.*)"_s}, {u"replacementTerm"_s, u"$1_$2"_s},
+    action->setParameterList({{u"searchPattern"_s, u"(.*)_(.*)"_s},
+                              {u"replacementTerm"_s, u"$1_$2"_s},
                               {u"useLegacyLibrary"_s, false}});
     EXPECT_TRUE(runAction(*action, u"a_b"_s).sourceNameChangeScript.empty());
 }
@@ -217,7 +228,8 @@ TEST(ModernRegExAction, LegacyModeColumnCountAndStoredChoices)
     EXPECT_EQ(action->numberOfRegExColumns(), 6);
 
     // A list without the legacy key takes the legacy path and reads ignore case as off.
-    action->setParameterList({{u"searchPattern"_s, uR"((\d+))"_s}, {u"replacementTerm"_s, u"N$1"_s},
+    action->setParameterList({{u"searchPattern"_s, uR"((\d+))"_s},
+                              {u"replacementTerm"_s, u"N$1"_s},
                               {u"fragmentSelection"_s, qint64(0)}});
     EXPECT_TRUE(action->paramUseLegacyLibrary->value());
     EXPECT_FALSE(action->paramIgnoreCase->value());
@@ -242,7 +254,8 @@ TEST(RegExActions, BadPatternsAndSlowPatternsAreProblemsForTheName)
     const QString slowName = QString(40, u'a') + u"!"_s;
     auto substitution = makeAction<ModernRegExAction>(
         {{u"searchPattern"_s, u"(a"_s}, {u"replacementTerm"_s, u"x"_s}, {u"useLegacyLibrary"_s, false}});
-    EXPECT_EQ(substitution->patternValidationMessage->value(), u"The pattern has an unmatched parenthesis."_s);
+    EXPECT_EQ(substitution->patternValidationMessage->value(),
+              u"The pattern has an unmatched parenthesis."_s);
     OutputContext output = runAction(*substitution, u"abc"_s);
     EXPECT_EQ(output.newName, u"abc"_s);
     EXPECT_EQ(output.problem, u"The pattern has an unmatched parenthesis."_s);
@@ -252,7 +265,8 @@ TEST(RegExActions, BadPatternsAndSlowPatternsAreProblemsForTheName)
     EXPECT_EQ(output.newName, slowName);
     EXPECT_FALSE(output.problem.isEmpty());
 
-    auto replacement = makeAction<ModernRegExReplacementAction>({{u"searchPattern"_s, u"(a+)+$"_s}, {u"replacementTerm"_s, u"x"_s}});
+    auto replacement = makeAction<ModernRegExReplacementAction>(
+        {{u"searchPattern"_s, u"(a+)+$"_s}, {u"replacementTerm"_s, u"x"_s}});
     output = runAction(*replacement, slowName);
     EXPECT_EQ(output.newName, slowName);
     EXPECT_FALSE(output.problem.isEmpty());
@@ -280,8 +294,19 @@ TEST(ModernRegExReplacementAction, ReplacementTable)
     };
     const Row rows[] = {
         {u"IMG_1234"_s, uR"((\d+))"_s, u"[$1]"_s, true, u"IMG_[1234]"_s, {range(4, 4)}, {range(4, 6)}},
-        {u"a  b c"_s, uR"(\s+)"_s, u"_"_s, true, u"a_b_c"_s, {range(1, 2), range(4, 1)}, {range(1, 1), range(3, 1)}},
-        {u"hello world"_s, uR"((\w+))"_s, uR"(\u$1)"_s, true, u"Hello World"_s, {range(0, 5), range(6, 5)},
+        {u"a  b c"_s,
+         uR"(\s+)"_s,
+         u"_"_s,
+         true,
+         u"a_b_c"_s,
+         {range(1, 2), range(4, 1)},
+         {range(1, 1), range(3, 1)}},
+        {u"hello world"_s,
+         uR"((\w+))"_s,
+         uR"(\u$1)"_s,
+         true,
+         u"Hello World"_s,
+         {range(0, 5), range(6, 5)},
          {range(0, 5), range(6, 5)}},
         {u"abc"_s, u"x*"_s, u"y"_s, true, u"abc"_s, {}, {}},
         {u"abc"_s, u"abc"_s, u""_s, true, u"abc"_s, {}, {}},

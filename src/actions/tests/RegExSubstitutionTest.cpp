@@ -24,11 +24,13 @@ std::vector<TextRange> ranges(std::initializer_list<std::pair<qint64, qint64>> l
 
 TEST(RegExSubstitution, RearrangeBuildsTheNameFromCapturesAndMarksWhereTheyLanded)
 {
-    const auto result = rearrange(u"2021-05-17 holiday"_s, uR"((\d+)-(\d+)-(\d+) (.*))"_s, u"$4 $3.$2.$1"_s, false);
+    const auto result =
+        rearrange(u"2021-05-17 holiday"_s, uR"((\d+)-(\d+)-(\d+) (.*))"_s, u"$4 $3.$2.$1"_s, false);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->newName, u"holiday 17.05.2021"_s);
     EXPECT_EQ(result->captureRanges, ranges({{0, 7}, {8, 2}, {11, 2}, {14, 4}}));
-    EXPECT_EQ(result->captures, (QStringList{u"2021-05-17 holiday"_s, u"2021"_s, u"05"_s, u"17"_s, u"holiday"_s}));
+    EXPECT_EQ(result->captures,
+              (QStringList{u"2021-05-17 holiday"_s, u"2021"_s, u"05"_s, u"17"_s, u"holiday"_s}));
 }
 
 TEST(RegExSubstitution, RearrangeNeedsTheWholeNameAndKeepsCapturesWhenTheTemplateFails)
@@ -235,7 +237,8 @@ TEST(RegExSubstitution, OlderCaptureHelperUsesTheSameEngine)
               (QStringList{u"IMG_1234"_s, u"IMG"_s, u"1234"_s}));
     EXPECT_TRUE(RegExActionHelper::captureComponentsFrom(u"IMG"_s, uR"((\d+))"_s, false).isEmpty());
     EXPECT_TRUE(RegExActionHelper::captureComponentsFrom(u"IMG"_s, u"(bad"_s, false).isEmpty());
-    EXPECT_TRUE(RegExActionHelper::captureComponentsFrom(QString(40, u'a') + u"!"_s, u"(a+)+$"_s, false).isEmpty());
+    EXPECT_TRUE(
+        RegExActionHelper::captureComponentsFrom(QString(40, u'a') + u"!"_s, u"(a+)+$"_s, false).isEmpty());
 }
 
 } // namespace

@@ -38,20 +38,26 @@ TEST(ModernTextPreviewTest, RegularExpressionTitleCaseAndReplaceTextInOneList)
         tree.file(u"root/"_s + name);
 
     const QString list = tree.path(u"actions.plist"_s);
-    ASSERT_TRUE(plist::writeFile(list, actionList({
-                                           step(u"Reg Ex Substitution"_s, {{u"searchPattern"_s, u"(.*)_(.*)"_s},
-                                                                           {u"replacementTerm"_s, u"$2_$1"_s},
-                                                                           {u"useLegacyLibrary"_s, false},
-                                                                           {u"active"_s, true}, {u"fragmentSelection"_s, qint64(1)}}),
-                                           step(u"Make propercase"_s, {{u"matchingMode"_s, qint64(1)},
-                                                                       {u"active"_s, true}, {u"fragmentSelection"_s, qint64(1)}}),
-                                           step(u"Replace text"_s, {{u"searchTerm"_s, u"day"_s},
-                                                                    {u"replacementTerm"_s, u"Night"_s},
-                                                                    {u"active"_s, true}, {u"fragmentSelection"_s, qint64(1)}}),
-                                       }))
-                    .ok());
+    ASSERT_TRUE(
+        plist::writeFile(list, actionList({
+                                   step(u"Reg Ex Substitution"_s, {{u"searchPattern"_s, u"(.*)_(.*)"_s},
+                                                                   {u"replacementTerm"_s, u"$2_$1"_s},
+                                                                   {u"useLegacyLibrary"_s, false},
+                                                                   {u"active"_s, true},
+                                                                   {u"fragmentSelection"_s, qint64(1)}}),
+                                   step(u"Make propercase"_s, {{u"matchingMode"_s, qint64(1)},
+                                                               {u"active"_s, true},
+                                                               {u"fragmentSelection"_s, qint64(1)}}),
+                                   step(u"Replace text"_s, {{u"searchTerm"_s, u"day"_s},
+                                                            {u"replacementTerm"_s, u"Night"_s},
+                                                            {u"active"_s, true},
+                                                            {u"fragmentSelection"_s, qint64(1)}}),
+                               }))
+            .ok());
 
-    const CommandRun run = runCommand(home.path(), u"preview"_s, {u"--subfolders"_s, u"--process"_s, u"files"_s, u"--actions"_s, list, root});
+    const CommandRun run =
+        runCommand(home.path(), u"preview"_s,
+                   {u"--subfolders"_s, u"--process"_s, u"files"_s, u"--actions"_s, list, root});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(printedNames(root, run.out).toStdString(),
               QStringList({u"beach day_2021.jpg -> 2021_Beach Night.jpg"_s, u"notes.txt -> Notes.txt"_s,
@@ -71,11 +77,15 @@ TEST(ModernTextPreviewTest, ASlowPatternFailsItsNameAndTheRunGoesOn)
     tree.file(u"root/baa.txt"_s);
 
     const QString list = tree.path(u"actions.plist"_s);
-    ASSERT_TRUE(plist::writeFile(list, actionList({step(u"Reg Ex Replacement"_s, {{u"searchPattern"_s, u"(a+)+$"_s},
-                                                                                   {u"replacementTerm"_s, u"x"_s},
-                                                                                   {u"active"_s, true}, {u"fragmentSelection"_s, qint64(1)}})}))
+    ASSERT_TRUE(plist::writeFile(
+                    list, actionList({step(u"Reg Ex Replacement"_s, {{u"searchPattern"_s, u"(a+)+$"_s},
+                                                                     {u"replacementTerm"_s, u"x"_s},
+                                                                     {u"active"_s, true},
+                                                                     {u"fragmentSelection"_s, qint64(1)}})}))
                     .ok());
-    const CommandRun run = runCommand(home.path(), u"preview"_s, {u"--subfolders"_s, u"--process"_s, u"files"_s, u"--actions"_s, list, root});
+    const CommandRun run =
+        runCommand(home.path(), u"preview"_s,
+                   {u"--subfolders"_s, u"--process"_s, u"files"_s, u"--actions"_s, list, root});
     EXPECT_EQ(printedNames(root, run.out).toStdString(),
               QString(slow + u" -> "_s + slow + u"\nbaa.txt -> bx.txt"_s).toStdString());
     EXPECT_TRUE(run.out.contains(u"took too long"_s) || run.err.contains(u"took too long"_s))
