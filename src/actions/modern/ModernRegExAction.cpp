@@ -81,8 +81,7 @@ QString ModernRegExAction::transform(const QString& fragment, const QString&, In
     const QStringList captures = RegExSubstitution::firstMatchCaptures(
         RegExSubstitution::compiledRegex(paramSearchPattern->value(), paramIgnoreCase->value(), false),
         composedForm(fragment), &status);
-    if (status == RegExSubstitution::MatchStatus::timedOut)
-        output.problem = RegExSubstitution::timeOutProblem();
+    output.problem = RegExSubstitution::problemFor(status);
     for (int k = 1; k <= OutputContext::kRegexColumnCount && k < captures.size(); ++k)
         (*output.regex)[std::size_t(k - 1)] = captures.at(k);
     const std::optional<QString> substituted =
@@ -97,8 +96,7 @@ QString ModernRegExAction::rearrangeFragment(const QString& fragment, OutputCont
     const auto result =
         RegExSubstitution::rearrange(composed, paramSearchPattern->value(), paramReplacementTerm->value(),
                                      paramIgnoreCase->value(), &status);
-    if (status == RegExSubstitution::MatchStatus::timedOut)
-        output.problem = RegExSubstitution::timeOutProblem();
+    output.problem = RegExSubstitution::problemFor(status);
     if (!result)
         return fragment;
     if (!output.regex)

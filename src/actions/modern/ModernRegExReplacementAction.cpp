@@ -27,8 +27,7 @@ QString ModernRegExReplacementAction::transform(const QString& fragment, const Q
     const auto result =
         RegExSubstitution::replace(composedForm(fragment), paramSearchPattern->value(),
                                    paramReplacementTerm->value(), paramIgnoreCase->value(), &status);
-    if (status == RegExSubstitution::MatchStatus::timedOut)
-        output.problem = RegExSubstitution::timeOutProblem();
+    output.problem = RegExSubstitution::problemFor(status);
     if (!result)
         return fragment;
     for (const TextRange& range : result->sourceRanges)

@@ -238,6 +238,8 @@ std::optional<RearrangeResult> rearrange(const QString& name, const QString& pat
     RearrangeResult result;
     std::optional<Expansion> expansion = expand(templateText, captures, TemplateDialect::rearrange);
     result.captures = std::move(captures);
+    if (!expansion && status)
+        *status = MatchStatus::missingGroup;
     if (expansion && !expansion->text.isEmpty()) {
         result.newName = std::move(expansion->text);
         result.captureRanges = std::move(expansion->captureRanges);
@@ -283,6 +285,8 @@ std::optional<ReplaceResult> replace(const QString& name, const QString& pattern
         last = end;
     }
     setStatus(status, error);
+    if (failed && status)
+        *status = MatchStatus::missingGroup;
     detachSubject(*matcher);
     if (failed || U_FAILURE(error) || result.sourceRanges.empty())
         return std::nullopt;
@@ -471,10 +475,19 @@ std::optional<QString> legacySubstitute(const QString& templateText, const QStri
     return result;
 }
 
-QString timeOutProblem()
+QString problemFor(MatchStatus status)
 {
-    return ActionStrings::localized(
-        "The regular expression took too long on this name and was stopped; the name was left unchanged.");
+    switch (status) {
+    case MatchStatus::completed:
+        break;
+    case MatchStatus::timedOut:
+        return ActionStrings::localized("The regular expression took too long on this name and was stopped; "
+                                        "the name was left unchanged.");
+    case MatchStatus::missingGroup:
+        return ActionStrings::localized(
+            "The template refers to a group that the pattern does not have; the name was left unchanged.");
+    }
+    return {};
 }
 
 } // namespace corvantis::RegExSubstitution

@@ -62,8 +62,9 @@ enum class PatternProblem {
     invalid
 };
 
-// Why a match gave nothing when the caller needs to tell a slow pattern from a plain miss.
-enum class MatchStatus { completed, timedOut };
+// Why a match gave nothing when the caller needs to tell a slow pattern or a template that names a
+// group the pattern does not have ("$9" with three groups) from a plain miss.
+enum class MatchStatus { completed, timedOut, missingGroup };
 
 // Compiled patterns by (pattern as typed, ignore case, anchored); failures are cached too. Reaching
 // the capacity empties the cache at once: no bookkeeping per entry.
@@ -139,8 +140,8 @@ inline constexpr int kMatchTimeLimit = 8;
 [[nodiscard]] std::optional<QString> legacySubstitute(const QString& templateText,
                                                       const QStringList& captures);
 
-// The problem recorded for a name whose match ran out of time.
-[[nodiscard]] QString timeOutProblem();
+// The problem recorded for a name by the status of its match; empty when it completed.
+[[nodiscard]] QString problemFor(MatchStatus status);
 
 } // namespace RegExSubstitution
 

@@ -208,6 +208,9 @@ TEST(ModernRegExAction, RearrangesAndFillsTheCaptureColumns)
     output = runAction(*action, u"a_b"_s);
     EXPECT_EQ(output.newName, u"a_b"_s);
     EXPECT_EQ((*output.regex)[1], u"b"_s);
+    EXPECT_EQ(
+        output.problem,
+        u"The template refers to a group that the pattern does not have; the name was left unchanged."_s);
 
     action->setParameterList({{u"searchPattern"_s, u"(.*)_(.*)"_s},
                               {u"replacementTerm"_s, u"$1_$2"_s},

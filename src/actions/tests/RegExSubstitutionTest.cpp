@@ -39,7 +39,9 @@ TEST(RegExSubstitution, RearrangeNeedsTheWholeNameAndKeepsCapturesWhenTheTemplat
     EXPECT_FALSE(rearrange(u"a1"_s, u""_s, u"x"_s, false));
     EXPECT_FALSE(rearrange(u"a1"_s, u"(a"_s, u"x"_s, false));
 
-    const auto missingGroup = rearrange(u"a_b"_s, u"(.*)_(.*)"_s, u"$1-$3"_s, false);
+    MatchStatus status = MatchStatus::completed;
+    const auto missingGroup = rearrange(u"a_b"_s, u"(.*)_(.*)"_s, u"$1-$3"_s, false, &status);
+    EXPECT_EQ(status, MatchStatus::missingGroup);
     ASSERT_TRUE(missingGroup);
     EXPECT_FALSE(missingGroup->newName);
     EXPECT_EQ(missingGroup->captures.size(), 3);
@@ -129,7 +131,11 @@ TEST(RegExSubstitution, ReplaceMarksMatchesAndReplacements)
     EXPECT_FALSE(replace(u"abc"_s, u"x*"_s, u"y"_s, false));
     EXPECT_FALSE(replace(u"abc"_s, u"abc"_s, u""_s, false));
     EXPECT_FALSE(replace(u"abc"_s, u"a"_s, u"a"_s, false));
-    EXPECT_FALSE(replace(u"abc"_s, u"(a)"_s, u"$2"_s, false));
+    MatchStatus status = MatchStatus::completed;
+    EXPECT_FALSE(replace(u"abc"_s, u"(a)"_s, u"$2"_s, false, &status));
+    EXPECT_EQ(status, MatchStatus::missingGroup);
+    EXPECT_FALSE(replace(u"abc"_s, u"(a)"_s, u"$1"_s, false, &status));
+    EXPECT_EQ(status, MatchStatus::completed);
     EXPECT_FALSE(replace(u"abc"_s, u"B"_s, u"x"_s, false));
     const auto ignoringCase = replace(u"abc"_s, u"B"_s, u"x"_s, true);
     ASSERT_TRUE(ignoringCase);
