@@ -130,6 +130,16 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     connect(w.helpAction, &QAction::triggered, this, [] { HelpManager::show(); });
     connect(w.quitAction, &QAction::triggered, this, [this] { m_window->close(); });
     connect(w.okButton, &QPushButton::clicked, this, [this] { ok(); });
+    // The rename button needs rows (or a droplet being edited); removing needs a selection.
+    const auto updateButtons = [this] {
+        m_window->okButton->setEnabled(m_operationMode == DropletEditMode || m_window->previewModel->rowCount() > 0);
+        const bool selected = m_window->previewTableView->selectionModel()->hasSelection();
+        m_window->removeButton->setEnabled(selected);
+        m_window->removeAction->setEnabled(selected);
+    };
+    connect(w.previewModel, &QAbstractItemModel::modelReset, this, updateButtons);
+    connect(w.previewTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, updateButtons);
+    updateButtons();
     connect(m_progressInfo.get(), &ProgressInfo::stageTextChanged, this,
             [this] { m_window->progressStageLabel->setText(m_progressInfo->stageText()); });
     connect(m_progressInfo.get(), &ProgressInfo::itemTextChanged, this,

@@ -39,9 +39,12 @@ ProcessingErrorDialog::ProcessingErrorDialog(StoreContext& context, QWidget* par
             ++row;
         }
     }
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->resizeColumnsToContents();
+    // Long texts keep their tool tips; the path takes what is left.
+    const int widest[] = {220, 380};
     for (int column = 0; column < 2; ++column)
-        m_table->setColumnWidth(column, std::min(m_table->columnWidth(column), 280));
+        m_table->setColumnWidth(column, std::min(m_table->columnWidth(column) + 12, widest[column]));
 
     auto* heading = new QLabel(
         errors ? tr("Some items could not be renamed:") : tr("The problems of the last run could not be read."));
@@ -55,7 +58,7 @@ ProcessingErrorDialog::ProcessingErrorDialog(StoreContext& context, QWidget* par
     layout->addWidget(heading);
     layout->addWidget(m_table);
     layout->addLayout(buttons);
-    resize(760, 320);
+    resize(920, 340);
 }
 
 void ProcessingErrorDialog::run()
