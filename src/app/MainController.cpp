@@ -32,6 +32,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -56,8 +57,11 @@ namespace {
 
 MainController* g_sharedInstance = nullptr;
 
-// Past this many paths, adding goes on in slices between events so that the window keeps answering.
-constexpr qsizetype kPathsAddedAtOnce = 2000;
+// Past this many paths, adding goes on in slices between events so that the window keeps answering:
+// slices of a few paths, as many as fit in a short time, then the events.
+constexpr qsizetype kPathsAddedAtOnce = 200;
+constexpr qsizetype kPathsPerSlice = 50;
+constexpr qint64 kAddingTimeSliceMs = 20;
 
 double secondsSinceReferenceDate()
 {
@@ -516,10 +520,14 @@ bool MainController::addFilePaths(const QStringList& paths, bool interactive, bo
     state->paths = paths;
     auto step = std::make_shared<std::function<void()>>();
     *step = [this, state, step, finish] {
-        const qsizetype end = std::min(state->paths.size(), state->next + kPathsAddedAtOnce);
-        addOneBatch(state->paths.mid(state->next, end - state->next), state->notAllAdded, state->readOnlyRefused,
-                    state->missing);
-        state->next = end;
+        QElapsedTimer slice;
+        slice.start();
+        while (state->next < state->paths.size() && slice.elapsed() < kAddingTimeSliceMs) {
+            const qsizetype end = std::min(state->paths.size(), state->next + kPathsPerSlice);
+            addOneBatch(state->paths.mid(state->next, end - state->next), state->notAllAdded,
+                        state->readOnlyRefused, state->missing);
+            state->next = end;
+        }
         m_previewTimer.stop();
         if (state->next < state->paths.size()) {
             QTimer::singleShot(0, this, [step] { (*step)(); });
