@@ -6,7 +6,8 @@
 #include "store/ProcessingError.h"
 #include "engine/ProgressInfo.h"
 #include "engine/RenameEngine.h"
-#include "store/ShootingDateStandIn.h"
+#include "shootingdate/HostTimeZone.h"
+#include "shootingdate/ShootingDateServices.h"
 #include "store/StoreContext.h"
 #include "store/StoreStack.h"
 #include "platform/MainThread.h"
@@ -112,6 +113,8 @@ bool ProcessingPipeline::process()
     DebugLog("pipeline started: %@", QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
 
     DebugLog("setting up shooting date priority order");
+    // Dates of this run are read and written in the computer's zone as it is now.
+    HostTimeZone::refresh();
     const auto shootingDates = ShootingDateServices::shared();
     const std::optional<AdvancedOptionsSettings>& advanced = snapshot().advancedOptions;
     if (advanced && advanced->isActive && advanced->isCustomShootingDatePriorityOrderActive) {

@@ -1,5 +1,6 @@
 #include "store/FileMetadataSource.h"
-#include "store/ShootingDateStandIn.h"
+#include "shootingdate/ShootingDateServices.h"
+#include "shootingdate/SubSecondHelper.h"
 #include "store/tests/StoreTestSupport.h"
 #include "toolkit/commons/Clock.h"
 
@@ -134,8 +135,8 @@ TEST_F(FileMODateValuesTest, SubSecondsOfTheShootingDate)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raw);
-        EXPECT_EQ(ShootingDateStandIn::pad(QString::fromUtf8(c.raw), 2), c.two);
-        EXPECT_EQ(ShootingDateStandIn::pad(QString::fromUtf8(c.raw), 3), c.three);
+        EXPECT_EQ(SubSecondHelper::pad(QString::fromUtf8(c.raw), 2), c.two);
+        EXPECT_EQ(SubSecondHelper::pad(QString::fromUtf8(c.raw), 3), c.three);
     }
 }
 
