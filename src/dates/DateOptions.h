@@ -1,8 +1,12 @@
 #pragma once
 
+#include "toolkit/commons/RawRepresentable.h"
+
 #include <QString>
 
+#include <array>
 #include <optional>
+#include <utility>
 
 namespace corvantis {
 
@@ -143,5 +147,32 @@ inline constexpr int kTimePatternCount = 21;
 
 // The key of the date source's phrase in the "UserDescriptions" table.
 [[nodiscard]] const char* userDescriptionKey(WhichDateEnum which);
+
+namespace dateoptions {
+// Every case of an enumeration whose raw values run from 0 to N - 1.
+template <typename E, std::size_t N> constexpr std::array<E, N> casesUpTo()
+{
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<E, N>{static_cast<E>(I)...};
+    }(std::make_index_sequence<N>());
+}
+} // namespace dateoptions
+
+#define CORVANTIS_DATE_OPTION(E, N)                                                                              \
+    template <> struct RawRepresentation<E> {                                                                    \
+        static constexpr std::array cases = dateoptions::casesUpTo<E, N>();                                      \
+    }
+CORVANTIS_DATE_OPTION(WhichDateEnum, kWhichDateCount);
+CORVANTIS_DATE_OPTION(DatePanelMainSelectionEnum, kDatePanelMainSelectionCount);
+CORVANTIS_DATE_OPTION(WhenDoesDayEnd, kWhenDoesDayEndCount);
+CORVANTIS_DATE_OPTION(TimeZoneAdjustmentChoiceEnum, kTimeZoneAdjustmentChoiceCount);
+CORVANTIS_DATE_OPTION(TimeZoneAdjustmentFileExtensionMode, kTimeZoneAdjustmentFileExtensionModeCount);
+CORVANTIS_DATE_OPTION(MonthAsNumbers, kMonthAsNumbersCount);
+CORVANTIS_DATE_OPTION(ClockModeEnum, kClockModeCount);
+CORVANTIS_DATE_OPTION(DateFormatSeparatorModeEnum, kDateFormatSeparatorModeCount);
+CORVANTIS_DATE_OPTION(TokenOption, kTokenOptionCount);
+CORVANTIS_DATE_OPTION(DatePatternEnum, kDatePatternCount);
+CORVANTIS_DATE_OPTION(TimePatternEnum, kTimePatternCount);
+#undef CORVANTIS_DATE_OPTION
 
 } // namespace corvantis
