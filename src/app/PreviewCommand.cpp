@@ -5,6 +5,7 @@
 #include "actions/classic/ClassicActions.h"
 #include "actions/modern/ModernActions.h"
 #include "core/DebugLog.h"
+#include "dates/DateActions.h"
 #include "engine/EngineSnapshot.h"
 #include "engine/FilterManager.h"
 #include "engine/GlobalSettings.h"
@@ -282,6 +283,7 @@ int PreviewCommand::runWith(const Options& options)
     ActionList& registry = ActionList::sharedActionList();
     registerClassicActions(registry);
     registerModernActions(registry);
+    registerDateActions(registry);
     int malformed = 0;
     const auto steps = FlatParameterList::steps(flatList.value(), &malformed);
     for (qsizetype index = 0; index < qsizetype(steps.size()); ++index) {

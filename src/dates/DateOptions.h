@@ -152,15 +152,17 @@ namespace dateoptions {
 // Every case of an enumeration whose raw values run from 0 to N - 1.
 template <typename E, std::size_t N> constexpr std::array<E, N> casesUpTo()
 {
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
         return std::array<E, N>{static_cast<E>(I)...};
-    }(std::make_index_sequence<N>());
+    }
+    (std::make_index_sequence<N>());
 }
 } // namespace dateoptions
 
-#define CORVANTIS_DATE_OPTION(E, N)                                                                              \
-    template <> struct RawRepresentation<E> {                                                                    \
-        static constexpr std::array cases = dateoptions::casesUpTo<E, N>();                                      \
+#define CORVANTIS_DATE_OPTION(E, N)                                                                          \
+    template <> struct RawRepresentation<E> {                                                                \
+        static constexpr std::array cases = dateoptions::casesUpTo<E, N>();                                  \
     }
 CORVANTIS_DATE_OPTION(WhichDateEnum, kWhichDateCount);
 CORVANTIS_DATE_OPTION(DatePanelMainSelectionEnum, kDatePanelMainSelectionCount);

@@ -25,8 +25,8 @@ template <typename E> qint64 raw(const Variable<E>& variable)
     return rawValue(variable->value());
 }
 
-template <typename E> void loadCase(const Variable<E>& variable, const QVariantMap& parameters, const QString& key,
-                                    E fallback)
+template <typename E>
+void loadCase(const Variable<E>& variable, const QVariantMap& parameters, const QString& key, E fallback)
 {
     variable->setValue(dicRawValue<E>(key, parameters, fallback));
 }
@@ -217,7 +217,8 @@ void AdvancedParameters::loadParameters(const QVariantMap& p)
     additionalSecondLineSeparator->setValue(dicStringValue(u"advanced.additionalSecondLineSeparator"_s, p));
     loadCase(monthAsNumber, p, u"advanced.monthAsNumber"_s, kMonthAsNumber);
     monthNames->setValue(dicStringValue(u"advanced.monthNames"_s, p));
-    loadCase(timeZoneAdjustmentMode, p, u"advanced.timeZoneAdjustmentMode"_s, TimeZoneAdjustmentChoiceEnum::none);
+    loadCase(timeZoneAdjustmentMode, p, u"advanced.timeZoneAdjustmentMode"_s,
+             TimeZoneAdjustmentChoiceEnum::none);
     timeZoneAdjustmentNumber->setValue(dicIntValue(u"advanced.timeZoneAdjustmentNumber"_s, p));
     loadCase(timeZoneFileExtensionMode, p, u"advanced.timeZoneFileExtensionMode"_s,
              TimeZoneAdjustmentFileExtensionMode::all);
