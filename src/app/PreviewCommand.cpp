@@ -19,6 +19,7 @@
 #include "platform/DisplayName.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "processing/ProcessingActions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -282,6 +283,7 @@ int PreviewCommand::runWith(const Options& options)
 
     ActionList& registry = ActionList::sharedActionList();
     registerClassicActions(registry);
+    registerProcessingActions(registry);
     registerModernActions(registry);
     registerDateActions(registry);
     int malformed = 0;
@@ -296,6 +298,10 @@ int PreviewCommand::runWith(const Options& options)
             error(u"warning: "_s + step + u" is not available in this version; it is skipped"_s);
             problems = true;
         }
+    }
+    for (const QString& problem : advancedOptionsPlacementProblems(flatList.value())) {
+        error(u"warning: "_s + problem);
+        problems = true;
     }
     if (malformed > 0) {
         error(u"warning: "_s + QString::number(malformed) +

@@ -7,6 +7,7 @@
 #include "engine/ProgressInfo.h"
 #include "engine/RenameEngine.h"
 #include "shootingdate/HostTimeZone.h"
+#include "shootingdate/ShootingDatePriorityManager.h"
 #include "shootingdate/ShootingDateServices.h"
 #include "store/StoreContext.h"
 #include "store/StoreStack.h"
@@ -118,6 +119,12 @@ bool ProcessingPipeline::process()
     const auto shootingDates = ShootingDateServices::shared();
     const std::optional<AdvancedOptionsSettings>& advanced = snapshot().advancedOptions;
     if (advanced && advanced->isActive && advanced->isCustomShootingDatePriorityOrderActive) {
+        // The step's order as the request saw it; an empty one stands for the built-in order.
+        ShootingDatePriorityManager& manager = ShootingDatePriorityManager::shared();
+        if (advanced->priorityOrder.isEmpty())
+            manager.setCustomPriorityOrder(manager.defaultPriorityOrder());
+        else
+            manager.loadCustomPriorityOrder(advanced->priorityOrder);
         shootingDates->switchToCustomPriorityOrder();
         shootingDates->switchToCustomTimezoneBehaviour(advanced->parameters);
     } else {

@@ -153,4 +153,28 @@ TEST_F(DatePreviewTest, RenameToDateAndAddDateToFrontByShootingOrModificationDat
     EXPECT_NE(byModification.find("notes.txt -> 04:07 notes.txt\n"), std::string::npos) << byModification;
 }
 
+TEST_F(DatePreviewTest, TheOptionsStepChoosesTheSourcesAndTheTimeZoneBehaviour)
+{
+    makeMedia();
+    QVariantMap shootingDate = kSimpleDateAndTime;
+    shootingDate.insert(u"mode"_s, qint64(2));
+    // XMP first, then EXIF; the movies' and the music file's own dates are not in the order.
+    const QVariantMap options{
+        {u"customShootingDateOrderActive"_s, true},
+        {u"timezoneBehaviour"_s, qint64(1)},
+        {u"priorityOrder"_s,
+         QVariantList{QVariantMap{{u"priority"_s, qint64(16)}}, QVariantMap{{u"priority"_s, qint64(3)}}}},
+    };
+    EXPECT_EQ(preview({step(u"Advanced Options"_s, options), step(u"Rename to date"_s, shootingDate)}),
+              lines({
+                  {u"clip.mov"_s, u"clip.mov"_s},
+                  {u"clip2.mp4"_s, u"clip2.mp4"_s},
+                  {u"notes.txt"_s, u"notes.txt"_s},
+                  // The offset honoured: the same instant on the computer's clock.
+                  {u"photo.jpg"_s, u"2021-06-01_12-03-22.jpg"_s},
+                  {u"scan.jpg"_s, u"2016-02-29_23-59-58.jpg"_s},
+                  {u"song.mp3"_s, u"2017-08-09_10-11-12.mp3"_s},
+              }));
+}
+
 } // namespace
