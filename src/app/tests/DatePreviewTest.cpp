@@ -153,6 +153,31 @@ TEST_F(DatePreviewTest, RenameToDateAndAddDateToFrontByShootingOrModificationDat
     EXPECT_NE(byModification.find("notes.txt -> 04:07 notes.txt\n"), std::string::npos) << byModification;
 }
 
+TEST_F(DatePreviewTest, ClashingNamesAreNumberedInShootingOrder)
+{
+    // Modified in the opposite order to the one they were shot in, so only the shooting dates can
+    // give the order.
+    const QString early = tree.fileWithContents(u"root/z.jpg"_s, minimalJpeg());
+    const QString late = tree.fileWithContents(u"root/a.jpg"_s, minimalJpeg());
+    tagWithExifTool(early, {u"-EXIF:DateTimeOriginal=2020:01:02 03:04:05"_s});
+    tagWithExifTool(late, {u"-EXIF:DateTimeOriginal=2020:05:06 07:08:09"_s});
+    setModificationDate(early, QDateTime(QDate(2022, 1, 1), QTime(0, 0), Qt::UTC));
+    setModificationDate(late, QDateTime(QDate(2021, 1, 1), QTime(0, 0), Qt::UTC));
+    // The Custom pane with the year alone, from the shooting date; the rest of the pattern is off.
+    const QVariantMap yearOnly{{u"panelOption"_s, qint64(1)},
+                               {u"fragmentSelection"_s, qint64(1)},
+                               {u"advanced.whichDate"_s, qint64(2)},
+                               {u"advanced.secondLine"_s, false},
+                               {u"advanced.firstTokenMode"_s, qint64(6)},
+                               {u"advanced.secondTokenMode"_s, qint64(0)},
+                               {u"advanced.thirdTokenMode"_s, qint64(0)},
+                               {u"advanced.firstSeparator"_s, QString()},
+                               {u"advanced.secondSeparator"_s, QString()},
+                               {u"advanced.thirdSeparator"_s, QString()}};
+    // Both become "2020": the first conflict order is by shooting date, oldest first.
+    EXPECT_EQ(preview({step(u"Rename to date"_s, yearOnly)}), "a.jpg -> 2020b.jpg\nz.jpg -> 2020a.jpg\n");
+}
+
 TEST_F(DatePreviewTest, TheOptionsStepChoosesTheSourcesAndTheTimeZoneBehaviour)
 {
     makeMedia();
