@@ -1,3 +1,4 @@
+#include "shootingdate/ShootingDatePriorityDataListItem.h"
 #include "shootingdate/ShootingDatePriorityManager.h"
 
 #include <QVariantMap>
@@ -33,6 +34,15 @@ TEST(ShootingDatePriorityTest, DefaultOrderInStoredFormAndBack)
     ShootingDatePriorityManager other;
     other.loadCustomPriorityOrder(manager.customPriorityOrderDictionaries());
     EXPECT_EQ(*other.customPriorityOrder(), edited);
+
+    // The options panel edits rows of variables and sets the order back from them.
+    ShootingDatePriorityDataListItem row(edited.back());
+    EXPECT_EQ(row.displayTag(), u"[BWF] OriginationDate"_s);
+    row.priority()->setValue(ShootingDatePriority::EXIFDateTimeDigitized);
+    row.hidden()->setValue(false);
+    EXPECT_EQ(row.displayTag(), u"[EXIF] DateTimeDigitized"_s);
+    EXPECT_EQ(row.item(),
+              (ShootingDatePriorityItem{true, ShootingDatePriority::EXIFDateTimeDigitized, false}));
 }
 
 TEST(ShootingDatePriorityTest, StoredOrderKeepsOnlyKnownSources)
