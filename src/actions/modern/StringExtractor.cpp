@@ -2,6 +2,9 @@
 
 #include "actions/UnicodeText.h"
 
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -23,6 +26,16 @@ bool sameCharacter(QStringView character, QStringView wanted, bool fold)
         return character == wanted;
     if (character.size() == 1 && character[0].unicode() < 0x80)
         return wanted.size() == 1 && character[0].toLower() == wanted[0];
+    // A short character folds into a buffer on the stack; a full folding is at most three times longer.
+    constexpr int32_t kShort = 4;
+    if (character.size() <= kShort) {
+        UChar folded[3 * kShort];
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_strFoldCase(folded, 3 * kShort, reinterpret_cast<const UChar*>(character.utf16()),
+                                             int32_t(character.size()), U_FOLD_CASE_DEFAULT, &status);
+        if (U_SUCCESS(status))
+            return QStringView(reinterpret_cast<const char16_t*>(folded), length) == wanted;
+    }
     return caseFolded(character) == wanted;
 }
 
@@ -36,6 +49,13 @@ qsizetype characterIndexAt(const std::vector<qsizetype>& boundaries, qsizetype o
 
 std::vector<TextRange> StringExtractor::allOccurrenceRanges(const QString& search, const QString& text,
                                                             bool caseInsensitive)
+{
+    return occurrencesIn(search, text, nullptr, caseInsensitive);
+}
+
+std::vector<TextRange> StringExtractor::occurrencesIn(const QString& search, const QString& text,
+                                                      const std::vector<qsizetype>* knownBoundaries,
+                                                      bool caseInsensitive)
 {
     std::vector<TextRange> ranges;
     if (search.isEmpty() || text.isEmpty())
@@ -55,7 +75,10 @@ std::vector<TextRange> StringExtractor::allOccurrenceRanges(const QString& searc
         return ranges;
     }
 
-    const std::vector<qsizetype> textBoundaries = characterBoundaries(text);
+    std::vector<qsizetype> computed;
+    if (!knownBoundaries)
+        computed = characterBoundaries(text);
+    const std::vector<qsizetype>& textBoundaries = knownBoundaries ? *knownBoundaries : computed;
     const std::vector<qsizetype> needleBoundaries = characterBoundaries(needle);
     std::vector<QString> pattern;
     pattern.reserve(needleBoundaries.size());
@@ -106,7 +129,7 @@ StringExtractor::extractFragments(const QString& name, const RangeParam::Advance
     };
     auto occurrence = [&](const RangeParam::OccurenceParametersSnapshot& bound) -> std::optional<qint64> {
         const std::optional<TextRange> found =
-            chooseOccurrence(allOccurrenceRanges(bound.string, name, bound.ignoreCase), bound.whichOccurence);
+            chooseOccurrence(occurrencesIn(bound.string, name, &boundaries, bound.ignoreCase), bound.whichOccurence);
         if (!found)
             return std::nullopt;
         const qsizetype offset =

@@ -156,6 +156,7 @@ TEST(StringExtractor, FindsOccurrencesCharacterByCharacter)
     // A decomposed search text finds the composed letter; a bare accent never matches inside a character.
     EXPECT_EQ(StringExtractor::allOccurrenceRanges(u"e\u0301"_s, u"caf\u00e9 \u00e9"_s, false), (Ranges{{3, 1}, {5, 1}}));
     EXPECT_TRUE(StringExtractor::allOccurrenceRanges(u"e"_s, u"e\u0301"_s, false).empty());
+    EXPECT_TRUE(StringExtractor::allOccurrenceRanges(u"\n"_s, u"a\r\nb"_s, false).empty());
     // Full case folding, and right-to-left text by its stored order.
     EXPECT_EQ(StringExtractor::allOccurrenceRanges(u"STRASSE"_s, u"Stra\u00dfe strasse"_s, true), (Ranges{{7, 7}}));
     EXPECT_EQ(StringExtractor::allOccurrenceRanges(u"\u00c9T\u00c9"_s, u"\u00e9t\u00e9"_s, true), (Ranges{{0, 3}}));

@@ -35,8 +35,8 @@ protected:
             qunsetenv("TZ");
     }
 
-    // Every printed item as "file name -> new name", one a line, in file-name order.
-    std::string preview(const QVariantList& steps)
+    // The printed items as sorted "file name -> new name" lines.
+    QString preview(const QVariantList& steps)
     {
         const QString list = tree.path(u"actions.plist"_s);
         EXPECT_TRUE(plist::writeFile(list, actionList(steps)).ok());
@@ -44,20 +44,15 @@ protected:
             home.path(), u"preview"_s,
             {u"--metadata"_s, u"--subfolders"_s, u"--process"_s, u"files"_s, u"--actions"_s, list, root});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-        QMap<QString, QString> names;
-        for (const QString& line : run.out.split(u'\n', Qt::SkipEmptyParts)) {
-            const qsizetype tab = line.indexOf(u'\t');
-            names.insert(line.left(tab).section(u'/', -1), line.mid(tab + 1));
-        }
-        return lines(names);
+        return printedNames(root, run.out);
     }
 
-    static std::string lines(const QMap<QString, QString>& names)
+    static QString lines(const QMap<QString, QString>& names)
     {
-        QString text;
+        QStringList printed;
         for (auto it = names.cbegin(); it != names.cend(); ++it)
-            text += it.key() + u" -> "_s + it.value() + u'\n';
-        return text.toStdString();
+            printed.append(it.key() + u" -> "_s + it.value());
+        return sortedLines(printed);
     }
 
     // An XMP packet written by ExifTool, for the music file to carry.
@@ -149,8 +144,8 @@ TEST_F(DatePreviewTest, RenameToDateAndAddDateToFrontByShootingOrModificationDat
     // The default date pattern writes "/", which a name on disk keeps as ":".
     QVariantMap modificationDate{
         {u"mode"_s, qint64(1)}, {u"timePatternIndex"_s, qint64(0)}, {u"fragmentSelection"_s, qint64(1)}};
-    const std::string byModification = preview({step(u"Add date to front"_s, modificationDate)});
-    EXPECT_NE(byModification.find("notes.txt -> 04:07 notes.txt\n"), std::string::npos) << byModification;
+    const QString byModification = preview({step(u"Add date to front"_s, modificationDate)});
+    EXPECT_TRUE(byModification.contains(u"notes.txt -> 04:07 notes.txt"_s)) << byModification.toStdString();
 }
 
 TEST_F(DatePreviewTest, ClashingNamesAreNumberedInShootingOrder)
@@ -175,7 +170,7 @@ TEST_F(DatePreviewTest, ClashingNamesAreNumberedInShootingOrder)
                                {u"advanced.secondSeparator"_s, QString()},
                                {u"advanced.thirdSeparator"_s, QString()}};
     // Both become "2020": the first conflict order is by shooting date, oldest first.
-    EXPECT_EQ(preview({step(u"Rename to date"_s, yearOnly)}), "a.jpg -> 2020b.jpg\nz.jpg -> 2020a.jpg\n");
+    EXPECT_EQ(preview({step(u"Rename to date"_s, yearOnly)}), u"a.jpg -> 2020b.jpg\nz.jpg -> 2020a.jpg"_s);
 }
 
 TEST_F(DatePreviewTest, TheOptionsStepChoosesTheSourcesAndTheTimeZoneBehaviour)

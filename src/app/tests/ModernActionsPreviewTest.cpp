@@ -24,25 +24,6 @@ struct ListCase {
     std::vector<std::pair<QString, QString>> names;
 };
 
-QString sortedLines(QStringList lines)
-{
-    lines.sort();
-    return lines.join(u'\n');
-}
-
-QString printedNames(const QString& root, const QString& out)
-{
-    QStringList lines;
-    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
-        const qsizetype tab = line.indexOf(u'\t');
-        QString path = line.left(tab);
-        if (path.startsWith(root + u'/'))
-            path = path.mid(root.size() + 1);
-        lines.append(path + u" -> " + line.mid(tab + 1));
-    }
-    return sortedLines(lines);
-}
-
 TEST(ModernActionsPreviewTest, EachActionAndAListOfThemRenameTheTree)
 {
     // An older preset of the remove action: positions 0 to 4 of the name before its extension.
