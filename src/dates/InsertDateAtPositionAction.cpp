@@ -56,8 +56,7 @@ void InsertDateAtPositionAction::setParameterList(const QVariantMap& parameters)
 void InsertDateAtPositionAction::registerObserverForAllValues(const Observer& observer)
 {
     ModernDateAction::registerObserverForAllValues(observer);
-    observeVariable(position);
-    observeVariable(whichEnd);
+    observeVariables(position, whichEnd);
 }
 
 QString InsertDateAtPositionAction::userDescription2()

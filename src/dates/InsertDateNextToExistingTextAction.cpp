@@ -49,9 +49,7 @@ void InsertDateNextToExistingTextAction::setParameterList(const QVariantMap& par
 void InsertDateNextToExistingTextAction::registerObserverForAllValues(const Observer& observer)
 {
     ModernDateAction::registerObserverForAllValues(observer);
-    observeVariable(whichOccurence);
-    observeVariable(searchString);
-    observeVariable(ignoreCase);
+    observeVariables(whichOccurence, searchString, ignoreCase);
 }
 
 QString InsertDateNextToExistingTextAction::describedWith(const char* key) const

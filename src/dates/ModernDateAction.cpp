@@ -111,12 +111,7 @@ void ModernDateAction::setParameterList(const QVariantMap& p)
 void ModernDateAction::registerObserverForAllValues(const Observer& observer)
 {
     ModernAction::registerObserverForAllValues(observer);
-    observeVariable(panelOption);
-    observeVariable(uppercaseAmPm);
-    observeVariable(mode);
-    observeVariable(datePatternIndex);
-    observeVariable(timePatternIndex);
-    observeVariable(separatorMode);
+    observeVariables(panelOption, uppercaseAmPm, mode, datePatternIndex, timePatternIndex, separatorMode);
     const auto observe = [this](const auto& variable) { observeVariable(variable); };
     advanced->forEachVariable(observe);
     nightMode->forEachVariable(observe);

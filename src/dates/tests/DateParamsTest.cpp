@@ -1,4 +1,6 @@
-#include "dates/ModernDateAction.h"
+#include "dates/InsertDateNextToExistingTextAction.h"
+#include "dates/ModernAddDateToEndAction.h"
+#include "dates/ModernAddDateToFrontAction.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,29 @@ TEST(DateParamsTest, NightModeSnapshotIsOneLineOnATwentyFourHourClock)
     EXPECT_EQ(pattern.fourthSeparator, QString());
     EXPECT_EQ(pattern.clockMode, ClockModeEnum::clock24h);
     EXPECT_EQ(pattern.additionalFirstLineToken, TokenOption::amPm);
+}
+
+// Every parameter but "version" is observed: applying a whole list reports one change per key.
+TEST(DateParamsTest, EveryParameterButTheVersionReachesTheObserver)
+{
+    const std::vector<std::shared_ptr<ModernDateAction>> actions{
+        createAction<ModernDateAction>(),
+        createAction<ModernAddDateToFrontAction>(),
+        createAction<ModernAddDateToEndAction>(),
+        createAction<InsertDateAtPositionAction>(),
+        createAction<InsertDateAfterExistingTextAction>(),
+        createAction<InsertDateInFrontOfExistingTextAction>()};
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action->actionName().toStdString());
+        const QVariantMap parameters = action->parameterList();
+        int changes = 0;
+        action->registerObserverForAllValues([&](const QString& key, const QVariant&, const QVariant&) {
+            changes += key == u"parameterList"_s ? 1 : 0;
+        });
+        changes = 0;
+        action->setParameterList(parameters);
+        EXPECT_EQ(changes, parameters.size() - 1);
+    }
 }
 
 } // namespace
