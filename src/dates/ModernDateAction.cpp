@@ -1,8 +1,10 @@
 #include "dates/ModernDateAction.h"
 
 #include "actions/ActionStrings.h"
+#include "actions/UnicodeText.h"
 #include "actions/classic/CVTSCustomDateFormatter.h"
 #include "core/CVTSFileManager.h"
+#include "core/DebugLog.h"
 #include "dates/DateFormatting.h"
 #include "shootingdate/HostTimeZone.h"
 #include "store/FileMO.h"
@@ -233,6 +235,17 @@ std::optional<QString> ModernDateAction::dateText(const QString&, const QString&
     return simpleFormatterFor(calendar().zoneId())
         .formatDate(*date, int(rawValue(datePatternIndex->value())), int(rawValue(timePatternIndex->value())),
                     int(rawValue(separatorMode->value())), uppercaseAmPm->value());
+}
+
+void ModernDateAction::executeWithInputContext(InputContext& input, OutputContext& output)
+{
+    ModernAction::executeWithInputContext(input, output);
+    if (output.newName.isEmpty() && !input.currentName.isEmpty()) {
+        DebugLog("%@: the pattern writes no text, so %@ keeps its name", actionName(), input.currentName);
+        output.newName = composedForm(input.currentName);
+        output.resultNameChangeScript.clear();
+        output.sourceNameChangeScript.clear();
+    }
 }
 
 QString ModernDateAction::transform(const QString& fragment, const QString& inputPath, InputContext& input,

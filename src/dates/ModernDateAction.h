@@ -33,6 +33,9 @@ public:
     [[nodiscard]] QString userDescription2() override;
     [[nodiscard]] QString transform(const QString& fragment, const QString& inputPath, InputContext& input,
                                     OutputContext& output) override;
+    // A pattern without a date and a time part writes nothing: when that would leave no name at all,
+    // the name stays as it is.
+    void executeWithInputContext(InputContext& input, OutputContext& output) override;
 
     // The file's date as the chosen pane writes it, or none when the file has no such date.
     [[nodiscard]] std::optional<QString> dateText(const QString& fragment, const QString& inputPath,

@@ -103,10 +103,11 @@ TEST_F(DateActionsTest, SimplePaneDefaultsSeparatorsAndLetterCase)
     action->separatorMode->setValue(DateFormatSeparatorModeEnum::Time_underscore_Date);
     EXPECT_EQ(run(*action, u"photo.jpg"_s, utc(2021, 6, 1, 13, 15)).newName, u"01 15 pm_06/01"_s);
 
-    // The fragment selection keeps the extension; neither pattern leaves the fragment empty.
-    action->setFragmentSelectionMode(1);
+    // Neither pattern leaves the fragment empty, but never the whole name.
     action->datePatternIndex->setValue(DatePatternEnum::doNotIncludeDate);
     action->timePatternIndex->setValue(TimePatternEnum::doNotIncludeTime);
+    EXPECT_EQ(run(*action, u"photo.jpg"_s, utc(2021, 6, 1, 13, 15)).newName, u"photo.jpg"_s);
+    action->setFragmentSelectionMode(1);
     EXPECT_EQ(run(*action, u"photo.jpg"_s, utc(2021, 6, 1, 13, 15)).newName, u".jpg"_s);
 }
 
