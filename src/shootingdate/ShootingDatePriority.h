@@ -1,9 +1,11 @@
 #pragma once
 
 #include "metadata/MetadataSource.h"
+#include "toolkit/commons/RawRepresentable.h"
 
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -48,6 +50,15 @@ inline constexpr int kShootingDatePriorityCount = 19;
     return static_cast<ShootingDatePriority>(raw);
 }
 
+template <> struct RawRepresentation<ShootingDatePriority> {
+    static constexpr std::array cases = [] {
+        std::array<ShootingDatePriority, kShootingDatePriorityCount> all{};
+        for (int raw = 0; raw < kShootingDatePriorityCount; ++raw)
+            all[std::size_t(raw)] = static_cast<ShootingDatePriority>(raw);
+        return all;
+    }();
+};
+
 // What names a source to the user ("[EXIF] DateTimeOriginal").
 [[nodiscard]] const QString& displayTag(ShootingDatePriority priority);
 // The key of the source's date text in the metadata cache. Several sources share a key and differ
@@ -82,5 +93,9 @@ enum class TimezoneBehaviour : int { cameraTime = 0, currentLocale = 1 };
         return std::nullopt;
     return static_cast<TimezoneBehaviour>(raw);
 }
+
+template <> struct RawRepresentation<TimezoneBehaviour> {
+    static constexpr std::array cases{TimezoneBehaviour::cameraTime, TimezoneBehaviour::currentLocale};
+};
 
 } // namespace corvantis

@@ -7,15 +7,6 @@
 
 namespace corvantis {
 
-template <> struct RawRepresentation<ShootingDatePriority> {
-    static constexpr std::array cases = [] {
-        std::array<ShootingDatePriority, kShootingDatePriorityCount> all{};
-        for (int raw = 0; raw < kShootingDatePriorityCount; ++raw)
-            all[std::size_t(raw)] = static_cast<ShootingDatePriority>(raw);
-        return all;
-    }();
-};
-
 // One row of the custom shooting-date order while the options panel shows it: each value in a
 // variable that a table cell binds to. Main thread only.
 class ShootingDatePriorityDataListItem {
