@@ -4,7 +4,6 @@
 #include "actions/UnicodeText.h"
 #include "actions/classic/CVTSCustomDateFormatter.h"
 #include "core/CVTSFileManager.h"
-#include "core/DebugLog.h"
 #include "dates/DateFormatting.h"
 #include "shootingdate/HostTimeZone.h"
 #include "store/FileMO.h"
@@ -241,7 +240,8 @@ void ModernDateAction::executeWithInputContext(InputContext& input, OutputContex
 {
     ModernAction::executeWithInputContext(input, output);
     if (output.newName.isEmpty() && !input.currentName.isEmpty()) {
-        DebugLog("%@: the pattern writes no text, so %@ keeps its name", actionName(), input.currentName);
+        output.problem =
+            ActionStrings::localized("The date pattern writes no text, so the item keeps its name.");
         output.newName = composedForm(input.currentName);
         output.resultNameChangeScript.clear();
         output.sourceNameChangeScript.clear();

@@ -34,7 +34,7 @@ public:
     [[nodiscard]] QString transform(const QString& fragment, const QString& inputPath, InputContext& input,
                                     OutputContext& output) override;
     // A pattern without a date and a time part writes nothing: when that would leave no name at all,
-    // the name stays as it is.
+    // the name stays as it is and the step says why.
     void executeWithInputContext(InputContext& input, OutputContext& output) override;
 
     // The file's date as the chosen pane writes it, or none when the file has no such date.

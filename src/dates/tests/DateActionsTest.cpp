@@ -106,9 +106,13 @@ TEST_F(DateActionsTest, SimplePaneDefaultsSeparatorsAndLetterCase)
     // Neither pattern leaves the fragment empty, but never the whole name.
     action->datePatternIndex->setValue(DatePatternEnum::doNotIncludeDate);
     action->timePatternIndex->setValue(TimePatternEnum::doNotIncludeTime);
-    EXPECT_EQ(run(*action, u"photo.jpg"_s, utc(2021, 6, 1, 13, 15)).newName, u"photo.jpg"_s);
+    OutputContext output = run(*action, u"photo.jpg"_s, utc(2021, 6, 1, 13, 15));
+    EXPECT_EQ(output.newName, u"photo.jpg"_s);
+    EXPECT_FALSE(output.problem.isEmpty());
     action->setFragmentSelectionMode(1);
-    EXPECT_EQ(run(*action, u"photo.jpg"_s, utc(2021, 6, 1, 13, 15)).newName, u".jpg"_s);
+    output = run(*action, u"photo.jpg"_s, utc(2021, 6, 1, 13, 15));
+    EXPECT_EQ(output.newName, u".jpg"_s);
+    EXPECT_TRUE(output.problem.isEmpty());
 }
 
 TEST_F(DateActionsTest, CustomPaneShiftsHoursForChosenExtensions)
