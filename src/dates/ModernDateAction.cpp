@@ -118,14 +118,22 @@ void ModernDateAction::registerObserverForAllValues(const Observer& observer)
     nightMode->forEachVariable(observe);
 }
 
+WhichDateEnum ModernDateAction::chosenSource() const
+{
+    switch (panelOption->value()) {
+    case DatePanelMainSelectionEnum::advanced:
+        return advanced->whichDate->value();
+    case DatePanelMainSelectionEnum::nightMode:
+        return nightMode->whichDate->value();
+    case DatePanelMainSelectionEnum::simple:
+        break;
+    }
+    return mode->value();
+}
+
 QString ModernDateAction::whichDatePhrase() const
 {
-    WhichDateEnum which = mode->value();
-    if (panelOption->value() == DatePanelMainSelectionEnum::advanced)
-        which = advanced->whichDate->value();
-    else if (panelOption->value() == DatePanelMainSelectionEnum::nightMode)
-        which = nightMode->whichDate->value();
-    return ActionStrings::userDescription(userDescriptionKey(which));
+    return ActionStrings::userDescription(userDescriptionKey(chosenSource()));
 }
 
 QString ModernDateAction::chosenPatternDescription() const
@@ -200,12 +208,7 @@ std::optional<QString> ModernDateAction::dateText(const QString&, const QString&
     if (!input.fileManager)
         return std::nullopt;
     const DatePanelMainSelectionEnum pane = panelOption->value();
-    WhichDateEnum which = mode->value();
-    if (pane == DatePanelMainSelectionEnum::advanced)
-        which = advanced->whichDate->value();
-    else if (pane == DatePanelMainSelectionEnum::nightMode)
-        which = nightMode->whichDate->value();
-    std::optional<QDateTime> date = dateOfFile(which, inputPath, input);
+    std::optional<QDateTime> date = dateOfFile(chosenSource(), inputPath, input);
     if (!date || !date->isValid())
         return std::nullopt;
 

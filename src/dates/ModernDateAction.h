@@ -68,6 +68,8 @@ protected:
     [[nodiscard]] DateCalendar& calendar();
 
 private:
+    // The date source of the chosen pane.
+    [[nodiscard]] WhichDateEnum chosenSource() const;
     [[nodiscard]] std::optional<QDateTime> dateOfFile(WhichDateEnum which, const QString& inputPath,
                                                       const InputContext& input) const;
 

@@ -23,7 +23,7 @@ struct TavinShootingDateHelper::RunChoice {
 
 namespace {
 
-// Real offsets lie within a day of UTC; the parser would take "+25:00" at its word.
+// No zone lies more than 18 hours from UTC; the parser would take "+25:00" at its word.
 constexpr int kLargestOffsetHours = 18;
 
 // Years a camera can have written; "0000" and five-digit years are damaged values.
