@@ -3,6 +3,7 @@
 #include "actions/FlatParameterList.h"
 #include "actions/classic/ActionList.h"
 #include "actions/classic/ClassicActions.h"
+#include "actions/modern/ModernActions.h"
 #include "core/DebugLog.h"
 #include "engine/EngineSnapshot.h"
 #include "engine/FilterManager.h"
@@ -280,6 +281,7 @@ int PreviewCommand::runWith(const Options& options)
 
     ActionList& registry = ActionList::sharedActionList();
     registerClassicActions(registry);
+    registerModernActions(registry);
     int malformed = 0;
     const auto steps = FlatParameterList::steps(flatList.value(), &malformed);
     for (qsizetype index = 0; index < qsizetype(steps.size()); ++index) {
