@@ -193,6 +193,9 @@ QSizeF intrinsicContentSize(const QWidget* view)
     if (qobject_cast<ConstraintLayout*>(view->layout()))
         return {noIntrinsicMetric, noIntrinsicMetric};
     const QSize hint = view->sizeHint();
+    // Editable fields take their width from the layout, never from their text.
+    if (qobject_cast<const QLineEdit*>(view))
+        return {noIntrinsicMetric, hint.height() >= 0 ? double(hint.height()) : noIntrinsicMetric};
     return {hint.width() >= 0 ? double(hint.width()) : noIntrinsicMetric,
             hint.height() >= 0 ? double(hint.height()) : noIntrinsicMetric};
 }
