@@ -17,6 +17,7 @@ namespace {
 constexpr double geometryStrength = 999;
 // Below every priority a panel uses, so a fitting size only shrinks what nothing else holds.
 constexpr double fittingStrength = 49;
+constexpr double keepFrameStrength = 1;
 
 using solver::Expression;
 using solver::Variable;
@@ -92,6 +93,14 @@ struct ConstraintLayout::Engine {
         }
         solver.addConstraint({vars.width, solver::Relation::GreaterOrEqual, 0.0});
         solver.addConstraint({vars.height, solver::Relation::GreaterOrEqual, 0.0});
+        if (translatesAutoresizingMaskIntoConstraints(view)) {
+            // A view placed by its frame keeps it wherever its constraints leave it free.
+            const QPoint origin = view->mapTo(root, QPoint(0, 0));
+            solver.addConstraint({vars.left, solver::Relation::Equal, double(origin.x()), keepFrameStrength});
+            solver.addConstraint({vars.top, solver::Relation::Equal, double(origin.y()), keepFrameStrength});
+            solver.addConstraint({vars.width, solver::Relation::Equal, double(view->width()), keepFrameStrength});
+            solver.addConstraint({vars.height, solver::Relation::Equal, double(view->height()), keepFrameStrength});
+        }
         const QSizeF intrinsic = intrinsicContentSize(view);
         const auto addIntrinsic = [&](const Variable& size, double value, Qt::Orientation orientation) {
             if (value < 0)
@@ -310,7 +319,7 @@ bool ConstraintLayout::hasAmbiguousLayout(const QWidget* view)
         return !translatesAutoresizingMaskIntoConstraints(view);
     const solver::Solver& s = root->m_engine->solver;
     const ViewVariables& v = it->second;
-    if (view == root->parentWidget())
+    if (view == root->parentWidget() || translatesAutoresizingMaskIntoConstraints(view))
         return false;
     return s.isAmbiguous(v.left) || s.isAmbiguous(v.top) || s.isAmbiguous(v.width) || s.isAmbiguous(v.height);
 }

@@ -39,12 +39,17 @@ const char* priorityProperty(bool hugging, Qt::Orientation orientation)
     return orientation == Qt::Horizontal ? "corvantisCompressionH" : "corvantisCompressionV";
 }
 
+// Marks the nearest constraint layout at or above the view; leaves get none of their own.
 void invalidateLayoutOf(QWidget* view)
 {
-    if (!view)
-        return;
-    if (auto* layout = ConstraintLayout::ensure(view))
-        layout->invalidate();
+    for (QWidget* widget = view; widget; widget = widget->parentWidget()) {
+        if (auto* layout = qobject_cast<ConstraintLayout*>(widget->layout())) {
+            layout->invalidate();
+            return;
+        }
+        if (widget->isWindow())
+            return;
+    }
 }
 
 QString attributeName(LayoutAttribute attribute)
@@ -115,8 +120,8 @@ void addConstraints(QWidget* holder, const LayoutConstraintList& constraints)
         store->constraints.push_back(constraint);
         // Every superview of a constrained view takes part in the layout of its root.
         for (QWidget* item : {constraint->firstItem(), constraint->secondItem()})
-            if (item)
-                ConstraintLayout::ensure(item->parentWidget() ? item->parentWidget() : item);
+            if (item && item->parentWidget())
+                ConstraintLayout::ensure(item->parentWidget());
     }
     invalidateLayoutOf(holder);
 }

@@ -29,6 +29,8 @@ Wall::Wall(QWidget* parent)
     : QWidget(parent), m_endOfLifeBag(std::make_unique<EndOfLifeBag>()), m_factory(BricksFactory::create())
 {
     setTranslatesAutoresizingMaskIntoConstraints(this, false);
+    // Walls start with a zero frame; their size comes from constraints.
+    setGeometry(0, 0, 0, 0);
     m_factory->setContainerView(this);
     m_factory->setElementCreationTarget(this);
 }
