@@ -29,8 +29,11 @@ Wall::Wall(QWidget* parent)
     : QWidget(parent), m_endOfLifeBag(std::make_unique<EndOfLifeBag>()), m_factory(BricksFactory::create())
 {
     setTranslatesAutoresizingMaskIntoConstraints(this, false);
-    // Walls start with a zero frame; their size comes from constraints.
+    // Walls start with a zero frame; their size comes from constraints. A wall shown as a window
+    // still takes its layout's size when first shown.
     setGeometry(0, 0, 0, 0);
+    setAttribute(Qt::WA_Resized, false);
+    setAttribute(Qt::WA_Moved, false);
     m_factory->setContainerView(this);
     m_factory->setElementCreationTarget(this);
 }
