@@ -66,7 +66,7 @@ int main()
 
     std::printf("constraints: %zu\n", constraints);
     std::printf("solve from scratch: %.3f ms\n", fromScratch);
-    std::printf("re-solve after a width change: %.4f ms (target 2 ms), %.1f%% of a solve from scratch\n", resolve,
-                100.0 * resolve / fromScratch);
+    std::printf("re-solve after a width change: %.4f ms (target 2 ms), %.1f%% of a solve from scratch\n",
+                resolve, 100.0 * resolve / fromScratch);
     return resolve < 2.0 ? 0 : 1;
 }

@@ -12,9 +12,12 @@ namespace corvantis {
 int systemFontPixelSize(ControlSize size)
 {
     switch (size) {
-    case ControlSize::small: return 11;
-    case ControlSize::mini: return 9;
-    case ControlSize::regular: break;
+    case ControlSize::small:
+        return 11;
+    case ControlSize::mini:
+        return 9;
+    case ControlSize::regular:
+        break;
     }
     return 13;
 }
@@ -35,9 +38,9 @@ ControlSize controlSize(const QWidget* control)
 
 bool isControl(const QWidget* view)
 {
-    return qobject_cast<const QAbstractButton*>(view) || qobject_cast<const QComboBox*>(view)
-           || qobject_cast<const QLineEdit*>(view) || qobject_cast<const QAbstractSlider*>(view)
-           || qobject_cast<const QAbstractSpinBox*>(view);
+    return qobject_cast<const QAbstractButton*>(view) || qobject_cast<const QComboBox*>(view) ||
+           qobject_cast<const QLineEdit*>(view) || qobject_cast<const QAbstractSlider*>(view) ||
+           qobject_cast<const QAbstractSpinBox*>(view);
 }
 
 } // namespace corvantis

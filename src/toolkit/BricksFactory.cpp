@@ -40,7 +40,10 @@ std::shared_ptr<BricksFactory> BricksFactory::makeFactory(QWidget* container)
     return factory;
 }
 
-const std::shared_ptr<BricksFactory>& BricksFactory::current() { return currentFactory(); }
+const std::shared_ptr<BricksFactory>& BricksFactory::current()
+{
+    return currentFactory();
+}
 
 const std::shared_ptr<BricksFactory>& BricksFactory::defaultFactory()
 {
@@ -95,12 +98,17 @@ double BricksFactory::inset(LayoutAttribute attribute) const
 {
     switch (attribute) {
     case LayoutAttribute::Left:
-    case LayoutAttribute::Leading: return resolvedHorizontalInset();
+    case LayoutAttribute::Leading:
+        return resolvedHorizontalInset();
     case LayoutAttribute::Right:
-    case LayoutAttribute::Trailing: return -resolvedHorizontalInset();
-    case LayoutAttribute::Top: return resolvedVerticalInset();
-    case LayoutAttribute::Bottom: return -resolvedVerticalInset();
-    default: return 0;
+    case LayoutAttribute::Trailing:
+        return -resolvedHorizontalInset();
+    case LayoutAttribute::Top:
+        return resolvedVerticalInset();
+    case LayoutAttribute::Bottom:
+        return -resolvedVerticalInset();
+    default:
+        return 0;
     }
 }
 
@@ -141,7 +149,8 @@ void BricksFactory::sizeWall(QWidget* wall, std::optional<QSizeF> size)
 {
     if (!size || !m_elementCreationTarget)
         return;
-    addConstraints(m_elementCreationTarget, LayoutConstraintMaker::makeConstraints(wall, [&](LayoutConstraintMaker& m) {
+    addConstraints(m_elementCreationTarget,
+                   LayoutConstraintMaker::makeConstraints(wall, [&](LayoutConstraintMaker& m) {
                        m.widthEqual(size->width());
                        m.heightEqual(size->height());
                    }));
@@ -155,7 +164,8 @@ Wall* BricksFactory::subWall(std::optional<QSizeF> size, const LayoutCallback& l
     return wall;
 }
 
-WallWithSpecialEffectsView* BricksFactory::effectsWall(std::optional<QSizeF> size, const LayoutCallback& layout)
+WallWithSpecialEffectsView* BricksFactory::effectsWall(std::optional<QSizeF> size,
+                                                       const LayoutCallback& layout)
 {
     auto* wall = new WallWithSpecialEffectsView();
     place(wall, layout);
@@ -164,7 +174,7 @@ WallWithSpecialEffectsView* BricksFactory::effectsWall(std::optional<QSizeF> siz
 }
 
 WallWithUnconfiguredSpecialEffectsView* BricksFactory::unconfiguredEffectsWall(std::optional<QSizeF> size,
-                                                                              const LayoutCallback& layout)
+                                                                               const LayoutCallback& layout)
 {
     auto* wall = new WallWithUnconfiguredSpecialEffectsView();
     place(wall, layout);

@@ -57,7 +57,8 @@ public:
     BricksFactory& makeCurrent();
 
     Wall* subWall(std::optional<QSizeF> size = std::nullopt, const LayoutCallback& layout = {});
-    WallWithSpecialEffectsView* effectsWall(std::optional<QSizeF> size = std::nullopt, const LayoutCallback& layout = {});
+    WallWithSpecialEffectsView* effectsWall(std::optional<QSizeF> size = std::nullopt,
+                                            const LayoutCallback& layout = {});
     WallWithUnconfiguredSpecialEffectsView* unconfiguredEffectsWall(std::optional<QSizeF> size = std::nullopt,
                                                                     const LayoutCallback& layout = {});
     TabWall* tabWall(const LayoutCallback& layout = {});

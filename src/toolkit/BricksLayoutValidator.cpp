@@ -27,12 +27,18 @@ ValidationExemptions validationExemptions(const QWidget* view)
 QString BricksLayoutValidator::rawValue(IssueKind kind)
 {
     switch (kind) {
-    case IssueKind::ambiguousLayout: return QStringLiteral("ambiguous_layout");
-    case IssueKind::zeroSize: return QStringLiteral("zero_size");
-    case IssueKind::outsideBounds: return QStringLiteral("outside_bounds");
-    case IssueKind::noSizeSource: return QStringLiteral("no_size_source");
-    case IssueKind::translatesAutoresizingMaskMisuse: return QStringLiteral("translates_misuse");
-    case IssueKind::excessiveSize: break;
+    case IssueKind::ambiguousLayout:
+        return QStringLiteral("ambiguous_layout");
+    case IssueKind::zeroSize:
+        return QStringLiteral("zero_size");
+    case IssueKind::outsideBounds:
+        return QStringLiteral("outside_bounds");
+    case IssueKind::noSizeSource:
+        return QStringLiteral("no_size_source");
+    case IssueKind::translatesAutoresizingMaskMisuse:
+        return QStringLiteral("translates_misuse");
+    case IssueKind::excessiveSize:
+        break;
     }
     return QStringLiteral("excessive_size");
 }
@@ -46,7 +52,8 @@ using IssueKind = BricksLayoutValidator::IssueKind;
 QString rectText(const QRectF& r)
 {
     const auto n = [](double v) { return QString::number(v, 'g', 10); };
-    return u"{{"_qs + n(r.x()) + u", "_qs + n(r.y()) + u"}, {"_qs + n(r.width()) + u", "_qs + n(r.height()) + u"}}"_qs;
+    return u"{{"_qs + n(r.x()) + u", "_qs + n(r.y()) + u"}, {"_qs + n(r.width()) + u", "_qs + n(r.height()) +
+           u"}}"_qs;
 }
 
 QString className(const QWidget* view)
@@ -61,14 +68,16 @@ bool isClipView(const QWidget* view)
 {
     if (qobject_cast<const FlippedClipView*>(view))
         return true;
-    const auto* area = view->parentWidget() ? qobject_cast<const QAbstractScrollArea*>(view->parentWidget()) : nullptr;
+    const auto* area =
+        view->parentWidget() ? qobject_cast<const QAbstractScrollArea*>(view->parentWidget()) : nullptr;
     return area && area->viewport() == view;
 }
 
 bool skipped(const QWidget* view, const QString& name)
 {
     static const QStringList privateNames = {u"NSScrollPocket"_qs, u"NSScrollViewReflectionView"_qs,
-                                             u"NSScrollerImp"_qs, u"NSScrollerImpPair"_qs, u"BackdropView"_qs};
+                                             u"NSScrollerImp"_qs, u"NSScrollerImpPair"_qs,
+                                             u"BackdropView"_qs};
     // Qt's own helper views of scroll areas and the like carry "qt_" names.
     return name.startsWith(u'_') || privateNames.contains(name) || view->objectName().startsWith(u"qt_"_qs);
 }
@@ -97,9 +106,10 @@ void checkAutoresizing(QWidget* view, const QString& path, std::vector<Issue>& i
     if (std::none_of(held.begin(), held.end(), [](const LayoutConstraintPtr& c) { return c->isActive(); }))
         return;
     Issue issue = makeIssue(view, path, Severity::warning, IssueKind::translatesAutoresizingMaskMisuse);
-    issue.hints = {u"View has translatesAutoresizingMaskIntoConstraints = true but also has active constraints"_qs,
-                   u"This often causes constraint conflicts"_qs,
-                   u"Set translatesAutoresizingMaskIntoConstraints = false for views managed by Auto Layout"_qs};
+    issue.hints = {
+        u"View has translatesAutoresizingMaskIntoConstraints = true but also has active constraints"_qs,
+        u"This often causes constraint conflicts"_qs,
+        u"Set translatesAutoresizingMaskIntoConstraints = false for views managed by Auto Layout"_qs};
     issues.push_back(issue);
 }
 
@@ -118,7 +128,8 @@ void checkLayout(QWidget* view, const QString& path, std::vector<Issue>& issues)
 
     if (!(exempt & ValidationExemptions::ambiguousLayout)) {
         ConstraintLayout* layout = layoutFor(view);
-        const bool ambiguous = layout ? layout->hasAmbiguousLayout(view) : !translatesAutoresizingMaskIntoConstraints(view);
+        const bool ambiguous =
+            layout ? layout->hasAmbiguousLayout(view) : !translatesAutoresizingMaskIntoConstraints(view);
         if (ambiguous) {
             QStringList axes;
             if (affecting(view, Qt::Horizontal) == 0)
@@ -127,24 +138,28 @@ void checkLayout(QWidget* view, const QString& path, std::vector<Issue>& issues)
                 axes << u"vertical"_qs;
             Issue issue = makeIssue(view, path, Severity::error, IssueKind::ambiguousLayout);
             issue.details.insert(u"ambiguousAxes"_qs, axes);
-            issue.hints = {u"View has ambiguous layout - Auto Layout cannot determine unique position/size"_qs,
-                           u"Add constraints for: "_qs + axes.join(u", "_qs),
-                           u"Check that translatesAutoresizingMaskIntoConstraints = false"_qs};
+            issue.hints = {
+                u"View has ambiguous layout - Auto Layout cannot determine unique position/size"_qs,
+                u"Add constraints for: "_qs + axes.join(u", "_qs),
+                u"Check that translatesAutoresizingMaskIntoConstraints = false"_qs};
             issues.push_back(issue);
         }
     }
-    if (!(exempt & ValidationExemptions::zeroSize) && (frame.width() < 0.5 || frame.height() < 0.5) && !isClipView(view)) {
+    if (!(exempt & ValidationExemptions::zeroSize) && (frame.width() < 0.5 || frame.height() < 0.5) &&
+        !isClipView(view)) {
         Issue issue = makeIssue(view, path, Severity::error, IssueKind::zeroSize);
         issue.details.insert(u"zeroWidth"_qs, frame.width() < 0.5);
         issue.details.insert(u"zeroHeight"_qs, frame.height() < 0.5);
         if (frame.height() < 0.5)
-            issue.hints << u"View has zero height"_qs
-                        << u"Ensure vertical constraint chain is complete (top + bottom, or explicit height)"_qs
-                        << u"If this is a container, child views need top AND bottom constraints"_qs;
+            issue.hints
+                << u"View has zero height"_qs
+                << u"Ensure vertical constraint chain is complete (top + bottom, or explicit height)"_qs
+                << u"If this is a container, child views need top AND bottom constraints"_qs;
         if (frame.width() < 0.5)
-            issue.hints << u"View has zero width"_qs
-                        << u"Ensure horizontal constraint chain is complete (left + right, or explicit width)"_qs
-                        << u"Check if view has intrinsic width or needs explicit width constraint"_qs;
+            issue.hints
+                << u"View has zero width"_qs
+                << u"Ensure horizontal constraint chain is complete (left + right, or explicit width)"_qs
+                << u"Check if view has intrinsic width or needs explicit width constraint"_qs;
         issues.push_back(issue);
     }
     QWidget* parent = view->parentWidget();
@@ -153,8 +168,8 @@ void checkLayout(QWidget* view, const QString& path, std::vector<Issue>& issues)
         if (frame.intersected(bounds).isEmpty()) {
             Issue issue = makeIssue(view, path, Severity::warning, IssueKind::outsideBounds);
             issue.details.insert(u"parentBounds"_qs, rectText(bounds));
-            issue.hints = {u"View is completely outside its parent's bounds"_qs, u"Check positioning constraints"_qs,
-                           u"Parent bounds: "_qs + rectText(bounds)};
+            issue.hints = {u"View is completely outside its parent's bounds"_qs,
+                           u"Check positioning constraints"_qs, u"Parent bounds: "_qs + rectText(bounds)};
             issues.push_back(issue);
         }
     }
@@ -172,14 +187,16 @@ void checkLayout(QWidget* view, const QString& path, std::vector<Issue>& issues)
             issue.details.insert(u"missingAxes"_qs, missing);
             issue.details.insert(u"hasIntrinsicWidth"_qs, hasWidth);
             issue.details.insert(u"hasIntrinsicHeight"_qs, hasHeight);
-            issue.hints = {u"View has no size source for: "_qs + missing.join(u", "_qs),
-                           u"Add explicit size constraints or ensure view provides intrinsic content size"_qs};
+            issue.hints = {
+                u"View has no size source for: "_qs + missing.join(u", "_qs),
+                u"Add explicit size constraints or ensure view provides intrinsic content size"_qs};
             issues.push_back(issue);
         }
     }
 }
 
-template <typename Check> void walk(QWidget* view, const QString& handedDown, bool isRoot, Check check, std::vector<Issue>& issues)
+template <typename Check>
+void walk(QWidget* view, const QString& handedDown, bool isRoot, Check check, std::vector<Issue>& issues)
 {
     const QString name = className(view);
     if (skipped(view, name))
@@ -195,7 +212,9 @@ template <typename Check> void walk(QWidget* view, const QString& handedDown, bo
 
 QString severityText(Severity severity)
 {
-    return severity == Severity::error ? u"error"_qs : severity == Severity::warning ? u"warning"_qs : u"info"_qs;
+    return severity == Severity::error     ? u"error"_qs
+           : severity == Severity::warning ? u"warning"_qs
+                                           : u"info"_qs;
 }
 
 } // namespace
@@ -209,11 +228,15 @@ std::vector<Issue> BricksLayoutValidator::validate(QWidget* root, Phase phase)
         layoutSubtreeIfNeeded(root);
         walk(root, QString(), true, checkLayout, issues);
     }
-    std::erase_if(issues, [](const Issue& issue) { return issue.severity < BricksValidation::minimumSeverity; });
+    std::erase_if(issues,
+                  [](const Issue& issue) { return issue.severity < BricksValidation::minimumSeverity; });
     return issues;
 }
 
-void BricksLayoutValidator::validateAndReport(QWidget* root, Phase phase) { report(validate(root, phase)); }
+void BricksLayoutValidator::validateAndReport(QWidget* root, Phase phase)
+{
+    report(validate(root, phase));
+}
 
 void BricksLayoutValidator::report(const std::vector<Issue>& issues)
 {
@@ -247,7 +270,9 @@ void BricksLayoutValidator::report(const std::vector<Issue>& issues)
         logLine("║ Errors: %d, Warnings: %d, Info: %d", counts[2], counts[1], counts[0]);
         logLine("%@", u"╠"_qs + rule);
         for (const Issue& issue : issues) {
-            const QString marker = issue.severity == Severity::error ? u"❌"_qs : issue.severity == Severity::warning ? u"⚠️"_qs : u"ℹ️"_qs;
+            const QString marker = issue.severity == Severity::error     ? u"❌"_qs
+                                   : issue.severity == Severity::warning ? u"⚠️"_qs
+                                                                         : u"ℹ️"_qs;
             logLine("║");
             logLine("║ %@ %@: %@", marker, severityText(issue.severity).toUpper(), rawValue(issue.kind));
             logLine("║   View: %@", issue.viewPath);
@@ -262,8 +287,9 @@ void BricksLayoutValidator::report(const std::vector<Issue>& issues)
         logLine("%@", QString());
     }
     if (counts[2] > 0 && BricksValidation::behavior == BricksValidation::Behavior::fatalOnError)
-        programmingError("BricksLayoutValidator", u"[BricksLayoutValidator] Found "_qs + QString::number(counts[2])
-                                                      + u" layout error(s) - see log above for details"_qs);
+        programmingError("BricksLayoutValidator", u"[BricksLayoutValidator] Found "_qs +
+                                                      QString::number(counts[2]) +
+                                                      u" layout error(s) - see log above for details"_qs);
 }
 
 } // namespace corvantis

@@ -27,7 +27,14 @@ void setValidationExemptions(QWidget* view, ValidationExemptions exemptions);
 class BricksLayoutValidator {
 public:
     enum class Severity { info = 0, warning = 1, error = 2 };
-    enum class IssueKind { ambiguousLayout, zeroSize, outsideBounds, noSizeSource, translatesAutoresizingMaskMisuse, excessiveSize };
+    enum class IssueKind {
+        ambiguousLayout,
+        zeroSize,
+        outsideBounds,
+        noSizeSource,
+        translatesAutoresizingMaskMisuse,
+        excessiveSize
+    };
     enum class Phase { postActivate, postLayout, both };
 
     struct Issue {

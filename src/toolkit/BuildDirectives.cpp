@@ -14,8 +14,8 @@ void FragmentInstallationExecutable::execute(QWidget* view, Binding*, Assembly*)
     if (!stack || !fragment)
         return;
     stack->addFragment(fragment);
-    addConstraint(stack, LayoutConstraint::make(fragment, LayoutAttribute::Width, LayoutRelation::Equal, stack,
-                                                LayoutAttribute::Width, 1, 0));
+    addConstraint(stack, LayoutConstraint::make(fragment, LayoutAttribute::Width, LayoutRelation::Equal,
+                                                stack, LayoutAttribute::Width, 1, 0));
 }
 
 void ApplyToSuperViewAutoLayoutDecorator::decorate(QWidget* view, const std::shared_ptr<Binding>&, Assembly*,
@@ -42,8 +42,10 @@ std::shared_ptr<Decorator> fragmentInstallation()
                                                 CodeExecutionPhase::prepare);
 }
 
-std::shared_ptr<DirectiveNode> makeNode(const char* name, bool container, ViewMaker maker, BuildDirectiveBlock children,
-                                        std::vector<std::shared_ptr<Decorator>> decorators, std::vector<LayoutTagPtr> tags)
+std::shared_ptr<DirectiveNode> makeNode(const char* name, bool container, ViewMaker maker,
+                                        BuildDirectiveBlock children,
+                                        std::vector<std::shared_ptr<Decorator>> decorators,
+                                        std::vector<LayoutTagPtr> tags)
 {
     auto node = std::make_shared<MadeViewNode>(QString::fromLatin1(name), container, std::move(maker));
     node->buildDirectives = std::move(children);
@@ -63,26 +65,34 @@ template <typename V> ViewMaker plain()
 
 namespace BuildDirectivesNamespace {
 
-Wall::Wall(BuildDirectiveBlock children, std::vector<std::shared_ptr<Decorator>> decorators, std::vector<LayoutTagPtr> tags)
-    : TypedDirective(makeNode("Wall", true, plain<corvantis::Wall>(), std::move(children), std::move(decorators),
-                              std::move(tags)))
-{
-}
-
-Line::Line(BuildDirectiveBlock children) : TypedDirective(makeNode("Line", true, plain<corvantis::Wall>(), std::move(children))) {}
-
-FragmentStackView::FragmentStackView(BuildDirectiveBlock children, std::vector<std::shared_ptr<Decorator>> decorators,
-                                     std::vector<LayoutTagPtr> tags)
-    : TypedDirective(makeNode("FragmentStackView", true, plain<corvantis::FragmentStackView>(), std::move(children),
+Wall::Wall(BuildDirectiveBlock children, std::vector<std::shared_ptr<Decorator>> decorators,
+           std::vector<LayoutTagPtr> tags)
+    : TypedDirective(makeNode("Wall", true, plain<corvantis::Wall>(), std::move(children),
                               std::move(decorators), std::move(tags)))
 {
 }
 
+Line::Line(BuildDirectiveBlock children)
+    : TypedDirective(makeNode("Line", true, plain<corvantis::Wall>(), std::move(children)))
+{
+}
+
+FragmentStackView::FragmentStackView(BuildDirectiveBlock children,
+                                     std::vector<std::shared_ptr<Decorator>> decorators,
+                                     std::vector<LayoutTagPtr> tags)
+    : TypedDirective(makeNode("FragmentStackView", true, plain<corvantis::FragmentStackView>(),
+                              std::move(children), std::move(decorators), std::move(tags)))
+{
+}
+
 FragmentStackView FragmentStackView::appendingCodeBlock(
-    CodeExecutionPhase phase, std::function<void(corvantis::FragmentStackView*, NullBinding*, Assembly*)> closure) const
+    CodeExecutionPhase phase,
+    std::function<void(corvantis::FragmentStackView*, NullBinding*, Assembly*)> closure) const
 {
     auto decorator = std::make_shared<CodeBlockDecorator>(
-        std::make_shared<StandardCodeBlockExecutable<corvantis::FragmentStackView, NullBinding>>(std::move(closure)), phase);
+        std::make_shared<StandardCodeBlockExecutable<corvantis::FragmentStackView, NullBinding>>(
+            std::move(closure)),
+        phase);
     return FragmentStackView(changed([&](DirectiveNode& n) { n.decorators.push_back(decorator); }));
 }
 
@@ -118,10 +128,14 @@ ViewMaker fragmentWallMaker()
 
 } // namespace
 
-FragmentWall::FragmentWall(BuildDirectiveBlock children) : FragmentWall(std::move(children), {fragmentInstallation()}) {}
+FragmentWall::FragmentWall(BuildDirectiveBlock children)
+    : FragmentWall(std::move(children), {fragmentInstallation()})
+{
+}
 
 FragmentWall::FragmentWall(BuildDirectiveBlock children, std::vector<std::shared_ptr<Decorator>> decorators)
-    : TypedDirective(makeNode("FragmentWall", true, fragmentWallMaker(), std::move(children), std::move(decorators)))
+    : TypedDirective(
+          makeNode("FragmentWall", true, fragmentWallMaker(), std::move(children), std::move(decorators)))
 {
 }
 
@@ -160,36 +174,33 @@ EmbeddedContainer::EmbeddedContainer(QWidget* embeddedContainerView, BuildDirect
 }
 
 HorizontalDivider::HorizontalDivider()
-    : TypedDirective(makeNode(
-          "HorizontalDivider", false,
-          [] {
-              auto* box = new QFrame();
-              box->setFrameShape(QFrame::HLine);
-              box->setFrameShadow(QFrame::Sunken);
-              setTranslatesAutoresizingMaskIntoConstraints(box, false);
-              return std::pair<QWidget*, std::shared_ptr<Binding>>(box, nullptr);
-          },
-          {}))
+    : TypedDirective(makeNode("HorizontalDivider", false,
+                              [] {
+                                  auto* box = new QFrame();
+                                  box->setFrameShape(QFrame::HLine);
+                                  box->setFrameShadow(QFrame::Sunken);
+                                  setTranslatesAutoresizingMaskIntoConstraints(box, false);
+                                  return std::pair<QWidget*, std::shared_ptr<Binding>>(box, nullptr);
+                              },
+                              {}))
 {
 }
 
 EmbeddedControl::EmbeddedControl(QWidget* embeddedControl)
-    : TypedDirective(makeNode(
-          "EmbeddedControl", false,
-          [view = QPointer<QWidget>(embeddedControl)] {
-              return std::pair<QWidget*, std::shared_ptr<Binding>>(view.data(), nullptr);
-          },
-          {}))
+    : TypedDirective(makeNode("EmbeddedControl", false,
+                              [view = QPointer<QWidget>(embeddedControl)] {
+                                  return std::pair<QWidget*, std::shared_ptr<Binding>>(view.data(), nullptr);
+                              },
+                              {}))
 {
 }
 
 EmbeddedFragmentWall::EmbeddedFragmentWall(corvantis::FragmentWall* fragmentWall)
-    : TypedDirective(makeNode(
-          "EmbeddedFragmentWall", false,
-          [view = QPointer<corvantis::FragmentWall>(fragmentWall)] {
-              return std::pair<QWidget*, std::shared_ptr<Binding>>(view.data(), nullptr);
-          },
-          {}))
+    : TypedDirective(makeNode("EmbeddedFragmentWall", false,
+                              [view = QPointer<corvantis::FragmentWall>(fragmentWall)] {
+                                  return std::pair<QWidget*, std::shared_ptr<Binding>>(view.data(), nullptr);
+                              },
+                              {}))
 {
 }
 

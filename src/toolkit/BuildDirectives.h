@@ -14,7 +14,10 @@ namespace corvantis {
 class FlippedClipView : public QWidget {
     Q_OBJECT
 public:
-    explicit FlippedClipView(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit FlippedClipView(QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+    }
 };
 
 // Moves a fragment wall built inside a fragment stack into the stack's rows.
@@ -26,9 +29,12 @@ public:
 // Adds the constraints of a layout callback about the view to its superview, or to the view itself.
 class ApplyToSuperViewAutoLayoutDecorator : public Decorator {
 public:
-    explicit ApplyToSuperViewAutoLayoutDecorator(LayoutCallback closure) : m_autoLayoutClosure(std::move(closure)) {}
-    void decorate(QWidget* view, const std::shared_ptr<Binding>& binding, Assembly* assembly, CodeExecutionPhase phase,
-                  std::vector<CodeBlock>& codeBlocks) override;
+    explicit ApplyToSuperViewAutoLayoutDecorator(LayoutCallback closure)
+        : m_autoLayoutClosure(std::move(closure))
+    {
+    }
+    void decorate(QWidget* view, const std::shared_ptr<Binding>& binding, Assembly* assembly,
+                  CodeExecutionPhase phase, std::vector<CodeBlock>& codeBlocks) override;
 
 private:
     LayoutCallback m_autoLayoutClosure;
@@ -36,9 +42,12 @@ private:
 
 class ApplyToSelfAutoLayoutDecorator : public Decorator {
 public:
-    explicit ApplyToSelfAutoLayoutDecorator(LayoutCallback closure) : m_autoLayoutClosure(std::move(closure)) {}
-    void decorate(QWidget* view, const std::shared_ptr<Binding>& binding, Assembly* assembly, CodeExecutionPhase phase,
-                  std::vector<CodeBlock>& codeBlocks) override;
+    explicit ApplyToSelfAutoLayoutDecorator(LayoutCallback closure)
+        : m_autoLayoutClosure(std::move(closure))
+    {
+    }
+    void decorate(QWidget* view, const std::shared_ptr<Binding>& binding, Assembly* assembly,
+                  CodeExecutionPhase phase, std::vector<CodeBlock>& codeBlocks) override;
 
 private:
     LayoutCallback m_autoLayoutClosure;
@@ -50,15 +59,26 @@ using ViewMaker = std::function<std::pair<QWidget*, std::shared_ptr<Binding>>()>
 class MadeViewNode : public DirectiveNode {
 public:
     MadeViewNode(QString name, bool container, ViewMaker maker)
-        : m_name(std::move(name)), m_container(container), m_maker(std::move(maker))
+        : m_name(std::move(name))
+        , m_container(container)
+        , m_maker(std::move(maker))
     {
     }
-    [[nodiscard]] std::shared_ptr<DirectiveNode> clone() const override { return std::make_shared<MadeViewNode>(*this); }
+    [[nodiscard]] std::shared_ptr<DirectiveNode> clone() const override
+    {
+        return std::make_shared<MadeViewNode>(*this);
+    }
     [[nodiscard]] QString description() const override { return m_name; }
     [[nodiscard]] bool createsContainer() const override { return m_container; }
     [[nodiscard]] bool createsLeaf() const override { return !m_container; }
-    [[nodiscard]] std::pair<QWidget*, std::shared_ptr<Binding>> buildLeaf() const override { return m_maker(); }
-    [[nodiscard]] std::pair<QWidget*, std::shared_ptr<Binding>> buildContainer() const override { return m_maker(); }
+    [[nodiscard]] std::pair<QWidget*, std::shared_ptr<Binding>> buildLeaf() const override
+    {
+        return m_maker();
+    }
+    [[nodiscard]] std::pair<QWidget*, std::shared_ptr<Binding>> buildContainer() const override
+    {
+        return m_maker();
+    }
 
 private:
     QString m_name;
@@ -88,11 +108,13 @@ public:
 
 class FragmentStackView : public TypedDirective<corvantis::FragmentStackView, NullBinding> {
 public:
-    explicit FragmentStackView(BuildDirectiveBlock children, std::vector<std::shared_ptr<Decorator>> decorators = {},
+    explicit FragmentStackView(BuildDirectiveBlock children,
+                               std::vector<std::shared_ptr<Decorator>> decorators = {},
                                std::vector<LayoutTagPtr> tags = {});
 
     [[nodiscard]] FragmentStackView appendingCodeBlock(
-        CodeExecutionPhase phase, std::function<void(corvantis::FragmentStackView*, NullBinding*, Assembly*)> closure) const;
+        CodeExecutionPhase phase,
+        std::function<void(corvantis::FragmentStackView*, NullBinding*, Assembly*)> closure) const;
     // Top and bottom insets of the stack; left and right stay 0.
     [[nodiscard]] FragmentStackView edgeInsets(double top, double bottom) const;
 
@@ -116,20 +138,21 @@ public:
 };
 
 // A row that hides while `shouldHide` answers true for its variable's value.
-template <typename T> class DynamicFragmentWall : public TypedDirective<corvantis::FragmentWall, FragmentWallBinding<T>> {
+template <typename T>
+class DynamicFragmentWall : public TypedDirective<corvantis::FragmentWall, FragmentWallBinding<T>> {
 public:
     template <typename Var>
     DynamicFragmentWall(std::function<bool(const T&)> shouldHide, std::shared_ptr<Var> variable,
                         BuildDirectiveBlock children)
-        : TypedDirective<corvantis::FragmentWall, FragmentWallBinding<T>>(makeNode(
-              "DynamicFragmentWall", true,
-              [shouldHide, wrapped = wrap(variable)] {
-                  auto* wall = new corvantis::FragmentWall();
-                  logLine("DynamicFragmentWall building container");
-                  return std::pair<QWidget*, std::shared_ptr<Binding>>(
-                      wall, std::make_shared<FragmentWallBinding<T>>(wall, wrapped, shouldHide));
-              },
-              std::move(children), {fragmentInstallation()}))
+        : TypedDirective<corvantis::FragmentWall, FragmentWallBinding<T>>(
+              makeNode("DynamicFragmentWall", true,
+                       [shouldHide, wrapped = wrap(variable)] {
+                           auto* wall = new corvantis::FragmentWall();
+                           logLine("DynamicFragmentWall building container");
+                           return std::pair<QWidget*, std::shared_ptr<Binding>>(
+                               wall, std::make_shared<FragmentWallBinding<T>>(wall, wrapped, shouldHide));
+                       },
+                       std::move(children), {fragmentInstallation()}))
     {
     }
 
@@ -137,14 +160,16 @@ public:
     [[nodiscard]] static DynamicFragmentWall hiddenWhenEqualTo(std::shared_ptr<Var> variable, T value,
                                                                BuildDirectiveBlock children)
     {
-        return DynamicFragmentWall([value](const T& v) { return v == value; }, std::move(variable), std::move(children));
+        return DynamicFragmentWall([value](const T& v) { return v == value; }, std::move(variable),
+                                   std::move(children));
     }
 
     template <typename Var>
     [[nodiscard]] static DynamicFragmentWall visibleWhenEqualTo(std::shared_ptr<Var> variable, T value,
                                                                 BuildDirectiveBlock children)
     {
-        return DynamicFragmentWall([value](const T& v) { return v != value; }, std::move(variable), std::move(children));
+        return DynamicFragmentWall([value](const T& v) { return v != value; }, std::move(variable),
+                                   std::move(children));
     }
 
 private:

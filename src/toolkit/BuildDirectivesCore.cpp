@@ -11,9 +11,15 @@
 
 namespace corvantis {
 
-void logSetTag(const QString& description) { logLine("setTag '%@'", description); }
+void logSetTag(const QString& description)
+{
+    logLine("setTag '%@'", description);
+}
 
-void logBuildBlock() { logLine("results builder - buildBlock( values )"); }
+void logBuildBlock()
+{
+    logLine("results builder - buildBlock( values )");
+}
 
 void CodeBlockDecorator::decorate(QWidget* view, const std::shared_ptr<Binding>& binding, Assembly* assembly,
                                   CodeExecutionPhase, std::vector<CodeBlock>& codeBlocks)
@@ -41,7 +47,8 @@ struct BuildContext {
 
     void recordBinding(QWidget* view, const std::shared_ptr<Binding>& binding)
     {
-        auto it = std::find_if(bindingsByView.begin(), bindingsByView.end(), [&](const auto& e) { return e.first == view; });
+        auto it = std::find_if(bindingsByView.begin(), bindingsByView.end(),
+                               [&](const auto& e) { return e.first == view; });
         if (it != bindingsByView.end())
             bindingsByView.erase(it);
         if (binding)
@@ -77,15 +84,19 @@ void attachContainer(QWidget* view, QWidget* parent)
 {
     if (auto* scrollArea = qobject_cast<QScrollArea*>(parent)) {
         if (!qobject_cast<FlippedClipView*>(view))
-            programmingError("BuildDirectivesCore", QStringLiteral("ScrollView Directive needs to have ClipView Directive as first child"));
+            programmingError(
+                "BuildDirectivesCore",
+                QStringLiteral("ScrollView Directive needs to have ClipView Directive as first child"));
         configureScrollArea(scrollArea, view);
         return;
     }
     if (qobject_cast<FlippedClipView*>(parent)) {
         // The clip view's superview is the scroll view once it became its viewport.
-        auto* scrollArea = parent->parentWidget() ? qobject_cast<QScrollArea*>(parent->parentWidget()) : nullptr;
+        auto* scrollArea =
+            parent->parentWidget() ? qobject_cast<QScrollArea*>(parent->parentWidget()) : nullptr;
         if (!scrollArea)
-            programmingError("BuildDirectivesCore", QStringLiteral("clip view is not inside of scroll view! "));
+            programmingError("BuildDirectivesCore",
+                             QStringLiteral("clip view is not inside of scroll view! "));
         scrollArea->setWidget(view);
         return;
     }
@@ -116,7 +127,8 @@ QWidget* buildNode(const BuildDirective& directive, BuildContext& context, QWidg
         logLine("tags and decorators applied");
         context.recordTagBinding(view, binding);
         logLine("new build drirectives for %@", node.description());
-        const BuildDirectiveList children = node.buildDirectives ? node.buildDirectives() : BuildDirectiveList{};
+        const BuildDirectiveList children =
+            node.buildDirectives ? node.buildDirectives() : BuildDirectiveList{};
         logLine("child directives");
         for (const BuildDirective& child : children)
             buildNode(child, context, view);
@@ -135,7 +147,9 @@ QWidget* buildNode(const BuildDirective& directive, BuildContext& context, QWidg
         context.recordTagBinding(view, binding);
         return view;
     }
-    programmingError("BuildDirectivesCore", QStringLiteral("cannot build view because directive is neither leaf nor container creating"));
+    programmingError(
+        "BuildDirectivesCore",
+        QStringLiteral("cannot build view because directive is neither leaf nor container creating"));
 }
 
 } // namespace
@@ -149,11 +163,12 @@ std::unique_ptr<Assembly> buildAssembly(const BuildDirectiveList& directives)
         views.emplace_back(buildNode(directive, context, nullptr));
     logLine("[BuildDirective] build [end]");
     return std::make_unique<Assembly>(std::move(views), std::move(context.bindingsByTag),
-                                      std::move(context.bindingsByView), std::vector<std::shared_ptr<Binding>>{},
-                                      std::move(context.codeBlocks));
+                                      std::move(context.bindingsByView),
+                                      std::vector<std::shared_ptr<Binding>>{}, std::move(context.codeBlocks));
 }
 
-Assembly::Assembly(std::vector<QPointer<QWidget>> views, std::map<QString, std::shared_ptr<Binding>> bindingsByTag,
+Assembly::Assembly(std::vector<QPointer<QWidget>> views,
+                   std::map<QString, std::shared_ptr<Binding>> bindingsByTag,
                    std::vector<std::pair<QPointer<QWidget>, std::shared_ptr<Binding>>> bindingsByView,
                    std::vector<std::shared_ptr<Binding>> unbindables, std::vector<CodeBlock> codeBlocks)
     : m_views(std::move(views))
@@ -184,12 +199,14 @@ QWidget* Assembly::operator[](const LayoutTagPtr& tag) const
         if (!view)
             continue;
         const auto tags = LayoutTagManager::shared().tags(view);
-        if (tags && std::any_of(tags->begin(), tags->end(), [&](const LayoutTagPtr& t) { return *t == *tag; }))
+        if (tags &&
+            std::any_of(tags->begin(), tags->end(), [&](const LayoutTagPtr& t) { return *t == *tag; }))
             return view;
         if (QWidget* found = subviewWithTag(view, tag))
             return found;
     }
-    programmingError("BuildDirectivesCore", QStringLiteral("assembly subscript can't find tag: ") + tag->description());
+    programmingError("BuildDirectivesCore",
+                     QStringLiteral("assembly subscript can't find tag: ") + tag->description());
 }
 
 void Assembly::runCodeBlocks()

@@ -46,11 +46,12 @@ public:
 class CodeBlockDecorator : public Decorator {
 public:
     CodeBlockDecorator(std::shared_ptr<CodeBlockExecutable> executable, CodeExecutionPhase phase)
-        : m_codeBlockExecutable(std::move(executable)), m_codeBlockExecution(phase)
+        : m_codeBlockExecutable(std::move(executable))
+        , m_codeBlockExecution(phase)
     {
     }
-    void decorate(QWidget* view, const std::shared_ptr<Binding>& binding, Assembly* assembly, CodeExecutionPhase phase,
-                  std::vector<CodeBlock>& codeBlocks) override;
+    void decorate(QWidget* view, const std::shared_ptr<Binding>& binding, Assembly* assembly,
+                  CodeExecutionPhase phase, std::vector<CodeBlock>& codeBlocks) override;
 
 private:
     std::shared_ptr<CodeBlockExecutable> m_codeBlockExecutable;
@@ -62,7 +63,10 @@ private:
 template <typename V, typename B> class StandardCodeBlockExecutable : public CodeBlockExecutable {
 public:
     using Closure = std::function<void(V*, B*, Assembly*)>;
-    explicit StandardCodeBlockExecutable(Closure closure) : m_closure(std::move(closure)) {}
+    explicit StandardCodeBlockExecutable(Closure closure)
+        : m_closure(std::move(closure))
+    {
+    }
 
     void execute(QWidget* view, Binding* binding, Assembly* assembly) override
     {
@@ -92,7 +96,10 @@ public:
     [[nodiscard]] virtual bool createsContainer() const { return false; }
     [[nodiscard]] virtual bool createsLeaf() const { return false; }
     // A new view, not yet in any superview, and its binding (null when it has none).
-    [[nodiscard]] virtual std::pair<QWidget*, std::shared_ptr<Binding>> buildLeaf() const { return {nullptr, nullptr}; }
+    [[nodiscard]] virtual std::pair<QWidget*, std::shared_ptr<Binding>> buildLeaf() const
+    {
+        return {nullptr, nullptr};
+    }
     [[nodiscard]] virtual std::pair<QWidget*, std::shared_ptr<Binding>> buildContainer() const
     {
         return {nullptr, nullptr};
@@ -108,7 +115,10 @@ public:
 class BuildDirective {
 public:
     BuildDirective() = default;
-    explicit BuildDirective(std::shared_ptr<const DirectiveNode> node) : m_node(std::move(node)) {}
+    explicit BuildDirective(std::shared_ptr<const DirectiveNode> node)
+        : m_node(std::move(node))
+    {
+    }
 
     [[nodiscard]] const DirectiveNode& node() const { return *m_node; }
     [[nodiscard]] BuildDirectiveList asBuildDirectives() const { return {*this}; }
@@ -140,10 +150,12 @@ public:
 
     [[nodiscard]] TypedDirective decorator(std::shared_ptr<Decorator> decorator) const
     {
-        return TypedDirective(changed([&](DirectiveNode& n) { n.decorators.push_back(std::move(decorator)); }));
+        return TypedDirective(
+            changed([&](DirectiveNode& n) { n.decorators.push_back(std::move(decorator)); }));
     }
 
-    [[nodiscard]] TypedDirective codeBlock(CodeExecutionPhase phase, std::function<void(V*, B*, Assembly*)> closure) const
+    [[nodiscard]] TypedDirective codeBlock(CodeExecutionPhase phase,
+                                           std::function<void(V*, B*, Assembly*)> closure) const
     {
         return decorator(std::make_shared<CodeBlockDecorator>(
             std::make_shared<StandardCodeBlockExecutable<V, B>>(std::move(closure)), phase));
@@ -157,7 +169,8 @@ public:
     // Runs at build, right after the view is made and tagged, before any child of it exists.
     [[nodiscard]] TypedDirective configure(std::function<void(V*)> configurator) const
     {
-        return codeBlock([configurator = std::move(configurator)](V* view, B*, Assembly*) { configurator(view); });
+        return codeBlock(
+            [configurator = std::move(configurator)](V* view, B*, Assembly*) { configurator(view); });
     }
 
     [[nodiscard]] TypedDirective onBuild(std::function<void(V*)> configurator) const
@@ -165,20 +178,19 @@ public:
         return configure(std::move(configurator));
     }
 
-    [[nodiscard]] TypedDirective small() const
-        requires std::is_base_of_v<BrickType, V>
+    [[nodiscard]] TypedDirective small() const requires std::is_base_of_v<BrickType, V>
     {
         return configure([](V* brick) { brick->small(); });
     }
 
-    [[nodiscard]] TypedDirective mini() const
-        requires std::is_base_of_v<BrickType, V>
+    [[nodiscard]] TypedDirective mini() const requires std::is_base_of_v<BrickType, V>
     {
         return configure([](V* brick) { brick->mini(); });
     }
 
     // Stores the built view in the registry under the key, during the build.
-    [[nodiscard]] TypedDirective capture(const std::shared_ptr<ViewCaptures>& captures, const QString& key) const;
+    [[nodiscard]] TypedDirective capture(const std::shared_ptr<ViewCaptures>& captures,
+                                         const QString& key) const;
 
 private:
     static void logLineSetTag(const QString& description);
@@ -186,7 +198,10 @@ private:
 
 // Builds a block's expressions into one flat list, single directives and lists alike.
 void logBuildBlock();
-inline void appendDirectives(BuildDirectiveList& list, const BuildDirective& directive) { list.push_back(directive); }
+inline void appendDirectives(BuildDirectiveList& list, const BuildDirective& directive)
+{
+    list.push_back(directive);
+}
 inline void appendDirectives(BuildDirectiveList& list, const BuildDirectiveList& more)
 {
     list.insert(list.end(), more.begin(), more.end());
@@ -199,7 +214,10 @@ template <typename... Items> [[nodiscard]] BuildDirectiveList directives(const I
     return list;
 }
 
-template <typename F> [[nodiscard]] auto evaluateBuilderClosure(F&& block) { return std::forward<F>(block)(); }
+template <typename F> [[nodiscard]] auto evaluateBuilderClosure(F&& block)
+{
+    return std::forward<F>(block)();
+}
 
 // The views built from a directive list, their bindings and the deferred code blocks.
 class Assembly {
@@ -209,8 +227,12 @@ public:
              std::vector<std::shared_ptr<Binding>> unbindables, std::vector<CodeBlock> codeBlocks);
 
     [[nodiscard]] const std::vector<QPointer<QWidget>>& views() const { return m_views; }
-    [[nodiscard]] const std::map<QString, std::shared_ptr<Binding>>& bindingsByTag() const { return m_bindingsByTag; }
-    [[nodiscard]] const std::vector<std::pair<QPointer<QWidget>, std::shared_ptr<Binding>>>& bindingsByView() const
+    [[nodiscard]] const std::map<QString, std::shared_ptr<Binding>>& bindingsByTag() const
+    {
+        return m_bindingsByTag;
+    }
+    [[nodiscard]] const std::vector<std::pair<QPointer<QWidget>, std::shared_ptr<Binding>>>&
+    bindingsByView() const
     {
         return m_bindingsByView;
     }
@@ -222,7 +244,8 @@ public:
     [[nodiscard]] QWidget* rootView() const;
     // The view that carries the tag; none is a programming error.
     [[nodiscard]] QWidget* operator[](const LayoutTagPtr& tag) const;
-    template <typename V> V* view(const LayoutTagPtr& tag, const std::function<void(V*)>& configure = {}) const
+    template <typename V>
+    V* view(const LayoutTagPtr& tag, const std::function<void(V*)>& configure = {}) const
     {
         auto* typed = dynamic_cast<V*>((*this)[tag]);
         if (!typed)

@@ -49,9 +49,12 @@ bool isHorizontal(LayoutAttribute attribute)
 solver::Relation relationOf(LayoutRelation relation)
 {
     switch (relation) {
-    case LayoutRelation::LessThanOrEqual: return solver::Relation::LessOrEqual;
-    case LayoutRelation::GreaterThanOrEqual: return solver::Relation::GreaterOrEqual;
-    case LayoutRelation::Equal: break;
+    case LayoutRelation::LessThanOrEqual:
+        return solver::Relation::LessOrEqual;
+    case LayoutRelation::GreaterThanOrEqual:
+        return solver::Relation::GreaterOrEqual;
+    case LayoutRelation::Equal:
+        break;
     }
     return solver::Relation::Equal;
 }
@@ -76,8 +79,9 @@ struct ConstraintLayout::Engine {
         if (!inserted)
             return vars;
         vars.view = view;
-        const QString name = view->objectName().isEmpty() ? QString::fromLatin1(view->metaObject()->className())
-                                                             : view->objectName();
+        const QString name = view->objectName().isEmpty()
+                                 ? QString::fromLatin1(view->metaObject()->className())
+                                 : view->objectName();
         vars.left = Variable(name + QStringLiteral(".left"));
         vars.top = Variable(name + QStringLiteral(".top"));
         vars.width = Variable(name + QStringLiteral(".width"));
@@ -98,8 +102,10 @@ struct ConstraintLayout::Engine {
             const QPoint origin = view->mapTo(root, QPoint(0, 0));
             solver.addConstraint({vars.left, solver::Relation::Equal, double(origin.x()), keepFrameStrength});
             solver.addConstraint({vars.top, solver::Relation::Equal, double(origin.y()), keepFrameStrength});
-            solver.addConstraint({vars.width, solver::Relation::Equal, double(view->width()), keepFrameStrength});
-            solver.addConstraint({vars.height, solver::Relation::Equal, double(view->height()), keepFrameStrength});
+            solver.addConstraint(
+                {vars.width, solver::Relation::Equal, double(view->width()), keepFrameStrength});
+            solver.addConstraint(
+                {vars.height, solver::Relation::Equal, double(view->height()), keepFrameStrength});
         }
         const QSizeF intrinsic = intrinsicContentSize(view);
         const auto addIntrinsic = [&](const Variable& size, double value, Qt::Orientation orientation) {
@@ -107,7 +113,8 @@ struct ConstraintLayout::Engine {
                 return;
             solver.addConstraint({size, solver::Relation::GreaterOrEqual, value,
                                   contentCompressionResistancePriority(view, orientation)});
-            solver.addConstraint({size, solver::Relation::LessOrEqual, value, contentHuggingPriority(view, orientation)});
+            solver.addConstraint(
+                {size, solver::Relation::LessOrEqual, value, contentHuggingPriority(view, orientation)});
             (orientation == Qt::Horizontal ? vars.horizontal : vars.vertical) += 2;
         };
         addIntrinsic(vars.width, intrinsic.width(), Qt::Horizontal);
@@ -123,18 +130,29 @@ struct ConstraintLayout::Engine {
         (isHorizontal(attribute) ? v.horizontal : v.vertical) += 1;
         switch (attribute) {
         case LayoutAttribute::Left:
-        case LayoutAttribute::Leading: return v.left;
+        case LayoutAttribute::Leading:
+            return v.left;
         case LayoutAttribute::Right:
-        case LayoutAttribute::Trailing: return Expression(v.left) + v.width;
-        case LayoutAttribute::Top: return v.top;
-        case LayoutAttribute::Bottom: return Expression(v.top) + v.height;
-        case LayoutAttribute::Width: return v.width;
-        case LayoutAttribute::Height: return v.height;
-        case LayoutAttribute::CenterX: return Expression(v.left) + Expression(v.width, 0.5);
-        case LayoutAttribute::CenterY: return Expression(v.top) + Expression(v.height, 0.5);
-        case LayoutAttribute::FirstBaseline: return Expression(v.top) + v.firstBaseline;
-        case LayoutAttribute::LastBaseline: return Expression(v.top) + v.height - v.lastBaseline;
-        case LayoutAttribute::NotAnAttribute: break;
+        case LayoutAttribute::Trailing:
+            return Expression(v.left) + v.width;
+        case LayoutAttribute::Top:
+            return v.top;
+        case LayoutAttribute::Bottom:
+            return Expression(v.top) + v.height;
+        case LayoutAttribute::Width:
+            return v.width;
+        case LayoutAttribute::Height:
+            return v.height;
+        case LayoutAttribute::CenterX:
+            return Expression(v.left) + Expression(v.width, 0.5);
+        case LayoutAttribute::CenterY:
+            return Expression(v.top) + Expression(v.height, 0.5);
+        case LayoutAttribute::FirstBaseline:
+            return Expression(v.top) + v.firstBaseline;
+        case LayoutAttribute::LastBaseline:
+            return Expression(v.top) + v.height - v.lastBaseline;
+        case LayoutAttribute::NotAnAttribute:
+            break;
         }
         return {};
     }
@@ -190,7 +208,8 @@ struct ConstraintLayout::Engine {
             Expression rhs(constraint->constant());
             if (relative)
                 rhs += expressionFor(second, constraint->secondAttribute()) * constraint->multiplier();
-            const solver::Constraint solved(lhs, relationOf(constraint->relation()), rhs, constraint->priority());
+            const solver::Constraint solved(lhs, relationOf(constraint->relation()), rhs,
+                                            constraint->priority());
             if (!solver.addConstraint(solved))
                 logLine("[Layout] conflicting constraint dropped: %@", constraint->description());
         }
@@ -264,7 +283,9 @@ struct ConstraintLayout::Engine {
     }
 };
 
-ConstraintLayout::ConstraintLayout(QWidget* parent) : QLayout(parent), m_engine(std::make_unique<Engine>())
+ConstraintLayout::ConstraintLayout(QWidget* parent)
+    : QLayout(parent)
+    , m_engine(std::make_unique<Engine>())
 {
     m_engine->root = parent;
     setContentsMargins(0, 0, 0, 0);
@@ -361,7 +382,10 @@ QSize ConstraintLayout::minimumSize() const
     return *m_engine->minimum;
 }
 
-QSize ConstraintLayout::maximumSize() const { return {QLAYOUTSIZE_MAX, QLAYOUTSIZE_MAX}; }
+QSize ConstraintLayout::maximumSize() const
+{
+    return {QLAYOUTSIZE_MAX, QLAYOUTSIZE_MAX};
+}
 
 void ConstraintLayout::setGeometry(const QRect& rect)
 {
@@ -384,10 +408,11 @@ void ConstraintLayout::invalidate()
 bool ConstraintLayout::eventFilter(QObject* watched, QEvent* event)
 {
     // A view that joins another tree, or gains or loses a subview, changes what its root gathers.
-    if (watched == parentWidget()
-        && (event->type() == QEvent::ParentChange || event->type() == QEvent::ChildAdded
-            || event->type() == QEvent::ChildRemoved)) {
-        auto* child = event->type() == QEvent::ParentChange ? nullptr : static_cast<QChildEvent*>(event)->child();
+    if (watched == parentWidget() &&
+        (event->type() == QEvent::ParentChange || event->type() == QEvent::ChildAdded ||
+         event->type() == QEvent::ChildRemoved)) {
+        auto* child =
+            event->type() == QEvent::ParentChange ? nullptr : static_cast<QChildEvent*>(event)->child();
         if (!child || child->isWidgetType())
             invalidate();
     }

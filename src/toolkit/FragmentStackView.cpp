@@ -10,7 +10,8 @@ namespace corvantis {
 
 void FragmentWall::didInstall(FragmentStackView*) {}
 
-FragmentStackView::FragmentStackView(QWidget* parent) : QWidget(parent)
+FragmentStackView::FragmentStackView(QWidget* parent)
+    : QWidget(parent)
 {
     setTranslatesAutoresizingMaskIntoConstraints(this, false);
     ConstraintLayout::ensure(this);
@@ -42,10 +43,14 @@ void FragmentStackView::setEdgeInsets(const QMarginsF& insets)
 
 void FragmentStackView::pruneArranged()
 {
-    std::erase_if(m_arranged, [this](const QPointer<QWidget>& view) { return !view || view->parentWidget() != this; });
+    std::erase_if(m_arranged,
+                  [this](const QPointer<QWidget>& view) { return !view || view->parentWidget() != this; });
 }
 
-void FragmentStackView::addArrangedSubview(QWidget* view) { insertArrangedSubview(view, int(m_arranged.size())); }
+void FragmentStackView::addArrangedSubview(QWidget* view)
+{
+    insertArrangedSubview(view, int(m_arranged.size()));
+}
 
 void FragmentStackView::insertArrangedSubview(QWidget* view, int index)
 {
@@ -73,7 +78,10 @@ void FragmentStackView::setVisibilityPriority(QWidget* view, float priority)
     relayout();
 }
 
-void FragmentStackView::hugContentVertically() { setContentHuggingPriority(this, Qt::Vertical, LayoutPriority::defaultHigh); }
+void FragmentStackView::hugContentVertically()
+{
+    setContentHuggingPriority(this, Qt::Vertical, LayoutPriority::defaultHigh);
+}
 
 void FragmentStackView::addFragment(FragmentWall* fragment)
 {
@@ -95,9 +103,15 @@ void FragmentStackView::insertFragmentAboveLastTwo(FragmentWall* fragment)
     fragment->didInstall(this);
 }
 
-void FragmentStackView::hideView(QWidget* view) { setVisibilityPriority(view, visibilityNotVisible); }
+void FragmentStackView::hideView(QWidget* view)
+{
+    setVisibilityPriority(view, visibilityNotVisible);
+}
 
-void FragmentStackView::showView(QWidget* view) { setVisibilityPriority(view, visibilityDetachOnlyIfNecessary); }
+void FragmentStackView::showView(QWidget* view)
+{
+    setVisibilityPriority(view, visibilityDetachOnlyIfNecessary);
+}
 
 LayoutConstraintList FragmentStackView::generatedConstraints()
 {
@@ -113,7 +127,8 @@ LayoutConstraintList FragmentStackView::generatedConstraints()
     const double insetEnd = vertical ? m_edgeInsets.bottom() : m_edgeInsets.right();
     const double crossInsetStart = vertical ? m_edgeInsets.left() : m_edgeInsets.top();
     const double crossInsetEnd = vertical ? m_edgeInsets.right() : m_edgeInsets.bottom();
-    const auto make = [](QWidget* a, A aa, R r, QWidget* b, A ba, double c, float priority = LayoutPriority::required) {
+    const auto make = [](QWidget* a, A aa, R r, QWidget* b, A ba, double c,
+                         float priority = LayoutPriority::required) {
         auto constraint = LayoutConstraint::make(a, aa, r, b, ba, 1, c);
         constraint->setPriority(priority);
         return constraint;
@@ -133,11 +148,13 @@ LayoutConstraintList FragmentStackView::generatedConstraints()
     // Rows gather at the start; the stack's hugging decides how firmly it closes around them.
     const float hugging = contentHuggingPriority(this, m_orientation);
     if (previous) {
-        constraints.push_back(make(previous, trailingEdge, R::LessThanOrEqual, this, trailingEdge, -insetEnd));
+        constraints.push_back(
+            make(previous, trailingEdge, R::LessThanOrEqual, this, trailingEdge, -insetEnd));
         constraints.push_back(make(previous, trailingEdge, R::Equal, this, trailingEdge, -insetEnd, hugging));
     } else {
         const A size = vertical ? A::Height : A::Width;
-        constraints.push_back(make(this, size, R::Equal, nullptr, A::NotAnAttribute, insetStart + insetEnd, hugging));
+        constraints.push_back(
+            make(this, size, R::Equal, nullptr, A::NotAnAttribute, insetStart + insetEnd, hugging));
     }
     return constraints;
 }

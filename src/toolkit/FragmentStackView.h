@@ -21,7 +21,10 @@ class FragmentStackView;
 class FragmentWall : public Wall {
     Q_OBJECT
 public:
-    explicit FragmentWall(QWidget* parent = nullptr) : Wall(parent) {}
+    explicit FragmentWall(QWidget* parent = nullptr)
+        : Wall(parent)
+    {
+    }
     // Called when a stack takes the row in.
     virtual void didInstall(FragmentStackView* stack);
 };
@@ -82,7 +85,8 @@ template <typename T> class FragmentWallBinding : public Binding {
 public:
     FragmentWallBinding(FragmentWall* fragmentWall, AnyReadOnlyVariable<T> variable,
                         std::function<bool(const T&)> shouldHideClosure)
-        : m_fragmentWall(fragmentWall), m_variable((logLine("frag wall bind - init 1"), std::move(variable)))
+        : m_fragmentWall(fragmentWall)
+        , m_variable((logLine("frag wall bind - init 1"), std::move(variable)))
     {
         logLine("frag wall bind - init 2");
         m_shouldHideClosure = std::move(shouldHideClosure);

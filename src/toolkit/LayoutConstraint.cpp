@@ -18,7 +18,11 @@ namespace {
 // The constraints a view holds live in a child object, so they go with the view.
 class ConstraintHolder : public QObject {
 public:
-    explicit ConstraintHolder(QWidget* view) : QObject(view) { setObjectName(QStringLiteral("corvantis-constraints")); }
+    explicit ConstraintHolder(QWidget* view)
+        : QObject(view)
+    {
+        setObjectName(QStringLiteral("corvantis-constraints"));
+    }
     LayoutConstraintList constraints;
 };
 
@@ -54,8 +58,9 @@ void invalidateLayoutOf(QWidget* view)
 
 QString attributeName(LayoutAttribute attribute)
 {
-    static const char* const names[] = {"none",     "left",  "right",   "top",     "bottom",       "leading",      "trailing",
-                                        "width",    "height", "centerX", "centerY", "lastBaseline", "firstBaseline"};
+    static const char* const names[] = {"none",    "left",         "right",        "top",    "bottom",
+                                        "leading", "trailing",     "width",        "height", "centerX",
+                                        "centerY", "lastBaseline", "firstBaseline"};
     const int index = static_cast<int>(attribute);
     return QString::fromLatin1(index >= 0 && index <= 12 ? names[index] : "?");
 }
@@ -65,13 +70,15 @@ QString viewName(const QWidget* view)
     if (!view)
         return QStringLiteral("nil");
     const QString name = view->objectName();
-    return QString::fromLatin1(view->metaObject()->className()) + (name.isEmpty() ? QString() : u'[' + name + u']');
+    return QString::fromLatin1(view->metaObject()->className()) +
+           (name.isEmpty() ? QString() : u'[' + name + u']');
 }
 
 } // namespace
 
-LayoutConstraintPtr LayoutConstraint::make(QWidget* firstItem, LayoutAttribute firstAttribute, LayoutRelation relation,
-                                           QWidget* secondItem, LayoutAttribute secondAttribute, double multiplier,
+LayoutConstraintPtr LayoutConstraint::make(QWidget* firstItem, LayoutAttribute firstAttribute,
+                                           LayoutRelation relation, QWidget* secondItem,
+                                           LayoutAttribute secondAttribute, double multiplier,
                                            double constant)
 {
     LayoutConstraintPtr constraint(new LayoutConstraint());
@@ -93,10 +100,11 @@ void LayoutConstraint::setPriority(float priority)
 
 QString LayoutConstraint::description() const
 {
-    const char* relationText = m_relation == LayoutRelation::Equal ? " == "
+    const char* relationText = m_relation == LayoutRelation::Equal             ? " == "
                                : m_relation == LayoutRelation::LessThanOrEqual ? " <= "
-                                                                                : " >= ";
-    QString text = viewName(m_firstItem) + u'.' + attributeName(m_firstAttribute) + QString::fromLatin1(relationText);
+                                                                               : " >= ";
+    QString text =
+        viewName(m_firstItem) + u'.' + attributeName(m_firstAttribute) + QString::fromLatin1(relationText);
     if (m_secondItem && m_secondAttribute != LayoutAttribute::NotAnAttribute) {
         text += viewName(m_secondItem) + u'.' + attributeName(m_secondAttribute);
         if (m_multiplier != 1)
@@ -126,7 +134,10 @@ void addConstraints(QWidget* holder, const LayoutConstraintList& constraints)
     invalidateLayoutOf(holder);
 }
 
-void addConstraint(QWidget* holder, const LayoutConstraintPtr& constraint) { addConstraints(holder, {constraint}); }
+void addConstraint(QWidget* holder, const LayoutConstraintPtr& constraint)
+{
+    addConstraints(holder, {constraint});
+}
 
 void removeConstraints(QWidget* holder, const LayoutConstraintList& constraints)
 {
@@ -179,8 +190,8 @@ float contentHuggingPriority(const QWidget* view, Qt::Orientation orientation)
     if (value.isValid())
         return value.toFloat();
     // Controls keep their height; text fields and labels may widen.
-    const bool control = qobject_cast<const QAbstractButton*>(view) || qobject_cast<const QLineEdit*>(view)
-                         || qobject_cast<const QComboBox*>(view) || qobject_cast<const QLabel*>(view);
+    const bool control = qobject_cast<const QAbstractButton*>(view) || qobject_cast<const QLineEdit*>(view) ||
+                         qobject_cast<const QComboBox*>(view) || qobject_cast<const QLabel*>(view);
     return orientation == Qt::Vertical && control ? LayoutPriority::defaultHigh : LayoutPriority::defaultLow;
 }
 

@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-
 namespace corvantis {
 
 // Edges and sizes of a view, numbered as the layout vocabulary numbers them.
@@ -41,10 +40,9 @@ inline constexpr float fittingSizeCompression = 50;
 // Views are held weakly: a constraint on a deleted view is left out of the layout.
 class LayoutConstraint {
 public:
-    [[nodiscard]] static std::shared_ptr<LayoutConstraint> make(QWidget* firstItem, LayoutAttribute firstAttribute,
-                                                                LayoutRelation relation, QWidget* secondItem,
-                                                                LayoutAttribute secondAttribute, double multiplier,
-                                                                double constant);
+    [[nodiscard]] static std::shared_ptr<LayoutConstraint>
+    make(QWidget* firstItem, LayoutAttribute firstAttribute, LayoutRelation relation, QWidget* secondItem,
+         LayoutAttribute secondAttribute, double multiplier, double constant);
 
     [[nodiscard]] QWidget* firstItem() const { return m_firstItem; }
     [[nodiscard]] LayoutAttribute firstAttribute() const { return m_firstAttribute; }

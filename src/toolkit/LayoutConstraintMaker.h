@@ -34,7 +34,10 @@ class LayoutConstraintMakerWithRelation;
 // Turns a chain of calls about one subject view into constraints, in call order.
 class LayoutConstraintMaker {
 public:
-    explicit LayoutConstraintMaker(QWidget* subject) : m_subject(subject) {}
+    explicit LayoutConstraintMaker(QWidget* subject)
+        : m_subject(subject)
+    {
+    }
 
     [[nodiscard]] QWidget* subject() const { return m_subject; }
     [[nodiscard]] LayoutConstraintList& constraints() { return m_constraints; }
@@ -75,7 +78,8 @@ using LayoutCallback = LayoutConstraintMaker::Callback;
 class LayoutConstraintMakerWithRelation {
 public:
     LayoutConstraintMakerWithRelation(LayoutConstraintMaker& container, QWidget* relation)
-        : m_container(&container), m_relation(relation)
+        : m_container(&container)
+        , m_relation(relation)
     {
     }
 
@@ -84,12 +88,14 @@ public:
     LayoutConstraintMakerWithRelation& width(double multipliedBy);
     LayoutConstraintMakerWithRelation& height(double multipliedBy);
     LayoutConstraintMakerWithRelation& smartAlign(SmartLayoutDirectionsType direction, double constant);
-    LayoutConstraintMakerWithRelation& align(LayoutAttribute subject, LayoutAttribute related, double constant);
+    LayoutConstraintMakerWithRelation& align(LayoutAttribute subject, LayoutAttribute related,
+                                             double constant);
 
     // With the spacing of the current bricks factory: inward from a container, away from a neighbour.
     LayoutConstraintMakerWithRelation& smartAlign(SmartLayoutDirectionsType direction);
     LayoutConstraintMakerWithRelation& align(LayoutAttribute subject, LayoutAttribute related);
-    LayoutConstraintMakerWithRelation& alignWithFactoryInset(LayoutAttribute subject, LayoutAttribute related);
+    LayoutConstraintMakerWithRelation& alignWithFactoryInset(LayoutAttribute subject,
+                                                             LayoutAttribute related);
 
     void lowPriority() { m_container->lowPriority(); }
     void fittingSizePriority() { m_container->setLastPriority(LayoutPriority::fittingSizeCompression); }

@@ -22,17 +22,24 @@ LayoutConstraintPtr makeConstraint(QWidget* first, LayoutAttribute a, LayoutRela
     return LayoutConstraint::make(first, a, r, second, b, 1.0, constant);
 }
 
-void append(LayoutConstraintList& list, const LayoutConstraintList& more) { list.insert(list.end(), more.begin(), more.end()); }
+void append(LayoutConstraintList& list, const LayoutConstraintList& more)
+{
+    list.insert(list.end(), more.begin(), more.end());
+}
 
 class TagSubject : public LayoutDirectiveNode {
 public:
-    explicit TagSubject(LayoutTagPtr tag) : m_tag(std::move(tag)) {}
+    explicit TagSubject(LayoutTagPtr tag)
+        : m_tag(std::move(tag))
+    {
+    }
     LayoutConstraintList constraints(QWidget*) const override { return {}; }
     QWidget* subjectView(QWidget* container) const override
     {
         QWidget* view = subviewWithTag(container, m_tag);
         if (!view)
-            programmingError("LayoutDirectives", QStringLiteral("no subject view found for tag: ") + m_tag->description());
+            programmingError("LayoutDirectives",
+                             QStringLiteral("no subject view found for tag: ") + m_tag->description());
         return view;
     }
     QWidget* targetView(QWidget* container) const override { return superviewOf(subjectView(container)); }
@@ -43,7 +50,10 @@ private:
 
 class ViewSubject : public LayoutDirectiveNode {
 public:
-    explicit ViewSubject(QWidget* view) : m_view(view) {}
+    explicit ViewSubject(QWidget* view)
+        : m_view(view)
+    {
+    }
     LayoutConstraintList constraints(QWidget*) const override { return {}; }
     QWidget* subjectView(QWidget*) const override { return m_view; }
     QWidget* targetView(QWidget*) const override { return superviewOf(m_view); }
@@ -55,7 +65,8 @@ private:
 class BlockSubject : public LayoutDirectiveNode {
 public:
     BlockSubject(LayoutTagPtr tag, std::function<LayoutDirectiveList()> directives)
-        : m_tag(std::move(tag)), m_directives(std::move(directives))
+        : m_tag(std::move(tag))
+        , m_directives(std::move(directives))
     {
     }
     LayoutConstraintList constraints(QWidget* container) const override
@@ -82,10 +93,15 @@ private:
 
 class Relationship : public LayoutDirectiveNode {
 public:
-    Relationship(LayoutDirective subject, LayoutDirective object, double inset, SmartLayoutDirectionsType subjectDirection,
-                 SmartLayoutDirectionsType objectDirection, float priority)
-        : m_subject(std::move(subject)), m_object(std::move(object)), m_inset(inset), m_subjectDirection(subjectDirection)
-        , m_objectDirection(objectDirection), m_priority(priority)
+    Relationship(LayoutDirective subject, LayoutDirective object, double inset,
+                 SmartLayoutDirectionsType subjectDirection, SmartLayoutDirectionsType objectDirection,
+                 float priority)
+        : m_subject(std::move(subject))
+        , m_object(std::move(object))
+        , m_inset(inset)
+        , m_subjectDirection(subjectDirection)
+        , m_objectDirection(objectDirection)
+        , m_priority(priority)
     {
     }
     LayoutConstraintList constraints(QWidget* container) const override
@@ -121,17 +137,22 @@ private:
 
 class RelationshipWithContainer : public LayoutDirectiveNode {
 public:
-    RelationshipWithContainer(LayoutDirective subject, double inset, SmartLayoutDirectionsType subjectDirection,
+    RelationshipWithContainer(LayoutDirective subject, double inset,
+                              SmartLayoutDirectionsType subjectDirection,
                               SmartLayoutDirectionsType containerDirection, float priority)
-        : m_subject(std::move(subject)), m_inset(inset), m_subjectDirection(subjectDirection)
-        , m_containerDirection(containerDirection), m_priority(priority)
+        : m_subject(std::move(subject))
+        , m_inset(inset)
+        , m_subjectDirection(subjectDirection)
+        , m_containerDirection(containerDirection)
+        , m_priority(priority)
     {
     }
     LayoutConstraintList constraints(QWidget* container) const override
     {
         LayoutConstraintList result = m_subject.constraints(container);
-        auto constraint = makeConstraint(m_subject.subjectView(container), layoutAttributeFor(m_subjectDirection),
-                                         LayoutRelation::Equal, container, layoutAttributeFor(m_containerDirection), m_inset);
+        auto constraint = makeConstraint(m_subject.subjectView(container),
+                                         layoutAttributeFor(m_subjectDirection), LayoutRelation::Equal,
+                                         container, layoutAttributeFor(m_containerDirection), m_inset);
         constraint->setPriority(m_priority);
         result.push_back(constraint);
         return result;
@@ -155,8 +176,13 @@ private:
 
 class ConstantValue : public LayoutDirectiveNode {
 public:
-    ConstantValue(LayoutDirective subject, LayoutAttribute attribute, LayoutRelation relatedBy, double value, float priority)
-        : m_subject(std::move(subject)), m_attribute(attribute), m_relatedBy(relatedBy), m_value(value), m_priority(priority)
+    ConstantValue(LayoutDirective subject, LayoutAttribute attribute, LayoutRelation relatedBy, double value,
+                  float priority)
+        : m_subject(std::move(subject))
+        , m_attribute(attribute)
+        , m_relatedBy(relatedBy)
+        , m_value(value)
+        , m_priority(priority)
     {
     }
     // Only its own constraint: the subject's are not repeated.
@@ -186,14 +212,18 @@ private:
 
 class RelativeValue : public LayoutDirectiveNode {
 public:
-    RelativeValue(LayoutDirective subject, LayoutDirective object, LayoutAttribute attribute, LayoutRelation relatedBy)
-        : m_subject(std::move(subject)), m_object(std::move(object)), m_attribute(attribute), m_relatedBy(relatedBy)
+    RelativeValue(LayoutDirective subject, LayoutDirective object, LayoutAttribute attribute,
+                  LayoutRelation relatedBy)
+        : m_subject(std::move(subject))
+        , m_object(std::move(object))
+        , m_attribute(attribute)
+        , m_relatedBy(relatedBy)
     {
     }
     LayoutConstraintList constraints(QWidget* container) const override
     {
-        return {makeConstraint(m_subject.subjectView(container), m_attribute, m_relatedBy, m_object.subjectView(container),
-                               m_attribute, 0)};
+        return {makeConstraint(m_subject.subjectView(container), m_attribute, m_relatedBy,
+                               m_object.subjectView(container), m_attribute, 0)};
     }
     QWidget* subjectView(QWidget* container) const override { return m_subject.subjectView(container); }
     QWidget* targetView(QWidget* container) const override { return superviewOf(subjectView(container)); }
@@ -207,7 +237,10 @@ private:
 
 class SubjectFirstList : public LayoutDirectiveNode {
 public:
-    explicit SubjectFirstList(LayoutDirectiveList elements) : m_elements(std::move(elements)) {}
+    explicit SubjectFirstList(LayoutDirectiveList elements)
+        : m_elements(std::move(elements))
+    {
+    }
     LayoutConstraintList constraints(QWidget* container) const override
     {
         LayoutConstraintList result;
@@ -239,41 +272,51 @@ LayoutAttribute layoutAttributeFor(SmartLayoutDirectionsType direction)
 
 LayoutDirective LayoutDirective::relationshipWithContainer(D subjectEdge, D containerEdge, double inset) const
 {
-    return LayoutDirective(std::make_shared<RelationshipWithContainer>(*this, inset, subjectEdge, containerEdge,
-                                                                       LayoutPriority::defaultHigh));
+    return LayoutDirective(std::make_shared<RelationshipWithContainer>(
+        *this, inset, subjectEdge, containerEdge, LayoutPriority::defaultHigh));
 }
 
 LayoutDirective LayoutDirective::pinTopRight(double inset) const
 {
-    return subjectFirstList({relationshipWithContainer(D::right, D::right, -inset), relationshipWithContainer(D::top, D::top, inset)});
+    return subjectFirstList({relationshipWithContainer(D::right, D::right, -inset),
+                             relationshipWithContainer(D::top, D::top, inset)});
 }
 
 LayoutDirective LayoutDirective::pinCorner(D first, D second, double inset) const
 {
-    return subjectFirstList({relationshipWithContainer(first, first, inset), relationshipWithContainer(second, second, inset)});
+    return subjectFirstList(
+        {relationshipWithContainer(first, first, inset), relationshipWithContainer(second, second, inset)});
 }
 
 LayoutDirective LayoutDirective::fillContainer(AxisEnum along) const
 {
     switch (along) {
-    case AxisEnum::x: return subjectFirstList({pinLeft(0), pinRight(0)});
-    case AxisEnum::y: return subjectFirstList({pinTop(0), pinBottom(0)});
-    case AxisEnum::both: break;
+    case AxisEnum::x:
+        return subjectFirstList({pinLeft(0), pinRight(0)});
+    case AxisEnum::y:
+        return subjectFirstList({pinTop(0), pinBottom(0)});
+    case AxisEnum::both:
+        break;
     }
     return subjectFirstList({pinTop(0), pinBottom(0), pinLeft(0), pinRight(0)});
 }
 
-LayoutDirective LayoutDirective::relationship(const LayoutDirective& to, D subjectEdge, D objectEdge, double inset) const
+LayoutDirective LayoutDirective::relationship(const LayoutDirective& to, D subjectEdge, D objectEdge,
+                                              double inset) const
 {
-    return LayoutDirective(std::make_shared<Relationship>(*this, to, inset, subjectEdge, objectEdge, LayoutPriority::defaultHigh));
+    return LayoutDirective(std::make_shared<Relationship>(*this, to, inset, subjectEdge, objectEdge,
+                                                          LayoutPriority::defaultHigh));
 }
 
-LayoutDirective LayoutDirective::constantValue(LayoutAttribute attribute, LayoutRelation relatedBy, double value) const
+LayoutDirective LayoutDirective::constantValue(LayoutAttribute attribute, LayoutRelation relatedBy,
+                                               double value) const
 {
-    return LayoutDirective(std::make_shared<ConstantValue>(*this, attribute, relatedBy, value, LayoutPriority::defaultHigh));
+    return LayoutDirective(
+        std::make_shared<ConstantValue>(*this, attribute, relatedBy, value, LayoutPriority::defaultHigh));
 }
 
-LayoutDirective LayoutDirective::relativeValue(LayoutAttribute attribute, LayoutRelation relatedBy, const LayoutDirective& to) const
+LayoutDirective LayoutDirective::relativeValue(LayoutAttribute attribute, LayoutRelation relatedBy,
+                                               const LayoutDirective& to) const
 {
     return LayoutDirective(std::make_shared<RelativeValue>(*this, to, attribute, relatedBy));
 }
@@ -309,9 +352,16 @@ LayoutDirective subjectFirstList(LayoutDirectiveList elements)
 
 namespace LayoutRecipeNamespace {
 
-Tag::Tag(LayoutTagPtr tag) : LayoutDirective(std::make_shared<TagSubject>(tag)), m_tag(std::move(tag)) {}
+Tag::Tag(LayoutTagPtr tag)
+    : LayoutDirective(std::make_shared<TagSubject>(tag))
+    , m_tag(std::move(tag))
+{
+}
 
-LayoutDirective View(QWidget* directSubjectView) { return LayoutDirective(std::make_shared<ViewSubject>(directSubjectView)); }
+LayoutDirective View(QWidget* directSubjectView)
+{
+    return LayoutDirective(std::make_shared<ViewSubject>(directSubjectView));
+}
 
 LayoutDirective Block(LayoutTagPtr tag, std::function<LayoutDirectiveList()> layoutDirectives)
 {
@@ -320,7 +370,8 @@ LayoutDirective Block(LayoutTagPtr tag, std::function<LayoutDirectiveList()> lay
 
 } // namespace LayoutRecipeNamespace
 
-LayoutDirective align(const LayoutDirective& subject, const LayoutDirectiveList& with, SmartLayoutDirectionsType direction)
+LayoutDirective align(const LayoutDirective& subject, const LayoutDirectiveList& with,
+                      SmartLayoutDirectionsType direction)
 {
     LayoutDirectiveList elements;
     for (const LayoutDirective& other : with)
@@ -338,10 +389,22 @@ LayoutDirective alignCentersY(const LayoutDirective& subject, const LayoutDirect
     return align(subject, with, SmartLayoutDirectionsType::centerY);
 }
 
-LayoutDirective placeSideBySide(const LayoutDirective& first, const LayoutDirective& second) { return second.after(first, 8); }
-LayoutDirective pinLeftToContainer(const LayoutDirective& subject) { return subject.pinLeft(8); }
-LayoutDirective pinRightToContainer(const LayoutDirective& subject) { return subject.pinRight(-8); }
-LayoutDirective pinTopToContainer(const LayoutDirective& subject) { return subject.pinTop(8); }
+LayoutDirective placeSideBySide(const LayoutDirective& first, const LayoutDirective& second)
+{
+    return second.after(first, 8);
+}
+LayoutDirective pinLeftToContainer(const LayoutDirective& subject)
+{
+    return subject.pinLeft(8);
+}
+LayoutDirective pinRightToContainer(const LayoutDirective& subject)
+{
+    return subject.pinRight(-8);
+}
+LayoutDirective pinTopToContainer(const LayoutDirective& subject)
+{
+    return subject.pinTop(8);
+}
 
 LayoutDirectiveList widthForAll(const LayoutDirectiveList& subjects, double value)
 {

@@ -23,7 +23,10 @@ public:
     [[nodiscard]] virtual QWidget* subjectView(QWidget* container) const = 0;
     [[nodiscard]] virtual QWidget* targetView(QWidget* container) const = 0;
     // The kinds with a priority answer a copy with another one; the others answer null.
-    [[nodiscard]] virtual std::shared_ptr<const LayoutDirectiveNode> withPriority(float) const { return nullptr; }
+    [[nodiscard]] virtual std::shared_ptr<const LayoutDirectiveNode> withPriority(float) const
+    {
+        return nullptr;
+    }
 };
 
 enum class AxisEnum { x, y, both };
@@ -31,9 +34,15 @@ enum class AxisEnum { x, y, both };
 // A layout directive value and the makers that turn it into a further directive about the same subject.
 class LayoutDirective {
 public:
-    explicit LayoutDirective(std::shared_ptr<const LayoutDirectiveNode> node) : m_node(std::move(node)) {}
+    explicit LayoutDirective(std::shared_ptr<const LayoutDirectiveNode> node)
+        : m_node(std::move(node))
+    {
+    }
 
-    [[nodiscard]] LayoutConstraintList constraints(QWidget* container) const { return m_node->constraints(container); }
+    [[nodiscard]] LayoutConstraintList constraints(QWidget* container) const
+    {
+        return m_node->constraints(container);
+    }
     [[nodiscard]] QWidget* subjectView(QWidget* container) const { return m_node->subjectView(container); }
     [[nodiscard]] QWidget* targetView(QWidget* container) const { return m_node->targetView(container); }
     [[nodiscard]] LayoutDirectiveList asLayoutDirectives() const { return {*this}; }
@@ -41,11 +50,23 @@ public:
 
     using D = SmartLayoutDirectionsType;
 
-    [[nodiscard]] LayoutDirective pinTop(double inset = 8) const { return relationshipWithContainer(D::top, D::top, inset); }
-    [[nodiscard]] LayoutDirective pinLeft(double inset = 8) const { return relationshipWithContainer(D::left, D::left, inset); }
+    [[nodiscard]] LayoutDirective pinTop(double inset = 8) const
+    {
+        return relationshipWithContainer(D::top, D::top, inset);
+    }
+    [[nodiscard]] LayoutDirective pinLeft(double inset = 8) const
+    {
+        return relationshipWithContainer(D::left, D::left, inset);
+    }
     // The inset is used as given: a positive one puts the subject outside the container's edge.
-    [[nodiscard]] LayoutDirective pinRight(double inset = -8) const { return relationshipWithContainer(D::right, D::right, inset); }
-    [[nodiscard]] LayoutDirective pinBottom(double inset = -8) const { return relationshipWithContainer(D::bottom, D::bottom, inset); }
+    [[nodiscard]] LayoutDirective pinRight(double inset = -8) const
+    {
+        return relationshipWithContainer(D::right, D::right, inset);
+    }
+    [[nodiscard]] LayoutDirective pinBottom(double inset = -8) const
+    {
+        return relationshipWithContainer(D::bottom, D::bottom, inset);
+    }
     [[nodiscard]] LayoutDirective centerHorizontally(double offset = 0) const
     {
         return relationshipWithContainer(D::centerX, D::centerX, offset);
@@ -53,20 +74,42 @@ public:
     [[nodiscard]] LayoutDirective pinLeftFlush() const { return pinLeft(0); }
     [[nodiscard]] LayoutDirective pinRightFlush() const { return pinRight(0); }
     [[nodiscard]] LayoutDirective pinBottomFlush() const { return pinBottom(0); }
-    [[nodiscard]] LayoutDirective relationshipWithContainer(D subjectEdge, D containerEdge, double inset) const;
+    [[nodiscard]] LayoutDirective relationshipWithContainer(D subjectEdge, D containerEdge,
+                                                            double inset) const;
 
-    [[nodiscard]] LayoutDirective pinTopLeft(double inset = 8) const { return pinCorner(D::left, D::top, inset); }
+    [[nodiscard]] LayoutDirective pinTopLeft(double inset = 8) const
+    {
+        return pinCorner(D::left, D::top, inset);
+    }
     [[nodiscard]] LayoutDirective pinTopRight(double inset = 8) const;
     [[nodiscard]] LayoutDirective pinCorner(D first, D second, double inset) const;
     [[nodiscard]] LayoutDirective fillContainer(AxisEnum along) const;
 
     [[nodiscard]] LayoutDirective alignTop(const LayoutDirective& with) const { return align(D::top, with); }
-    [[nodiscard]] LayoutDirective alignLeft(const LayoutDirective& with) const { return align(D::left, with); }
-    [[nodiscard]] LayoutDirective alignRight(const LayoutDirective& with) const { return align(D::right, with); }
-    [[nodiscard]] LayoutDirective alignBottom(const LayoutDirective& with) const { return align(D::bottom, with); }
-    [[nodiscard]] LayoutDirective alignBaseline(const LayoutDirective& with) const { return align(D::baseline, with); }
-    [[nodiscard]] LayoutDirective alignCenterY(const LayoutDirective& with) const { return align(D::centerY, with); }
-    [[nodiscard]] LayoutDirective align(D edge, const LayoutDirective& with) const { return relationship(with, edge, edge, 0); }
+    [[nodiscard]] LayoutDirective alignLeft(const LayoutDirective& with) const
+    {
+        return align(D::left, with);
+    }
+    [[nodiscard]] LayoutDirective alignRight(const LayoutDirective& with) const
+    {
+        return align(D::right, with);
+    }
+    [[nodiscard]] LayoutDirective alignBottom(const LayoutDirective& with) const
+    {
+        return align(D::bottom, with);
+    }
+    [[nodiscard]] LayoutDirective alignBaseline(const LayoutDirective& with) const
+    {
+        return align(D::baseline, with);
+    }
+    [[nodiscard]] LayoutDirective alignCenterY(const LayoutDirective& with) const
+    {
+        return align(D::centerY, with);
+    }
+    [[nodiscard]] LayoutDirective align(D edge, const LayoutDirective& with) const
+    {
+        return relationship(with, edge, edge, 0);
+    }
     [[nodiscard]] LayoutDirective below(const LayoutDirective& other, double spacing = 8) const
     {
         return relationship(other, D::top, D::bottom, spacing);
@@ -79,7 +122,8 @@ public:
     {
         return relationshipNegated(other, D::right, D::left, spacing);
     }
-    [[nodiscard]] LayoutDirective relationship(const LayoutDirective& to, D subjectEdge, D objectEdge, double inset) const;
+    [[nodiscard]] LayoutDirective relationship(const LayoutDirective& to, D subjectEdge, D objectEdge,
+                                               double inset) const;
     [[nodiscard]] LayoutDirective relationshipNegated(const LayoutDirective& to, D subjectEdge, D objectEdge,
                                                       double inset) const
     {
@@ -94,7 +138,8 @@ public:
     {
         return constantValue(LayoutAttribute::Height, LayoutRelation::Equal, value);
     }
-    [[nodiscard]] LayoutDirective constantValue(LayoutAttribute attribute, LayoutRelation relatedBy, double value) const;
+    [[nodiscard]] LayoutDirective constantValue(LayoutAttribute attribute, LayoutRelation relatedBy,
+                                                double value) const;
 
     [[nodiscard]] LayoutDirective sameWidth(const LayoutDirective& as) const
     {
@@ -115,7 +160,10 @@ private:
 [[nodiscard]] LayoutAttribute layoutAttributeFor(SmartLayoutDirectionsType direction);
 
 // Builds a block's expressions into one flat list.
-inline void appendLayoutDirectives(LayoutDirectiveList& list, const LayoutDirective& directive) { list.push_back(directive); }
+inline void appendLayoutDirectives(LayoutDirectiveList& list, const LayoutDirective& directive)
+{
+    list.push_back(directive);
+}
 inline void appendLayoutDirectives(LayoutDirectiveList& list, const LayoutDirectiveList& more)
 {
     list.insert(list.end(), more.begin(), more.end());
@@ -140,30 +188,47 @@ public:
     explicit Tag(LayoutTagPtr tag);
     [[nodiscard]] const LayoutTagPtr& tag() const { return m_tag; }
 
-#define CORVANTIS_TAG_SUBJECT(name) [[nodiscard]] static Tag name() { return Tag(LayoutTag::name()); }
-    CORVANTIS_TAG_SUBJECT(one) CORVANTIS_TAG_SUBJECT(two) CORVANTIS_TAG_SUBJECT(three) CORVANTIS_TAG_SUBJECT(four)
-    CORVANTIS_TAG_SUBJECT(five) CORVANTIS_TAG_SUBJECT(six) CORVANTIS_TAG_SUBJECT(seven) CORVANTIS_TAG_SUBJECT(eight)
-    CORVANTIS_TAG_SUBJECT(nine) CORVANTIS_TAG_SUBJECT(ten) CORVANTIS_TAG_SUBJECT(eleven) CORVANTIS_TAG_SUBJECT(twelve)
-    CORVANTIS_TAG_SUBJECT(thirteen) CORVANTIS_TAG_SUBJECT(fourteen) CORVANTIS_TAG_SUBJECT(label)
-    CORVANTIS_TAG_SUBJECT(label1) CORVANTIS_TAG_SUBJECT(label2) CORVANTIS_TAG_SUBJECT(label3)
-    CORVANTIS_TAG_SUBJECT(label4) CORVANTIS_TAG_SUBJECT(input) CORVANTIS_TAG_SUBJECT(input1)
-    CORVANTIS_TAG_SUBJECT(input2) CORVANTIS_TAG_SUBJECT(input3) CORVANTIS_TAG_SUBJECT(input4)
-    CORVANTIS_TAG_SUBJECT(button1) CORVANTIS_TAG_SUBJECT(button2) CORVANTIS_TAG_SUBJECT(popupButton)
-    CORVANTIS_TAG_SUBJECT(popupButton1) CORVANTIS_TAG_SUBJECT(popupButton2) CORVANTIS_TAG_SUBJECT(popupButton3)
-    CORVANTIS_TAG_SUBJECT(pullDownButton) CORVANTIS_TAG_SUBJECT(checkbox) CORVANTIS_TAG_SUBJECT(segmentedControl)
-    CORVANTIS_TAG_SUBJECT(inner) CORVANTIS_TAG_SUBJECT(tableView) CORVANTIS_TAG_SUBJECT(divider)
-    CORVANTIS_TAG_SUBJECT(a) CORVANTIS_TAG_SUBJECT(a1) CORVANTIS_TAG_SUBJECT(a2) CORVANTIS_TAG_SUBJECT(b1)
-    CORVANTIS_TAG_SUBJECT(b2) CORVANTIS_TAG_SUBJECT(b3) CORVANTIS_TAG_SUBJECT(b4) CORVANTIS_TAG_SUBJECT(b5)
-    CORVANTIS_TAG_SUBJECT(b6) CORVANTIS_TAG_SUBJECT(c1) CORVANTIS_TAG_SUBJECT(c2) CORVANTIS_TAG_SUBJECT(c3)
-    CORVANTIS_TAG_SUBJECT(c4) CORVANTIS_TAG_SUBJECT(d1) CORVANTIS_TAG_SUBJECT(d2) CORVANTIS_TAG_SUBJECT(d3)
-    CORVANTIS_TAG_SUBJECT(d4) CORVANTIS_TAG_SUBJECT(e1) CORVANTIS_TAG_SUBJECT(e2) CORVANTIS_TAG_SUBJECT(e3)
-    CORVANTIS_TAG_SUBJECT(f1) CORVANTIS_TAG_SUBJECT(f2) CORVANTIS_TAG_SUBJECT(f3) CORVANTIS_TAG_SUBJECT(f4)
-    CORVANTIS_TAG_SUBJECT(g1) CORVANTIS_TAG_SUBJECT(g2) CORVANTIS_TAG_SUBJECT(g3) CORVANTIS_TAG_SUBJECT(g4)
-    CORVANTIS_TAG_SUBJECT(h1)
+#define CORVANTIS_TAG_SUBJECT(name)                                                                          \
+    [[nodiscard]] static Tag name()                                                                          \
+    {                                                                                                        \
+        return Tag(LayoutTag::name());                                                                       \
+    }
+    CORVANTIS_TAG_SUBJECT(one)
+    CORVANTIS_TAG_SUBJECT(two) CORVANTIS_TAG_SUBJECT(three) CORVANTIS_TAG_SUBJECT(four) CORVANTIS_TAG_SUBJECT(
+        five) CORVANTIS_TAG_SUBJECT(six) CORVANTIS_TAG_SUBJECT(seven) CORVANTIS_TAG_SUBJECT(eight)
+        CORVANTIS_TAG_SUBJECT(nine) CORVANTIS_TAG_SUBJECT(ten) CORVANTIS_TAG_SUBJECT(
+            eleven) CORVANTIS_TAG_SUBJECT(twelve) CORVANTIS_TAG_SUBJECT(thirteen)
+            CORVANTIS_TAG_SUBJECT(fourteen) CORVANTIS_TAG_SUBJECT(label) CORVANTIS_TAG_SUBJECT(
+                label1) CORVANTIS_TAG_SUBJECT(label2) CORVANTIS_TAG_SUBJECT(label3)
+                CORVANTIS_TAG_SUBJECT(label4) CORVANTIS_TAG_SUBJECT(input) CORVANTIS_TAG_SUBJECT(
+                    input1) CORVANTIS_TAG_SUBJECT(input2) CORVANTIS_TAG_SUBJECT(input3)
+                    CORVANTIS_TAG_SUBJECT(input4) CORVANTIS_TAG_SUBJECT(button1) CORVANTIS_TAG_SUBJECT(
+                        button2) CORVANTIS_TAG_SUBJECT(popupButton) CORVANTIS_TAG_SUBJECT(popupButton1)
+                        CORVANTIS_TAG_SUBJECT(popupButton2) CORVANTIS_TAG_SUBJECT(popupButton3)
+                            CORVANTIS_TAG_SUBJECT(pullDownButton) CORVANTIS_TAG_SUBJECT(
+                                checkbox) CORVANTIS_TAG_SUBJECT(segmentedControl) CORVANTIS_TAG_SUBJECT(inner)
+                                CORVANTIS_TAG_SUBJECT(tableView) CORVANTIS_TAG_SUBJECT(
+                                    divider) CORVANTIS_TAG_SUBJECT(a) CORVANTIS_TAG_SUBJECT(a1)
+                                    CORVANTIS_TAG_SUBJECT(a2) CORVANTIS_TAG_SUBJECT(b1) CORVANTIS_TAG_SUBJECT(
+                                        b2) CORVANTIS_TAG_SUBJECT(b3) CORVANTIS_TAG_SUBJECT(b4)
+                                        CORVANTIS_TAG_SUBJECT(b5) CORVANTIS_TAG_SUBJECT(
+                                            b6) CORVANTIS_TAG_SUBJECT(c1) CORVANTIS_TAG_SUBJECT(c2)
+                                            CORVANTIS_TAG_SUBJECT(c3) CORVANTIS_TAG_SUBJECT(
+                                                c4) CORVANTIS_TAG_SUBJECT(d1) CORVANTIS_TAG_SUBJECT(d2)
+                                                CORVANTIS_TAG_SUBJECT(d3) CORVANTIS_TAG_SUBJECT(
+                                                    d4) CORVANTIS_TAG_SUBJECT(e1) CORVANTIS_TAG_SUBJECT(e2)
+                                                    CORVANTIS_TAG_SUBJECT(e3) CORVANTIS_TAG_SUBJECT(f1)
+                                                        CORVANTIS_TAG_SUBJECT(f2) CORVANTIS_TAG_SUBJECT(f3)
+                                                            CORVANTIS_TAG_SUBJECT(f4)
+                                                                CORVANTIS_TAG_SUBJECT(g1)
+                                                                    CORVANTIS_TAG_SUBJECT(g2)
+                                                                        CORVANTIS_TAG_SUBJECT(g3)
+                                                                            CORVANTIS_TAG_SUBJECT(g4)
+                                                                                CORVANTIS_TAG_SUBJECT(h1)
 #undef CORVANTIS_TAG_SUBJECT
 
-private:
-    LayoutTagPtr m_tag;
+                                                                                    private
+        : LayoutTagPtr m_tag;
 };
 
 // A subject given directly.
@@ -185,7 +250,8 @@ private:
 [[nodiscard]] LayoutDirective pinRightToContainer(const LayoutDirective& subject);
 [[nodiscard]] LayoutDirective pinTopToContainer(const LayoutDirective& subject);
 [[nodiscard]] LayoutDirectiveList widthForAll(const LayoutDirectiveList& subjects, double value);
-[[nodiscard]] LayoutDirectiveList constantValueForAll(const LayoutDirectiveList& subjects, LayoutAttribute attribute,
-                                                      LayoutRelation relatedBy, double value);
+[[nodiscard]] LayoutDirectiveList constantValueForAll(const LayoutDirectiveList& subjects,
+                                                      LayoutAttribute attribute, LayoutRelation relatedBy,
+                                                      double value);
 
 } // namespace corvantis

@@ -4,8 +4,14 @@ namespace corvantis::LayoutRecipeNamespace {
 
 namespace {
 
-double column() { return LayoutHelper().firstTextFieldHorizontalOffset; }
-double fieldWidth() { return LayoutHelper().firstTextFieldWidth; }
+double column()
+{
+    return LayoutHelper().firstTextFieldHorizontalOffset;
+}
+double fieldWidth()
+{
+    return LayoutHelper().firstTextFieldWidth;
+}
 
 } // namespace
 
@@ -16,11 +22,12 @@ LayoutDirectiveList labelAndControlRowRecipe(const Tag& label, const Tag& contro
 }
 
 LayoutDirectiveList centeredFieldBelowRecipe(const Tag& leading, const Tag& field, const Tag& trailing,
-                                             std::optional<double> trailingWidth, const Tag& below, double width)
+                                             std::optional<double> trailingWidth, const Tag& below,
+                                             double width)
 {
-    LayoutDirectiveList list = layoutDirectives(field.below(below, 8), field.centerHorizontally(0), field.pinBottom(-2),
-                                                leading.alignBaseline(field), leading.before(field, 8),
-                                                trailing.after(field, 8).alignBaseline(field));
+    LayoutDirectiveList list = layoutDirectives(
+        field.below(below, 8), field.centerHorizontally(0), field.pinBottom(-2), leading.alignBaseline(field),
+        leading.before(field, 8), trailing.after(field, 8).alignBaseline(field));
     appendLayoutDirectives(list, widthRecipe(field, width));
     if (trailingWidth)
         appendLayoutDirectives(list, widthRecipe(trailing, *trailingWidth));
@@ -39,7 +46,10 @@ LayoutDirectiveList centeredFieldAtTopRecipe(const Tag& leading, const Tag& fiel
     return list;
 }
 
-LayoutDirectiveList widthRecipe(const Tag& tag, double value) { return layoutDirectives(tag.width(value)); }
+LayoutDirectiveList widthRecipe(const Tag& tag, double value)
+{
+    return layoutDirectives(tag.width(value));
+}
 
 LayoutDirectiveList textFieldColumnAtTopRecipe(const Tag& field, double top)
 {
@@ -48,10 +58,12 @@ LayoutDirectiveList textFieldColumnAtTopRecipe(const Tag& field, double top)
 
 LayoutDirectiveList fixedWidthTextFieldAtTopRecipe(const Tag& field, double top)
 {
-    return layoutDirectives(field.pinTop(top), field.pinLeft(column()), field.width(fieldWidth()).withDefaultLowPriority());
+    return layoutDirectives(field.pinTop(top), field.pinLeft(column()),
+                            field.width(fieldWidth()).withDefaultLowPriority());
 }
 
-LayoutDirectiveList labelledTextFieldAtTopRecipe(const LayoutDirective& label, const LayoutDirective& field, double top)
+LayoutDirectiveList labelledTextFieldAtTopRecipe(const LayoutDirective& label, const LayoutDirective& field,
+                                                 double top)
 {
     return layoutDirectives(field.pinTop(top), field.pinLeft(column()), field.width(fieldWidth()),
                             label.alignBaseline(field), label.before(field, 8));
@@ -69,16 +81,18 @@ LayoutDirectiveList textFieldBelowRecipe(const LayoutDirective& field, const Lay
     return layoutDirectives(field.below(below, 8), field.pinLeft(column()), field.width(fieldWidth()));
 }
 
-LayoutDirectiveList lastTextFieldBelowRecipe(const LayoutDirective& field, const LayoutDirective& below, double bottom)
+LayoutDirectiveList lastTextFieldBelowRecipe(const LayoutDirective& field, const LayoutDirective& below,
+                                             double bottom)
 {
     return layoutDirectives(field.below(below, 8), field.pinLeft(column()),
                             field.width(fieldWidth()).withDefaultLowPriority(), field.pinBottom(bottom));
 }
 
-LayoutDirectiveList lastLabelledFieldBelowRecipe(const Tag& label, const Tag& field, const Tag& below, double bottom)
+LayoutDirectiveList lastLabelledFieldBelowRecipe(const Tag& label, const Tag& field, const Tag& below,
+                                                 double bottom)
 {
-    return layoutDirectives(field.below(below, 8), field.pinBottom(bottom), field.alignLeft(below), field.sameWidth(below),
-                            label.alignBaseline(field), label.before(field, 8));
+    return layoutDirectives(field.below(below, 8), field.pinBottom(bottom), field.alignLeft(below),
+                            field.sameWidth(below), label.alignBaseline(field), label.before(field, 8));
 }
 
 } // namespace corvantis::LayoutRecipeNamespace

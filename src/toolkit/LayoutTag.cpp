@@ -7,11 +7,11 @@
 
 namespace corvantis {
 
-#define CORVANTIS_DEFINE_TAG(name)                                                                                   \
-    const std::shared_ptr<LayoutTag>& LayoutTag::name()                                                             \
-    {                                                                                                                \
-        static const auto tag = std::make_shared<LayoutTag>(QStringLiteral(#name));                                  \
-        return tag;                                                                                                  \
+#define CORVANTIS_DEFINE_TAG(name)                                                                           \
+    const std::shared_ptr<LayoutTag>& LayoutTag::name()                                                      \
+    {                                                                                                        \
+        static const auto tag = std::make_shared<LayoutTag>(QStringLiteral(#name));                          \
+        return tag;                                                                                          \
     }
 CORVANTIS_LAYOUT_TAGS(CORVANTIS_DEFINE_TAG)
 #undef CORVANTIS_DEFINE_TAG

@@ -9,7 +9,8 @@ namespace {
 class ViewCaptureReference : public LayoutDirectiveNode {
 public:
     ViewCaptureReference(std::shared_ptr<ViewCaptures> captures, QString key)
-        : m_captures(std::move(captures)), m_key(std::move(key))
+        : m_captures(std::move(captures))
+        , m_key(std::move(key))
     {
     }
     LayoutConstraintList constraints(QWidget*) const override { return {}; }
@@ -17,9 +18,10 @@ public:
     {
         QWidget* view = m_captures->view(m_key);
         if (!view)
-            programmingError("ViewCaptures", QStringLiteral("View not captured for key '") + m_key
-                                                 + QStringLiteral("'. Make sure you called .capture(V.") + m_key
-                                                 + QStringLiteral(") on the directive during the build phase."));
+            programmingError("ViewCaptures",
+                             QStringLiteral("View not captured for key '") + m_key +
+                                 QStringLiteral("'. Make sure you called .capture(V.") + m_key +
+                                 QStringLiteral(") on the directive during the build phase."));
         return view;
     }
     QWidget* targetView(QWidget* container) const override

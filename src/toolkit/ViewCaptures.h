@@ -23,7 +23,8 @@ private:
 };
 
 template <typename V, typename B>
-TypedDirective<V, B> TypedDirective<V, B>::capture(const std::shared_ptr<ViewCaptures>& captures, const QString& key) const
+TypedDirective<V, B> TypedDirective<V, B>::capture(const std::shared_ptr<ViewCaptures>& captures,
+                                                   const QString& key) const
 {
     return codeBlock([captures, key](V* view, B*, Assembly*) { captures->capture(view, key); });
 }

@@ -26,7 +26,9 @@ void EndOfLifeBag::add(std::function<void()> closure)
 }
 
 Wall::Wall(QWidget* parent)
-    : QWidget(parent), m_endOfLifeBag(std::make_unique<EndOfLifeBag>()), m_factory(BricksFactory::create())
+    : QWidget(parent)
+    , m_endOfLifeBag(std::make_unique<EndOfLifeBag>())
+    , m_factory(BricksFactory::create())
 {
     setTranslatesAutoresizingMaskIntoConstraints(this, false);
     // Walls start with a zero frame; their size comes from constraints. A wall shown as a window
@@ -96,25 +98,31 @@ std::pair<Wall*, Wall*> Wall::split(SplittingSize sizing, SplitDirection directi
     const D across2 = vertical ? D::right : D::bottom;
     const auto opposite = [](D d) {
         switch (d) {
-        case D::top: return D::bottom;
-        case D::bottom: return D::top;
-        case D::left: return D::right;
-        default: return D::left;
+        case D::top:
+            return D::bottom;
+        case D::bottom:
+            return D::top;
+        case D::left:
+            return D::right;
+        default:
+            return D::left;
         }
     };
-    LayoutConstraintList constraints = LayoutConstraintMaker::makeConstraints(piece, [&](LayoutConstraintMaker& m) {
-        if (sizing == SplittingSize::proportional) {
-            auto step = m.relation(this);
-            vertical ? step.height(amount) : step.width(amount);
-        } else {
-            vertical ? m.heightEqual(amount) : m.widthEqual(amount);
-        }
-        m.relation(this).smartAlign(edge, 0).smartAlign(across1, 0).smartAlign(across2, 0);
-    });
-    const LayoutConstraintList restConstraints = LayoutConstraintMaker::makeConstraints(rest, [&](LayoutConstraintMaker& m) {
-        m.relation(piece).align(layoutAttribute(edge), layoutAttribute(opposite(edge)), 0);
-        m.relation(this).smartAlign(opposite(edge), 0).smartAlign(across1, 0).smartAlign(across2, 0);
-    });
+    LayoutConstraintList constraints =
+        LayoutConstraintMaker::makeConstraints(piece, [&](LayoutConstraintMaker& m) {
+            if (sizing == SplittingSize::proportional) {
+                auto step = m.relation(this);
+                vertical ? step.height(amount) : step.width(amount);
+            } else {
+                vertical ? m.heightEqual(amount) : m.widthEqual(amount);
+            }
+            m.relation(this).smartAlign(edge, 0).smartAlign(across1, 0).smartAlign(across2, 0);
+        });
+    const LayoutConstraintList restConstraints =
+        LayoutConstraintMaker::makeConstraints(rest, [&](LayoutConstraintMaker& m) {
+            m.relation(piece).align(layoutAttribute(edge), layoutAttribute(opposite(edge)), 0);
+            m.relation(this).smartAlign(opposite(edge), 0).smartAlign(across1, 0).smartAlign(across2, 0);
+        });
     constraints.insert(constraints.end(), restConstraints.begin(), restConstraints.end());
     addConstraints(this, constraints);
     return {a, b};
@@ -163,21 +171,28 @@ void Wall::paintEvent(QPaintEvent* event)
     }
 }
 
-WallWithInstrinsicSize::WallWithInstrinsicSize(QSizeF size, QWidget* parent) : Wall(parent), m_myIntrinsicSize(size) {}
+WallWithInstrinsicSize::WallWithInstrinsicSize(QSizeF size, QWidget* parent)
+    : Wall(parent)
+    , m_myIntrinsicSize(size)
+{
+}
 
 WallWithUnconfiguredSpecialEffectsView::WallWithUnconfiguredSpecialEffectsView(QWidget* parent)
-    : Wall(parent), m_effectView(new Wall())
+    : Wall(parent)
+    , m_effectView(new Wall())
 {
     addSubview(this, m_effectView, [](LayoutConstraintMaker& m) { m.edges(); });
     factory()->setElementCreationTarget(m_effectView);
 }
 
-WallWithSpecialEffectsView::WallWithSpecialEffectsView(QWidget* parent) : WallWithUnconfiguredSpecialEffectsView(parent)
+WallWithSpecialEffectsView::WallWithSpecialEffectsView(QWidget* parent)
+    : WallWithUnconfiguredSpecialEffectsView(parent)
 {
     effectView()->setBackgroundColor(QColor(30, 30, 32, 220));
 }
 
-TabWall::TabWall(QWidget* parent) : QStackedWidget(parent)
+TabWall::TabWall(QWidget* parent)
+    : QStackedWidget(parent)
 {
     setTranslatesAutoresizingMaskIntoConstraints(this, false);
     setFrameShape(QFrame::NoFrame);

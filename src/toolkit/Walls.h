@@ -28,7 +28,10 @@ public:
     EndOfLifeBag& operator=(const EndOfLifeBag&) = delete;
 
     void add(std::function<void()> closure);
-    [[nodiscard]] const std::optional<std::vector<std::function<void()>>>& closures() const { return m_closures; }
+    [[nodiscard]] const std::optional<std::vector<std::function<void()>>>& closures() const
+    {
+        return m_closures;
+    }
 
 private:
     std::optional<std::vector<std::function<void()>>> m_closures;

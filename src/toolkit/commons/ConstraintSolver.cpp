@@ -13,7 +13,10 @@ namespace {
 
 constexpr double epsilon = 1.0e-8;
 
-bool nearZero(double value) { return std::abs(value) < epsilon; }
+bool nearZero(double value)
+{
+    return std::abs(value) < epsilon;
+}
 
 } // namespace
 
@@ -64,7 +67,8 @@ Expression reduced(const Expression& expression)
 } // namespace
 
 Constraint::Constraint(const Expression& lhs, Relation relation, const Expression& rhs, double strengthValue)
-    : m_data(std::make_shared<Data>(Data{reduced(lhs - rhs), relation, std::min(strengthValue, strength::required)}))
+    : m_data(std::make_shared<Data>(
+          Data{reduced(lhs - rhs), relation, std::min(strengthValue, strength::required)}))
 {
 }
 
@@ -76,15 +80,22 @@ QString Constraint::description() const
     for (const Term& term : expression().terms()) {
         if (!text.isEmpty())
             text += QStringLiteral(" + ");
-        text += QString::number(term.coefficient, 'g', 6) + u'*'
-                + (term.variable.name().isEmpty() ? QStringLiteral("v") : term.variable.name());
+        text += QString::number(term.coefficient, 'g', 6) + u'*' +
+                (term.variable.name().isEmpty() ? QStringLiteral("v") : term.variable.name());
     }
     if (!nearZero(expression().constant()) || text.isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral(" + ")) + QString::number(expression().constant(), 'g', 6);
+        text += (text.isEmpty() ? QString() : QStringLiteral(" + ")) +
+                QString::number(expression().constant(), 'g', 6);
     switch (relation()) {
-    case Relation::LessOrEqual: text += QStringLiteral(" <= 0"); break;
-    case Relation::Equal: text += QStringLiteral(" == 0"); break;
-    case Relation::GreaterOrEqual: text += QStringLiteral(" >= 0"); break;
+    case Relation::LessOrEqual:
+        text += QStringLiteral(" <= 0");
+        break;
+    case Relation::Equal:
+        text += QStringLiteral(" == 0");
+        break;
+    case Relation::GreaterOrEqual:
+        text += QStringLiteral(" >= 0");
+        break;
     }
     return text + QStringLiteral(" @") + QString::number(strength(), 'g', 6);
 }
@@ -107,7 +118,10 @@ public:
     using Cell = std::pair<Symbol, double>;
 
     Row() = default;
-    explicit Row(double constant) : m_constant(constant) {}
+    explicit Row(double constant)
+        : m_constant(constant)
+    {
+    }
 
     [[nodiscard]] const std::vector<Cell>& cells() const { return m_cells; }
     [[nodiscard]] double constant() const { return m_constant; }
@@ -369,7 +383,8 @@ struct Solver::Impl {
             if (cell.first.kind == Kind::External)
                 return cell.first;
         for (const Symbol candidate : {tag.marker, tag.other})
-            if ((candidate.kind == Kind::Slack || candidate.kind == Kind::Error) && row.coefficientFor(candidate) < 0.0)
+            if ((candidate.kind == Kind::Slack || candidate.kind == Kind::Error) &&
+                row.coefficientFor(candidate) < 0.0)
                 return candidate;
         return {};
     }
@@ -558,7 +573,8 @@ struct Solver::Impl {
         double enteringCoefficient = 0;
         for (const auto& [symbol, coefficient] : row.cells()) {
             if (coefficient > 0.0 && symbol.kind != Kind::Dummy) {
-                if (!entering.valid() || objective.compareRatios(symbol, coefficient, entering, enteringCoefficient) < 0) {
+                if (!entering.valid() ||
+                    objective.compareRatios(symbol, coefficient, entering, enteringCoefficient) < 0) {
                     entering = symbol;
                     enteringCoefficient = coefficient;
                 }
@@ -727,7 +743,10 @@ struct Solver::Impl {
     }
 };
 
-Solver::Solver() : m_impl(std::make_unique<Impl>()) {}
+Solver::Solver()
+    : m_impl(std::make_unique<Impl>())
+{
+}
 Solver::~Solver() = default;
 
 bool Solver::addConstraint(const Constraint& constraint)
@@ -785,13 +804,17 @@ bool Solver::hasConstraint(const Constraint& constraint) const
     return !constraint.isNull() && m_impl->constraints.count(constraint.id()) != 0;
 }
 
-std::size_t Solver::constraintCount() const { return m_impl->constraints.size(); }
+std::size_t Solver::constraintCount() const
+{
+    return m_impl->constraints.size();
+}
 
 void Solver::addEditVariable(const Variable& variable, double strengthValue)
 {
     if (m_impl->edits.count(variable.id()))
         return;
-    const Constraint constraint(Expression(variable), Relation::Equal, 0.0, std::min(strengthValue, strength::required - 1.0e-3));
+    const Constraint constraint(Expression(variable), Relation::Equal, 0.0,
+                                std::min(strengthValue, strength::required - 1.0e-3));
     addConstraint(constraint);
     m_impl->edits[variable.id()] = {variable, constraint, m_impl->constraints[constraint.id()].tag, 0};
 }
@@ -806,7 +829,10 @@ void Solver::removeEditVariable(const Variable& variable)
     removeConstraint(constraint);
 }
 
-bool Solver::hasEditVariable(const Variable& variable) const { return m_impl->edits.count(variable.id()) != 0; }
+bool Solver::hasEditVariable(const Variable& variable) const
+{
+    return m_impl->edits.count(variable.id()) != 0;
+}
 
 void Solver::suggestValue(const Variable& variable, double value)
 {

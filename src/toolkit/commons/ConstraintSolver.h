@@ -13,8 +13,15 @@ namespace corvantis::solver {
 // An unknown of the layout: a frame edge, a size. Copies share the same unknown.
 class Variable {
 public:
-    Variable() : m_data(std::make_shared<Data>()) {}
-    explicit Variable(QString name) : m_data(std::make_shared<Data>()) { m_data->name = std::move(name); }
+    Variable()
+        : m_data(std::make_shared<Data>())
+    {
+    }
+    explicit Variable(QString name)
+        : m_data(std::make_shared<Data>())
+    {
+        m_data->name = std::move(name);
+    }
 
     [[nodiscard]] double value() const { return m_data->value; }
     void setValue(double value) const { m_data->value = value; }
@@ -40,8 +47,14 @@ struct Term {
 class Expression {
 public:
     Expression() = default;
-    Expression(double constant) : m_constant(constant) {} // NOLINT: numbers read as expressions
-    Expression(const Variable& variable, double coefficient = 1) : m_terms{{variable, coefficient}} {} // NOLINT
+    Expression(double constant)
+        : m_constant(constant)
+    {
+    } // NOLINT: numbers read as expressions
+    Expression(const Variable& variable, double coefficient = 1)
+        : m_terms{{variable, coefficient}}
+    {
+    } // NOLINT
 
     [[nodiscard]] const std::vector<Term>& terms() const { return m_terms; }
     [[nodiscard]] double constant() const { return m_constant; }
@@ -72,7 +85,8 @@ class Constraint {
 public:
     Constraint() = default;
     // lhs relation rhs, kept as `lhs - rhs relation 0`.
-    Constraint(const Expression& lhs, Relation relation, const Expression& rhs, double strength = strength::required);
+    Constraint(const Expression& lhs, Relation relation, const Expression& rhs,
+               double strength = strength::required);
 
     [[nodiscard]] bool isNull() const { return !m_data; }
     [[nodiscard]] const Expression& expression() const { return m_data->expression; }

@@ -22,9 +22,8 @@ namespace {
 
 template <typename V> TypedDirective<V, NullBinding> leaf(const char* name, std::function<V*()> make)
 {
-    return TypedDirective<V, NullBinding>(makeNode(name, false, [make] {
-        return std::pair<QWidget*, std::shared_ptr<Binding>>(make(), nullptr);
-    }, {}));
+    return TypedDirective<V, NullBinding>(makeNode(
+        name, false, [make] { return std::pair<QWidget*, std::shared_ptr<Binding>>(make(), nullptr); }, {}));
 }
 
 auto label(const QString& text, Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter)
@@ -81,7 +80,8 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption dark(QStringLiteral("dark"), QStringLiteral("Use the dark appearance."));
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Write the window to FILE and quit."),
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                        QStringLiteral("Write the window to FILE and quit."),
                                         QStringLiteral("FILE"));
     parser.addOptions({dark, screenshot});
     parser.process(app);
@@ -96,49 +96,59 @@ int main(int argc, char** argv)
     auto limited = makeVariable(false);
     ::corvantis::Wall* panel = nullptr;
     const auto block = [&] {
-        return directives(bd::Wall([&] {
-            return directives(
-                label(QStringLiteral("Find:")).tag(LayoutTag::label()),
-                field(QStringLiteral("IMG_"), QStringLiteral("Text to find")).tag(LayoutTag::input()),
-                label(QStringLiteral("Replace with:")).tag(LayoutTag::label1()),
-                field(QStringLiteral("Holiday "), QStringLiteral("Replacement")).tag(LayoutTag::input1()),
-                bd::HorizontalDivider().tag(LayoutTag::divider()),
-                bd::FragmentStackView([&] {
-                    return directives(
-                        bd::FragmentWall([&] {
-                            return directives(leaf<QCheckBox>("Checkbox", [] {
-                                                  return new QCheckBox(QStringLiteral("Replace only some occurrences"));
-                                              })
-                                                  .tag(LayoutTag::checkbox())
-                                                  .configure([limited](QCheckBox* box) {
-                                                      QObject::connect(box, &QCheckBox::toggled,
-                                                                       [limited](bool on) { limited->setValue(on); });
-                                                  }));
-                        }).tag(LayoutTag::a1()),
-                        bd::DynamicFragmentWall<bool>::visibleWhenEqualTo(limited, true, [] {
-                            return directives(label(QStringLiteral("Occurrences:")).tag(LayoutTag::label2()),
-                                              field(QStringLiteral("1"), QStringLiteral("Count")).tag(LayoutTag::input2()));
-                        }).tag(LayoutTag::a2()));
-                })
-                    .edgeInsets(8, 0)
-                    .configure([](::corvantis::FragmentStackView* stack) { stack->setOrientation(Qt::Vertical); })
-                    .tag(LayoutTag::container()));
-        }).onBuild([&](::corvantis::Wall* wall) { panel = wall; }));
+        return directives(
+            bd::Wall([&] {
+                return directives(
+                    label(QStringLiteral("Find:")).tag(LayoutTag::label()),
+                    field(QStringLiteral("IMG_"), QStringLiteral("Text to find")).tag(LayoutTag::input()),
+                    label(QStringLiteral("Replace with:")).tag(LayoutTag::label1()),
+                    field(QStringLiteral("Holiday "), QStringLiteral("Replacement")).tag(LayoutTag::input1()),
+                    bd::HorizontalDivider().tag(LayoutTag::divider()),
+                    bd::FragmentStackView([&] {
+                        return directives(
+                            bd::FragmentWall([&] {
+                                return directives(
+                                    leaf<QCheckBox>("Checkbox",
+                                                    [] {
+                                                        return new QCheckBox(
+                                                            QStringLiteral("Replace only some occurrences"));
+                                                    })
+                                        .tag(LayoutTag::checkbox())
+                                        .configure([limited](QCheckBox* box) {
+                                            QObject::connect(box, &QCheckBox::toggled,
+                                                             [limited](bool on) { limited->setValue(on); });
+                                        }));
+                            }).tag(LayoutTag::a1()),
+                            bd::DynamicFragmentWall<bool>::visibleWhenEqualTo(limited, true, [] {
+                                return directives(
+                                    label(QStringLiteral("Occurrences:")).tag(LayoutTag::label2()),
+                                    field(QStringLiteral("1"), QStringLiteral("Count"))
+                                        .tag(LayoutTag::input2()));
+                            }).tag(LayoutTag::a2()));
+                    })
+                        .edgeInsets(8, 0)
+                        .configure([](::corvantis::FragmentStackView* stack) {
+                            stack->setOrientation(Qt::Vertical);
+                        })
+                        .tag(LayoutTag::container()));
+            }).onBuild([&](::corvantis::Wall* wall) { panel = wall; }));
     };
     std::unique_ptr<Assembly> assembly = buildAssembly(evaluateBuilderClosure(block));
 
     applyLayoutDirectives(labelledTextFieldAtTopRecipe(Tag::label(), Tag::input(), 20), panel);
     applyLayoutDirectives(labelledFieldBelowRecipe(Tag::label1(), Tag::input1(), Tag::input()), panel);
     const Tag stack(LayoutTag::container());
-    applyLayoutDirectives(layoutDirectives(Tag::divider().below(Tag::input1(), 16).pinLeft(20).pinRight(-20),
-                                           stack.below(Tag::divider(), 0).fillContainer(AxisEnum::x).pinBottom(-12),
-                                           Tag::label().pinLeft(20)),
-                          panel);
+    applyLayoutDirectives(
+        layoutDirectives(Tag::divider().below(Tag::input1(), 16).pinLeft(20).pinRight(-20),
+                         stack.below(Tag::divider(), 0).fillContainer(AxisEnum::x).pinBottom(-12),
+                         Tag::label().pinLeft(20)),
+        panel);
     // Rows of the stack carry their own small layouts.
     QWidget* first = (*assembly)[LayoutTag::a1()];
     applyLayoutDirectives(layoutDirectives(Tag::checkbox().pinTop(0).pinBottom(0).pinLeft(120)), first);
     QWidget* second = (*assembly)[LayoutTag::a2()];
-    applyLayoutDirectives(layoutDirectives(Tag::input2().pinTop(2).pinBottom(-2).pinLeft(120), Tag::input2().width(80),
+    applyLayoutDirectives(layoutDirectives(Tag::input2().pinTop(2).pinBottom(-2).pinLeft(120),
+                                           Tag::input2().width(80),
                                            Tag::label2().alignBaseline(Tag::input2()).before(Tag::input2())),
                           second);
     assembly->finalize();

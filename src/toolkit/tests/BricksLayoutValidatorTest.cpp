@@ -34,7 +34,9 @@ struct BrokenPanel {
     {
         root.resize(200, 100);
         addSubview(&root, fine, [](LayoutConstraintMaker& m) {
-            m.superview().smartAlign(SmartLayoutDirectionsType::top, 8).smartAlign(SmartLayoutDirectionsType::left, 8);
+            m.superview()
+                .smartAlign(SmartLayoutDirectionsType::top, 8)
+                .smartAlign(SmartLayoutDirectionsType::left, 8);
         });
         setTranslatesAutoresizingMaskIntoConstraints(fine, false);
         addSubview(&root, forgotten);
@@ -50,7 +52,10 @@ struct BrokenPanel {
 
 } // namespace
 
-void PrintTo(const QStringList& list, std::ostream* os) { *os << list.join(u" | "_s).toStdString(); }
+void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << list.join(u" | "_s).toStdString();
+}
 
 TEST(BricksLayoutValidator, ReportsABrokenPanel)
 {
@@ -59,13 +64,15 @@ TEST(BricksLayoutValidator, ReportsABrokenPanel)
     QStringList found;
     for (const auto& issue : issues)
         found << issue.viewPath + u' ' + BricksLayoutValidator::rawValue(issue.kind);
-    EXPECT_EQ(found, QStringList({u"Wall[0]/QLabel translates_misuse"_s, u"Wall[2]/Wall[d1] ambiguous_layout"_s,
-                                  u"Wall[2]/Wall[d1] zero_size"_s, u"Wall[2]/Wall[d1] outside_bounds"_s,
-                                  u"Wall[2]/Wall[d1] no_size_source"_s}));
+    EXPECT_EQ(found,
+              QStringList({u"Wall[0]/QLabel translates_misuse"_s, u"Wall[2]/Wall[d1] ambiguous_layout"_s,
+                           u"Wall[2]/Wall[d1] zero_size"_s, u"Wall[2]/Wall[d1] outside_bounds"_s,
+                           u"Wall[2]/Wall[d1] no_size_source"_s}));
     const auto& zero = issues[2];
     EXPECT_EQ(zero.hints.size(), 6);
     EXPECT_EQ(zero.hints.first(), u"View has zero height"_s);
-    EXPECT_EQ(issues[1].details.value(u"ambiguousAxes"_s).toStringList(), QStringList({u"horizontal"_s, u"vertical"_s}));
+    EXPECT_EQ(issues[1].details.value(u"ambiguousAxes"_s).toStringList(),
+              QStringList({u"horizontal"_s, u"vertical"_s}));
     EXPECT_EQ(issues[1].viewIdentifier, u"d1"_s);
 
     BricksValidation::minimumSeverity = BricksLayoutValidator::Severity::error;
@@ -76,7 +83,8 @@ TEST(BricksLayoutValidator, ReportsABrokenPanel)
 TEST(BricksLayoutValidator, WritesJsonLinesAndABoxedReport)
 {
     BrokenPanel panel;
-    const auto issues = BricksLayoutValidator::validate(&panel.root, BricksLayoutValidator::Phase::postActivate);
+    const auto issues =
+        BricksLayoutValidator::validate(&panel.root, BricksLayoutValidator::Phase::postActivate);
     ASSERT_EQ(issues.size(), 1u);
     test::LogCapture log;
     BricksValidation::outputMode = BricksValidation::OutputMode::both;
@@ -99,9 +107,11 @@ TEST(BricksLayoutValidatorDeathTest, StopsOnErrorsWhenAskedTo)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     BrokenPanel panel;
-    const auto issues = BricksLayoutValidator::validate(&panel.root, BricksLayoutValidator::Phase::postLayout);
+    const auto issues =
+        BricksLayoutValidator::validate(&panel.root, BricksLayoutValidator::Phase::postLayout);
     BricksValidation::behavior = BricksValidation::Behavior::fatalOnError;
-    EXPECT_DEATH(BricksLayoutValidator::report(issues), "Found 2 layout error\\(s\\) - see log above for details");
+    EXPECT_DEATH(BricksLayoutValidator::report(issues),
+                 "Found 2 layout error\\(s\\) - see log above for details");
     BricksValidation::behavior = BricksValidation::Behavior::log;
 }
 

@@ -20,7 +20,11 @@ namespace {
 struct CountingBinding : Binding, Unbindable {
     int* activations;
     int* unbinds;
-    CountingBinding(int* a, int* u) : activations(a), unbinds(u) {}
+    CountingBinding(int* a, int* u)
+        : activations(a)
+        , unbinds(u)
+    {
+    }
     Binding& activate() override
     {
         ++*activations;
@@ -31,19 +35,20 @@ struct CountingBinding : Binding, Unbindable {
 
 TypedDirective<QLabel, CountingBinding> countingLabel(int* activations, int* unbinds)
 {
-    return TypedDirective<QLabel, CountingBinding>(makeNode(
-        "CountingLabel", false,
-        [=] {
-            return std::pair<QWidget*, std::shared_ptr<Binding>>(new QLabel(u"bound"_s),
-                                                                 std::make_shared<CountingBinding>(activations, unbinds));
-        },
-        {}));
+    return TypedDirective<QLabel, CountingBinding>(
+        makeNode("CountingLabel", false,
+                 [=] {
+                     return std::pair<QWidget*, std::shared_ptr<Binding>>(
+                         new QLabel(u"bound"_s), std::make_shared<CountingBinding>(activations, unbinds));
+                 },
+                 {}));
 }
 
 TypedDirective<QLabel, NullBinding> label(const QString& text)
 {
     return TypedDirective<QLabel, NullBinding>(makeNode(
-        "Label", false, [text] { return std::pair<QWidget*, std::shared_ptr<Binding>>(new QLabel(text), nullptr); }, {}));
+        "Label", false,
+        [text] { return std::pair<QWidget*, std::shared_ptr<Binding>>(new QLabel(text), nullptr); }, {}));
 }
 
 } // namespace
@@ -56,23 +61,23 @@ TEST(BuildDirectives, BuildsDepthFirstWithTagsCodeBlocksAndPhases)
     ::corvantis::Wall* root = nullptr;
     auto mode = makeVariable(1);
     const auto block = [&] {
-        return directives(bd::Wall([&] {
-                              return directives(
-                                  countingLabel(&activations, &unbinds).tag(LayoutTag::a()).tag(LayoutTag::b()),
-                                  label(u"child"_s).configure([&](QLabel* l) {
-                                      seen << u"child in wall: %1"_s.arg(l->parentWidget() == root);
-                                  }),
-                                  bd::FragmentStackView([&] {
-                                      return directives(bd::FragmentWall([] { return directives(); }).tag(LayoutTag::one()),
-                                                        bd::DynamicFragmentWall<int>::hiddenWhenEqualTo(
-                                                            mode, 1, [] { return directives(); })
-                                                            .tag(LayoutTag::two()));
-                                  }).edgeInsets(8, 0));
-                          })
-                              .onBuild([&](::corvantis::Wall* wall) {
-                                  root = wall;
-                                  seen << u"wall children: %1"_s.arg(subviews(wall).size());
-                              }));
+        return directives(
+            bd::Wall([&] {
+                return directives(
+                    countingLabel(&activations, &unbinds).tag(LayoutTag::a()).tag(LayoutTag::b()),
+                    label(u"child"_s).configure([&](QLabel* l) {
+                        seen << u"child in wall: %1"_s.arg(l->parentWidget() == root);
+                    }),
+                    bd::FragmentStackView([&] {
+                        return directives(bd::FragmentWall([] { return directives(); }).tag(LayoutTag::one()),
+                                          bd::DynamicFragmentWall<int>::hiddenWhenEqualTo(mode, 1, [] {
+                                              return directives();
+                                          }).tag(LayoutTag::two()));
+                    }).edgeInsets(8, 0));
+            }).onBuild([&](::corvantis::Wall* wall) {
+                root = wall;
+                seen << u"wall children: %1"_s.arg(subviews(wall).size());
+            }));
     };
     std::unique_ptr<Assembly> assembly = buildAssembly(evaluateBuilderClosure(block));
     ASSERT_TRUE(root);
@@ -93,7 +98,8 @@ TEST(BuildDirectives, BuildsDepthFirstWithTagsCodeBlocksAndPhases)
     assembly->finalize();
     ASSERT_EQ(fragments->arrangedSubviews().size(), 2u);
     EXPECT_EQ(fragments->arrangedSubviews()[0], one);
-    EXPECT_EQ(fragments->visibilityPriority((*assembly)[LayoutTag::two()]), ::corvantis::FragmentStackView::visibilityNotVisible);
+    EXPECT_EQ(fragments->visibilityPriority((*assembly)[LayoutTag::two()]),
+              ::corvantis::FragmentStackView::visibilityNotVisible);
     mode->setValue(2);
     EXPECT_EQ(fragments->visibilityPriority((*assembly)[LayoutTag::two()]),
               ::corvantis::FragmentStackView::visibilityDetachOnlyIfNecessary);
@@ -136,7 +142,8 @@ TEST(BuildDirectives, TraceLinesAndEmptyContainers)
 TEST(BuildDirectives, ScrollViewsTakeClipViewsAndDocuments)
 {
     std::unique_ptr<Assembly> assembly = buildAssembly(directives(bd::ScrollView([] {
-        return directives(bd::ClipView([] { return directives(bd::Wall([] { return directives(); }).tag(LayoutTag::inner())); }));
+        return directives(bd::ClipView(
+            [] { return directives(bd::Wall([] { return directives(); }).tag(LayoutTag::inner())); }));
     })));
     auto* scrollArea = qobject_cast<QScrollArea*>(assembly->rootView());
     ASSERT_TRUE(scrollArea);
@@ -155,7 +162,10 @@ TEST(BuildDirectivesDeathTest, ProgrammingErrorsNameTheProblem)
         },
         "assembly subscript can't find tag: h1");
     EXPECT_DEATH(
-        { auto assembly = buildAssembly(directives(bd::ScrollView([] { return directives(bd::Wall([] { return directives(); })); }))); },
+        {
+            auto assembly = buildAssembly(
+                directives(bd::ScrollView([] { return directives(bd::Wall([] { return directives(); })); })));
+        },
         "ScrollView Directive needs to have ClipView Directive as first child");
 }
 
@@ -164,7 +174,8 @@ TEST(ViewCaptures, ReferencesResolveWhenApplied)
     auto captures = std::make_shared<ViewCaptures>();
     const LayoutDirective reference = captures->reference(u"field"_s);
     std::unique_ptr<Assembly> assembly = buildAssembly(directives(bd::Wall([&] {
-        return directives(label(u"first"_s).capture(captures, u"field"_s), label(u"second"_s).capture(captures, u"field"_s));
+        return directives(label(u"first"_s).capture(captures, u"field"_s),
+                          label(u"second"_s).capture(captures, u"field"_s));
     })));
     QWidget* root = assembly->rootView();
     EXPECT_EQ(qobject_cast<QLabel*>(reference.subjectView(root))->text(), u"second"_s);

@@ -39,13 +39,14 @@ TEST(ConstraintLayout, InsetsSpacingAndPriorities)
     auto* box = new QWidget(&root);
     auto* below = new QLineEdit(&root);
     auto* field = new QLineEdit(&root);
-    addConstraints(&root, {pin(box, A::Top, &root, A::Top, 8), pin(box, A::Left, &root, A::Left, 8),
-                           pin(box, A::Right, &root, A::Right, -8), fixed(box, A::Height, 40),
-                           pin(below, A::Top, box, A::Bottom, 8), pin(below, A::Left, box, A::Left, 0),
-                           pin(below, A::Right, box, A::Right, 0), pin(below, A::Bottom, &root, A::Bottom, -8),
-                           pin(field, A::Top, &root, A::Top, 6), pin(field, A::Left, &root, A::Left, 120),
-                           fixed(field, A::Width, 373, 250),
-                           LayoutConstraint::make(field, A::Right, R::LessThanOrEqual, &root, A::Right, 1, -8)});
+    addConstraints(&root,
+                   {pin(box, A::Top, &root, A::Top, 8), pin(box, A::Left, &root, A::Left, 8),
+                    pin(box, A::Right, &root, A::Right, -8), fixed(box, A::Height, 40),
+                    pin(below, A::Top, box, A::Bottom, 8), pin(below, A::Left, box, A::Left, 0),
+                    pin(below, A::Right, box, A::Right, 0), pin(below, A::Bottom, &root, A::Bottom, -8),
+                    pin(field, A::Top, &root, A::Top, 6), pin(field, A::Left, &root, A::Left, 120),
+                    fixed(field, A::Width, 373, 250),
+                    LayoutConstraint::make(field, A::Right, R::LessThanOrEqual, &root, A::Right, 1, -8)});
     root.resize(300, 100);
     layoutSubtreeIfNeeded(&root);
     EXPECT_EQ(box->geometry(), QRect(8, 8, 284, 40));
@@ -85,11 +86,13 @@ TEST(ConstraintLayout, NestedViewsShareTheRootSolverAndFittingSize)
     auto* inner = new QWidget(&root);
     auto* label = new QLabel(u"Inside"_s, inner);
     // The inner view holds its own constraints; its size comes from its content.
-    addConstraints(inner, {pin(label, A::Left, inner, A::Left, 8), pin(label, A::Right, inner, A::Right, -8),
-                           pin(label, A::Top, inner, A::Top, 8), pin(label, A::Bottom, inner, A::Bottom, -8)});
-    addConstraints(&root, {pin(inner, A::Left, &root, A::Left, 8), pin(inner, A::Top, &root, A::Top, 8),
-                           LayoutConstraint::make(inner, A::Right, R::LessThanOrEqual, &root, A::Right, 1, -8),
-                           LayoutConstraint::make(inner, A::Bottom, R::LessThanOrEqual, &root, A::Bottom, 1, -8)});
+    addConstraints(inner,
+                   {pin(label, A::Left, inner, A::Left, 8), pin(label, A::Right, inner, A::Right, -8),
+                    pin(label, A::Top, inner, A::Top, 8), pin(label, A::Bottom, inner, A::Bottom, -8)});
+    addConstraints(&root,
+                   {pin(inner, A::Left, &root, A::Left, 8), pin(inner, A::Top, &root, A::Top, 8),
+                    LayoutConstraint::make(inner, A::Right, R::LessThanOrEqual, &root, A::Right, 1, -8),
+                    LayoutConstraint::make(inner, A::Bottom, R::LessThanOrEqual, &root, A::Bottom, 1, -8)});
     const QSize hint = label->sizeHint();
     EXPECT_EQ(root.sizeHint(), QSize(hint.width() + 32, hint.height() + 32));
     root.resize(root.sizeHint() + QSize(50, 50));

@@ -27,8 +27,8 @@ TEST(LayoutTag, EqualityIsByDescriptionSearchIsByIdentity)
     EXPECT_EQ(subviewWithTag(&root, first), view);
     EXPECT_EQ(subviewWithTag(&root, second), nullptr);
 
-    std::vector<LayoutTag> sorted{*LayoutTag::b(), *LayoutTag::a1(), *LayoutTag::a(), *LayoutTag::two(),
-                                  *LayoutTag::three(), *LayoutTag::ten()};
+    std::vector<LayoutTag> sorted{*LayoutTag::b(),   *LayoutTag::a1(),    *LayoutTag::a(),
+                                  *LayoutTag::two(), *LayoutTag::three(), *LayoutTag::ten()};
     std::sort(sorted.begin(), sorted.end());
     QStringList order;
     for (const LayoutTag& tag : sorted)
@@ -63,13 +63,17 @@ TEST(LayoutConstraintMaker, MakesConstraintsInCallOrder)
     QWidget root;
     auto* subject = new QWidget(&root);
     auto* other = new QWidget(&root);
-    const LayoutConstraintList list = LayoutConstraintMaker::makeConstraints(subject, [&](LayoutConstraintMaker& m) {
-        m.highPriority(); // nothing to change yet
-        m.widthEqual(560).highPriority();
-        m.relation(other).width(0.5).fittingSizePriority();
-        m.relation(other).smartAlign(D::below, 12).smartAlign(D::baseline, 0).smartAlign(D::lastBaseline, 0);
-        m.edges();
-    });
+    const LayoutConstraintList list =
+        LayoutConstraintMaker::makeConstraints(subject, [&](LayoutConstraintMaker& m) {
+            m.highPriority(); // nothing to change yet
+            m.widthEqual(560).highPriority();
+            m.relation(other).width(0.5).fittingSizePriority();
+            m.relation(other)
+                .smartAlign(D::below, 12)
+                .smartAlign(D::baseline, 0)
+                .smartAlign(D::lastBaseline, 0);
+            m.edges();
+        });
     ASSERT_EQ(list.size(), 9u);
     EXPECT_EQ(list[0]->firstAttribute(), A::Width);
     EXPECT_EQ(list[0]->constant(), 560);
