@@ -188,43 +188,28 @@ public:
     explicit Tag(LayoutTagPtr tag);
     [[nodiscard]] const LayoutTagPtr& tag() const { return m_tag; }
 
-#define CORVANTIS_TAG_SUBJECT(name)                                                                          \
-    [[nodiscard]] static Tag name()                                                                          \
-    {                                                                                                        \
-        return Tag(LayoutTag::name());                                                                       \
-    }
-    CORVANTIS_TAG_SUBJECT(one)
-    CORVANTIS_TAG_SUBJECT(two) CORVANTIS_TAG_SUBJECT(three) CORVANTIS_TAG_SUBJECT(four) CORVANTIS_TAG_SUBJECT(
-        five) CORVANTIS_TAG_SUBJECT(six) CORVANTIS_TAG_SUBJECT(seven) CORVANTIS_TAG_SUBJECT(eight)
-        CORVANTIS_TAG_SUBJECT(nine) CORVANTIS_TAG_SUBJECT(ten) CORVANTIS_TAG_SUBJECT(
-            eleven) CORVANTIS_TAG_SUBJECT(twelve) CORVANTIS_TAG_SUBJECT(thirteen)
-            CORVANTIS_TAG_SUBJECT(fourteen) CORVANTIS_TAG_SUBJECT(label) CORVANTIS_TAG_SUBJECT(
-                label1) CORVANTIS_TAG_SUBJECT(label2) CORVANTIS_TAG_SUBJECT(label3)
-                CORVANTIS_TAG_SUBJECT(label4) CORVANTIS_TAG_SUBJECT(input) CORVANTIS_TAG_SUBJECT(
-                    input1) CORVANTIS_TAG_SUBJECT(input2) CORVANTIS_TAG_SUBJECT(input3)
-                    CORVANTIS_TAG_SUBJECT(input4) CORVANTIS_TAG_SUBJECT(button1) CORVANTIS_TAG_SUBJECT(
-                        button2) CORVANTIS_TAG_SUBJECT(popupButton) CORVANTIS_TAG_SUBJECT(popupButton1)
-                        CORVANTIS_TAG_SUBJECT(popupButton2) CORVANTIS_TAG_SUBJECT(popupButton3)
-                            CORVANTIS_TAG_SUBJECT(pullDownButton) CORVANTIS_TAG_SUBJECT(
-                                checkbox) CORVANTIS_TAG_SUBJECT(segmentedControl) CORVANTIS_TAG_SUBJECT(inner)
-                                CORVANTIS_TAG_SUBJECT(tableView) CORVANTIS_TAG_SUBJECT(
-                                    divider) CORVANTIS_TAG_SUBJECT(a) CORVANTIS_TAG_SUBJECT(a1)
-                                    CORVANTIS_TAG_SUBJECT(a2) CORVANTIS_TAG_SUBJECT(b1) CORVANTIS_TAG_SUBJECT(
-                                        b2) CORVANTIS_TAG_SUBJECT(b3) CORVANTIS_TAG_SUBJECT(b4)
-                                        CORVANTIS_TAG_SUBJECT(b5) CORVANTIS_TAG_SUBJECT(
-                                            b6) CORVANTIS_TAG_SUBJECT(c1) CORVANTIS_TAG_SUBJECT(c2)
-                                            CORVANTIS_TAG_SUBJECT(c3) CORVANTIS_TAG_SUBJECT(
-                                                c4) CORVANTIS_TAG_SUBJECT(d1) CORVANTIS_TAG_SUBJECT(d2)
-                                                CORVANTIS_TAG_SUBJECT(d3) CORVANTIS_TAG_SUBJECT(
-                                                    d4) CORVANTIS_TAG_SUBJECT(e1) CORVANTIS_TAG_SUBJECT(e2)
-                                                    CORVANTIS_TAG_SUBJECT(e3) CORVANTIS_TAG_SUBJECT(f1)
-                                                        CORVANTIS_TAG_SUBJECT(f2) CORVANTIS_TAG_SUBJECT(f3)
-                                                            CORVANTIS_TAG_SUBJECT(f4)
-                                                                CORVANTIS_TAG_SUBJECT(g1)
-                                                                    CORVANTIS_TAG_SUBJECT(g2)
-                                                                        CORVANTIS_TAG_SUBJECT(g3)
-                                                                            CORVANTIS_TAG_SUBJECT(g4)
-                                                                                CORVANTIS_TAG_SUBJECT(h1)
+// clang-format off
+#define CORVANTIS_TAG_SUBJECT(name) [[nodiscard]] static Tag name() { return Tag(LayoutTag::name()); }
+    CORVANTIS_TAG_SUBJECT(one) CORVANTIS_TAG_SUBJECT(two) CORVANTIS_TAG_SUBJECT(three) CORVANTIS_TAG_SUBJECT(four)
+    CORVANTIS_TAG_SUBJECT(five) CORVANTIS_TAG_SUBJECT(six) CORVANTIS_TAG_SUBJECT(seven) CORVANTIS_TAG_SUBJECT(eight)
+    CORVANTIS_TAG_SUBJECT(nine) CORVANTIS_TAG_SUBJECT(ten) CORVANTIS_TAG_SUBJECT(eleven)
+    CORVANTIS_TAG_SUBJECT(twelve) CORVANTIS_TAG_SUBJECT(thirteen) CORVANTIS_TAG_SUBJECT(fourteen)
+    CORVANTIS_TAG_SUBJECT(label) CORVANTIS_TAG_SUBJECT(label1) CORVANTIS_TAG_SUBJECT(label2)
+    CORVANTIS_TAG_SUBJECT(label3) CORVANTIS_TAG_SUBJECT(label4) CORVANTIS_TAG_SUBJECT(input)
+    CORVANTIS_TAG_SUBJECT(input1) CORVANTIS_TAG_SUBJECT(input2) CORVANTIS_TAG_SUBJECT(input3)
+    CORVANTIS_TAG_SUBJECT(input4) CORVANTIS_TAG_SUBJECT(button1) CORVANTIS_TAG_SUBJECT(button2)
+    CORVANTIS_TAG_SUBJECT(popupButton) CORVANTIS_TAG_SUBJECT(popupButton1) CORVANTIS_TAG_SUBJECT(popupButton2)
+    CORVANTIS_TAG_SUBJECT(popupButton3) CORVANTIS_TAG_SUBJECT(pullDownButton) CORVANTIS_TAG_SUBJECT(checkbox)
+    CORVANTIS_TAG_SUBJECT(segmentedControl) CORVANTIS_TAG_SUBJECT(inner) CORVANTIS_TAG_SUBJECT(tableView)
+    CORVANTIS_TAG_SUBJECT(divider) CORVANTIS_TAG_SUBJECT(a) CORVANTIS_TAG_SUBJECT(a1) CORVANTIS_TAG_SUBJECT(a2)
+    CORVANTIS_TAG_SUBJECT(b1) CORVANTIS_TAG_SUBJECT(b2) CORVANTIS_TAG_SUBJECT(b3) CORVANTIS_TAG_SUBJECT(b4)
+    CORVANTIS_TAG_SUBJECT(b5) CORVANTIS_TAG_SUBJECT(b6) CORVANTIS_TAG_SUBJECT(c1) CORVANTIS_TAG_SUBJECT(c2)
+    CORVANTIS_TAG_SUBJECT(c3) CORVANTIS_TAG_SUBJECT(c4) CORVANTIS_TAG_SUBJECT(d1) CORVANTIS_TAG_SUBJECT(d2)
+    CORVANTIS_TAG_SUBJECT(d3) CORVANTIS_TAG_SUBJECT(d4) CORVANTIS_TAG_SUBJECT(e1) CORVANTIS_TAG_SUBJECT(e2)
+    CORVANTIS_TAG_SUBJECT(e3) CORVANTIS_TAG_SUBJECT(f1) CORVANTIS_TAG_SUBJECT(f2) CORVANTIS_TAG_SUBJECT(f3)
+    CORVANTIS_TAG_SUBJECT(f4) CORVANTIS_TAG_SUBJECT(g1) CORVANTIS_TAG_SUBJECT(g2) CORVANTIS_TAG_SUBJECT(g3)
+    CORVANTIS_TAG_SUBJECT(g4) CORVANTIS_TAG_SUBJECT(h1)
+    // clang-format on
 #undef CORVANTIS_TAG_SUBJECT
 
                                                                                     private

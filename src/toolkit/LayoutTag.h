@@ -36,15 +36,15 @@ public:
     friend bool operator>(const LayoutTag& a, const LayoutTag& b) { return b < a; }
     friend bool operator>=(const LayoutTag& a, const LayoutTag& b) { return !(a < b); }
 
-#define CORVANTIS_LAYOUT_TAGS(X)                                                                             \
-    X(one)                                                                                                   \
-    X(two) X(three) X(four) X(five) X(six) X(seven) X(eight) X(nine) X(ten) X(eleven) X(twelve) X(thirteen)  \
-        X(fourteen) X(label) X(label1) X(label2) X(label3) X(label4) X(input) X(input1) X(input2) X(input3)  \
-            X(input4) X(button1) X(button2) X(popupButton) X(popupButton1) X(popupButton2) X(popupButton3)   \
-                X(pullDownButton) X(checkbox) X(segmentedControl) X(container) X(inner) X(divider)           \
-                    X(tableView) X(a) X(a1) X(a2) X(b) X(b1) X(b2) X(b3) X(b4) X(b5) X(b6) X(c) X(c1) X(c2)  \
-                        X(c3) X(c4) X(d) X(d1) X(d2) X(d3) X(d4) X(e) X(e1) X(e2) X(e3) X(f) X(f1) X(f2)     \
-                            X(f3) X(f4) X(g) X(g1) X(g2) X(g3) X(g4) X(h) X(h1) X(i)
+// clang-format off
+#define CORVANTIS_LAYOUT_TAGS(X)                                                                                     \
+    X(one) X(two) X(three) X(four) X(five) X(six) X(seven) X(eight) X(nine) X(ten) X(eleven) X(twelve) X(thirteen)   \
+    X(fourteen) X(label) X(label1) X(label2) X(label3) X(label4) X(input) X(input1) X(input2) X(input3) X(input4)    \
+    X(button1) X(button2) X(popupButton) X(popupButton1) X(popupButton2) X(popupButton3) X(pullDownButton)           \
+    X(checkbox) X(segmentedControl) X(container) X(inner) X(divider) X(tableView) X(a) X(a1) X(a2) X(b) X(b1) X(b2) \
+    X(b3) X(b4) X(b5) X(b6) X(c) X(c1) X(c2) X(c3) X(c4) X(d) X(d1) X(d2) X(d3) X(d4) X(e) X(e1) X(e2) X(e3) X(f)    \
+    X(f1) X(f2) X(f3) X(f4) X(g) X(g1) X(g2) X(g3) X(g4) X(h) X(h1) X(i)
+// clang-format on
 #define CORVANTIS_DECLARE_TAG(name) [[nodiscard]] static const std::shared_ptr<LayoutTag>& name();
     CORVANTIS_LAYOUT_TAGS(CORVANTIS_DECLARE_TAG)
 #undef CORVANTIS_DECLARE_TAG
