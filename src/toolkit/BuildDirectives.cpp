@@ -139,6 +139,12 @@ FragmentWall::FragmentWall(BuildDirectiveBlock children, std::vector<std::shared
 {
 }
 
+HideableFragmentWall::HideableFragmentWall(BuildDirectiveBlock children)
+    : TypedDirective(makeNode("HideableFragmentWall", true, plain<corvantis::HideableFragmentWall>(),
+                              std::move(children)))
+{
+}
+
 ScrollView::ScrollView(BuildDirectiveBlock children)
     : TypedDirective(makeNode(
           "ScrollView", true,

@@ -182,6 +182,12 @@ private:
     }
 };
 
+// A row made with no storage keys: it never hides.
+class HideableFragmentWall : public TypedDirective<corvantis::HideableFragmentWall, NullBinding> {
+public:
+    explicit HideableFragmentWall(BuildDirectiveBlock children);
+};
+
 class ScrollView : public TypedDirective<QScrollArea, NullBinding> {
 public:
     explicit ScrollView(BuildDirectiveBlock children);

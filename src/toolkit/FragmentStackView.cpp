@@ -1,6 +1,10 @@
 #include "toolkit/FragmentStackView.h"
 
+#include "platform/UserDefaults.h"
+#include "toolkit/BricksFactory.h"
 #include "toolkit/LayoutConstraintMaker.h"
+#include "toolkit/commons/DefaultsStorage.h"
+#include "toolkit/commons/KVOResponder.h"
 
 #include <QPainter>
 
@@ -169,6 +173,88 @@ void FragmentStackView::paintEvent(QPaintEvent* event)
         painter.fillRect(bounds, *backgroundColor);
     painter.end();
     QWidget::paintEvent(event);
+}
+
+bool allStoredFlagsTrue(const QStringList& keys)
+{
+    auto& storage = StandardUserDefaultsStorage::standard();
+    return std::all_of(keys.begin(), keys.end(), [&](const QString& key) { return storage.boolForKey(key); });
+}
+
+HideableFragmentWall::HideableFragmentWall(QWidget* parent)
+    : FragmentWall(parent)
+{
+}
+
+HideableFragmentWall::HideableFragmentWall(const QString& storageKey, bool initialValue)
+    : FragmentWall(nullptr)
+{
+    configure(storageKey, initialValue);
+}
+
+void HideableFragmentWall::configure(const QString& storageKey, bool initialValue)
+{
+    storageKeys = {storageKey};
+    initialValues = {initialValue};
+    shouldHideExpression = allStoredFlagsTrue;
+}
+
+void HideableFragmentWall::updateVisibility()
+{
+    if (!parentStackView)
+        return;
+    if (shouldHideExpression(storageKeys))
+        parentStackView->hideView(this);
+    else
+        parentStackView->showView(this);
+}
+
+void HideableFragmentWall::didInstall(FragmentStackView* stack)
+{
+    parentStackView = stack;
+    auto& storage = StandardUserDefaultsStorage::standard();
+    for (qsizetype i = 0; i < storageKeys.size(); ++i) {
+        if (std::size_t(i) < initialValues.size() && initialValues[std::size_t(i)])
+            storage.registerDefaultBool(*initialValues[std::size_t(i)], storageKeys[i]);
+        // Children of the row: a deleted row is never called again.
+        QPointer<HideableFragmentWall> self = this;
+        kvoResponders.emplace_back(new KVOResponder(
+            storageKeys[i], UserDefaults::standard(), false,
+            [self](const QVariant&, const QString&) {
+                if (self)
+                    self->updateVisibility();
+            },
+            this));
+    }
+    if (shouldHideExpression(storageKeys))
+        stack->hideView(this);
+}
+
+HideableFragmentWall* HideableFragmentWall::wrapping(QWidget* view, const QStringList& keys,
+                                                     std::vector<std::optional<bool>> initial,
+                                                     std::function<bool(const QStringList&)> expression)
+{
+    auto* row = new HideableFragmentWall();
+    row->shouldHideExpression = std::move(expression);
+    row->initialValues = std::move(initial);
+    row->storageKeys = keys;
+    addSubview(row, view, [](LayoutConstraintMaker& m) { m.edges(); });
+    return row;
+}
+
+HideableFragmentWall* HideableFragmentWall::wrapping(QWidget* view, const QString& storageKey,
+                                                     bool initialValue, bool withFactoryInsets)
+{
+    auto* row = new HideableFragmentWall(storageKey, initialValue);
+    if (withFactoryInsets) {
+        addSubview(row, view, [](LayoutConstraintMaker& m) {
+            using D = SmartLayoutDirectionsType;
+            m.superview().smartAlign(D::top).smartAlign(D::bottom).smartAlign(D::left).smartAlign(D::right);
+        });
+    } else {
+        addSubview(row, view, [](LayoutConstraintMaker& m) { m.edges(); });
+    }
+    return row;
 }
 
 } // namespace corvantis

@@ -9,6 +9,7 @@
 
 #include <QMarginsF>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -79,6 +80,35 @@ private:
     QMarginsF m_edgeInsets;
     std::vector<QPointer<QWidget>> m_arranged;
 };
+
+// A row that hides itself while an expression over Boolean user-defaults keys is true.
+class HideableFragmentWall : public FragmentWall {
+    Q_OBJECT
+public:
+    explicit HideableFragmentWall(QWidget* parent = nullptr);
+    HideableFragmentWall(const QString& storageKey, bool initialValue);
+
+    QStringList storageKeys;
+    std::function<bool(const QStringList&)> shouldHideExpression = [](const QStringList&) { return false; };
+    QPointer<FragmentStackView> parentStackView;
+    // Defaults registered for the keys, by position; an absent one registers nothing.
+    std::vector<std::optional<bool>> initialValues;
+    // One observer per key, made at installation; they end with the row.
+    std::vector<QPointer<QObject>> kvoResponders;
+
+    void configure(const QString& storageKey, bool initialValue);
+    void updateVisibility();
+    void didInstall(FragmentStackView* stack) override;
+
+    static HideableFragmentWall* wrapping(QWidget* view, const QStringList& storageKeys,
+                                          std::vector<std::optional<bool>> initialValues,
+                                          std::function<bool(const QStringList&)> shouldHideExpression);
+    static HideableFragmentWall* wrapping(QWidget* view, const QString& storageKey, bool initialValue,
+                                          bool withFactoryInsets);
+};
+
+// True unless one of the keys reads false in the standard defaults; true for no keys.
+[[nodiscard]] bool allStoredFlagsTrue(const QStringList& keys);
 
 // Hides or shows a row with a variable's value once activated, for as long as the row lives.
 template <typename T> class FragmentWallBinding : public Binding {

@@ -1,7 +1,10 @@
 #include "toolkit/FragmentStackView.h"
 
 #include "toolkit/LayoutConstraintMaker.h"
+#include "toolkit/commons/DefaultsStorage.h"
 #include "toolkit/commons/StraightVariable.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +75,36 @@ TEST(FragmentWallBinding, FollowsItsVariableOnceInstalled)
     delete loose.fragmentWall();
     mode->setValue(1); // the listener of the deleted row is gone with it
     EXPECT_EQ(stack.visibilityPriority(a), FragmentStackView::visibilityNotVisible);
+}
+
+} // namespace corvantis
+
+namespace corvantis {
+
+TEST(HideableFragmentWall, FollowsItsDefaultsKey)
+{
+    const QString key = QStringLiteral("toolkitTest.hideRow");
+    auto& storage = StandardUserDefaultsStorage::standard();
+    FragmentStackView stack;
+    auto* row = new HideableFragmentWall(key, true);
+    stack.addFragment(row); // registers the default: hidden at once
+    EXPECT_EQ(stack.visibilityPriority(row), FragmentStackView::visibilityNotVisible);
+    storage.setBool(false, key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stack.visibilityPriority(row), FragmentStackView::visibilityDetachOnlyIfNecessary);
+    storage.setBool(true, key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stack.visibilityPriority(row), FragmentStackView::visibilityNotVisible);
+
+    auto* plain = new HideableFragmentWall();
+    stack.addFragment(plain);
+    EXPECT_EQ(stack.visibilityPriority(plain), FragmentStackView::visibilityMustHold);
+    EXPECT_TRUE(plain->kvoResponders.empty());
+    EXPECT_TRUE(allStoredFlagsTrue({}));
+
+    delete row; // its observers go with it
+    storage.setBool(false, key);
+    QCoreApplication::processEvents();
 }
 
 } // namespace corvantis
