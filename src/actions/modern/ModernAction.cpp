@@ -3,6 +3,7 @@
 #include "actions/RenameActionHelper.h"
 #include "actions/UnicodeText.h"
 #include "platform/Log.h"
+#include "platform/PropertyList.h"
 
 #include <algorithm>
 
@@ -24,24 +25,12 @@ namespace modernaction {
 
 bool holdsInteger(const QVariant& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    if (plist::isInteger(value))
         return true;
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double number = value.toDouble();
-        return number == double(qint64(number));
-    }
-    default:
+    if (!plist::isNumber(value))
         return false;
-    }
+    const double number = value.toDouble();
+    return number == double(qint64(number));
 }
 
 bool holdsBoolean(const QVariant& value)

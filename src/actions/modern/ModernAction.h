@@ -112,6 +112,10 @@ public:
                 parameterValueDidChange();
         });
     }
+    template <typename... V> void observeVariables(const std::shared_ptr<V>&... variables)
+    {
+        (observeVariable(variables), ...);
+    }
     // Tells the observers that the parameters changed: the action table redraws the description and
     // the main window restarts its delayed preview.
     void parameterValueDidChange();

@@ -106,10 +106,10 @@ QString RangeBasedMovingAction::transform(const QString& fragment, const QString
     const std::vector<qsizetype> boundaries = characterBoundaries(remainder);
     const auto count = qint64(boundaries.size()) - 1;
     qint64 target = m_rangeMovingParam.position->value();
-    if (m_rangeMovingParam.whichEnd->value() == WhichEndEnum::fromEnd)
-        target = count - target;
     if (target < 0 || target > count)
         return fragment;
+    if (m_rangeMovingParam.whichEnd->value() == WhichEndEnum::fromEnd)
+        target = count - target;
     const qsizetype at = boundaries[std::size_t(target)];
     RenameActionHelper::addRangeToResultNameChangeScriptInContext(at, moved.size(), output);
     return remainder.insert(at, moved);

@@ -2,6 +2,9 @@
 
 #include "actions/UnicodeText.h"
 
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -15,16 +18,25 @@ bool isAscii(const QString& text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80 && c != u'\r'; });
 }
 
-// The characters of a text as views, folded when case does not count.
-std::vector<QString> charactersOf(const QString& text, const std::vector<qsizetype>& boundaries, bool fold)
+// Whether a character of the searched text equals a character of the search text, which was folded
+// beforehand when case does not count. ASCII characters compare without building a folded copy.
+bool sameCharacter(QStringView character, QStringView wanted, bool fold)
 {
-    std::vector<QString> characters;
-    characters.reserve(boundaries.size());
-    for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
-        const QStringView character = QStringView(text).mid(boundaries[i], boundaries[i + 1] - boundaries[i]);
-        characters.push_back(fold ? caseFolded(character) : character.toString());
+    if (!fold)
+        return character == wanted;
+    if (character.size() == 1 && character[0].unicode() < 0x80)
+        return wanted.size() == 1 && character[0].toLower() == wanted[0];
+    // A short character folds into a buffer on the stack; a full folding is at most three times longer.
+    constexpr int32_t kShort = 4;
+    if (character.size() <= kShort) {
+        UChar folded[3 * kShort];
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_strFoldCase(folded, 3 * kShort, reinterpret_cast<const UChar*>(character.utf16()),
+                                             int32_t(character.size()), U_FOLD_CASE_DEFAULT, &status);
+        if (U_SUCCESS(status))
+            return QStringView(reinterpret_cast<const char16_t*>(folded), length) == wanted;
     }
-    return characters;
+    return caseFolded(character) == wanted;
 }
 
 // The character index at a UTF-16 offset that lies on a boundary.
@@ -37,6 +49,13 @@ qsizetype characterIndexAt(const std::vector<qsizetype>& boundaries, qsizetype o
 
 std::vector<TextRange> StringExtractor::allOccurrenceRanges(const QString& search, const QString& text,
                                                             bool caseInsensitive)
+{
+    return occurrencesIn(search, text, nullptr, caseInsensitive);
+}
+
+std::vector<TextRange> StringExtractor::occurrencesIn(const QString& search, const QString& text,
+                                                      const std::vector<qsizetype>* knownBoundaries,
+                                                      bool caseInsensitive)
 {
     std::vector<TextRange> ranges;
     if (search.isEmpty() || text.isEmpty())
@@ -56,12 +75,28 @@ std::vector<TextRange> StringExtractor::allOccurrenceRanges(const QString& searc
         return ranges;
     }
 
-    const std::vector<qsizetype> textBoundaries = characterBoundaries(text);
-    const std::vector<QString> haystack = charactersOf(text, textBoundaries, caseInsensitive);
-    const std::vector<QString> pattern = charactersOf(needle, characterBoundaries(needle), caseInsensitive);
+    std::vector<qsizetype> computed;
+    if (!knownBoundaries)
+        computed = characterBoundaries(text);
+    const std::vector<qsizetype>& textBoundaries = knownBoundaries ? *knownBoundaries : computed;
+    const std::vector<qsizetype> needleBoundaries = characterBoundaries(needle);
+    std::vector<QString> pattern;
+    pattern.reserve(needleBoundaries.size());
+    for (std::size_t j = 0; j + 1 < needleBoundaries.size(); ++j) {
+        const QStringView character =
+            QStringView(needle).mid(needleBoundaries[j], needleBoundaries[j + 1] - needleBoundaries[j]);
+        pattern.push_back(caseInsensitive ? caseFolded(character) : character.toString());
+    }
+    const std::size_t characters = textBoundaries.size() - 1;
     const std::size_t count = pattern.size();
-    for (std::size_t i = 0; i + count <= haystack.size();) {
-        if (std::equal(pattern.begin(), pattern.end(), haystack.begin() + qsizetype(i))) {
+    auto characterAt = [&](std::size_t i) {
+        return QStringView(text).mid(textBoundaries[i], textBoundaries[i + 1] - textBoundaries[i]);
+    };
+    for (std::size_t i = 0; i + count <= characters;) {
+        std::size_t j = 0;
+        while (j < count && sameCharacter(characterAt(i + j), pattern[j], caseInsensitive))
+            ++j;
+        if (j == count) {
             ranges.push_back({textBoundaries[i], textBoundaries[i + count] - textBoundaries[i]});
             i += count;
         } else {
@@ -87,14 +122,14 @@ StringExtractor::extractFragments(const QString& name, const RangeParam::Advance
     const auto count = qint64(boundaries.size()) - 1;
 
     auto position = [&](const RangeParam::PositionParametersSnapshot& bound) -> std::optional<qint64> {
-        const qint64 index = bound.whichEnd == WhichEndEnum::fromStart ? bound.position : count - bound.position;
-        if (index < 0 || index > count)
+        // Checked before any arithmetic, so stored values of any size cannot overflow.
+        if (bound.position < 0 || bound.position > count)
             return std::nullopt;
-        return index;
+        return bound.whichEnd == WhichEndEnum::fromStart ? bound.position : count - bound.position;
     };
     auto occurrence = [&](const RangeParam::OccurenceParametersSnapshot& bound) -> std::optional<qint64> {
         const std::optional<TextRange> found =
-            chooseOccurrence(allOccurrenceRanges(bound.string, name, bound.ignoreCase), bound.whichOccurence);
+            chooseOccurrence(occurrencesIn(bound.string, name, &boundaries, bound.ignoreCase), bound.whichOccurence);
         if (!found)
             return std::nullopt;
         const qsizetype offset =
@@ -131,6 +166,8 @@ StringExtractor::extractFragments(const QString& name, const RangeParam::Advance
             break;
         case MainAdvancedToSelectorEnum::numberOfCharacters: {
             const qint64 n = p.numberOfCharacters.numberOfCharacters;
+            if (n < 0 || n > count)
+                break;
             if (p.numberOfCharacters.forwardsOrBackwards == ForwardsOrBackwardsEnum::next) {
                 upper = *from + n;
             } else {

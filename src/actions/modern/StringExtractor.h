@@ -40,6 +40,12 @@ public:
     // occurrence, a to-bound before the from-bound) the whole name comes back as one inactive piece.
     [[nodiscard]] static std::vector<StringExtractorFragment>
     extractFragments(const QString& name, const RangeParam::AdvancedExtractionParametersSnapshot& parameters);
+
+private:
+    // The search with the text's character boundaries when the caller has them already.
+    [[nodiscard]] static std::vector<TextRange> occurrencesIn(const QString& search, const QString& text,
+                                                              const std::vector<qsizetype>* knownBoundaries,
+                                                              bool caseInsensitive);
 };
 
 } // namespace corvantis

@@ -177,7 +177,7 @@ TEST(ModernAction, ObservedChangesReachTheObserverButLoadingDoesNot)
 
     changes.clear();
     const auto variable = makeVariable(QString());
-    action->observeVariable(variable);
+    action->observeVariables(variable, makeVariable(0));
     EXPECT_TRUE(changes.contains(u"parameterList"_s));
     changes.clear();
     action.reset();

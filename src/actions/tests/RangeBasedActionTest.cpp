@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -107,6 +109,10 @@ TEST(StringExtractor, CutsNamesIntoInactiveAndActivePieces)
     emptySearch.fromOccurence.string.clear();
     Snapshot negative = fromTwoToEnd;
     negative.fromPosition.position = -1;
+    Snapshot hugeFromEnd = startToTwoFromEnd;
+    hugeFromEnd.toPosition.position = std::numeric_limits<qint64>::min();
+    Snapshot hugeCount = nextTwoAfterC;
+    hugeCount.numberOfCharacters.numberOfCharacters = std::numeric_limits<qint64>::max();
 
     const Row rows[] = {
         {"from 2 to the end", u"abcdef"_s, fromTwoToEnd, u"ab|[cdef]"_s},
@@ -125,6 +131,8 @@ TEST(StringExtractor, CutsNamesIntoInactiveAndActivePieces)
         {"empty search text", u"a-b-c"_s, emptySearch, u"a-b-c"_s},
         {"empty name", QString(), Snapshot(), u"[]"_s},
         {"negative position", u"abcdef"_s, negative, u"abcdef"_s},
+        {"huge position from the end", u"abcdef"_s, hugeFromEnd, u"abcdef"_s},
+        {"huge count", u"abcdef"_s, hugeCount, u"abcdef"_s},
         {"combining mark and flag count once", u"e\u0301\U0001F1E9\U0001F1EAxyz"_s, positions(1, start, 2, end),
          u"e\u0301|[\U0001F1E9\U0001F1EAx]|yz"_s},
     };
@@ -148,6 +156,7 @@ TEST(StringExtractor, FindsOccurrencesCharacterByCharacter)
     // A decomposed search text finds the composed letter; a bare accent never matches inside a character.
     EXPECT_EQ(StringExtractor::allOccurrenceRanges(u"e\u0301"_s, u"caf\u00e9 \u00e9"_s, false), (Ranges{{3, 1}, {5, 1}}));
     EXPECT_TRUE(StringExtractor::allOccurrenceRanges(u"e"_s, u"e\u0301"_s, false).empty());
+    EXPECT_TRUE(StringExtractor::allOccurrenceRanges(u"\n"_s, u"a\r\nb"_s, false).empty());
     // Full case folding, and right-to-left text by its stored order.
     EXPECT_EQ(StringExtractor::allOccurrenceRanges(u"STRASSE"_s, u"Stra\u00dfe strasse"_s, true), (Ranges{{7, 7}}));
     EXPECT_EQ(StringExtractor::allOccurrenceRanges(u"\u00c9T\u00c9"_s, u"\u00e9t\u00e9"_s, true), (Ranges{{0, 3}}));

@@ -34,26 +34,4 @@ std::optional<QJsonValue> jsonFragmentFromText(const QString& text)
     return document.array().at(0);
 }
 
-bool isIntegerType(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isNumberType(const QVariant& value)
-{
-    return isIntegerType(value) || value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
-}
-
 } // namespace corvantis::defaultsvariable

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "toolkit/commons/KVOResponder.h"
 #include "toolkit/commons/RawRepresentable.h"
@@ -29,9 +30,6 @@ void logWriteFailure(const QString& key, const QString& reason);
 // is not exactly one JSON value).
 [[nodiscard]] QString jsonFragmentText(const QJsonValue& value);
 [[nodiscard]] std::optional<QJsonValue> jsonFragmentFromText(const QString& text);
-
-[[nodiscard]] bool isIntegerType(const QVariant& value);
-[[nodiscard]] bool isNumberType(const QVariant& value);
 
 } // namespace defaultsvariable
 
@@ -121,15 +119,15 @@ template <typename T> struct DefaultsPlainForm {
         if constexpr (std::same_as<T, bool>) {
             if (stored.typeId() == QMetaType::Bool)
                 return stored.toBool();
-            if (defaultsvariable::isIntegerType(stored) && (stored.toLongLong() == 0 || stored.toLongLong() == 1))
+            if (plist::isInteger(stored) && (stored.toLongLong() == 0 || stored.toLongLong() == 1))
                 return stored.toLongLong() == 1;
             return std::nullopt;
         } else if constexpr (std::integral<T>) {
-            if (defaultsvariable::isIntegerType(stored))
+            if (plist::isInteger(stored))
                 return T(stored.toLongLong());
             return std::nullopt;
         } else if constexpr (std::floating_point<T>) {
-            if (defaultsvariable::isNumberType(stored))
+            if (plist::isNumber(stored))
                 return T(stored.toDouble());
             return std::nullopt;
         } else {
@@ -147,7 +145,7 @@ template <RawRepresentableEnum E> struct DefaultsRawForm {
     static QVariant encode(E value) { return QVariant(rawValue(value)); }
     static std::optional<E> decode(const QVariant& stored)
     {
-        if (!defaultsvariable::isIntegerType(stored))
+        if (!plist::isInteger(stored))
             return std::nullopt;
         return enumFromRawValue<E>(stored.toLongLong());
     }
@@ -200,6 +198,7 @@ template <typename U> struct DefaultsNillableJsonForm {
 // nobody itself: every change of the key, this variable's own sets included, comes back as one
 // notification through the store's per-key change signal, on the main thread. A stored value that
 // the variable cannot read as its type reads as the fallback (the initial value) and is logged.
+// Make and use it on the main thread, where the store delivers its change signal.
 template <typename T, typename Form = DefaultsPlainForm<T>>
 class UserDefaultsVariable : public ReadWriteVariableType<T> {
 public:

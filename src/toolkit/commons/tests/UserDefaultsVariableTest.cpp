@@ -1,3 +1,4 @@
+#include "toolkit/commons/ColorReadWriteDefaultVariable.h"
 #include "toolkit/commons/UserDefaultsVariable.h"
 
 #include "platform/UserDefaults.h"
@@ -13,6 +14,27 @@
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
+
+// A stand-in colour archived as "r,g,b".
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+template <> struct ColorArchiving<Rgb> {
+    static QByteArray archive(const Rgb& c)
+    {
+        return QByteArray::number(c.r) + ',' + QByteArray::number(c.g) + ',' + QByteArray::number(c.b);
+    }
+    static std::optional<Rgb> unarchive(const QByteArray& data)
+    {
+        const QList<QByteArray> parts = data.split(',');
+        if (parts.size() != 3)
+            return std::nullopt;
+        return Rgb{parts[0].toInt(), parts[1].toInt(), parts[2].toInt()};
+    }
+};
 
 enum class Pane { simple = 0, custom = 1, night = 2 };
 template <> struct RawRepresentation<Pane> {
@@ -122,6 +144,24 @@ TEST_F(UserDefaultsVariableTest, ListenersEndWithTheirContextAndResponderFiresIm
                            });
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], QVariant(false));
+}
+
+TEST_F(UserDefaultsVariableTest, AColourIsReadOnceAtCreationAndWrittenAfterItsListenersRan)
+{
+    UserDefaults::standard().setObject(u"damaged"_s, QByteArray("not a colour"));
+    ColorReadWriteDefaultVariable<Rgb> damaged(u"damaged"_s, Rgb{1, 2, 3});
+    EXPECT_EQ(damaged.value(), (Rgb{1, 2, 3}));
+
+    ColorReadWriteDefaultVariable<Rgb> highlight(u"highlightColor"_s, Rgb{9, 9, 9});
+    EXPECT_EQ(highlight.value(), (Rgb{9, 9, 9}));
+    QVariant storedWhenCalled;
+    highlight.addColdListener([&](const Rgb&) { storedWhenCalled = UserDefaults::standard().object(u"highlightColor"_s); });
+    highlight.setValue(Rgb{10, 20, 30});
+    EXPECT_FALSE(storedWhenCalled.isValid());
+    EXPECT_EQ(UserDefaults::standard().object(u"highlightColor"_s), QVariant(QByteArray("10,20,30")));
+
+    ColorReadWriteDefaultVariable<Rgb> again(u"highlightColor"_s, Rgb{});
+    EXPECT_EQ(again.value(), (Rgb{10, 20, 30}));
 }
 
 } // namespace corvantis
