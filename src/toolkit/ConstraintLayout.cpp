@@ -18,6 +18,9 @@ constexpr double geometryStrength = 999;
 // Below every priority a panel uses, so a fitting size only shrinks what nothing else holds.
 constexpr double fittingStrength = 49;
 constexpr double keepFrameStrength = 1;
+// The minimum size holds what is stronger than a window that keeps its size (500): content keeps
+// its compression resistance (750), while preferred widths at 250 may give way.
+constexpr double minimumStrength = 499;
 
 using solver::Expression;
 using solver::Variable;
@@ -378,7 +381,7 @@ QSize ConstraintLayout::minimumSize() const
     if (!self->isRoot())
         return {0, 0};
     if (!m_engine->minimum || m_engine->dirty)
-        m_engine->minimum = m_engine->solveWith(geometryStrength, 0, 0);
+        m_engine->minimum = m_engine->solveWith(minimumStrength, 0, 0);
     return *m_engine->minimum;
 }
 

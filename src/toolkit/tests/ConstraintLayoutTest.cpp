@@ -118,3 +118,39 @@ TEST(ConstraintLayout, ConflictsAndForeignViewsAreLoggedAndLeftOut)
 }
 
 } // namespace corvantis
+
+#include "toolkit/LayoutConstraintMaker.h"
+#include "toolkit/Walls.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+namespace corvantis {
+
+TEST(ConstraintLayout, ARootUnderAQtLayoutFollowsItsContent)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* wall = new Wall();
+    column->addWidget(wall);
+    auto* label = new QLabel(u"Short"_s);
+    addSubview(wall, label, [](LayoutConstraintMaker& m) {
+        using D = SmartLayoutDirectionsType;
+        m.superview().smartAlign(D::top, 8).smartAlign(D::left, 8).smartAlign(D::bottom, -8);
+        m.superview().align(LayoutAttribute::Right, LayoutAttribute::Right, -8);
+    });
+    window.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(label->geometry(), QRect(8, 8, wall->width() - 16, wall->height() - 16));
+
+    // A longer text asks for a new layout; the window grows to the new fitting size.
+    label->setText(u"A much longer text than before"_s);
+    for (int pass = 0; pass < 3; ++pass) // the wall's layout, then the window's
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    EXPECT_GE(window.width(), label->sizeHint().width() + 16);
+    EXPECT_EQ(label->width(), wall->width() - 16);
+}
+
+} // namespace corvantis

@@ -26,7 +26,39 @@ QImage render(QWidget& widget)
     return image;
 }
 
+// A brick that records the sizes it was given.
+class SizedBrick : public QCheckBox, public BrickType {
+public:
+    QStringList sizes;
+    BrickType& small() override
+    {
+        sizes << u"small"_s;
+        return *this;
+    }
+    BrickType& mini() override
+    {
+        sizes << u"mini"_s;
+        return *this;
+    }
+};
+
 } // namespace
+
+TEST(BricksFactory, GivesBricksTheSmallAndTheMiniSize)
+{
+    Wall wall;
+    auto* regular = new SizedBrick();
+    wall.factory()->place(regular);
+    wall.factory()->brickSize = BrickSize::mini;
+    auto* mini = new SizedBrick();
+    wall.factory()->place(mini);
+    wall.factory()->brickSize = BrickSize::small;
+    auto* small = new SizedBrick();
+    wall.factory()->place(small);
+    EXPECT_TRUE(regular->sizes.isEmpty());
+    EXPECT_EQ(mini->sizes, QStringList{u"mini"_s});
+    EXPECT_EQ(small->sizes, QStringList{u"small"_s});
+}
 
 TEST(Wall, DrawsBackgroundAndBordersWithTopAtTheLargestY)
 {
