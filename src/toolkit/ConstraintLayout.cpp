@@ -32,7 +32,20 @@ struct ViewVariables {
     double lastBaseline = 0;
     int horizontal = 0; // constraints bearing on each axis
     int vertical = 0;
+    // What the intrinsic-size constraints were made from, so a changed size hint replaces only them.
+    QSizeF intrinsic;
+    float priorities[4] = {0, 0, 0, 0};
+    std::vector<solver::Constraint> intrinsicConstraints;
 };
+
+void readIntrinsic(const QWidget* view, QSizeF& intrinsic, float (&priorities)[4])
+{
+    intrinsic = intrinsicContentSize(view);
+    priorities[0] = contentCompressionResistancePriority(view, Qt::Horizontal);
+    priorities[1] = contentHuggingPriority(view, Qt::Horizontal);
+    priorities[2] = contentCompressionResistancePriority(view, Qt::Vertical);
+    priorities[3] = contentHuggingPriority(view, Qt::Vertical);
+}
 
 bool isHorizontal(LayoutAttribute attribute)
 {
@@ -69,7 +82,8 @@ struct ConstraintLayout::Engine {
     solver::Solver solver;
     std::unordered_map<const QWidget*, ViewVariables> views;
     std::vector<QWidget*> walkOrder;
-    bool dirty = true;
+    bool dirty = true;         // the constraints or the views changed: rebuild
+    bool metricsDirty = false; // only size hints may have changed
     double width = 0;
     double height = 0;
     std::optional<QSize> fitting;
@@ -110,21 +124,61 @@ struct ConstraintLayout::Engine {
             solver.addConstraint(
                 {vars.height, solver::Relation::Equal, double(view->height()), keepFrameStrength});
         }
-        const QSizeF intrinsic = intrinsicContentSize(view);
-        const auto addIntrinsic = [&](const Variable& size, double value, Qt::Orientation orientation) {
-            if (value < 0)
-                return;
-            solver.addConstraint({size, solver::Relation::GreaterOrEqual, value,
-                                  contentCompressionResistancePriority(view, orientation)});
-            solver.addConstraint(
-                {size, solver::Relation::LessOrEqual, value, contentHuggingPriority(view, orientation)});
-            (orientation == Qt::Horizontal ? vars.horizontal : vars.vertical) += 2;
-        };
-        addIntrinsic(vars.width, intrinsic.width(), Qt::Horizontal);
-        addIntrinsic(vars.height, intrinsic.height(), Qt::Vertical);
+        readIntrinsic(view, vars.intrinsic, vars.priorities);
+        addIntrinsicConstraints(vars);
         vars.firstBaseline = firstBaselineOffsetFromTop(view);
         vars.lastBaseline = lastBaselineOffsetFromBottom(view);
         return vars;
+    }
+
+    void addIntrinsicConstraints(ViewVariables& vars)
+    {
+        const auto add = [&](const Variable& size, double value, float compression, float hugging,
+                             int& axis) {
+            if (value < 0)
+                return;
+            const solver::Constraint atLeast(size, solver::Relation::GreaterOrEqual, value, compression);
+            const solver::Constraint atMost(size, solver::Relation::LessOrEqual, value, hugging);
+            solver.addConstraint(atLeast);
+            solver.addConstraint(atMost);
+            vars.intrinsicConstraints.insert(vars.intrinsicConstraints.end(), {atLeast, atMost});
+            axis += 2;
+        };
+        add(vars.width, vars.intrinsic.width(), vars.priorities[0], vars.priorities[1], vars.horizontal);
+        add(vars.height, vars.intrinsic.height(), vars.priorities[2], vars.priorities[3], vars.vertical);
+    }
+
+    // Replaces the intrinsic-size constraints of the views whose size hints changed; a changed
+    // baseline or a deleted view needs a rebuild.
+    void refreshMetrics()
+    {
+        metricsDirty = false;
+        for (auto& [key, vars] : views) {
+            if (key == root)
+                continue;
+            if (!vars.view) {
+                rebuild();
+                return;
+            }
+            QSizeF intrinsic;
+            float priorities[4];
+            readIntrinsic(vars.view, intrinsic, priorities);
+            if (intrinsic == vars.intrinsic && std::equal(priorities, priorities + 4, vars.priorities))
+                continue;
+            if (firstBaselineOffsetFromTop(vars.view) != vars.firstBaseline ||
+                lastBaselineOffsetFromBottom(vars.view) != vars.lastBaseline) {
+                rebuild();
+                return;
+            }
+            for (const solver::Constraint& constraint : vars.intrinsicConstraints)
+                solver.removeConstraint(constraint);
+            vars.horizontal -= vars.intrinsic.width() >= 0 ? 2 : 0;
+            vars.vertical -= vars.intrinsic.height() >= 0 ? 2 : 0;
+            vars.intrinsicConstraints.clear();
+            vars.intrinsic = intrinsic;
+            std::copy(priorities, priorities + 4, vars.priorities);
+            addIntrinsicConstraints(vars);
+        }
     }
 
     Expression expressionFor(QWidget* view, LayoutAttribute attribute)
@@ -217,12 +271,15 @@ struct ConstraintLayout::Engine {
                 logLine("[Layout] conflicting constraint dropped: %@", constraint->description());
         }
         dirty = false;
+        metricsDirty = false;
     }
 
     void ensureBuilt()
     {
         if (dirty)
             rebuild();
+        else if (metricsDirty)
+            refreshMetrics();
     }
 
     QSize solveWith(double strength, double w, double h)
@@ -370,7 +427,7 @@ QSize ConstraintLayout::sizeHint() const
     auto* self = const_cast<ConstraintLayout*>(this);
     if (!self->isRoot())
         return {-1, -1};
-    if (!m_engine->fitting || m_engine->dirty)
+    if (!m_engine->fitting || m_engine->dirty || m_engine->metricsDirty)
         m_engine->fitting = m_engine->solveWith(fittingStrength, 0, 0);
     return *m_engine->fitting;
 }
@@ -380,7 +437,7 @@ QSize ConstraintLayout::minimumSize() const
     auto* self = const_cast<ConstraintLayout*>(this);
     if (!self->isRoot())
         return {0, 0};
-    if (!m_engine->minimum || m_engine->dirty)
+    if (!m_engine->minimum || m_engine->dirty || m_engine->metricsDirty)
         m_engine->minimum = m_engine->solveWith(minimumStrength, 0, 0);
     return *m_engine->minimum;
 }
@@ -399,13 +456,23 @@ void ConstraintLayout::setGeometry(const QRect& rect)
 
 void ConstraintLayout::invalidate()
 {
+    // Qt calls this when a size hint changed below; the constraints themselves are as they were.
     ConstraintLayout* root = rootLayout();
-    m_engine->dirty = true;
+    m_engine->metricsDirty = true;
     m_engine->fitting.reset();
     m_engine->minimum.reset();
     QLayout::invalidate();
     if (root != this)
         root->invalidate();
+}
+
+void ConstraintLayout::invalidateStructure()
+{
+    ConstraintLayout* root = rootLayout();
+    m_engine->dirty = true;
+    if (root != this)
+        root->invalidateStructure();
+    invalidate();
 }
 
 bool ConstraintLayout::eventFilter(QObject* watched, QEvent* event)
@@ -417,7 +484,7 @@ bool ConstraintLayout::eventFilter(QObject* watched, QEvent* event)
         auto* child =
             event->type() == QEvent::ParentChange ? nullptr : static_cast<QChildEvent*>(event)->child();
         if (!child || child->isWidgetType())
-            invalidate();
+            invalidateStructure();
     }
     return QLayout::eventFilter(watched, event);
 }

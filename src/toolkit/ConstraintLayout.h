@@ -51,7 +51,10 @@ public:
         return Qt::Horizontal | Qt::Vertical;
     }
     void setGeometry(const QRect& rect) override;
+    // A size hint changed: only intrinsic sizes are read again.
     void invalidate() override;
+    // Constraints, subviews or stack rows changed: the root gathers everything again.
+    void invalidateStructure();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -24,7 +24,7 @@ FragmentStackView::FragmentStackView(QWidget* parent)
 void FragmentStackView::relayout()
 {
     if (auto* layout = ConstraintLayout::ensure(this))
-        layout->invalidate();
+        layout->invalidateStructure();
 }
 
 void FragmentStackView::setOrientation(Qt::Orientation orientation)

@@ -48,7 +48,7 @@ void invalidateLayoutOf(QWidget* view)
 {
     for (QWidget* widget = view; widget; widget = widget->parentWidget()) {
         if (auto* layout = qobject_cast<ConstraintLayout*>(widget->layout())) {
-            layout->invalidate();
+            layout->invalidateStructure();
             return;
         }
         if (widget->isWindow())
