@@ -146,6 +146,30 @@ TEST(LayoutRecipes, SolvedFramesOfALabelledColumn)
     EXPECT_EQ(p.root.height(), p.input1->geometry().bottom() + 1 + 2);
 }
 
+TEST(LayoutRecipes, SolvedFramesOfACentredFieldAndARow)
+{
+    Panel centred;
+    applyLayoutDirectives(centeredFieldAtTopRecipe(Tag::label(), Tag::input(), Tag::label1(), 60, 200), &centred.root);
+    centred.root.resize(560, centred.root.sizeHint().height());
+    layoutSubtreeIfNeeded(&centred.root);
+    EXPECT_EQ(centred.input->geometry().left(), 180);
+    EXPECT_EQ(centred.input->geometry().width(), 200);
+    EXPECT_EQ(centred.input->geometry().top(), 8);
+    EXPECT_EQ(centred.root.height(), centred.input->height() + 8 + 2);
+    EXPECT_EQ(centred.label->geometry().right() + 1, 180 - 8);
+    EXPECT_EQ(centred.label1->geometry().left(), 380 + 8);
+    EXPECT_EQ(centred.label1->width(), 60);
+
+    Panel row;
+    applyLayoutDirectives(labelAndControlRowRecipe(Tag::label(), Tag::input()), &row.root);
+    row.root.resize(400, row.root.sizeHint().height());
+    layoutSubtreeIfNeeded(&row.root);
+    EXPECT_EQ(row.label->geometry().topLeft(), QPoint(20, 8));
+    EXPECT_EQ(row.input->geometry().left(), row.label->geometry().right() + 1 + 8);
+    EXPECT_EQ(row.input->geometry().right() + 1, 400 - 8);
+    EXPECT_NEAR(row.input->geometry().center().y(), row.label->geometry().center().y(), 1); // half pixels round
+}
+
 TEST(LayoutDirectives, BlocksAndChains)
 {
     Panel p;
