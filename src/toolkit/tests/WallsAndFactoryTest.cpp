@@ -119,6 +119,26 @@ TEST(Wall, EndOfLifeBagRunsItsCallbacksWithADebugLine)
     EXPECT_TRUE(log.contains(u"disposing of end of life bag"_s));
 }
 
+TEST(Wall, EmbedsAViewAndMakesSubWalls)
+{
+    test::LogCapture log;
+    debuglog::g_loggingEnabled = true;
+    Wall wall;
+    wall.resize(300, 120);
+    auto* content = new QWidget();
+    new QWidget(content);
+    new QWidget(content);
+    wall.embed(content);
+    debuglog::g_loggingEnabled = false;
+    EXPECT_TRUE(log.contains(u"new view subview count: 2"_s));
+
+    Wall* sub = wall.makeSubWall();
+    addLayoutConstraints(sub, [](LayoutConstraintMaker& m) { m.widthEqual(100); });
+    layoutSubtreeIfNeeded(&wall);
+    EXPECT_EQ(content->geometry(), QRect(0, 0, 300, 120));
+    EXPECT_EQ(sub->geometry(), QRect(100, 0, 100, 120));
+}
+
 TEST(BricksFactory, ResolvesInsetsAndSizesThroughEnclosingWalls)
 {
     Wall outer;
