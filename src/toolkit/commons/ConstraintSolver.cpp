@@ -427,15 +427,16 @@ struct Solver::Impl {
         return row;
     }
 
-    // The basic rows that hold a symbol, in symbol order so that ties break the same way every run.
-    std::vector<std::map<Symbol, Row>::iterator> rowsHolding(Symbol symbol)
+    // The basic rows that hold a symbol; sorted by symbol where ties must break the same way every run.
+    std::vector<std::map<Symbol, Row>::iterator> rowsHolding(Symbol symbol, bool sorted = true)
     {
         std::vector<std::map<Symbol, Row>::iterator> result;
         auto column = columns.find(symbol.id);
         if (column == columns.end())
             return result;
         std::vector<std::uint64_t> ids(column->second.begin(), column->second.end());
-        std::sort(ids.begin(), ids.end());
+        if (sorted)
+            std::sort(ids.begin(), ids.end());
         result.reserve(ids.size());
         for (const std::uint64_t id : ids)
             result.push_back(rows.find(Symbol{id, Kind::Invalid}));
@@ -444,7 +445,7 @@ struct Solver::Impl {
 
     void substitute(Symbol symbol, const Row& row)
     {
-        for (auto it : rowsHolding(symbol)) {
+        for (auto it : rowsHolding(symbol, false)) {
             const Symbol basic = it->first;
             Row& basicRow = it->second;
             const double coefficient = basicRow.coefficientFor(symbol);
