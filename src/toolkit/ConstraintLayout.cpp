@@ -81,7 +81,7 @@ struct ConstraintLayout::Engine {
     QWidget* root = nullptr;
     solver::Solver solver;
     std::unordered_map<const QWidget*, ViewVariables> views;
-    std::vector<QWidget*> walkOrder;
+    std::vector<QPointer<QWidget>> walkOrder; // views go away between rebuilds
     bool dirty = true;         // the constraints or the views changed: rebuild
     bool metricsDirty = false; // only size hints may have changed
     double width = 0;
@@ -218,7 +218,7 @@ struct ConstraintLayout::Engine {
 
     void collect(QWidget* view, LayoutConstraintList& constraints)
     {
-        walkOrder.push_back(view);
+        walkOrder.emplace_back(view);
         const LayoutConstraintList held = constraintsHeldBy(view);
         constraints.insert(constraints.end(), held.begin(), held.end());
         if (auto* generator = dynamic_cast<ConstraintGenerator*>(view)) {
@@ -233,7 +233,7 @@ struct ConstraintLayout::Engine {
                 // Laid out by Qt inside: only its own constraints count.
                 const LayoutConstraintList own = constraintsHeldBy(child);
                 constraints.insert(constraints.end(), own.begin(), own.end());
-                walkOrder.push_back(child);
+                walkOrder.emplace_back(child);
                 continue;
             }
             collect(child, constraints);
@@ -318,7 +318,7 @@ struct ConstraintLayout::Engine {
         solver.suggestValue(r.height, h);
         solver.updateVariables();
         for (QWidget* view : walkOrder) {
-            if (view == root)
+            if (!view || view == root)
                 continue;
             auto it = views.find(view);
             if (it == views.end())
