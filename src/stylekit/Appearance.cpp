@@ -5,6 +5,9 @@
 
 namespace corvantis {
 
-bool isInDarkMode() { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; }
+bool isInDarkMode()
+{
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
 
 } // namespace corvantis

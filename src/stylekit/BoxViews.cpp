@@ -19,13 +19,25 @@ void paintBounds(QWidget& view, void (*drawing)(QPainter&, const QRectF&))
 
 } // namespace
 
-void CategoryActionBoxView::paintEvent(QPaintEvent*) { paintBounds(*this, GradientDrawingHelper::drawCategoryAndActionRect); }
+void CategoryActionBoxView::paintEvent(QPaintEvent*)
+{
+    paintBounds(*this, GradientDrawingHelper::drawCategoryAndActionRect);
+}
 
-void ProcessBoxView::paintEvent(QPaintEvent*) { paintBounds(*this, GradientDrawingHelper::drawProcessRect); }
+void ProcessBoxView::paintEvent(QPaintEvent*)
+{
+    paintBounds(*this, GradientDrawingHelper::drawProcessRect);
+}
 
-void BottomBoxView::paintEvent(QPaintEvent*) { paintBounds(*this, GradientDrawingHelper::drawBottomRect); }
+void BottomBoxView::paintEvent(QPaintEvent*)
+{
+    paintBounds(*this, GradientDrawingHelper::drawBottomRect);
+}
 
-void GradientButtonView::paintEvent(QPaintEvent*) { paintBounds(*this, GradientDrawingHelper::drawMultiStepControlRect); }
+void GradientButtonView::paintEvent(QPaintEvent*)
+{
+    paintBounds(*this, GradientDrawingHelper::drawMultiStepControlRect);
+}
 
 void RoundedRectangleView::paintEvent(QPaintEvent*)
 {
@@ -33,6 +45,9 @@ void RoundedRectangleView::paintEvent(QPaintEvent*)
                                       : CVTSVersion10StyleKit::drawRoundedRectangleViewWithFrame);
 }
 
-void FancyBackgroundTabView::paintEvent(QPaintEvent*) { paintBounds(*this, GradientDrawingHelper::drawStackedView); }
+void FancyBackgroundTabView::paintEvent(QPaintEvent*)
+{
+    paintBounds(*this, GradientDrawingHelper::drawStackedView);
+}
 
 } // namespace corvantis

@@ -16,15 +16,21 @@ namespace corvantis {
 
 namespace {
 
-QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
-QColor grey(double w) { return rgb(w, w, w); }
+QColor rgb(double r, double g, double b)
+{
+    return QColor::fromRgbF(float(r), float(g), float(b));
+}
+QColor grey(double w)
+{
+    return rgb(w, w, w);
+}
 
 // Blending towards black scales each component by (1 - fraction).
 QColor blendedTowardsBlack(const QColor& color, double fraction)
 {
     const double keep = 1.0 - fraction;
-    return QColor::fromRgbF(float(color.redF() * keep), float(color.greenF() * keep), float(color.blueF() * keep),
-                            color.alphaF());
+    return QColor::fromRgbF(float(color.redF() * keep), float(color.greenF() * keep),
+                            float(color.blueF() * keep), color.alphaF());
 }
 
 QColor withSaturation(const QColor& color, double saturation)
@@ -102,7 +108,10 @@ const Palette& palette()
     return instance;
 }
 
-void prepare(QPainter& painter) { painter.setRenderHint(QPainter::Antialiasing); }
+void prepare(QPainter& painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+}
 
 // An invalid colour keeps the painter's brush, as a missing colour keeps the context's fill.
 void fill(QPainter& painter, const QPainterPath& path, const QColor& color)
@@ -142,7 +151,8 @@ void strokeRect(QPainter& painter, const QRectF& rect, const QColor& color, qrea
 
 // A gradient drawn into a path at an angle in degrees (0 runs left to right, 90 bottom to top), its
 // ends on the path's bounds.
-void fillGradient(QPainter& painter, const QPainterPath& path, const QGradientStops& stops, qreal angleDegrees)
+void fillGradient(QPainter& painter, const QPainterPath& path, const QGradientStops& stops,
+                  qreal angleDegrees)
 {
     prepare(painter);
     const QRectF bounds = path.boundingRect();
@@ -150,7 +160,8 @@ void fillGradient(QPainter& painter, const QPainterPath& path, const QGradientSt
     const QPointF direction(std::cos(radians), std::sin(radians));
     const qreal halfLength =
         (std::abs(direction.x()) * bounds.width() + std::abs(direction.y()) * bounds.height()) / 2.0;
-    QLinearGradient gradient(bounds.center() - direction * halfLength, bounds.center() + direction * halfLength);
+    QLinearGradient gradient(bounds.center() - direction * halfLength,
+                             bounds.center() + direction * halfLength);
     gradient.setStops(stops);
     painter.fillPath(path, gradient);
 }
@@ -290,7 +301,8 @@ QPainterPath continuousSquare(const QRectF& rect, qreal extent)
 
 // A gear outline: teeth with flat tips and straight flanks, roots following the root circle, fitted
 // to the given extents.
-QPainterPath gearOutline(const QRectF& extents, qreal tipRadius, qreal rootRadius, int teeth, qreal phaseDegrees)
+QPainterPath gearOutline(const QRectF& extents, qreal tipRadius, qreal rootRadius, int teeth,
+                         qreal phaseDegrees)
 {
     const qreal pitch = 360.0 / teeth;
     const qreal tipHalf = pitch * 0.21;
@@ -310,7 +322,8 @@ QPainterPath gearOutline(const QRectF& extents, qreal tipRadius, qreal rootRadiu
         path.lineTo(at(tipRadius, angle + tipHalf));
         path.lineTo(at(rootRadius, angle + rootHalf));
     }
-    appendArc(path, {0, 0}, rootRadius, phaseDegrees - pitch + rootHalf + 360.0, phaseDegrees - rootHalf + 360.0);
+    appendArc(path, {0, 0}, rootRadius, phaseDegrees - pitch + rootHalf + 360.0,
+              phaseDegrees - rootHalf + 360.0);
     path.closeSubpath();
     const QRectF bounds = path.boundingRect();
     QTransform fit;
@@ -332,7 +345,8 @@ QPainterPath gearWithHole(const QRectF& extents, qreal tipRadius, qreal rootRadi
 template <typename Draw>
 void resizable(QPainter& painter, const QRectF& frame, ResizingBehavior behavior, QSizeF canvas, Draw draw)
 {
-    const QRectF resized = CVTSVersion10StyleKit::applyResizingBehavior(behavior, QRectF(QPointF(0, 0), canvas), frame);
+    const QRectF resized =
+        CVTSVersion10StyleKit::applyResizingBehavior(behavior, QRectF(QPointF(0, 0), canvas), frame);
     // A frame of no width or height shrinks the drawing to nothing.
     if (resized.width() == 0 || resized.height() == 0)
         return;
@@ -402,8 +416,14 @@ void placePresetSymbol(QPainter& painter, const QRectF& box, bool upsideDown, bo
     painter.restore();
 }
 
-QRectF presetMenuItemRect(const QRectF& f) { return {f.x() + 1, f.y() + 1, f.width() - 2, f.height() - 2}; }
-QRectF presetMenuSymbolBox(const QRectF& f) { return {f.x() + 3, f.y() + f.height() - 22, 20, 20}; }
+QRectF presetMenuItemRect(const QRectF& f)
+{
+    return {f.x() + 1, f.y() + 1, f.width() - 2, f.height() - 2};
+}
+QRectF presetMenuSymbolBox(const QRectF& f)
+{
+    return {f.x() + 3, f.y() + f.height() - 22, 20, 20};
+}
 
 void drawCube(QPainter& painter, const QColor& color)
 {
@@ -468,45 +488,162 @@ QIcon makeIcon(QSizeF size, bool flipped, IconDrawing draw)
 
 namespace CVTSVersion10StyleKit {
 
-const QColor& selectionBlue() { return palette().selectionBlue; }
-const QColor& clearGradientStart() { return palette().clearGradientStart; }
-const QColor& clearGradientEnd() { return palette().clearGradientEnd; }
-const QColor& borderColor() { return palette().borderColor; }
-const QColor& darkerBorder() { return palette().darkerBorder; }
-const QColor& actionTableSelectionFill() { return palette().actionTableSelectionFill; }
-const QColor& actionTableSelectionStroke() { return palette().actionTableSelectionStroke; }
-const QColor& actionTableTextMainColor() { return palette().actionTableTextMainColor; }
-const QColor& actionTableTextSecondaryColor() { return palette().actionTableTextSecondaryColor; }
-const QColor& actionTableTextMainColorSelected() { return palette().actionTableTextMainColorSelected; }
-const QColor& actionTableTextSecondaryColorSelected() { return palette().actionTableTextSecondaryColorSelected; }
-const QColor& color2() { return palette().color2; }
-const QColor& darkModeBorderColor() { return palette().darkModeBorderColor; }
-const QColor& darkModeDarkerBorderColor() { return palette().darkModeDarkerBorderColor; }
-const QColor& actionGroupABackground() { return palette().actionGroupABackground; }
-const QColor& actionGroupAFrame() { return palette().actionGroupAFrame; }
-const QColor& actionGroupBBackground() { return palette().actionGroupBBackground; }
-const QColor& actionGroupBFrame() { return palette().actionGroupBFrame; }
-const QColor& actionGroupCBackground() { return palette().actionGroupCBackground; }
-const QColor& actionGroupCFrame() { return palette().actionGroupCFrame; }
-const QColor& actionGroupDBackground() { return palette().actionGroupDBackground; }
-const QColor& actionGroupDFrame() { return palette().actionGroupDFrame; }
-const QColor& slavedColor() { return palette().slavedColor; }
-const QColor& n10() { return palette().n10; }
-const QColor& n6() { return palette().n6; }
-const QColor& n4() { return palette().n4; }
-const QColor& n3() { return palette().n3; }
-const QColor& n2() { return palette().n2; }
-const QColor& n1() { return palette().n1; }
-const QColor& n0() { return palette().n0; }
-const QColor& commandTitle() { return palette().commandTitle; }
-const QColor& commandByLine() { return palette().commandByLine; }
-const QColor& commandSearchFieldInactive() { return palette().commandSearchFieldInactive; }
-const QColor& commandSearchFieldActive() { return palette().commandSearchFieldActive; }
-const QColor& commandHighlightedTitle() { return palette().commandHighlightedTitle; }
-const QColor& commandHighlightedByLine() { return palette().commandHighlightedByLine; }
-const QColor& commandHighlightedButDisabled() { return palette().commandHighlightedButDisabled; }
-const QColor& commandWindowBackgroundColor() { return palette().commandWindowBackgroundColor; }
-const QGradientStops& clearGradient() { return palette().clearGradient; }
+const QColor& selectionBlue()
+{
+    return palette().selectionBlue;
+}
+const QColor& clearGradientStart()
+{
+    return palette().clearGradientStart;
+}
+const QColor& clearGradientEnd()
+{
+    return palette().clearGradientEnd;
+}
+const QColor& borderColor()
+{
+    return palette().borderColor;
+}
+const QColor& darkerBorder()
+{
+    return palette().darkerBorder;
+}
+const QColor& actionTableSelectionFill()
+{
+    return palette().actionTableSelectionFill;
+}
+const QColor& actionTableSelectionStroke()
+{
+    return palette().actionTableSelectionStroke;
+}
+const QColor& actionTableTextMainColor()
+{
+    return palette().actionTableTextMainColor;
+}
+const QColor& actionTableTextSecondaryColor()
+{
+    return palette().actionTableTextSecondaryColor;
+}
+const QColor& actionTableTextMainColorSelected()
+{
+    return palette().actionTableTextMainColorSelected;
+}
+const QColor& actionTableTextSecondaryColorSelected()
+{
+    return palette().actionTableTextSecondaryColorSelected;
+}
+const QColor& color2()
+{
+    return palette().color2;
+}
+const QColor& darkModeBorderColor()
+{
+    return palette().darkModeBorderColor;
+}
+const QColor& darkModeDarkerBorderColor()
+{
+    return palette().darkModeDarkerBorderColor;
+}
+const QColor& actionGroupABackground()
+{
+    return palette().actionGroupABackground;
+}
+const QColor& actionGroupAFrame()
+{
+    return palette().actionGroupAFrame;
+}
+const QColor& actionGroupBBackground()
+{
+    return palette().actionGroupBBackground;
+}
+const QColor& actionGroupBFrame()
+{
+    return palette().actionGroupBFrame;
+}
+const QColor& actionGroupCBackground()
+{
+    return palette().actionGroupCBackground;
+}
+const QColor& actionGroupCFrame()
+{
+    return palette().actionGroupCFrame;
+}
+const QColor& actionGroupDBackground()
+{
+    return palette().actionGroupDBackground;
+}
+const QColor& actionGroupDFrame()
+{
+    return palette().actionGroupDFrame;
+}
+const QColor& slavedColor()
+{
+    return palette().slavedColor;
+}
+const QColor& n10()
+{
+    return palette().n10;
+}
+const QColor& n6()
+{
+    return palette().n6;
+}
+const QColor& n4()
+{
+    return palette().n4;
+}
+const QColor& n3()
+{
+    return palette().n3;
+}
+const QColor& n2()
+{
+    return palette().n2;
+}
+const QColor& n1()
+{
+    return palette().n1;
+}
+const QColor& n0()
+{
+    return palette().n0;
+}
+const QColor& commandTitle()
+{
+    return palette().commandTitle;
+}
+const QColor& commandByLine()
+{
+    return palette().commandByLine;
+}
+const QColor& commandSearchFieldInactive()
+{
+    return palette().commandSearchFieldInactive;
+}
+const QColor& commandSearchFieldActive()
+{
+    return palette().commandSearchFieldActive;
+}
+const QColor& commandHighlightedTitle()
+{
+    return palette().commandHighlightedTitle;
+}
+const QColor& commandHighlightedByLine()
+{
+    return palette().commandHighlightedByLine;
+}
+const QColor& commandHighlightedButDisabled()
+{
+    return palette().commandHighlightedButDisabled;
+}
+const QColor& commandWindowBackgroundColor()
+{
+    return palette().commandWindowBackgroundColor;
+}
+const QGradientStops& clearGradient()
+{
+    return palette().clearGradient;
+}
 
 QRectF applyResizingBehavior(ResizingBehavior behavior, const QRectF& rect, const QRectF& target)
 {
@@ -558,14 +695,26 @@ void drawRetinaStepperInDarkModeWithHighlighted(QPainter& painter, bool highligh
     drawStepper(painter, 0.25, 4.75, 20.5, 0.5, false, kGray, kLightGray, highlighted);
 }
 
-void drawMiddleBit(QPainter& painter) { drawFieldBit(painter, {0.5, 0.5, 34, 21}, 1, true, kLightGray); }
-void drawRetinaMiddleBit(QPainter& painter) { drawFieldBit(painter, {0.25, 0.75, 34, 20.5}, 0.5, true, kLightGray); }
-void drawMiddleBitWithRightBorder(QPainter& painter) { drawFieldBit(painter, {0.5, 0.5, 33, 21}, 1, true, kLightGray); }
+void drawMiddleBit(QPainter& painter)
+{
+    drawFieldBit(painter, {0.5, 0.5, 34, 21}, 1, true, kLightGray);
+}
+void drawRetinaMiddleBit(QPainter& painter)
+{
+    drawFieldBit(painter, {0.25, 0.75, 34, 20.5}, 0.5, true, kLightGray);
+}
+void drawMiddleBitWithRightBorder(QPainter& painter)
+{
+    drawFieldBit(painter, {0.5, 0.5, 33, 21}, 1, true, kLightGray);
+}
 void drawRetinaMiddleBitWithRightBorder(QPainter& painter)
 {
     drawFieldBit(painter, {0.25, 0.75, 33, 20.5}, 0.5, true, kLightGray);
 }
-void drawMiddleBitInDarkMode(QPainter& painter) { drawFieldBit(painter, {0.5, 0.5, 34, 21}, 1, false, kGray); }
+void drawMiddleBitInDarkMode(QPainter& painter)
+{
+    drawFieldBit(painter, {0.5, 0.5, 34, 21}, 1, false, kGray);
+}
 void drawRetinaMiddleBitInDarkMode(QPainter& painter)
 {
     drawFieldBit(painter, {0.25, 0.75, 34, 20.5}, 0.5, false, kGray);
@@ -579,10 +728,16 @@ void drawRetinaMiddleBitWithRightBorderInDarkMode(QPainter& painter)
     drawFieldBit(painter, {0.25, 0.75, 33, 20.5}, 0.5, false, kGray);
 }
 
-void drawPreviewTableBackgroundWithFrame(QPainter& painter, const QRectF& frame) { fillRect(painter, frame, kWhite); }
+void drawPreviewTableBackgroundWithFrame(QPainter& painter, const QRectF& frame)
+{
+    fillRect(painter, frame, kWhite);
+}
 void drawPreviewTableBackgroundInDarkModeWithFrame(QPainter&, const QRectF&) {}
 
-void drawCategoryAndActionRectWithFrame(QPainter& painter, const QRectF& frame) { fillRect(painter, frame, grey(0.92)); }
+void drawCategoryAndActionRectWithFrame(QPainter& painter, const QRectF& frame)
+{
+    fillRect(painter, frame, grey(0.92));
+}
 void drawCategoryAndActionRectInDarkModeWithFrame(QPainter&, const QRectF&) {}
 
 void drawMultiStepControllerWithFrame(QPainter& painter, const QRectF& frame)
@@ -636,7 +791,10 @@ void drawProcessRectWithFrame(QPainter& painter, const QRectF& frame)
 }
 void drawProcessRectInDarkModeWithFrame(QPainter&, const QRectF&) {}
 
-void drawPreviewPaneRectWithFrame(QPainter& painter, const QRectF& frame) { fillRect(painter, frame, grey(0.968)); }
+void drawPreviewPaneRectWithFrame(QPainter& painter, const QRectF& frame)
+{
+    fillRect(painter, frame, grey(0.968));
+}
 void drawPreviewPaneRectInDarkModeWithFrame(QPainter&, const QRectF&) {}
 
 void drawMultiStepContainerViewWithFrame(QPainter&, const QRectF&) {}
@@ -646,7 +804,8 @@ void drawActionTableRowWithFrame(QPainter& painter, const QRectF& frame, const Q
                                  const QColor& paramColorFrame, bool highlighted)
 {
     if (highlighted)
-        fillRect(painter, {frame.x() + 7, frame.y() + 2, frame.width() - 9, frame.height() - 2}, paramColorBackground);
+        fillRect(painter, {frame.x() + 7, frame.y() + 2, frame.width() - 9, frame.height() - 2},
+                 paramColorBackground);
     fillRect(painter, {frame.x() + 2, frame.y() + 2, 4, frame.height() - 2}, paramColorFrame);
 }
 
@@ -655,7 +814,8 @@ void drawPreviewTableRowWithFrame(QPainter& painter, const QRectF& frame, bool h
     if (!highlighted)
         return;
     // Three stops of one colour: a flat blue drawn the way the other gradients are.
-    fillGradient(painter, rectPath(frame), {{0.0, kHighlightBlue}, {0.51, kHighlightBlue}, {1.0, kHighlightBlue}}, -90);
+    fillGradient(painter, rectPath(frame),
+                 {{0.0, kHighlightBlue}, {0.51, kHighlightBlue}, {1.0, kHighlightBlue}}, -90);
 }
 
 void drawActionTableRowInDarkModeWithFrame(QPainter& painter, const QRectF& frame, bool highlighted)
@@ -663,8 +823,8 @@ void drawActionTableRowInDarkModeWithFrame(QPainter& painter, const QRectF& fram
     drawPreviewTableRowWithFrame(painter, frame, highlighted);
 }
 
-void drawFilterTableRowSelectedWithFrame(QPainter& painter, const QRectF& frame, const QColor& paramColorBackground,
-                                         const QColor& paramColorFrame)
+void drawFilterTableRowSelectedWithFrame(QPainter& painter, const QRectF& frame,
+                                         const QColor& paramColorBackground, const QColor& paramColorFrame)
 {
     const QPainterPath path =
         topLeftRoundedBox({frame.x() + 2, frame.y() + 2, frame.width() - 4, frame.height() - 3});
@@ -707,8 +867,9 @@ void drawAndOrWritingWithFrame(QPainter& painter, const QRectF& frame, const QSt
     const qreal textHeight =
         conditionalOperatorName.isNull()
             ? 0.0
-            : metrics.boundingRect(QRectF(0, 0, box.width(), box.height()), Qt::AlignHCenter | Qt::TextWordWrap,
-                                   conditionalOperatorName)
+            : metrics
+                  .boundingRect(QRectF(0, 0, box.width(), box.height()), Qt::AlignHCenter | Qt::TextWordWrap,
+                                conditionalOperatorName)
                   .height();
     const QRectF textRect(box.x(), box.y() + (box.height() - textHeight) / 2 + 0.5, box.width(), textHeight);
 
@@ -719,7 +880,8 @@ void drawAndOrWritingWithFrame(QPainter& painter, const QRectF& frame, const QSt
         painter.scale(1, -1);
         painter.setFont(font);
         painter.setPen(kLightGray);
-        const QRectF flipped(textRect.x(), -(textRect.y() + textRect.height()), textRect.width(), textRect.height());
+        const QRectF flipped(textRect.x(), -(textRect.y() + textRect.height()), textRect.width(),
+                             textRect.height());
         painter.drawText(flipped, Qt::AlignHCenter | Qt::TextWordWrap, conditionalOperatorName);
     }
     painter.restore();
@@ -733,7 +895,8 @@ void drawPresetTableViewCellWithFrame(QPainter& painter, const QRectF& frame)
 
 void drawPresetTableViewCellSelectedWithFrame(QPainter& painter, const QRectF& frame)
 {
-    fillRect(painter, {frame.x() + 1, frame.y() + 1, frame.width() - 2, frame.height() - 2}, palette().selectionBlue);
+    fillRect(painter, {frame.x() + 1, frame.y() + 1, frame.width() - 2, frame.height() - 2},
+             palette().selectionBlue);
     placePresetSymbol(painter, {frame.x() + 3, frame.y() + 4, 20, 20}, true, true);
 }
 
@@ -870,7 +1033,8 @@ void drawPresetSymbolSelected(QPainter& painter)
     drawPresetSymbolSelectedWithFrame(painter, {0, 0, 20, 20}, ResizingBehavior::AspectFit);
 }
 
-void drawActionSymbolWithFrame(QPainter& painter, const QRectF& frame, ResizingBehavior resizing, const QColor& tint)
+void drawActionSymbolWithFrame(QPainter& painter, const QRectF& frame, ResizingBehavior resizing,
+                               const QColor& tint)
 {
     resizable(painter, frame, resizing, {180, 180}, [&] {
         fill(painter, roundedRectPath({32, 82, 16, 16}, 8), tint);
@@ -898,7 +1062,8 @@ void drawAdvancedOptionsWithFrame(QPainter& painter, const QRectF& frame, Resizi
 {
     resizable(painter, frame, resizing, {20, 20}, [&] {
         const qreal cx = 8.75, cy = 10.71, hole = 2.19;
-        fill(painter, gearWithHole({3, 5, 11.51, 11.41}, 5.78, 4.33, {cx - hole, cy - hole, 2 * hole, 2 * hole}),
+        fill(painter,
+             gearWithHole({3, 5, 11.51, 11.41}, 5.78, 4.33, {cx - hole, cy - hole, 2 * hole, 2 * hole}),
              tint);
         // The plus's two bars are filled one by one, so their crossing stays filled.
         fill(painter, polygonPath({{15, 5}, {20, 5}, {20, 4}, {15, 4}}), tint);
@@ -931,9 +1096,10 @@ void drawPlussquareWithFrame(QPainter& painter, const QRectF& frame, ResizingBeh
     resizable(painter, frame, resizing, {15, 15}, [&] {
         const qreal ring = 1.26;
         const QRectF outer(0.31, 0.31, 14.38, 14.38);
-        fillGlyph(painter, ringWithPlus(roundedRectPath(outer, 2.45),
-                                        roundedRectPath(outer.adjusted(ring, ring, -ring, -ring), 2.45 - ring),
-                                        plusContour(outer.center(), 3.58 + 0.31, 10.82 + 0.31, 1.31)));
+        fillGlyph(painter,
+                  ringWithPlus(roundedRectPath(outer, 2.45),
+                               roundedRectPath(outer.adjusted(ring, ring, -ring, -ring), 2.45 - ring),
+                               plusContour(outer.center(), 3.58 + 0.31, 10.82 + 0.31, 1.31)));
     });
 }
 void drawPlussquare(QPainter& painter)
@@ -946,8 +1112,9 @@ void drawPluscircleWithFrame(QPainter& painter, const QRectF& frame, ResizingBeh
     resizable(painter, frame, resizing, {16, 16}, [&] {
         const qreal ring = 1.34;
         const QRectF outer(0.03, 0.03, 15.94, 15.94);
-        fillGlyph(painter, ringWithPlus(ellipsePath(outer), ellipsePath(outer.adjusted(ring, ring, -ring, -ring)),
-                                        plusContour(outer.center(), 4.34, 11.59, 1.30)));
+        fillGlyph(painter,
+                  ringWithPlus(ellipsePath(outer), ellipsePath(outer.adjusted(ring, ring, -ring, -ring)),
+                               plusContour(outer.center(), 4.34, 11.59, 1.30)));
     });
 }
 void drawPluscircle(QPainter& painter)
@@ -966,13 +1133,17 @@ void drawPlusappWithFrame(QPainter& painter, const QRectF& frame, ResizingBehavi
                                plusContour(outer.center(), 3.59 + 0.3, 10.83 + 0.3, 1.31)));
     });
 }
-void drawPlusapp(QPainter& painter) { drawPlusappWithFrame(painter, {0, 0, 15, 15}, ResizingBehavior::AspectFit); }
+void drawPlusapp(QPainter& painter)
+{
+    drawPlusappWithFrame(painter, {0, 0, 15, 15}, ResizingBehavior::AspectFit);
+}
 
 void drawPlusappfillWithFrame(QPainter& painter, const QRectF& frame, ResizingBehavior resizing)
 {
     resizable(painter, frame, resizing, {15, 15}, [&] {
         const QRectF outer(QPointF(0, 0.02), QPointF(14.22, 14.23));
-        fillGlyph(painter, shapeWithCutOut(continuousSquare(outer, 4.2), plusContour(outer.center(), 3.30, 10.93, 1.36)));
+        fillGlyph(painter, shapeWithCutOut(continuousSquare(outer, 4.2),
+                                           plusContour(outer.center(), 3.30, 10.93, 1.36)));
     });
 }
 void drawPlusappfill(QPainter& painter)
@@ -1076,8 +1247,7 @@ void drawFilterOnOverlaySymbol(QPainter&) {}
 
 namespace {
 
-template <typename Draw>
-QIcon keptIcon(QIcon& slot, QSizeF size, bool flipped, Draw draw)
+template <typename Draw> QIcon keptIcon(QIcon& slot, QSizeF size, bool flipped, Draw draw)
 {
     if (slot.isNull())
         slot = makeIcon(size, flipped, draw);
@@ -1092,10 +1262,10 @@ QIcon symbolIcon(bool flipped, void (*draw)(QPainter&, const QColor&), const QCo
 } // namespace
 
 // The kept images live as long as the process, like the palette; they are made on the main thread only.
-#define CORVANTIS_KEPT_ICON(accessor, width, height, flipped, drawing)                                        \
-    QIcon accessor()                                                                                          \
-    {                                                                                                         \
-        static QIcon slot;                                                                                    \
+#define CORVANTIS_KEPT_ICON(accessor, width, height, flipped, drawing)                                       \
+    QIcon accessor()                                                                                         \
+    {                                                                                                        \
+        static QIcon slot;                                                                                   \
         return keptIcon(slot, {width, height}, flipped, [](QPainter& painter) { drawing(painter); });        \
     }
 
@@ -1162,6 +1332,9 @@ YUpPainterScope::YUpPainterScope(QPainter& painter, qreal height)
     m_painter.scale(1, -1);
 }
 
-YUpPainterScope::~YUpPainterScope() { m_painter.restore(); }
+YUpPainterScope::~YUpPainterScope()
+{
+    m_painter.restore();
+}
 
 } // namespace corvantis

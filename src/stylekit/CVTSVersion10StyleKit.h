@@ -66,7 +66,8 @@ namespace CVTSVersion10StyleKit {
 [[nodiscard]] const QGradientStops& clearGradient();
 
 // The frame a design canvas `rect` takes in `target`, centred there.
-[[nodiscard]] QRectF applyResizingBehavior(ResizingBehavior behavior, const QRectF& rect, const QRectF& target);
+[[nodiscard]] QRectF applyResizingBehavior(ResizingBehavior behavior, const QRectF& rect,
+                                           const QRectF& target);
 
 // The stepper and the field beside it, at fixed coordinates.
 void drawStepperWithHighlighted(QPainter& painter, bool highlighted);
@@ -113,7 +114,8 @@ void drawFilterTableRowNotSelectedWithParamColorFrame(QPainter& painter, const Q
                                                       double height, const QRectF& theFrame);
 // The joining word of filter conditions, running upwards at the left of the frame. A null string draws
 // nothing.
-void drawAndOrWritingWithFrame(QPainter& painter, const QRectF& frame, const QString& conditionalOperatorName);
+void drawAndOrWritingWithFrame(QPainter& painter, const QRectF& frame,
+                               const QString& conditionalOperatorName);
 
 // Presets table rows, presets menu items and the presets views' lines. The two table-cell routines turn
 // their symbol upside down for a table row's top-down system: draw them without YUpPainterScope.

@@ -32,7 +32,10 @@ QColor GradientButtonCell::symbolColor() const
     return palette().color(QPalette::Active, QPalette::ButtonText);
 }
 
-QSize GradientButtonCell::sizeHint() const { return {kSymbolSide + 4, kSymbolSide + 3}; }
+QSize GradientButtonCell::sizeHint() const
+{
+    return {kSymbolSide + 4, kSymbolSide + 3};
+}
 
 void GradientButtonCell::paintEvent(QPaintEvent*)
 {

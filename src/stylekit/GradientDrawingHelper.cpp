@@ -49,7 +49,8 @@ void drawMultiStepContainerRect(QPainter& painter, const QRectF& rect)
 
 void drawPreviewPaneRect(QPainter& painter, const QRectF& rect)
 {
-    drawByAppearance(painter, rect, Kit::drawPreviewPaneRectWithFrame, Kit::drawPreviewPaneRectInDarkModeWithFrame);
+    drawByAppearance(painter, rect, Kit::drawPreviewPaneRectWithFrame,
+                     Kit::drawPreviewPaneRectInDarkModeWithFrame);
 }
 
 void drawBottomRect(QPainter& painter, const QRectF& rect)
@@ -67,9 +68,15 @@ void drawProcessRect(QPainter& painter, const QRectF& rect)
     drawByAppearance(painter, rect, Kit::drawProcessRectWithFrame, Kit::drawProcessRectInDarkModeWithFrame);
 }
 
-QColor lightBorderColor() { return isInDarkMode() ? Kit::darkModeBorderColor() : Kit::borderColor(); }
+QColor lightBorderColor()
+{
+    return isInDarkMode() ? Kit::darkModeBorderColor() : Kit::borderColor();
+}
 
-QColor darkBorderColor() { return isInDarkMode() ? Kit::darkModeDarkerBorderColor() : QColor::fromRgbF(0.6f, 0.6f, 0.6f); }
+QColor darkBorderColor()
+{
+    return isInDarkMode() ? Kit::darkModeDarkerBorderColor() : QColor::fromRgbF(0.6f, 0.6f, 0.6f);
+}
 
 QColor blueColor()
 {

@@ -13,13 +13,17 @@ NumericTextFieldWithArrowKeySupport::NumericTextFieldWithArrowKeySupport(QWidget
     : QLineEdit(parent)
     , m_binding(new ValueBinding(this))
 {
-    connect(m_binding, &ValueBinding::valueChanged, this, &NumericTextFieldWithArrowKeySupport::showBoundValue);
+    connect(m_binding, &ValueBinding::valueChanged, this,
+            &NumericTextFieldWithArrowKeySupport::showBoundValue);
     connect(this, &QLineEdit::editingFinished, this, &NumericTextFieldWithArrowKeySupport::commitText);
 }
 
 NumericTextFieldWithArrowKeySupport::~NumericTextFieldWithArrowKeySupport() = default;
 
-void NumericTextFieldWithArrowKeySupport::setAssociatedStepper(QVStepper* stepper) { m_associatedStepper = stepper; }
+void NumericTextFieldWithArrowKeySupport::setAssociatedStepper(QVStepper* stepper)
+{
+    m_associatedStepper = stepper;
+}
 
 void NumericTextFieldWithArrowKeySupport::setFormatter(std::optional<NumberFormatter> formatter)
 {
@@ -49,8 +53,14 @@ void NumericTextFieldWithArrowKeySupport::awakeFromNib()
     m_keyPath = m_binding->keyPath();
 }
 
-void NumericTextFieldWithArrowKeySupport::incrementIntegerValue() { stepModelValue(1); }
-void NumericTextFieldWithArrowKeySupport::decrementIntegerValue() { stepModelValue(-1); }
+void NumericTextFieldWithArrowKeySupport::incrementIntegerValue()
+{
+    stepModelValue(1);
+}
+void NumericTextFieldWithArrowKeySupport::decrementIntegerValue()
+{
+    stepModelValue(-1);
+}
 
 void NumericTextFieldWithArrowKeySupport::stepModelValue(int delta)
 {
@@ -77,7 +87,8 @@ bool NumericTextFieldWithArrowKeySupport::control(QWidget* control, TextCommand 
     const NumberFormatter& limits = *field->formatter();
     if (command == TextCommand::MoveUp) {
         // A formatter without a maximum counts as unlimited, like one whose maximum is not a number.
-        if (!limits.maximum || std::isnan(*limits.maximum) || field->integerValue() < qlonglong(*limits.maximum))
+        if (!limits.maximum || std::isnan(*limits.maximum) ||
+            field->integerValue() < qlonglong(*limits.maximum))
             field->incrementIntegerValue();
         return true;
     }

@@ -26,7 +26,8 @@ constexpr qreal kSplitFromBottom = 15;
 
 } // namespace
 
-void QVStepperCell::drawWithFrame(QPainter& painter, const QWidget& view, ControlSize controlSize, bool highlighted)
+void QVStepperCell::drawWithFrame(QPainter& painter, const QWidget& view, ControlSize controlSize,
+                                  bool highlighted)
 {
     namespace Kit = CVTSVersion10StyleKit;
     if (controlSize != ControlSize::Regular) {
@@ -76,8 +77,14 @@ void QVStepper::setValue(double value)
     Q_EMIT valueChanged(value);
 }
 
-void QVStepper::setMinValue(double minValue) { m_minValue = minValue; }
-void QVStepper::setMaxValue(double maxValue) { m_maxValue = maxValue; }
+void QVStepper::setMinValue(double minValue)
+{
+    m_minValue = minValue;
+}
+void QVStepper::setMaxValue(double maxValue)
+{
+    m_maxValue = maxValue;
+}
 
 void QVStepper::setControlSize(ControlSize controlSize)
 {
@@ -102,8 +109,14 @@ void QVStepper::setAssociatedNumericTextField(NumericTextFieldWithArrowKeySuppor
     m_associatedNumericTextField = field;
 }
 
-void QVStepper::increment() { stepBy(1); }
-void QVStepper::decrement() { stepBy(-1); }
+void QVStepper::increment()
+{
+    stepBy(1);
+}
+void QVStepper::decrement()
+{
+    stepBy(-1);
+}
 
 void QVStepper::stepBy(int delta)
 {
@@ -119,7 +132,10 @@ void QVStepper::stepBy(int delta)
     clicked();
 }
 
-void QVStepper::clicked() { logLine("clicked: %ld", qlonglong(std::llround(m_value))); }
+void QVStepper::clicked()
+{
+    logLine("clicked: %ld", qlonglong(std::llround(m_value)));
+}
 
 void QVStepper::refreshFromBinding()
 {
@@ -147,8 +163,9 @@ void QVStepper::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !isEnabled())
         return QWidget::mousePressEvent(event);
     m_highlighted = true;
-    const bool upper = m_controlSize == ControlSize::Regular ? event->position().y() < height() - kSplitFromBottom
-                                                             : event->position().y() < height() / 2.0;
+    const bool upper = m_controlSize == ControlSize::Regular
+                           ? event->position().y() < height() - kSplitFromBottom
+                           : event->position().y() < height() / 2.0;
     if (upper)
         increment();
     else

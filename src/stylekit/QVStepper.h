@@ -16,7 +16,8 @@ enum class ControlSize { Regular = 0, Small = 1, Mini = 2 };
 // device pixel ratio of exactly 2; smaller steppers are drawn by the style.
 class QVStepperCell {
 public:
-    static void drawWithFrame(QPainter& painter, const QWidget& view, ControlSize controlSize, bool highlighted);
+    static void drawWithFrame(QPainter& painter, const QWidget& view, ControlSize controlSize,
+                              bool highlighted);
 };
 
 // Up and down arrows that step a value between limits, one by one, never beyond them. The value may be

@@ -13,7 +13,10 @@ QImage tintedImage(const QImage& image, const QColor& color)
     return tinted;
 }
 
-QSize SimpleIconButtonCell::sizeHint() const { return iconSize(); }
+QSize SimpleIconButtonCell::sizeHint() const
+{
+    return iconSize();
+}
 
 void SimpleIconButtonCell::paintEvent(QPaintEvent*)
 {
@@ -27,11 +30,13 @@ void SimpleIconButtonCell::paintEvent(QPaintEvent*)
     }
     // The tinted copy is made afresh for each drawing, at the pixel density of the screen.
     const QPixmap pixmap = icon().pixmap(frame.size(), devicePixelRatioF());
-    QImage copy = tintedImage(pixmap.toImage(), isEnabled() ? QColor(Qt::white) : QColor::fromRgbF(2.0f / 3, 2.0f / 3, 2.0f / 3));
+    QImage copy = tintedImage(pixmap.toImage(), isEnabled() ? QColor(Qt::white)
+                                                            : QColor::fromRgbF(2.0f / 3, 2.0f / 3, 2.0f / 3));
     copy.setDevicePixelRatio(pixmap.devicePixelRatio());
     const QSizeF shown = copy.deviceIndependentSize();
     painter.drawImage(QRectF(frame.x() + (frame.width() - shown.width()) / 2,
-                             frame.y() + (frame.height() - shown.height()) / 2, shown.width(), shown.height()),
+                             frame.y() + (frame.height() - shown.height()) / 2, shown.width(),
+                             shown.height()),
                       copy);
 }
 

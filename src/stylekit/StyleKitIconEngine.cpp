@@ -65,8 +65,14 @@ QList<QSize> StyleKitIconEngine::availableSizes(QIcon::Mode, QIcon::State)
     return {m_designSize.toSize()};
 }
 
-QString StyleKitIconEngine::key() const { return QStringLiteral("corvantis.stylekit"); }
+QString StyleKitIconEngine::key() const
+{
+    return QStringLiteral("corvantis.stylekit");
+}
 
-QIconEngine* StyleKitIconEngine::clone() const { return new StyleKitIconEngine(m_designSize, m_flipped, m_drawing); }
+QIconEngine* StyleKitIconEngine::clone() const
+{
+    return new StyleKitIconEngine(m_designSize, m_flipped, m_drawing);
+}
 
 } // namespace corvantis

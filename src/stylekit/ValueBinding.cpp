@@ -21,7 +21,8 @@ void ValueBinding::bind(QObject* observedObject, const QByteArray& keyPath)
     if (index < 0 || !meta->property(index).hasNotifySignal())
         return;
     const int slot = metaObject()->indexOfSlot("observedValueChanged()");
-    m_connection = connect(observedObject, meta->property(index).notifySignal(), this, metaObject()->method(slot));
+    m_connection =
+        connect(observedObject, meta->property(index).notifySignal(), this, metaObject()->method(slot));
 }
 
 QVariant ValueBinding::value() const
@@ -44,7 +45,10 @@ bool ValueBinding::setValue(const QVariant& value)
     return written;
 }
 
-void ValueBinding::observedValueChanged() { Q_EMIT valueChanged(); }
+void ValueBinding::observedValueChanged()
+{
+    Q_EMIT valueChanged();
+}
 
 bool isNumber(const QVariant& value)
 {

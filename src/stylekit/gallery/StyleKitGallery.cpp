@@ -40,17 +40,23 @@ struct Entry {
     std::function<void(QPainter&, const QRectF&, const Look&)> draw;
 };
 
-QColor textColor(const Look& look) { return look.dark ? QColor(230, 230, 230) : QColor(20, 20, 20); }
+QColor textColor(const Look& look)
+{
+    return look.dark ? QColor(230, 230, 230) : QColor(20, 20, 20);
+}
 
 std::vector<Entry> entries()
 {
     using R = ResizingBehavior;
     std::vector<Entry> list;
-    const auto add = [&list](QString name, QSizeF size, std::function<void(QPainter&, const QRectF&, const Look&)> d) {
+    const auto add = [&list](QString name, QSizeF size,
+                             std::function<void(QPainter&, const QRectF&, const Look&)> d) {
         list.push_back({std::move(name), size, std::move(d)});
     };
     const auto byLook = [](void (*light)(QPainter&, const QRectF&), void (*dark)(QPainter&, const QRectF&)) {
-        return [light, dark](QPainter& p, const QRectF& f, const Look& look) { (look.dark ? dark : light)(p, f); };
+        return [light, dark](QPainter& p, const QRectF& f, const Look& look) {
+            (look.dark ? dark : light)(p, f);
+        };
     };
     for (const bool highlighted : {false, true}) {
         add(highlighted ? QStringLiteral("stepper, highlighted") : QStringLiteral("stepper"), {15, 27},
@@ -61,7 +67,8 @@ std::vector<Entry> entries()
                     (retina ? Kit::drawRetinaStepperInDarkModeWithHighlighted
                             : Kit::drawStepperInDarkModeWithHighlighted)(p, highlighted);
                 else
-                    (retina ? Kit::drawRetinaStepperWithHighlighted : Kit::drawStepperWithHighlighted)(p, highlighted);
+                    (retina ? Kit::drawRetinaStepperWithHighlighted
+                            : Kit::drawStepperWithHighlighted)(p, highlighted);
             });
     }
     add(QStringLiteral("middle bit"), {35, 22}, [](QPainter& p, const QRectF& f, const Look& look) {
@@ -72,14 +79,16 @@ std::vector<Entry> entries()
         else
             (retina ? Kit::drawRetinaMiddleBit : Kit::drawMiddleBit)(p);
     });
-    add(QStringLiteral("middle bit, right border"), {35, 22}, [](QPainter& p, const QRectF& f, const Look& look) {
-        p.translate(f.topLeft());
-        const bool retina = look.scale == 2.0;
-        if (look.dark)
-            (retina ? Kit::drawRetinaMiddleBitWithRightBorderInDarkMode : Kit::drawMiddleBitWithRightBorderInDarkMode)(p);
-        else
-            (retina ? Kit::drawRetinaMiddleBitWithRightBorder : Kit::drawMiddleBitWithRightBorder)(p);
-    });
+    add(QStringLiteral("middle bit, right border"), {35, 22},
+        [](QPainter& p, const QRectF& f, const Look& look) {
+            p.translate(f.topLeft());
+            const bool retina = look.scale == 2.0;
+            if (look.dark)
+                (retina ? Kit::drawRetinaMiddleBitWithRightBorderInDarkMode
+                        : Kit::drawMiddleBitWithRightBorderInDarkMode)(p);
+            else
+                (retina ? Kit::drawRetinaMiddleBitWithRightBorder : Kit::drawMiddleBitWithRightBorder)(p);
+        });
     const QSizeF area(120, 34);
     add(QStringLiteral("preview table background"), area,
         byLook(Kit::drawPreviewTableBackgroundWithFrame, Kit::drawPreviewTableBackgroundInDarkModeWithFrame));
@@ -87,7 +96,8 @@ std::vector<Entry> entries()
         byLook(Kit::drawCategoryAndActionRectWithFrame, Kit::drawCategoryAndActionRectInDarkModeWithFrame));
     add(QStringLiteral("multi-step controller"), area,
         byLook(Kit::drawMultiStepControllerWithFrame, Kit::drawMultiStepControllerInDarkModeWithFrame));
-    add(QStringLiteral("gear rect"), area, byLook(Kit::drawGearRectWithFrame, Kit::drawGearRectInDarkModeWithFrame));
+    add(QStringLiteral("gear rect"), area,
+        byLook(Kit::drawGearRectWithFrame, Kit::drawGearRectInDarkModeWithFrame));
     add(QStringLiteral("bottom rect"), area,
         byLook(Kit::drawBottomRectWithFrame, Kit::drawBottomRectInDarkModeWithFrame));
     add(QStringLiteral("stacked view"), area,
@@ -108,20 +118,22 @@ std::vector<Entry> entries()
         const QColor frame = groups[g][1];
         add(QStringLiteral("action row %1, plain / selected").arg(QChar(u'A' + g)), {240, 26},
             [background, frame](QPainter& p, const QRectF& f, const Look&) {
-                Kit::drawActionTableRowWithFrame(p, {f.x(), f.y(), f.width() / 2 - 4, f.height()}, background, frame,
-                                                 false);
+                Kit::drawActionTableRowWithFrame(p, {f.x(), f.y(), f.width() / 2 - 4, f.height()}, background,
+                                                 frame, false);
                 Kit::drawActionTableRowWithFrame(p, {f.x() + f.width() / 2, f.y(), f.width() / 2, f.height()},
                                                  background, frame, true);
             });
     }
-    add(QStringLiteral("preview row, selected"), {160, 20}, [](QPainter& p, const QRectF& f, const Look& look) {
-        if (look.dark)
-            Kit::drawActionTableRowInDarkModeWithFrame(p, f, true);
-        else
-            Kit::drawPreviewTableRowWithFrame(p, f, true);
-    });
+    add(QStringLiteral("preview row, selected"), {160, 20},
+        [](QPainter& p, const QRectF& f, const Look& look) {
+            if (look.dark)
+                Kit::drawActionTableRowInDarkModeWithFrame(p, f, true);
+            else
+                Kit::drawPreviewTableRowWithFrame(p, f, true);
+        });
     add(QStringLiteral("filter row, selected"), {160, 44}, [](QPainter& p, const QRectF& f, const Look&) {
-        Kit::drawFilterTableRowSelectedWithFrame(p, f, Kit::actionGroupCBackground(), Kit::actionGroupCFrame());
+        Kit::drawFilterTableRowSelectedWithFrame(p, f, Kit::actionGroupCBackground(),
+                                                 Kit::actionGroupCFrame());
     });
     add(QStringLiteral("filter row, not selected"), {160, 44}, [](QPainter& p, const QRectF& f, const Look&) {
         Kit::drawFilterTableRowNotSelectedWithParamColorFrame(p, Kit::actionGroupCFrame(), 18, f);
@@ -146,28 +158,34 @@ std::vector<Entry> entries()
         p.translate(0, 2 * f.y() + f.height());
         p.scale(1, -1);
         Kit::drawPresetTableViewCellWithFrame(p, {f.x(), f.y(), f.width() / 2, f.height()});
-        Kit::drawPresetTableViewCellSelectedWithFrame(p, {f.x() + f.width() / 2, f.y(), f.width() / 2, f.height()});
+        Kit::drawPresetTableViewCellSelectedWithFrame(
+            p, {f.x() + f.width() / 2, f.y(), f.width() / 2, f.height()});
     });
-    add(QStringLiteral("preset menu item / highlighted"), {240, 26}, [](QPainter& p, const QRectF& f, const Look& look) {
-        const QRectF left(f.x(), f.y(), f.width() / 2 - 2, f.height());
-        if (look.dark)
-            Kit::drawPresetMenuItemDarkModeWithFrame(p, left);
-        else
-            Kit::drawPresetMenuItemWithFrame(p, left);
-        Kit::drawPresetMenuItemHighlightedWithFrame(p, {f.x() + f.width() / 2, f.y(), f.width() / 2, f.height()});
-    });
-    add(QStringLiteral("separator, line through tabs"), {160, 16}, [](QPainter& p, const QRectF& f, const Look&) {
-        Kit::drawSeparatorWithFrame(p, {f.x(), f.y() + 2, f.width(), 1});
-        Kit::drawLineThroughTabsWithFrame(p, f);
-    });
-    add(QStringLiteral("preset symbols, action, gears"), {150, 20}, [](QPainter& p, const QRectF& f, const Look& look) {
-        Kit::drawPresetSymbolWithFrame(p, {f.x(), f.y(), 20, 20}, R::AspectFit);
-        Kit::drawPresetSymbolSelectedWithFrame(p, {f.x() + 26, f.y(), 20, 20}, R::AspectFit);
-        Kit::drawActionSymbolWithFrame(p, {f.x() + 52, f.y(), 20, 20}, R::AspectFit, textColor(look));
-        Kit::drawAdvancedOptionsWithFrame(p, {f.x() + 78, f.y(), 20, 20}, R::AspectFit, textColor(look));
-        Kit::drawAdvancedOptionsLargeIconWithFrame(p, {f.x() + 104, f.y(), 20, 20}, R::AspectFit);
-        Kit::drawAdvancedOptionsWithFrame(p, {f.x() + 128, f.y(), 20, 20}, R::AspectFit, Kit::selectionBlue());
-    });
+    add(QStringLiteral("preset menu item / highlighted"), {240, 26},
+        [](QPainter& p, const QRectF& f, const Look& look) {
+            const QRectF left(f.x(), f.y(), f.width() / 2 - 2, f.height());
+            if (look.dark)
+                Kit::drawPresetMenuItemDarkModeWithFrame(p, left);
+            else
+                Kit::drawPresetMenuItemWithFrame(p, left);
+            Kit::drawPresetMenuItemHighlightedWithFrame(
+                p, {f.x() + f.width() / 2, f.y(), f.width() / 2, f.height()});
+        });
+    add(QStringLiteral("separator, line through tabs"), {160, 16},
+        [](QPainter& p, const QRectF& f, const Look&) {
+            Kit::drawSeparatorWithFrame(p, {f.x(), f.y() + 2, f.width(), 1});
+            Kit::drawLineThroughTabsWithFrame(p, f);
+        });
+    add(QStringLiteral("preset symbols, action, gears"), {150, 20},
+        [](QPainter& p, const QRectF& f, const Look& look) {
+            Kit::drawPresetSymbolWithFrame(p, {f.x(), f.y(), 20, 20}, R::AspectFit);
+            Kit::drawPresetSymbolSelectedWithFrame(p, {f.x() + 26, f.y(), 20, 20}, R::AspectFit);
+            Kit::drawActionSymbolWithFrame(p, {f.x() + 52, f.y(), 20, 20}, R::AspectFit, textColor(look));
+            Kit::drawAdvancedOptionsWithFrame(p, {f.x() + 78, f.y(), 20, 20}, R::AspectFit, textColor(look));
+            Kit::drawAdvancedOptionsLargeIconWithFrame(p, {f.x() + 104, f.y(), 20, 20}, R::AspectFit);
+            Kit::drawAdvancedOptionsWithFrame(p, {f.x() + 128, f.y(), 20, 20}, R::AspectFit,
+                                              Kit::selectionBlue());
+        });
     add(QStringLiteral("plus and minus glyphs"), {150, 16}, [](QPainter& p, const QRectF& f, const Look&) {
         Kit::drawPlussquareWithFrame(p, {f.x(), f.y(), 15, 15}, R::AspectFit);
         Kit::drawPluscircleWithFrame(p, {f.x() + 24, f.y(), 16, 16}, R::AspectFit);
@@ -178,10 +196,11 @@ std::vector<Entry> entries()
     });
     add(QStringLiteral("button symbols"), {200, 20}, [](QPainter& p, const QRectF& f, const Look& look) {
         using Symbol = void (*)(QPainter&, const QColor&);
-        const Symbol symbols[] = {Kit::drawAddSymbolWithButtonSymbol,      Kit::drawRemoveSymbolWithButtonSymbol,
-                                  Kit::drawClearSymbolWithButtonSymbol,    Kit::drawFilterSymbolWithButtonSymbol,
-                                  Kit::drawFilterOnSymbolWithButtonSymbol, Kit::drawFilterOffSymbolWithButtonSymbol,
-                                  Kit::drawImportSymbolWithButtonSymbol,   Kit::drawExportSymbolWithButtonSymbol};
+        const Symbol symbols[] = {
+            Kit::drawAddSymbolWithButtonSymbol,      Kit::drawRemoveSymbolWithButtonSymbol,
+            Kit::drawClearSymbolWithButtonSymbol,    Kit::drawFilterSymbolWithButtonSymbol,
+            Kit::drawFilterOnSymbolWithButtonSymbol, Kit::drawFilterOffSymbolWithButtonSymbol,
+            Kit::drawImportSymbolWithButtonSymbol,   Kit::drawExportSymbolWithButtonSymbol};
         qreal x = f.x();
         for (const Symbol symbol : symbols) {
             p.save();
@@ -236,7 +255,10 @@ constexpr int kLabelWidth = 230;
 constexpr int kGap = 12;
 const Look kLooks[] = {{false, 1.0}, {false, 2.0}, {true, 1.0}, {true, 2.0}};
 
-QColor windowColor(const Look& look) { return look.dark ? QColor(50, 50, 52) : QColor(236, 236, 236); }
+QColor windowColor(const Look& look)
+{
+    return look.dark ? QColor(50, 50, 52) : QColor(236, 236, 236);
+}
 
 // One drawing in one look, on the look's window colour, at the look's density: a double-density cell
 // takes twice the pixels, as a double-density screen shows it.
@@ -285,8 +307,8 @@ bool writeDrawingsSheet(const QString& path)
     font.setPixelSize(12);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    const QString headers[] = {QStringLiteral("light 1x"), QStringLiteral("light 2x"), QStringLiteral("dark 1x"),
-                               QStringLiteral("dark 2x")};
+    const QString headers[] = {QStringLiteral("light 1x"), QStringLiteral("light 2x"),
+                               QStringLiteral("dark 1x"), QStringLiteral("dark 2x")};
     for (int i = 0; i < 4; ++i)
         painter.drawText(QPoint(columnX[i], 18), headers[i]);
     int y = 30;
@@ -374,10 +396,9 @@ QWidget* controlsPanel(Counter& counter)
     auto* buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(4, 3, 4, 3);
     buttonRow->setSpacing(2);
-    for (GradientButtonCell* button :
-         std::initializer_list<GradientButtonCell*>{new AddGradientButtonCell, new RemoveGradientButtonCell,
-                                                    new ClearAllGradientButtonCell, new FilterGradientButtonCell,
-                                                    new AdvancedOptionsGradientButtonCell}) {
+    for (GradientButtonCell* button : std::initializer_list<GradientButtonCell*>{
+             new AddGradientButtonCell, new RemoveGradientButtonCell, new ClearAllGradientButtonCell,
+             new FilterGradientButtonCell, new AdvancedOptionsGradientButtonCell}) {
         button->setFlat(true);
         buttonRow->addWidget(button);
     }

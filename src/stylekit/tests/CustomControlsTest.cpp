@@ -51,8 +51,8 @@ void press(QWidget& widget, Qt::Key key, int times = 1)
 
 void click(QWidget& widget, QPointF point)
 {
-    QMouseEvent down(QEvent::MouseButtonPress, point, widget.mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent down(QEvent::MouseButtonPress, point, widget.mapToGlobal(point), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&widget, &down);
     QMouseEvent up(QEvent::MouseButtonRelease, point, widget.mapToGlobal(point), Qt::LeftButton, Qt::NoButton,
                    Qt::NoModifier);
@@ -207,10 +207,12 @@ TEST(GradientButtons, DrawTheirSymbolInTheStateColourInTheMiddle)
     button.setFlat(true);
     button.resize(30, 30);
     const QImage enabled = button.grab().toImage();
-    EXPECT_EQ(enabled.pixelColor(15, 15).rgb(), button.palette().color(QPalette::Active, QPalette::ButtonText).rgb());
+    EXPECT_EQ(enabled.pixelColor(15, 15).rgb(),
+              button.palette().color(QPalette::Active, QPalette::ButtonText).rgb());
     button.setEnabled(false);
     const QImage disabled = button.grab().toImage();
-    EXPECT_EQ(disabled.pixelColor(15, 15).rgb(), button.palette().color(QPalette::Disabled, QPalette::ButtonText).rgb());
+    EXPECT_EQ(disabled.pixelColor(15, 15).rgb(),
+              button.palette().color(QPalette::Disabled, QPalette::ButtonText).rgb());
 }
 
 } // namespace

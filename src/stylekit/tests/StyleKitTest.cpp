@@ -48,11 +48,13 @@ bool isBlank(const QImage& image)
 
 ::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance = 3)
 {
-    if (std::abs(actual.red() - expected.red()) <= tolerance && std::abs(actual.green() - expected.green()) <= tolerance &&
-        std::abs(actual.blue() - expected.blue()) <= tolerance && std::abs(actual.alpha() - expected.alpha()) <= tolerance)
+    if (std::abs(actual.red() - expected.red()) <= tolerance &&
+        std::abs(actual.green() - expected.green()) <= tolerance &&
+        std::abs(actual.blue() - expected.blue()) <= tolerance &&
+        std::abs(actual.alpha() - expected.alpha()) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << actual.name(QColor::HexArgb).toStdString() << ", expected "
-                                         << expected.name(QColor::HexArgb).toStdString();
+    return ::testing::AssertionFailure() << "got " << actual.name(QColor::HexArgb).toStdString()
+                                         << ", expected " << expected.name(QColor::HexArgb).toStdString();
 }
 
 TEST(ResizingRule, FitsTheCanvasIntoTheFrameByBehaviour)
@@ -74,7 +76,8 @@ TEST(ResizingRule, FitsTheCanvasIntoTheFrameByBehaviour)
         {"stretch scales the axes apart", 2, mark, QRectF(0, 0, 28, 20), QRectF(0, 0, 28, 20)},
         {"center keeps the design size", 3, mark, QRectF(10, 10, 40, 40), QRectF(23, 20, 14, 20)},
         {"unknown behaviour stretches", 7, mark, QRectF(0, 0, 28, 10), QRectF(0, 0, 28, 10)},
-        {"negative width scales by the absolute ratio", 2, mark, QRectF(28, 0, -28, 20), QRectF(0, 0, 28, 20)},
+        {"negative width scales by the absolute ratio", 2, mark, QRectF(28, 0, -28, 20),
+         QRectF(0, 0, 28, 20)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -84,8 +87,12 @@ TEST(ResizingRule, FitsTheCanvasIntoTheFrameByBehaviour)
 
 TEST(ResizingRule, DrawsAtDesignSizeForItsOwnCanvasAndShiftsForAspectFit)
 {
-    const QImage own = render({28, 20}, [](QPainter& p) { Kit::drawFilterResultOKImageWithFrame(p, {0, 0, 14, 20}, R::AspectFill); });
-    const QImage fitted = render({28, 20}, [](QPainter& p) { Kit::drawFilterResultOKImageWithFrame(p, {0, 0, 28, 20}, R::AspectFit); });
+    const QImage own = render({28, 20}, [](QPainter& p) {
+        Kit::drawFilterResultOKImageWithFrame(p, {0, 0, 14, 20}, R::AspectFill);
+    });
+    const QImage fitted = render({28, 20}, [](QPainter& p) {
+        Kit::drawFilterResultOKImageWithFrame(p, {0, 0, 28, 20}, R::AspectFit);
+    });
     // The oval's middle is at (7, 9) at design size and 7 points further right when fitted.
     EXPECT_GT(at(own, 2.5, 9).alpha(), 200);
     EXPECT_EQ(at(fitted, 2.5, 9).alpha(), 0);
@@ -157,11 +164,13 @@ TEST(Images, SharpAtDoubleDensityAndFlippedOnesReadTopDown)
     EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
 
     // The filter-on triangle's base lies at 6 from the image's top, its point at 10.5 below it.
-    const QImage flipped = Kit::imageOfFilterOnSymbolWithButtonSymbol(Qt::black).pixmap(QSize(20, 20), 1.0).toImage();
+    const QImage flipped =
+        Kit::imageOfFilterOnSymbolWithButtonSymbol(Qt::black).pixmap(QSize(20, 20), 1.0).toImage();
     EXPECT_GT(flipped.pixelColor(6, 6).alpha(), 100);
     EXPECT_EQ(flipped.pixelColor(6, 13).alpha(), 0);
     // An unflipped symbol reads y-up: the import tray sits at the bottom of the image.
-    const QImage unflipped = Kit::imageOfImportSymbolWithButtonSymbol(Qt::black).pixmap(QSize(20, 20), 1.0).toImage();
+    const QImage unflipped =
+        Kit::imageOfImportSymbolWithButtonSymbol(Qt::black).pixmap(QSize(20, 20), 1.0).toImage();
     EXPECT_GT(unflipped.pixelColor(4, 13).alpha(), 200);
     EXPECT_EQ(unflipped.pixelColor(4, 6).alpha(), 0);
 }
@@ -180,17 +189,29 @@ TEST(Rows, UnselectedRowsDrawOnlyWhatTheyMust)
     EXPECT_TRUE(near(at(selected, 50, 10), Qt::green));
 
     const auto blankRoutines = std::vector<std::function<void(QPainter&)>>{
-        [](QPainter& p) { Kit::drawPreviewTableRowWithFrame(p, {0, 0, 100, 20}, false); },
-        [](QPainter& p) { Kit::drawPreviewTableBackgroundInDarkModeWithFrame(p, {0, 0, 100, 20}); },
-        [](QPainter& p) { Kit::drawCategoryAndActionRectInDarkModeWithFrame(p, {0, 0, 100, 20}); },
-        [](QPainter& p) { Kit::drawProcessRectInDarkModeWithFrame(p, {0, 0, 100, 20}); },
-        [](QPainter& p) { Kit::drawMultiStepContainerViewWithFrame(p, {0, 0, 100, 20}); },
+        [](QPainter& p) {
+            Kit::drawPreviewTableRowWithFrame(p, {0, 0, 100, 20}, false);
+        },
+        [](QPainter& p) {
+            Kit::drawPreviewTableBackgroundInDarkModeWithFrame(p, {0, 0, 100, 20});
+        },
+        [](QPainter& p) {
+            Kit::drawCategoryAndActionRectInDarkModeWithFrame(p, {0, 0, 100, 20});
+        },
+        [](QPainter& p) {
+            Kit::drawProcessRectInDarkModeWithFrame(p, {0, 0, 100, 20});
+        },
+        [](QPainter& p) {
+            Kit::drawMultiStepContainerViewWithFrame(p, {0, 0, 100, 20});
+        },
     };
     for (std::size_t i = 0; i < blankRoutines.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(isBlank(render({100, 20}, blankRoutines[i])));
     }
-    const QImage highlighted = render({100, 20}, [](QPainter& p) { Kit::drawPreviewTableRowWithFrame(p, {0, 0, 100, 20}, true); });
+    const QImage highlighted = render({100, 20}, [](QPainter& p) {
+        Kit::drawPreviewTableRowWithFrame(p, {0, 0, 100, 20}, true);
+    });
     EXPECT_TRUE(near(at(highlighted, 1, 1), QColor::fromRgbF(0, 0.569f, 0.945f)));
     EXPECT_TRUE(near(at(highlighted, 99, 19), QColor::fromRgbF(0, 0.569f, 0.945f)));
 }
@@ -198,7 +219,8 @@ TEST(Rows, UnselectedRowsDrawOnlyWhatTheyMust)
 TEST(Stepper, HighlightedStepperDrawsBothChevronsInSelectionBlue)
 {
     const QImage plain = render({15, 27}, [](QPainter& p) { Kit::drawStepperWithHighlighted(p, false); });
-    const QImage highlighted = render({15, 27}, [](QPainter& p) { Kit::drawStepperWithHighlighted(p, true); });
+    const QImage highlighted =
+        render({15, 27}, [](QPainter& p) { Kit::drawStepperWithHighlighted(p, true); });
     // The tips of the up and down chevrons.
     for (const QPointF tip : {QPointF(7.5, 21.5), QPointF(7.5, 8.5)}) {
         SCOPED_TRACE(tip.y());
@@ -227,7 +249,9 @@ TEST(Glyphs, ContoursCutHolesAndPlusesAreFilledAgain)
 
 TEST(JoiningWord, NullWordDrawsNothingAndAWordDrawsInsideItsBox)
 {
-    EXPECT_TRUE(isBlank(render({12, 60}, [](QPainter& p) { Kit::drawAndOrWritingWithFrame(p, {0, 0, 12, 60}, QString()); })));
+    EXPECT_TRUE(isBlank(render({12, 60}, [](QPainter& p) {
+        Kit::drawAndOrWritingWithFrame(p, {0, 0, 12, 60}, QString());
+    })));
     const QImage word = render({12, 60}, [](QPainter& p) {
         Kit::drawAndOrWritingWithFrame(p, {0, 0, 12, 60}, QStringLiteral("AND"));
     });
