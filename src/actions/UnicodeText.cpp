@@ -168,6 +168,21 @@ QString firstComposedCharacter(const QString& text)
     return text.left(composedCharacterLengthAt(text, 0));
 }
 
+qsizetype composedCharacterBoundary(const QString& text, qsizetype position, bool backward)
+{
+    if (position <= 0 || position >= text.size() || triviallyComposed(text))
+        return position;
+    qsizetype boundary = position;
+    forEachComposedCharacter(text, [&](qsizetype start, qsizetype length) {
+        if (start + length <= position)
+            return true;
+        if (start < position)
+            boundary = backward ? start : start + length;
+        return false;
+    });
+    return boundary;
+}
+
 qsizetype composedCharacterLengthAt(const QString& text, qsizetype position)
 {
     if (position < 0 || position >= text.size())

@@ -22,6 +22,11 @@ namespace corvantis {
 // The first composed character sequence, or the empty string for an empty text.
 [[nodiscard]] QString firstComposedCharacter(const QString& text);
 
+// `position` when it lies between two composed character sequences (or at either end); otherwise the end
+// of the sequence it falls into, or its start when `backward`. Text put there never separates a base
+// character from its marks nor the halves of a surrogate pair.
+[[nodiscard]] qsizetype composedCharacterBoundary(const QString& text, qsizetype position, bool backward);
+
 // Length in UTF-16 code units of the composed character sequence that starts at `position`.
 [[nodiscard]] qsizetype composedCharacterLengthAt(const QString& text, qsizetype position);
 
