@@ -120,6 +120,9 @@ void QVStepper::decrement()
 
 void QVStepper::stepBy(int delta)
 {
+    // Bound to something that is no number, the stepper does nothing.
+    if (m_binding->isBound() && !isNumber(m_binding->value()))
+        return;
     double next = m_value + delta;
     if (!std::isnan(m_maxValue))
         next = std::min(next, m_maxValue);

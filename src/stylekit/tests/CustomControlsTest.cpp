@@ -128,6 +128,8 @@ TEST(NumericField, ArrowKeysAreLeftAloneWithoutStepperOrNumber)
     field.bindValue(&counter, "label");
     field.awakeFromNib();
     press(field, Qt::Key_Up);
+    stepper.resize(stepper.sizeHint());
+    click(stepper, {7, 4});
     EXPECT_EQ(counter.property("label").toString(), QStringLiteral("five"));
 
     // No number formatter: the keys are taken but nothing steps.

@@ -216,6 +216,15 @@ TEST(Rows, UnselectedRowsDrawOnlyWhatTheyMust)
     EXPECT_TRUE(near(at(highlighted, 99, 19), QColor::fromRgbF(0, 0.569f, 0.945f)));
 }
 
+TEST(Colours, AnInvalidColourKeepsWhatThePainterHas)
+{
+    const QImage image = render({20, 20}, [](QPainter& p) {
+        p.setBrush(Qt::magenta);
+        Kit::drawAddSymbolWithButtonSymbol(p, QColor());
+    });
+    EXPECT_TRUE(near(at(image, 10, 10), Qt::magenta));
+}
+
 TEST(Stepper, HighlightedStepperDrawsBothChevronsInSelectionBlue)
 {
     const QImage plain = render({15, 27}, [](QPainter& p) { Kit::drawStepperWithHighlighted(p, false); });
