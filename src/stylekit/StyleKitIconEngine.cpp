@@ -1,7 +1,10 @@
 #include "stylekit/StyleKitIconEngine.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace corvantis {
 
@@ -26,13 +29,18 @@ void StyleKitIconEngine::paintInto(QPainter& painter, const QRectF& rect) const
     painter.restore();
 }
 
-void StyleKitIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State)
+void StyleKitIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state)
 {
     // Vector drawing straight into the target, sharp at its density; the design keeps its proportions.
     const QSizeF fitted = m_designSize.scaled(QSizeF(rect.size()), Qt::KeepAspectRatio);
     const QRectF target(rect.x() + (rect.width() - fitted.width()) / 2,
                         rect.y() + (rect.height() - fitted.height()) / 2, fitted.width(), fitted.height());
-    paintInto(*painter, target);
+    if (mode == QIcon::Normal || mode == QIcon::Active) {
+        paintInto(*painter, target);
+        return;
+    }
+    const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->drawPixmap(target, pixmap((target.size() * scale).toSize(), mode, state), QRectF());
 }
 
 QPixmap StyleKitIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state)
@@ -40,17 +48,28 @@ QPixmap StyleKitIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::S
     const QSize pixels = actualSize(size, mode, state);
     if (pixels.isEmpty())
         return {};
-    const quint64 key = (quint64(quint32(pixels.width())) << 32) | quint32(pixels.height());
+    const quint64 key =
+        (quint64(quint32(pixels.width())) << 40) | (quint64(quint32(pixels.height())) << 8) | quint64(mode);
     const auto found = m_pixmaps.constFind(key);
     if (found != m_pixmaps.constEnd())
         return *found;
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        paintInto(painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    QPixmap result;
+    if (mode == QIcon::Normal || mode == QIcon::Active) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            paintInto(painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        }
+        result = QPixmap::fromImage(image);
+    } else {
+        // Disabled and selected looks come from the style, as for any other icon.
+        result = pixmap(size, QIcon::Normal, state);
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            QStyleOption option;
+            result = QApplication::style()->generatedIconPixmap(mode, result, &option);
+        }
     }
-    const QPixmap result = QPixmap::fromImage(image);
     m_pixmaps.insert(key, result);
     return result;
 }

@@ -152,6 +152,10 @@ TEST(Images, ParameterlessImagesAreKeptAndColouredOnesAreMadeAnew)
     EXPECT_TRUE(near(red.pixmap(QSize(20, 20), 1.0).toImage().pixelColor(10, 10), Qt::red));
     EXPECT_TRUE(near(blue.pixmap(QSize(20, 20), 1.0).toImage().pixelColor(10, 10), Qt::blue));
 
+    // A disabled button dims its symbol, as it does any icon.
+    const QColor dimmed = red.pixmap(QSize(20, 20), 1.0, QIcon::Disabled).toImage().pixelColor(10, 10);
+    EXPECT_FALSE(near(dimmed, Qt::red, 20));
+
     const QImage blank = Kit::imageOfFilterOnOverlaySymbol().pixmap(QSize(20, 20), 1.0).toImage();
     EXPECT_EQ(blank.size(), QSize(20, 20));
     EXPECT_TRUE(isBlank(blank));
