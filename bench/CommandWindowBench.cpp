@@ -61,7 +61,8 @@ QStringList typedPrefixes(const BrennicMatchingItemList& list)
         const QString& word = words.at(qsizetype(random() % std::uint32_t(words.size())));
         if (word.isEmpty())
             continue;
-        const qsizetype length = 1 + qsizetype(random() % std::uint32_t(std::min<qsizetype>(12, word.size())));
+        const qsizetype length =
+            1 + qsizetype(random() % std::uint32_t(std::min<qsizetype>(12, word.size())));
         prefixes.append(word.left(length));
     }
     return prefixes;
@@ -120,8 +121,9 @@ int main(int argc, char** argv)
     const std::size_t items = list->allMatchingOptionsAsMatchingItems().size();
     std::printf("command window ranking: %zu actions, %d typed prefixes\n", items, kPrefixes);
     std::printf("  first opening (items and compared forms):  %8.2f ms\n", opening * 1e3);
-    std::printf("  ranking all prefixes:                      %8.2f ms  (%.1f us per keystroke, %zu matches)\n",
-                typing * 1e3, typing * 1e6 / kPrefixes, matches);
+    std::printf(
+        "  ranking all prefixes:                      %8.2f ms  (%.1f us per keystroke, %zu matches)\n",
+        typing * 1e3, typing * 1e6 / kPrefixes, matches);
     std::printf("  target for all prefixes:                   %8.2f ms  -> %.1f%% of the target used\n",
                 kTargetSeconds * 1e3, 100.0 * typing / kTargetSeconds);
     std::printf("  bare lower-case contains loop (baseline):  %8.2f ms  -> ranking is %.1fx the baseline\n",

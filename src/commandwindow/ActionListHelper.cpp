@@ -65,7 +65,8 @@ void ActionListHelper::load(const QString& tablePath)
             continue;
         const QString key = row.value(QStringLiteral("terms")).toString();
         const QString english = row.value(QStringLiteral("english")).toString(key);
-        m_nameToAdditionalSearchTerms.insert(name, trimmedCommaSeparatedComponents(localizedSearchTerms(key, english)));
+        m_nameToAdditionalSearchTerms.insert(
+            name, trimmedCommaSeparatedComponents(localizedSearchTerms(key, english)));
         m_nameToIntrinsicSearchValue.insert(name, row.value(QStringLiteral("weight")).toDouble(0.0));
     }
 }

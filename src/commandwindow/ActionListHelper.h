@@ -31,7 +31,10 @@ public:
     {
         return m_nameToIntrinsicSearchValue;
     }
-    void setNameToIntrinsicSearchValue(QHash<QString, double> table) { m_nameToIntrinsicSearchValue = std::move(table); }
+    void setNameToIntrinsicSearchValue(QHash<QString, double> table)
+    {
+        m_nameToIntrinsicSearchValue = std::move(table);
+    }
 
     [[nodiscard]] bool isEmpty() const { return m_nameToIntrinsicSearchValue.isEmpty(); }
 

@@ -2,9 +2,9 @@
 
 namespace corvantis {
 
-ActionMatchingItem::ActionMatchingItem(const std::weak_ptr<MatchingItemList>& matchingItemList, QString pString,
-                                       QStringList eStrings, QString category, MatchingItemKind kind,
-                                       ExecutableFunc executableFunc)
+ActionMatchingItem::ActionMatchingItem(const std::weak_ptr<MatchingItemList>& matchingItemList,
+                                       QString pString, QStringList eStrings, QString category,
+                                       MatchingItemKind kind, ExecutableFunc executableFunc)
     : m_executableFunc(std::move(executableFunc))
     , m_category(std::move(category))
     , m_kind(kind)

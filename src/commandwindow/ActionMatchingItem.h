@@ -18,7 +18,8 @@ public:
     using ExecutableFunc = std::function<void()>;
 
     ActionMatchingItem(const std::weak_ptr<MatchingItemList>& matchingItemList, QString pString,
-                       QStringList eStrings, QString category, MatchingItemKind kind, ExecutableFunc executableFunc);
+                       QStringList eStrings, QString category, MatchingItemKind kind,
+                       ExecutableFunc executableFunc);
 
     [[nodiscard]] const ExecutableFunc& executableFunc() const { return m_executableFunc; }
     void setExecutableFunc(ExecutableFunc func) { m_executableFunc = std::move(func); }
@@ -37,13 +38,19 @@ public:
     void setIdentifier(QString identifier) { m_identifier = std::move(identifier); }
     [[nodiscard]] double matchingScore() const override { return m_matchingScore; }
     void setMatchingScore(double score) override { m_matchingScore = score; }
-    [[nodiscard]] const std::weak_ptr<MatchingItemList>& matchingItemList() const { return m_matchingItemList; }
+    [[nodiscard]] const std::weak_ptr<MatchingItemList>& matchingItemList() const
+    {
+        return m_matchingItemList;
+    }
     void setMatchingItemList(std::weak_ptr<MatchingItemList> list) { m_matchingItemList = std::move(list); }
     [[nodiscard]] QString pString() const override { return m_pString; }
     [[nodiscard]] QStringList eStrings() const override { return m_eStrings; }
     [[nodiscard]] QString title() const override { return m_pString; }
     void execute() override;
-    [[nodiscard]] bool shouldDismissBeforeExecution() const override { return m_shouldDismissBeforeExecution; }
+    [[nodiscard]] bool shouldDismissBeforeExecution() const override
+    {
+        return m_shouldDismissBeforeExecution;
+    }
     void setShouldDismissBeforeExecution(bool dismiss) { m_shouldDismissBeforeExecution = dismiss; }
 
 private:

@@ -31,12 +31,13 @@ void BrennicMatchingItemList::prepareMatchingItems()
         QStringList eStrings{category};
         eStrings += helper.nameToAdditionalSearchTerms().value(name);
         const double intrinsic = helper.nameToIntrinsicSearchValue().value(name, 0.0);
-        collector.add(registry.popUpMenuItemStringForName(name), eStrings, category,
-                      [provider = m_hostProvider, name] {
-                          if (CommandWindowHost* host = provider ? provider() : nullptr)
-                              host->setCurrentAction(name);
-                      },
-                      intrinsic);
+        collector.add(
+            registry.popUpMenuItemStringForName(name), eStrings, category,
+            [provider = m_hostProvider, name] {
+                if (CommandWindowHost* host = provider ? provider() : nullptr)
+                    host->setCurrentAction(name);
+            },
+            intrinsic);
     }
     setAllMatchingOptionsAsMatchingItems(collector.matchingItems());
 }
@@ -54,7 +55,8 @@ void BrennicMatchingItemList::prepareEvaluators()
     });
 }
 
-std::vector<MatchingItemPtr> BrennicMatchingItemList::filterMatchingItems(const std::vector<MatchingItemPtr>& items)
+std::vector<MatchingItemPtr>
+BrennicMatchingItemList::filterMatchingItems(const std::vector<MatchingItemPtr>& items)
 {
     if (currentSearchString().isEmpty())
         return items;

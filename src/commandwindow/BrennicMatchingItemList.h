@@ -24,7 +24,8 @@ public:
 
     void prepareMatchingItems() override;
     void prepareEvaluators() override;
-    [[nodiscard]] std::vector<MatchingItemPtr> filterMatchingItems(const std::vector<MatchingItemPtr>& items) override;
+    [[nodiscard]] std::vector<MatchingItemPtr>
+    filterMatchingItems(const std::vector<MatchingItemPtr>& items) override;
     [[nodiscard]] MatchingCriteria prepareMatchingCriteria() override;
 
 private:

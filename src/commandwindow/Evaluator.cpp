@@ -28,8 +28,8 @@ void traceScore(double score, double factor)
 {
     if (!rankingtrace::isEnabled())
         return;
-    rankingtrace::write(QStringLiteral("score: ") + rankingtrace::shortestDecimal(score)
-                        + QStringLiteral(" intrinsicScore: ") + rankingtrace::shortestDecimal(factor));
+    rankingtrace::write(QStringLiteral("score: ") + rankingtrace::shortestDecimal(score) +
+                        QStringLiteral(" intrinsicScore: ") + rankingtrace::shortestDecimal(factor));
     rankingtrace::write(QStringLiteral("--"));
 }
 
@@ -50,7 +50,8 @@ bool FinishingEvaluator::isFinishing() const
     return true;
 }
 
-double PrefixPreciseStringMatchingEvaluator::score(const MatchingItem& item, const MatchingCriteria& criteria) const
+double PrefixPreciseStringMatchingEvaluator::score(const MatchingItem& item,
+                                                   const MatchingCriteria& criteria) const
 {
     const MatchingText& term = criteria.prepared().text;
     if (term.isEmpty())
@@ -62,7 +63,8 @@ double PrefixPreciseStringMatchingEvaluator::score(const MatchingItem& item, con
     return 0.3 * t + 1.0 + t / double(primary.length());
 }
 
-double PartialPreciseStringMatchEvaluator::score(const MatchingItem& item, const MatchingCriteria& criteria) const
+double PartialPreciseStringMatchEvaluator::score(const MatchingItem& item,
+                                                 const MatchingCriteria& criteria) const
 {
     const MatchingText& term = criteria.prepared().text;
     if (term.isEmpty())
@@ -114,8 +116,8 @@ double PartialContiguousExpandedStringWordwiseMatchEvaluator::score(const Matchi
         return 0.0;
     const std::vector<MatchingText>& expanded = item.expandedMatchingTexts();
     const QStringList lowered = tracing ? item.eStrings() : QStringList();
-    const QStringList typedWords = tracing ? lowerCased(criteria.searchTerm).split(u' ', Qt::SkipEmptyParts)
-                                           : QStringList();
+    const QStringList typedWords =
+        tracing ? lowerCased(criteria.searchTerm).split(u' ', Qt::SkipEmptyParts) : QStringList();
     int straight = 0;
     int points = 0;
     int misses = 0;
@@ -139,9 +141,8 @@ double PartialContiguousExpandedStringWordwiseMatchEvaluator::score(const Matchi
                 continue;
             hit = true;
             if (tracing)
-                rankingtrace::write(QString::fromLatin1(how) + typedWords.at(qsizetype(w))
-                                    + QStringLiteral(" == ")
-                                    + lowerCased(lowered.at(qsizetype(s))));
+                rankingtrace::write(QString::fromLatin1(how) + typedWords.at(qsizetype(w)) +
+                                    QStringLiteral(" == ") + lowerCased(lowered.at(qsizetype(s))));
         }
         if (!hit)
             ++misses;
@@ -176,8 +177,8 @@ double PartialContiguousExpandedStringBlockwiseMatchEvaluator::score(const Match
             continue;
         ++hits;
         if (tracing)
-            rankingtrace::write(QStringLiteral("partial match: ") + lowerCased(strings.at(qsizetype(s)))
-                                + QStringLiteral(" found in ") + lowerCased(criteria.searchTerm));
+            rankingtrace::write(QStringLiteral("partial match: ") + lowerCased(strings.at(qsizetype(s))) +
+                                QStringLiteral(" found in ") + lowerCased(criteria.searchTerm));
     }
     if (hits == 0)
         return 0.0;

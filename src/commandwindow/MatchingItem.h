@@ -52,7 +52,10 @@ struct PreparedSearchTerm {
 class MatchingCriteria {
 public:
     MatchingCriteria() = default;
-    explicit MatchingCriteria(QString term) : searchTerm(std::move(term)) {}
+    explicit MatchingCriteria(QString term)
+        : searchTerm(std::move(term))
+    {
+    }
 
     QString searchTerm;
 

@@ -19,7 +19,10 @@ public:
     }
 
     [[nodiscard]] const std::vector<MatchingItemPtr>& matchingItems() const { return m_matchingItems; }
-    [[nodiscard]] const std::weak_ptr<MatchingItemList>& matchingItemList() const { return m_matchingItemList; }
+    [[nodiscard]] const std::weak_ptr<MatchingItemList>& matchingItemList() const
+    {
+        return m_matchingItemList;
+    }
 
     // Appends an entry of kind `item`.
     void add(const QString& pString, const QStringList& eStrings, const QString& category,

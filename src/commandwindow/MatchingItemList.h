@@ -29,8 +29,14 @@ public:
     MatchingItemList& operator=(const MatchingItemList&) = delete;
     virtual ~MatchingItemList();
 
-    [[nodiscard]] const std::shared_ptr<UpdatePublisher>& updatePublisher() const { return m_updatePublisher; }
-    void setUpdatePublisher(std::shared_ptr<UpdatePublisher> publisher) { m_updatePublisher = std::move(publisher); }
+    [[nodiscard]] const std::shared_ptr<UpdatePublisher>& updatePublisher() const
+    {
+        return m_updatePublisher;
+    }
+    void setUpdatePublisher(std::shared_ptr<UpdatePublisher> publisher)
+    {
+        m_updatePublisher = std::move(publisher);
+    }
     [[nodiscard]] const std::vector<MatchingItemPtr>& matchingItems() const { return m_matchingItems; }
     void setMatchingItems(std::vector<MatchingItemPtr> items) { m_matchingItems = std::move(items); }
     [[nodiscard]] const std::vector<MatchingItemPtr>& allMatchingOptionsAsMatchingItems() const
@@ -45,8 +51,14 @@ public:
     void setDelegate(std::shared_ptr<MatchingItemListDelegate> delegate) { m_delegate = std::move(delegate); }
     [[nodiscard]] const QString& currentSearchString() const { return m_currentSearchString; }
     void setCurrentSearchString(QString text) { m_currentSearchString = std::move(text); }
-    [[nodiscard]] const QStringList& currentlyActiveBreadCrumbs() const { return m_currentlyActiveBreadCrumbs; }
-    void setCurrentlyActiveBreadCrumbs(QStringList crumbs) { m_currentlyActiveBreadCrumbs = std::move(crumbs); }
+    [[nodiscard]] const QStringList& currentlyActiveBreadCrumbs() const
+    {
+        return m_currentlyActiveBreadCrumbs;
+    }
+    void setCurrentlyActiveBreadCrumbs(QStringList crumbs)
+    {
+        m_currentlyActiveBreadCrumbs = std::move(crumbs);
+    }
     [[nodiscard]] ItemScoreEvaluator& itemScoreEvaluator() { return m_itemScoreEvaluator; }
 
     // The three below notify the listeners after every assignment, also of an unchanged value.
@@ -73,7 +85,8 @@ public:
     virtual void prepareEvaluators();
     virtual void updateMatches();
     // The items inside the groups drilled into, in their order.
-    [[nodiscard]] virtual std::vector<MatchingItemPtr> filterMatchingItems(const std::vector<MatchingItemPtr>& items);
+    [[nodiscard]] virtual std::vector<MatchingItemPtr>
+    filterMatchingItems(const std::vector<MatchingItemPtr>& items);
     // Every list that is shown supplies its own; the base stops the program.
     [[nodiscard]] virtual MatchingCriteria prepareMatchingCriteria();
 

@@ -46,16 +46,16 @@ MatchingText::MatchingText(const QString& text)
 
 bool MatchingText::startsWith(const MatchingText& prefix) const
 {
-    return prefix.m_characters.size() <= m_characters.size()
-        && std::equal(prefix.m_characters.begin(), prefix.m_characters.end(), m_characters.begin());
+    return prefix.m_characters.size() <= m_characters.size() &&
+           std::equal(prefix.m_characters.begin(), prefix.m_characters.end(), m_characters.begin());
 }
 
 bool MatchingText::contains(const MatchingText& part) const
 {
     if (part.m_characters.empty())
         return false;
-    return std::search(m_characters.begin(), m_characters.end(), part.m_characters.begin(), part.m_characters.end())
-        != m_characters.end();
+    return std::search(m_characters.begin(), m_characters.end(), part.m_characters.begin(),
+                       part.m_characters.end()) != m_characters.end();
 }
 
 qsizetype characterCount(const QString& text)

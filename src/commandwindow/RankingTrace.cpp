@@ -46,12 +46,24 @@ QString quoted(const QString& line)
     result.append(u'"');
     for (const QChar c : line) {
         switch (c.unicode()) {
-        case u'"': result.append(QStringLiteral("\\\"")); break;
-        case u'\\': result.append(QStringLiteral("\\\\")); break;
-        case u'\n': result.append(QStringLiteral("\\n")); break;
-        case u'\r': result.append(QStringLiteral("\\r")); break;
-        case u'\t': result.append(QStringLiteral("\\t")); break;
-        case u'\0': result.append(QStringLiteral("\\0")); break;
+        case u'"':
+            result.append(QStringLiteral("\\\""));
+            break;
+        case u'\\':
+            result.append(QStringLiteral("\\\\"));
+            break;
+        case u'\n':
+            result.append(QStringLiteral("\\n"));
+            break;
+        case u'\r':
+            result.append(QStringLiteral("\\r"));
+            break;
+        case u'\t':
+            result.append(QStringLiteral("\\t"));
+            break;
+        case u'\0':
+            result.append(QStringLiteral("\\0"));
+            break;
         default:
             if (c.unicode() < 0x20 || c.unicode() == 0x7F)
                 result.append(QStringLiteral("\\u{%1}").arg(c.unicode(), 0, 16));

@@ -49,9 +49,10 @@ protected:
 
 TEST_F(ActionMatchingItemsTest, OneItemPerActionOfTheMenu)
 {
-    ActionList registry({u"Add to front"_s, u"<separator>"_s, u""_s, u"Make lowercase"_s, u"Advanced options"_s},
-                        {u"Add at the front"_s, u"-"_s, u"-"_s, u"lower case"_s, u"Advanced"_s},
-                        {u"Add"_s, u"Case"_s, u"Special"_s});
+    ActionList registry(
+        {u"Add to front"_s, u"<separator>"_s, u""_s, u"Make lowercase"_s, u"Advanced options"_s},
+        {u"Add at the front"_s, u"-"_s, u"-"_s, u"lower case"_s, u"Advanced"_s},
+        {u"Add"_s, u"Case"_s, u"Special"_s});
     auto list = openList(registry);
     const auto& items = list->allMatchingOptionsAsMatchingItems();
     ASSERT_EQ(items.size(), 3u);
@@ -136,7 +137,8 @@ TEST_F(ActionMatchingItemsTest, SearchTableCoversTheRegistry)
         EXPECT_FALSE(helper.nameToAdditionalSearchTerms().value(name).isEmpty());
     }
     EXPECT_EQ(helper.nameToIntrinsicSearchValue().size(), 96);
-    for (auto it = helper.nameToIntrinsicSearchValue().cbegin(); it != helper.nameToIntrinsicSearchValue().cend(); ++it)
+    for (auto it = helper.nameToIntrinsicSearchValue().cbegin();
+         it != helper.nameToIntrinsicSearchValue().cend(); ++it)
         EXPECT_TRUE(registry.isKnownActionName(it.key())) << it.key().toStdString();
     EXPECT_EQ(helper.nameToIntrinsicSearchValue().value(u"Rename from tag"_s), 9.0);
     EXPECT_EQ(helper.nameToIntrinsicSearchValue().value(u"Convert to Mac OS 9"_s), 1.0);
@@ -144,7 +146,8 @@ TEST_F(ActionMatchingItemsTest, SearchTableCoversTheRegistry)
 
 TEST_F(ActionMatchingItemsTest, EnglishWordsMendSlipsOfTheKeys)
 {
-    const QStringList dimensions = helper.nameToAdditionalSearchTerms().value(u"Add dimensions in front of existing text"_s);
+    const QStringList dimensions =
+        helper.nameToAdditionalSearchTerms().value(u"Add dimensions in front of existing text"_s);
     EXPECT_TRUE(dimensions.contains(u"symbols"_s));
     EXPECT_TRUE(dimensions.contains(u"image"_s));
     EXPECT_FALSE(dimensions.contains(u"symbolsimage"_s));
@@ -161,7 +164,8 @@ TEST_F(ActionMatchingItemsTest, TranslationReplacesTheWords)
     public:
         QString translate(const char* context, const char* source, const char*, int) const override
         {
-            if (QByteArray(context) == "ActionListHelper" && QByteArray(source).startsWith("convert, low, lower"))
+            if (QByteArray(context) == "ActionListHelper" &&
+                QByteArray(source).startsWith("convert, low, lower"))
                 return u"kleinschreibung, klein ,buchstaben"_s;
             return {};
         }
@@ -180,7 +184,8 @@ TEST(MatchingItemCollectorTest, BuildsWeightedActionItems)
 {
     MatchingItemCollector collector{std::weak_ptr<MatchingItemList>()};
     int runs = 0;
-    collector.add(u"Truncate"_s, {u"Text"_s, u"cut"_s}, u"Text"_s, [&] { ++runs; }, 5.0);
+    collector.add(
+        u"Truncate"_s, {u"Text"_s, u"cut"_s}, u"Text"_s, [&] { ++runs; }, 5.0);
     ASSERT_EQ(collector.matchingItems().size(), 1u);
     const auto& item = dynamic_cast<ActionMatchingItem&>(*collector.matchingItems()[0]);
     EXPECT_EQ(item.identifier(), u"Truncate>Text>cut"_s);

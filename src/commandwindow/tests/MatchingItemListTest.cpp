@@ -18,10 +18,11 @@ public:
     void prepareMatchingItems() override { setAllMatchingOptionsAsMatchingItems(items); }
     void prepareEvaluators() override
     {
-        itemScoreEvaluator().setEvaluators({{std::make_shared<PrefixPreciseStringMatchingEvaluator>(), 5.0},
-                                            {std::make_shared<PartialPreciseStringMatchEvaluator>(), 1.0},
-                                            {std::make_shared<NonContiguousPreciseMatchingStringEvaluator>(), 1.0},
-                                            {std::make_shared<FinishingEvaluator>(), 1.0}});
+        itemScoreEvaluator().setEvaluators(
+            {{std::make_shared<PrefixPreciseStringMatchingEvaluator>(), 5.0},
+             {std::make_shared<PartialPreciseStringMatchEvaluator>(), 1.0},
+             {std::make_shared<NonContiguousPreciseMatchingStringEvaluator>(), 1.0},
+             {std::make_shared<FinishingEvaluator>(), 1.0}});
     }
     MatchingCriteria prepareMatchingCriteria() override { return MatchingCriteria(currentSearchString()); }
 
@@ -147,7 +148,8 @@ TEST_F(MatchingItemListTest, EditingTheSearchRanksAgainAndNotifies)
 TEST_F(MatchingItemListTest, DrillingFollowsTheGroupPath)
 {
     auto times = std::make_shared<PlainItem>(u"Times"_s, QStringList{}, MatchingItemKind::group);
-    auto formats = std::make_shared<PlainItem>(u"Formats"_s, QStringList{u"Times"_s}, MatchingItemKind::group);
+    auto formats =
+        std::make_shared<PlainItem>(u"Formats"_s, QStringList{u"Times"_s}, MatchingItemKind::group);
     auto year = std::make_shared<PlainItem>(u"Year"_s, QStringList{u"Times"_s});
     auto iso = std::make_shared<PlainItem>(u"ISO"_s, QStringList{u"Times"_s, u"Formats"_s});
     auto name = std::make_shared<PlainItem>(u"Name"_s);
@@ -214,7 +216,8 @@ TEST_F(MatchingItemListTest, ExecutionTellsTheDelegateAroundTheItem)
     list->setDelegate(recorder);
     list->executeSelectedItem(false);
     list->executeSelectedItem(true);
-    EXPECT_EQ(log, (QStringList{u"will"_s, u"execute"_s, u"did"_s, u"will"_s, u"execute"_s, u"did"_s, u"shift"_s}));
+    EXPECT_EQ(
+        log, (QStringList{u"will"_s, u"execute"_s, u"did"_s, u"will"_s, u"execute"_s, u"did"_s, u"shift"_s}));
     EXPECT_FALSE(list->selectedItemShouldDismissBeforeExecution());
 }
 

@@ -45,10 +45,12 @@ TEST(ScoreEvaluators, WorkedExamplesAddUpAsExplained)
 TEST(ScoreEvaluators, ScoreTableOfFourActions)
 {
     TraceCapture trace;
-    const auto a = actionItem(u"Add to front"_s, {u"Text"_s, u"additional"_s, u"at front"_s, u"add"_s, u"insert"_s}, 10.0);
+    const auto a = actionItem(u"Add to front"_s,
+                              {u"Text"_s, u"additional"_s, u"at front"_s, u"add"_s, u"insert"_s}, 10.0);
     const auto b = actionItem(u"Add to end"_s, {u"Text"_s, u"additional"_s, u"at end"_s, u"add"_s}, 10.0);
     const auto c = actionItem(u"Remove vowels"_s, {u"Text"_s, u"remove"_s, u"vowels"_s}, 1.0);
-    const auto d = actionItem(u"Produce roman numeral list"_s, {u"Numbers"_s, u"roman"_s, u"numerals"_s}, 0.0);
+    const auto d =
+        actionItem(u"Produce roman numeral list"_s, {u"Numbers"_s, u"roman"_s, u"numerals"_s}, 0.0);
     const std::vector<MatchingItemPtr> items{a, b, c, d};
 
     struct Row {
@@ -57,7 +59,11 @@ TEST(ScoreEvaluators, ScoreTableOfFourActions)
         QStringList order;
     };
     const Row rows[] = {
-        {u""_s, 14.0, 14.0, 5.0, 4.0,
+        {u""_s,
+         14.0,
+         14.0,
+         5.0,
+         4.0,
          {u"Add to end"_s, u"Add to front"_s, u"Remove vowels"_s, u"Produce roman numeral list"_s}},
         {u"add"_s, 47.35, 47.62, {}, {}, {u"Add to end"_s, u"Add to front"_s}},
         {u"ADD"_s, 47.35, 47.62, {}, {}, {u"Add to end"_s, u"Add to front"_s}},
@@ -141,8 +147,10 @@ TEST(ScoreEvaluators, EqualScoresSortByLowerCasedTitleThenKeepTheirOrder)
     const auto accented = std::make_shared<PlainItem>(u"\u00e9"_s);
     const auto astral = std::make_shared<PlainItem>(u"\U0001F600"_s);
     const auto privateUse = std::make_shared<PlainItem>(u"\uE000"_s);
-    const auto ranked = chain.evaluate({upper, astral, lower, privateUse, accented, first}, MatchingCriteria());
-    EXPECT_EQ(titlesOf(ranked), (QStringList{u"a"_s, u"B"_s, u"b"_s, u"\u00e9"_s, u"\uE000"_s, u"\U0001F600"_s}));
+    const auto ranked =
+        chain.evaluate({upper, astral, lower, privateUse, accented, first}, MatchingCriteria());
+    EXPECT_EQ(titlesOf(ranked),
+              (QStringList{u"a"_s, u"B"_s, u"b"_s, u"\u00e9"_s, u"\uE000"_s, u"\U0001F600"_s}));
 }
 
 TEST(ScoreEvaluators, FinishingEvaluatorDropsItemsBeforeTheirWeightCounts)
