@@ -145,7 +145,7 @@ QString PreviewCommand::settingsOptionsHelpText()
 {
     return QStringLiteral(
         "The program's settings apply; these options change them for this run only:\n"
-        "  --actions FILE                 the action list (required)\n"
+        "  --actions FILE                 the action list, or a preset file holding one (required)\n"
         "  --subfolders, --no-subfolders  read the contents of added folders, or not\n"
         "  --process files|folders|both   which items get new names\n"
         "  --metadata, --no-metadata      read metadata for the sort orders, or not\n"
@@ -293,6 +293,11 @@ int PreviewCommand::runWith(const Options& options)
     if (flatList.value().typeId() != QMetaType::QVariantMap) {
         error(u"the action list is not a dictionary: "_s + options.actionsFile);
         return kBadUsage;
+    }
+    // A preset file holds its action list under "compositeAction".
+    if (const QVariant preset = flatList.value().toMap().value(u"compositeAction"_s);
+        preset.typeId() == QMetaType::QVariantMap && !FlatParameterList::hasSteps(flatList.value())) {
+        flatList = Result<QVariant>(preset);
     }
     if (!FlatParameterList::hasSteps(flatList.value())) {
         error(u"the action list has no steps (\""_s + FlatParameterList::kCompositeActionsArrayKey +
