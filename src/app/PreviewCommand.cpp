@@ -6,6 +6,7 @@
 #include "actions/classic/ClassicActions.h"
 #include "actions/classic/CompositeActionBackend.h"
 #include "actions/modern/ModernActions.h"
+#include "actions/modern/ModernTextActions.h"
 #include "core/DebugLog.h"
 #include "engine/EngineSnapshot.h"
 #include "engine/FilterManager.h"
@@ -307,6 +308,8 @@ int PreviewCommand::runWith(const Options& options)
     registerClassicActions(registry);
     registerProcessingActions(registry);
     registerModernActions(registry);
+    registerModernTextActions(registry);
+    installEnglishLinguisticProcessingHelper();
     int malformed = 0;
     const auto steps = FlatParameterList::steps(flatList.value(), &malformed);
     for (qsizetype index = 0; index < qsizetype(steps.size()); ++index) {

@@ -247,6 +247,8 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
         file.setFilterChangeScript(filterScripts);
         file.setResultNameChangeScript(resultScripts);
         file.setChangeScriptSequence(sequence);
+        if (!output.problem.isEmpty())
+            addErrorWithTitle(action.actionName(), output.problem, file.fullPath());
         if (output.regex) {
             for (int column = 1; column <= OutputContext::kRegexColumnCount; ++column)
                 file.setRegex(column, (*output.regex)[size_t(column - 1)]);
