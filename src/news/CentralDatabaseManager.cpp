@@ -60,20 +60,27 @@ void runOnMainThread(std::function<void()> work)
 QString RemoteFetchValidationError::description() const
 {
     switch (kind) {
-    case Case::badStatus: return u"remote fetch returned HTTP " + QString::number(code);
-    case Case::invalidURL: return QStringLiteral("remote feed URL is invalid");
-    case Case::nonHTTPResponse: return QStringLiteral("remote fetch returned a non-http response");
-    case Case::missingData: return QStringLiteral("remote fetch returned no data");
-    case Case::decodeFailure: return QStringLiteral("failed to decode remote feed");
+    case Case::badStatus:
+        return u"remote fetch returned HTTP " + QString::number(code);
+    case Case::invalidURL:
+        return QStringLiteral("remote feed URL is invalid");
+    case Case::nonHTTPResponse:
+        return QStringLiteral("remote fetch returned a non-http response");
+    case Case::missingData:
+        return QStringLiteral("remote fetch returned no data");
+    case Case::decodeFailure:
+        return QStringLiteral("failed to decode remote feed");
     }
     return {};
 }
 
-CentralDatabaseManager::CentralDatabaseManager(const QString& directoryPath, const QString& bundleDatabasePath)
+CentralDatabaseManager::CentralDatabaseManager(const QString& directoryPath,
+                                               const QString& bundleDatabasePath)
     : m_directoryURL(directoryPath.isEmpty() ? defaultNewsFolderPath() : directoryPath)
     , m_databaseURL(m_directoryURL + u"/news-database.json")
     , m_metadataURL(m_directoryURL + u"/news-fetch-metadata.json")
-    , m_bundleDatabasePath(bundleDatabasePath.isEmpty() ? resourcePath(QStringLiteral("news-database.json")) : bundleDatabasePath)
+    , m_bundleDatabasePath(bundleDatabasePath.isEmpty() ? resourcePath(QStringLiteral("news-database.json"))
+                                                        : bundleDatabasePath)
 {
     QDir().mkpath(m_directoryURL);
 }
@@ -125,8 +132,9 @@ std::optional<JsonNewsFeed> CentralDatabaseManager::loadDatabase()
     const auto stored = readStoredFeed();
     if (!bundled)
         return stored;
-    const bool bundleIsNewer = !stored
-        || (bundled->databaseDate && (!stored->databaseDate || *stored->databaseDate < *bundled->databaseDate));
+    const bool bundleIsNewer =
+        !stored ||
+        (bundled->databaseDate && (!stored->databaseDate || *stored->databaseDate < *bundled->databaseDate));
     if (!bundleIsNewer)
         return stored;
     writeBytesAtomically(m_databaseURL, *bundleBytes);
@@ -160,8 +168,8 @@ void CentralDatabaseManager::recordFetch(const QDateTime& date)
     (void)writeJsonStateFile(m_metadataURL, QJsonObject{{QStringLiteral("last_fetch_date"), text}});
 }
 
-std::variant<ValidatedFeed, RemoteFetchValidationError> CentralDatabaseManager::validate(
-    const std::optional<QByteArray>& data, std::optional<int> httpStatus)
+std::variant<ValidatedFeed, RemoteFetchValidationError>
+CentralDatabaseManager::validate(const std::optional<QByteArray>& data, std::optional<int> httpStatus)
 {
     using Case = RemoteFetchValidationError::Case;
     if (!httpStatus)
@@ -201,38 +209,43 @@ void CentralDatabaseManager::download(double timeoutSeconds, DownloadHandler han
         m_network = std::make_unique<QNetworkAccessManager>();
     QNetworkReply* reply = m_network->get(*request);
     auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64) {
-        if (received > kMaximumFeedSize && !*tooLarge) {
-            *tooLarge = true;
-            reply->abort();
-        }
-    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, tooLarge](qint64 received, qint64) {
+                         if (received > kMaximumFeedSize && !*tooLarge) {
+                             *tooLarge = true;
+                             reply->abort();
+                         }
+                     });
     // The reply holds this manager until the download has been handled.
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [self = shared_from_this(), reply, tooLarge, handler = std::move(handler)] {
-        reply->deleteLater();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (*tooLarge) {
-            logLine("{Kelvary} CentralDatabaseManager: %@",
-                    RemoteFetchValidationError{RemoteFetchValidationError::Case::decodeFailure}.description());
-            handler(std::nullopt);
-            return;
-        }
-        // An HTTP status, even an error status, is a response to validate; anything else failed in transport.
-        if (!status.isValid() && reply->error() != QNetworkReply::NoError) {
-            logLine("{Kelvary} CentralDatabaseManager: fetch failed: %@", reply->errorString());
-            handler(std::nullopt);
-            return;
-        }
-        auto validated = validate(reply->readAll(), status.isValid() ? std::optional(status.toInt()) : std::nullopt);
-        if (auto* error = std::get_if<RemoteFetchValidationError>(&validated)) {
-            logLine("{Kelvary} CentralDatabaseManager: %@", error->description());
-            handler(std::nullopt);
-            return;
-        }
-        self->recordFetch(self->m_now());
-        handler(std::move(std::get<ValidatedFeed>(validated)));
-    });
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply,
+        [self = shared_from_this(), reply, tooLarge, handler = std::move(handler)] {
+            reply->deleteLater();
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (*tooLarge) {
+                logLine("{Kelvary} CentralDatabaseManager: %@",
+                        RemoteFetchValidationError{RemoteFetchValidationError::Case::decodeFailure}
+                            .description());
+                handler(std::nullopt);
+                return;
+            }
+            // An HTTP status, even an error status, is a response to validate; anything else failed in
+            // transport.
+            if (!status.isValid() && reply->error() != QNetworkReply::NoError) {
+                logLine("{Kelvary} CentralDatabaseManager: fetch failed: %@", reply->errorString());
+                handler(std::nullopt);
+                return;
+            }
+            auto validated =
+                validate(reply->readAll(), status.isValid() ? std::optional(status.toInt()) : std::nullopt);
+            if (auto* error = std::get_if<RemoteFetchValidationError>(&validated)) {
+                logLine("{Kelvary} CentralDatabaseManager: %@", error->description());
+                handler(std::nullopt);
+                return;
+            }
+            self->recordFetch(self->m_now());
+            handler(std::move(std::get<ValidatedFeed>(validated)));
+        });
 }
 
 void CentralDatabaseManager::refreshIfStale(std::function<void()> finished)
@@ -243,7 +256,8 @@ void CentralDatabaseManager::refreshIfStale(std::function<void()> finished)
             finished();
         return;
     }
-    download(60, [self = shared_from_this(), finished = std::move(finished)](std::optional<ValidatedFeed> downloaded) {
+    download(60, [self = shared_from_this(),
+                  finished = std::move(finished)](std::optional<ValidatedFeed> downloaded) {
         if (downloaded && self->replaceStoredCopy(*downloaded)) {
             logLine("{Kelvary} CentralDatabaseManager: updated central from remote (date: %@)",
                     downloaded->feed.databaseDate->description());
@@ -261,7 +275,8 @@ void CentralDatabaseManager::fetchNow(std::function<void(std::optional<JsonNewsF
         runOnMainThread([completion = std::move(completion), feed = loadDatabase()] { completion(feed); });
         return;
     }
-    download(10, [self = shared_from_this(), completion = std::move(completion)](std::optional<ValidatedFeed> downloaded) {
+    download(10, [self = shared_from_this(),
+                  completion = std::move(completion)](std::optional<ValidatedFeed> downloaded) {
         std::optional<JsonNewsFeed> feed;
         if (downloaded) {
             self->replaceStoredCopy(*downloaded);

@@ -43,7 +43,8 @@ public:
     static constexpr qint64 kMaximumFeedSize = 8 * 1024 * 1024;
 
     // Without a folder, the shared news folder; without a bundle path, the shipped copy.
-    explicit CentralDatabaseManager(const QString& directoryPath = {}, const QString& bundleDatabasePath = {});
+    explicit CentralDatabaseManager(const QString& directoryPath = {},
+                                    const QString& bundleDatabasePath = {});
     virtual ~CentralDatabaseManager();
 
     [[nodiscard]] std::optional<QString> userAgent() const { return m_userAgent; }
@@ -71,8 +72,8 @@ public:
     [[nodiscard]] static QString defaultRemoteFeedAddress();
     [[nodiscard]] bool isFeedStale(const JsonNewsFeed& feed) const;
     // `httpStatus` is none for a response that is not HTTP, `data` none without a body.
-    [[nodiscard]] static std::variant<ValidatedFeed, RemoteFetchValidationError> validate(
-        const std::optional<QByteArray>& data, std::optional<int> httpStatus);
+    [[nodiscard]] static std::variant<ValidatedFeed, RemoteFetchValidationError>
+    validate(const std::optional<QByteArray>& data, std::optional<int> httpStatus);
 
 private:
     using DownloadHandler = std::function<void(std::optional<ValidatedFeed>)>;

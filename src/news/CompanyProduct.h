@@ -22,7 +22,18 @@ struct CompanyAppVariant {
 [[nodiscard]] QString rawValue(CompanyAppVariant::Channel channel);
 
 // The maker's products, in the fixed order of every search; the first is this program's.
-enum class CompanyProduct { cvts, tavin, brennic, ostrel, halden, marrowby, quillet, sorrance, fennick, lumora };
+enum class CompanyProduct {
+    cvts,
+    tavin,
+    brennic,
+    ostrel,
+    halden,
+    marrowby,
+    quillet,
+    sorrance,
+    fennick,
+    lumora
+};
 
 [[nodiscard]] const QList<CompanyProduct>& allCompanyProducts();
 [[nodiscard]] QString rawValue(CompanyProduct product);

@@ -44,7 +44,8 @@ MarkerFileFeatureSignalStore::MarkerFileFeatureSignalStore(const QString& rootPa
     QDir().mkpath(m_rootDirectoryURL);
 }
 
-std::unique_ptr<MarkerFileFeatureSignalStore> MarkerFileFeatureSignalStore::forApplicationGroup(const QString& groupID)
+std::unique_ptr<MarkerFileFeatureSignalStore>
+MarkerFileFeatureSignalStore::forApplicationGroup(const QString& groupID)
 {
     const QString container = applicationGroupContainerPath(groupID);
     if (container.isEmpty())

@@ -34,7 +34,8 @@ public:
     // Without a root: feature-signals/v1 in the shared news folder.
     explicit MarkerFileFeatureSignalStore(const QString& rootPath = {});
     // The store of an application group: feature-signals/v1 in the group's container; none without one.
-    [[nodiscard]] static std::unique_ptr<MarkerFileFeatureSignalStore> forApplicationGroup(const QString& groupID);
+    [[nodiscard]] static std::unique_ptr<MarkerFileFeatureSignalStore>
+    forApplicationGroup(const QString& groupID);
 
     [[nodiscard]] QString rootDirectoryURL() const { return m_rootDirectoryURL; }
 

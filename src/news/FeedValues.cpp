@@ -72,7 +72,8 @@ std::optional<JsonAppVersion> JsonAppVersion::parse(const QString& string)
     QString text = string.mid(begin, end - begin);
 
     JsonAppVersion version;
-    for (const auto& [mark, kind] : {std::pair{u'a', PreRelease::Kind::alpha}, std::pair{u'b', PreRelease::Kind::beta}}) {
+    for (const auto& [mark, kind] :
+         {std::pair{u'a', PreRelease::Kind::alpha}, std::pair{u'b', PreRelease::Kind::beta}}) {
         const qsizetype at = text.lastIndexOf(QChar(mark));
         if (at < 0)
             continue;
@@ -143,7 +144,8 @@ OperatingSystemVersion currentOperatingSystemVersion(const QString& osReleasePat
         if (!line.startsWith("VERSION_ID="))
             continue;
         QString value = QString::fromUtf8(line.mid(11)).trimmed();
-        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+            value.back() == value.front())
             value = value.mid(1, value.size() - 2);
         const QStringList pieces = value.split(u'.', Qt::SkipEmptyParts);
         qint64* fields[] = {&version.majorVersion, &version.minorVersion, &version.patchVersion};
@@ -261,12 +263,18 @@ JsonDateOnly JsonDateOnly::decode(const JsonDecoder& decoder)
 QString rawValue(NewsPagePresentationSource source)
 {
     switch (source) {
-    case NewsPagePresentationSource::manual: return QStringLiteral("manual");
-    case NewsPagePresentationSource::launch: return QStringLiteral("launch");
-    case NewsPagePresentationSource::postUpdate: return QStringLiteral("post_update");
-    case NewsPagePresentationSource::finishedProcessing: return QStringLiteral("finished_processing");
-    case NewsPagePresentationSource::nextLaunchShowFirstEligible: return QStringLiteral("next_launch_show_first_eligible");
-    case NewsPagePresentationSource::nextLaunchShowItem: return QStringLiteral("next_launch_show_item");
+    case NewsPagePresentationSource::manual:
+        return QStringLiteral("manual");
+    case NewsPagePresentationSource::launch:
+        return QStringLiteral("launch");
+    case NewsPagePresentationSource::postUpdate:
+        return QStringLiteral("post_update");
+    case NewsPagePresentationSource::finishedProcessing:
+        return QStringLiteral("finished_processing");
+    case NewsPagePresentationSource::nextLaunchShowFirstEligible:
+        return QStringLiteral("next_launch_show_first_eligible");
+    case NewsPagePresentationSource::nextLaunchShowItem:
+        return QStringLiteral("next_launch_show_item");
     }
     return {};
 }
@@ -274,8 +282,8 @@ QString rawValue(NewsPagePresentationSource source)
 std::optional<NewsPagePresentationSource> newsPagePresentationSourceFromRawValue(const QString& raw)
 {
     using S = NewsPagePresentationSource;
-    for (S source : {S::manual, S::launch, S::postUpdate, S::finishedProcessing, S::nextLaunchShowFirstEligible,
-                     S::nextLaunchShowItem}) {
+    for (S source : {S::manual, S::launch, S::postUpdate, S::finishedProcessing,
+                     S::nextLaunchShowFirstEligible, S::nextLaunchShowItem}) {
         if (rawValue(source) == raw)
             return source;
     }
@@ -298,11 +306,12 @@ QString applicationShortVersionString()
     return pieces[0] + u'.' + pieces[1];
 }
 
-std::optional<JsonAppContext> JsonAppContext::current(NewsChannel channel, const QSet<QString>& featureSignals,
+std::optional<JsonAppContext> JsonAppContext::current(NewsChannel channel,
+                                                      const QSet<QString>& featureSignals,
                                                       const QSet<QString>& sharedFeatureSignals)
 {
-    return make(applicationBundleIdentifier(), applicationShortVersionString(), currentOperatingSystemVersion(),
-                channel, featureSignals, sharedFeatureSignals);
+    return make(applicationBundleIdentifier(), applicationShortVersionString(),
+                currentOperatingSystemVersion(), channel, featureSignals, sharedFeatureSignals);
 }
 
 std::optional<JsonAppContext> JsonAppContext::make(const QString& bundleID, const QString& shortVersion,
@@ -320,8 +329,8 @@ std::optional<JsonAppContext> JsonAppContext::make(const QString& bundleID, cons
 
 QString JsonAppContext::pageIdentity() const
 {
-    return u"AppNews/1/" + bundleID + u'/' + appVersion.description() + u'/'
-        + JsonMacOSVersionString(macOSVersion).description();
+    return u"AppNews/1/" + bundleID + u'/' + appVersion.description() + u'/' +
+           JsonMacOSVersionString(macOSVersion).description();
 }
 
 QString JsonAppContext::pageIdentity(NewsPagePresentationSource source) const

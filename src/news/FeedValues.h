@@ -61,11 +61,15 @@ struct JsonMacOSVersionString {
 
     JsonMacOSVersionString() = default;
     JsonMacOSVersionString(qint64 majorValue, qint64 minorValue, qint64 patchValue = 0)
-        : major(majorValue), minor(minorValue), patch(patchValue)
+        : major(majorValue)
+        , minor(minorValue)
+        , patch(patchValue)
     {
     }
     explicit JsonMacOSVersionString(const OperatingSystemVersion& version)
-        : major(version.majorVersion), minor(version.minorVersion), patch(version.patchVersion)
+        : major(version.majorVersion)
+        , minor(version.minorVersion)
+        , patch(version.patchVersion)
     {
     }
 
@@ -102,7 +106,8 @@ enum class NewsPagePresentationSource {
     nextLaunchShowItem,
 };
 [[nodiscard]] QString rawValue(NewsPagePresentationSource source);
-[[nodiscard]] std::optional<NewsPagePresentationSource> newsPagePresentationSourceFromRawValue(const QString& raw);
+[[nodiscard]] std::optional<NewsPagePresentationSource>
+newsPagePresentationSourceFromRawValue(const QString& raw);
 
 // The running application as the news evaluator sees it.
 struct JsonAppContext {
@@ -114,13 +119,13 @@ struct JsonAppContext {
     QSet<QString> sharedFeatureSignals;
 
     // The context of this program, or none when its version is no major.minor version.
-    [[nodiscard]] static std::optional<JsonAppContext> current(NewsChannel channel, const QSet<QString>& featureSignals,
+    [[nodiscard]] static std::optional<JsonAppContext> current(NewsChannel channel,
+                                                               const QSet<QString>& featureSignals,
                                                                const QSet<QString>& sharedFeatureSignals);
     // The same from given facts.
-    [[nodiscard]] static std::optional<JsonAppContext> make(const QString& bundleID, const QString& shortVersion,
-                                                            const OperatingSystemVersion& system, NewsChannel channel,
-                                                            const QSet<QString>& featureSignals,
-                                                            const QSet<QString>& sharedFeatureSignals);
+    [[nodiscard]] static std::optional<JsonAppContext>
+    make(const QString& bundleID, const QString& shortVersion, const OperatingSystemVersion& system,
+         NewsChannel channel, const QSet<QString>& featureSignals, const QSet<QString>& sharedFeatureSignals);
 
     // "AppNews/1/<bundle id>/<version>/<system version>", sent as the user agent.
     [[nodiscard]] QString pageIdentity() const;

@@ -13,13 +13,20 @@ namespace {
 QString typeName(const QJsonValue& value)
 {
     switch (value.type()) {
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("bool");
-    case QJsonValue::Double: return QStringLiteral("number");
-    case QJsonValue::String: return QStringLiteral("a string");
-    case QJsonValue::Array: return QStringLiteral("an array");
-    case QJsonValue::Object: return QStringLiteral("a dictionary");
-    case QJsonValue::Undefined: break;
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("bool");
+    case QJsonValue::Double:
+        return QStringLiteral("number");
+    case QJsonValue::String:
+        return QStringLiteral("a string");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("a dictionary");
+    case QJsonValue::Undefined:
+        break;
     }
     return QStringLiteral("nothing");
 }
@@ -76,14 +83,15 @@ qint64 JsonDecoder::toInt64() const
 {
     expectNotNull("Int64");
     if (!m_value.isDouble())
-        fail(DecodingError::Kind::typeMismatch, u"Expected to decode Int64 but found " + typeName(m_value) + u" instead.");
+        fail(DecodingError::Kind::typeMismatch,
+             u"Expected to decode Int64 but found " + typeName(m_value) + u" instead.");
     const QVariant variant = m_value.toVariant();
     if (variant.typeId() == QMetaType::LongLong)
         return variant.toLongLong();
     const double number = m_value.toDouble();
     // 2^63 itself does not fit; every double below it that is whole does.
-    if (std::isfinite(number) && number == std::floor(number) && number >= -9223372036854775808.0
-        && number < 9223372036854775808.0)
+    if (std::isfinite(number) && number == std::floor(number) && number >= -9223372036854775808.0 &&
+        number < 9223372036854775808.0)
         return qint64(number);
     fail(DecodingError::Kind::dataCorrupted,
          u"Parsed JSON number <" + QString::number(number, 'g', 17) + u"> does not fit in Int64.");
@@ -93,7 +101,8 @@ bool JsonDecoder::toBool() const
 {
     expectNotNull("Bool");
     if (!m_value.isBool())
-        fail(DecodingError::Kind::typeMismatch, u"Expected to decode Bool but found " + typeName(m_value) + u" instead.");
+        fail(DecodingError::Kind::typeMismatch,
+             u"Expected to decode Bool but found " + typeName(m_value) + u" instead.");
     return m_value.toBool();
 }
 
@@ -101,7 +110,8 @@ QString JsonDecoder::toString() const
 {
     expectNotNull("String");
     if (!m_value.isString())
-        fail(DecodingError::Kind::typeMismatch, u"Expected to decode String but found " + typeName(m_value) + u" instead.");
+        fail(DecodingError::Kind::typeMismatch,
+             u"Expected to decode String but found " + typeName(m_value) + u" instead.");
     return m_value.toString();
 }
 
@@ -109,7 +119,8 @@ QList<JsonDecoder> JsonDecoder::elements() const
 {
     expectNotNull("Array");
     if (!m_value.isArray())
-        fail(DecodingError::Kind::typeMismatch, u"Expected to decode Array but found " + typeName(m_value) + u" instead.");
+        fail(DecodingError::Kind::typeMismatch,
+             u"Expected to decode Array but found " + typeName(m_value) + u" instead.");
     const QJsonArray array = m_value.toArray();
     QList<JsonDecoder> result;
     result.reserve(array.size());
@@ -136,7 +147,8 @@ Decoded<QJsonValue> parseJsonBytes(const QByteArray& bytes)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        return DecodingError{DecodingError::Kind::dataCorrupted, {},
+        return DecodingError{DecodingError::Kind::dataCorrupted,
+                             {},
                              u"The given data was not valid JSON: " + error.errorString()};
     if (document.isObject())
         return QJsonValue(document.object());

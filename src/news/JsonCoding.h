@@ -24,14 +24,17 @@ struct DecodingError {
 };
 
 // A value or the reason it could not be decoded.
-template <typename T>
-using Decoded = std::variant<T, DecodingError>;
+template <typename T> using Decoded = std::variant<T, DecodingError>;
 
 // A JSON value with its coding path. The reading operations throw `DecodingError`; the records catch
 // it at their edge (`decode...` functions), so no half-read record ever leaves them.
 class JsonDecoder {
 public:
-    JsonDecoder(QJsonValue value, QStringList path) : m_value(std::move(value)), m_path(std::move(path)) {}
+    JsonDecoder(QJsonValue value, QStringList path)
+        : m_value(std::move(value))
+        , m_path(std::move(path))
+    {
+    }
 
     [[nodiscard]] const QStringList& codingPath() const { return m_path; }
     [[nodiscard]] const QJsonValue& value() const { return m_value; }

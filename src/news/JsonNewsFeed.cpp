@@ -22,8 +22,8 @@ Enum decodeEnum(const JsonDecoder& decoder, const char* typeName, std::initializ
         if (raw(value) == text)
             return value;
     }
-    decoder.fail(DecodingError::Kind::dataCorrupted,
-                 u"Cannot initialize " + QString::fromLatin1(typeName) + u" from invalid String value " + text);
+    decoder.fail(DecodingError::Kind::dataCorrupted, u"Cannot initialize " + QString::fromLatin1(typeName) +
+                                                         u" from invalid String value " + text);
 }
 
 Item::Channel decodeChannel(const JsonDecoder& d)
@@ -41,8 +41,8 @@ QList<Item::Channel> decodeChannels(const JsonDecoder& d)
 
 Item::Category decodeCategory(const JsonDecoder& d)
 {
-    return decodeEnum<Item::Category>(d, "Category", {Item::Category::news, Item::Category::crossSell, Item::Category::upgrade},
-                                      &rawValue);
+    return decodeEnum<Item::Category>(
+        d, "Category", {Item::Category::news, Item::Category::crossSell, Item::Category::upgrade}, &rawValue);
 }
 
 QStringList optionalStrings(const JsonDecoder& d, const char* key)
@@ -51,8 +51,7 @@ QStringList optionalStrings(const JsonDecoder& d, const char* key)
     return value ? value->toStringList() : QStringList();
 }
 
-template <typename T>
-std::optional<T> optionalValue(const JsonDecoder& d, const char* key)
+template <typename T> std::optional<T> optionalValue(const JsonDecoder& d, const char* key)
 {
     const auto value = d.optionalKey(QString::fromLatin1(key));
     if (!value)
@@ -106,7 +105,8 @@ Item::Display decodeDisplay(const JsonDecoder& d)
     display.minDaysBetweenImpressions = d.key(QStringLiteral("min_days_between_impressions")).toInt64();
     for (const JsonDecoder& element : d.key(QStringLiteral("triggers")).elements()) {
         display.triggers.append(decodeEnum<Item::Trigger>(
-            element, "Trigger", {Item::Trigger::launch, Item::Trigger::postUpdate, Item::Trigger::finishedProcessing},
+            element, "Trigger",
+            {Item::Trigger::launch, Item::Trigger::postUpdate, Item::Trigger::finishedProcessing},
             &rawValue));
     }
     display.priority = d.key(QStringLiteral("priority")).toInt64();
@@ -186,8 +186,7 @@ QJsonObject encodeDisplay(const Item::Display& d)
     return object;
 }
 
-template <typename T>
-Decoded<T> catchDecoding(auto&& body)
+template <typename T> Decoded<T> catchDecoding(auto&& body)
 {
     try {
         return body();
@@ -201,9 +200,12 @@ Decoded<T> catchDecoding(auto&& body)
 QString rawValue(JsonNewsItem::Category category)
 {
     switch (category) {
-    case Item::Category::news: return QStringLiteral("news");
-    case Item::Category::crossSell: return QStringLiteral("cross_sell");
-    case Item::Category::upgrade: return QStringLiteral("upgrade");
+    case Item::Category::news:
+        return QStringLiteral("news");
+    case Item::Category::crossSell:
+        return QStringLiteral("cross_sell");
+    case Item::Category::upgrade:
+        return QStringLiteral("upgrade");
     }
     return {};
 }
@@ -316,8 +318,9 @@ Decoded<JsonNewsFeed> JsonNewsFeed::decode(const QByteArray& bytes)
         const JsonDecoder specVersion = root.key(QStringLiteral("spec_version"));
         feed.specVersion = specVersion.toInt64();
         if (feed.specVersion != 1)
-            specVersion.fail(DecodingError::Kind::dataCorrupted,
-                             u"unsupported spec_version " + QString::number(feed.specVersion) + u", expected 1");
+            specVersion.fail(DecodingError::Kind::dataCorrupted, u"unsupported spec_version " +
+                                                                     QString::number(feed.specVersion) +
+                                                                     u", expected 1");
         feed.databaseDate = optionalValue<JsonDateOnly>(root, "database_date");
         for (const JsonDecoder& element : root.key(QStringLiteral("items")).elements())
             feed.items.append(JsonNewsItem::decode(element));

@@ -17,7 +17,8 @@ namespace corvantis {
 
 namespace {
 
-const QString kWrongFormat = QStringLiteral("The data couldn't be read because it isn't in the correct format.");
+const QString kWrongFormat =
+    QStringLiteral("The data couldn't be read because it isn't in the correct format.");
 
 void reportLoadFailure(const QString& path, const QString& description)
 {
@@ -76,9 +77,11 @@ std::optional<QHash<QString, ImpressionRecord>> decodeRecords(const QJsonValue& 
         const QJsonObject record = it->toObject();
         const QJsonValue count = record.value(QStringLiteral("count"));
         const QJsonValue lastShown = record.value(QStringLiteral("lastShown"));
-        if (!it->isObject() || !count.isDouble() || !lastShown.isDouble() || !std::isfinite(lastShown.toDouble()))
+        if (!it->isObject() || !count.isDouble() || !lastShown.isDouble() ||
+            !std::isfinite(lastShown.toDouble()))
             return std::nullopt;
-        records.insert(it.key(), ImpressionRecord{count.toInteger(), dateFromJsonNumber(lastShown.toDouble())});
+        records.insert(it.key(),
+                       ImpressionRecord{count.toInteger(), dateFromJsonNumber(lastShown.toDouble())});
     }
     return records;
 }
@@ -224,8 +227,8 @@ void FileImpressionStore::saveVariantAssignments()
 
 bool FileImpressionStore::saveAutomaticPresentation()
 {
-    return save(m_automaticPresentationFileURL,
-                QJsonObject{{QStringLiteral("lastPresentation"), jsonDateNumber(*m_lastAutomaticPresentation)}});
+    return save(m_automaticPresentationFileURL, QJsonObject{{QStringLiteral("lastPresentation"),
+                                                             jsonDateNumber(*m_lastAutomaticPresentation)}});
 }
 
 void FileImpressionStore::saveSeenItems()
@@ -245,7 +248,8 @@ qint64 FileImpressionStore::impressionCount(const QString& itemID)
 
 bool FileImpressionStore::recordImpression(const QString& itemID)
 {
-    const auto previous = m_records.find(itemID) != m_records.end() ? std::optional(m_records.value(itemID)) : std::nullopt;
+    const auto previous =
+        m_records.find(itemID) != m_records.end() ? std::optional(m_records.value(itemID)) : std::nullopt;
     const qint64 oldCount = previous ? previous->count : 0;
     if (oldCount == std::numeric_limits<qint64>::max())
         return false;
@@ -315,7 +319,8 @@ bool FileImpressionStore::recordAutomaticPresentation(const QDateTime& date)
     m_lastAutomaticPresentation = date;
     if (saveAutomaticPresentation()) {
         const Result<QJsonValue> reread = readJsonStateFile(m_automaticPresentationFileURL);
-        const QJsonValue stored = reread.ok() ? reread.value().toObject().value(QStringLiteral("lastPresentation")) : QJsonValue();
+        const QJsonValue stored =
+            reread.ok() ? reread.value().toObject().value(QStringLiteral("lastPresentation")) : QJsonValue();
         if (stored.isDouble() && std::abs(stored.toDouble() - jsonDateNumber(date)) < 1.0)
             return true;
     }
@@ -371,9 +376,11 @@ bool closeTo(const std::optional<QDateTime>& stored, const QDateTime& written)
 
 std::shared_ptr<UserDefaults> openDefaultsSuite(const QString& suiteName)
 {
-    if (suiteName.isEmpty() || suiteName.contains(u'/') || suiteName.startsWith(u'.'))
+    // The suite lives in the group's shared folder, so every application of the group reads it.
+    const QString container = applicationGroupContainerPath(suiteName);
+    if (container.isEmpty() || !QDir().mkpath(container + u"/Preferences"))
         return nullptr;
-    return std::make_shared<UserDefaults>(UserDefaults::pathForDomain(suiteName));
+    return std::make_shared<UserDefaults>(container + u"/Preferences/" + suiteName + u".plist");
 }
 
 std::unique_ptr<UserDefaultsImpressionStore> UserDefaultsImpressionStore::create(const QString& suiteName)
@@ -413,7 +420,8 @@ bool UserDefaultsImpressionStore::recordImpression(const QString& itemID)
     m_defaults->setObject(kLastPrefix + itemID, now);
     // Durable means on disk, not only in this process's memory.
     const bool written = m_defaults->synchronize().ok();
-    if (written && m_defaults->integer(kCountPrefix + itemID, -1) == newCount && closeTo(dateValue(kLastPrefix + itemID), now))
+    if (written && m_defaults->integer(kCountPrefix + itemID, -1) == newCount &&
+        closeTo(dateValue(kLastPrefix + itemID), now))
         return true;
     logLine("NewsImpressionStore: impression for %@ could not be written to the shared defaults", itemID);
     return false;
@@ -449,8 +457,8 @@ std::optional<QDateTime> UserDefaultsImpressionStore::lastAutomaticPresentationD
     std::optional<QDateTime> derived;
     const QVariantMap domain = m_defaults->persistentDomain();
     for (auto it = domain.begin(); it != domain.end(); ++it) {
-        if ((it.key().startsWith(kLastPrefix) || it.key().startsWith(kCategoryPrefix))
-            && it->typeId() == QMetaType::QDateTime)
+        if ((it.key().startsWith(kLastPrefix) || it.key().startsWith(kCategoryPrefix)) &&
+            it->typeId() == QMetaType::QDateTime)
             derived = latest(derived, it->toDateTime());
     }
     if (derived)

@@ -45,7 +45,10 @@ public:
 
     [[nodiscard]] QString fileURL() const { return m_fileURL; }
     [[nodiscard]] QString variantAssignmentsFileURL() const { return m_variantAssignmentsFileURL; }
-    [[nodiscard]] QString legacyCategoryImpressionsFileURL() const { return m_legacyCategoryImpressionsFileURL; }
+    [[nodiscard]] QString legacyCategoryImpressionsFileURL() const
+    {
+        return m_legacyCategoryImpressionsFileURL;
+    }
     [[nodiscard]] QString automaticPresentationFileURL() const { return m_automaticPresentationFileURL; }
     [[nodiscard]] QString seenItemsFileURL() const { return m_seenItemsFileURL; }
     [[nodiscard]] QString rolloutDatesFileURL() const { return m_rolloutDatesFileURL; }
@@ -118,7 +121,8 @@ private:
     std::shared_ptr<UserDefaults> m_defaults;
 };
 
-// Opens the defaults suite that stands for an application group; none for an unusable name.
+// Opens the defaults suite of an application group, kept in the group's shared folder; none for an
+// unusable name or a folder that cannot be made.
 [[nodiscard]] std::shared_ptr<UserDefaults> openDefaultsSuite(const QString& suiteName);
 
 } // namespace corvantis

@@ -22,13 +22,16 @@ bool intersects(const QSet<QString>& a, const QSet<QString>& b)
 }
 
 // The three tests of one family of feature-signal conditions.
-bool signalsPass(const QStringList& any, const QStringList& all, const QStringList& noneOf, const QSet<QString>& signalSet)
+bool signalsPass(const QStringList& any, const QStringList& all, const QStringList& noneOf,
+                 const QSet<QString>& signalSet)
 {
-    if (!any.isEmpty() && std::none_of(any.begin(), any.end(), [&](const QString& s) { return signalSet.contains(s); }))
+    if (!any.isEmpty() &&
+        std::none_of(any.begin(), any.end(), [&](const QString& s) { return signalSet.contains(s); }))
         return false;
     if (!std::all_of(all.begin(), all.end(), [&](const QString& s) { return signalSet.contains(s); }))
         return false;
-    return std::none_of(noneOf.begin(), noneOf.end(), [&](const QString& s) { return signalSet.contains(s); });
+    return std::none_of(noneOf.begin(), noneOf.end(),
+                        [&](const QString& s) { return signalSet.contains(s); });
 }
 
 // At least `days` calendar days from `since` to `now`; a missing count passes only a minimum of 0 or less.
@@ -42,7 +45,8 @@ bool atLeastDaysPassed(const QDateTime& since, const QDateTime& now, qint64 days
 
 } // namespace
 
-NewsItemEvaluator::NewsItemEvaluator(JsonAppContext context, std::shared_ptr<NewsImpressionStore> impressionStore,
+NewsItemEvaluator::NewsItemEvaluator(JsonAppContext context,
+                                     std::shared_ptr<NewsImpressionStore> impressionStore,
                                      std::shared_ptr<AppPresenceStore> presenceStore)
     : m_context(std::move(context))
     , m_impressionStore(std::move(impressionStore))
@@ -53,10 +57,12 @@ NewsItemEvaluator::NewsItemEvaluator(JsonAppContext context, std::shared_ptr<New
 
 NewsItemEvaluator::Candidate NewsItemEvaluator::candidate(const JsonNewsItem& item)
 {
-    return Candidate{item.id, item.category, item.channel, item.requiresInternetConnection, item.conditions, item.display};
+    return Candidate{item.id,         item.category, item.channel, item.requiresInternetConnection,
+                     item.conditions, item.display};
 }
 
-NewsItemEvaluator::EffectiveLimits NewsItemEvaluator::effectiveLimits(Category category, const JsonNewsItem::Display& display)
+NewsItemEvaluator::EffectiveLimits NewsItemEvaluator::effectiveLimits(Category category,
+                                                                      const JsonNewsItem::Display& display)
 {
     if (category == Category::news)
         return {std::min<qint64>(display.maxImpressions, 1), display.minDaysBetweenImpressions};
@@ -82,7 +88,8 @@ QList<JsonNewsItem> NewsItemEvaluator::evaluate(const JsonNewsFeed& feed, std::o
     for (const JsonNewsItem& item : feed.items) {
         if (cancelled.contains(item.id))
             continue;
-        if (isEligible(candidate(item), trigger, isInternetAvailable, baseDate(item.conditions), ignoringNotInstalled))
+        if (isEligible(candidate(item), trigger, isInternetAvailable, baseDate(item.conditions),
+                       ignoringNotInstalled))
             eligible.append(item);
     }
 
@@ -98,9 +105,11 @@ QList<JsonNewsItem> NewsItemEvaluator::evaluate(const JsonNewsFeed& feed, std::o
         }
         if (variants.isEmpty())
             continue;
-        const Candidate groupCandidate{group.id, group.category, channels, group.requiresInternetConnection,
+        const Candidate groupCandidate{group.id,         group.category,
+                                       channels,         group.requiresInternetConnection,
                                        group.conditions, group.display};
-        if (!isEligible(groupCandidate, trigger, isInternetAvailable, baseDate(group.conditions), ignoringNotInstalled))
+        if (!isEligible(groupCandidate, trigger, isInternetAvailable, baseDate(group.conditions),
+                        ignoringNotInstalled))
             continue;
         if (auto item = chooseVariant(group, variants, cancelled))
             fromGroups.append(std::move(*item));
@@ -109,8 +118,9 @@ QList<JsonNewsItem> NewsItemEvaluator::evaluate(const JsonNewsFeed& feed, std::o
     return finish(std::move(eligible), trigger);
 }
 
-QList<JsonNewsItem> NewsItemEvaluator::evaluate(const QList<JsonNewsItem>& items, std::optional<Trigger> trigger,
-                                                bool isInternetAvailable, bool ignoringNotInstalled)
+QList<JsonNewsItem> NewsItemEvaluator::evaluate(const QList<JsonNewsItem>& items,
+                                                std::optional<Trigger> trigger, bool isInternetAvailable,
+                                                bool ignoringNotInstalled)
 {
     if (trigger && isInAutomaticCooldown(m_now()))
         return {};
@@ -130,8 +140,9 @@ QList<JsonNewsItem> NewsItemEvaluator::finish(QList<JsonNewsItem> eligible, std:
     return ordered;
 }
 
-bool NewsItemEvaluator::isEligible(const Candidate& c, std::optional<Trigger> trigger, bool isInternetAvailable,
-                                   const std::optional<QDateTime>& baseDate, bool ignoringNotInstalled)
+bool NewsItemEvaluator::isEligible(const Candidate& c, std::optional<Trigger> trigger,
+                                   bool isInternetAvailable, const std::optional<QDateTime>& baseDate,
+                                   bool ignoringNotInstalled)
 {
     const JsonNewsItem::Conditions& conditions = c.conditions;
     if (c.requiresInternetConnection && !isInternetAvailable)
@@ -140,34 +151,39 @@ bool NewsItemEvaluator::isEligible(const Candidate& c, std::optional<Trigger> tr
         return false;
 
     const JsonMacOSVersionString system(m_context.macOSVersion);
-    if ((conditions.minMacOS && system < *conditions.minMacOS) || (conditions.maxMacOS && *conditions.maxMacOS < system))
+    if ((conditions.minMacOS && system < *conditions.minMacOS) ||
+        (conditions.maxMacOS && *conditions.maxMacOS < system))
         return false;
-    if ((conditions.version.min && m_context.appVersion < *conditions.version.min)
-        || (conditions.version.max && *conditions.version.max < m_context.appVersion))
+    if ((conditions.version.min && m_context.appVersion < *conditions.version.min) ||
+        (conditions.version.max && *conditions.version.max < m_context.appVersion))
         return false;
 
     const JsonNewsItem::ProductConditions& products = conditions.products;
-    if (!products.currentApp.isEmpty() && !resolveProductReferences(products.currentApp).contains(m_context.bundleID))
+    if (!products.currentApp.isEmpty() &&
+        !resolveProductReferences(products.currentApp).contains(m_context.bundleID))
         return false;
-    if (!products.notCurrentApp.isEmpty() && resolveProductReferences(products.notCurrentApp).contains(m_context.bundleID))
+    if (!products.notCurrentApp.isEmpty() &&
+        resolveProductReferences(products.notCurrentApp).contains(m_context.bundleID))
         return false;
     const bool testsNotInstalled = !ignoringNotInstalled && !products.notInstalled.isEmpty();
     if (testsNotInstalled || !products.anyInstalled.isEmpty()) {
         const QSet<QString> present = m_presenceStore ? m_presenceStore->presentBundleIDs() : QSet<QString>();
         if (testsNotInstalled && intersects(resolveProductReferences(products.notInstalled), present))
             return false;
-        if (!products.anyInstalled.isEmpty() && !intersects(resolveProductReferences(products.anyInstalled), present))
+        if (!products.anyInstalled.isEmpty() &&
+            !intersects(resolveProductReferences(products.anyInstalled), present))
             return false;
     }
 
-    if (!signalsPass(conditions.featureSignalsAny, conditions.featureSignalsAll, conditions.featureSignalsNone,
-                     m_context.featureSignals)
-        || !signalsPass(conditions.sharedFeatureSignalsAny, conditions.sharedFeatureSignalsAll,
-                        conditions.sharedFeatureSignalsNone, m_context.sharedFeatureSignals))
+    if (!signalsPass(conditions.featureSignalsAny, conditions.featureSignalsAll,
+                     conditions.featureSignalsNone, m_context.featureSignals) ||
+        !signalsPass(conditions.sharedFeatureSignalsAny, conditions.sharedFeatureSignalsAll,
+                     conditions.sharedFeatureSignalsNone, m_context.sharedFeatureSignals))
         return false;
 
     const QDateTime now = m_now();
-    if ((conditions.notBefore && now < conditions.notBefore->date) || (conditions.expires && conditions.expires->date < now))
+    if ((conditions.notBefore && now < conditions.notBefore->date) ||
+        (conditions.expires && conditions.expires->date < now))
         return false;
 
     if (!trigger)
@@ -232,8 +248,9 @@ std::optional<JsonNewsItem> NewsItemEvaluator::chooseVariant(const JsonTestGroup
 {
     if (const auto remembered = m_impressionStore->variantAssignment(group.id)) {
         if (!cancelledIDs.contains(*remembered)) {
-            const auto it = std::find_if(variants.begin(), variants.end(),
-                                         [&](const JsonTestGroup::Variant& v) { return v.id == *remembered; });
+            const auto it =
+                std::find_if(variants.begin(), variants.end(),
+                             [&](const JsonTestGroup::Variant& v) { return v.id == *remembered; });
             if (it == variants.end() || !it->channel.contains(m_context.channel))
                 return std::nullopt;
             return makeItem(*it, group);
@@ -271,7 +288,8 @@ QList<JsonNewsItem> NewsItemEvaluator::orderByPriority(const QList<JsonNewsItem>
     return ordered;
 }
 
-QList<JsonNewsItem> NewsItemEvaluator::orderForPresentation(QList<JsonNewsItem> items, std::optional<Trigger> trigger)
+QList<JsonNewsItem> NewsItemEvaluator::orderForPresentation(QList<JsonNewsItem> items,
+                                                            std::optional<Trigger> trigger)
 {
     QList<JsonNewsItem> ordered = orderByPriority(items);
     if (trigger) {

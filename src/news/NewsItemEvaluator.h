@@ -56,25 +56,31 @@ public:
     // Tests move the clock.
     void setNowSource(NowSource now) { m_now = std::move(now); }
 
-    [[nodiscard]] virtual QList<JsonNewsItem> evaluate(const QList<JsonNewsItem>& items, std::optional<Trigger> trigger,
+    [[nodiscard]] virtual QList<JsonNewsItem> evaluate(const QList<JsonNewsItem>& items,
+                                                       std::optional<Trigger> trigger,
                                                        bool isInternetAvailable, bool ignoringNotInstalled);
-    [[nodiscard]] virtual QList<JsonNewsItem> evaluate(const JsonNewsFeed& feed, std::optional<Trigger> trigger,
+    [[nodiscard]] virtual QList<JsonNewsItem> evaluate(const JsonNewsFeed& feed,
+                                                       std::optional<Trigger> trigger,
                                                        bool isInternetAvailable, bool ignoringNotInstalled);
-    [[nodiscard]] virtual bool isEligible(const Candidate& candidate, std::optional<Trigger> trigger, bool isInternetAvailable,
-                                          const std::optional<QDateTime>& baseDate, bool ignoringNotInstalled);
+    [[nodiscard]] virtual bool isEligible(const Candidate& candidate, std::optional<Trigger> trigger,
+                                          bool isInternetAvailable, const std::optional<QDateTime>& baseDate,
+                                          bool ignoringNotInstalled);
     [[nodiscard]] virtual bool isInAutomaticCooldown(const QDateTime& now);
-    [[nodiscard]] virtual std::optional<JsonNewsItem> chooseVariant(const JsonTestGroup& group,
-                                                                    const QList<JsonTestGroup::Variant>& variants,
-                                                                    const QSet<QString>& cancelledIDs);
-    [[nodiscard]] virtual QList<JsonNewsItem> orderForPresentation(QList<JsonNewsItem> items, std::optional<Trigger> trigger);
+    [[nodiscard]] virtual std::optional<JsonNewsItem>
+    chooseVariant(const JsonTestGroup& group, const QList<JsonTestGroup::Variant>& variants,
+                  const QSet<QString>& cancelledIDs);
+    [[nodiscard]] virtual QList<JsonNewsItem> orderForPresentation(QList<JsonNewsItem> items,
+                                                                   std::optional<Trigger> trigger);
     [[nodiscard]] virtual QList<JsonNewsItem> orderByPriority(const QList<JsonNewsItem>& items);
     [[nodiscard]] virtual QList<JsonNewsItem> removingMutuallyExclusive(const QList<JsonNewsItem>& items);
 
-    [[nodiscard]] static EffectiveLimits effectiveLimits(JsonNewsItem::Category category, const JsonNewsItem::Display& display);
+    [[nodiscard]] static EffectiveLimits effectiveLimits(JsonNewsItem::Category category,
+                                                         const JsonNewsItem::Display& display);
     [[nodiscard]] static Candidate candidate(const JsonNewsItem& item);
 
 private:
-    [[nodiscard]] bool passesRollout(const Candidate& candidate, const QDateTime& baseDate, const QDateTime& now);
+    [[nodiscard]] bool passesRollout(const Candidate& candidate, const QDateTime& baseDate,
+                                     const QDateTime& now);
     [[nodiscard]] QList<JsonNewsItem> finish(QList<JsonNewsItem> eligible, std::optional<Trigger> trigger);
 
     std::optional<QDateTime> m_firstLaunchDate;

@@ -33,7 +33,8 @@ Result<QJsonValue> readJsonStateFile(const QString& path)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return Error{ErrorCode::InvalidData, u"The data is not valid JSON: " + parseError.errorString(), path};
+        return Error{ErrorCode::InvalidData, u"The data is not valid JSON: " + parseError.errorString(),
+                     path};
     if (document.isArray())
         return QJsonValue(document.array());
     return QJsonValue(document.object());
@@ -42,7 +43,8 @@ Result<QJsonValue> readJsonStateFile(const QString& path)
 Result<void> writeJsonStateFile(const QString& path, const QJsonValue& value)
 {
     // QJsonDocument writes object keys sorted.
-    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    const QJsonDocument document =
+        value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Error{ErrorCode::Io, file.errorString(), path};

@@ -34,7 +34,8 @@ std::optional<qint64> integerValue(const QVariant& value)
     }
 }
 
-void writeOutcome(NextLaunchNewsActionStore& store, const NextLaunchNewsActionResult& result, bool removeAction)
+void writeOutcome(NextLaunchNewsActionStore& store, const NextLaunchNewsActionResult& result,
+                  bool removeAction)
 {
     UserDefaults& defaults = store.defaults();
     if (removeAction)
@@ -52,9 +53,12 @@ NextLaunchNewsActionResult outcome(Status status, std::optional<Kind> kind, cons
 QString rawValue(NextLaunchNewsActionKind kind)
 {
     switch (kind) {
-    case Kind::showFirstEligible: return QStringLiteral("showFirstEligible");
-    case Kind::showItem: return QStringLiteral("showItem");
-    case Kind::refreshDatabase: return QStringLiteral("refreshDatabase");
+    case Kind::showFirstEligible:
+        return QStringLiteral("showFirstEligible");
+    case Kind::showItem:
+        return QStringLiteral("showItem");
+    case Kind::refreshDatabase:
+        return QStringLiteral("refreshDatabase");
     }
     return {};
 }
@@ -62,20 +66,28 @@ QString rawValue(NextLaunchNewsActionKind kind)
 QString rawValue(NextLaunchNewsActionResultStatus status)
 {
     switch (status) {
-    case Status::executed: return QStringLiteral("executed");
-    case Status::suppressed: return QStringLiteral("suppressed");
-    case Status::invalid: return QStringLiteral("invalid");
-    case Status::itemNotFound: return QStringLiteral("item_not_found");
-    case Status::noEligibleItem: return QStringLiteral("no_eligible_item");
-    case Status::unsupportedChannel: return QStringLiteral("unsupported_channel");
-    case Status::fetchFailed: return QStringLiteral("fetch_failed");
+    case Status::executed:
+        return QStringLiteral("executed");
+    case Status::suppressed:
+        return QStringLiteral("suppressed");
+    case Status::invalid:
+        return QStringLiteral("invalid");
+    case Status::itemNotFound:
+        return QStringLiteral("item_not_found");
+    case Status::noEligibleItem:
+        return QStringLiteral("no_eligible_item");
+    case Status::unsupportedChannel:
+        return QStringLiteral("unsupported_channel");
+    case Status::fetchFailed:
+        return QStringLiteral("fetch_failed");
     }
     return {};
 }
 
 std::optional<NextLaunchNewsAction> NextLaunchNewsAction::fromDictionary(const QVariantMap& dictionary)
 {
-    if (const auto version = integerValue(dictionary.value(QStringLiteral("version"))); version && *version != 1)
+    if (const auto version = integerValue(dictionary.value(QStringLiteral("version")));
+        version && *version != 1)
         return std::nullopt;
     const QVariant kindValue = dictionary.value(QStringLiteral("kind"));
     if (kindValue.typeId() != QMetaType::QString)
@@ -88,7 +100,8 @@ std::optional<NextLaunchNewsAction> NextLaunchNewsAction::fromDictionary(const Q
     if (!kind)
         return std::nullopt;
     std::optional<QString> itemID;
-    if (const QVariant value = dictionary.value(QStringLiteral("itemID")); value.typeId() == QMetaType::QString)
+    if (const QVariant value = dictionary.value(QStringLiteral("itemID"));
+        value.typeId() == QMetaType::QString)
         itemID = value.toString().trimmed();
     if (*kind == Kind::showItem && (!itemID || itemID->isEmpty()))
         return std::nullopt;
@@ -105,11 +118,10 @@ QVariantMap NextLaunchNewsActionResult::dictionaryRepresentation() const
     return dictionary;
 }
 
-NextLaunchNewsActionController::NextLaunchNewsActionController(NewsChannel channel,
-                                                               std::shared_ptr<NextLaunchNewsActionStore> store,
-                                                               ManualNewsItemsProvider manualNewsItemsProvider,
-                                                               ItemResolver itemResolver, DisplayHandler displayHandler,
-                                                               RefreshHandler refreshHandler)
+NextLaunchNewsActionController::NextLaunchNewsActionController(
+    NewsChannel channel, std::shared_ptr<NextLaunchNewsActionStore> store,
+    ManualNewsItemsProvider manualNewsItemsProvider, ItemResolver itemResolver, DisplayHandler displayHandler,
+    RefreshHandler refreshHandler)
     : m_channel(channel)
     , m_store(std::move(store))
     , m_manualNewsItemsProvider(std::move(manualNewsItemsProvider))
@@ -124,8 +136,8 @@ void NextLaunchNewsActionController::finish(const NextLaunchNewsActionResult& re
     writeOutcome(*m_store, result, removeAction);
 }
 
-void NextLaunchNewsActionController::handlePendingAction(bool suppressed,
-                                                         std::function<void(NextLaunchNewsActionHandlingResult)> completion)
+void NextLaunchNewsActionController::handlePendingAction(
+    bool suppressed, std::function<void(NextLaunchNewsActionHandlingResult)> completion)
 {
     const QVariant pending = m_store->defaults().object(kActionKey);
     if (!pending.isValid()) {
@@ -133,10 +145,11 @@ void NextLaunchNewsActionController::handlePendingAction(bool suppressed,
         return;
     }
     const auto action = pending.typeId() == QMetaType::QVariantMap
-        ? NextLaunchNewsAction::fromDictionary(pending.toMap())
-        : std::nullopt;
+                            ? NextLaunchNewsAction::fromDictionary(pending.toMap())
+                            : std::nullopt;
     if (!action) {
-        finish(outcome(Status::invalid, std::nullopt, QStringLiteral("pending next-launch action was malformed and has been cleared")),
+        finish(outcome(Status::invalid, std::nullopt,
+                       QStringLiteral("pending next-launch action was malformed and has been cleared")),
                true);
         completion({false});
         return;
@@ -144,7 +157,8 @@ void NextLaunchNewsActionController::handlePendingAction(bool suppressed,
     if (suppressed) {
         // The action stays and is tried again at the next launch that shows news.
         finish(outcome(Status::suppressed, action->kind,
-                       QStringLiteral("pending next-launch action was not executed because doNotAutomaticallyFetchOrShowNews is enabled")),
+                       QStringLiteral("pending next-launch action was not executed because "
+                                      "doNotAutomaticallyFetchOrShowNews is enabled")),
                false);
         completion({false});
         return;
@@ -152,14 +166,17 @@ void NextLaunchNewsActionController::handlePendingAction(bool suppressed,
 
     switch (action->kind) {
     case Kind::showFirstEligible: {
-        const QList<JsonNewsItem> items = m_manualNewsItemsProvider ? m_manualNewsItemsProvider() : QList<JsonNewsItem>();
+        const QList<JsonNewsItem> items =
+            m_manualNewsItemsProvider ? m_manualNewsItemsProvider() : QList<JsonNewsItem>();
         if (items.isEmpty()) {
             finish(outcome(Status::noEligibleItem, action->kind,
                            QStringLiteral("no eligible news item was available for next-launch display")),
                    true);
         } else {
             m_displayHandler(items.front(), false);
-            finish(outcome(Status::executed, action->kind, u"displayed next-launch news item " + items.front().id), true);
+            finish(outcome(Status::executed, action->kind,
+                           u"displayed next-launch news item " + items.front().id),
+                   true);
         }
         break;
     }
@@ -167,34 +184,45 @@ void NextLaunchNewsActionController::handlePendingAction(bool suppressed,
         const auto item = m_itemResolver ? m_itemResolver(*action->itemID) : std::nullopt;
         if (item) {
             m_displayHandler(*item, true);
-            finish(outcome(Status::executed, action->kind, u"displayed requested next-launch item " + *action->itemID), true);
+            finish(outcome(Status::executed, action->kind,
+                           u"displayed requested next-launch item " + *action->itemID),
+                   true);
         } else {
-            finish(outcome(Status::itemNotFound, action->kind,
-                           QStringLiteral("requested next-launch item could not be resolved in the active feed")),
+            finish(outcome(
+                       Status::itemNotFound, action->kind,
+                       QStringLiteral("requested next-launch item could not be resolved in the active feed")),
                    true);
         }
         break;
     }
     case Kind::refreshDatabase:
         if (m_channel != NewsChannel::direct) {
-            finish(outcome(Status::unsupportedChannel, action->kind,
-                           QStringLiteral("database refresh next-launch actions are supported only in direct-sale builds")),
-                   true);
+            finish(
+                outcome(Status::unsupportedChannel, action->kind,
+                        QStringLiteral(
+                            "database refresh next-launch actions are supported only in direct-sale builds")),
+                true);
             break;
         }
         if (!m_refreshHandler) {
             finish(outcome(Status::unsupportedChannel, action->kind,
-                           QStringLiteral("database refresh next-launch action could not be executed in this build")),
+                           QStringLiteral(
+                               "database refresh next-launch action could not be executed in this build")),
                    true);
             break;
         }
         // The refresh may outlive this controller; its completion needs only the store.
-        m_refreshHandler([store = m_store, kind = action->kind, completion = std::move(completion)](bool success) {
-            writeOutcome(*store, success ? outcome(Status::executed, kind, QStringLiteral("refreshed the news database from the website"))
-                           : outcome(Status::fetchFailed, kind, QStringLiteral("failed to refresh the news database from the website")),
-                   true);
-            completion({true});
-        });
+        m_refreshHandler(
+            [store = m_store, kind = action->kind, completion = std::move(completion)](bool success) {
+                writeOutcome(
+                    *store,
+                    success ? outcome(Status::executed, kind,
+                                      QStringLiteral("refreshed the news database from the website"))
+                            : outcome(Status::fetchFailed, kind,
+                                      QStringLiteral("failed to refresh the news database from the website")),
+                    true);
+                completion({true});
+            });
         return;
     }
     completion({true});

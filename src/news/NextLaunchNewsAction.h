@@ -62,7 +62,10 @@ public:
     static constexpr char16_t kActionKey[] = u"news.nextLaunchAction";
     static constexpr char16_t kResultKey[] = u"news.lastLaunchActionResult";
 
-    explicit NextLaunchNewsActionStore(std::shared_ptr<UserDefaults> defaults) : m_defaults(std::move(defaults)) {}
+    explicit NextLaunchNewsActionStore(std::shared_ptr<UserDefaults> defaults)
+        : m_defaults(std::move(defaults))
+    {
+    }
     [[nodiscard]] UserDefaults& defaults() const { return *m_defaults; }
 
 private:
@@ -84,7 +87,8 @@ public:
                                    DisplayHandler displayHandler, RefreshHandler refreshHandler);
 
     // Calls `completion` exactly once: before returning, or when a database refresh has finished.
-    void handlePendingAction(bool suppressed, std::function<void(NextLaunchNewsActionHandlingResult)> completion);
+    void handlePendingAction(bool suppressed,
+                             std::function<void(NextLaunchNewsActionHandlingResult)> completion);
 
 private:
     void finish(const NextLaunchNewsActionResult& result, bool removeAction);

@@ -24,7 +24,8 @@ namespace {
 
 QByteArray feedDated(const char* date)
 {
-    return test::feedBytes({test::minimalItemJson(QString::fromUtf8(date))}, date ? QString::fromUtf8(date) : QString());
+    return test::feedBytes({test::minimalItemJson(QString::fromUtf8(date))},
+                           date ? QString::fromUtf8(date) : QString());
 }
 
 QByteArray fileBytes(const QString& path)
@@ -46,12 +47,16 @@ struct Fixture {
 
     explicit Fixture(const QByteArray& bundled = {})
     {
-        const QString bundle = bundled.isEmpty() ? tree.path(QStringLiteral("missing.json"))
-                                                 : tree.fileWithContents(QStringLiteral("bundle/news-database.json"), bundled);
+        const QString bundle =
+            bundled.isEmpty() ? tree.path(QStringLiteral("missing.json"))
+                              : tree.fileWithContents(QStringLiteral("bundle/news-database.json"), bundled);
         manager = std::make_shared<CentralDatabaseManager>(tree.path(QStringLiteral("news")), bundle);
     }
 
-    void store(const QByteArray& bytes) const { tree.fileWithContents(QStringLiteral("news/news-database.json"), bytes); }
+    void store(const QByteArray& bytes) const
+    {
+        tree.fileWithContents(QStringLiteral("news/news-database.json"), bytes);
+    }
 
     std::optional<JsonNewsFeed> fetchNow() const
     {
@@ -107,12 +112,15 @@ TEST(CentralDatabaseManagerTest, FeedAddressOverrideRules)
             qputenv("NEWS_REMOTE_FEED_URL", row.environment);
         else
             qunsetenv("NEWS_REMOTE_FEED_URL");
-        EXPECT_EQ(CentralDatabaseManager::remoteFeedURL(), row.expected ? QUrl(QString::fromUtf8(row.expected)) : fallback);
+        EXPECT_EQ(CentralDatabaseManager::remoteFeedURL(),
+                  row.expected ? QUrl(QString::fromUtf8(row.expected)) : fallback);
     }
     // A setting stands between an unusable environment value and the built-in address.
     qputenv("NEWS_REMOTE_FEED_URL", "ftp://x/y");
-    UserDefaults::standard().setObject(QStringLiteral("newsRemoteFeedURL"), QStringLiteral("https://mirror.example.invalid/n.json"));
-    EXPECT_EQ(CentralDatabaseManager::remoteFeedURL(), QUrl(QStringLiteral("https://mirror.example.invalid/n.json")));
+    UserDefaults::standard().setObject(QStringLiteral("newsRemoteFeedURL"),
+                                       QStringLiteral("https://mirror.example.invalid/n.json"));
+    EXPECT_EQ(CentralDatabaseManager::remoteFeedURL(),
+              QUrl(QStringLiteral("https://mirror.example.invalid/n.json")));
     UserDefaults::standard().removeObject(QStringLiteral("newsRemoteFeedURL"));
     qunsetenv("NEWS_REMOTE_FEED_URL");
 
@@ -121,7 +129,8 @@ TEST(CentralDatabaseManagerTest, FeedAddressOverrideRules)
     const auto request = fixture.manager->makeRequest(10);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->rawHeader("User-Agent"), QByteArray("AppNews/1/x"));
-    EXPECT_EQ(request->attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(), int(QNetworkRequest::AlwaysNetwork));
+    EXPECT_EQ(request->attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(),
+              int(QNetworkRequest::AlwaysNetwork));
     EXPECT_EQ(request->transferTimeout(), 10000);
     fixture.manager->setUserAgent(std::nullopt);
     EXPECT_FALSE(fixture.manager->makeRequest(10)->hasRawHeader("User-Agent"));
@@ -138,13 +147,15 @@ TEST(CentralDatabaseManagerTest, ValidationRejectsAllButDecodableOkAnswers)
     };
     const QByteArray good = feedDated("2025-03-01");
     const Row rows[] = {
-        {good, std::nullopt, RemoteFetchValidationError{Case::nonHTTPResponse}, "remote fetch returned a non-http response"},
+        {good, std::nullopt, RemoteFetchValidationError{Case::nonHTTPResponse},
+         "remote fetch returned a non-http response"},
         {good, 204, RemoteFetchValidationError{Case::badStatus, 204}, "remote fetch returned HTTP 204"},
         {good, 304, RemoteFetchValidationError{Case::badStatus, 304}, "remote fetch returned HTTP 304"},
         {good, 404, RemoteFetchValidationError{Case::badStatus, 404}, "remote fetch returned HTTP 404"},
         {std::nullopt, 200, RemoteFetchValidationError{Case::missingData}, "remote fetch returned no data"},
         {QByteArray(), 200, RemoteFetchValidationError{Case::decodeFailure}, "failed to decode remote feed"},
-        {QByteArray("{\"spec_version\": 2, \"items\": []}"), 200, RemoteFetchValidationError{Case::decodeFailure}, nullptr},
+        {QByteArray("{\"spec_version\": 2, \"items\": []}"), 200,
+         RemoteFetchValidationError{Case::decodeFailure}, nullptr},
         {good, 200, std::nullopt, nullptr},
     };
     for (const Row& row : rows) {
@@ -158,18 +169,20 @@ TEST(CentralDatabaseManagerTest, ValidationRejectsAllButDecodableOkAnswers)
         ASSERT_TRUE(std::holds_alternative<RemoteFetchValidationError>(result));
         EXPECT_EQ(std::get<RemoteFetchValidationError>(result), *row.error);
         if (row.description) {
-            EXPECT_EQ(std::get<RemoteFetchValidationError>(result).description(), QString::fromUtf8(row.description));
+            EXPECT_EQ(std::get<RemoteFetchValidationError>(result).description(),
+                      QString::fromUtf8(row.description));
         }
     }
-    EXPECT_EQ(RemoteFetchValidationError{Case::invalidURL}.description(), QStringLiteral("remote feed URL is invalid"));
+    EXPECT_EQ(RemoteFetchValidationError{Case::invalidURL}.description(),
+              QStringLiteral("remote feed URL is invalid"));
 }
 
 TEST(CentralDatabaseManagerTest, LoadChoosesBetweenTheShippedAndTheStoredCopy)
 {
     struct Row {
         const char* name;
-        QByteArray bundled; // empty: none
-        QByteArray stored;  // empty: none
+        QByteArray bundled;  // empty: none
+        QByteArray stored;   // empty: none
         QByteArray expected; // empty: no feed
         bool storedReplaced;
     };
@@ -181,7 +194,8 @@ TEST(CentralDatabaseManagerTest, LoadChoosesBetweenTheShippedAndTheStoredCopy)
         {"undated bundle", undated, feedDated("2025-01-01"), feedDated("2025-01-01"), false},
         {"undated stored", feedDated("2025-01-01"), undated, feedDated("2025-01-01"), true},
         {"bundle later", feedDated("2025-02-01"), feedDated("2025-01-01"), feedDated("2025-02-01"), true},
-        {"equal dates", feedDated("2025-01-01"), feedDated("2025-01-01") + " ", feedDated("2025-01-01") + " ", false},
+        {"equal dates", feedDated("2025-01-01"), feedDated("2025-01-01") + " ", feedDated("2025-01-01") + " ",
+         false},
         {"bundle older", feedDated("2024-12-01"), feedDated("2025-01-01"), feedDated("2025-01-01"), false},
         {"corrupt stored", feedDated("2024-12-01"), "{", feedDated("2024-12-01"), true},
         {"corrupt bundle", "{", feedDated("2025-01-01"), feedDated("2025-01-01"), false},
@@ -215,12 +229,15 @@ TEST(CentralDatabaseManagerTest, StaleAndDueAtDayBoundaries)
     EXPECT_TRUE(fixture.manager->isFetchDue()) << "no record";
     fixture.manager->recordFetch(at("2025-03-01T09:30:00.700Z"));
     const QJsonObject record = QJsonDocument::fromJson(fileBytes(fixture.manager->metadataURL())).object();
-    EXPECT_EQ(record, (QJsonObject{{QStringLiteral("last_fetch_date"), QStringLiteral("2025-03-01T09:30:00Z")}}));
-    for (const auto& [now, due] : {std::pair{"2025-03-08T09:29:59Z", false}, std::pair{"2025-03-08T09:30:00Z", true}}) {
+    EXPECT_EQ(record,
+              (QJsonObject{{QStringLiteral("last_fetch_date"), QStringLiteral("2025-03-01T09:30:00Z")}}));
+    for (const auto& [now, due] :
+         {std::pair{"2025-03-08T09:29:59Z", false}, std::pair{"2025-03-08T09:30:00Z", true}}) {
         fixture.manager->setNowSource([now = now] { return at(now); });
         EXPECT_EQ(fixture.manager->isFetchDue(), due) << now;
     }
-    fixture.tree.fileWithContents(QStringLiteral("news/news-fetch-metadata.json"), R"({"last_fetch_date": "2025-03-0"})");
+    fixture.tree.fileWithContents(QStringLiteral("news/news-fetch-metadata.json"),
+                                  R"({"last_fetch_date": "2025-03-0"})");
     EXPECT_TRUE(fixture.manager->isFetchDue()) << "broken date";
     setCalendarTimeZoneOverride(QString());
 }
@@ -248,7 +265,8 @@ TEST(CentralDatabaseManagerTest, FetchNowReplacesOnlyWithANewerDownload)
         const auto feed = fixture.fetchNow();
         ASSERT_EQ(server.requestHeads.size(), before + 1);
         EXPECT_EQ(server.header(before, "User-Agent"), QByteArray("AppNews/1/net.quorvel.cvts12/12.00/12.0"));
-        EXPECT_EQ(fileBytes(fixture.manager->databaseURL()), row.replaced ? row.downloaded : feedDated("2025-01-01"));
+        EXPECT_EQ(fileBytes(fixture.manager->databaseURL()),
+                  row.replaced ? row.downloaded : feedDated("2025-01-01"));
         EXPECT_EQ(feed, decodeNewsFeed(fileBytes(fixture.manager->databaseURL())));
         EXPECT_FALSE(fixture.manager->isFetchDue()) << "every valid download is recorded";
     }
@@ -267,8 +285,9 @@ TEST(CentralDatabaseManagerTest, RejectedDownloadsChangeNothing)
                         {304, {}, "remote fetch returned HTTP 304"},
                         {404, "missing", "remote fetch returned HTTP 404"},
                         {200, "{ not json", "failed to decode remote feed"},
-                                                // A newer feed padded past the size limit is refused before it is read.
-                        {200, feedDated("2025-02-01") + QByteArray(CentralDatabaseManager::kMaximumFeedSize, ' '),
+                        // A newer feed padded past the size limit is refused before it is read.
+                        {200,
+                         feedDated("2025-02-01") + QByteArray(CentralDatabaseManager::kMaximumFeedSize, ' '),
                          "failed to decode remote feed"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.status);
@@ -278,7 +297,8 @@ TEST(CentralDatabaseManagerTest, RejectedDownloadsChangeNothing)
         server.body = row.body;
         LogCapture log;
         EXPECT_FALSE(fixture.fetchNow());
-        EXPECT_TRUE(log.contains(QStringLiteral("{Kelvary} CentralDatabaseManager: ") + QString::fromUtf8(row.logged)));
+        EXPECT_TRUE(log.contains(QStringLiteral("{Kelvary} CentralDatabaseManager: ") +
+                                 QString::fromUtf8(row.logged)));
         EXPECT_FALSE(QFile::exists(fixture.manager->metadataURL()));
         EXPECT_EQ(fileBytes(fixture.manager->databaseURL()), feedDated("2025-01-01"));
     }
@@ -331,7 +351,8 @@ TEST(CentralDatabaseManagerTest, BackgroundRefreshOnlyWhenStaleAndDue)
     fixture.refreshIfStale();
     EXPECT_EQ(server.requestHeads.size(), 1);
     EXPECT_EQ(fileBytes(fixture.manager->databaseURL()), feedDated("2025-03-20"));
-    EXPECT_TRUE(log.contains(QStringLiteral("{Kelvary} CentralDatabaseManager: updated central from remote (date: 2025-03-20)")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("{Kelvary} CentralDatabaseManager: updated central from remote (date: 2025-03-20)")));
     EXPECT_FALSE(fixture.manager->isFetchDue());
     setCalendarTimeZoneOverride(QString());
 }

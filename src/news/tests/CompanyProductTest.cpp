@@ -14,9 +14,10 @@ QSet<QString> ids(std::initializer_list<const char*> list)
     return set;
 }
 
-const QSet<QString> kAllCvts = ids({"net.quorvel.cvts12", "net.quorvel.cvts.subscription", "net.quorvel.cvts11",
-                                    "net.quorvel.vntg11", "net.quorvel.cvts10", "net.quorvel.vntg10",
-                                    "net.quorvel.vntg8", "net.quorvel.cvts9", "net.quorvel.cvts8"});
+const QSet<QString> kAllCvts =
+    ids({"net.quorvel.cvts12", "net.quorvel.cvts.subscription", "net.quorvel.cvts11", "net.quorvel.vntg11",
+         "net.quorvel.cvts10", "net.quorvel.vntg10", "net.quorvel.vntg8", "net.quorvel.cvts9",
+         "net.quorvel.cvts8"});
 
 } // namespace
 
@@ -44,7 +45,8 @@ TEST(CompanyProductTest, TableShapeAndLookups)
     EXPECT_FALSE(companyProductFromRawValue(QStringLiteral("CVTS")));
 
     using C = CompanyAppVariant::Channel;
-    EXPECT_EQ(bundleIDs(CompanyProduct::cvts, 9, std::nullopt), ids({"net.quorvel.vntg8", "net.quorvel.cvts9"}));
+    EXPECT_EQ(bundleIDs(CompanyProduct::cvts, 9, std::nullopt),
+              ids({"net.quorvel.vntg8", "net.quorvel.cvts9"}));
     EXPECT_EQ(bundleIDs(CompanyProduct::cvts, 9, C::mas), ids({"net.quorvel.vntg8"}));
     EXPECT_TRUE(bundleIDs(CompanyProduct::cvts, 13, std::nullopt).isEmpty());
 }
@@ -61,11 +63,13 @@ TEST(CompanyProductTest, ReferencesResolve)
         {{QStringLiteral("cvts:12")}, cvts12},
         {{QStringLiteral("cvts::12")}, cvts12},
         {{QStringLiteral("::cvts:12:")}, cvts12},
-        {{QStringLiteral("cvts:mas")}, ids({"net.quorvel.cvts.subscription", "net.quorvel.vntg11", "net.quorvel.vntg10",
-                                           "net.quorvel.vntg8"})},
+        {{QStringLiteral("cvts:mas")},
+         ids({"net.quorvel.cvts.subscription", "net.quorvel.vntg11", "net.quorvel.vntg10",
+              "net.quorvel.vntg8"})},
         {{QStringLiteral("cvts:11:direct")}, ids({"net.quorvel.cvts11"})},
         {{QStringLiteral("cvts:direct:11")}, ids({"net.quorvel.cvts11"})},
-        {{QStringLiteral("cvts:10:11")}, ids({"net.quorvel.cvts11", "net.quorvel.vntg11"})}, // the later number wins
+        {{QStringLiteral("cvts:10:11")},
+         ids({"net.quorvel.cvts11", "net.quorvel.vntg11"})}, // the later number wins
         {{QStringLiteral("cvts:13")}, {}},
         {{QStringLiteral("cvts:pro")}, kAllCvts},
         {{QStringLiteral("cvts:12:mas:extra")}, cvts12}, // the third part "mas:extra" is neither kind

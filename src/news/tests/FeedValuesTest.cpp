@@ -31,10 +31,11 @@ TEST(FeedValuesTest, AppVersionParsesAndPrints)
         const char* printed; // nullptr: does not parse
     };
     const Row rows[] = {
-        {"12.3", "12.03"},       {" \t12.3 ", "12.03"},   {"12.03b2", "12.03b02"}, {"12.10a11", "12.10a11"},
-        {"12.3b-1", "12.03b-1"}, {"12..3", "12.03"},      {"12.3a", nullptr},      {"12.3b", nullptr},
-        {"12.3.1", nullptr},     {"12", nullptr},         {"12.3\n", nullptr},     {"", nullptr},
-        {"12.3a2b5", nullptr},   {"x.3", nullptr},        {"99999999999999999999.1", nullptr},
+        {"12.3", "12.03"},        {" \t12.3 ", "12.03"},   {"12.03b2", "12.03b02"},
+        {"12.10a11", "12.10a11"}, {"12.3b-1", "12.03b-1"}, {"12..3", "12.03"},
+        {"12.3a", nullptr},       {"12.3b", nullptr},      {"12.3.1", nullptr},
+        {"12", nullptr},          {"12.3\n", nullptr},     {"", nullptr},
+        {"12.3a2b5", nullptr},    {"x.3", nullptr},        {"99999999999999999999.1", nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -50,7 +51,8 @@ TEST(FeedValuesTest, AppVersionParsesAndPrints)
 
 TEST(FeedValuesTest, AppVersionOrder)
 {
-    const char* ascending[] = {"11.9", "12.2", "12.3a1", "12.3a2", "12.3b1", "12.3b10", "12.3", "12.10", "13.0a1"};
+    const char* ascending[] = {"11.9",    "12.2", "12.3a1", "12.3a2", "12.3b1",
+                               "12.3b10", "12.3", "12.10",  "13.0a1"};
     for (size_t i = 0; i + 1 < std::size(ascending); ++i) {
         SCOPED_TRACE(ascending[i]);
         EXPECT_LT(version(ascending[i]), version(ascending[i + 1]));
@@ -68,7 +70,7 @@ TEST(FeedValuesTest, SystemVersionParsePrintAndOrder)
         const char* text;
         const char* printed;
     };
-    const Row rows[] = {{"14.5", "14.5"}, {"14.5.1", "14.5.1"}, {"14.0.0", "14.0"}, {"10.15.7", "10.15.7"},
+    const Row rows[] = {{"14.5", "14.5"},   {"14.5.1", "14.5.1"}, {"14.0.0", "14.0"}, {"10.15.7", "10.15.7"},
                         {"14.x.2", "14.2"}, {"14", nullptr},      {"", nullptr},      {"a.b", nullptr}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -110,7 +112,8 @@ TEST(FeedValuesTest, DatesAreStrictAndMidnightUtc)
     ASSERT_TRUE(date);
     EXPECT_EQ(date->date, QDateTime(QDate(2025, 3, 1), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(date->description(), QStringLiteral("2025-03-01"));
-    for (const char* bad : {"2025-13-01", "2025-02-30", "2025-03-01x", "2025-03", "", "01-03-2025", "2025-03-01 "})
+    for (const char* bad :
+         {"2025-13-01", "2025-02-30", "2025-03-01x", "2025-03", "", "01-03-2025", "2025-03-01 "})
         EXPECT_FALSE(JsonDateOnly::parse(QString::fromUtf8(bad))) << bad;
 }
 
@@ -120,13 +123,14 @@ TEST(FeedValuesTest, PresentationSourcesAndPageIdentity)
               NewsPagePresentationSource::nextLaunchShowItem);
     EXPECT_FALSE(newsPagePresentationSourceFromRawValue(QStringLiteral("next_launch")));
 
-    const auto context = JsonAppContext::make(QStringLiteral("net.quorvel.cvts12"), QStringLiteral("12.3"), {14, 5, 0},
-                                              NewsChannel::direct, {}, {});
+    const auto context = JsonAppContext::make(QStringLiteral("net.quorvel.cvts12"), QStringLiteral("12.3"),
+                                              {14, 5, 0}, NewsChannel::direct, {}, {});
     ASSERT_TRUE(context);
     EXPECT_EQ(context->pageIdentity(), QStringLiteral("AppNews/1/net.quorvel.cvts12/12.03/14.5"));
     EXPECT_EQ(context->pageIdentity(NewsPagePresentationSource::launch),
               QStringLiteral("AppNews/1/net.quorvel.cvts12/12.03/14.5/launch"));
-    EXPECT_FALSE(JsonAppContext::make(QStringLiteral("net.quorvel.cvts12"), QStringLiteral("12.3.1"), {}, NewsChannel::direct, {}, {}));
+    EXPECT_FALSE(JsonAppContext::make(QStringLiteral("net.quorvel.cvts12"), QStringLiteral("12.3.1"), {},
+                                      NewsChannel::direct, {}, {}));
     EXPECT_FALSE(JsonAppContext::make(QString(), QStringLiteral("12.3"), {}, NewsChannel::direct, {}, {}));
     // The program's own version must give a context, or it would never see news.
     EXPECT_TRUE(JsonAppContext::current(NewsChannel::direct, {}, {}));

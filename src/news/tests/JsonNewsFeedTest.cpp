@@ -14,7 +14,8 @@ DecodingError failureOf(const QByteArray& bytes)
 {
     const Decoded<JsonNewsFeed> decoded = JsonNewsFeed::decode(bytes);
     EXPECT_TRUE(std::holds_alternative<DecodingError>(decoded)) << bytes.toStdString();
-    return std::holds_alternative<DecodingError>(decoded) ? std::get<DecodingError>(decoded) : DecodingError{};
+    return std::holds_alternative<DecodingError>(decoded) ? std::get<DecodingError>(decoded)
+                                                          : DecodingError{};
 }
 
 QJsonObject with(QJsonObject object, const QStringList& path, const QJsonValue& value)
@@ -46,7 +47,8 @@ TEST(JsonNewsFeedTest, SmallestDocumentReadsWithDefaults)
     ASSERT_EQ(one->items.size(), 1);
     const JsonNewsItem& item = one->items.front();
     EXPECT_FALSE(item.requiresInternetConnection);
-    EXPECT_TRUE(item.conditions.featureSignalsAny.isEmpty() && item.conditions.sharedFeatureSignalsNone.isEmpty());
+    EXPECT_TRUE(item.conditions.featureSignalsAny.isEmpty() &&
+                item.conditions.sharedFeatureSignalsNone.isEmpty());
     EXPECT_FALSE(item.conditions.version.min || item.conditions.version.max);
     EXPECT_EQ(one->databaseDate->description(), QStringLiteral("2025-03-01"));
 }
@@ -78,31 +80,67 @@ TEST(JsonNewsFeedTest, OneBadElementFailsTheWholeDocumentWithItsPath)
         QString description; // empty: only the path is checked
     };
     const Row rows[] = {
-        {"channel not a list", {QStringLiteral("channel")}, QStringLiteral("direct"), QStringLiteral("items.Index 1.channel"), {}},
-        {"unknown channel", {QStringLiteral("channel")}, QJsonArray{QStringLiteral("Direct")}, QStringLiteral("items.Index 1.channel.Index 0"), {}},
-        {"unknown category", {QStringLiteral("category")}, QStringLiteral("crossSell"), QStringLiteral("items.Index 1.category"), {}},
-        {"unknown trigger", {QStringLiteral("display"), QStringLiteral("triggers")}, QJsonArray{QStringLiteral("Launch")},
-         QStringLiteral("items.Index 1.display.triggers.Index 0"), {}},
-        {"no products", {QStringLiteral("conditions"), QStringLiteral("products")}, QJsonValue::Undefined,
-         QStringLiteral("items.Index 1.conditions"), {}},
-        {"no any_installed", {QStringLiteral("conditions"), QStringLiteral("products"), QStringLiteral("any_installed")},
-         QJsonValue::Undefined, QStringLiteral("items.Index 1.conditions.products"), {}},
-        {"bad version", {QStringLiteral("conditions"), QStringLiteral("version"), QStringLiteral("min")}, QStringLiteral("12.3.1"),
-         QStringLiteral("items.Index 1.conditions.version.min"), QStringLiteral("invalid version string: \"12.3.1\"")},
-        {"bad system version", {QStringLiteral("conditions"), QStringLiteral("min_macos")}, QStringLiteral("14"),
-         QStringLiteral("items.Index 1.conditions.min_macos"), QStringLiteral("invalid macOS version string: \"14\"")},
-        {"month 13", {QStringLiteral("conditions"), QStringLiteral("expires")}, QStringLiteral("2025-13-01"),
+        {"channel not a list",
+         {QStringLiteral("channel")},
+         QStringLiteral("direct"),
+         QStringLiteral("items.Index 1.channel"),
+         {}},
+        {"unknown channel",
+         {QStringLiteral("channel")},
+         QJsonArray{QStringLiteral("Direct")},
+         QStringLiteral("items.Index 1.channel.Index 0"),
+         {}},
+        {"unknown category",
+         {QStringLiteral("category")},
+         QStringLiteral("crossSell"),
+         QStringLiteral("items.Index 1.category"),
+         {}},
+        {"unknown trigger",
+         {QStringLiteral("display"), QStringLiteral("triggers")},
+         QJsonArray{QStringLiteral("Launch")},
+         QStringLiteral("items.Index 1.display.triggers.Index 0"),
+         {}},
+        {"no products",
+         {QStringLiteral("conditions"), QStringLiteral("products")},
+         QJsonValue::Undefined,
+         QStringLiteral("items.Index 1.conditions"),
+         {}},
+        {"no any_installed",
+         {QStringLiteral("conditions"), QStringLiteral("products"), QStringLiteral("any_installed")},
+         QJsonValue::Undefined,
+         QStringLiteral("items.Index 1.conditions.products"),
+         {}},
+        {"bad version",
+         {QStringLiteral("conditions"), QStringLiteral("version"), QStringLiteral("min")},
+         QStringLiteral("12.3.1"),
+         QStringLiteral("items.Index 1.conditions.version.min"),
+         QStringLiteral("invalid version string: \"12.3.1\"")},
+        {"bad system version",
+         {QStringLiteral("conditions"), QStringLiteral("min_macos")},
+         QStringLiteral("14"),
+         QStringLiteral("items.Index 1.conditions.min_macos"),
+         QStringLiteral("invalid macOS version string: \"14\"")},
+        {"month 13",
+         {QStringLiteral("conditions"), QStringLiteral("expires")},
+         QStringLiteral("2025-13-01"),
          QStringLiteral("items.Index 1.conditions.expires"),
          QStringLiteral("invalid date string: \"2025-13-01\", expected yyyy-MM-dd")},
-        {"fractional priority", {QStringLiteral("display"), QStringLiteral("priority")}, 1.5,
-         QStringLiteral("items.Index 1.display.priority"), {}},
-        {"flag as text", {QStringLiteral("requires_internet_connection")}, QStringLiteral("true"),
-         QStringLiteral("items.Index 1.requires_internet_connection"), {}},
+        {"fractional priority",
+         {QStringLiteral("display"), QStringLiteral("priority")},
+         1.5,
+         QStringLiteral("items.Index 1.display.priority"),
+         {}},
+        {"flag as text",
+         {QStringLiteral("requires_internet_connection")},
+         QStringLiteral("true"),
+         QStringLiteral("items.Index 1.requires_internet_connection"),
+         {}},
         {"no id", {QStringLiteral("id")}, QJsonValue::Undefined, QStringLiteral("items.Index 1"), {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const QByteArray bytes = feedBytes({minimalItemJson(QStringLiteral("good")), with(minimalItemJson(), row.key, row.value)});
+        const QByteArray bytes =
+            feedBytes({minimalItemJson(QStringLiteral("good")), with(minimalItemJson(), row.key, row.value)});
         const DecodingError error = failureOf(bytes);
         EXPECT_EQ(error.codingPath.join(u'.'), row.path);
         if (!row.description.isEmpty()) {
@@ -114,10 +152,13 @@ TEST(JsonNewsFeedTest, OneBadElementFailsTheWholeDocumentWithItsPath)
 TEST(JsonNewsFeedTest, RecordsWriteTheirKeysAndReadBack)
 {
     QJsonObject item = minimalItemJson(QStringLiteral("a"));
-    item = with(item, {QStringLiteral("conditions"), QStringLiteral("version"), QStringLiteral("min")}, QStringLiteral("12.3b2"));
-    item = with(item, {QStringLiteral("conditions"), QStringLiteral("not_before")}, QStringLiteral("2025-01-31"));
+    item = with(item, {QStringLiteral("conditions"), QStringLiteral("version"), QStringLiteral("min")},
+                QStringLiteral("12.3b2"));
+    item = with(item, {QStringLiteral("conditions"), QStringLiteral("not_before")},
+                QStringLiteral("2025-01-31"));
     item = with(item, {QStringLiteral("display"), QStringLiteral("rollout_days")}, 10);
-    item = with(item, {QStringLiteral("display"), QStringLiteral("priority_adjustments")}, QJsonObject{{QStringLiteral("cvts:12"), -5}});
+    item = with(item, {QStringLiteral("display"), QStringLiteral("priority_adjustments")},
+                QJsonObject{{QStringLiteral("cvts:12"), -5}});
     const QJsonObject group{
         {QStringLiteral("id"), QStringLiteral("g")},
         {QStringLiteral("name"), QStringLiteral("Group")},
@@ -126,11 +167,12 @@ TEST(JsonNewsFeedTest, RecordsWriteTheirKeysAndReadBack)
         {QStringLiteral("display"), item.value(QStringLiteral("display"))},
         {QStringLiteral("requires_internet_connection"), true},
         {QStringLiteral("variants"),
-         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("v1")},
-                                {QStringLiteral("title"), QStringLiteral("T1")},
-                                {QStringLiteral("body"), QStringLiteral("B1")},
-                                {QStringLiteral("url"), QStringLiteral("https://example.invalid/v1")},
-                                {QStringLiteral("channel"), QJsonArray{QStringLiteral("mas"), QStringLiteral("direct")}}}}}};
+         QJsonArray{QJsonObject{
+             {QStringLiteral("id"), QStringLiteral("v1")},
+             {QStringLiteral("title"), QStringLiteral("T1")},
+             {QStringLiteral("body"), QStringLiteral("B1")},
+             {QStringLiteral("url"), QStringLiteral("https://example.invalid/v1")},
+             {QStringLiteral("channel"), QJsonArray{QStringLiteral("mas"), QStringLiteral("direct")}}}}}};
     const QJsonObject root{{QStringLiteral("spec_version"), 1},
                            {QStringLiteral("database_date"), QStringLiteral("2025-02-01")},
                            {QStringLiteral("items"), QJsonArray{item}},
@@ -141,9 +183,14 @@ TEST(JsonNewsFeedTest, RecordsWriteTheirKeysAndReadBack)
 
     const QJsonObject written = feed->encode();
     const QJsonObject writtenItem = written.value(QStringLiteral("items")).toArray().at(0).toObject();
-    EXPECT_EQ(writtenItem.value(QStringLiteral("requires_internet_connection")), QJsonValue(false)) << "defaults are written";
-    EXPECT_FALSE(writtenItem.value(QStringLiteral("display")).toObject().contains(QStringLiteral("min_width")));
-    EXPECT_EQ(writtenItem.value(QStringLiteral("conditions")).toObject().value(QStringLiteral("version")).toObject(),
+    EXPECT_EQ(writtenItem.value(QStringLiteral("requires_internet_connection")), QJsonValue(false))
+        << "defaults are written";
+    EXPECT_FALSE(
+        writtenItem.value(QStringLiteral("display")).toObject().contains(QStringLiteral("min_width")));
+    EXPECT_EQ(writtenItem.value(QStringLiteral("conditions"))
+                  .toObject()
+                  .value(QStringLiteral("version"))
+                  .toObject(),
               (QJsonObject{{QStringLiteral("min"), QStringLiteral("12.03b02")}}));
     EXPECT_EQ(decodeNewsFeed(feed->encodedBytes()), feed);
 
@@ -163,12 +210,14 @@ TEST(JsonNewsFeedTest, AdjustedPriorityTakesTheFirstMatchingAdjustmentAndSaturat
 {
     JsonNewsItem::Display display;
     display.priority = 10;
-    display.priorityAdjustments = {{QStringLiteral("brennic"), 100}, {QStringLiteral("cvts:12"), -5}, {QStringLiteral("cvts"), 7}};
+    display.priorityAdjustments = {
+        {QStringLiteral("brennic"), 100}, {QStringLiteral("cvts:12"), -5}, {QStringLiteral("cvts"), 7}};
     EXPECT_EQ(display.adjustedPriority(QStringLiteral("net.quorvel.cvts12")), 5);
     EXPECT_EQ(display.adjustedPriority(QStringLiteral("net.quorvel.cvts11")), 17);
     EXPECT_EQ(display.adjustedPriority(QStringLiteral("org.example.none")), 10);
 
     display.priority = std::numeric_limits<qint64>::max();
     display.priorityAdjustments = {{QStringLiteral("cvts"), 1}};
-    EXPECT_EQ(display.adjustedPriority(QStringLiteral("net.quorvel.cvts12")), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(display.adjustedPriority(QStringLiteral("net.quorvel.cvts12")),
+              std::numeric_limits<qint64>::max());
 }

@@ -54,7 +54,9 @@ private:
             QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + " Scripted\r\n";
             // Answers without a body (204, 304) carry no length either.
             if (status != 204 && status != 304)
-                response += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+                response +=
+                    "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                    "\r\n";
             response += "Connection: close\r\n\r\n";
             if (status != 204 && status != 304)
                 response += body;

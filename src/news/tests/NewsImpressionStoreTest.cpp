@@ -55,7 +55,8 @@ TEST(FileImpressionStoreTest, FirstLaunchThenImpressionsAreCountedAndStored)
     const QJsonObject record = readObject(store.fileURL()).value(QStringLiteral("a")).toObject();
     EXPECT_EQ(record.keys(), (QStringList{QStringLiteral("count"), QStringLiteral("lastShown")}));
     EXPECT_EQ(record.value(QStringLiteral("count")).toInteger(), 2);
-    EXPECT_NEAR(record.value(QStringLiteral("lastShown")).toDouble(), jsonDateNumber(*store.lastImpressionDate(QStringLiteral("a"))), 0.001);
+    EXPECT_NEAR(record.value(QStringLiteral("lastShown")).toDouble(),
+                jsonDateNumber(*store.lastImpressionDate(QStringLiteral("a"))), 0.001);
 }
 
 TEST(FileImpressionStoreTest, AllFilesReadBackWithTheirKeys)
@@ -73,10 +74,12 @@ TEST(FileImpressionStoreTest, AllFilesReadBackWithTheirKeys)
         store.markItemSeen(QStringLiteral("seen"));
         store.setRolloutDate(kD1, QStringLiteral("staged"));
     }
-    EXPECT_EQ(readObject(folder + u"/variant-assignments.json"), (QJsonObject{{QStringLiteral("g"), QStringLiteral("v2")}}));
+    EXPECT_EQ(readObject(folder + u"/variant-assignments.json"),
+              (QJsonObject{{QStringLiteral("g"), QStringLiteral("v2")}}));
     EXPECT_EQ(readObject(folder + u"/automatic-presentation.json"),
               (QJsonObject{{QStringLiteral("lastPresentation"), jsonDateNumber(kD2)}}));
-    EXPECT_EQ(readObject(folder + u"/rollout-dates.json"), (QJsonObject{{QStringLiteral("staged"), jsonDateNumber(kD1)}}));
+    EXPECT_EQ(readObject(folder + u"/rollout-dates.json"),
+              (QJsonObject{{QStringLiteral("staged"), jsonDateNumber(kD1)}}));
     EXPECT_EQ(readObject(folder + u"/seen-items.json").keys(), QStringList{QStringLiteral("seen")});
 
     FileImpressionStore reopened(folder);
@@ -97,7 +100,8 @@ TEST(FileImpressionStoreTest, UnreadableFileIsSetAsideNotOverwritten)
     tree.fileWithContents(QStringLiteral("news/variant-assignments.json"), R"({"g": 5})");
     LogCapture log;
     FileImpressionStore store(tree.path(QStringLiteral("news")));
-    EXPECT_TRUE(log.contains(QStringLiteral("{Kelvary} NewsImpressionStore: failed to load ") + store.fileURL()));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("{Kelvary} NewsImpressionStore: failed to load ") + store.fileURL()));
     EXPECT_TRUE(log.contains(QStringLiteral("failed to load ") + store.variantAssignmentsFileURL()));
     EXPECT_EQ(store.impressionCount(QStringLiteral("x")), 0);
     EXPECT_FALSE(store.variantAssignment(QStringLiteral("g")));
@@ -126,7 +130,8 @@ TEST(FileImpressionStoreTest, FailedWritesAnswerFalseAndUndo)
     EXPECT_FALSE(store.lastImpressionDate(QStringLiteral("a")));
     EXPECT_FALSE(store.recordAutomaticPresentation(kD2));
     EXPECT_EQ(store.lastAutomaticPresentationDate(), kD1);
-    EXPECT_TRUE(log.contains(QStringLiteral("{Kelvary} NewsImpressionStore: failed to save ") + store.fileURL()));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("{Kelvary} NewsImpressionStore: failed to save ") + store.fileURL()));
 }
 
 TEST(FileImpressionStoreTest, LastAutomaticPresentationIsDerivedOnceFromImpressionsAndLegacyCategories)
@@ -137,16 +142,20 @@ TEST(FileImpressionStoreTest, LastAutomaticPresentationIsDerivedOnceFromImpressi
         const QDateTime recordDate = legacyIsLater ? kD1 : kD2;
         const QDateTime legacyDate = legacyIsLater ? kD2 : kD1;
         tree.folder(QStringLiteral("news"));
-        ASSERT_TRUE(writeJsonStateFile(tree.path(QStringLiteral("news/impressions.json")),
-                                       QJsonObject{{QStringLiteral("a"), QJsonObject{{QStringLiteral("count"), 1},
-                                                                                     {QStringLiteral("lastShown"), jsonDateNumber(recordDate)}}}})
+        ASSERT_TRUE(writeJsonStateFile(
+                        tree.path(QStringLiteral("news/impressions.json")),
+                        QJsonObject{{QStringLiteral("a"),
+                                     QJsonObject{{QStringLiteral("count"), 1},
+                                                 {QStringLiteral("lastShown"), jsonDateNumber(recordDate)}}}})
                         .ok());
         ASSERT_TRUE(writeJsonStateFile(tree.path(QStringLiteral("news/category-impressions.json")),
                                        QJsonObject{{QStringLiteral("news"), jsonDateNumber(legacyDate)}})
                         .ok());
         FileImpressionStore store(tree.path(QStringLiteral("news")));
         EXPECT_EQ(store.lastAutomaticPresentationDate(), kD2);
-        EXPECT_EQ(readObject(store.automaticPresentationFileURL()).value(QStringLiteral("lastPresentation")).toDouble(),
+        EXPECT_EQ(readObject(store.automaticPresentationFileURL())
+                      .value(QStringLiteral("lastPresentation"))
+                      .toDouble(),
                   jsonDateNumber(kD2));
     }
 }
@@ -163,7 +172,9 @@ TEST(FileImpressionStoreTest, SeenItemsKeepTheFirstDateAndTheOlderListFormIsConv
     EXPECT_EQ(converted.keys(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     EXPECT_GE(converted.value(QStringLiteral("one")).toDouble(), jsonDateNumber(before) - 0.001);
 
-    ASSERT_TRUE(writeJsonStateFile(store.seenItemsFileURL(), QJsonObject{{QStringLiteral("first"), jsonDateNumber(kD1)}}).ok());
+    ASSERT_TRUE(writeJsonStateFile(store.seenItemsFileURL(),
+                                   QJsonObject{{QStringLiteral("first"), jsonDateNumber(kD1)}})
+                    .ok());
     FileImpressionStore reopened(tree.path(QStringLiteral("news")));
     reopened.markItemSeen(QStringLiteral("first"));
     reopened.markItemSeen(QStringLiteral("second"));
@@ -183,7 +194,8 @@ TEST(UserDefaultsImpressionStoreTest, KeysHoldTheFactsAndWrongTypesReadAsNone)
     EXPECT_TRUE(store.recordImpression(QStringLiteral("a")));
     EXPECT_TRUE(store.recordImpression(QStringLiteral("a")));
     EXPECT_EQ(defaults->object(QStringLiteral("news.impression.count.a")).toLongLong(), 2);
-    EXPECT_EQ(store.lastImpressionDate(QStringLiteral("a")), defaults->object(QStringLiteral("news.impression.last.a")).toDateTime());
+    EXPECT_EQ(store.lastImpressionDate(QStringLiteral("a")),
+              defaults->object(QStringLiteral("news.impression.last.a")).toDateTime());
 
     store.setVariantAssignment(QStringLiteral("v"), QStringLiteral("g"));
     EXPECT_EQ(defaults->object(QStringLiteral("news.variant.assignment.g")).toString(), QStringLiteral("v"));
@@ -209,4 +221,14 @@ TEST(UserDefaultsImpressionStoreTest, KeysHoldTheFactsAndWrongTypesReadAsNone)
     EXPECT_EQ(defaults->object(QStringLiteral("news.automatic.last")).toDateTime(), kD2);
     EXPECT_TRUE(store.recordAutomaticPresentation(kD1));
     EXPECT_EQ(store.lastAutomaticPresentationDate(), kD1);
+}
+
+TEST(UserDefaultsImpressionStoreTest, SuitesLiveInTheGroupsSharedFolder)
+{
+    auto store = UserDefaultsImpressionStore::create(QStringLiteral("K3ZP8QW2VN.net.quorvel.appnews"));
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->defaults().filePath().endsWith(
+        QStringLiteral("/K3ZP8QW2VN.net.quorvel.appnews/Preferences/K3ZP8QW2VN.net.quorvel.appnews.plist")));
+    for (const char* unusable : {"", "..", "a/b"})
+        EXPECT_FALSE(UserDefaultsImpressionStore::create(QString::fromUtf8(unusable))) << unusable;
 }

@@ -38,7 +38,10 @@ public:
     {
         return variants.contains(group) ? std::optional(variants.value(group)) : std::nullopt;
     }
-    void setVariantAssignment(const QString& variant, const QString& group) override { variants.insert(group, variant); }
+    void setVariantAssignment(const QString& variant, const QString& group) override
+    {
+        variants.insert(group, variant);
+    }
     void removeVariantAssignment(const QString& group) override { variants.remove(group); }
     std::optional<QDateTime> lastAutomaticPresentationDate() override { return lastAutomatic; }
     bool recordAutomaticPresentation(const QDateTime& date) override { return bool(lastAutomatic = date); }
@@ -93,15 +96,17 @@ struct Fixture {
     NewsItemEvaluator evaluator;
 
     explicit Fixture(NewsChannel channel = NewsChannel::direct)
-        : evaluator(*JsonAppContext::make(QStringLiteral("net.quorvel.cvts12"), QStringLiteral("12.3"), {14, 5, 0}, channel,
-                                          {QStringLiteral("own")}, {QStringLiteral("shared")}),
+        : evaluator(*JsonAppContext::make(QStringLiteral("net.quorvel.cvts12"), QStringLiteral("12.3"),
+                                          {14, 5, 0}, channel, {QStringLiteral("own")},
+                                          {QStringLiteral("shared")}),
                     impressions, presence)
     {
         evaluator.setNowSource([] { return kNow; });
         evaluator.setRandomSource(random.source());
     }
 
-    QStringList ids(const JsonNewsFeed& feed, std::optional<Trigger> trigger, bool internet = true, bool ignoring = false)
+    QStringList ids(const JsonNewsFeed& feed, std::optional<Trigger> trigger, bool internet = true,
+                    bool ignoring = false)
     {
         QStringList result;
         for (const JsonNewsItem& item : evaluator.evaluate(feed, trigger, internet, ignoring))
@@ -137,65 +142,127 @@ TEST(NewsItemEvaluatorTest, EachEligibilityStep)
         {"needs network", [](JsonNewsItem& i, Fixture&) { i.requiresInternetConnection = true; }, true, true},
         {"other channel", [](JsonNewsItem& i, Fixture&) { i.channel = {NewsChannel::mas}; }, false, false},
         {"no channel", [](JsonNewsItem& i, Fixture&) { i.channel.clear(); }, false, false},
-        {"system too old", [](JsonNewsItem& i, Fixture&) { i.conditions.minMacOS = JsonMacOSVersionString(14, 5, 1); }, false, false},
-        {"system at minimum", [](JsonNewsItem& i, Fixture&) { i.conditions.minMacOS = JsonMacOSVersionString(14, 5); }, true, true},
-        {"system too new", [](JsonNewsItem& i, Fixture&) { i.conditions.maxMacOS = JsonMacOSVersionString(14, 4, 9); }, false, false},
-        {"app too old", [](JsonNewsItem& i, Fixture&) { i.conditions.version.min = JsonAppVersion::parse(QStringLiteral("12.4a1")); }, false, false},
-        {"app at maximum", [](JsonNewsItem& i, Fixture&) { i.conditions.version.max = JsonAppVersion::parse(QStringLiteral("12.03")); }, true, true},
-        {"app beyond beta max", [](JsonNewsItem& i, Fixture&) { i.conditions.version.max = JsonAppVersion::parse(QStringLiteral("12.3b9")); }, false, false},
-        {"current app matches", [](JsonNewsItem& i, Fixture&) { i.conditions.products.currentApp = {QStringLiteral("cvts:12")}; }, true, true},
-        {"current app differs", [](JsonNewsItem& i, Fixture&) { i.conditions.products.currentApp = {QStringLiteral("cvts:11")}; }, false, false},
-        {"not current app", [](JsonNewsItem& i, Fixture&) { i.conditions.products.notCurrentApp = {QStringLiteral("cvts")}; }, false, false},
-        {"not installed but present", [](JsonNewsItem& i, Fixture& f) {
+        {"system too old",
+         [](JsonNewsItem& i, Fixture&) { i.conditions.minMacOS = JsonMacOSVersionString(14, 5, 1); }, false,
+         false},
+        {"system at minimum",
+         [](JsonNewsItem& i, Fixture&) { i.conditions.minMacOS = JsonMacOSVersionString(14, 5); }, true,
+         true},
+        {"system too new",
+         [](JsonNewsItem& i, Fixture&) { i.conditions.maxMacOS = JsonMacOSVersionString(14, 4, 9); }, false,
+         false},
+        {"app too old",
+         [](JsonNewsItem& i, Fixture&) {
+             i.conditions.version.min = JsonAppVersion::parse(QStringLiteral("12.4a1"));
+         },
+         false, false},
+        {"app at maximum",
+         [](JsonNewsItem& i, Fixture&) {
+             i.conditions.version.max = JsonAppVersion::parse(QStringLiteral("12.03"));
+         },
+         true, true},
+        {"app beyond beta max",
+         [](JsonNewsItem& i, Fixture&) {
+             i.conditions.version.max = JsonAppVersion::parse(QStringLiteral("12.3b9"));
+         },
+         false, false},
+        {"current app matches",
+         [](JsonNewsItem& i, Fixture&) { i.conditions.products.currentApp = {QStringLiteral("cvts:12")}; },
+         true, true},
+        {"current app differs",
+         [](JsonNewsItem& i, Fixture&) { i.conditions.products.currentApp = {QStringLiteral("cvts:11")}; },
+         false, false},
+        {"not current app",
+         [](JsonNewsItem& i, Fixture&) { i.conditions.products.notCurrentApp = {QStringLiteral("cvts")}; },
+         false, false},
+        {"not installed but present",
+         [](JsonNewsItem& i, Fixture& f) {
              i.conditions.products.notInstalled = {QStringLiteral("tavin")};
              f.presence->present = {QStringLiteral("net.quorvel.tavin7")};
-         }, false, false},
-        {"any installed absent", [](JsonNewsItem& i, Fixture&) { i.conditions.products.anyInstalled = {QStringLiteral("tavin")}; }, false, false},
-        {"any installed present", [](JsonNewsItem& i, Fixture& f) {
+         },
+         false, false},
+        {"any installed absent",
+         [](JsonNewsItem& i, Fixture&) { i.conditions.products.anyInstalled = {QStringLiteral("tavin")}; },
+         false, false},
+        {"any installed present",
+         [](JsonNewsItem& i, Fixture& f) {
              i.conditions.products.anyInstalled = {QStringLiteral("tavin"), QStringLiteral("brennic")};
              f.presence->present = {QStringLiteral("net.quorvel.brennic1")};
-         }, true, true},
-        {"signal any missing", [](JsonNewsItem& i, Fixture&) { i.conditions.featureSignalsAny = {QStringLiteral("other")}; }, false, false},
-        {"signal any present", [](JsonNewsItem& i, Fixture&) { i.conditions.featureSignalsAny = {QStringLiteral("x"), QStringLiteral("own")}; }, true, true},
-        {"signal all", [](JsonNewsItem& i, Fixture&) { i.conditions.featureSignalsAll = {QStringLiteral("own"), QStringLiteral("x")}; }, false, false},
-        {"signal none", [](JsonNewsItem& i, Fixture&) { i.conditions.featureSignalsNone = {QStringLiteral("own")}; }, false, false},
-        {"shared signal tested against shared set", [](JsonNewsItem& i, Fixture&) { i.conditions.sharedFeatureSignalsAny = {QStringLiteral("own")}; }, false, false},
-        {"shared signal none", [](JsonNewsItem& i, Fixture&) { i.conditions.sharedFeatureSignalsNone = {QStringLiteral("shared")}; }, false, false},
-        {"not before tomorrow", [](JsonNewsItem& i, Fixture&) { i.conditions.notBefore = day("2025-06-16"); }, false, false},
-        {"expired", [](JsonNewsItem& i, Fixture&) { i.conditions.expires = day("2025-06-15"); }, false, false},
-        {"not before and expires now", [](JsonNewsItem& i, Fixture& f) {
+         },
+         true, true},
+        {"signal any missing",
+         [](JsonNewsItem& i, Fixture&) { i.conditions.featureSignalsAny = {QStringLiteral("other")}; }, false,
+         false},
+        {"signal any present",
+         [](JsonNewsItem& i, Fixture&) {
+             i.conditions.featureSignalsAny = {QStringLiteral("x"), QStringLiteral("own")};
+         },
+         true, true},
+        {"signal all",
+         [](JsonNewsItem& i, Fixture&) {
+             i.conditions.featureSignalsAll = {QStringLiteral("own"), QStringLiteral("x")};
+         },
+         false, false},
+        {"signal none",
+         [](JsonNewsItem& i, Fixture&) { i.conditions.featureSignalsNone = {QStringLiteral("own")}; }, false,
+         false},
+        {"shared signal tested against shared set",
+         [](JsonNewsItem& i, Fixture&) { i.conditions.sharedFeatureSignalsAny = {QStringLiteral("own")}; },
+         false, false},
+        {"shared signal none",
+         [](JsonNewsItem& i, Fixture&) {
+             i.conditions.sharedFeatureSignalsNone = {QStringLiteral("shared")};
+         },
+         false, false},
+        {"not before tomorrow", [](JsonNewsItem& i, Fixture&) { i.conditions.notBefore = day("2025-06-16"); },
+         false, false},
+        {"expired", [](JsonNewsItem& i, Fixture&) { i.conditions.expires = day("2025-06-15"); }, false,
+         false},
+        {"not before and expires now",
+         [](JsonNewsItem& i, Fixture& f) {
              i.conditions.notBefore = day("2025-06-15");
              i.conditions.expires = day("2025-06-15");
              f.evaluator.setNowSource([] { return QDateTime(QDate(2025, 6, 15), QTime(0, 0), Qt::UTC); });
-         }, true, true},
+         },
+         true, true},
         {"no triggers", [](JsonNewsItem& i, Fixture&) { i.display.triggers.clear(); }, false, true},
         {"max impressions 0", [](JsonNewsItem& i, Fixture&) { i.display.maxImpressions = 0; }, false, true},
-        {"news shown once already", [](JsonNewsItem& i, Fixture& f) {
+        {"news shown once already",
+         [](JsonNewsItem& i, Fixture& f) {
              i.display.maxImpressions = 5;
              f.impressions->counts.insert(i.id, 1);
-         }, false, true},
-        {"upgrade second impression within a year", [](JsonNewsItem& i, Fixture& f) {
+         },
+         false, true},
+        {"upgrade second impression within a year",
+         [](JsonNewsItem& i, Fixture& f) {
              i.category = Category::upgrade;
              i.display.maxImpressions = 5;
              i.display.minDaysBetweenImpressions = 30;
              f.impressions->counts.insert(i.id, 1);
              f.impressions->lastShown.insert(i.id, kNow.addDays(-364));
-         }, false, true},
-        {"upgrade second impression after a year", [](JsonNewsItem& i, Fixture& f) {
+         },
+         false, true},
+        {"upgrade second impression after a year",
+         [](JsonNewsItem& i, Fixture& f) {
              i.category = Category::upgrade;
              i.display.maxImpressions = 5;
              f.impressions->counts.insert(i.id, 1);
              f.impressions->lastShown.insert(i.id, kNow.addDays(-365));
-         }, true, true},
-        {"upgrade third impression", [](JsonNewsItem& i, Fixture& f) {
+         },
+         true, true},
+        {"upgrade third impression",
+         [](JsonNewsItem& i, Fixture& f) {
              i.category = Category::upgrade;
              i.display.maxImpressions = 5;
              f.impressions->counts.insert(i.id, 2);
-         }, false, true},
-        {"partner shown", [](JsonNewsItem& i, Fixture& f) {
+         },
+         false, true},
+        {"partner shown",
+         [](JsonNewsItem& i, Fixture& f) {
              i.conditions.mutuallyExclusiveWith = {QStringLiteral("partner")};
              f.impressions->counts.insert(QStringLiteral("partner"), 1);
-         }, false, true},
+         },
+         false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -203,8 +270,10 @@ TEST(NewsItemEvaluatorTest, EachEligibilityStep)
             Fixture fixture;
             JsonNewsItem item = makeTestItem(QStringLiteral("item"));
             row.change(item, fixture);
-            const QStringList result = fixture.ids(feedOf({item}), automatic ? std::optional(Trigger::launch) : std::nullopt);
-            EXPECT_EQ(!result.isEmpty(), automatic ? row.automatic : row.manual) << (automatic ? "automatic" : "manual");
+            const QStringList result =
+                fixture.ids(feedOf({item}), automatic ? std::optional(Trigger::launch) : std::nullopt);
+            EXPECT_EQ(!result.isEmpty(), automatic ? row.automatic : row.manual)
+                << (automatic ? "automatic" : "manual");
         }
     }
     // Without a network, an item that needs one is missing from both lists.
@@ -229,7 +298,8 @@ TEST(NewsItemEvaluatorTest, OnlyCrossSellAfterABatch)
         JsonNewsItem item = makeTestItem(QStringLiteral("item"));
         item.category = category;
         item.display.triggers = {Trigger::finishedProcessing};
-        EXPECT_EQ(fixture.ids(feedOf({item}), Trigger::finishedProcessing).size(), category == Category::crossSell ? 1 : 0)
+        EXPECT_EQ(fixture.ids(feedOf({item}), Trigger::finishedProcessing).size(),
+                  category == Category::crossSell ? 1 : 0)
             << rawValue(category).toStdString();
         EXPECT_TRUE(fixture.ids(feedOf({item}), Trigger::launch).isEmpty());
     }
@@ -250,14 +320,20 @@ TEST(NewsItemEvaluatorTest, CooldownCountsCalendarDaysAcrossDaylightSaving)
     };
     const Row rows[] = {
         {"no dates", std::nullopt, std::nullopt, firstLaunch, false},
-        {"13 days after first launch", firstLaunch, std::nullopt, QDateTime(QDate(2025, 10, 27), QTime(8, 59), berlin), true},
-        {"14 days after first launch", firstLaunch, std::nullopt, QDateTime(QDate(2025, 10, 27), QTime(9, 0), berlin), false},
-        {"14 days of seconds is not 14 calendar days", firstLaunch, std::nullopt, firstLaunch.addSecs(14 * 86400), true},
-        {"179 days after the last presentation", std::nullopt, QDateTime(QDate(2025, 3, 1), QTime(9, 0), berlin),
+        {"13 days after first launch", firstLaunch, std::nullopt,
+         QDateTime(QDate(2025, 10, 27), QTime(8, 59), berlin), true},
+        {"14 days after first launch", firstLaunch, std::nullopt,
+         QDateTime(QDate(2025, 10, 27), QTime(9, 0), berlin), false},
+        {"14 days of seconds is not 14 calendar days", firstLaunch, std::nullopt,
+         firstLaunch.addSecs(14 * 86400), true},
+        {"179 days after the last presentation", std::nullopt,
+         QDateTime(QDate(2025, 3, 1), QTime(9, 0), berlin),
          QDateTime(QDate(2025, 8, 27), QTime(9, 0), berlin), true},
-        {"180 days after the last presentation", std::nullopt, QDateTime(QDate(2025, 3, 1), QTime(9, 0), berlin),
+        {"180 days after the last presentation", std::nullopt,
+         QDateTime(QDate(2025, 3, 1), QTime(9, 0), berlin),
          QDateTime(QDate(2025, 8, 28), QTime(9, 0), berlin), false},
-        {"first launch long ago, presented lately", firstLaunch.addDays(-400), firstLaunch.addDays(-5), firstLaunch, true},
+        {"first launch long ago, presented lately", firstLaunch.addDays(-400), firstLaunch.addDays(-5),
+         firstLaunch, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -286,7 +362,8 @@ TEST(NewsItemEvaluatorTest, RolloutDateIsDrawnOnceFromTheBaseDate)
     EXPECT_EQ(fixture.ids(feed, Trigger::launch), QStringList{QStringLiteral("staged")});
     EXPECT_EQ(*fixture.random.counts, QList<qint64>{11});
     EXPECT_EQ(fixture.impressions->rollouts.value(QStringLiteral("staged")), day("2025-06-13").date);
-    EXPECT_TRUE(fixture.ids(feed, std::nullopt).size() == 1 && fixture.impressions->rolloutWrites == 1) << "manual: no draw";
+    EXPECT_TRUE(fixture.ids(feed, std::nullopt).size() == 1 && fixture.impressions->rolloutWrites == 1)
+        << "manual: no draw";
 
     // A later draw keeps the item back; the stored date is not drawn again.
     Fixture later;
@@ -324,7 +401,8 @@ TEST(NewsItemEvaluatorTest, TestGroupVariantsAreDrawnKeptAndForgotten)
     group.display.maxImpressions = 1;
     group.display.triggers = {Trigger::launch};
     const auto variant = [](const char* id, QList<NewsChannel> channels) {
-        return JsonTestGroup::Variant{QString::fromUtf8(id), QString::fromUtf8(id), {}, {}, std::move(channels)};
+        return JsonTestGroup::Variant{
+            QString::fromUtf8(id), QString::fromUtf8(id), {}, {}, std::move(channels)};
     };
     group.variants = {variant("v-mas", {NewsChannel::mas}), variant("v1", {NewsChannel::direct}),
                       variant("v2", {NewsChannel::direct, NewsChannel::mas})};
@@ -339,12 +417,14 @@ TEST(NewsItemEvaluatorTest, TestGroupVariantsAreDrawnKeptAndForgotten)
     EXPECT_EQ(items.front().title, QStringLiteral("v2"));
     EXPECT_EQ(*fixture.random.counts, QList<qint64>{2}) << "drawn among the variants of this channel";
     EXPECT_EQ(fixture.impressions->variants.value(QStringLiteral("group")), QStringLiteral("v2"));
-    EXPECT_EQ(fixture.evaluator.evaluate(feed, std::nullopt, true, false).front().title, QStringLiteral("v2")) << "kept";
+    EXPECT_EQ(fixture.evaluator.evaluate(feed, std::nullopt, true, false).front().title, QStringLiteral("v2"))
+        << "kept";
 
     // Cancelled: forgotten and drawn again.
     feed.cancelledItems = {QStringLiteral("v2")};
     fixture.random.answers->push_back(0);
-    EXPECT_EQ(fixture.evaluator.evaluate(feed, std::nullopt, true, false).front().title, QStringLiteral("v1"));
+    EXPECT_EQ(fixture.evaluator.evaluate(feed, std::nullopt, true, false).front().title,
+              QStringLiteral("v1"));
     EXPECT_EQ(fixture.impressions->variants.value(QStringLiteral("group")), QStringLiteral("v1"));
 
     // Gone from the database without being cancelled: the group offers nothing.
@@ -379,8 +459,11 @@ TEST(NewsItemEvaluatorTest, PriorityGroupsAreShuffledWithinAndCrossSellGoesLastW
     high2.display.priorityAdjustments = {{QStringLiteral("cvts:12"), 7}};
     const JsonNewsFeed feed = feedOf({low, high1, high2});
 
-    for (const auto& [draw, expected] : {std::pair{qint64(0), QStringList{QStringLiteral("high2"), QStringLiteral("high1"), QStringLiteral("low")}},
-                                         std::pair{qint64(1), QStringList{QStringLiteral("high1"), QStringLiteral("high2"), QStringLiteral("low")}}}) {
+    for (const auto& [draw, expected] :
+         {std::pair{qint64(0),
+                    QStringList{QStringLiteral("high2"), QStringLiteral("high1"), QStringLiteral("low")}},
+          std::pair{qint64(1),
+                    QStringList{QStringLiteral("high1"), QStringLiteral("high2"), QStringLiteral("low")}}}) {
         fixture.random.counts->clear();
         fixture.random.answers->push_back(draw);
         EXPECT_EQ(fixture.ids(feed, std::nullopt), expected);
@@ -392,8 +475,10 @@ TEST(NewsItemEvaluatorTest, PriorityGroupsAreShuffledWithinAndCrossSellGoesLastW
     crossSell.display.priority = 10;
     JsonNewsItem news = makeTestItem(QStringLiteral("news"));
     news.display.priority = 1;
-    EXPECT_EQ(fixture.ids(feedOf({crossSell, news}), Trigger::launch), (QStringList{QStringLiteral("news"), QStringLiteral("cross")}));
-    EXPECT_EQ(fixture.ids(feedOf({crossSell, news}), std::nullopt), (QStringList{QStringLiteral("cross"), QStringLiteral("news")}));
+    EXPECT_EQ(fixture.ids(feedOf({crossSell, news}), Trigger::launch),
+              (QStringList{QStringLiteral("news"), QStringLiteral("cross")}));
+    EXPECT_EQ(fixture.ids(feedOf({crossSell, news}), std::nullopt),
+              (QStringList{QStringLiteral("cross"), QStringLiteral("news")}));
 }
 
 TEST(NewsItemEvaluatorTest, MutuallyExclusiveItemsInTheAutomaticAnswer)
@@ -406,7 +491,8 @@ TEST(NewsItemEvaluatorTest, MutuallyExclusiveItemsInTheAutomaticAnswer)
     b.conditions.mutuallyExclusiveWith = {QStringLiteral("a")};
     Fixture fixture;
     EXPECT_EQ(fixture.ids(feedOf({b, a}), Trigger::launch), QStringList{QStringLiteral("a")});
-    EXPECT_EQ(fixture.ids(feedOf({b, a}), std::nullopt), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(fixture.ids(feedOf({b, a}), std::nullopt),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 
     // Of two exclusive items the less shown one survives.
     fixture.impressions->counts.insert(QStringLiteral("a"), 3);

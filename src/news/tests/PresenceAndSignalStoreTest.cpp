@@ -44,10 +44,12 @@ TEST(FilePresenceStoreTest, LogIsRecordedOnceWithTheLatestDateAndReadBack)
     const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
     EXPECT_EQ(stored.keys(), QStringList{QStringLiteral("net.quorvel.cvts12")});
     EXPECT_NEAR(stored.value(QStringLiteral("net.quorvel.cvts12")).toDouble(),
-                store->lastSeenDate(QStringLiteral("net.quorvel.cvts12"))->toMSecsSinceEpoch() / 1000.0, 0.001);
+                store->lastSeenDate(QStringLiteral("net.quorvel.cvts12"))->toMSecsSinceEpoch() / 1000.0,
+                0.001);
 
     FilePresenceStore reopened(folder, tree.path(QStringLiteral("prefs")), none);
-    EXPECT_EQ(reopened.lastSeenDate(QStringLiteral("net.quorvel.cvts12")), store->lastSeenDate(QStringLiteral("net.quorvel.cvts12")));
+    EXPECT_EQ(reopened.lastSeenDate(QStringLiteral("net.quorvel.cvts12")),
+              store->lastSeenDate(QStringLiteral("net.quorvel.cvts12")));
 }
 
 TEST(FilePresenceStoreTest, ScanAddsInstalledApplicationsAndPreferenceFilesOfTheCatalogueOnly)
@@ -60,22 +62,25 @@ TEST(FilePresenceStoreTest, ScanAddsInstalledApplicationsAndPreferenceFilesOfThe
     tree.folder(QStringLiteral("config/net.quorvel.ostrel5"));
     tree.file(QStringLiteral("prefs/net.quorvel.halden13.plist"));
     tree.file(QStringLiteral("prefs/org.example.other.plist"));
-    const QSet<QString> candidates = {QStringLiteral("net.quorvel.tavin7"), QStringLiteral("net.quorvel.brennic3"),
+    const QSet<QString> candidates = {QStringLiteral("net.quorvel.tavin7"),
+                                      QStringLiteral("net.quorvel.brennic3"),
                                       QStringLiteral("net.quorvel.ostrel5")};
     EXPECT_EQ(ApplicationScanner::installedBundleIdentifiers(
-                  candidates, {tree.path(QStringLiteral("system/applications")), tree.path(QStringLiteral("user/applications")),
-                               tree.path(QStringLiteral("missing"))},
+                  candidates,
+                  {tree.path(QStringLiteral("system/applications")),
+                   tree.path(QStringLiteral("user/applications")), tree.path(QStringLiteral("missing"))},
                   tree.path(QStringLiteral("config"))),
               (QSet<QString>{QStringLiteral("net.quorvel.tavin7"), QStringLiteral("net.quorvel.ostrel5")}));
 
-    auto store = std::make_shared<FilePresenceStore>(tree.path(QStringLiteral("news")), tree.path(QStringLiteral("prefs")), [] {
-        return QSet<QString>{QStringLiteral("net.quorvel.tavin7")};
-    });
+    auto store = std::make_shared<FilePresenceStore>(
+        tree.path(QStringLiteral("news")), tree.path(QStringLiteral("prefs")),
+        [] { return QSet<QString>{QStringLiteral("net.quorvel.tavin7")}; });
     store->recordPresence(QStringLiteral("net.quorvel.cvts12"));
     store->scheduleDirectPresenceScan();
     QThreadPool::globalInstance()->waitForDone();
-    EXPECT_EQ(store->presentBundleIDs(), (QSet<QString>{QStringLiteral("net.quorvel.cvts12"), QStringLiteral("net.quorvel.tavin7"),
-                                                        QStringLiteral("net.quorvel.halden13")}));
+    EXPECT_EQ(store->presentBundleIDs(),
+              (QSet<QString>{QStringLiteral("net.quorvel.cvts12"), QStringLiteral("net.quorvel.tavin7"),
+                             QStringLiteral("net.quorvel.halden13")}));
     EXPECT_FALSE(store->lastSeenDate(QStringLiteral("net.quorvel.tavin7"))) << "the scan gives no dates";
 }
 
@@ -85,9 +90,13 @@ TEST(FilePresenceStoreTest, UnreadableLogStartsEmptyAndIsKept)
     tree.fileWithContents(QStringLiteral("news/presence.json"), "[1, 2]");
     LogCapture log;
     FilePresenceStore store(tree.path(QStringLiteral("news")), tree.path(QStringLiteral("prefs")), none);
-    EXPECT_TRUE(log.contains(QStringLiteral("{Kelvary} AppPresenceStore: failed to load ") + store.fileURL()));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("{Kelvary} AppPresenceStore: failed to load ") + store.fileURL()));
     EXPECT_TRUE(store.presentBundleIDs().isEmpty());
-    EXPECT_EQ(QDir(tree.path(QStringLiteral("news"))).entryList({QStringLiteral("presence.json.unreadable-*")}).size(), 1);
+    EXPECT_EQ(QDir(tree.path(QStringLiteral("news")))
+                  .entryList({QStringLiteral("presence.json.unreadable-*")})
+                  .size(),
+              1);
 }
 
 TEST(UserDefaultsPresenceStoreTest, KeysWithThePrefixArePresentWhateverTheirValue)
@@ -98,7 +107,8 @@ TEST(UserDefaultsPresenceStoreTest, KeysWithThePrefixArePresentWhateverTheirValu
     store.recordPresence(QStringLiteral("net.quorvel.cvts.subscription"));
     defaults->setObject(QStringLiteral("news.lastSeen.net.quorvel.tavin.mas"), QStringLiteral("not a date"));
     defaults->setObject(QStringLiteral("news.other"), 1);
-    EXPECT_EQ(store.presentBundleIDs(), (QSet<QString>{QStringLiteral("net.quorvel.cvts.subscription"), QStringLiteral("net.quorvel.tavin.mas")}));
+    EXPECT_EQ(store.presentBundleIDs(), (QSet<QString>{QStringLiteral("net.quorvel.cvts.subscription"),
+                                                       QStringLiteral("net.quorvel.tavin.mas")}));
     EXPECT_TRUE(store.lastSeenDate(QStringLiteral("net.quorvel.cvts.subscription")));
     EXPECT_FALSE(store.lastSeenDate(QStringLiteral("net.quorvel.tavin.mas")));
 }
@@ -127,8 +137,8 @@ TEST(FeatureSignalStoreTest, MarkersAreRecordedOnceAndReadBackAfterARestart)
     const QFileInfo info(marker);
     ASSERT_TRUE(info.exists());
     EXPECT_EQ(info.size(), 0);
-    EXPECT_EQ(info.permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
-                                               | QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_EQ(info.permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                               QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
     EXPECT_TRUE(QFile::exists(root + u"/net.quorvel.cvts12/%2Ehidden.signal"));
     EXPECT_TRUE(QFile::exists(root + u"/__shared__/shared%20one.signal"));
     tree.file(QStringLiteral("signals/net.quorvel.cvts12/notes.txt"));
@@ -136,7 +146,8 @@ TEST(FeatureSignalStoreTest, MarkersAreRecordedOnceAndReadBackAfterARestart)
 
     MarkerFileFeatureSignalStore reopened(root);
     EXPECT_EQ(reopened.signals(bundle),
-              (QSet<QString>{QStringLiteral("used/batch rename"), QStringLiteral(".hidden"), QStringLiteral("Ünïcode")}));
+              (QSet<QString>{QStringLiteral("used/batch rename"), QStringLiteral(".hidden"),
+                             QStringLiteral("Ünïcode")}));
     EXPECT_EQ(reopened.sharedSignals(), QSet<QString>{QStringLiteral("shared one")});
 
     // A marker another process made first counts as recorded.
@@ -157,7 +168,8 @@ TEST(FeatureSignalStoreTest, NamesThatCouldEscapeOrHideAreEncoded)
         EXPECT_FALSE(encoded.contains(u'/')) << name;
         EXPECT_EQ(MarkerFileFeatureSignalStore::decodedName(encoded), QString::fromUtf8(name));
     }
-    EXPECT_EQ(MarkerFileFeatureSignalStore::encodedName(QStringLiteral("net.quorvel-x_1")), QStringLiteral("net.quorvel-x_1"));
+    EXPECT_EQ(MarkerFileFeatureSignalStore::encodedName(QStringLiteral("net.quorvel-x_1")),
+              QStringLiteral("net.quorvel-x_1"));
     EXPECT_FALSE(MarkerFileFeatureSignalStore::decodedName(QStringLiteral("%FF")));
     EXPECT_FALSE(MarkerFileFeatureSignalStore::decodedName(QStringLiteral("%4")));
 }
@@ -172,5 +184,6 @@ TEST(FeatureSignalStoreTest, AFailedMarkerLeavesTheSignalUnrecorded)
     EXPECT_FALSE(store.hasSignal(QStringLiteral("blocked"), QStringLiteral("s")));
     EXPECT_TRUE(log.contains(QStringLiteral("{Kelvary} FeatureSignalStore: failed to create directory")));
     EXPECT_FALSE(MarkerFileFeatureSignalStore::forApplicationGroup(QStringLiteral("..")));
-    EXPECT_TRUE(MarkerFileFeatureSignalStore::forApplicationGroup(QStringLiteral("K3ZP8QW2VN.net.quorvel.appnews")));
+    EXPECT_TRUE(
+        MarkerFileFeatureSignalStore::forApplicationGroup(QStringLiteral("K3ZP8QW2VN.net.quorvel.appnews")));
 }
