@@ -59,6 +59,25 @@ std::optional<qint64> parseDecimalInteger(QStringView text)
 
 // MARK: application versions
 
+size_t qHash(const JsonAppVersion& version, size_t seed) noexcept
+{
+    const qint64 mark = version.preRelease
+                            ? (version.preRelease->kind == JsonAppVersion::PreRelease::Kind::alpha ? 1 : 2)
+                            : 0;
+    return qHashMulti(seed, version.major, version.minor, mark,
+                      version.preRelease ? version.preRelease->number : 0);
+}
+
+size_t qHash(const JsonMacOSVersionString& version, size_t seed) noexcept
+{
+    return qHashMulti(seed, version.major, version.minor, version.patch);
+}
+
+size_t qHash(const JsonDateOnly& date, size_t seed) noexcept
+{
+    return qHashMulti(seed, date.date.toMSecsSinceEpoch());
+}
+
 std::optional<JsonAppVersion> JsonAppVersion::parse(const QString& string)
 {
     qsizetype begin = 0;

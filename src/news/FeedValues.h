@@ -96,6 +96,11 @@ struct JsonDateOnly {
     [[nodiscard]] static JsonDateOnly decode(const JsonDecoder& decoder);
 };
 
+// Hashing follows equality.
+[[nodiscard]] size_t qHash(const JsonAppVersion& version, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const JsonMacOSVersionString& version, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const JsonDateOnly& date, size_t seed = 0) noexcept;
+
 // Why a news page is shown.
 enum class NewsPagePresentationSource {
     manual,

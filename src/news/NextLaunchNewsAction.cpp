@@ -50,6 +50,12 @@ NextLaunchNewsActionResult outcome(Status status, std::optional<Kind> kind, cons
 
 } // namespace
 
+UserDefaults& NextLaunchNewsActionStore::defaults() const
+{
+    // Looked up on each use: tests and start-up may install another standard domain.
+    return m_defaults ? *m_defaults : UserDefaults::standard();
+}
+
 QString rawValue(NextLaunchNewsActionKind kind)
 {
     switch (kind) {

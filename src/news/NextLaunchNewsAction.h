@@ -56,17 +56,19 @@ struct NextLaunchNewsActionHandlingResult {
     bool shouldSkipAutomaticNews = false;
 };
 
-// The two keys of the pending action and its outcome.
+// The two keys of the pending action and its outcome, in the program's own defaults unless a
+// defaults object is given.
 class NextLaunchNewsActionStore {
 public:
     static constexpr char16_t kActionKey[] = u"news.nextLaunchAction";
     static constexpr char16_t kResultKey[] = u"news.lastLaunchActionResult";
 
+    NextLaunchNewsActionStore() = default;
     explicit NextLaunchNewsActionStore(std::shared_ptr<UserDefaults> defaults)
         : m_defaults(std::move(defaults))
     {
     }
-    [[nodiscard]] UserDefaults& defaults() const { return *m_defaults; }
+    [[nodiscard]] UserDefaults& defaults() const;
 
 private:
     std::shared_ptr<UserDefaults> m_defaults;

@@ -62,6 +62,8 @@ TEST(FeedValuesTest, AppVersionOrder)
     EXPECT_EQ(version("12.3"), version("12.03"));
     EXPECT_FALSE(version("12.3b2") > version("12.3b10"));
     EXPECT_NE(version("12.3a1"), version("12.3b1"));
+    const QSet<JsonAppVersion> set{version("12.3"), version("12.03"), version("12.3b1")};
+    EXPECT_EQ(set.size(), 2) << "hashing follows equality";
 }
 
 TEST(FeedValuesTest, SystemVersionParsePrintAndOrder)

@@ -218,3 +218,20 @@ TEST(NextLaunchNewsActionTest, RefreshCompletesWhenTheDownloadHasFinished)
     EXPECT_EQ(later.handle(first, false), true);
     EXPECT_EQ(later.displayed, QStringList{QStringLiteral("known/1")});
 }
+
+TEST(NextLaunchNewsActionTest, TheStoreUsesTheProgramsDefaultsUnlessGivenOthers)
+{
+    UserDefaults::standard().setObject(kAction, action("showItem", QStringLiteral("known")));
+    QStringList displayed;
+    NextLaunchNewsActionController controller(
+        NewsChannel::direct, std::make_shared<NextLaunchNewsActionStore>(),
+        [] { return QList<JsonNewsItem>(); },
+        [](const QString& id) { return std::optional(makeTestItem(id)); },
+        [&](const JsonNewsItem& item, bool) { displayed.append(item.id); }, {});
+    controller.handlePendingAction(false, [](NextLaunchNewsActionHandlingResult) {});
+    EXPECT_EQ(displayed, QStringList{QStringLiteral("known")});
+    EXPECT_FALSE(UserDefaults::standard().hasObject(kAction));
+    EXPECT_EQ(UserDefaults::standard().object(kResult).toMap().value(QStringLiteral("status")).toString(),
+              QStringLiteral("executed"));
+    UserDefaults::standard().removeObject(kResult);
+}
