@@ -512,3 +512,32 @@ TEST(NewsItemEvaluatorTest, EffectiveLimits)
     display.maxImpressions = 0;
     EXPECT_EQ(NewsItemEvaluator::effectiveLimits(Category::crossSell, display), (Limits{0, 400}));
 }
+
+TEST(NewsItemEvaluatorTest, LaterStepsHaveNoEffectWhenAnEarlierOneFails)
+{
+    setCalendarTimeZoneOverride(QStringLiteral("UTC"));
+    struct Row {
+        const char* name;
+        std::function<void(JsonNewsItem&)> change;
+        std::optional<Trigger> trigger;
+    };
+    const Row rows[] = {
+        {"other channel", [](JsonNewsItem& i) { i.channel = {NewsChannel::mas}; }, Trigger::launch},
+        {"expired", [](JsonNewsItem& i) { i.conditions.expires = day("2025-01-01"); }, Trigger::launch},
+        {"other trigger", [](JsonNewsItem&) {}, Trigger::postUpdate},
+        {"manual list", [](JsonNewsItem&) {}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture fixture; // no draws are scripted: any draw fails the test
+        JsonNewsItem item = makeTestItem(QStringLiteral("staged"));
+        item.display.rolloutDays = 10;
+        row.change(item);
+        JsonNewsFeed feed = feedOf({item});
+        feed.databaseDate = day("2025-06-01");
+        (void)fixture.ids(feed, row.trigger);
+        EXPECT_EQ(fixture.impressions->rolloutWrites, 0);
+        EXPECT_TRUE(fixture.random.counts->isEmpty());
+    }
+    setCalendarTimeZoneOverride(QString());
+}
