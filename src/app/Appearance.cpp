@@ -8,8 +8,6 @@ namespace corvantis {
 
 namespace {
 
-bool g_dark = false;
-
 QPalette lightPalette()
 {
     QPalette palette;
@@ -64,20 +62,14 @@ QPalette darkPalette()
 void applyAppearance(QApplication& application)
 {
     const QByteArray choice = qgetenv("CORVANTIS_APPEARANCE");
+    bool dark = false;
     if (choice == "dark")
-        g_dark = true;
-    else if (choice == "light")
-        g_dark = false;
-    else
+        dark = true;
+    else if (choice != "light")
         // The desktop's palette tells its colour scheme.
-        g_dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+        dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
     application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    application.setPalette(g_dark ? darkPalette() : lightPalette());
-}
-
-bool isInDarkMode()
-{
-    return g_dark;
+    application.setPalette(dark ? darkPalette() : lightPalette());
 }
 
 } // namespace corvantis

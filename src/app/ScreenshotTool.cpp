@@ -11,6 +11,7 @@
 #include "engine/RenameEngine.h"
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
+#include "stylekit/Appearance.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
