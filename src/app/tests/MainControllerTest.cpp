@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -101,6 +102,36 @@ TEST_F(MainControllerTest, OpenedFilesAreListedWithTheirNewNames)
     EXPECT_EQ(rows, (QStringList{u"a.txt -> x_a.txt"_s, u"b.jpg -> x_b.jpg"_s}));
     EXPECT_EQ(controller->statsText(), u"2 out of 2 items need renaming."_s);
     EXPECT_TRUE(prompter.alerts.isEmpty());
+}
+
+TEST_F(MainControllerTest, ALongListIsAddedBetweenEventsAndPreviewedOnce)
+{
+    QStringList paths;
+    for (int i = 0; i < 450; ++i)
+        paths.append(tree.file(u"many/f"_s + QString::number(i) + u".txt"_s));
+    const int before = controller->previewRequestCount();
+    controller->applicationOpenFiles(paths);
+    settle();
+    EXPECT_EQ(controller->window().previewModel->rowCount(), 450);
+    EXPECT_EQ(controller->previewRequestCount(), before + 1);
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+}
+
+TEST_F(MainControllerTest, StashedListIsAddedOnlyWhenRecent)
+{
+    const QString file = tree.file(u"stashed.txt"_s);
+    for (const int age : {10, 40}) {
+        controller.reset();
+        UserDefaults& defaults = UserDefaults::standard();
+        defaults.setObject(u"stashedFileListForRelaunch"_s, QVariantList{file});
+        defaults.setObject(u"stashedFileListForRelaunchDate"_s, QDateTime::currentDateTime().addSecs(-age));
+        controller = std::make_unique<MainController>(prompter, defaults,
+                                                      MainController::Options{StoreStack::defaultOptions(), {}});
+        controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+        EXPECT_FALSE(defaults.hasObject(u"stashedFileListForRelaunch"_s));
+        EXPECT_FALSE(defaults.hasObject(u"stashedFileListForRelaunchDate"_s));
+        EXPECT_EQ(SourceItemManager::pathArray(), age < 30 ? QStringList{file} : QStringList{}) << age;
+    }
 }
 
 TEST_F(MainControllerTest, TenChangesInQuickSuccessionGiveOnePreview)
