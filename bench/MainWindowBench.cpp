@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     }
 
     SilentPrompter prompter;
-    MainController controller(prompter, UserDefaults::standard(), {StoreStack::defaultOptions(), {}});
+    MainController controller(prompter, UserDefaults::standard(), {StoreStack::defaultOptions(), {}, {}});
     UserDefaults::standard().setObject(u"actions"_s, QVariantMap{
         {u"CVTS global settings"_s, QVariantMap{{u"retrieveEXIFInformation"_s, false}}}});
     controller.applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});

@@ -170,6 +170,8 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
         m_prompter.runAlert(alert);
     });
 
+    m_presetsManager = std::make_unique<PresetsManager>(*this, m_prompter, m_options.presetsFolder);
+    PresetsManager::setSharedInstance(m_presetsManager.get());
     m_engine = std::make_unique<RenameEngine>(*this);
     RenameEngine::setSharedInstance(m_engine.get());
     g_sharedInstance = this;
@@ -186,6 +188,8 @@ MainController::~MainController()
         RenameEngine::setSharedInstance(nullptr);
     m_engine.reset();
     SourceItemManager::setErrorPresenter({});
+    if (PresetsManager::sharedInstance() == m_presetsManager.get())
+        PresetsManager::setSharedInstance(nullptr);
     if (MainControllerAPI::sharedInstance() == this)
         MainControllerAPI::setSharedInstance(nullptr);
     if (g_sharedInstance == this)
@@ -269,7 +273,8 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
                  "deal with presets file double click");
         if (!m_pathOfPresetFileThatShouldBeOpenedOnceTheApplicationHasFinishedLaunching.isEmpty()) {
             DebugLog("presets file was double clicked to launch the app: loading and applying preset");
-            // Presets are applied by their own window once it exists; the file is not listed.
+            m_presetsManager->presetFileWasDoubleClickedWithPath(
+                m_pathOfPresetFileThatShouldBeOpenedOnceTheApplicationHasFinishedLaunching);
             m_pathOfPresetFileThatShouldBeOpenedOnceTheApplicationHasFinishedLaunching.clear();
         }
     }
@@ -457,11 +462,7 @@ bool MainController::addFilePaths(const QStringList& paths, bool interactive, bo
         DebugLog("presets file was double clicked!");
         if (m_compositeAction) {
             DebugLog("finished launching, executing straight away.");
-            AlertRequest alert;
-            alert.messageText = tr("Presets cannot be opened yet.");
-            alert.informativeText = tr("The preset file “%1” was not added to the list.").arg(paths.first());
-            if (interactive)
-                m_prompter.runAlert(alert);
+            m_presetsManager->presetFileWasDoubleClickedWithPath(paths.first());
         } else {
             DebugLog("but we are ot finished launching yet! so we remember to open the presets file once we've "
                      "finished launching.");
@@ -821,6 +822,30 @@ void MainController::runModal(QDialog& dialog)
         errors->run();
     else
         dialog.exec();
+}
+
+// --- Presets
+
+QVariantMap MainController::getFlatParameterList() const
+{
+    return m_compositeAction ? m_compositeAction->getFlatParameterList() : QVariantMap();
+}
+
+void MainController::setFlatParameterList(const QVariantMap& list)
+{
+    if (!m_compositeAction)
+        return;
+    m_compositeAction->setFlatParameterList(list);
+    refreshActionList();
+    initiateDelayedPreviewUpdate();
+}
+
+bool MainController::writeDropletWithDictionary(const QVariantMap& settings, const QString& path)
+{
+    (void)settings;
+    (void)path;
+    // Droplets are not made by this program yet.
+    return false;
 }
 
 // --- Calls back from the engine

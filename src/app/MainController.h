@@ -3,6 +3,7 @@
 #include "actions/classic/CompositeRenameAction.h"
 #include "app/AppDelegate.h"
 #include "engine/EngineHost.h"
+#include "presets/PresetsHost.h"
 #include "store/StoreStack.h"
 
 #include <QObject>
@@ -22,6 +23,7 @@ class CVTSGlobalPreferencesPseudoAction;
 struct AlertRequest;
 class FirstLaunchManager;
 class MainWindow;
+class PresetsManager;
 class ProgressInfo;
 class Prompter;
 class RenameEngine;
@@ -32,7 +34,8 @@ class UserDefaults;
 class MainController : public QObject,
                        public MainControllerAPI,
                        public EngineHost,
-                       public CompositeRenameActionOwner {
+                       public CompositeRenameActionOwner,
+                       public PresetsHost {
     Q_OBJECT
 
 public:
@@ -43,6 +46,8 @@ public:
         StoreStack::Options store = StoreStack::defaultOptions();
         // The program's path, for the first-launch check; empty skips it.
         QString applicationPath;
+        // The presets folder; empty for the one in the application-support folder.
+        QString presetsFolder;
     };
 
     MainController(Prompter& prompter, UserDefaults& defaults, Options options);
@@ -111,6 +116,16 @@ public:
 
     void registerActionSelectionUndo() override {}
 
+    // --- What the presets need of the window. The side bar and its presets table come later; until
+    // then a preset file opened with the program is applied to the action list.
+    [[nodiscard]] QVariantMap getFlatParameterList() const override;
+    void setFlatParameterList(const QVariantMap& list) override;
+    void switchToActionPanelButDontForceSidebarToOpen() override {}
+    void showPresetPanel() override {}
+    [[nodiscard]] QList<int> presetsSelectionIndexes() const override { return {}; }
+    void reloadPresetsTable() override {}
+    bool writeDropletWithDictionary(const QVariantMap& settings, const QString& path) override;
+
     // --- For the window, tests and screenshots.
     [[nodiscard]] MainWindow& window() const { return *m_window; }
     [[nodiscard]] RenameEngine& engine() const { return *m_engine; }
@@ -156,6 +171,7 @@ private:
     std::unique_ptr<CompositeRenameAction> m_compositeAction;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<RenameEngine> m_engine;
+    std::unique_ptr<PresetsManager> m_presetsManager;
     QTimer m_previewTimer;
     QTimer m_longProcessingCheckTimer;
     std::function<void(QDialog&)> m_modalRunner;

@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     QTemporaryDir files;
     FirstButtonPrompter prompter;
     corvantis::MainController controller(prompter, corvantis::UserDefaults::standard(),
-                                         {corvantis::StoreStack::defaultOptions(), {}});
+                                         {corvantis::StoreStack::defaultOptions(), {}, {}});
     controller.applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
     controller.compositeAction().setFlatParameterList(QVariantMap{
         {u"currentActionIndex"_s, qint64(0)},

@@ -67,7 +67,7 @@ int runWindow(int& argc, char** argv, const QStringList& paths)
     corvantis::WidgetPrompter prompter;
     corvantis::MainController controller(prompter, corvantis::UserDefaults::standard(),
                                          {corvantis::StoreStack::defaultOptions(),
-                                          QCoreApplication::applicationFilePath()});
+                                          QCoreApplication::applicationFilePath(), {}});
     prompter.setParentWindow(&controller.window());
     auto delegate = corvantis::SmartAppDelegate::create<corvantis::AppDelegate>();
     delegate->setMainMenu(controller.window().menuBar());

@@ -7,6 +7,7 @@
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "engine/RenameEngine.h"
 #include "engine/SourceItemManager.h"
+#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "store/ProcessingError.h"
 #include "support/ScriptedPrompter.h"
@@ -53,8 +54,9 @@ class MainControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        controller = std::make_unique<MainController>(prompter, UserDefaults::standard(),
-                                                      MainController::Options{StoreStack::defaultOptions(), {}});
+        controller = std::make_unique<MainController>(
+            prompter, UserDefaults::standard(),
+            MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
         controller->setTerminateHandler([this] { ++terminations; });
         controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
         controller->compositeAction().setFlatParameterList(addToFront(u"x_"_s));
@@ -126,12 +128,30 @@ TEST_F(MainControllerTest, StashedListIsAddedOnlyWhenRecent)
         defaults.setObject(u"stashedFileListForRelaunch"_s, QVariantList{file});
         defaults.setObject(u"stashedFileListForRelaunchDate"_s, QDateTime::currentDateTime().addSecs(-age));
         controller = std::make_unique<MainController>(prompter, defaults,
-                                                      MainController::Options{StoreStack::defaultOptions(), {}});
+                                                      MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
         controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
         EXPECT_FALSE(defaults.hasObject(u"stashedFileListForRelaunch"_s));
         EXPECT_FALSE(defaults.hasObject(u"stashedFileListForRelaunchDate"_s));
         EXPECT_EQ(SourceItemManager::pathArray(), age < 30 ? QStringList{file} : QStringList{}) << age;
     }
+}
+
+TEST_F(MainControllerTest, AnOpenedPresetFileIsAppliedNotListed)
+{
+    const QString preset = tree.path(u"Holiday.cvts_preset"_s);
+    ASSERT_TRUE(plist::writeFile(preset, QVariantMap{{u"compositeAction"_s, addToFront(u"p_"_s)}}));
+    const QString file = tree.file(u"a.txt"_s);
+    controller->applicationOpenFiles({file});
+    prompter.alertAnswers = {1}; // load without importing
+    controller->applicationOpenFiles({preset});
+    settle();
+
+    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{file});
+    EXPECT_EQ(controller->window().previewModel->index(0, PreviewTableModel::NewNameColumn).data().toString(),
+              u"p_a.txt"_s);
+    // Among several paths it is a file like any other.
+    controller->applicationOpenFiles({preset, tree.file(u"b.txt"_s)});
+    EXPECT_EQ(SourceItemManager::pathArray().size(), 3);
 }
 
 TEST_F(MainControllerTest, TenChangesInQuickSuccessionGiveOnePreview)
