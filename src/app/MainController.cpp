@@ -885,7 +885,18 @@ void MainController::stopProgressWindow()
         m_progressInfo->forceUpdate();
     }
     if (m_quitWhenRenameEnds)
-        QTimer::singleShot(0, m_window.get(), [this] { m_window->close(); });
+        closeWhenIdle();
+}
+
+void MainController::closeWhenIdle()
+{
+    // The quit asked for during the rename: once the run's last dialog is answered and the engine is done.
+    QTimer::singleShot(100, m_window.get(), [this] {
+        if (QApplication::activeModalWidget() || m_engine->runningWorkerCount() > 0)
+            closeWhenIdle();
+        else
+            m_window->close();
+    });
 }
 
 void MainController::showCompletionDialog()

@@ -147,6 +147,7 @@ private:
     ConfirmationChoice confirm(const AlertRequest& request);
     void refreshActionList();
     void checkUpOnLongProcessingTimer();
+    void closeWhenIdle();
     void delayedMakeKeyAndOrderFront();
     void observeSettings();
     bool addOneBatch(const QStringList& paths, bool& notAllAdded, bool& readOnlyRefused, bool& missing);

@@ -334,8 +334,10 @@ TEST_F(MainControllerTest, QuittingDuringARenameWaitsForItsEnd)
 {
     controller->startProgressWindow();
     EXPECT_EQ(controller->applicationShouldTerminate(), TerminateReply::Cancel);
+    EXPECT_EQ(terminations, 0);
+    // The end of the rename brings the quit that was asked for.
     controller->stopProgressWindow();
-    EXPECT_EQ(controller->applicationShouldTerminate(), TerminateReply::Now);
+    EXPECT_TRUE(serveUntil([this] { return terminations == 1; }));
 }
 
 TEST_F(MainControllerTest, TurningMetadataOffWarnsAndRereadsTheFiles)
