@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QFile>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -57,7 +58,10 @@ int DropletCommand::runWithArguments(const QList<QByteArray>& arguments, std::FI
         writeTo(out, helpText());
         return kSuccess;
     }
-    const QString launcher = QFile::decodeName(arguments.first());
+    QString launcher = QFile::decodeName(arguments.first());
+    // A desktop may give the launcher's own location as a file address.
+    if (launcher.startsWith(u"file:"_s))
+        launcher = QUrl(launcher).toLocalFile();
     QList<QByteArray> files = arguments.mid(1);
     QStringList filePaths;
     for (const QByteArray& file : files)

@@ -110,6 +110,15 @@ LauncherLines splitLauncher(const QByteArray& bytes)
     return parsed;
 }
 
+Result<QVariantMap> settingsDictionary(const Result<QVariant>& value, const QString& path)
+{
+    if (!value)
+        return fail(ErrorCode::Other, u"The droplet's settings do not decode: "_s + value.error().message, path);
+    if (!isMap(value.value()))
+        return fail(ErrorCode::Other, u"The droplet's settings are not a dictionary"_s, path);
+    return value.value().toMap();
+}
+
 Result<QVariantMap> settingsFromLauncher(const QString& path)
 {
     auto bytes = readLauncher(path);
@@ -123,12 +132,7 @@ Result<QVariantMap> settingsFromLauncher(const QString& path)
     const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty())
         return fail(ErrorCode::Other, u"The droplet's settings do not decode"_s, path);
-    auto value = plist::parse(decoded.decoded, path);
-    if (!value)
-        return fail(ErrorCode::Other, u"The droplet's settings do not decode: "_s + value.error().message, path);
-    if (!isMap(value.value()))
-        return fail(ErrorCode::Other, u"The droplet's settings are not a dictionary"_s, path);
-    return value.value().toMap();
+    return settingsDictionary(plist::parse(decoded.decoded, path), path);
 }
 
 Result<QVariantMap> settingsFromFolder(const QString& path)
@@ -138,12 +142,7 @@ Result<QVariantMap> settingsFromFolder(const QString& path)
         return fail(ErrorCode::NotFound, u"This folder is not a droplet: it holds no settings file"_s, path);
     if (QFileInfo(settingsPath).size() > kMaximumLauncherSize)
         return fail(ErrorCode::Other, u"The droplet is too large to be one of ours"_s, path);
-    auto value = plist::readFile(settingsPath);
-    if (!value)
-        return fail(ErrorCode::Other, u"The droplet's settings do not decode: "_s + value.error().message, path);
-    if (!isMap(value.value()))
-        return fail(ErrorCode::Other, u"The droplet's settings are not a dictionary"_s, path);
-    return value.value().toMap();
+    return settingsDictionary(plist::readFile(settingsPath), path);
 }
 
 Result<QByteArray> encodedSettings(const QVariantMap& settings)

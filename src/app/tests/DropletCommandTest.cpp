@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,10 @@ TEST_F(DropletCommandTest, RenamesTheDroppedFilesWithItsOwnSettings)
     const CommandRun result = run({launcher, tree.file(u"a.txt"_s), tree.file(u"b.txt"_s)});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(names(), (QStringList{u"a_x.txt"_s, u"b_x.txt"_s}));
+    // The desktop may name the launcher by its file address.
+    const CommandRun again = run({QUrl::fromLocalFile(launcher).toString(), tree.path(u"a_x.txt"_s)});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(names(), (QStringList{u"a_x_x.txt"_s, u"b_x.txt"_s}));
 }
 
 TEST_F(DropletCommandTest, AFileThatIsNotThereMakesAnHonestStatus)
