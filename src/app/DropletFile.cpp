@@ -341,6 +341,11 @@ Result<QVariantMap> DropletFile::handOver(const QString& path, const QStringList
     return handOver;
 }
 
+int DropletFile::operationModeForHandOver(const QVariantMap& handOver)
+{
+    return handOver.value(kFileListKey).toList().isEmpty() ? 2 : 1;
+}
+
 Result<QVariantMap> DropletFile::takeHandOverFromDefaults(UserDefaults& defaults)
 {
     const QVariant stored = defaults.object(kHandOverDefaultsKey);

@@ -67,6 +67,9 @@ public:
     // "settings plist path" is the droplet's own absolute path, never a path from its contents.
     [[nodiscard]] static Result<QVariantMap> handOver(const QString& path, const QStringList& files);
 
+    // The mode a hand-over starts: 1 renames the dropped files and quits, 2 edits the droplet (no files).
+    [[nodiscard]] static int operationModeForHandOver(const QVariantMap& handOver);
+
     // Reads and removes the hand-over waiting in the user defaults; an entry whose settings path does
     // not name a readable droplet, or whose values are not of their kinds, is refused.
     [[nodiscard]] static Result<QVariantMap> takeHandOverFromDefaults(UserDefaults& defaults);

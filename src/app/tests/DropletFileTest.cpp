@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 using namespace corvantis;
 using namespace corvantis::app;
 using namespace Qt::StringLiterals;
@@ -139,17 +137,15 @@ TEST_F(DropletFileTest, SavingKeepsTheOtherLinesAndTheModeBits)
 
 TEST_F(DropletFileTest, AFailedSaveLeavesTheDropletAsItWas)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "a read-only folder does not stop root";
-    const QString folder = path(u"locked"_s);
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString target = folder + u"/Drop.desktop"_s;
+    // Replacing a file goes through a named file beside it; a name of the longest length a folder
+    // allows leaves no room for that name, so the save fails for every user, root too.
+    const QString target = path(QString(255 - 8, u'd') + u".desktop"_s);
     ASSERT_TRUE(DropletFile::writeDroplet(settings, target, kHost).ok());
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const auto saved = DropletFile::saveDropletSettings(DropletFile::createDropletPropertyList(flatList(u"Remove"_s), {}, kHost), target);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray before = contents(target);
+    const auto saved = DropletFile::saveDropletSettings(
+        DropletFile::createDropletPropertyList(flatList(u"Remove"_s), {}, kHost), target);
     EXPECT_FALSE(saved.ok());
-    EXPECT_EQ(DropletFile::readDroplet(target).value(), settings);
+    EXPECT_EQ(contents(target), before);
 }
 
 TEST_F(DropletFileTest, RefusesDamagedDroplets)
@@ -219,6 +215,7 @@ TEST_F(DropletFileTest, HandOverNamesTheDropletItselfAndDecidesTheMode)
     EXPECT_EQ(withFiles.value().value(u"settings plist path"_s), target);
     EXPECT_EQ(withFiles.value().value(u"file list"_s).toStringList(), (QStringList{u"/tmp/a"_s, u"/tmp/b"_s}));
     EXPECT_EQ(withFiles.value().value(u"composite action"_s).toMap(), flatList());
+    EXPECT_EQ(DropletFile::operationModeForHandOver(withFiles.value()), 1);
 
     // Without global settings the hand-over holds none, so the stored ones stay.
     const QString bare = path(u"Bare.desktop"_s);
@@ -229,6 +226,7 @@ TEST_F(DropletFileTest, HandOverNamesTheDropletItselfAndDecidesTheMode)
     ASSERT_TRUE(editing.ok());
     EXPECT_FALSE(editing.value().contains(u"global settings"_s));
     EXPECT_TRUE(editing.value().value(u"file list"_s).toStringList().isEmpty());
+    EXPECT_EQ(DropletFile::operationModeForHandOver(editing.value()), 2) << "an empty file list edits";
 }
 
 TEST_F(DropletFileTest, AHandOverInTheDefaultsIsReadOnceAndMustNameADroplet)
