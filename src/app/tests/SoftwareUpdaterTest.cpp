@@ -202,13 +202,30 @@ TEST_F(SoftwareUpdaterCheck, TellsWhenUpToDateAndRefusesAnInsecureAddress)
     EXPECT_EQ(server.requests, 1);
 }
 
-TEST_F(SoftwareUpdaterCheck, ADropletShowsNoAlertOfAScheduledCheck)
+TEST_F(SoftwareUpdaterCheck, ADueCheckRunsByItselfAndADropletShowsNoAlertOfIt)
 {
+    LoopbackServer server(appcast({{u"99.1"_s, QString()}}));
     UserDefaults defaults(dir.filePath(u"defaults.plist"_s));
+    defaults.setObject(SoftwareUpdater::kFeedUrlKey, server.url());
+    defaults.setObject(SoftwareUpdater::kLastCheckDateKey, QDateTime::currentDateTimeUtc().addDays(-2));
     SoftwareUpdater updater(defaults, prompter);
     EXPECT_TRUE(updater.shouldShowScheduledUpdateAlert());
     updater.setDropletModeQuery([] { return true; });
     EXPECT_FALSE(updater.shouldShowScheduledUpdateAlert());
+
+    SoftwareUpdater::Outcome outcome = SoftwareUpdater::Outcome::Failed;
+    QEventLoop loop;
+    QObject::connect(&updater, &SoftwareUpdater::checkFinished, &loop, [&](SoftwareUpdater::Outcome result) {
+        outcome = result;
+        loop.quit();
+    });
+    updater.startScheduledChecks();
+    loop.exec();
+    EXPECT_EQ(outcome, SoftwareUpdater::Outcome::UpdateAvailable);
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+    // The next check falls due one interval after this one.
+    EXPECT_TRUE(updater.isCheckScheduled());
+    EXPECT_GT(updater.nextScheduledCheck(), QDateTime::currentDateTimeUtc().addSecs(86000));
 }
 
 TEST_F(SoftwareUpdaterCheck, TheCheckIntervalOutlivesARestart)
