@@ -7,6 +7,7 @@
 #include "engine/FilterManager.h"
 #include "core/QVStringUtilities.h"
 #include "engine/RenameEngine.h"
+#include "engine/SourceItemManager.h"
 #include "store/SourceItem.h"
 #include "store/StoreContext.h"
 #include "platform/Log.h"
@@ -182,6 +183,13 @@ void ReadItemsIntoDatabaseStage::readSourceItem(SourceItem& item, bool processSu
 {
     const CVTSFileManager& files = CVTSFileManager::instance();
     const QString path = item.path();
+    if (SourceItemManager::isRootFolder(path)) {
+        if (!item.readInRoot())
+            addErrorWithTitle(localized("The root folder cannot be renamed"),
+                              localized("The root folder \"/\" has no name to change and was left out."), path);
+        item.setReadInRoot(true);
+        return;
+    }
     // A path that no longer exists counts as a file.
     if (files.isFile(path) || files.isBundle(path)) {
         if (!item.readInRoot() && !files.isInvisible(path)) {

@@ -32,6 +32,27 @@ TEST_F(SourceItemManagerTest, RefusesMissingDuplicateAndOverlappingPaths)
     EXPECT_TRUE(SourceItemManager::checkPathValidity(tree.path(u"ab"_s))) << "a sibling sharing a prefix";
 }
 
+TEST_F(SourceItemManagerTest, TheRootFolderIsNeverAnItem)
+{
+    const QString link = tree.path(u"to-root"_s);
+    ASSERT_TRUE(QFile::link(u"/"_s, link));
+    EXPECT_TRUE(SourceItemManager::isRootFolder(u"/"_s));
+    EXPECT_TRUE(SourceItemManager::isRootFolder(link));
+    EXPECT_FALSE(SourceItemManager::isRootFolder(tree.root()));
+    EXPECT_FALSE(SourceItemManager::addSourceItem(u"/"_s));
+    EXPECT_FALSE(SourceItemManager::addSourceItem(link));
+    EXPECT_TRUE(SourceItemManager::isEmpty());
+
+    // Put in the list by other means, it is left out of the reading with a reason, and no record is
+    // its own folder.
+    worker->insertSourceItem()->setPath(u"/"_s);
+    expectOk(worker->save());
+    ReadItemsIntoDatabaseStage stage;
+    (void)run(stage);
+    EXPECT_TRUE(records().isEmpty());
+    EXPECT_EQ(errorPaths(), QStringList{u"/"_s});
+}
+
 TEST_F(SourceItemManagerTest, RemovingTheOnlyFileOfAFolderRemovesItsGhostButNotASharedOne)
 {
     const QString only = tree.file(u"one/only.txt"_s);

@@ -185,6 +185,18 @@ TEST_F(RenamingStagesTest, OrderMarksDepthsSwapsAndItemsThatWaitForASibling)
     }
 }
 
+TEST_F(RenamingStagesTest, TheWalkUpTheFoldersStopsOnACycle)
+{
+    auto context = store.newContext();
+    auto first = addFile(*context, u"/x/a"_s, nullptr, true);
+    auto second = addFile(*context, u"/x/a/b"_s, first.get(), true);
+    first->setParent(second.get());
+    EXPECT_EQ(PrepareForRenamingStage::getDepthFor(*second), 1);
+    PrepareForRenamingStage prepare;
+    expectOk(context->save());
+    EXPECT_TRUE(run(prepare)) << "the order is prepared and the run ends";
+}
+
 TEST_F(RenamingStagesTest, OnCaseInsensitiveVolumesANameDifferingOnlyInCaseBlocks)
 {
     VolumeCaseSensitivity::setForcedAnswerForTesting(true);
