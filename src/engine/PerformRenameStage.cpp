@@ -43,6 +43,12 @@ std::shared_ptr<Node> sharedNode(Node& node)
     return std::static_pointer_cast<Node>(node.shared_from_this());
 }
 
+ItemRenamer::Item renamerItem(Node& node)
+{
+    return ItemRenamer::Item{node.name(), node.finalName(), node.root(),
+                             FileIdentity::fromText(node.fileIdentity())};
+}
+
 } // namespace
 
 const QString PerformRenameStage::kAlreadySwitchedToLionModeOnceKey = u"alreadySwitchedToLionModeOnce"_s;
@@ -263,6 +269,12 @@ bool PerformRenameStage::isPending(Node& node)
     return m_selected.contains(node.objectId()) && !m_done.contains(node.objectId());
 }
 
+void PerformRenameStage::noteFolderOf(Node& item)
+{
+    if (auto parent = item.parent())
+        m_renamer->setFolderIdentity(parent->fullPath(), FileIdentity::fromText(parent->fileIdentity()));
+}
+
 void PerformRenameStage::markDone(Node& node)
 {
     m_done.insert(node.objectId());
@@ -272,7 +284,9 @@ void PerformRenameStage::renameOne(Node& item, bool treatAsRoot)
 {
     const QString fullPath = item.fullPath();
     const QString finalName = item.finalName();
-    if (!m_renamer->renameCurrentName(item.name(), fullPath, finalName, treatAsRoot) &&
+    noteFolderOf(item);
+    if (!m_renamer->renameCurrentName(item.name(), fullPath, finalName, treatAsRoot,
+                                      FileIdentity::fromText(item.fileIdentity())) &&
         !displayErrorWithTitle(localized("Could not change a file name"), m_renamer->failureReasonString(),
                                fullPath))
         m_shouldAbort = true;
@@ -337,9 +351,8 @@ void PerformRenameStage::swapBranch(FileMO& file)
     if (answer == Answer::GoAhead) {
         const QString name = file.name();
         const QString partnerName = partner->name();
-        const bool swapped =
-            m_renamer->swapItems(folder, ItemRenamer::Item{name, file.finalName(), file.root()},
-                                 ItemRenamer::Item{partnerName, partner->finalName(), partner->root()});
+        noteFolderOf(file);
+        const bool swapped = m_renamer->swapItems(folder, renamerItem(file), renamerItem(*partner));
         bool goOn = true;
         if (!swapped && m_renamer->lastGroupFailure() == ItemRenamer::GroupFailure::LeftChanged) {
             goOn = displayErrorWithTitle(
@@ -418,7 +431,8 @@ void PerformRenameStage::ringBranch(FileMO& file)
 
     QList<ItemRenamer::Item> members;
     for (const auto& member : ring)
-        members.append(ItemRenamer::Item{member->name(), member->finalName(), member->root()});
+        members.append(renamerItem(*member));
+    noteFolderOf(file);
     if (!m_renamer->renameRing(folder, members)) {
         const bool beforeAnyChange =
             m_renamer->lastGroupFailure() == ItemRenamer::GroupFailure::BeforeAnyChange;

@@ -81,6 +81,8 @@ private:
     // The sibling waiting for the item's name; none when no one waits.
     [[nodiscard]] std::shared_ptr<Node> waitingFor(Node& node);
     void markDone(Node& node);
+    // Tells the renamer the identity the item's folder had when it was read.
+    void noteFolderOf(Node& item);
 
     // Asks the user when the run is interactive; Skip also when the user stopped.
     [[nodiscard]] Answer confirm(const std::function<ConfirmationChoice(EngineHost&)>& request);

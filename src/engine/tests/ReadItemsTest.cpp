@@ -198,6 +198,95 @@ TEST_F(ReadItemsTest, AddedFilesOfOneFolderShareOneGhostAndASecondRunReadsNothin
     EXPECT_TRUE(RenameEngine::needToRedoConflictResolution(*worker));
 }
 
+// One record per item: a folder given directly and through a link, a folder inside another given
+// one, a file given twice by different paths.
+TEST_F(ReadItemsTest, AnItemReachedByTwoPathsIsReadOnce)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    tree.file(u"real/a.txt"_s);
+    tree.file(u"real/sub/b.txt"_s);
+    tree.file(u"other/c.txt"_s);
+    ASSERT_EQ(::symlink("real", QFile::encodeName(tree.path(u"link"_s)).constData()), 0);
+    ASSERT_EQ(::symlink("../real/sub", QFile::encodeName(tree.path(u"other/sub-link"_s)).constData()), 0);
+    ASSERT_EQ(::symlink("other/c.txt", QFile::encodeName(tree.path(u"c-link"_s)).constData()), 0);
+    readItems({tree.path(u"real"_s), tree.path(u"link"_s)});
+    readItems({tree.path(u"other"_s), tree.path(u"real/../other/c.txt"_s), tree.path(u"c-link"_s)});
+
+    QStringList files;
+    const auto read = records();
+    for (auto it = read.cbegin(); it != read.cend(); ++it) {
+        if (!it.value().ghost && !it.value().folder)
+            files.append(it.key().mid(tree.root().size() + 1));
+    }
+    EXPECT_EQ(files, (QStringList{u"other/c.txt"_s, u"real/a.txt"_s, u"real/sub/b.txt"_s}));
+    EXPECT_FALSE(read.contains(tree.path(u"link"_s)));
+    EXPECT_TRUE(read.contains(tree.path(u"other/sub-link"_s))) << "a link inside a folder is an item";
+}
+
+TEST_F(ReadItemsTest, FoldersThatCannotBeOpenedAreNamedInAnError)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    tree.file(u"top/readable/a.txt"_s);
+    // A chain of folders whose full path grows past the longest path the system opens.
+    const QByteArray part(250, 'd');
+    int fd = ::open(QFile::encodeName(tree.folder(u"top/deep"_s)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    QString tooLong = tree.path(u"top/deep"_s);
+    for (int level = 0; level < 18; ++level) {
+        ASSERT_EQ(::mkdirat(fd, part.constData(), 0755), 0);
+        const int next = ::openat(fd, part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+        tooLong += u'/' + QString::fromLatin1(part);
+    }
+    ::close(fd);
+    const bool asRoot = ::geteuid() == 0;
+    if (!asRoot) {
+        ASSERT_EQ(::chmod(QFile::encodeName(tree.folder(u"top/locked"_s)).constData(), 0), 0);
+    }
+
+    readItems({tree.path(u"top"_s)});
+    const QStringList errors = errorPaths();
+    EXPECT_TRUE(std::any_of(errors.cbegin(), errors.cend(), [&](const QString& path) {
+        return path.size() > 4096 && tooLong.startsWith(path);
+    })) << "the first folder whose path is too long";
+    if (!asRoot) {
+        EXPECT_TRUE(errors.contains(tree.path(u"top/locked"_s)));
+    }
+    EXPECT_TRUE(records().contains(tree.path(u"top/readable/a.txt"_s)));
+
+    // The temporary tree cannot remove a path that long: shorten the chain first.
+    if (!asRoot)
+        ::chmod(QFile::encodeName(tree.path(u"top/locked"_s)).constData(), 0700);
+    fd = ::open(QFile::encodeName(tree.path(u"top/deep"_s)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < 9; ++level) {
+        const int next = ::openat(fd, part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    ASSERT_EQ(::renameat(fd, part.constData(), AT_FDCWD, QFile::encodeName(tree.path(u"lower"_s)).constData()), 0);
+    ::close(fd);
+}
+
+TEST_F(ReadItemsTest, NamesLeftByAnInterruptedRunAreReportedWithTheirOriginalNames)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    tree.file(u"photos/_temp_ab12cd34_holiday.jpg"_s);
+    tree.file(u"photos/temporary file name for swapped file-0123abcd_beach.jpg"_s);
+    tree.file(u"photos/_temp_notmine.jpg"_s);
+    readItems({tree.path(u"photos"_s)});
+
+    auto reader = store.newContext();
+    QMap<QString, QString> messages;
+    for (const auto& error : valueOf(reader->fetch<ProcessingError>(FetchRequest(Entity::ProcessingError))))
+        messages.insert(error->path().section(u'/', -1), error->message());
+    EXPECT_EQ(messages.keys(), (QStringList{u"_temp_ab12cd34_holiday.jpg"_s,
+                                             u"temporary file name for swapped file-0123abcd_beach.jpg"_s}));
+    EXPECT_TRUE(messages.first().contains(u"\"holiday.jpg\""_s)) << messages.first().toStdString();
+    EXPECT_TRUE(messages.last().contains(u"\"beach.jpg\""_s));
+}
+
 TEST_F(ReadItemsTest, NoSourceItemsInterruptsTheRun)
 {
     ReadItemsIntoDatabaseStage stage;
