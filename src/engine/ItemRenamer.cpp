@@ -219,9 +219,9 @@ QString ItemRenamer::nameNotAcceptedReasonText()
               "does not allow.");
 }
 
-void ItemRenamer::setFolderIdentity(const QString& folderPath, FileIdentity identity)
+void ItemRenamer::setFolderIdentity(const QString& folderPath, FileIdentity identity, bool mayBeLink)
 {
-    m_folderIdentities.insert(folderPath, identity);
+    m_folderExpectations.insert(folderPath, FolderExpectation{identity, mayBeLink});
 }
 
 QStringList ItemRenamer::temporaryNamePrefixes()
@@ -271,9 +271,11 @@ ItemRenamer::Folder* ItemRenamer::folderAt(const QString& folderPath)
     const qsizetype slash = folderPath.lastIndexOf(u'/');
     const QString parentPath = slash <= 0 ? u"/"_s : folderPath.left(slash);
     const QByteArray name = QFile::encodeName(folderPath.mid(slash + 1));
+    const FolderExpectation expected = m_folderExpectations.value(folderPath);
     int error = 0;
-    if (name.isEmpty()) {
-        folder->fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (name.isEmpty() || expected.mayBeLink) {
+        folder->fd = ::open(QFile::encodeName(folderPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        error = errno;
     } else {
         const int parent = ::open(QFile::encodeName(parentPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (parent >= 0) {
@@ -294,7 +296,7 @@ ItemRenamer::Folder* ItemRenamer::folderAt(const QString& folderPath)
             m_failureReasonString = folderChangedReasonText();
         return nullptr;
     }
-    if (!m_folderIdentities.value(folderPath).matches(status)) {
+    if (!expected.identity.matches(status)) {
         DebugLog("the folder %@ is not the one that was read", folderPath);
         m_failureReasonString = folderChangedReasonText();
         return nullptr;

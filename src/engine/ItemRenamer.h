@@ -105,8 +105,9 @@ public:
                                          FileIdentity identity = {});
 
     // The identity the folder at `folderPath` had when it was read; the folder is checked against it
-    // when it is opened.
-    void setFolderIdentity(const QString& folderPath, FileIdentity identity);
+    // when it is opened. `mayBeLink`: the path is one the user gave (an added folder, or the folder
+    // holding an added item), which may lead through a link to the folder that was read.
+    void setFolderIdentity(const QString& folderPath, FileIdentity identity, bool mayBeLink = false);
 
     // The name an item had before a rename gave it the temporary name `name` (a display name); none
     // when `name` is not of the form of a temporary name. An empty answer: the temporary name is of an
@@ -223,7 +224,11 @@ private:
     std::unique_ptr<Folder> m_folder;
     QSet<dev_t> m_devicesRefusingFlags;
     QSet<dev_t> m_devicesRefusingExchange;
-    QHash<QString, FileIdentity> m_folderIdentities;
+    struct FolderExpectation {
+        FileIdentity identity;
+        bool mayBeLink = false;
+    };
+    QHash<QString, FolderExpectation> m_folderExpectations;
     QString m_failureReasonString;
     quint64 m_actuallyRenamedCounter = 0;
     SourceItemChanges m_sourceItemChanges;

@@ -271,8 +271,10 @@ bool PerformRenameStage::isPending(Node& node)
 
 void PerformRenameStage::noteFolderOf(Node& item)
 {
+    // An added folder, or the folder holding an added item, is reached by the path the user gave.
     if (auto parent = item.parent())
-        m_renamer->setFolderIdentity(parent->fullPath(), FileIdentity::fromText(parent->fileIdentity()));
+        m_renamer->setFolderIdentity(parent->fullPath(), FileIdentity::fromText(parent->fileIdentity()),
+                                     parent->isGhostNode() || parent->root());
 }
 
 void PerformRenameStage::markDone(Node& node)
