@@ -102,6 +102,7 @@ void PerformRenameStage::startRun()
     m_shouldWarnIfInsideITunesLibary = globalSettings().shouldPreventAccidentalITunesLibraryDamage();
     m_shouldAbort = false;
     m_unappliedSourceItemChanges = {};
+    m_renamedInBatch.clear();
     m_renamingFormat = localized("Renaming %@ to %@");
 }
 
@@ -229,6 +230,9 @@ bool PerformRenameStage::renameBatch(const std::vector<qint64>& ids)
         ProcessingException::raise(u"could not save the renamed files"_s);
     }
     store.reset();
+    if (RenameEngine* renameEngine = engine(); renameEngine && !m_renamedInBatch.isEmpty())
+        renameEngine->callHostAndWait([this](EngineHost& host) { host.itemsRenamed(m_renamedInBatch); });
+    m_renamedInBatch.clear();
 
     updateCurrentActionDescription(localized("Updating source items.."));
     applySourceItemChanges(changes);
@@ -269,6 +273,13 @@ bool PerformRenameStage::isPending(Node& node)
     return m_selected.contains(node.objectId()) && !m_done.contains(node.objectId());
 }
 
+void PerformRenameStage::noteRenamed(Node& item)
+{
+    auto* file = dynamic_cast<FileMO*>(&item);
+    m_renamedInBatch.append(RenamedItem{file ? file->manualOrder() : 0, item.fullPath(),
+                                        fileSystemNameFromDisplayName(item.finalName())});
+}
+
 void PerformRenameStage::noteFolderOf(Node& item)
 {
     // An added folder, or the folder holding an added item, is reached by the path the user gave.
@@ -287,10 +298,11 @@ void PerformRenameStage::renameOne(Node& item, bool treatAsRoot)
     const QString fullPath = item.fullPath();
     const QString finalName = item.finalName();
     noteFolderOf(item);
-    if (!m_renamer->renameCurrentName(item.name(), fullPath, finalName, treatAsRoot,
-                                      FileIdentity::fromText(item.fileIdentity())) &&
-        !displayErrorWithTitle(localized("Could not change a file name"), m_renamer->failureReasonString(),
-                               fullPath))
+    if (m_renamer->renameCurrentName(item.name(), fullPath, finalName, treatAsRoot,
+                                     FileIdentity::fromText(item.fileIdentity())))
+        noteRenamed(item);
+    else if (!displayErrorWithTitle(localized("Could not change a file name"), m_renamer->failureReasonString(),
+                                    fullPath))
         m_shouldAbort = true;
     if (progressInfo())
         updateCurrentActionDescription(ActionStrings::format(m_renamingFormat, {fullPath, finalName}));
@@ -371,6 +383,10 @@ void PerformRenameStage::swapBranch(FileMO& file)
                     "unsupported remote file system."),
                 fullPath);
         } else {
+            for (Node* member : {static_cast<Node*>(&file), partner.get()}) {
+                if (!m_renamer->caseFixFailures().contains(member->name()))
+                    noteRenamed(*member);
+            }
             // Exchanged, but an item kept its partner's spelling of the name.
             const QString reason = m_renamer->failureReasonString();
             for (const QString& kept : m_renamer->caseFixFailures()) {
@@ -435,7 +451,12 @@ void PerformRenameStage::ringBranch(FileMO& file)
     for (const auto& member : ring)
         members.append(renamerItem(*member));
     noteFolderOf(file);
-    if (!m_renamer->renameRing(folder, members)) {
+    const bool ringRenamed = m_renamer->renameRing(folder, members);
+    if (ringRenamed) {
+        for (const auto& member : ring)
+            noteRenamed(*member);
+    }
+    if (!ringRenamed) {
         const bool beforeAnyChange =
             m_renamer->lastGroupFailure() == ItemRenamer::GroupFailure::BeforeAnyChange;
         const QString title =
@@ -533,6 +554,9 @@ void PerformRenameStage::recordCompletedWorkAfterException(StoreContext& context
     StoreContext* previous = this->context();
     setManagedObjectContext(&context);
     applySourceItemChanges(std::exchange(m_unappliedSourceItemChanges, {}));
+    if (RenameEngine* renameEngine = engine(); renameEngine && !m_renamedInBatch.isEmpty())
+        renameEngine->callHostAndWait([this](EngineHost& host) { host.itemsRenamed(m_renamedInBatch); });
+    m_renamedInBatch.clear();
     if (m_renamer)
         applySourceItemChanges(m_renamer->takeSourceItemChanges());
     setManagedObjectContext(previous);

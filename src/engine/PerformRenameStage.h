@@ -90,6 +90,8 @@ private:
     [[nodiscard]] ConfirmationChoice askHost(const std::function<ConfirmationChoice(EngineHost&)>& request);
     void saveOrRaise();
     void applySourceItemChanges(const ItemRenamer::SourceItemChanges& changes);
+    // Notes an item that now has its final name.
+    void noteRenamed(Node& item);
 
     std::unique_ptr<ItemRenamer> m_renamer;
     QString m_stamp;
@@ -103,6 +105,8 @@ private:
     bool m_shouldWarnIfInsideITunesLibary = true;
     bool m_shouldWarnIfInsideIPhotoLibray = true;
     QString m_renamingFormat;
+    // The items renamed in the batch in hand, for the host.
+    QList<RenamedItem> m_renamedInBatch;
     // Source-item changes of the batch that was in hand when a save failed.
     ItemRenamer::SourceItemChanges m_unappliedSourceItemChanges;
 };
