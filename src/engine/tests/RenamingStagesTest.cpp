@@ -632,6 +632,11 @@ int renameInChild(const QString& folder, const KillPlan& plan, int killAfter, in
             if (++changes == killAfter)
                 ::kill(::getpid(), SIGKILL);
         };
+        // A killed child cannot remove its store: it goes into the test's tree, which the parent removes.
+        const QString storeParent = folder + u"-store"_s;
+        if (!QDir().mkpath(storeParent))
+            return 2;
+        qputenv("TMPDIR", QFile::encodeName(storeParent));
         StoreFixture childStore;
         if (!childStore.stack || !SourceItemManager::addSourceItem(folder))
             return 2;
