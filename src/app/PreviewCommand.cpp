@@ -17,6 +17,7 @@
 #include "platform/DisplayName.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "processing/ProcessingActions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -280,6 +281,7 @@ int PreviewCommand::runWith(const Options& options)
 
     ActionList& registry = ActionList::sharedActionList();
     registerClassicActions(registry);
+    registerProcessingActions(registry);
     int malformed = 0;
     const auto steps = FlatParameterList::steps(flatList.value(), &malformed);
     for (qsizetype index = 0; index < qsizetype(steps.size()); ++index) {
@@ -292,6 +294,10 @@ int PreviewCommand::runWith(const Options& options)
             error(u"warning: "_s + step + u" is not available in this version; it is skipped"_s);
             problems = true;
         }
+    }
+    for (const QString& problem : advancedOptionsPlacementProblems(flatList.value())) {
+        error(u"warning: "_s + problem);
+        problems = true;
     }
     if (malformed > 0) {
         error(u"warning: "_s + QString::number(malformed) +
