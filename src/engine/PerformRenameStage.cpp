@@ -373,14 +373,16 @@ void PerformRenameStage::swapBranch(FileMO& file)
                 localizedFormat("Could not swap file names '%@' and '%@'.", {name, partnerName}),
                 m_renamer->failureReasonString(), fullPath);
         } else if (!swapped) {
+            // A reason that says what happened (an item changed or vanished) beats the general one.
+            const QString reason = m_renamer->failureReasonString();
             goOn = displayErrorWithTitle(
                 localizedFormat("Could not swap file names '%@' and '%@'. Neither file was renamed.",
                                 {name, partnerName}),
-                localized(
-                    "You may not have sufficient access privileges to rename either or both files, they may "
-                    "be "
-                    "locked, or the files may be on a read-only medium, an incompatible external drive or an "
-                    "unsupported remote file system."),
+                reason != ItemRenamer::accessReasonText()
+                    ? reason
+                    : localized("You may not have sufficient access privileges to rename either or both files, "
+                                "they may be locked, or the files may be on a read-only medium, an incompatible "
+                                "external drive or an unsupported remote file system."),
                 fullPath);
         } else {
             for (Node* member : {static_cast<Node*>(&file), partner.get()}) {

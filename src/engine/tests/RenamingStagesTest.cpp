@@ -298,10 +298,11 @@ TEST_F(RenamingStagesTest, AFolderGivenDirectlyAndThroughALinkIsSwappedOnce)
 // renames nothing that the first one changed under it and says why for each item.
 TEST_F(RenamingStagesTest, TwoRunsOnOneTreeRenameEachItemOnce)
 {
-    readTree({{u"ring/x"_s, "x"}, {u"ring/y"_s, "y"}, {u"ring/z"_s, "z"}, {u"plain/p"_s, "p"}},
-             {u"ring"_s, u"plain"_s});
-    const QMap<QString, QString> finalNames{
-        {u"ring/x"_s, u"y"_s}, {u"ring/y"_s, u"z"_s}, {u"ring/z"_s, u"x"_s}, {u"plain/p"_s, u"q"_s}};
+    readTree({{u"ring/x"_s, "x"}, {u"ring/y"_s, "y"}, {u"ring/z"_s, "z"}, {u"plain/p"_s, "p"}, {u"pair/a"_s, "a"},
+              {u"pair/b"_s, "b"}},
+             {u"ring"_s, u"plain"_s, u"pair"_s});
+    const QMap<QString, QString> finalNames{{u"ring/x"_s, u"y"_s}, {u"ring/y"_s, u"z"_s}, {u"ring/z"_s, u"x"_s},
+                                            {u"plain/p"_s, u"q"_s}, {u"pair/a"_s, u"b"_s},  {u"pair/b"_s, u"a"_s}};
     rename(finalNames);
     PrepareForRenamingStage prepare;
     ASSERT_TRUE(run(prepare));
@@ -324,6 +325,7 @@ TEST_F(RenamingStagesTest, TwoRunsOnOneTreeRenameEachItemOnce)
         CurrentContextScope scope(&otherStore.main());
         ASSERT_TRUE(SourceItemManager::addSourceItem(tree.path(u"ring"_s)));
         ASSERT_TRUE(SourceItemManager::addSourceItem(tree.path(u"plain"_s)));
+        ASSERT_TRUE(SourceItemManager::addSourceItem(tree.path(u"pair"_s)));
     }
     ReadItemsIntoDatabaseStage otherReader;
     ASSERT_TRUE(runOther(otherReader));
@@ -341,7 +343,7 @@ TEST_F(RenamingStagesTest, TwoRunsOnOneTreeRenameEachItemOnce)
     first.setEngine(&engine);
     host.answer = [](const QString&) { return ConfirmationChoice::ThisAndAllLater; };
     ASSERT_TRUE(run(first));
-    EXPECT_EQ(first.actuallyRenamedCounter(), 4u);
+    EXPECT_EQ(first.actuallyRenamedCounter(), 6u);
     const Contents renamed = contents();
 
     PerformRenameStage second; // no host: its failures are recorded
@@ -354,8 +356,8 @@ TEST_F(RenamingStagesTest, TwoRunsOnOneTreeRenameEachItemOnce)
     QStringList reasons;
     for (const auto& error : valueOf(otherWorker->fetch<ProcessingError>(FetchRequest(Entity::ProcessingError))))
         reasons.append(error->message());
-    ASSERT_EQ(reasons.size(), 2) << "the ring and the plain item";
-    EXPECT_TRUE(reasons.contains(ItemRenamer::changedSinceThePreviewReasonText()));
+    ASSERT_EQ(reasons.size(), 3) << "the ring, the pair and the plain item";
+    EXPECT_EQ(reasons.count(ItemRenamer::changedSinceThePreviewReasonText()), 2);
     EXPECT_TRUE(reasons.contains(ItemRenamer::noLongerExistsReasonText()));
 }
 
