@@ -103,6 +103,7 @@ void PerformRenameStage::startRun()
     m_shouldAbort = false;
     m_unappliedSourceItemChanges = {};
     m_renamedInBatch.clear();
+    m_notedFolderId = -1;
     m_renamingFormat = localized("Renaming %@ to %@");
 }
 
@@ -282,6 +283,11 @@ void PerformRenameStage::noteRenamed(Node& item)
 
 void PerformRenameStage::noteFolderOf(Node& item)
 {
+    // Items come folder by folder: the folder is looked up once for all of them.
+    const qint64 parentId = item.parentId();
+    if (parentId == m_notedFolderId)
+        return;
+    m_notedFolderId = parentId;
     // An added folder, or the folder holding an added item, is reached by the path the user gave.
     if (auto parent = item.parent())
         m_renamer->setFolderIdentity(parent->fullPath(), FileIdentity::fromText(parent->fileIdentity()),

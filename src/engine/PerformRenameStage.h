@@ -107,6 +107,8 @@ private:
     QString m_renamingFormat;
     // The items renamed in the batch in hand, for the host.
     QList<RenamedItem> m_renamedInBatch;
+    // The folder whose identity the renamer was told last.
+    qint64 m_notedFolderId = -1;
     // Source-item changes of the batch that was in hand when a save failed.
     ItemRenamer::SourceItemChanges m_unappliedSourceItemChanges;
 };
