@@ -296,7 +296,11 @@ ItemRenamer::Folder* ItemRenamer::folderAt(const QString& folderPath)
             m_failureReasonString = folderChangedReasonText();
         return nullptr;
     }
-    if (!expected.identity.matches(status)) {
+    // A path the user gave may be a link to the folder: then the link itself must be the one read.
+    struct stat link {};
+    const bool sameLink = expected.mayBeLink && ::lstat(QFile::encodeName(folderPath).constData(), &link) == 0 &&
+                          S_ISLNK(link.st_mode) && expected.identity.matches(link);
+    if (!expected.identity.matches(status) && !sameLink) {
         DebugLog("the folder %@ is not the one that was read", folderPath);
         m_failureReasonString = folderChangedReasonText();
         return nullptr;
@@ -306,6 +310,20 @@ ItemRenamer::Folder* ItemRenamer::folderAt(const QString& folderPath)
     folder->refusesExchange = m_devicesRefusingExchange.contains(status.st_dev);
     m_folder = std::move(folder);
     return m_folder.get();
+}
+
+QString ItemRenamer::symbolicLinkReasonText()
+{
+    return tr(
+        "This file is a symbolic link and for safety reasons, Corvantis will not rename symbolic links.");
+}
+
+QString ItemRenamer::reasonAgainstNewName(const QString& newName)
+{
+    // A lone surrogate has no UTF-8 form: the name on disk would hold a "?" in its place.
+    if (!newName.isValidUtf16())
+        return tr("The new file name holds a broken character (an unpaired UTF-16 surrogate).");
+    return reasonAgainstNewName(onDisk(newName));
 }
 
 QString ItemRenamer::reasonAgainstNewName(const QByteArray& fileSystemName)
@@ -318,7 +336,7 @@ QString ItemRenamer::reasonAgainstNewName(const QByteArray& fileSystemName)
         return tr("The new file name contains a null character, which file names cannot hold.");
     if (fileSystemName.startsWith('.'))
         return tr("The new file name begins with a '.' character, which would make the file invisible in the "
-                  "Finder.");
+                  "file manager.");
     if (fileSystemName.size() > kMaximumNameBytes)
         return tr("The new file name is longer than the 255 bytes a file name can hold.");
     return {};
@@ -340,8 +358,7 @@ bool ItemRenamer::checkItem(Folder& folder, const QByteArray& name, FileIdentity
         return false;
     }
     if (S_ISLNK(status.st_mode)) {
-        m_failureReasonString = tr(
-            "This file is a symbolic link and for safety reasons, Corvantis will not rename symbolic links.");
+        m_failureReasonString = symbolicLinkReasonText();
         return false;
     }
     return true;
@@ -544,6 +561,8 @@ bool ItemRenamer::renameCurrentName(const QString& currentName, const QString& f
     Folder* folder = folderAt(folderPath);
     if (!folder || !checkItem(*folder, from, identity))
         return false;
+    if (!newName.isValidUtf16())
+        return failWith(reasonAgainstNewName(newName));
     if (!renameSingle(*folder, from, to))
         return failWith(m_failureReasonString);
 
@@ -564,7 +583,7 @@ bool ItemRenamer::renameWithMethod(Method method, const QString& fullPath, const
     const QByteArray to = onDisk(newName);
     if (!folder || !checkItem(*folder, from))
         return false;
-    if (const QString reason = reasonAgainstNewName(to); !reason.isEmpty())
+    if (const QString reason = reasonAgainstNewName(newName); !reason.isEmpty())
         return failWith(reason);
     const MoveResult result = moveItemWith(method, *folder, from, to);
     noteFailure(result.error);
@@ -706,7 +725,7 @@ bool ItemRenamer::renameRing(const QString& folderPath, const QList<Item>& membe
         wanted.append(onDisk(member.finalName));
         if (!checkItem(*folder, current.constLast(), member.identity))
             return false;
-        if (const QString reason = reasonAgainstNewName(wanted.constLast()); !reason.isEmpty())
+        if (const QString reason = reasonAgainstNewName(member.finalName); !reason.isEmpty())
             return failWith(reason);
     }
 

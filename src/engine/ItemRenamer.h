@@ -175,6 +175,10 @@ public:
     [[nodiscard]] static QString changedSinceThePreviewReasonText();
     [[nodiscard]] static QString folderChangedReasonText();
     [[nodiscard]] static QString nameNotAcceptedReasonText();
+    [[nodiscard]] static QString symbolicLinkReasonText();
+    // The reason a new name (as the program shows it, "/" for ":") is refused whatever the item; empty
+    // when it is not. Broken UTF-16 is refused here, before it could be written as "?".
+    [[nodiscard]] static QString reasonAgainstNewName(const QString& newName);
 
 private:
     class Folder;

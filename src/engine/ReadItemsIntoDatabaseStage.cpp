@@ -258,10 +258,11 @@ void ReadItemsIntoDatabaseStage::readSourceItem(SourceItem& item, bool processSu
         item.setReadInRoot(true);
         return;
     }
-    // An added item may be a link: it counts as what it leads to, as the list shows it.
+    // The item is the name itself (a link, when it is one); its contents are read through it.
     struct ::stat status {};
     const QByteArray encoded = QFile::encodeName(path);
-    const FileIdentity identity = ::stat(encoded.constData(), &status) == 0 ? FileIdentity::of(status) : FileIdentity{};
+    const FileIdentity identity = ::lstat(encoded.constData(), &status) == 0 ? FileIdentity::of(status) : FileIdentity{};
+    const FileIdentity reached = ::stat(encoded.constData(), &status) == 0 ? FileIdentity::of(status) : FileIdentity{};
     const bool needsRoot = !item.readInRoot();
     const bool needsContents = processSubfolders && !item.readInSubfolders();
     if ((needsRoot || needsContents) && isReadAlready(identity, path)) {
@@ -286,7 +287,7 @@ void ReadItemsIntoDatabaseStage::readSourceItem(SourceItem& item, bool processSu
     }
     if (needsContents) {
         item.setReadInSubfolders(true);
-        (void)walkFolder(path, encoded, true, identity);
+        (void)walkFolder(path, encoded, true, reached);
     }
 }
 

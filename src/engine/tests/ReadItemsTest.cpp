@@ -218,8 +218,10 @@ TEST_F(ReadItemsTest, AnItemReachedByTwoPathsIsReadOnce)
         if (!it.value().ghost && !it.value().folder)
             files.append(it.key().mid(tree.root().size() + 1));
     }
-    EXPECT_EQ(files, (QStringList{u"other/c.txt"_s, u"real/a.txt"_s, u"real/sub/b.txt"_s}));
-    EXPECT_FALSE(read.contains(tree.path(u"link"_s)));
+    // A link given as an item is an item of its own (which the renaming refuses to rename).
+    EXPECT_EQ(files, (QStringList{u"c-link"_s, u"other/c.txt"_s, u"real/a.txt"_s, u"real/sub/b.txt"_s}));
+    EXPECT_TRUE(read.contains(tree.path(u"link"_s))) << "the link itself is an item";
+    EXPECT_FALSE(read.contains(tree.path(u"link/a.txt"_s)));
     EXPECT_TRUE(read.contains(tree.path(u"other/sub-link"_s))) << "a link inside a folder is an item";
 }
 
