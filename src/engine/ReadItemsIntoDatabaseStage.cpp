@@ -90,8 +90,8 @@ QString lastComponent(const QString& path)
 // One folder's entries in byte order of their names, with their kinds and identities. The folder is
 // opened without following a final link unless `followLink` (an added folder may be a link to one),
 // and must be the folder `expected` when that is known: one replaced since it was listed in its
-// parent is not read (ENOTDIR).
-std::optional<std::vector<Entry>> listFolder(const QByteArray& path, bool followLink, FileIdentity expected,
+// parent is not read (ENOTDIR). `expected` is then the identity of the folder that was listed.
+std::optional<std::vector<Entry>> listFolder(const QByteArray& path, bool followLink, FileIdentity& expected,
                                              int& error)
 {
     const int fd =
@@ -106,6 +106,7 @@ std::optional<std::vector<Entry>> listFolder(const QByteArray& path, bool follow
         ::close(fd);
         return std::nullopt;
     }
+    expected = FileIdentity::of(folderStatus);
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         error = errno;
@@ -156,7 +157,7 @@ bool ReadItemsIntoDatabaseStage::process()
     m_lastParentFolder.reset();
     m_lastParentFolderPath = QString(u""_s);
     m_saveFailed = false;
-    m_itemsRead.clear();
+    m_entriesRead.clear();
     m_processingFormat = localized("Processing: %@");
 
     updateCurrentActionDescription(localized("start processing.."));
@@ -189,7 +190,7 @@ bool ReadItemsIntoDatabaseStage::process()
             return false;
         }
     }
-    m_itemsRead.clear();
+    m_entriesRead.clear();
     reportLeftoverTemporaryNames();
 
     const Predicate selection = FilterManager::currentFilterPredicate(globalSettings());
@@ -198,25 +199,44 @@ bool ReadItemsIntoDatabaseStage::process()
     return true;
 }
 
+namespace {
+
+FileIdentity identityOfFolder(const QString& folderPath)
+{
+    struct ::stat status {};
+    return ::stat(QFile::encodeName(folderPath).constData(), &status) == 0 ? FileIdentity::of(status)
+                                                                            : FileIdentity{};
+}
+
+} // namespace
+
 void ReadItemsIntoDatabaseStage::noteItemsAlreadyRead()
 {
     // Items read by earlier previews stay in the store; one reached again by another path is not read
-    // a second time.
-    (void)context()->fetchTexts(FetchRequest(Entity::File), {u"fileIdentity"_s}, [this](const QStringList& values) {
-        if (const FileIdentity identity = FileIdentity::fromText(values[0]); identity.isKnown())
-            m_itemsRead.insert(identity);
+    // a second time. Their folders are looked at once each.
+    QHash<QString, FileIdentity> folders;
+    (void)context()->fetchTexts(FetchRequest(Entity::File), {u"fullPath"_s}, [&](const QStringList& values) {
+        const QString folder = containingFolder(values[0]);
+        auto known = folders.constFind(folder);
+        if (known == folders.cend())
+            known = folders.insert(folder, identityOfFolder(folder));
+        (void)isReadAlready(*known, QFile::encodeName(lastComponent(values[0])), values[0]);
     });
 }
 
-bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity identity, const QString& path)
+bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteArray& name, const QString& path)
 {
-    if (!identity.isKnown())
+    // An item is an entry of a folder: hard links with other names or in other folders are items of
+    // their own, while the same entry reached through a link or a mount is one.
+    if (!folder.isKnown())
         return false;
-    if (m_itemsRead.contains(identity)) {
+    const QByteArray key = QByteArray::number(quint64(folder.device)) + ':' +
+                           QByteArray::number(quint64(folder.inode)) + '/' + name;
+    if (m_entriesRead.contains(key)) {
         DebugLog("%@ was read already through another path; it is read once", path);
         return true;
     }
-    m_itemsRead.insert(identity);
+    m_entriesRead.insert(key);
     return false;
 }
 
@@ -265,7 +285,8 @@ void ReadItemsIntoDatabaseStage::readSourceItem(SourceItem& item, bool processSu
     const FileIdentity reached = ::stat(encoded.constData(), &status) == 0 ? FileIdentity::of(status) : FileIdentity{};
     const bool needsRoot = !item.readInRoot();
     const bool needsContents = processSubfolders && !item.readInSubfolders();
-    if ((needsRoot || needsContents) && isReadAlready(identity, path)) {
+    if ((needsRoot || needsContents) &&
+        isReadAlready(identityOfFolder(containingFolder(path)), QFile::encodeName(lastComponent(path)), path)) {
         item.setReadInRoot(true);
         item.setReadInSubfolders(true);
         return;
@@ -314,7 +335,7 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
             continue;
         }
         const QString path = joinedPath(folderPath, *name);
-        if (isReadAlready(entry.identity, path))
+        if (isReadAlready(identity, entry.name, path))
             continue;
         if (!entry.directory) {
             if (!createOneFileWithPath(path, false, false, entry.identity))

@@ -27,7 +27,8 @@ class SourceItem;
 //
 // Each record keeps the device and inode its item had, so that the renaming can tell that a path still
 // names it. An item reached twice (a folder given directly and through a link, given twice, or lying
-// inside another given folder through a mount) is read once. Items that still have a temporary name
+// inside another given folder through a mount) is read once: the same name in the same folder, the
+// folder known by its device and inode. Items that still have a temporary name
 // of a rename that was interrupted are reported, with their original names.
 class ReadItemsIntoDatabaseStage : public ProcessingStage {
 public:
@@ -59,8 +60,9 @@ private:
     [[nodiscard]] WalkResult walkFolder(const QString& folderPath, const QByteArray& encodedFolderPath,
                                         bool followLink, FileIdentity identity);
     void noteItemsAlreadyRead();
-    // Whether an item with this identity was read already in the store; notes it when not.
-    [[nodiscard]] bool isReadAlready(FileIdentity identity, const QString& path);
+    // Whether the entry `name` of the folder with identity `folder` was read already into the store;
+    // notes it when not.
+    [[nodiscard]] bool isReadAlready(FileIdentity folder, const QByteArray& name, const QString& path);
     void reportUnreadableFolder(const QString& folderPath, int error);
     void reportLeftoverTemporaryNames();
     [[nodiscard]] std::shared_ptr<Node> folderNodeFor(const QString& folderPath);
@@ -74,7 +76,7 @@ private:
     QString m_lastParentFolderPath;
     quint64 m_filesRead = 0;
     bool m_saveFailed = false;
-    QSet<FileIdentity> m_itemsRead;
+    QSet<QByteArray> m_entriesRead;
     QString m_processingFormat;
 };
 

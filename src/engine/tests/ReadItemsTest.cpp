@@ -209,6 +209,14 @@ TEST_F(ReadItemsTest, AnItemReachedByTwoPathsIsReadOnce)
     ASSERT_EQ(::symlink("real", QFile::encodeName(tree.path(u"link"_s)).constData()), 0);
     ASSERT_EQ(::symlink("../real/sub", QFile::encodeName(tree.path(u"other/sub-link"_s)).constData()), 0);
     ASSERT_EQ(::symlink("other/c.txt", QFile::encodeName(tree.path(u"c-link"_s)).constData()), 0);
+    // Hard links are names of their own, even with the same name in another folder.
+    ASSERT_EQ(::link(QFile::encodeName(tree.path(u"real/a.txt"_s)).constData(),
+                     QFile::encodeName(tree.path(u"real/hard.txt"_s)).constData()),
+              0);
+    tree.folder(u"other/copy"_s);
+    ASSERT_EQ(::link(QFile::encodeName(tree.path(u"real/a.txt"_s)).constData(),
+                     QFile::encodeName(tree.path(u"other/copy/a.txt"_s)).constData()),
+              0);
     readItems({tree.path(u"real"_s), tree.path(u"link"_s)});
     readItems({tree.path(u"other"_s), tree.path(u"real/../other/c.txt"_s), tree.path(u"c-link"_s)});
 
@@ -219,7 +227,8 @@ TEST_F(ReadItemsTest, AnItemReachedByTwoPathsIsReadOnce)
             files.append(it.key().mid(tree.root().size() + 1));
     }
     // A link given as an item is an item of its own (which the renaming refuses to rename).
-    EXPECT_EQ(files, (QStringList{u"c-link"_s, u"other/c.txt"_s, u"real/a.txt"_s, u"real/sub/b.txt"_s}));
+    EXPECT_EQ(files, (QStringList{u"c-link"_s, u"other/c.txt"_s, u"other/copy/a.txt"_s, u"real/a.txt"_s,
+                                  u"real/hard.txt"_s, u"real/sub/b.txt"_s}));
     EXPECT_TRUE(read.contains(tree.path(u"link"_s))) << "the link itself is an item";
     EXPECT_FALSE(read.contains(tree.path(u"link/a.txt"_s)));
     EXPECT_TRUE(read.contains(tree.path(u"other/sub-link"_s))) << "a link inside a folder is an item";
