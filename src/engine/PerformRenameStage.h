@@ -28,7 +28,10 @@ class Predicate;
 // Before each rename, swap and ring it can ask the user (through the engine's host, on the main
 // thread); a failure is shown to the user or, once the user asked to go on without further reports,
 // recorded as a processing error. At the end of every batch the list's source items follow their
-// renamed paths.
+// renamed paths, and the host is told which items the rename calls renamed.
+//
+// Each item and its folder are checked against the device and inode they were read with: what changed
+// since the preview is not renamed, and the failure says so.
 class PerformRenameStage : public ProcessingStage {
 public:
     static constexpr int kBatchSize = 1000;
