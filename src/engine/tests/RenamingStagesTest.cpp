@@ -4,6 +4,7 @@
 #include "engine/PrepareForRenamingStage.h"
 #include "engine/ReadItemsIntoDatabaseStage.h"
 #include "engine/RenameEngine.h"
+#include "engine/RenameEngineUtilities.h"
 #include "core/VolumeCaseSensitivity.h"
 #include "engine/tests/RenameTestSupport.h"
 #include "engine/tests/StagesTestSupport.h"
@@ -193,6 +194,7 @@ TEST_F(RenamingStagesTest, TheWalkUpTheFoldersStopsOnACycle)
     auto second = addFile(*context, u"/x/a/b"_s, first.get(), true);
     first->setParent(second.get());
     EXPECT_EQ(PrepareForRenamingStage::getDepthFor(*second), 1);
+    RenameEngineUtilities::printOneNodeHierarchyTree(*context, *first, 0);
     PrepareForRenamingStage prepare;
     expectOk(context->save());
     EXPECT_TRUE(run(prepare)) << "the order is prepared and the run ends";
