@@ -231,9 +231,7 @@ bool PerformRenameStage::renameBatch(const std::vector<qint64>& ids)
         ProcessingException::raise(u"could not save the renamed files"_s);
     }
     store.reset();
-    if (RenameEngine* renameEngine = engine(); renameEngine && !m_renamedInBatch.isEmpty())
-        renameEngine->callHostAndWait([this](EngineHost& host) { host.itemsRenamed(m_renamedInBatch); });
-    m_renamedInBatch.clear();
+    tellHostWhatWasRenamed();
 
     updateCurrentActionDescription(localized("Updating source items.."));
     applySourceItemChanges(changes);
@@ -272,6 +270,13 @@ void PerformRenameStage::renameFile(FileMO& file)
 bool PerformRenameStage::isPending(Node& node)
 {
     return m_selected.contains(node.objectId()) && !m_done.contains(node.objectId());
+}
+
+void PerformRenameStage::tellHostWhatWasRenamed()
+{
+    if (RenameEngine* renameEngine = engine(); renameEngine && !m_renamedInBatch.isEmpty())
+        renameEngine->callHostAndWait([this](EngineHost& host) { host.itemsRenamed(m_renamedInBatch); });
+    m_renamedInBatch.clear();
 }
 
 void PerformRenameStage::noteRenamed(Node& item)
@@ -459,12 +464,10 @@ void PerformRenameStage::ringBranch(FileMO& file)
     for (const auto& member : ring)
         members.append(renamerItem(*member));
     noteFolderOf(file);
-    const bool ringRenamed = m_renamer->renameRing(folder, members);
-    if (ringRenamed) {
+    if (m_renamer->renameRing(folder, members)) {
         for (const auto& member : ring)
             noteRenamed(*member);
-    }
-    if (!ringRenamed) {
+    } else {
         const bool beforeAnyChange =
             m_renamer->lastGroupFailure() == ItemRenamer::GroupFailure::BeforeAnyChange;
         const QString title =
@@ -562,9 +565,7 @@ void PerformRenameStage::recordCompletedWorkAfterException(StoreContext& context
     StoreContext* previous = this->context();
     setManagedObjectContext(&context);
     applySourceItemChanges(std::exchange(m_unappliedSourceItemChanges, {}));
-    if (RenameEngine* renameEngine = engine(); renameEngine && !m_renamedInBatch.isEmpty())
-        renameEngine->callHostAndWait([this](EngineHost& host) { host.itemsRenamed(m_renamedInBatch); });
-    m_renamedInBatch.clear();
+    tellHostWhatWasRenamed();
     if (m_renamer)
         applySourceItemChanges(m_renamer->takeSourceItemChanges());
     setManagedObjectContext(previous);

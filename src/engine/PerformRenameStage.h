@@ -95,6 +95,8 @@ private:
     void applySourceItemChanges(const ItemRenamer::SourceItemChanges& changes);
     // Notes an item that now has its final name.
     void noteRenamed(Node& item);
+    // Hands the items renamed since the last call to the host (after a commit).
+    void tellHostWhatWasRenamed();
 
     std::unique_ptr<ItemRenamer> m_renamer;
     QString m_stamp;
