@@ -8,6 +8,7 @@
 #include "actions/modern/ModernActions.h"
 #include "actions/modern/ModernTextActions.h"
 #include "core/DebugLog.h"
+#include "dates/DateActions.h"
 #include "engine/EngineSnapshot.h"
 #include "engine/FilterManager.h"
 #include "engine/GlobalSettings.h"
@@ -310,6 +311,7 @@ int PreviewCommand::runWith(const Options& options)
     registerModernActions(registry);
     registerModernTextActions(registry);
     installEnglishLinguisticProcessingHelper();
+    registerDateActions(registry);
     int malformed = 0;
     const auto steps = FlatParameterList::steps(flatList.value(), &malformed);
     for (qsizetype index = 0; index < qsizetype(steps.size()); ++index) {
