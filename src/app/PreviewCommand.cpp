@@ -359,6 +359,9 @@ int PreviewCommand::runWith(const Options& options)
         if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
             error(u"no such file or folder: "_s + given);
             problems = true;
+        } else if (SourceItemManager::isRootFolder(path)) {
+            error(u"left out, because the root folder \"/\" has no name to change: "_s + given);
+            problems = true;
         } else if (!SourceItemManager::checkPathValidity(path) || !SourceItemManager::addSourceItem(path)) {
             error(u"left out, because it is given twice or lies inside (or holds) another path given: "_s +
                   given);
