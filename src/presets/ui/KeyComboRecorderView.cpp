@@ -142,6 +142,16 @@ KeyComboRecorderView::KeyComboRecorderView(Size size, QWidget* parent)
     updateButtonVisibility(m_recorderState);
 }
 
+void KeyComboRecorderView::changeEvent(QEvent* event)
+{
+    Wall::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        const QColor tint = palette().color(QPalette::ButtonText);
+        m_undoButtonBrick->setIcon(tinted(KeyboardShortcutsStyleKit::imageOfUndo(), tint));
+        m_deleteButtonBrick->setIcon(tinted(KeyboardShortcutsStyleKit::imageOfClear(), tint));
+    }
+}
+
 KeyComboRecorderView::~KeyComboRecorderView()
 {
     disconnect(m_observerToBeRemoved);
@@ -418,8 +428,12 @@ QColor KeyComboRecorderView::titleColor() const
     case RecorderState::notRecordingPreviousShortcutDoesNotExist:
         return isInDarkMode() ? QColor(Qt::lightGray) : QColor(Qt::darkGray);
     case RecorderState::notRecordingPreviousShortcutExists:
-        return m_isEnabled ? palette().color(QPalette::Highlight)
-                           : palette().color(QPalette::Disabled, QPalette::WindowText);
+        if (!m_isEnabled) {
+            return palette().color(QPalette::Disabled, QPalette::WindowText);
+        }
+        // The accent is too dark to read on the dark box's gray; a lighter tint of it keeps it legible.
+        return isInDarkMode() ? palette().color(QPalette::Highlight).lighter(150)
+                              : palette().color(QPalette::Highlight);
     default:
         return palette().color(QPalette::WindowText);
     }
@@ -431,9 +445,13 @@ void KeyComboRecorderView::draw(QPainter& painter, const QRectF& bounds) const
     if (!text) {
         return;
     }
+    // The title is centred in the room the shown buttons leave, so that it never runs under them.
     qreal textWidth = bounds.width();
-    if (m_recorderState == RecorderState::recordingNoKeyPressedPreviousShortcutExists && m_size == Size::small) {
-        textWidth -= 27;
+    if (!m_undoButtonBrick->isHidden() || !m_deleteButtonBrick->isHidden()) {
+        textWidth = m_keyComboButtonBrick->width();
+        if (m_undoButtonBrick->isHidden()) {
+            textWidth += kButtonWidth;
+        }
     }
     const QColor color = titleColor();
     namespace kit = KeyboardShortcutsStyleKit;

@@ -92,6 +92,9 @@ public:
     [[nodiscard]] std::optional<QString> title() const;
     [[nodiscard]] QColor titleColor() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     [[nodiscard]] bool isRecordingState() const;
     void handleModifiers(Qt::KeyboardModifiers held);

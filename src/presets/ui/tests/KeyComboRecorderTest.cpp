@@ -4,6 +4,7 @@
 #include "toolkit/commons/StraightVariable.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -152,6 +153,25 @@ TEST_F(RecorderTest, EscapeClicksAndUndoKeepTheCombinationOnlyDeleteRemovesIt)
     EXPECT_EQ(told, (std::vector<std::optional<KeyCombo>>{std::nullopt}));
     expectShown(State::notRecordingPreviousShortcutDoesNotExist, QStringLiteral("Click to Record Shortcut"), false,
                 false);
+}
+
+TEST_F(RecorderTest, AnotherWindowTakingTheKeyboardEndsTheRecordingAndKeepsTheCombination)
+{
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QGuiApplication::focusWindow(), window->windowHandle());
+    recorder->setCurrentKeyCombo(cmdK);
+    recorder->keyComboButtonBrick()->click();
+    ASSERT_TRUE(recorder->isRecording()->value());
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QGuiApplication::focusWindow(), other.windowHandle());
+    EXPECT_FALSE(recorder->isRecording()->value());
+    EXPECT_EQ(recorder->currentKeyCombo(), cmdK);
+    EXPECT_EQ(told, (std::vector<std::optional<KeyCombo>>{cmdK}));
 }
 
 TEST_F(RecorderTest, CombinationsOfTheMainMenuAndThoseTheOwnerRefusesAreRejected)
