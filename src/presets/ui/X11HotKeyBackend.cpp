@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -154,25 +155,48 @@ bool X11HotKeyBackend::handleEvent(const xcb_generic_event_t* event)
         == HotKeysController::EventStatus::handled;
 }
 
+namespace {
+
+// The filter that feeds the installed backend; it shares the backend with the registry.
+std::unique_ptr<NativeFilter>& installedFilter()
+{
+    static std::unique_ptr<NativeFilter> filter;
+    return filter;
+}
+
+// The backend writes on the application's connection, which closes with the application: it lets go
+// of its grabs and leaves the registry while the connection is still open.
+void detachPlatformHotKeyBackend()
+{
+    if (auto& filter = installedFilter()) {
+        if (qGuiApp) {
+            qGuiApp->removeNativeEventFilter(filter.get());
+        }
+        filter.reset();
+    }
+    HotKeysController::setBackend(nullptr);
+}
+
+} // namespace
+
 void installPlatformHotKeyBackend()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) {
-        HotKeysController::setBackend(nullptr);
+    if (installedFilter()) {
         return;
     }
-    xcb_connection_t* connection = x11->connection();
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    const xcb_screen_t* screen = connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data : nullptr;
     if (!screen) {
         HotKeysController::setBackend(nullptr);
         return;
     }
     auto backend = std::make_shared<X11HotKeyBackend>(connection, screen->root);
-    // The filter lives as long as the application, like the backend it feeds.
-    auto* filter = new NativeFilter(backend);
-    qGuiApp->installNativeEventFilter(filter);
+    installedFilter() = std::make_unique<NativeFilter>(backend);
+    qGuiApp->installNativeEventFilter(installedFilter().get());
     HotKeysController::setBackend(std::move(backend));
+    // Post routines run first thing when the application goes.
+    qAddPostRoutine(detachPlatformHotKeyBackend);
 }
 
 } // namespace corvantis
