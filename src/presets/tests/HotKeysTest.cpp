@@ -58,9 +58,11 @@ protected:
         EXPECT_EQ(HotKeysController::registeredCount(), 0U);
     }
 
-    HotKeysController::EventStatus press(quint32 number, HotKeyBackend::EventKind kind = HotKeyBackend::EventKind::pressed)
+    HotKeysController::EventStatus press(quint32 number,
+                                         HotKeyBackend::EventKind kind = HotKeyBackend::EventKind::pressed)
     {
-        return HotKeysController::handleEvent({HotKeysController::kSignature, number, static_cast<quint32>(kind)});
+        return HotKeysController::handleEvent(
+            {HotKeysController::kSignature, number, static_cast<quint32>(kind)});
     }
 
     std::shared_ptr<FakeBackend> backend;
@@ -71,14 +73,16 @@ TEST_F(HotKeysTest, PressAndReleaseRunTheirHandlersAndPausingStopsThem)
 {
     int downs = 0;
     int ups = 0;
-    HotKey hotKey(cmdK, [&] { ++downs; }, [&] { ++ups; });
+    HotKey hotKey(
+        cmdK, [&] { ++downs; }, [&] { ++ups; });
     const quint32 first = backend->numberOf(cmdK);
     ASSERT_NE(first, 0U);
     EXPECT_EQ(HotKeysController::numberOf(hotKey), first);
 
     EXPECT_EQ(press(first), HotKeysController::EventStatus::handled);
     EXPECT_EQ(press(first, HotKeyBackend::EventKind::released), HotKeysController::EventStatus::handled);
-    EXPECT_EQ(press(first, static_cast<HotKeyBackend::EventKind>(7)), HotKeysController::EventStatus::notHandled);
+    EXPECT_EQ(press(first, static_cast<HotKeyBackend::EventKind>(7)),
+              HotKeysController::EventStatus::notHandled);
     EXPECT_EQ(std::pair(downs, ups), std::pair(1, 1));
 
     hotKey.setPaused(true);
@@ -120,7 +124,8 @@ TEST_F(HotKeysTest, EventsOfOtherSignaturesOrWithoutHandlerAreNotHandled)
     int downs = 0;
     HotKey hotKey(cmdK, [&] { ++downs; });
     const quint32 number = *HotKeysController::numberOf(hotKey);
-    EXPECT_EQ(HotKeysController::handleEvent({0x41424344, number, 5}), HotKeysController::EventStatus::notHandled);
+    EXPECT_EQ(HotKeysController::handleEvent({0x41424344, number, 5}),
+              HotKeysController::EventStatus::notHandled);
     EXPECT_EQ(press(number, HotKeyBackend::EventKind::released), HotKeysController::EventStatus::notHandled);
     EXPECT_EQ(press(number + 1000), HotKeysController::EventStatus::notHandled);
     EXPECT_EQ(downs, 0);
@@ -195,8 +200,9 @@ TEST(KeyCombosInUse, MenuItemsAreWalkedDepthFirst)
         {QString(), 0, {{QStringLiteral("q"), command, {}}, {QStringLiteral("no such key"), command, {}}}},
         {QStringLiteral("s"), shift | command, {{QStringLiteral("t"), option, {}}}},
     };
-    EXPECT_EQ(keyCombos(menu), (QList<KeyCombo>{KeyCombo(Key::comma, command), KeyCombo(Key::q, command),
-                                                KeyCombo(Key::s, shift | command), KeyCombo(Key::t, option)}));
+    EXPECT_EQ(keyCombos(menu),
+              (QList<KeyCombo>{KeyCombo(Key::comma, command), KeyCombo(Key::q, command),
+                               KeyCombo(Key::s, shift | command), KeyCombo(Key::t, option)}));
     EXPECT_TRUE(systemKeyCombos().isEmpty());
 }
 

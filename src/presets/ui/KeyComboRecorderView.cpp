@@ -39,7 +39,11 @@ QString describe(const std::optional<KeyCombo>& keyCombo)
 
 QString describe(const QRect& rect)
 {
-    return QStringLiteral("(%1, %2, %3, %4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    return QStringLiteral("(%1, %2, %3, %4)")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
 }
 
 // The modifier a modifier key holds down, or none for other keys.
@@ -192,9 +196,9 @@ void KeyComboRecorderView::setCurrentKeyCombo(const std::optional<KeyCombo>& key
 
 bool KeyComboRecorderView::isRecordingState() const
 {
-    return m_recorderState == RecorderState::recordingNoKeyPressedPreviousShortcutDoesNotExist
-        || m_recorderState == RecorderState::recordingNoKeyPressedPreviousShortcutExists
-        || m_recorderState == RecorderState::recordingModifiersDownWaitingForKeyPress;
+    return m_recorderState == RecorderState::recordingNoKeyPressedPreviousShortcutDoesNotExist ||
+           m_recorderState == RecorderState::recordingNoKeyPressedPreviousShortcutExists ||
+           m_recorderState == RecorderState::recordingModifiersDownWaitingForKeyPress;
 }
 
 void KeyComboRecorderView::toggleRecorderState()
@@ -254,14 +258,15 @@ void KeyComboRecorderView::startRecordingSession()
     updateButtonVisibility(m_recorderState);
     disconnect(m_observerToBeRemoved);
     // Losing the keyboard to another window ends the recording.
-    m_observerToBeRemoved = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-        const QWindow* own = window()->windowHandle();
-        if (own && focus == own) {
-            return;
-        }
-        debugLine(QStringLiteral("from didResignKeyNotification: endRecordingSession"));
-        endRecordingSession(m_currentKeyCombo);
-    });
+    m_observerToBeRemoved =
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+            const QWindow* own = window()->windowHandle();
+            if (own && focus == own) {
+                return;
+            }
+            debugLine(QStringLiteral("from didResignKeyNotification: endRecordingSession"));
+            endRecordingSession(m_currentKeyCombo);
+        });
 }
 
 void KeyComboRecorderView::endRecordingSession(const std::optional<KeyCombo>& keyCombo)
@@ -332,16 +337,17 @@ bool KeyComboRecorderView::handle(QObject* /*receiver*/, QEvent* event)
     case QEvent::MouseButtonDblClick: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint location = mapFromGlobal(mouse->globalPosition()).toPoint();
-        debugLine(QStringLiteral("mouseLocation: (%1, %2) ownFrame: %3 undoButtonFrame: %4 deleteButtonFrame: %5")
-                      .arg(location.x())
-                      .arg(location.y())
-                      .arg(describe(rect()), describe(m_undoButtonBrick->geometry()),
-                           describe(m_deleteButtonBrick->geometry())));
-        if (mouse->button() == Qt::LeftButton && m_undoButtonBrick->isVisible()
-            && m_undoButtonBrick->geometry().contains(location)) {
+        debugLine(
+            QStringLiteral("mouseLocation: (%1, %2) ownFrame: %3 undoButtonFrame: %4 deleteButtonFrame: %5")
+                .arg(location.x())
+                .arg(location.y())
+                .arg(describe(rect()), describe(m_undoButtonBrick->geometry()),
+                     describe(m_deleteButtonBrick->geometry())));
+        if (mouse->button() == Qt::LeftButton && m_undoButtonBrick->isVisible() &&
+            m_undoButtonBrick->geometry().contains(location)) {
             undo();
-        } else if (mouse->button() == Qt::LeftButton && m_deleteButtonBrick->isVisible()
-                   && m_deleteButtonBrick->geometry().contains(location)) {
+        } else if (mouse->button() == Qt::LeftButton && m_deleteButtonBrick->isVisible() &&
+                   m_deleteButtonBrick->geometry().contains(location)) {
             deleteKeyCombo();
         } else {
             // Any other click, on the box too, ends the recording and keeps what there was.
@@ -364,7 +370,8 @@ bool KeyComboRecorderView::handle(QObject* /*receiver*/, QEvent* event)
             return true;
         }
         const ModifierFlags flags = keyevents::modifierFlags(key->modifiers());
-        const ModifierFlags chosen = modifiers::command | modifiers::shift | modifiers::control | modifiers::option;
+        const ModifierFlags chosen =
+            modifiers::command | modifiers::shift | modifiers::control | modifiers::option;
         const auto code = keyevents::carbonKeyCode(key->nativeScanCode(), key->key(), key->modifiers());
         if (code && *code == keys::carbonKeyCode(Key::escape) && (flags & chosen) == 0) {
             debugLine(QStringLiteral("escaping"));
@@ -388,14 +395,15 @@ bool KeyComboRecorderView::handle(QObject* /*receiver*/, QEvent* event)
 
 void KeyComboRecorderView::handleModifiers(Qt::KeyboardModifiers held)
 {
-    const ModifierFlags flags = keyevents::modifierFlags(held)
-        & (modifiers::shift | modifiers::control | modifiers::option | modifiers::command);
+    const ModifierFlags flags = keyevents::modifierFlags(held) & (modifiers::shift | modifiers::control |
+                                                                  modifiers::option | modifiers::command);
     if (flags != 0) {
         setRecorderState(RecorderState::recordingModifiersDownWaitingForKeyPress);
         setDisplayTitle(modifiers::symbolString(flags));
     } else {
-        setRecorderState(m_currentKeyCombo ? RecorderState::recordingNoKeyPressedPreviousShortcutExists
-                                           : RecorderState::recordingNoKeyPressedPreviousShortcutDoesNotExist);
+        setRecorderState(m_currentKeyCombo
+                             ? RecorderState::recordingNoKeyPressedPreviousShortcutExists
+                             : RecorderState::recordingNoKeyPressedPreviousShortcutDoesNotExist);
     }
 }
 
@@ -472,8 +480,8 @@ void KeyComboRecorderView::draw(QPainter& painter, const QRectF& bounds) const
     }
 }
 
-KeyComboRecorderViewBinding::KeyComboRecorderViewBinding(KeyComboRecorderView* brick,
-                                                         AnyReadWriteVariable<std::optional<KeyCombo>> variable)
+KeyComboRecorderViewBinding::KeyComboRecorderViewBinding(
+    KeyComboRecorderView* brick, AnyReadWriteVariable<std::optional<KeyCombo>> variable)
     : m_brick(brick)
     , m_variable(std::move(variable))
 {

@@ -117,7 +117,8 @@ private:
 // and what the user records is written into the variable.
 class KeyComboRecorderViewBinding : public Binding, public Unbindable {
 public:
-    KeyComboRecorderViewBinding(KeyComboRecorderView* brick, AnyReadWriteVariable<std::optional<KeyCombo>> variable);
+    KeyComboRecorderViewBinding(KeyComboRecorderView* brick,
+                                AnyReadWriteVariable<std::optional<KeyCombo>> variable);
 
     KeyComboRecorderViewBinding& bind();
     Binding& activate() override { return bind(); }

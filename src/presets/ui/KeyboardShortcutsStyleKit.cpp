@@ -34,7 +34,8 @@ void drawBox(QPainter& painter, const QRectF& frame, const BoxGrays& grays, BoxS
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(frame.x() + 0.5, frame.y() + 0.5, frame.width() - 1, frame.height() - 1), 4, 4);
+    outline.addRoundedRect(QRectF(frame.x() + 0.5, frame.y() + 0.5, frame.width() - 1, frame.height() - 1), 4,
+                           4);
     painter.fillPath(outline, gray(isEnabled ? grays.enabledFill : grays.disabledFill));
     QPen pen(isEnabled ? gray(grays.enabledStroke) : borderColor, 1);
     pen.setJoinStyle(Qt::BevelJoin);
@@ -45,10 +46,10 @@ void drawBox(QPainter& painter, const QRectF& frame, const BoxGrays& grays, BoxS
     const qreal areaHeight = size == BoxSize::regular ? 22 : 20;
     const QRectF textArea(0, 0, textFieldWidth, areaHeight);
     const QString text = drawableTitle(title);
-    const qreal textHeight = QFontMetricsF(font)
-                                 .boundingRect(QRectF(0, 0, textFieldWidth, 1000), Qt::AlignHCenter | Qt::TextWordWrap,
-                                               text)
-                                 .height();
+    const qreal textHeight =
+        QFontMetricsF(font)
+            .boundingRect(QRectF(0, 0, textFieldWidth, 1000), Qt::AlignHCenter | Qt::TextWordWrap, text)
+            .height();
     // Centred in the area; the regular box sits half a point lower (y-up: smaller y).
     const qreal lowered = size == BoxSize::regular ? 0.5 : 0;
     const QRectF titleRect(0, (areaHeight - textHeight) / 2 - lowered, textFieldWidth, textHeight);
@@ -116,14 +117,16 @@ void drawBoxWithFrame(QPainter& painter, const QRectF& frame, const QColor& bord
     drawBox(painter, frame, kLight, BoxSize::regular, border, textColor, title, textFieldWidth, isEnabled);
 }
 
-void drawSmallBoxWithFrame(QPainter& painter, const QRectF& frame, const QColor& border, const QColor& textColor,
-                           const QString& title, qreal textFieldWidth, bool isEnabled)
+void drawSmallBoxWithFrame(QPainter& painter, const QRectF& frame, const QColor& border,
+                           const QColor& textColor, const QString& title, qreal textFieldWidth,
+                           bool isEnabled)
 {
     drawBox(painter, frame, kLight, BoxSize::small, border, textColor, title, textFieldWidth, isEnabled);
 }
 
-void drawBoxDarkModeWithFrame(QPainter& painter, const QRectF& frame, const QColor& border, const QColor& textColor,
-                              const QString& title, qreal textFieldWidth, bool isEnabled)
+void drawBoxDarkModeWithFrame(QPainter& painter, const QRectF& frame, const QColor& border,
+                              const QColor& textColor, const QString& title, qreal textFieldWidth,
+                              bool isEnabled)
 {
     drawBox(painter, frame, kDark, BoxSize::regular, border, textColor, title, textFieldWidth, isEnabled);
 }

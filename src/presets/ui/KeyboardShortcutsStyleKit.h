@@ -28,10 +28,11 @@ namespace KeyboardShortcutsStyleKit {
 void drawBoxWithFrame(QPainter& painter, const QRectF& frame, const QColor& disabledBorderColor,
                       const QColor& textColor, const QString& title, qreal textFieldWidth, bool isEnabled);
 void drawSmallBoxWithFrame(QPainter& painter, const QRectF& frame, const QColor& disabledBorderColor,
-                           const QColor& textColor, const QString& title, qreal textFieldWidth, bool isEnabled);
-void drawBoxDarkModeWithFrame(QPainter& painter, const QRectF& frame, const QColor& disabledBorderDarkModeColor,
-                              const QColor& textColor, const QString& title, qreal textFieldWidth,
-                              bool isEnabled);
+                           const QColor& textColor, const QString& title, qreal textFieldWidth,
+                           bool isEnabled);
+void drawBoxDarkModeWithFrame(QPainter& painter, const QRectF& frame,
+                              const QColor& disabledBorderDarkModeColor, const QColor& textColor,
+                              const QString& title, qreal textFieldWidth, bool isEnabled);
 void drawSmallBoxDarkModeWithFrame(QPainter& painter, const QRectF& frame,
                                    const QColor& disabledBorderDarkModeColor, const QColor& textColor,
                                    const QString& title, qreal textFieldWidth, bool isEnabled);

@@ -18,11 +18,15 @@ namespace {
 
 // NumLock is Mod2 on every common keymap.
 constexpr quint16 kNumLock = XCB_MOD_MASK_2;
-constexpr std::array<quint16, 4> kLockVariants = {0, XCB_MOD_MASK_LOCK, kNumLock, XCB_MOD_MASK_LOCK | kNumLock};
+constexpr std::array<quint16, 4> kLockVariants = {0, XCB_MOD_MASK_LOCK, kNumLock,
+                                                  XCB_MOD_MASK_LOCK | kNumLock};
 
 class NativeFilter : public QAbstractNativeEventFilter {
 public:
-    explicit NativeFilter(std::shared_ptr<X11HotKeyBackend> backend) : m_backend(std::move(backend)) {}
+    explicit NativeFilter(std::shared_ptr<X11HotKeyBackend> backend)
+        : m_backend(std::move(backend))
+    {
+    }
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override
     {
         if (eventType != "xcb_generic_event_t") {
@@ -151,8 +155,9 @@ bool X11HotKeyBackend::handleEvent(const xcb_generic_event_t* event)
         return false;
     }
     const auto kind = type == XCB_KEY_PRESS ? EventKind::pressed : EventKind::released;
-    return HotKeysController::handleEvent({HotKeysController::kSignature, *number, static_cast<quint32>(kind)})
-        == HotKeysController::EventStatus::handled;
+    return HotKeysController::handleEvent(
+               {HotKeysController::kSignature, *number, static_cast<quint32>(kind)}) ==
+           HotKeysController::EventStatus::handled;
 }
 
 namespace {
@@ -186,7 +191,8 @@ void installPlatformHotKeyBackend()
     }
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    const xcb_screen_t* screen = connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data : nullptr;
+    const xcb_screen_t* screen =
+        connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data : nullptr;
     if (!screen) {
         HotKeysController::setBackend(nullptr);
         return;

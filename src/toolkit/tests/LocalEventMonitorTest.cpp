@@ -26,10 +26,11 @@ TEST(LocalEventMonitor, ConsumesWatchedEventsOnlyWhileStarted)
     Target target;
     int seen = 0;
     bool consume = true;
-    auto monitor = std::make_unique<LocalEventMonitor>(QList<QEvent::Type>{QEvent::KeyPress}, [&](QObject*, QEvent*) {
-        ++seen;
-        return consume;
-    });
+    auto monitor =
+        std::make_unique<LocalEventMonitor>(QList<QEvent::Type>{QEvent::KeyPress}, [&](QObject*, QEvent*) {
+            ++seen;
+            return consume;
+        });
     const auto send = [&] {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
         QApplication::sendEvent(&target, &press);

@@ -33,7 +33,8 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption dark(QStringLiteral("dark"), QStringLiteral("Use the dark appearance."));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Write the window to FILE and quit."), QStringLiteral("FILE"));
+                                        QStringLiteral("Write the window to FILE and quit."),
+                                        QStringLiteral("FILE"));
     parser.addOptions({dark, screenshot});
     parser.process(app);
 
@@ -48,8 +49,10 @@ int main(int argc, char** argv)
     const std::vector<Sample> samples{
         {"Empty", State::notRecordingPreviousShortcutDoesNotExist, std::nullopt, {}},
         {"Recorded", State::notRecordingPreviousShortcutExists, cmdShiftK, {}},
-        {"Recorded, function key", State::notRecordingPreviousShortcutExists,
-         KeyCombo(Key::f5, modifiers::option), {}},
+        {"Recorded, function key",
+         State::notRecordingPreviousShortcutExists,
+         KeyCombo(Key::f5, modifiers::option),
+         {}},
         {"Recording", State::recordingNoKeyPressedPreviousShortcutDoesNotExist, std::nullopt, {}},
         {"Recording, one before", State::recordingNoKeyPressedPreviousShortcutExists, cmdShiftK, {}},
         {"Modifiers held", State::recordingModifiersDownWaitingForKeyPress, cmdShiftK,

@@ -34,7 +34,9 @@ protected:
         recorder->move(10, 10);
         elsewhere = new QWidget(window.get());
         elsewhere->setGeometry(10, 50, 100, 20);
-        recorder->keyComboChangeClientHandler = [this](const std::optional<KeyCombo>& k) { told.push_back(k); };
+        recorder->keyComboChangeClientHandler = [this](const std::optional<KeyCombo>& k) {
+            told.push_back(k);
+        };
         window->show();
     }
 
@@ -72,11 +74,12 @@ protected:
 
 TEST_F(RecorderTest, RecordingShowsModifiersAndEndsWithTheFirstValidCombination)
 {
-    expectShown(State::notRecordingPreviousShortcutDoesNotExist, QStringLiteral("Click to Record Shortcut"), false,
-                false);
+    expectShown(State::notRecordingPreviousShortcutDoesNotExist, QStringLiteral("Click to Record Shortcut"),
+                false, false);
     recorder->keyComboButtonBrick()->click();
     EXPECT_TRUE(recorder->isRecording()->value());
-    expectShown(State::recordingNoKeyPressedPreviousShortcutDoesNotExist, QStringLiteral("Type Shortcut"), false, true);
+    expectShown(State::recordingNoKeyPressedPreviousShortcutDoesNotExist, QStringLiteral("Type Shortcut"),
+                false, true);
 
     key(QEvent::KeyPress, Qt::Key_Control);
     key(QEvent::KeyPress, Qt::Key_Alt, Qt::ControlModifier);
@@ -85,7 +88,8 @@ TEST_F(RecorderTest, RecordingShowsModifiersAndEndsWithTheFirstValidCombination)
     key(QEvent::KeyRelease, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(recorder->title(), QStringLiteral("⌘"));
     key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
-    expectShown(State::recordingNoKeyPressedPreviousShortcutDoesNotExist, QStringLiteral("Type Shortcut"), false, true);
+    expectShown(State::recordingNoKeyPressedPreviousShortcutDoesNotExist, QStringLiteral("Type Shortcut"),
+                false, true);
 
     // Refused: no modifier, shift alone.
     press(Qt::Key_K);
@@ -101,7 +105,8 @@ TEST_F(RecorderTest, RecordingShowsModifiersAndEndsWithTheFirstValidCombination)
 
     // With a combination before, the prompt asks for a new one; modifiers let go bring it back.
     recorder->keyComboButtonBrick()->click();
-    expectShown(State::recordingNoKeyPressedPreviousShortcutExists, QStringLiteral("Type New Shortcut"), true, true);
+    expectShown(State::recordingNoKeyPressedPreviousShortcutExists, QStringLiteral("Type New Shortcut"), true,
+                true);
     key(QEvent::KeyPress, Qt::Key_Shift);
     key(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
     EXPECT_EQ(recorder->recorderState(), State::recordingNoKeyPressedPreviousShortcutExists);
@@ -151,8 +156,8 @@ TEST_F(RecorderTest, EscapeClicksAndUndoKeepTheCombinationOnlyDeleteRemovesIt)
     click(recorder, recorder->deleteButtonBrick()->geometry().center());
     EXPECT_EQ(recorder->currentKeyCombo(), std::nullopt);
     EXPECT_EQ(told, (std::vector<std::optional<KeyCombo>>{std::nullopt}));
-    expectShown(State::notRecordingPreviousShortcutDoesNotExist, QStringLiteral("Click to Record Shortcut"), false,
-                false);
+    expectShown(State::notRecordingPreviousShortcutDoesNotExist, QStringLiteral("Click to Record Shortcut"),
+                false, false);
 }
 
 TEST_F(RecorderTest, AnotherWindowTakingTheKeyboardEndsTheRecordingAndKeepsTheCombination)
@@ -238,7 +243,8 @@ QImage render(int width, int height, const std::function<void(QPainter&)>& draw)
 TEST(KeyboardShortcutsStyleKit, BoxesUseTheirGrayLevels)
 {
     namespace kit = KeyboardShortcutsStyleKit;
-    using Draw = void (*)(QPainter&, const QRectF&, const QColor&, const QColor&, const QString&, qreal, bool);
+    using Draw =
+        void (*)(QPainter&, const QRectF&, const QColor&, const QColor&, const QString&, qreal, bool);
     struct Case {
         Draw draw;
         int height;
@@ -270,7 +276,8 @@ TEST(KeyboardShortcutsStyleKit, ATitleWiderThanItsAreaIsClipped)
 {
     const QImage image = render(220, 22, [](QPainter& p) {
         KeyboardShortcutsStyleKit::drawBoxWithFrame(p, QRectF(0, 0, 220, 22), QColor(), Qt::red,
-                                                    QStringLiteral("A rather long title that does not fit"), 60, true);
+                                                    QStringLiteral("A rather long title that does not fit"),
+                                                    60, true);
     });
     auto reddish = [&](int x) {
         for (int y = 0; y < 22; ++y) {

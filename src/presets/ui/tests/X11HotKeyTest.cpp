@@ -22,15 +22,15 @@ class X11HotKeyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
         }
         // The server writes its display number to standard output once it accepts clients.
-        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                              QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("320x240x24")});
+        server.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                      QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("320x240x24")});
         if (!server.waitForStarted(10000) || !server.waitForReadyRead(20000)) {
             GTEST_SKIP() << "no X server could be started";
         }
@@ -98,7 +98,8 @@ TEST_F(X11HotKeyTest, ARegisteredCombinationRunsItsHandlersWhenTyped)
 {
     int downs = 0;
     int ups = 0;
-    HotKey hotKey(Key::k, modifiers::command | modifiers::option, [&] { ++downs; }, [&] { ++ups; });
+    HotKey hotKey(
+        Key::k, modifiers::command | modifiers::option, [&] { ++downs; }, [&] { ++ups; });
     ASSERT_TRUE(HotKeysController::isGrabbed(*HotKeysController::numberOf(hotKey)));
 
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")});
@@ -124,8 +125,9 @@ TEST_F(X11HotKeyTest, ACombinationAnotherClientHoldsIsRefused)
     ASSERT_FALSE(xcb_connection_has_error(holder));
     const quint8 keycode = static_cast<quint8>(*keyevents::nativeScanCode(keys::carbonKeyCode(Key::l)));
     const quint16 mask = X11HotKeyBackend::xModifiers(modifiers::carbonCommand | modifiers::carbonShift);
-    xcb_generic_error_t* error = xcb_request_check(
-        holder, xcb_grab_key_checked(holder, 0, root, mask, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    xcb_generic_error_t* error =
+        xcb_request_check(holder, xcb_grab_key_checked(holder, 0, root, mask, keycode, XCB_GRAB_MODE_ASYNC,
+                                                       XCB_GRAB_MODE_ASYNC));
     ASSERT_EQ(error, nullptr);
 
     HotKey refused(Key::l, modifiers::command | modifiers::shift, [] {});
