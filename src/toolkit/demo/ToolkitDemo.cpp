@@ -1,6 +1,7 @@
 // A sample parameter panel built with the toolkit: directives, a fragment stack whose second row
 // follows a check box, and a layout recipe. `--dark` uses the dark palette, `--screenshot FILE`
 // writes the window to a PNG and quits.
+#include "stylekit/Appearance.h"
 #include "toolkit/BuildDirectives.h"
 #include "toolkit/LayoutRecipes.h"
 #include "toolkit/commons/StraightVariable.h"
@@ -42,33 +43,6 @@ auto field(const QString& text, const QString& placeholder = {})
         f->setPlaceholderText(placeholder);
         return f;
     });
-}
-
-QPalette darkPalette()
-{
-    QPalette p;
-    // Fields are lighter than the window, so their edges stay visible.
-    const QColor window(0x2b, 0x2b, 0x2d);
-    const QColor base(0x3c, 0x3c, 0x3f);
-    const QColor text(0xe6, 0xe6, 0xe6);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3c));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::PlaceholderText, QColor(0x8e, 0x8e, 0x93));
-    p.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Light, QColor(0x48, 0x48, 0x4a));
-    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x42));
-    p.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x32));
-    p.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x1a));
-    p.setColor(QPalette::Shadow, Qt::black);
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x7a, 0x7a, 0x7e));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x7a, 0x7a, 0x7e));
-    return p;
 }
 
 } // namespace
