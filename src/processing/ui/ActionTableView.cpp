@@ -260,6 +260,12 @@ void ActionTableView::selectCurrentStep()
     m_syncing = false;
 }
 
+void ActionTableView::noteThatHeightsOfActionTableRowsMayHaveChanged()
+{
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
 void ActionTableView::resizeEvent(QResizeEvent* event)
 {
     QListView::resizeEvent(event);

@@ -39,6 +39,10 @@ public:
 
     [[nodiscard]] ActionListController& controller() const { return m_controller; }
 
+    // Row heights follow the steps' descriptions; the window calls these after changes the list does
+    // not announce (a parameter panel that resized a row, a step's parameters set anew).
+    void noteThatHeightsOfActionTableRowsMayHaveChanged();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

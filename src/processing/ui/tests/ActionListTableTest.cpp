@@ -5,6 +5,7 @@
 
 #include <QMimeData>
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 
 using namespace Qt::StringLiterals;
@@ -83,11 +84,18 @@ TEST_F(ActionListTableTest, RowHeightsFollowTheKindOfStep)
 
     // An inactive filter shows its first text only, whatever its conditions say.
     Action* filter = list().actionAtIndex(1);
-    const int active = controller().heightOfRow(1, width);
+    const QVariantMap condition{{u"selector"_s, u"FileName"_s},
+                                {u"subSelector"_s, u"StartsWith"_s},
+                                {u"text"_s, u"a rather long text "_s.repeated(8)}};
     filter->setIsActive(false);
     const int inactive = controller().heightOfRow(1, width);
-    EXPECT_LE(inactive, active + 10);
+    QVariantMap parameters = filter->parameterList();
+    parameters.insert(u"conditions"_s, QVariantList{condition, condition, condition});
+    filter->setParameterList(parameters);
+    EXPECT_EQ(controller().heightOfRow(1, width), inactive);
     filter->setIsActive(true);
+    EXPECT_GT(controller().heightOfRow(1, width), inactive + 3 * 13)
+        << "an active filter shows its conditions";
 
     // A narrower table wraps the description onto more lines.
     list().actionAtIndex(0)->setParameterList({{u"text"_s, QString(u"word "_s.repeated(40))}});
@@ -196,6 +204,33 @@ TEST_F(ActionListTableTest, TheViewFollowsAndEditsTheList)
     }
     EXPECT_FALSE(list().actionAtIndex(0)->isActive());
     EXPECT_GE(view.visualRect(controller().index(1)).top(), row.bottom());
+}
+
+// The selected row is drawn in its group colour, in the light and the dark appearance alike.
+TEST_F(ActionListTableTest, TheSelectedRowShowsItsGroupColourLightAndDark)
+{
+    setSteps({A, F, B}, 2);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2d));
+    dark.setColor(QPalette::Base, QColor(0x2b, 0x2b, 0x2d));
+    dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+    const QPalette original = QApplication::palette();
+    for (const QPalette& palette : {original, dark}) {
+        QApplication::setPalette(palette);
+        ActionTableView view(controller());
+        view.resize(260, 300);
+        view.show();
+        view.doItemsLayout();
+        const QImage image = view.viewport()->grab().toImage();
+        const QRect selected = view.visualRect(controller().index(2));
+        const QRect other = view.visualRect(controller().index(0));
+        // Right of the check box and the text, above the fragment sample.
+        const QPoint probe(selected.right() - 8, selected.top() + 4);
+        EXPECT_EQ(image.pixelColor(probe).rgb(), controller().highlightBackgroundColorForRow(2).rgb());
+        EXPECT_NE(image.pixelColor(other.right() - 8, other.top() + 4).rgb(),
+                  controller().highlightBackgroundColorForRow(0).rgb());
+    }
+    QApplication::setPalette(original);
 }
 
 } // namespace
