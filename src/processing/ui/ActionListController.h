@@ -32,6 +32,7 @@ public:
     // The drag type of steps dragged inside the table.
     static const QString kDragType; // "net.quorvel.cvts10.action.dragType"
 
+    // The editor and its list must outlive the controller.
     ActionListController(ActionListEditor& editor, QObject* parent = nullptr);
     ~ActionListController() override;
 

@@ -238,7 +238,6 @@ ActionTableView::ActionTableView(ActionListController& controller, QWidget* pare
     setDragDropOverwriteMode(false);
 
     connect(&controller, &QAbstractItemModel::modelReset, this, &ActionTableView::selectCurrentStep);
-    connect(&controller, &QAbstractItemModel::dataChanged, this, [this] { scheduleDelayedItemsLayout(); });
     connect(&controller, &ActionListController::currentActionIndexChanged, this,
             &ActionTableView::selectCurrentStep);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {

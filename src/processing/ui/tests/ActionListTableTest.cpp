@@ -203,7 +203,12 @@ TEST_F(ActionListTableTest, TheViewFollowsAndEditsTheList)
         QApplication::sendEvent(view.viewport(), &click);
     }
     EXPECT_FALSE(list().actionAtIndex(0)->isActive());
-    EXPECT_GE(view.visualRect(controller().index(1)).top(), row.bottom());
+
+    // A longer description makes its row taller at the next layout, without a reload of the list.
+    list().actionAtIndex(0)->setParameterList({{u"string"_s, u"a rather long prefix "_s.repeated(6)}});
+    QApplication::processEvents();
+    EXPECT_GT(view.visualRect(controller().index(0)).height(), row.height());
+    EXPECT_GE(view.visualRect(controller().index(1)).top(), view.visualRect(controller().index(0)).bottom());
 }
 
 // The selected row is drawn in its group colour, in the light and the dark appearance alike.
