@@ -5,6 +5,7 @@
 
 #include <QMimeData>
 #include <QApplication>
+#include <QDropEvent>
 #include <QImage>
 #include <QMouseEvent>
 
@@ -209,6 +210,26 @@ TEST_F(ActionListTableTest, TheViewFollowsAndEditsTheList)
     QApplication::processEvents();
     EXPECT_GT(view.visualRect(controller().index(0)).height(), row.height());
     EXPECT_GE(view.visualRect(controller().index(1)).top(), view.visualRect(controller().index(0)).bottom());
+}
+
+// A drop on the table goes where the pointer is: just below a row's top edge is above that row.
+TEST_F(ActionListTableTest, DroppingOnTheTableMovesTheStepWhereThePointerIs)
+{
+    setSteps({A, B, F, A});
+    ActionTableView view(controller());
+    view.resize(260, 400);
+    view.show();
+    view.doItemsLayout();
+    auto data = drag(1);
+    const QPoint at = view.visualRect(controller().index(3)).topLeft() + QPoint(60, 2);
+    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(view.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(view.viewport(), &move);
+    QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(view.viewport(), &drop);
+    EXPECT_EQ(names(), (QStringList{A, F, B, A}));
+    EXPECT_EQ(undo().count(), 1);
 }
 
 // The selected row is drawn in its group colour, in the light and the dark appearance alike.
