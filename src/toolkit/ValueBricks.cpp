@@ -184,10 +184,12 @@ void ComboBoxBrick::addItem(const std::optional<QString>& internalTitle, const Q
                             bool special)
 {
     m_items.push_back({displayString, internalTitle.value_or(displayString), enabled, special});
+    // The rows are suggestions: adding one leaves the text as it is.
     const QString text = currentText();
     QComboBox::addItem(displayString);
-    setEditText(text);
     styleRow(numberOfItems() - 1);
+    setCurrentIndex(-1);
+    setEditText(text);
 }
 
 void ComboBoxBrick::addSpecialItem(const std::optional<QString>& internalTitle, const QString& displayString)
