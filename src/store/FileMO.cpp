@@ -2,7 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "store/FileMetadataSource.h"
-#include "store/ShootingDateStandIn.h"
+#include "shootingdate/ShootingDateServices.h"
 #include "platform/Log.h"
 #include "toolkit/commons/Clock.h"
 #include "toolkit/commons/StringHelpers.h"
