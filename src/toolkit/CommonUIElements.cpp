@@ -193,6 +193,19 @@ bool IntegerTextField::returnKey()
     return true;
 }
 
+bool IntegerTextField::event(QEvent* event)
+{
+    // A field with a commit function takes Return before a default button's shortcut does.
+    if (event->type() == QEvent::ShortcutOverride && returnKeyActionFunction) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
 void IntegerTextField::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {

@@ -96,6 +96,14 @@ QSize SmartTextField::sizeHint() const
 
 bool SmartTextField::event(QEvent* event)
 {
+    // A field with a commit function takes Return before a default button's shortcut does.
+    if (event->type() == QEvent::ShortcutOverride && returnKeyActionFunction) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {

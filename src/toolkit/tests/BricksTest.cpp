@@ -372,6 +372,30 @@ TEST(ButtonsAndSwitches, CallTheirFunctionsOnlyForTheUser)
     EXPECT_EQ(flips, (std::vector<bool>{true, false}));
 }
 
+TEST(ButtonsAndSwitches, AFieldThatCommitsTakesReturnBeforeTheDefaultButton)
+{
+    PushButtonBrick button(QStringLiteral("Rename"), [] {});
+    button.asDefaultButton();
+    EXPECT_EQ(button.shortcut(), QKeySequence(Qt::Key_Return));
+    button.asCancelButton();
+    EXPECT_EQ(button.shortcut(), QKeySequence(Qt::Key_Escape));
+
+    // The shortcut machinery asks the focused widget first; a field with a commit function claims Return.
+    SmartTextField field;
+    IntegerTextField number;
+    const auto claims = [](QWidget& widget) {
+        QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+        override.ignore();
+        QApplication::sendEvent(&widget, &override);
+        return override.isAccepted();
+    };
+    EXPECT_FALSE(claims(field));
+    field.returnKeyActionFunction = [] {};
+    number.returnKeyActionFunction = [] {};
+    EXPECT_TRUE(claims(field));
+    EXPECT_TRUE(claims(number));
+}
+
 TEST(ValueBricks, SliderCorrectsOrKeepsTheUsersValue)
 {
     SliderBrick quarters([](float v) { return std::round(v * 4) / 4; });
