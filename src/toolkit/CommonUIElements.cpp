@@ -63,6 +63,11 @@ void updateSmartItemsBeforeDisplay(QMenu* menu, bool descend, const std::functio
     }
 }
 
+void updateSmartItemsWhenShown(QMenu* menu)
+{
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { updateSmartItemsBeforeDisplay(menu, true, {}); });
+}
+
 std::optional<qint64> parseInteger(const QString& text)
 {
     if (text.isEmpty())

@@ -50,6 +50,9 @@ public:
 // Walks a menu just before it opens: each smart item updates itself and applies its validation.
 // Submenus are visited when `descend` is set.
 void updateSmartItemsBeforeDisplay(QMenu* menu, bool descend, const std::function<void()>& beforeEachMenu);
+// Lets a menu that no brick owns (a menu of the menu bar) update and validate its smart items, and
+// those of its submenus, each time it opens.
+void updateSmartItemsWhenShown(QMenu* menu);
 
 // Accepts partial input that reads as a decimal whole number of 64 bits, not above the maximum.
 class IntegerValidatingNumberFormatter : public QValidator {

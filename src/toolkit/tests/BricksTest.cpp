@@ -255,6 +255,22 @@ TEST(PopUpButtons, PullDownUpdatesItsItemsAndSubmenusBeforeOpening)
     EXPECT_EQ(updated, (QStringList{QStringLiteral("January"), QStringLiteral("February")}));
 }
 
+TEST(PopUpButtons, SmartItemsValidateWhenTheirMenuOpens)
+{
+    QMenu menu;
+    updateSmartItemsWhenShown(&menu);
+    int runs = 0;
+    auto* open = new SmartMenuItem(QStringLiteral("Open"), [&] { ++runs; }, {}, &menu);
+    auto* save = new SmartMenuItem(QStringLiteral("Save"), {}, {}, &menu);
+    save->traditionalValidateFunc = [](SmartMenuItem*) { return false; };
+    menu.addActions({open, save});
+    Q_EMIT menu.aboutToShow();
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_FALSE(save->isEnabled());
+    open->trigger();
+    EXPECT_EQ(runs, 1);
+}
+
 TEST(PopUpButtons, FakeComboBoxReportsChosenTitlesOrRunsTheItemsAction)
 {
     auto chosen = makeVariable(QString());
