@@ -132,6 +132,9 @@ void IntegerTextField::setAllowedRange(qint64 minimum, qint64 maximum)
     formatter->maximum = maximum;
     formatter->minimum = minimum;
     numberFormatter = formatter;
+    // Typing is checked against the same bounds, unless a client installed a validator of its own.
+    if (!validator() || qobject_cast<const IntegerValidatingNumberFormatter*>(validator()))
+        setValidator(formatter);
 }
 
 std::optional<qint64> IntegerTextField::integerValue() const

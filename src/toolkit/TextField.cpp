@@ -294,6 +294,9 @@ IntegerInputField::IntegerInputField(std::shared_ptr<StraightReadWriteVariable<q
                               [string, minimum, maximum] {
                                   // Every integer field validates its typing.
                                   IntegerTextField* field = makeIntegerTextField(string->value(), minimum, maximum);
+                                  // Without a stated minimum, negative numbers are allowed.
+                                  if (!minimum)
+                                      field->numberFormatter->minimum.reset();
                                   return std::pair<QWidget*, std::shared_ptr<Binding>>(
                                       field, std::make_shared<IntegerTextFieldBinding>(
                                                  field, AnyReadWriteVariable<qint64>(string)));

@@ -164,6 +164,24 @@ TEST(IntegerFields, ArrowsStepAndStopAtTheBoundsAndOnlyNumbersReachTheVariable)
     EXPECT_EQ(number->value(), 0);
     number->setValue(7);
     EXPECT_EQ(field->text(), QStringLiteral("7"));
+
+    // Without bounds negative numbers pass; a range set later checks typing too.
+    auto shift = makeVariable<qint64>(0);
+    Built unbounded = buildOne(bd::IntegerInputField(shift));
+    auto* free = qobject_cast<IntegerTextField*>(unbounded.leaf);
+    free->setFocus();
+    free->selectAll();
+    // A sign alone is refused, so the sign goes in front of a digit.
+    QTest::keyClicks(free, QStringLiteral("5"));
+    QTest::keyClick(free, Qt::Key_Home);
+    QTest::keyClicks(free, QStringLiteral("-"));
+    QTest::keyClick(free, Qt::Key_Return);
+    EXPECT_EQ(shift->value(), -5);
+    free->setAllowedRange(1, 10);
+    free->selectAll();
+    QTest::keyClicks(free, QStringLiteral("50"));
+    EXPECT_EQ(free->text(), QStringLiteral("5"));
+
     IntegerTextField* big = makeIntegerTextField(5'000'000'000LL);
     EXPECT_EQ(big->integerValue(), 5'000'000'000LL);
     delete big;
