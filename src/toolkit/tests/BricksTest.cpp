@@ -430,6 +430,25 @@ TEST(ButtonsAndSwitches, AFieldThatCommitsTakesReturnBeforeTheDefaultButton)
     EXPECT_TRUE(claims(number));
 }
 
+TEST(CommonElements, LocalEventMonitorSwallowsOrPassesAndStopsTwiceHarmlessly)
+{
+    QLineEdit field;
+    int seen = 0;
+    LocalEventMonitor monitor({QEvent::KeyPress}, [&](QObject*, QEvent* event) -> QEvent* {
+        ++seen;
+        return static_cast<QKeyEvent*>(event)->key() == Qt::Key_X ? nullptr : event;
+    });
+    monitor.stop();
+    monitor.start();
+    QTest::keyClicks(&field, QStringLiteral("axb"));
+    EXPECT_EQ(field.text(), QStringLiteral("ab"));
+    EXPECT_EQ(seen, 3);
+    monitor.stop();
+    monitor.stop();
+    QTest::keyClicks(&field, QStringLiteral("x"));
+    EXPECT_EQ(field.text(), QStringLiteral("abx"));
+}
+
 TEST(ValueBricks, SliderCorrectsOrKeepsTheUsersValue)
 {
     SliderBrick quarters([](float v) { return std::round(v * 4) / 4; });
