@@ -1,7 +1,6 @@
 // Writes pictures of the main window and its dialogs, so that a person can look at them: the window
 // empty, with 20 files, after a rename with problems, and the preferences, problem and save-list
-// windows. Usage: corvantis_screenshots OUTPUT_FOLDER (CORVANTIS_APPEARANCE picks light or dark).
-#include "app/Appearance.h"
+// windows. Usage: corvantis_screenshots OUTPUT_FOLDER (CORVANTIS_APPEARANCE=dark for the dark palette).
 #include "app/MainController.h"
 #include "app/MainWindow.h"
 #include "app/PreferencesController.h"
@@ -11,7 +10,7 @@
 #include "engine/RenameEngine.h"
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
-#include "stylekit/Appearance.h"
+#include "toolkit/SystemAppearance.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -58,7 +57,7 @@ bool save(QWidget& widget, const QString& folder, const QString& name)
 {
     serve(100);
     const QString path = folder + u'/' + name + u'-' +
-                         (corvantis::isInDarkMode() ? u"dark"_s : u"light"_s) + u".png"_s;
+                         (corvantis::MacOSVersion::singleton().isInDarkMode() ? u"dark"_s : u"light"_s) + u".png"_s;
     if (!widget.grab().save(path)) {
         std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
         return false;
@@ -78,7 +77,10 @@ int main(int argc, char** argv)
     }
     const QString output = QFile::decodeName(argv[1]);
     QDir().mkpath(output);
-    corvantis::applyAppearance(app);
+    QApplication::setStyle(u"Fusion"_s);
+    corvantis::MacOSVersion::singleton().setAppearanceSetting(
+        qgetenv("CORVANTIS_APPEARANCE") == "dark" ? corvantis::AppearanceSetting::dark
+                                                  : corvantis::AppearanceSetting::light);
     QFont font(u"DejaVu Sans"_s);
     font.setPixelSize(13);
     QApplication::setFont(font);

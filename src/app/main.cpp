@@ -1,5 +1,5 @@
 #include "app/AppDelegate.h"
-#include "app/Appearance.h"
+#include "app/DropletCommand.h"
 #include "app/MainController.h"
 #include "app/MainWindow.h"
 #include "app/PreviewCommand.h"
@@ -10,6 +10,7 @@
 #include "core/DebugLog.h"
 #include "platform/AppInfo.h"
 #include "platform/UserDefaults.h"
+#include "toolkit/SystemAppearance.h"
 
 #include <QApplication>
 #include <QFile>
@@ -35,6 +36,7 @@ QString helpText()
         "       corvantis preview [options] --actions FILE PATH...\n"
         "       corvantis rename [options] --actions FILE PATH...\n"
         "       corvantis save-list [options] --actions FILE --format 0|1|2 --output OUT PATH...\n"
+        "       corvantis --droplet LAUNCHER [FILE...]\n"
         "\n"
         "Renames many files and folders in one batch. Without a command the main window opens, listing\n"
         "the FILEs given; when it is open already, they are added to its list.\n"
@@ -44,6 +46,7 @@ QString helpText()
         "                 PATH, without renaming anything ('corvantis preview --help').\n"
         "  rename         Rename them ('corvantis rename --help').\n"
         "  save-list      Write the list of their new names to a file ('corvantis save-list --help').\n"
+        "  --droplet      Run a droplet on the FILEs dropped on it ('corvantis --droplet --help').\n"
         "\n"
         "Options:\n"
         "  -h, --help     Show this help and exit.\n"
@@ -63,7 +66,8 @@ int runWindow(int& argc, char** argv, const QStringList& paths)
     if (instance.claimOrHandOver(paths) == corvantis::SingleInstance::Claim::HandedOver)
         return 0;
 
-    corvantis::applyAppearance(app);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    corvantis::MacOSVersion::singleton().applyStoredAppearance();
     corvantis::WidgetPrompter prompter;
     corvantis::MainController controller(prompter, corvantis::UserDefaults::standard(),
                                          {corvantis::StoreStack::defaultOptions(),
@@ -92,7 +96,7 @@ int runWindow(int& argc, char** argv, const QStringList& paths)
 int main(int argc, char** argv)
 {
     if (argc > 1 && (std::strcmp(argv[1], "preview") == 0 || std::strcmp(argv[1], "rename") == 0 ||
-                     std::strcmp(argv[1], "save-list") == 0)) {
+                     std::strcmp(argv[1], "save-list") == 0 || std::strcmp(argv[1], "--droplet") == 0)) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(corvantis::applicationName());
         QCoreApplication::setApplicationVersion(corvantis::applicationVersion());
@@ -105,7 +109,10 @@ int main(int argc, char** argv)
             return corvantis::app::PreviewCommand(commandArguments).run();
         if (std::strcmp(argv[1], "rename") == 0)
             return corvantis::app::RenameCommand(commandArguments).run();
-        return corvantis::app::SaveListCommand(commandArguments).run();
+        if (std::strcmp(argv[1], "save-list") == 0)
+            return corvantis::app::SaveListCommand(commandArguments).run();
+        // A droplet run is a process of its own: it is never handed to a running instance.
+        return corvantis::app::DropletCommand::runWithArguments(commandArguments);
     }
 
     QStringList paths;
