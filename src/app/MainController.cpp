@@ -519,6 +519,7 @@ bool MainController::addFilePaths(const QStringList& paths, bool interactive, bo
     };
     auto state = std::make_shared<State>();
     state->paths = paths;
+    ++m_listsBeingAdded;
     auto step = std::make_shared<std::function<void()>>();
     *step = [this, state, step, finish] {
         QElapsedTimer slice;
@@ -533,6 +534,7 @@ bool MainController::addFilePaths(const QStringList& paths, bool interactive, bo
         if (state->next < state->paths.size()) {
             QTimer::singleShot(0, this, [step] { (*step)(); });
         } else {
+            --m_listsBeingAdded;
             finish(state->notAllAdded, state->readOnlyRefused, state->missing);
             *step = nullptr; // breaks the cycle
         }

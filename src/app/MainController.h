@@ -83,6 +83,8 @@ public:
     void showStats() override;
     void reloadPreview() override;
     [[nodiscard]] bool isPreviewPending() const { return m_previewTimer.isActive(); }
+    // Whether a long list is still being added between events.
+    [[nodiscard]] bool isAddingFiles() const { return m_listsBeingAdded > 0; }
     [[nodiscard]] QString statsText() const { return m_statsText; }
 
     // --- Renaming.
@@ -165,6 +167,7 @@ private:
     QString m_statsText;
     QVariantMap m_confirmationDialogContext;
     int m_previewRequests = 0;
+    int m_listsBeingAdded = 0;
 
     std::unique_ptr<ProgressInfo> m_progressInfo;
     std::unique_ptr<StoreStack> m_storeStack;

@@ -47,7 +47,7 @@ void serve(int milliseconds)
 void settle(corvantis::MainController& controller)
 {
     const QDeadlineTimer deadline(10000);
-    while (controller.isPreviewPending() && !deadline.hasExpired())
+    while ((controller.isPreviewPending() || controller.isAddingFiles()) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     controller.engine().waitUntilIdle();
     serve(150);

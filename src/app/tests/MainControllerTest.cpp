@@ -72,7 +72,7 @@ protected:
     // Lets the pending preview run and the engine finish.
     void settle()
     {
-        ASSERT_TRUE(serveUntil([this] { return !controller->isPreviewPending(); }));
+        ASSERT_TRUE(serveUntil([this] { return !controller->isPreviewPending() && !controller->isAddingFiles(); }));
         controller->engine().waitUntilIdle();
     }
 
