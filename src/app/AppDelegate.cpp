@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
 
 #include "app/CommonsHuskFacade.h"
+#include "app/NewsHuskFacade.h"
+#include "news/ReviewPrompter.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -62,6 +64,15 @@ void AppDelegate::setUp()
         if (MainControllerAPI* controller = MainControllerAPI::sharedInstance())
             controller->applicationDidFinishLaunching(notification);
     });
+
+    m_newsHuskFacade = std::make_shared<NewsHuskFacade>();
+    m_newsHuskFacade->finishInitialization(*this);
+
+    // The review prompter learns at set-up whether the user is new, and dates the first use once
+    // launching has finished.
+    ReviewPrompter::shared().registerAtStartup();
+    didFinishLaunchingCallbackList().push_back(
+        [](SmartAppDelegate&, const AppNotification&) { ReviewPrompter::shared().recordFirstUseDateIfNeeded(); });
 }
 
 bool AppDelegate::isSilentDroplet() const
@@ -97,8 +108,8 @@ void AppDelegate::notifyFinishedProcessing()
         QMetaObject::invokeMethod(application, [] { notifyFinishedProcessing(); }, Qt::QueuedConnection);
         return;
     }
-    // Only the news module follows the end of a batch; until its facade is registered with the
-    // delegate there is no one to tell.
+    if (AppDelegate* delegate = current(); delegate && delegate->m_newsHuskFacade)
+        delegate->m_newsHuskFacade->notifyFinishedProcessing();
 }
 
 } // namespace corvantis
