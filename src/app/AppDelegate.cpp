@@ -3,6 +3,8 @@
 #include "app/CommonsHuskFacade.h"
 #include "app/NewsHuskFacade.h"
 #include "news/ReviewPrompter.h"
+#include "news/ui/AppWindowPresentation.h"
+#include "news/ui/NewsWindows.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -65,7 +67,19 @@ void AppDelegate::setUp()
             controller->applicationDidFinishLaunching(notification);
     });
 
+    AppWindowPresentation::setSource([]() -> std::optional<AppWindowPresentation> {
+        const AppDelegate* delegate = current();
+        if (!delegate || !delegate->appDescription())
+            return std::nullopt;
+        const AppDescription& description = *delegate->appDescription();
+        AppWindowPresentation presentation;
+        presentation.hasStandardMenus = description.hasStandardMenus;
+        if (!description.hasStandardMenus)
+            presentation.appName = description.productName;
+        return presentation;
+    });
     m_newsHuskFacade = std::make_shared<NewsHuskFacade>();
+    m_newsHuskFacade->setWindowPresenter(makeNewsWindowPresenter());
     m_newsHuskFacade->finishInitialization(*this);
 
     // The review prompter learns at set-up whether the user is new, and dates the first use once
