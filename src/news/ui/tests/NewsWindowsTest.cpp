@@ -6,6 +6,8 @@
 #include "support/TempTree.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QScrollArea>
 #include <QScrollBar>
