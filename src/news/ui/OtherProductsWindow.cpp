@@ -6,7 +6,6 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QPainterPath>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -39,7 +38,8 @@ protected:
     {
         if (!isMainFrame && type != NavigationTypeLinkClicked)
             return true;
-        if (!m_loadedOnce && type == NavigationTypeTyped) {
+        // The first main-frame load is the tile's own page, handed in as text.
+        if (!m_loadedOnce) {
             m_loadedOnce = true;
             return true;
         }
@@ -119,17 +119,18 @@ OtherProductsWindow::OtherProductsWindow(const QList<ProductTile>& tiles, QWidge
     for (qsizetype i = 0; i < tiles.size(); ++i) {
         auto* view = new QWebEngineView(m_documentView);
         auto* page = new TilePage(this, view);
-        page->setBackgroundColor(Qt::transparent);
+        // The window's colour shows past the page's rounded corners.
+        page->setBackgroundColor(palette().color(QPalette::Window));
         view->setPage(page);
         view->setGeometry(tileLayout.tiles.at(i));
-        // Rounded corners as a mask: web views draw through native surfaces, not the widget's painter.
-        QPainterPath path;
-        path.addRoundedRect(QRectF(0, 0, OtherProductsLayout::kTileWidth, OtherProductsLayout::kTileHeight), 12, 12);
-        view->setMask(QRegion(path.toFillPolygon().toPolygon()));
         view->setHtml(tiles.at(i).html, QUrl(QString::fromUtf16(kMakerSite)));
         m_webViewCampaignTokens.insert(view, QStringLiteral("otherproducts-") + tiles.at(i).fileStem);
         m_webViews.append(view);
-        connect(page, &QWebEnginePage::loadFinished, this, [](bool ok) {
+        // The engine does not follow the desktop's dark appearance; the tiles style "html.dark".
+        const bool dark = palette().color(QPalette::Window).lightness() < 128;
+        connect(page, &QWebEnginePage::loadFinished, this, [page, dark](bool ok) {
+            if (ok && dark)
+                page->runJavaScript(QStringLiteral("document.documentElement.classList.add('dark')"));
             if (!ok)
                 logLine("{Kelvary} OtherProductsWindow: navigation failed: %@", QStringLiteral("the tile did not load"));
         });

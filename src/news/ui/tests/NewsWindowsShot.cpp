@@ -59,11 +59,11 @@ int main(int argc, char** argv)
     if (dark)
         app.setPalette(darkPalette());
 
-    const QString colors = dark ? QStringLiteral("background:#1e1e20;color:#e6e6e6") : QStringLiteral("background:#fff;color:#222");
+    const QString colors = dark ? QStringLiteral("background:#1e1e20;color:#e6e6e6;--link:#8fb4ff") : QStringLiteral("background:#fff;color:#222;--link:#2456b8");
     test::LoopbackPageServer server;
     server.html = (QStringLiteral("<html><head><meta name='color-scheme' content='light dark'></head><body style='font-family:sans-serif;%1;margin:32px'>"
                                   "<h1>Corvantis 12.1 is here</h1><p>Rename by shooting date in one step, and preview a hundred thousand files without waiting.</p>"
-                                  "<p><a href='https://www.corvantis.net/news'>Read what changed</a></p></body></html>")
+                                  "<p><a style='color:var(--link)' href='https://www.corvantis.net/news'>Read what changed</a></p></body></html>")
                        .arg(colors))
                       .toUtf8();
 
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     QTimer::singleShot(3000, &app, [&] {
         grabWhole(window, QDir(folder).filePath(QStringLiteral("news-item-%1.png").arg(suffix)));
         window->close();
-        OtherProductsWindow::show(std::nullopt, NewsChannel::direct);
+        OtherProductsWindow::show(QStringLiteral("Corvantis"), NewsChannel::direct);
         QTimer::singleShot(3000, &app, [&] {
             if (OtherProductsWindow* products = OtherProductsWindow::currentWindow())
                 grabWhole(products, QDir(folder).filePath(QStringLiteral("other-products-%1.png").arg(suffix)));
