@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -23,6 +26,10 @@ void ObjectStore::removeStoreFiles(const QString& filePath)
 Result<std::shared_ptr<ObjectStore>> ObjectStore::create(const QString& filePath, StoreKind kind)
 {
     removeStoreFiles(filePath);
+    // Made owner-only before the database opens it; its journal files take the same mode.
+    if (const int fd = ::open(QFile::encodeName(filePath).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        fd >= 0)
+        ::close(fd);
     auto connection = StoreConnection::open(filePath);
     if (!connection)
         return connection.error();

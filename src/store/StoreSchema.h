@@ -123,6 +123,7 @@ enum : int {
     canBeRenamedIndependently,
     cannotBeRenamedBefore,
     mustBeSwapped,
+    fileIdentity,
     // File only
     manualOrder,
     modDate,

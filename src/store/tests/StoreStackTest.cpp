@@ -71,6 +71,22 @@ TEST_F(StoreStackTest, EveryLaunchStartsWithAnEmptyStoreHoldingOneEngineControl)
     EXPECT_EQ(countOf(context, Entity::EngineControl), 1);
 }
 
+TEST_F(StoreStackTest, StoreFilesAreReadableByTheirOwnerOnly)
+{
+    for (const bool inMemory : {false, true}) {
+        auto stack = open(inMemory);
+        ASSERT_TRUE(stack);
+        addSourceItem(stack->managedObjectContext(), u"/a"_s);
+        for (const QString& suffix : {u""_s, u"-wal"_s}) {
+            const QString path = stack->storeFilePath() + suffix;
+            EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                         QFile::WriteUser),
+                      QFile::Permissions())
+                << path.toStdString();
+        }
+    }
+}
+
 TEST_F(StoreStackTest, ASecondInstanceRunsBesideTheFirstWithoutTouchingItsStore)
 {
     auto first = open();
