@@ -99,7 +99,7 @@ TEST(NewsItemWindow, SizeToolbarAndTitleFollowTheItemsAndTheProgram)
     ASSERT_TRUE(window.backItem() && window.forwardItem());
     EXPECT_FALSE(window.backItem()->isEnabled());
     EXPECT_TRUE(window.forwardItem()->isEnabled());
-    EXPECT_EQ(window.webView()->minimumSizeHint().isValid() ? window.minimumWidth() : 560, 560);
+    EXPECT_EQ(window.minimumWidth(), 560);
     window.close();
     AppWindowPresentation::setCurrent(true, u"Corvantis 12"_s);
 
