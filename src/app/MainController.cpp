@@ -22,6 +22,7 @@
 #include "engine/SourceItemManager.h"
 #include "metadata/ClipboardContentsAtLaunchHelper.h"
 #include "metadata/MetadataStorage.h"
+#include "news/ReviewPrompter.h"
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
 #include "presets/PresetsManager.h"
@@ -922,6 +923,8 @@ void MainController::showCompletionDialog()
         alert.buttons = {tr("OK")};
         m_prompter.runAlert(alert);
     }
+    if (m_operationMode == NormalMode)
+        ReviewPrompter::shared().renameBatchSucceededWithRenamedCount(qint64(renamed));
 }
 
 void MainController::notifyFinishedProcessing()

@@ -7,6 +7,7 @@
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "engine/RenameEngine.h"
 #include "engine/SourceItemManager.h"
+#include "news/ReviewPrompter.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "store/ProcessingError.h"
@@ -228,10 +229,13 @@ TEST_F(MainControllerTest, SummaryCountsTheChangedNames)
         ASSERT_EQ(prompter.alerts.size(), 1);
         EXPECT_EQ(prompter.alerts.first().messageText, QString::fromUtf16(entry.text));
     }
+    // Without the summary the run still counts as a successful batch.
     controller->globalSettings().setValueForKey(u"showSummary"_s, qint64(0));
     prompter.alerts.clear();
+    const qint64 batches = ReviewPrompter::shared().successfulBatches();
     controller->showCompletionDialog();
     EXPECT_TRUE(prompter.alerts.isEmpty());
+    EXPECT_EQ(ReviewPrompter::shared().successfulBatches(), batches + 1);
 }
 
 TEST_F(MainControllerTest, ProblemsOfARunAreListedInsteadOfTheSummary)
