@@ -41,6 +41,15 @@ void PresetsPopUpMenuModalWindowWithFrameUpdateBlocking::reject()
     }
 }
 
+// A hairline round the borderless window, so that it stands apart from windows of the same colour.
+void PresetsPopUpMenuModalWindowWithFrameUpdateBlocking::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 // Movable by its background, as the window has no title bar.
 void PresetsPopUpMenuModalWindowWithFrameUpdateBlocking::mousePressEvent(QMouseEvent* event)
 {

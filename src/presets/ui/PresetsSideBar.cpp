@@ -35,6 +35,17 @@ constexpr int kStripHeight = 23;
 constexpr int kRowHeight = 28;
 constexpr int kPullDownWidth = 34;
 
+// The small system font of the rows: nine tenths of the given one, whichever unit it was set in.
+QFont smallFont(QFont font)
+{
+    if (font.pixelSize() > 0) {
+        font.setPixelSize(std::max(9, font.pixelSize() * 9 / 10));
+    } else if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * 0.9);
+    }
+    return font;
+}
+
 // Rows drawn with the drawing kit: background, selection and separator, the name 24 points in, and
 // the row's menu button while the pointer is over it.
 class PresetRowDelegate : public QStyledItemDelegate {
@@ -54,10 +65,9 @@ public:
         CVTSVersion10StyleKit::drawSeparatorWithFrame(*painter, frame);
         const bool hovered = (option.state & QStyle::State_MouseOver) != 0;
         QRect text = option.rect.adjusted(24, 0, hovered ? -(kPullDownWidth + 8) : -8, 0);
-        QFont font = option.font;
-        font.setPointSizeF(font.pointSizeF() * 0.9);
-        painter->setFont(font);
-        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(smallFont(option.font));
+        painter->setPen(selected ? CVTSVersion10StyleKit::actionTableTextMainColorSelected()
+                                 : option.palette.color(QPalette::Text));
         painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                           painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideMiddle, text.width()));
         if (hovered) {
@@ -66,7 +76,8 @@ public:
                                 option.rect.height());
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setPen(Qt::NoPen);
-            painter->setBrush(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+            painter->setBrush(selected ? CVTSVersion10StyleKit::actionTableTextMainColorSelected()
+                                       : option.palette.color(QPalette::Text));
             for (int dot = -1; dot <= 1; ++dot) {
                 painter->drawEllipse(button.center() + QPointF(dot * 4.5, 0), 1.5, 1.5);
             }
@@ -78,9 +89,7 @@ public:
     {
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
-        QFont font = option.font;
-        font.setPointSizeF(font.pointSizeF() * 0.9);
-        editor->setFont(font);
+        editor->setFont(smallFont(option.font));
         (void)index;
         return editor;
     }
