@@ -7,7 +7,7 @@
 #include "presets/PresetsManager.h"
 #include "presets/ui/PresetsPopUpMenu.h"
 #include "presets/ui/PresetsSideBar.h"
-#include "stylekit/Appearance.h"
+#include "toolkit/SystemAppearance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
