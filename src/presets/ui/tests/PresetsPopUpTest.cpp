@@ -122,6 +122,16 @@ TEST_F(PopUpTest, EscapeAndContinueWriteBackWithoutChoosing)
     EXPECT_FALSE(confirmationDefault());
     EXPECT_EQ(scopeWrites, 2);
     EXPECT_FALSE(popUp->shouldContinueExecutingInPresetsMode);
+
+    // Return and Enter press "Continue".
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        popUp->prepareDisplay();
+        popUp->window()->show();
+        pressKey(popUp->window(), key);
+        EXPECT_FALSE(popUp->window()->isVisible()) << key;
+        EXPECT_FALSE(popUp->isCountingDown());
+    }
+    EXPECT_EQ(scopeWrites, 4);
 }
 
 TEST_F(PopUpTest, ClickingARowAppliesItAndOnlyAnAppliedPresetEntersPresetsMode)
