@@ -2,7 +2,7 @@
 
 #include "presets/PresetsManager.h"
 #include "presets/ui/PresetsSideBar.h"
-#include "presets/ui/PresetsMenuItem.h"
+#include "toolkit/CommonUIElements.h"
 
 #include <QDesktopServices>
 #include <QMenu>
@@ -39,8 +39,8 @@ void PresetsMenuManager::installAsPresetMenuDelegate(QMenu* menu)
 void PresetsMenuManager::validateItems(QMenu* menu) const
 {
     for (QAction* action : menu->actions()) {
-        if (const auto* item = dynamic_cast<const PresetsMenuItem*>(action)) {
-            action->setEnabled(item->validate());
+        if (auto* item = qobject_cast<SmartMenuItem*>(action)) {
+            item->setEnabled(item->validate());
         }
     }
 }
@@ -50,13 +50,15 @@ void PresetsMenuManager::rebuildMenu(QMenu* menu)
     menu->clear();
     // Every item reads the selection when it runs, so a stale row never acts on another preset.
     const auto add = [menu](const QString& title, std::function<void()> action,
-                            std::function<bool()> validation = {}) {
-        menu->addAction(new PresetsMenuItem(title, std::move(action), std::move(validation), menu));
+                            std::function<bool(SmartMenuItem*)> validation = {}) {
+        auto* item = new SmartMenuItem(title, std::move(action), {}, menu);
+        item->traditionalValidateFunc = std::move(validation);
+        menu->addAction(item);
     };
     PresetsTableViewController* table = &m_table;
     PresetsManager* store = &m_store;
-    const auto single = [table] { return table->selectionIndexes().size() == 1; };
-    const auto some = [table] { return !table->selectionIndexes().isEmpty(); };
+    const auto single = [table](SmartMenuItem*) { return table->selectionIndexes().size() == 1; };
+    const auto some = [table](SmartMenuItem*) { return !table->selectionIndexes().isEmpty(); };
 
     add(tr("New Preset With Current Action(s)...", "menu item"), [this] {
         if (newPresetFromMenu) {

@@ -6,7 +6,7 @@
 #include "presets/PresetsManager.h"
 #include "stylekit/CVTSVersion10StyleKit.h"
 #include "stylekit/GradientDrawingHelper.h"
-#include "presets/ui/PresetsMenuItem.h"
+#include "toolkit/CommonUIElements.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -434,7 +434,7 @@ QMenu* PresetsTableViewController::makeRowMenu(int row, QWidget* parent)
     const std::weak_ptr<Preset> weak = preset;
     PresetsManager* store = &m_store;
     const auto add = [menu](const QString& title, std::function<void()> action) {
-        menu->addAction(new PresetsMenuItem(title, std::move(action), {}, menu));
+        menu->addAction(new SmartMenuItem(title, std::move(action), {}, menu));
     };
     add(tr("Load Action(s) from Preset", "context menu item"), [store, weak] {
         if (const auto p = weak.lock()) {
