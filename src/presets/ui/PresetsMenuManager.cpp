@@ -78,7 +78,7 @@ void PresetsMenuManager::rebuildMenu(QMenu* menu)
     menu->addSeparator();
     add(tr("Import Preset(s)...", "menu item"), [store] { store->importPresets(); });
     add(tr("Export Current Preset(s)...", "menu item"), [store] { store->exportSelectedPresets(); }, some);
-    add(tr("Reveal Presets Folder in Finder", "menu item"), [this, store] {
+    add(tr("Reveal Presets Folder in the File Manager", "menu item"), [this, store] {
         store->createFolderIfNeeded();
         if (revealFolder) {
             revealFolder(store->localFolder());
