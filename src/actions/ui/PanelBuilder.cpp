@@ -81,26 +81,20 @@ CheckBoxBrick* PanelBuilder::checkBox(const QString& title,
     return box;
 }
 
-QCheckBox* PanelBuilder::stateCheckBox(const QString& title,
-                                       const std::shared_ptr<StraightReadWriteVariable<int>>& variable)
+QCheckBox* PanelBuilder::stateCheckBox(const QString& title, const std::function<int()>&,
+                                       const std::function<void(int)>& write,
+                                       const std::function<void(QObject*, std::function<void(int)>)>& listen)
 {
     auto* box = new QCheckBox(title);
-    box->setTristate(false);
     QPointer<QCheckBox> guarded = box;
-    const std::weak_ptr<StraightReadWriteVariable<int>> weak = variable;
-    variable->addHotListener(
-        [guarded](int state) {
-            if (!guarded)
-                return;
-            const Qt::CheckState shown = state == 1 ? Qt::Checked : state == -1 ? Qt::PartiallyChecked : Qt::Unchecked;
-            if (guarded->checkState() != shown)
-                guarded->setCheckState(shown);
-        },
-        box);
-    QObject::connect(box, &QCheckBox::clicked, box, [guarded, weak](bool on) {
-        if (const auto v = weak.lock())
-            v->setValue(on ? 1 : 0);
+    listen(box, [guarded](int state) {
+        if (!guarded)
+            return;
+        const Qt::CheckState shown = state == 1 ? Qt::Checked : state == -1 ? Qt::PartiallyChecked : Qt::Unchecked;
+        if (guarded->checkState() != shown)
+            guarded->setCheckState(shown);
     });
+    QObject::connect(box, &QCheckBox::clicked, box, [write](bool on) { write(on ? 1 : 0); });
     return box;
 }
 
@@ -170,6 +164,33 @@ QVBoxLayout* stackLayout(QWidget* on, int top, int bottom)
     layout->setContentsMargins(0, top, 0, bottom);
     layout->setSpacing(8);
     return layout;
+}
+
+const Items<WhichEndEnum>& whichEndItems()
+{
+    static const Items<WhichEndEnum> items{{QObject::tr("from start"), WhichEndEnum::fromStart},
+                                           {QObject::tr("from end"), WhichEndEnum::fromEnd}};
+    return items;
+}
+
+const Items<OccurenceEnum>& occurenceItems()
+{
+    using E = OccurenceEnum;
+    static const Items<E> items{
+        {QObject::tr("first occurrence of"), E::firstOccurence},
+        {QObject::tr("second occurrence of"), E::secondOccurence},
+        {QObject::tr("third occurrence of"), E::thirdOccurence},
+        {QObject::tr("fourth occurrence of"), E::fourthOccurence},
+        {QObject::tr("fifth occurrence of"), E::fifthOccurence},
+        {QObject::tr("sixth occurrence of"), E::sixthOccurence},
+        {QObject::tr("last occurrence of"), E::lastOccurence},
+        {QObject::tr("second to last occurrence of"), E::secondToLastOccurence},
+        {QObject::tr("third to last occurrence of"), E::thirdToLastOccurence},
+        {QObject::tr("fourth to last occurrence of"), E::fourthToLastOccurence},
+        {QObject::tr("fifth to last occurrence of"), E::fifthToLastOccurence},
+        {QObject::tr("sixth to last occurrence of"), E::sixthToLastOccurence},
+    };
+    return items;
 }
 
 } // namespace corvantis::panels

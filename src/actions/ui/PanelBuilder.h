@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/modern/RangeParam.h"
 #include "toolkit/BrickType.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/PopUpButton.h"
@@ -60,7 +61,23 @@ public:
                                    qint64 minimum, qint64 maximum);
     CheckBoxBrick* checkBox(const QString& title, const std::shared_ptr<StraightReadWriteVariable<bool>>& variable);
     // A check box over a control state held as an integer (1 on, 0 off, -1 mixed).
-    QCheckBox* stateCheckBox(const QString& title, const std::shared_ptr<StraightReadWriteVariable<int>>& variable);
+    template <typename I>
+    QCheckBox* stateCheckBox(const QString& title, const std::shared_ptr<StraightReadWriteVariable<I>>& variable)
+    {
+        const std::weak_ptr<StraightReadWriteVariable<I>> weak = variable;
+        return stateCheckBox(
+            title, [weak] { const auto v = weak.lock(); return v ? int(v->value()) : 0; },
+            [weak](int state) {
+                if (const auto v = weak.lock())
+                    v->setValue(I(state));
+            },
+            [variable](QObject* context, std::function<void(int)> listener) {
+                variable->addHotListener([listener](const I& value) { listener(int(value)); }, context);
+            });
+    }
+    QCheckBox* stateCheckBox(const QString& title, const std::function<int()>& read,
+                             const std::function<void(int)>& write,
+                             const std::function<void(QObject*, std::function<void(int)>)>& listen);
 
     template <RawRepresentableEnum E>
     PopUpButtonBrick* popUp(const std::shared_ptr<StraightReadWriteVariable<E>>& variable, const Items<E>& items)
@@ -102,6 +119,9 @@ QWidget* controlRow(std::vector<QWidget*> controls, int left, bool centred = fal
 // A label that shows a problem in red and wraps.
 QLabel* warningLabel();
 QWidget* divider();
+// The entries of the pop-ups shared by the range rows and the date rows.
+const Items<WhichEndEnum>& whichEndItems();
+const Items<OccurenceEnum>& occurenceItems();
 // A vertical stack of rows; hidden rows take no room.
 QVBoxLayout* stackLayout(QWidget* on, int top = 6, int bottom = 2);
 // The row follows the variable: shown while `visible` answers true.

@@ -26,33 +26,6 @@ namespace {
 
 using RangeParam::AdvancedParameters;
 
-const Items<WhichEndEnum>& whichEndItems()
-{
-    static const Items<WhichEndEnum> items{{QObject::tr("from start"), WhichEndEnum::fromStart},
-                                           {QObject::tr("from end"), WhichEndEnum::fromEnd}};
-    return items;
-}
-
-const Items<OccurenceEnum>& occurenceItems()
-{
-    using E = OccurenceEnum;
-    static const Items<E> items{
-        {QObject::tr("first occurrence of"), E::firstOccurence},
-        {QObject::tr("second occurrence of"), E::secondOccurence},
-        {QObject::tr("third occurrence of"), E::thirdOccurence},
-        {QObject::tr("fourth occurrence of"), E::fourthOccurence},
-        {QObject::tr("fifth occurrence of"), E::fifthOccurence},
-        {QObject::tr("sixth occurrence of"), E::sixthOccurence},
-        {QObject::tr("last occurrence of"), E::lastOccurence},
-        {QObject::tr("second to last occurrence of"), E::secondToLastOccurence},
-        {QObject::tr("third to last occurrence of"), E::thirdToLastOccurence},
-        {QObject::tr("fourth to last occurrence of"), E::fourthToLastOccurence},
-        {QObject::tr("fifth to last occurrence of"), E::fifthToLastOccurence},
-        {QObject::tr("sixth to last occurrence of"), E::sixthToLastOccurence},
-    };
-    return items;
-}
-
 const Items<WhichBlocksEnum>& blockItems()
 {
     using E = WhichBlocksEnum;
