@@ -102,6 +102,7 @@ QWidget* monthNamesRow(PanelBuilder& b, const char* name, const std::shared_ptr<
         },
         indicator);
     auto* menuButton = new PullDownButtonBrick(QString());
+    menuButton->setFixedWidth(36);
     menuButton->setObjectName(QStringLiteral("monthNamesMenu"));
     menuButton->setToolTip(QObject::tr("Ready-made month names"));
     const std::weak_ptr<StraightReadWriteVariable<QString>> weak = names;
@@ -372,13 +373,34 @@ QWidget* positionFragment(InsertDateAtPositionAction& action)
     return fragment;
 }
 
+// The row reads "After the: second / Occurence of: text", so the entries name only the occurrence.
+const Items<OccurenceEnum>& insertionOccurenceItems()
+{
+    using E = OccurenceEnum;
+    static const Items<E> items{
+        {QObject::tr("first"), E::firstOccurence},
+        {QObject::tr("second"), E::secondOccurence},
+        {QObject::tr("third"), E::thirdOccurence},
+        {QObject::tr("fourth"), E::fourthOccurence},
+        {QObject::tr("fifth"), E::fifthOccurence},
+        {QObject::tr("sixth"), E::sixthOccurence},
+        {QObject::tr("last"), E::lastOccurence},
+        {QObject::tr("second to last"), E::secondToLastOccurence},
+        {QObject::tr("third to last"), E::thirdToLastOccurence},
+        {QObject::tr("fourth to last"), E::fourthToLastOccurence},
+        {QObject::tr("fifth to last"), E::fifthToLastOccurence},
+        {QObject::tr("sixth to last"), E::sixthToLastOccurence},
+    };
+    return items;
+}
+
 QWidget* occurrenceFragment(InsertDateNextToExistingTextAction& action, const QString& title)
 {
     auto* fragment = new QWidget();
     fragment->setObjectName(QStringLiteral("occurrence"));
     PanelBuilder b(fragment);
     QVBoxLayout* layout = stackLayout(fragment, 0, 0);
-    layout->addWidget(labelledRow(title, b.popUp(action.whichOccurence, occurenceItems())));
+    layout->addWidget(labelledRow(title, b.popUp(action.whichOccurence, insertionOccurenceItems())));
     layout->addWidget(labelledRow(QObject::tr("Occurence of:"), b.textField(action.searchString)));
     layout->addWidget(labelledRow(QString(), b.stateCheckBox(QObject::tr("Ignore case"), action.ignoreCase)));
     action.observeVariables(action.whichOccurence, action.searchString, action.ignoreCase);
