@@ -38,6 +38,9 @@ struct EngineSnapshot {
     std::optional<AdvancedOptionsSettings> advancedOptions;
     bool isSilentDroplet = false;
     bool isInPresetMode = false;
+    // Whether the names' change scripts are kept for a view that shows them; runs that show no
+    // change scripts leave them out.
+    bool keepsChangeScripts = true;
 
     // The advanced-options step of a stored action list. The processing options are not built yet,
     // so no list has one and the answer is none.

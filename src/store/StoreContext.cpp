@@ -184,7 +184,11 @@ std::shared_ptr<ProcessingError> StoreContext::insertProcessingError()
 
 void StoreContext::noteChanged(ManagedObject& object, int index)
 {
-    Pending& pending = m_pending[size_t(object.entityDescription().table())][object.m_id];
+    if (object.m_pendingEpoch != m_pendingEpoch || !object.m_pendingSlot) {
+        object.m_pendingSlot = &m_pending[size_t(object.entityDescription().table())][object.m_id];
+        object.m_pendingEpoch = m_pendingEpoch;
+    }
+    Pending& pending = *static_cast<Pending*>(object.m_pendingSlot);
     if (!pending.values) {
         pending.values = object.m_values;
         pending.entity = object.entity();
@@ -378,6 +382,7 @@ Result<void> StoreContext::save()
 
 void StoreContext::forgetPending()
 {
+    ++m_pendingEpoch;
     for (int t = 0; t < kStoreTableCount; ++t) {
         m_pending[size_t(t)].clear();
         m_deletedRoots[size_t(t)].clear();

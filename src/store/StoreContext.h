@@ -169,7 +169,7 @@ private:
     std::array<std::map<qint64, Pending>, kStoreTableCount> m_pending;
     std::array<std::vector<qint64>, kStoreTableCount> m_deletedRoots;
     std::vector<std::vector<qint64>> m_deletedClosure; // per table, sorted
-    bool m_deletedClosureValid = true;
+    quint64 m_pendingEpoch = 1; // grows whenever the unsaved changes are dropped
 };
 
 template <class T>

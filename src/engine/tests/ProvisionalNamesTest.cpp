@@ -135,6 +135,40 @@ TEST_F(ProvisionalNamesTest, StepsChainEachStartingFromTheNameTheOneBeforeGave)
     EXPECT_EQ(record->changeScriptSequence(), QByteArray("[0]"));
 }
 
+// Steps that need no order run as one pass that saves once; steps that do keep passes of their own.
+// Ranks and names come out as if every step had its own pass.
+TEST_F(ProvisionalNamesTest, StepsWithoutOrderShareOnePass)
+{
+    readItems({tree.file(u"b.txt"_s), tree.file(u"a.txt"_s)});
+    std::vector<FlatParameterListStep> list(40, {u"Add to end"_s, {{u"string"_s, u"+"_s}}});
+    list.push_back({u"Test rank"_s, {{u"global"_s, 1}}});
+    list.push_back({u"Add to end"_s, {{u"active"_s, 0}, {u"string"_s, u"?"_s}}});
+    list.push_back({u"Add to front"_s, {{u"string"_s, u"<"_s}}});
+    steps(list);
+    CountedSaves<ComputeProvisionalNamesStage> stage(&registry);
+    stage.setProgressInfo(&progress);
+    ASSERT_TRUE(run(stage));
+    EXPECT_EQ(stage.saves, 3) << "forty steps, the sorted step, the last step";
+    const QString plus(40, u'+');
+    EXPECT_EQ(finalName(u"a.txt"_s), u"<a"_s + plus + u"-1.txt"_s);
+    EXPECT_EQ(finalName(u"b.txt"_s), u"<b"_s + plus + u"-2.txt"_s);
+    auto record = file(tree.path(u"a.txt"_s));
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->diff());
+    EXPECT_EQ(QVStringUtilities::decodeJSON(record->changeScriptSequence()).value_or(QVariant()).toList().size(),
+              42);
+
+    // A run that shows no change scripts makes none.
+    keepsChangeScripts = false;
+    steps({{u"Add to end"_s, {{u"string"_s, u"_a"_s}}}, {u"Add to end"_s, {{u"string"_s, u"_b"_s}}}});
+    ASSERT_TRUE(compute());
+    record = file(tree.path(u"a.txt"_s));
+    EXPECT_EQ(record->finalName(), u"a_a_b.txt"_s);
+    EXPECT_TRUE(record->sourceNameChangeScript().isNull());
+    EXPECT_TRUE(record->resultNameChangeScript().isNull());
+    EXPECT_TRUE(record->changeScriptSequence().isNull());
+}
+
 TEST_F(ProvisionalNamesTest, AnEmptyListLeavesEveryNameAsItIs)
 {
     readItems({tree.file(u"x.txt"_s)});

@@ -52,6 +52,7 @@ protected:
         auto snapshot = std::make_shared<EngineSnapshot>();
         snapshot->globalSettings = settings;
         snapshot->flatParameterList = flatList;
+        snapshot->keepsChangeScripts = keepsChangeScripts;
         stage.setSnapshot(snapshot);
         stage.setManagedObjectContext(worker.get());
         CurrentContextScope scope(worker.get());
@@ -143,6 +144,7 @@ protected:
     TempTree tree;
     GlobalSettings settings;
     QVariantMap flatList;
+    bool keepsChangeScripts = true;
 
 private:
     QTemporaryDir m_defaultsFolder;
