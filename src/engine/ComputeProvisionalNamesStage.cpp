@@ -205,6 +205,8 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
         }
 
         bool saved = true;
+        if (RenameEngineUtilities::sortsByShootingDate(order))
+            saved = obtainShootingDates(FetchRequest(Entity::File, query));
         RecordBatches<FileMO> batches(store, FetchRequest(Entity::File, query, order), kLoadBatchSize);
         std::vector<std::shared_ptr<FileMO>> batch;
         while (saved && batches.next(batch)) {
@@ -232,6 +234,21 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
             logLine("computing new names stopped after a failed save");
             return false;
         }
+    }
+    return true;
+}
+
+bool ComputeProvisionalNamesStage::obtainShootingDates(const FetchRequest& request)
+{
+    StoreContext& store = *context();
+    RecordBatches<FileMO> batches(store, request, kLoadBatchSize);
+    std::vector<std::shared_ptr<FileMO>> batch;
+    while (batches.next(batch)) {
+        for (const auto& file : batch)
+            file->obtainShootingDate();
+        batch.clear();
+        if (!saveAndRefaultObjects())
+            return false;
     }
     return true;
 }

@@ -15,6 +15,7 @@ class Action;
 class ActionList;
 class CompositeActionBackend;
 class FileMO;
+struct FetchRequest;
 
 // Applies the run's action list to every selected record and leaves in each `File` record its
 // provisional new name (`finalName`), whether it differs from the current name (`diff`), and the
@@ -67,6 +68,9 @@ private:
     // of the run visited the record, `last` when no further step of the pass follows. NO when the
     // periodic save failed.
     bool visit(FileMO& file, Action& action, int index, PassState& pass, bool first, bool last);
+    // Gives the matching records their shooting dates (for an order that compares them), saving
+    // batch by batch. NO when a save failed.
+    bool obtainShootingDates(const FetchRequest& request);
     // Drops the scripts an earlier run left on the record.
     static void clearChangeScripts(FileMO& file);
     // Whether the step can share a pass with its neighbours: it neither filters nor depends on order.

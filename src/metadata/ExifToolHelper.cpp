@@ -313,10 +313,11 @@ void ExifToolHelper::obtainMetaDataForPath(const QString& fullPath, bool geoloca
     const QString name = lastPathComponent(fullPath);
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString extension = dot > 0 ? name.mid(dot + 1) : QString();
-    // Marked before the request: a file that fails is not sent again in this session.
-    m_storage.storeWithFullPathBoolValue(fullPath, MetadataSource::bookkeeping, kRetrievedKey, true);
+    // A type the extraction does not read is never sent, so it needs no mark and gets no cache entry.
     if (!fileFormatSupportedWithFileExtension(extension))
         return;
+    // Marked before the request: a file that fails is not sent again in this session.
+    m_storage.storeWithFullPathBoolValue(fullPath, MetadataSource::bookkeeping, kRetrievedKey, true);
     if (m_extraction.whiteList().isEmpty()) {
         m_extraction.setWhiteList(whiteList());
         m_extraction.setRawWhiteList(rawWhiteList());

@@ -113,6 +113,12 @@ void MetadataStorage::clear()
     m_stringPool.removeAll();
 }
 
+bool MetadataStorage::hasValuesWithFullPath(const QString& fullPath) const
+{
+    QReadLocker locker(&m_lock);
+    return m_metadataForPath.contains(fullPath);
+}
+
 void MetadataStorage::removeAllValuesWithFullPath(const QString& fullPath)
 {
     {

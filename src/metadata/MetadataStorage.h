@@ -90,6 +90,8 @@ public:
     // Forgets every value and empties the string pool.
     void clear();
     void removeAllValuesWithFullPath(const QString& fullPath);
+    // Whether anything is stored for the path.
+    [[nodiscard]] bool hasValuesWithFullPath(const QString& fullPath) const;
 
     void storeWithFullPathString(const QString& fullPath, MetadataSource source, const QString& key,
                                  const QString& string);

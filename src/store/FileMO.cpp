@@ -147,6 +147,12 @@ void FileMO::obtainShootingDate()
     const QString path = fullPath();
     DebugLog("[][][] retrieving for %@", path);
     source->obtainMetaDataForPath(path, false);
+    // The best date comes from the cache alone: a path without metadata has none, and its caching
+    // mark would be its only entry.
+    if (!source->hasValuesForPath(path)) {
+        setValue(u"exif"_s, kDistantPast);
+        return;
+    }
     const auto services = ShootingDateServices::shared();
     const QString counterKey = u"shootingDateCachingCounter"_s;
     const qint64 current = services->cachingCounter();

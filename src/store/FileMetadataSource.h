@@ -36,6 +36,13 @@ public:
     [[nodiscard]] virtual std::optional<QString>
     getStringValueWithFullPath(const QString& fullPath, const QString& key, int source) = 0;
 
+    // Whether the cache holds anything for the path; a path without an entry has no metadata.
+    [[nodiscard]] virtual bool hasValuesForPath(const QString& fullPath)
+    {
+        (void)fullPath;
+        return true;
+    }
+
     // Fills the cache for the path; returns when the values are stored.
     virtual void obtainMetaDataForPath(const QString& fullPath, bool geolocation) = 0;
     virtual void retrieveAndStoreAllTagsForPath(const QString& fullPath) = 0;
@@ -62,6 +69,7 @@ public:
     {
         return std::nullopt;
     }
+    bool hasValuesForPath(const QString&) override { return false; }
     void obtainMetaDataForPath(const QString&, bool) override {}
     void retrieveAndStoreAllTagsForPath(const QString&) override {}
 };

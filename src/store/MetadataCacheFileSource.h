@@ -26,6 +26,7 @@ public:
                                                                const QString& key) override;
     std::optional<QString> getStringValueWithFullPath(const QString& fullPath, const QString& key,
                                                       int source) override;
+    bool hasValuesForPath(const QString& fullPath) override;
     void obtainMetaDataForPath(const QString& fullPath, bool geolocation) override;
     void retrieveAndStoreAllTagsForPath(const QString& fullPath) override;
 

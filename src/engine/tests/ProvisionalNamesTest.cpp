@@ -3,7 +3,9 @@
 #include "actions/classic/ActionList.h"
 #include "actions/classic/BaseAction.h"
 #include "actions/classic/ClassicActions.h"
+#include "engine/AddFileSortingDataStage.h"
 #include "engine/ComputeProvisionalNamesStage.h"
+#include "store/FileMetadataSource.h"
 #include "engine/ProgressInfo.h"
 #include "core/QVStringUtilities.h"
 #include "engine/ReadItemsIntoDatabaseStage.h"
@@ -22,6 +24,7 @@ public:
     QString actionName() const override { return u"Test rank"_s; }
     bool requiresSorting() override { return true; }
     bool shouldUseGlobalSorting() override { return getParamInt(u"global"_s, 0) != 0; }
+    int getSortingMode() override { return getParamInt(u"mode"_s, 0); }
     QString processNameWithPathWithInputContext(const QString& fragment, const QString&,
                                                 InputContext& input) override
     {
@@ -59,6 +62,28 @@ public:
             input.fileMo->setPassedFilter(fragment.contains(u"keep"_s));
         return fragment;
     }
+};
+
+// Metadata reading switched on, with no file holding any: notes every path it is asked to read.
+class CountingMetadata final : public FileMetadataSource {
+public:
+    QStringList requested;
+    bool shouldRetrieveEXIFInformation() override { return true; }
+    bool boolValueExistsAndIsTrueWithFullPath(const QString&, const QString&, int) override { return false; }
+    void storeWithFullPathBoolValue(const QString&, int, const QString&, bool) override {}
+    qint64 getOstrelIntegerValueWithFullPath(const QString&, const QString&, int) override { return -1; }
+    void storeWithFullPathValue(const QString&, int, const QString&, qint64) override {}
+    std::optional<QString> getPreferredStringValueWithFullPath(const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> getStringValueWithFullPath(const QString&, const QString&, int) override
+    {
+        return std::nullopt;
+    }
+    bool hasValuesForPath(const QString&) override { return false; }
+    void obtainMetaDataForPath(const QString& path, bool) override { requested << path; }
+    void retrieveAndStoreAllTagsForPath(const QString&) override {}
 };
 
 template <class T> ActionList::Factory factory()
@@ -167,6 +192,29 @@ TEST_F(ProvisionalNamesTest, StepsWithoutOrderShareOnePass)
     EXPECT_TRUE(record->sourceNameChangeScript().isNull());
     EXPECT_TRUE(record->resultNameChangeScript().isNull());
     EXPECT_TRUE(record->changeScriptSequence().isNull());
+}
+
+// With metadata reading on, shooting dates are read for an order that compares them, not for every
+// file of every run.
+TEST_F(ProvisionalNamesTest, ShootingDatesAreReadOnlyForAnOrderThatComparesThem)
+{
+    auto metadata = std::make_shared<CountingMetadata>();
+    FileMetadataSource::install(metadata);
+    readItems({tree.file(u"a.jpg"_s), tree.file(u"b.jpg"_s)});
+    steps({{u"Add to end"_s, {{u"string"_s, u"_a"_s}}}});
+    AddFileSortingDataStage sorting;
+    ASSERT_TRUE(run(sorting));
+    ASSERT_TRUE(compute());
+    EXPECT_TRUE(metadata->requested.isEmpty()) << metadata->requested.join(u' ').toStdString();
+
+    steps({{u"Test rank"_s, {{u"global"_s, 1}, {u"mode"_s, 8}}}});
+    ASSERT_TRUE(compute());
+    metadata->requested.sort();
+    EXPECT_EQ(metadata->requested, (QStringList{tree.path(u"a.jpg"_s), tree.path(u"b.jpg"_s)}));
+    auto record = file(tree.path(u"a.jpg"_s));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->exif(), FileMO::kDistantPast);
+    FileMetadataSource::install(nullptr);
 }
 
 TEST_F(ProvisionalNamesTest, AnEmptyListLeavesEveryNameAsItIs)

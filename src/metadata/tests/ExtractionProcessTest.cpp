@@ -93,15 +93,15 @@ TEST_F(ExtractionProcessTest, ChildIsStartedWithTheProtocolsArgumentsAndEnvironm
     EXPECT_EQ(fake(path, "Library"), tree.path(u"bundle/lib"_s));
 }
 
-TEST_F(ExtractionProcessTest, OnlySupportedExtensionsAreSentAndEveryPathOnlyOnce)
+TEST_F(ExtractionProcessTest, OnlySupportedExtensionsAreSentAndGetAnEntryAndEveryPathOnlyOnce)
 {
     const QString jpg = request(u"photo.Jpg"_s);
     const QString pid = fake(jpg, "Pid").value_or(QString());
     for (const QString& name : {u"photo"_s, u"notes.txt"_s, u".jpg"_s}) {
         SCOPED_TRACE(name.toStdString());
         const QString path = request(name);
-        EXPECT_TRUE(
-            storage.boolValueExistsAndIsTrueWithFullPath(path, u"retrieved"_s, MetadataSource::bookkeeping));
+        // Never sent, so not even a mark: a type without metadata costs the cache nothing.
+        EXPECT_FALSE(storage.hasValuesWithFullPath(path));
         EXPECT_EQ(fake(path, "Path"), std::nullopt);
     }
     storage.storeWithFullPathString(jpg, MetadataSource::other, u"Path"_s, u"untouched"_s);
