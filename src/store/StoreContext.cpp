@@ -196,7 +196,21 @@ void StoreContext::noteChanged(ManagedObject& object, int index)
         (*pending.values)[size_t(index)] = (*object.m_values)[size_t(index)];
         object.m_values = pending.values;
     }
+    const bool fresh = pending.dirty == 0 && !pending.inserted;
     pending.dirty |= quint64(1) << index;
+    if (object.entityDescription().table() != StoreTable::Node)
+        return;
+    // A record that just became unsaved is found through its values as they are now; a later write of
+    // its path or parent adds the new value.
+    const std::vector<StoredValue>& values = *pending.values;
+    if (fresh || index == NodeAttr::fullPath) {
+        if (const auto* path = std::get_if<QString>(&values[NodeAttr::fullPath]))
+            m_pendingByPath.emplace(qHash(foldedPathText(*path)), object.m_id);
+    }
+    if (fresh || index == NodeAttr::parent) {
+        if (const auto* parent = std::get_if<qint64>(&values[NodeAttr::parent]))
+            m_pendingByParent.emplace(*parent, object.m_id);
+    }
 }
 
 bool StoreContext::hasPendingChanges(const ManagedObject& object) const
@@ -383,6 +397,8 @@ Result<void> StoreContext::save()
 void StoreContext::forgetPending()
 {
     ++m_pendingEpoch;
+    m_pendingByPath.clear();
+    m_pendingByParent.clear();
     for (int t = 0; t < kStoreTableCount; ++t) {
         m_pending[size_t(t)].clear();
         m_deletedRoots[size_t(t)].clear();
@@ -483,13 +499,34 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
     }
     const bool savedHits = !hits.empty();
     bool unsavedHits = false;
-    for (const auto& [id, record] : pending) {
+    auto considerUnsaved = [&](qint64 id, const Pending& record) {
         if (!entity.includes(record.entity) || containsSorted(deleted, id))
-            continue;
+            return;
         if (matcher.value().matches(ValuesSource(*record.values))) {
             hits.push_back(Hit{id, record.entity, -1, record.values.get()});
             unsavedHits = true;
         }
+    };
+    if (indexed && table == StoreTable::Node) {
+        std::vector<qint64> ids;
+        if (const auto& path = matcher.value().requiredPath()) {
+            const auto [begin, end] = m_pendingByPath.equal_range(qHash(foldedPathText(*path)));
+            for (auto it = begin; it != end; ++it)
+                ids.push_back(it->second);
+        } else {
+            const auto [begin, end] = m_pendingByParent.equal_range(*matcher.value().requiredParent());
+            for (auto it = begin; it != end; ++it)
+                ids.push_back(it->second);
+        }
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        for (qint64 id : ids) {
+            if (const auto found = pending.find(id); found != pending.end())
+                considerUnsaved(id, found->second);
+        }
+    } else {
+        for (const auto& [id, record] : pending)
+            considerUnsaved(id, record);
     }
     if (!order.isEmpty() || !data.rowsAscendById() || (savedHits && unsavedHits)) {
         std::sort(hits.begin(), hits.end(), [&](const Hit& a, const Hit& b) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -170,6 +171,10 @@ private:
     std::array<std::vector<qint64>, kStoreTableCount> m_deletedRoots;
     std::vector<std::vector<qint64>> m_deletedClosure; // per table, sorted
     quint64 m_pendingEpoch = 1; // grows whenever the unsaved changes are dropped
+    // Unsaved nodes by folded full path and by parent, for look-ups while many records are unsaved;
+    // an entry may be stale (the value changed again), so users check each record.
+    std::unordered_multimap<size_t, qint64> m_pendingByPath;
+    std::unordered_multimap<qint64, qint64> m_pendingByParent;
 };
 
 template <class T>
