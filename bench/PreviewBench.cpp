@@ -128,7 +128,7 @@ struct ChildRun {
 };
 
 // Runs the program with its folders in `home` and its output thrown away.
-ChildRun runPreview(const QString& home, const QString& list, const QString& tree, bool subfolders = true)
+ChildRun runPreview(const QString& home, const QString& list, const QString& tree)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
@@ -146,7 +146,7 @@ ChildRun runPreview(const QString& home, const QString& list, const QString& tre
 
     std::vector<QByteArray> argumentBytes{QByteArray(CORVANTIS_BINARY),
                                           "preview",
-                                          subfolders ? "--subfolders" : "--no-subfolders",
+                                          "--subfolders",
                                           "--actions",
                                           QFile::encodeName(list),
                                           QFile::encodeName(tree)};
@@ -248,7 +248,7 @@ int main(int argc, char** argv)
                                                  {u"composite actions array"_s, QVariantList(1000, step)}});
     ChildRun steps;
     for (int i = 0; i < kRepeats; ++i) {
-        const ChildRun run = runPreview(scratch.filePath(u"steps-home%1"_s.arg(i)), longList, small, false);
+        const ChildRun run = runPreview(scratch.filePath(u"steps-home%1"_s.arg(i)), longList, small);
         if (run.seconds < 0 || run.status > 1) {
             std::fprintf(stderr, "corvantis preview of many steps failed (status %d)\n", run.status);
             return 1;
