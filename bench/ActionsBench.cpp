@@ -9,6 +9,8 @@
 #include "actions/classic/CompositeActionBackend.h"
 #include "core/QVStringUtilities.h"
 
+#include "BenchNames.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -18,30 +20,14 @@
 #include <vector>
 
 using namespace corvantis;
+using corvantis::bench::makeNames;
+using corvantis::bench::secondsFor;
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int kNames = 100'000;
 constexpr double kTargetSeconds = 0.5;
-
-template <typename F> double secondsFor(F&& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::vector<QString> makeNames()
-{
-    static const QString stems[] = {u"IMG_"_s, u"holiday photo "_s, u"Café_menu_"_s, u"scan-"_s, u"DSC"_s};
-    static const QString extensions[] = {u".jpg"_s, u".JPG"_s, u".pdf"_s, u".tar.gz"_s, QString()};
-    std::vector<QString> names;
-    names.reserve(kNames);
-    for (int i = 0; i < kNames; ++i)
-        names.push_back(stems[i % 5] + QString::number(i).rightJustified(5, u'0') + extensions[(i / 5) % 5]);
-    return names;
-}
 
 QVariantMap insertionList()
 {
@@ -74,7 +60,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     ActionList& registry = ActionList::sharedActionList();
     registerClassicActions(registry);
-    const std::vector<QString> originals = makeNames();
+    const std::vector<QString> originals = makeNames(kNames);
 
     // Bare loop: the same kind of new names from plain string operations, no framework.
     std::vector<QString> bare = originals;

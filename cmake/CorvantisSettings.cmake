@@ -18,11 +18,21 @@ target_compile_definitions(corvantis_settings INTERFACE
 target_include_directories(corvantis_settings INTERFACE "${PROJECT_SOURCE_DIR}/src")
 
 # corvantis_add_test(<name> SOURCES ... LIBRARIES ...): one GoogleTest executable run by ctest.
+# corvantis_add_widget_test takes the same arguments and runs its tests in a QApplication.
 function(corvantis_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE corvantis_settings corvantis_test_support ${ARG_LIBRARIES}
+  if(ARG_WIDGETS)
+    set(main corvantis_widget_test_main)
+  else()
+    set(main corvantis_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE corvantis_settings ${main} corvantis_test_support ${ARG_LIBRARIES}
     GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CORVANTIS_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+endfunction()
+
+function(corvantis_add_widget_test name)
+  corvantis_add_test(${name} WIDGETS ${ARGN})
 endfunction()

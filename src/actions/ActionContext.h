@@ -43,6 +43,9 @@ struct OutputContext {
     std::optional<FilterScript> filterChangeScript;
     // "regex1" to "regex6": the capture texts of a regular-expression action.
     std::optional<std::array<QString, kRegexColumnCount>> regex;
+    // Why the step could not do its work for this file (a pattern that ran out of time, data that
+    // could not be read); the step then leaves the name as it was. Empty when nothing went wrong.
+    QString problem;
 
     // Empties the context for the next file while keeping the scripts' storage.
     void clear()
@@ -52,6 +55,7 @@ struct OutputContext {
         resultNameChangeScript.clear();
         filterChangeScript.reset();
         regex.reset();
+        problem.clear();
     }
 };
 

@@ -53,6 +53,9 @@ public:
     [[nodiscard]] virtual bool isAdvancedOptions() const { return false; }
     [[nodiscard]] virtual bool shouldUseGlobalSorting() { return false; }
     [[nodiscard]] virtual bool requiresSorting() { return false; }
+    // What went wrong when the parameters were taken in, such as a list file that did not load, in
+    // words for the user; empty when nothing did. The step then leaves names as they are.
+    [[nodiscard]] virtual QString parameterProblem() const { return {}; }
 };
 
 // The interactive side: what the main window asks of the step it shows. Main thread only.

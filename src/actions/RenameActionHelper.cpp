@@ -267,8 +267,9 @@ QString RenameActionHelper::insertIntoInFrontOfExistingText(const std::optional<
     const std::optional<TextRange> found = findOccurrenceIn(name, search, mode, mask);
     if (!found)
         return name;
-    markInsertion(found->location, insertion->size(), context);
-    return RenameActionHelper::stringByInserting(name, found->location, *insertion);
+    const qint64 index = insertionIndexInFrontOf(name, *found);
+    markInsertion(index, insertion->size(), context);
+    return RenameActionHelper::stringByInserting(name, index, *insertion);
 }
 
 QString RenameActionHelper::insertIntoAfterExistingText(const std::optional<QString>& insertion,
@@ -280,18 +281,30 @@ QString RenameActionHelper::insertIntoAfterExistingText(const std::optional<QStr
     const std::optional<TextRange> found = findOccurrenceIn(name, search, mode, mask);
     if (!found)
         return name;
-    const qint64 index = found->location + found->length;
+    const qint64 index = insertionIndexAfter(name, *found);
     markInsertion(index, insertion->size(), context);
     return RenameActionHelper::stringByInserting(name, index, *insertion);
 }
 
-std::optional<qint64> RenameActionHelper::insertionIndexForPosition(qint64 nameLength, qint64 position,
+std::optional<qint64> RenameActionHelper::insertionIndexForPosition(const QString& name, qint64 position,
                                                                     qint64 fromEnd)
 {
     // A negative position counts as beyond any name.
-    if (position < 0 || position > nameLength)
+    if (position < 0 || position > name.size())
         return std::nullopt;
-    return fromEnd == 0 ? position : nameLength - position;
+    if (fromEnd == 0)
+        return composedCharacterBoundary(name, position, false);
+    return composedCharacterBoundary(name, name.size() - position, true);
+}
+
+qint64 RenameActionHelper::insertionIndexInFrontOf(const QString& name, const TextRange& occurrence)
+{
+    return composedCharacterBoundary(name, occurrence.location, true);
+}
+
+qint64 RenameActionHelper::insertionIndexAfter(const QString& name, const TextRange& occurrence)
+{
+    return composedCharacterBoundary(name, occurrence.location + occurrence.length, false);
 }
 
 QString RenameActionHelper::insertIntoAtPosition(const std::optional<QString>& insertion, const QString& name,
@@ -313,7 +326,7 @@ QString RenameActionHelper::insertAtPosition(const std::optional<QString>& inser
 {
     if (!insertion)
         return name;
-    const std::optional<qint64> index = insertionIndexForPosition(name.size(), position, fromEnd);
+    const std::optional<qint64> index = insertionIndexForPosition(name, position, fromEnd);
     if (!index)
         return name;
     addRangeToResultNameChangeScriptInContext(*index, insertion->size(), context);

@@ -100,9 +100,15 @@ public:
     // `name` with `insertion` at `index`.
     [[nodiscard]] static QString stringByInserting(const QString& name, qint64 index,
                                                    const QString& insertion);
-    // Where `insertIntoAtPosition` would insert, or none.
-    [[nodiscard]] static std::optional<qint64> insertionIndexForPosition(qint64 nameLength, qint64 position,
+    // Where `insertIntoAtPosition` would insert, or none. A position counts UTF-16 code units; one that
+    // falls inside a composed character sequence moves on past it, away from where it is counted from.
+    // Every action that inserts at a position comes through here.
+    [[nodiscard]] static std::optional<qint64> insertionIndexForPosition(const QString& name, qint64 position,
                                                                          qint64 fromEnd);
+    // Where text goes in front of, or after, an occurrence: never between a base character and its
+    // marks, so in front of the whole sequence the occurrence starts in, after the one it ends in.
+    [[nodiscard]] static qint64 insertionIndexInFrontOf(const QString& name, const TextRange& occurrence);
+    [[nodiscard]] static qint64 insertionIndexAfter(const QString& name, const TextRange& occurrence);
 
     // Description phrases.
     [[nodiscard]] static QString descriptionForPosition(qint64 position, qint64 fromEnd);

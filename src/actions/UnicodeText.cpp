@@ -123,9 +123,67 @@ QStringList decomposeIntoStringArray(const QString& text)
     return characters;
 }
 
+std::vector<qsizetype> characterBoundaries(const QString& text)
+{
+    std::vector<qsizetype> boundaries;
+    boundaries.reserve(std::size_t(text.size()) + 1);
+    // Below U+0300 only a carriage return before a line feed joins its neighbour: every other code unit
+    // is a character of its own, which spares the break iterator for nearly every name.
+    bool simple = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (unit >= kFirstCodeUnitNeedingComposition || (unit == u'\r' && i + 1 < text.size())) {
+            simple = false;
+            break;
+        }
+    }
+    if (simple) {
+        for (qsizetype i = 0; i <= text.size(); ++i)
+            boundaries.push_back(i);
+        return boundaries;
+    }
+    forEachComposedCharacter(text, [&](qsizetype start, qsizetype) {
+        boundaries.push_back(start);
+        return true;
+    });
+    boundaries.push_back(text.size());
+    return boundaries;
+}
+
+QString caseFolded(QStringView text)
+{
+    bool ascii = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return text.toString().toLower();
+    icu::UnicodeString folded(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    folded.foldCase(U_FOLD_CASE_DEFAULT);
+    return fromIcu(folded);
+}
+
 QString firstComposedCharacter(const QString& text)
 {
     return text.left(composedCharacterLengthAt(text, 0));
+}
+
+qsizetype composedCharacterBoundary(const QString& text, qsizetype position, bool backward)
+{
+    if (position <= 0 || position >= text.size() || triviallyComposed(text))
+        return position;
+    qsizetype boundary = position;
+    forEachComposedCharacter(text, [&](qsizetype start, qsizetype length) {
+        if (start + length <= position)
+            return true;
+        if (start < position)
+            boundary = backward ? start : start + length;
+        return false;
+    });
+    return boundary;
 }
 
 qsizetype composedCharacterLengthAt(const QString& text, qsizetype position)

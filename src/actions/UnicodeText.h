@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace corvantis {
 
 // Unicode algorithms whose results the actions depend on. They go through ICU, so positions and
@@ -20,8 +22,20 @@ namespace corvantis {
 // The first composed character sequence, or the empty string for an empty text.
 [[nodiscard]] QString firstComposedCharacter(const QString& text);
 
+// `position` when it lies between two composed character sequences (or at either end); otherwise the end
+// of the sequence it falls into, or its start when `backward`. Text put there never separates a base
+// character from its marks nor the halves of a surrogate pair.
+[[nodiscard]] qsizetype composedCharacterBoundary(const QString& text, qsizetype position, bool backward);
+
 // Length in UTF-16 code units of the composed character sequence that starts at `position`.
 [[nodiscard]] qsizetype composedCharacterLengthAt(const QString& text, qsizetype position);
+
+// Where each user-perceived character (extended grapheme cluster) starts, in UTF-16 code units, followed
+// by the text's length: n characters give n + 1 offsets, an empty text the single offset 0.
+[[nodiscard]] std::vector<qsizetype> characterBoundaries(const QString& text);
+
+// ICU's full case folding (default rules), for comparisons that ignore case ("ß" folds to "ss").
+[[nodiscard]] QString caseFolded(QStringView text);
 
 // Full case mappings of the root locale, independent of the user's language ("ß" upper-cases to "SS").
 [[nodiscard]] QString upperCased(const QString& text);

@@ -2,12 +2,17 @@
 
 #include "actions/FlatParameterList.h"
 #include "actions/classic/ActionList.h"
+#include "actions/UnicodeText.h"
 #include "actions/classic/ClassicActions.h"
+#include "actions/classic/CompositeActionBackend.h"
+#include "actions/modern/ModernActions.h"
+#include "actions/modern/ModernTextActions.h"
 #include "core/DebugLog.h"
 #include "engine/EngineSnapshot.h"
 #include "engine/FilterManager.h"
 #include "engine/GlobalSettings.h"
 #include "engine/HeadlessEngineHost.h"
+#include "engine/ItemRenamer.h"
 #include "store/MetadataCacheFileSource.h"
 #include "engine/ProgressInfo.h"
 #include "engine/RenameEngine.h"
@@ -17,9 +22,12 @@
 #include "platform/DisplayName.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "processing/ProcessingActions.h"
+#include "toolkit/commons/StringHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <sys/stat.h>
@@ -57,6 +65,36 @@ constexpr SettingOption kSettingOptions[] = {
     {"--no-accurate-folder-size", "accurateFolderSize", 0},
 };
 
+// What an active step found wrong when it took its parameters, as the engine's step will find it.
+QString parameterProblemOf(const FlatParameterListStep& step, const ActionList& registry)
+{
+    FlatParameterListReport report;
+    const std::unique_ptr<Action> action =
+        makeStepForFlatListEntry(step, registry.newActionBackendForName(step.actionName), registry, report);
+    return action && action->isActive() ? action->parameterProblem() : QString();
+}
+
+// Where the rename would refuse an item its new name; empty when it will try. The same reasons as the
+// renamer's: the name itself, a symbolic link, or a name that an item outside the batch already has.
+// An item of the batch that gets a new name frees its own: the rename orders those.
+QString refusalOf(const QString& fullPath, const QString& newName, const QSet<QString>& renamedPaths)
+{
+    if (QString reason = ItemRenamer::reasonAgainstNewName(newName); !reason.isEmpty())
+        return reason;
+    struct ::stat own {};
+    if (::lstat(QFile::encodeName(fullPath).constData(), &own) != 0)
+        return {};
+    if (S_ISLNK(own.st_mode))
+        return ItemRenamer::symbolicLinkReasonText();
+    const QString target =
+        fullPath.left(fullPath.lastIndexOf(u'/')) + u'/' + fileSystemNameFromDisplayName(newName);
+    struct ::stat other {};
+    if (::lstat(QFile::encodeName(target).constData(), &other) == 0 &&
+        !(other.st_dev == own.st_dev && other.st_ino == own.st_ino) && !renamedPaths.contains(target))
+        return ItemRenamer::alreadyExistsReasonText();
+    return {};
+}
+
 } // namespace
 
 PreviewCommand::PreviewCommand(QList<QByteArray> arguments, std::FILE* out, std::FILE* err)
@@ -91,7 +129,8 @@ QString PreviewCommand::helpText()
         "\n"
         "Reads the files and folders at PATH, applies the action list in FILE (a property list holding\n"
         "a flat parameter list) and prints one line per selected item: its path, a tab, and its new name\n"
-        "as it will be on disk. Tabs, line feeds and backslashes are written as \\t, \\n and \\\\.\n"
+        "as it will be on disk. Control characters and backslashes are written escaped (\\t, \\n, \\r,\n"
+        "\\\\ and \\xHH).\n"
         "Counts and problems go to standard error. Nothing is renamed.\n"
         "\n");
     const QString exitStatus = QStringLiteral(
@@ -117,21 +156,7 @@ QString PreviewCommand::settingsOptionsHelpText()
 
 QString PreviewCommand::escaped(const QString& text)
 {
-    if (!text.contains(u'\\') && !text.contains(u'\t') && !text.contains(u'\n'))
-        return text;
-    QString result;
-    result.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (c == u'\\')
-            result += u"\\\\";
-        else if (c == u'\t')
-            result += u"\\t";
-        else if (c == u'\n')
-            result += u"\\n";
-        else
-            result += c;
-    }
-    return result;
+    return escapedControlCharacters(text);
 }
 
 void PreviewCommand::write(std::FILE* stream, const QString& text)
@@ -142,7 +167,8 @@ void PreviewCommand::write(std::FILE* stream, const QString& text)
 
 void PreviewCommand::error(const QString& message)
 {
-    write(m_err, u"corvantis: "_s + message + u'\n');
+    // Messages quote paths and names: they are escaped like the printed names.
+    write(m_err, u"corvantis: "_s + escaped(message) + u'\n');
 }
 
 int PreviewCommand::parse(Options& options)
@@ -280,6 +306,10 @@ int PreviewCommand::runWith(const Options& options)
 
     ActionList& registry = ActionList::sharedActionList();
     registerClassicActions(registry);
+    registerProcessingActions(registry);
+    registerModernActions(registry);
+    registerModernTextActions(registry);
+    installEnglishLinguisticProcessingHelper();
     int malformed = 0;
     const auto steps = FlatParameterList::steps(flatList.value(), &malformed);
     for (qsizetype index = 0; index < qsizetype(steps.size()); ++index) {
@@ -291,7 +321,16 @@ int PreviewCommand::runWith(const Options& options)
         } else if (!registry.canCreateActionForName(name)) {
             error(u"warning: "_s + step + u" is not available in this version; it is skipped"_s);
             problems = true;
+        } else if (const QString problem = parameterProblemOf(steps[size_t(index)], registry);
+                   !problem.isEmpty()) {
+            // A list file that did not load, say: the step leaves every name as it is.
+            error(u"warning: "_s + step + u": "_s + problem);
+            problems = true;
         }
+    }
+    for (const QString& problem : advancedOptionsPlacementProblems(flatList.value())) {
+        error(u"warning: "_s + problem);
+        problems = true;
     }
     if (malformed > 0) {
         error(u"warning: "_s + QString::number(malformed) +
@@ -369,8 +408,15 @@ bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host
                                 {SortDescriptor::by(u"manualOrder"_s)});
     QByteArray buffer;
     buffer.reserve(kOutputBufferSize + 4096);
-    auto printed =
-        mainContext.fetchTexts(selected, {u"fullPath"_s, u"finalName"_s}, [&](const QStringList& values) {
+    // The items that get a new name, to be checked against what the rename refuses once all are known.
+    std::vector<std::pair<QString, QString>> renamed;
+    QSet<QString> renamedPaths;
+    auto printed = mainContext.fetchTexts(
+        selected, {u"fullPath"_s, u"finalName"_s, u"name"_s}, [&](const QStringList& values) {
+            if (composedForm(values[1]) != composedForm(values[2])) {
+                renamed.emplace_back(values[0], values[1]);
+                renamedPaths.insert(values[0]);
+            }
             buffer += escaped(values[0]).toUtf8();
             buffer += '\t';
             buffer += escaped(fileSystemNameFromDisplayName(values[1])).toUtf8();
@@ -383,6 +429,20 @@ bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host
     std::fwrite(buffer.constData(), 1, size_t(buffer.size()), m_out);
     if (!printed) {
         error(u"cannot read the new names: "_s + printed.error().describe());
+        problems = true;
+    }
+
+    // The preview promises only what the rename will do.
+    int refused = 0;
+    for (const auto& [path, newName] : renamed) {
+        if (const QString reason = refusalOf(path, newName, renamedPaths); !reason.isEmpty()) {
+            error(u"will not be renamed: "_s + reason + u" ("_s + path + u')');
+            ++refused;
+        }
+    }
+    if (refused > 0) {
+        error(QString::number(refused) + (refused == 1 ? u" item"_s : u" items"_s) +
+              u" of those to be renamed will not be"_s);
         problems = true;
     }
 

@@ -46,7 +46,8 @@ public:
     [[nodiscard]] static QString helpText();
     // The options every command that starts with a preview takes, for the help texts.
     [[nodiscard]] static QString settingsOptionsHelpText();
-    // Writes tabs, line feeds and backslashes as \t, \n and \\, so every item stays on one line.
+    // Writes control characters and backslashes escaped (\t, \n, \r, \\, \xHH), so every item stays on
+    // one line and no name can steer the terminal.
     [[nodiscard]] static QString escaped(const QString& text);
 
 protected:

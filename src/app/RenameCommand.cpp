@@ -45,19 +45,21 @@ public:
 
     ConfirmationChoice confirmRename(const QVariantMap& info) override
     {
-        return confirm(u"Rename "_s + info.value(u"fullPath"_s).toString() + u" to \""_s +
-                       info.value(u"newName"_s).toString() + u"\"?"_s);
+        return confirm(u"Rename "_s + PreviewCommand::escaped(info.value(u"fullPath"_s).toString()) +
+                       u" to \""_s + PreviewCommand::escaped(info.value(u"newName"_s).toString()) + u"\"?"_s);
     }
 
     ConfirmationChoice confirmSwap(const QVariantMap& info) override
     {
-        return confirm(u"Swap the names of "_s + info.value(u"fullPathFirst"_s).toString() + u" and "_s +
-                       info.value(u"fullPathSecond"_s).toString() + u"?"_s);
+        return confirm(u"Swap the names of "_s +
+                       PreviewCommand::escaped(info.value(u"fullPathFirst"_s).toString()) + u" and "_s +
+                       PreviewCommand::escaped(info.value(u"fullPathSecond"_s).toString()) + u"?"_s);
     }
 
     ConfirmationChoice confirmNameCycle(const QVariantMap& info) override
     {
-        return confirm(u"Rename the ring of names that begins at "_s + info.value(u"fullPath"_s).toString() +
+        return confirm(u"Rename the ring of names that begins at "_s +
+                       PreviewCommand::escaped(info.value(u"fullPath"_s).toString()) +
                        u" through a temporary name?"_s);
     }
 
@@ -213,8 +215,9 @@ QString RenameCommand::helpText()
         "\n"
         "Reads the files and folders at PATH, applies the action list in FILE (a property list holding\n"
         "a flat parameter list) and renames them. Prints one line per item renamed: its old path, a tab,\n"
-        "and its new name as it is on disk. Tabs, line feeds and backslashes are written as \\t, \\n and\n"
-        "\\\\. Counts and problems go to standard error. No existing file is ever replaced.\n"
+        "and its new name as it is on disk. Control characters and backslashes are written escaped (\\t,\n"
+        "\\n, \\r, \\\\ and \\xHH). Counts and problems go to standard error. No existing file is ever\n"
+        "replaced.\n"
         "\n"
         "How the questions of a rename are answered (one of them is needed when standard input is not a\n"
         "terminal; without one the run asks on the terminal):\n"

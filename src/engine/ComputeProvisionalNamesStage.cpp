@@ -12,6 +12,7 @@
 #include "engine/FilterManager.h"
 #include "core/QVStringUtilities.h"
 #include "store/RecordBatches.h"
+#include "engine/ItemRenamer.h"
 #include "engine/RenameEngine.h"
 #include "engine/RenameEngineUtilities.h"
 #include "store/StageFlagCounter.h"
@@ -285,6 +286,15 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
     if (applies) {
         OutputContext output =
             processAndReturnOutputContextFor(file.fullPath(), currentName, action, pass.rank, &file);
+        // Names are stored as UTF-8, where half a surrogate pair would silently become a "?": such a
+        // result is refused here, with the renamer's reason, and the step leaves the name as it was.
+        if (!output.newName.isValidUtf16()) {
+            addErrorWithTitle(localized("Could not change a file name"),
+                              ItemRenamer::reasonAgainstNewName(output.newName), file.fullPath());
+            output.newName = currentName;
+            output.sourceNameChangeScript.clear();
+            output.resultNameChangeScript.clear();
+        }
         newName = output.newName;
         if (m_keepChangeScripts) {
             appendChangeScriptStep(sourceScripts, currentName, output.sourceNameChangeScript);
@@ -299,6 +309,8 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
         } else if (first) {
             clearChangeScripts(file);
         }
+        if (!output.problem.isEmpty())
+            addErrorWithTitle(action.actionName(), output.problem, file.fullPath());
         if (output.regex) {
             for (int column = 1; column <= OutputContext::kRegexColumnCount; ++column)
                 file.setRegex(column, (*output.regex)[size_t(column - 1)]);

@@ -3,14 +3,15 @@
 #include "engine/GlobalSettings.h"
 
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <optional>
 
 namespace corvantis {
 
-// What a run reads of the action list's advanced-options step. Each field holds the step's default
-// until the processing options fill it.
+// What a run reads of the action list's advanced-options step, each field at the step's default until
+// read from a stored step.
 struct AdvancedOptionsSettings {
     bool isActive = false;
     bool isCustomConflictResolutionActive = false;
@@ -23,6 +24,10 @@ struct AdvancedOptionsSettings {
     bool pairingActive = false;
     QString pairingIncomingPairs = QStringLiteral("jpg, jpeg");
     QString pairingOutgoingPairs = QStringLiteral("cr2, cr3, nef");
+    // The custom shooting-date order, [{"active", "priority", "hidden"}, ...] in priority order; empty
+    // for the built-in order. 0 camera time, 1 the current location's time.
+    QVariantList priorityOrder;
+    int timezoneBehaviour = 0;
     // The step's stored parameters, for the helpers that read more of them.
     QVariantMap parameters;
 };
@@ -42,8 +47,8 @@ struct EngineSnapshot {
     // change scripts leave them out.
     bool keepsChangeScripts = true;
 
-    // The advanced-options step of a stored action list. The processing options are not built yet,
-    // so no list has one and the answer is none.
+    // The advanced-options step of a stored action list: the first step of that name, read as the step
+    // reads its parameters (damaged values repaired); none when the list has no such step.
     [[nodiscard]] static std::optional<AdvancedOptionsSettings>
     advancedOptionsAction(const QVariantMap& flatParameterList);
 };

@@ -21,6 +21,9 @@ public:
     // The parameters merged over the defaults.
     explicit GlobalSettings(const QVariantMap& parameters);
 
+    // Exactly these parameters, without the defaults: an absent key reads as each accessor's own
+    // fallback, which for some keys differs from the default a new set of settings gets.
+    [[nodiscard]] static GlobalSettings exactly(const QVariantMap& parameters);
     // The parameters stored in the user defaults, merged over the defaults.
     [[nodiscard]] static GlobalSettings fromUserDefaults(const UserDefaults& defaults);
     // The default parameters (those the engine reads among them).
@@ -46,6 +49,24 @@ public:
     [[nodiscard]] bool automaticSorting() const;
     // "renameMode"; 2 when missing.
     [[nodiscard]] int getRenameMode() const;
+
+    [[nodiscard]] bool shouldShowQuickLookThumbnail() const;
+    [[nodiscard]] bool shouldContinueAfterRename() const;
+    [[nodiscard]] bool shouldQuitAfterRename() const;
+    // "showSummary" is 1.
+    [[nodiscard]] bool shouldShowSummary() const;
+    [[nodiscard]] bool showIntermediateResultsColumn() const;
+    [[nodiscard]] bool shouldShowPath() const;
+    [[nodiscard]] bool shouldShowCurrentName() const;
+    [[nodiscard]] bool shouldShowSidebar() const;
+    [[nodiscard]] bool shouldCreateSilentDroplets() const;
+    [[nodiscard]] bool shouldPreventDropletEditing() const;
+    // The folder of the last open panel; empty when none is stored.
+    [[nodiscard]] QString lastAddDirectory() const;
+    // Stored interface state that nothing reads.
+    [[nodiscard]] int getPreviewPaneWidthAsInt() const;
+    [[nodiscard]] int getPreviewModeAsInt() const;
+    [[nodiscard]] static int getPreviewActive() { return 1; }
 
     // The global defaults of conflict resolution.
     [[nodiscard]] int conflictResolutionScheme() const;

@@ -5,6 +5,7 @@
 #include "engine/ProcessingPipeline.h"
 #include "store/StoreContext.h"
 #include "store/StoreStack.h"
+#include "toolkit/commons/StringHelpers.h"
 
 #include <cstdio>
 
@@ -40,9 +41,10 @@ ConfirmationChoice HeadlessEngineHost::answer()
 
 namespace {
 
+// One line, whatever the message and the path hold: a file name cannot steer the terminal.
 QString problemLine(const QString& title, const QString& message, const QString& path)
 {
-    return title + u": "_s + message + u" ("_s + path + u")"_s;
+    return escapedControlCharacters(title + u": "_s + message + u" ("_s + path + u")"_s);
 }
 
 std::shared_ptr<EngineControl> engineControl(StoreStack* stack)

@@ -214,6 +214,20 @@ ItemRenamer::Folder* ItemRenamer::folderAt(const QString& folderPath)
     return m_folder.get();
 }
 
+QString ItemRenamer::symbolicLinkReasonText()
+{
+    return tr(
+        "This file is a symbolic link and for safety reasons, Corvantis will not rename symbolic links.");
+}
+
+QString ItemRenamer::reasonAgainstNewName(const QString& newName)
+{
+    // A lone surrogate has no UTF-8 form: the name on disk would hold a "?" in its place.
+    if (!newName.isValidUtf16())
+        return tr("The new file name holds a broken character (an unpaired UTF-16 surrogate).");
+    return reasonAgainstNewName(onDisk(newName));
+}
+
 QString ItemRenamer::reasonAgainstNewName(const QByteArray& fileSystemName)
 {
     if (fileSystemName.isEmpty())
@@ -224,7 +238,7 @@ QString ItemRenamer::reasonAgainstNewName(const QByteArray& fileSystemName)
         return tr("The new file name contains a null character, which file names cannot hold.");
     if (fileSystemName.startsWith('.'))
         return tr("The new file name begins with a '.' character, which would make the file invisible in the "
-                  "Finder.");
+                  "file manager.");
     if (fileSystemName.size() > kMaximumNameBytes)
         return tr("The new file name is longer than the 255 bytes a file name can hold.");
     return {};
@@ -239,8 +253,7 @@ bool ItemRenamer::checkItem(Folder& folder, const QByteArray& name)
         return false;
     }
     if (S_ISLNK(status.st_mode)) {
-        m_failureReasonString = tr(
-            "This file is a symbolic link and for safety reasons, Corvantis will not rename symbolic links.");
+        m_failureReasonString = symbolicLinkReasonText();
         return false;
     }
     return true;
@@ -433,6 +446,8 @@ bool ItemRenamer::renameCurrentName(const QString& currentName, const QString& f
     Folder* folder = folderAt(folderPath);
     if (!folder || !checkItem(*folder, from))
         return false;
+    if (!newName.isValidUtf16())
+        return failWith(reasonAgainstNewName(newName));
     if (!renameSingle(*folder, from, to))
         return failWith(m_failureReasonString);
 
@@ -453,7 +468,7 @@ bool ItemRenamer::renameWithMethod(Method method, const QString& fullPath, const
     const QByteArray to = onDisk(newName);
     if (!folder || !checkItem(*folder, from))
         return false;
-    if (const QString reason = reasonAgainstNewName(to); !reason.isEmpty())
+    if (const QString reason = reasonAgainstNewName(newName); !reason.isEmpty())
         return failWith(reason);
     const MoveResult result = moveItemWith(method, *folder, from, to);
     noteFailure(result.error);
@@ -594,7 +609,7 @@ bool ItemRenamer::renameRing(const QString& folderPath, const QList<Item>& membe
         wanted.append(onDisk(member.finalName));
         if (!checkItem(*folder, current.constLast()))
             return false;
-        if (const QString reason = reasonAgainstNewName(wanted.constLast()); !reason.isEmpty())
+        if (const QString reason = reasonAgainstNewName(member.finalName); !reason.isEmpty())
             return failWith(reason);
     }
 

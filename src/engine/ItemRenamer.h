@@ -145,6 +145,10 @@ public:
     // The texts of the failure reasons.
     [[nodiscard]] static QString accessReasonText();
     [[nodiscard]] static QString alreadyExistsReasonText();
+    [[nodiscard]] static QString symbolicLinkReasonText();
+    // The reason a new name (as the program shows it, "/" for ":") is refused whatever the item; empty
+    // when it is not. Broken UTF-16 is refused here, before it could be written as "?".
+    [[nodiscard]] static QString reasonAgainstNewName(const QString& newName);
 
 private:
     class Folder;

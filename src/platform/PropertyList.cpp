@@ -1,7 +1,9 @@
 #include "platform/PropertyList.h"
 
+#include "platform/PropertyListCheck.h"
+#include "platform/RegularFile.h"
+
 #include <QDateTime>
-#include <QFile>
 #include <QSaveFile>
 #include <QTimeZone>
 
@@ -17,7 +19,6 @@ namespace {
 
 // Seconds from the Unix epoch to the property-list reference date, 2001-01-01 00:00:00 UTC.
 constexpr qint64 kReferenceDateOffset = 978307200;
-constexpr qint64 kMaximumFileSize = 256ll * 1024 * 1024;
 
 struct NodeDeleter {
     void operator()(plist_t node) const
@@ -30,7 +31,7 @@ using NodePtr = std::unique_ptr<void, NodeDeleter>;
 
 QVariant toVariant(plist_t node, int depth, bool& ok)
 {
-    if (!node || depth > 512) {
+    if (!node || depth > kMaximumNesting) {
         ok = false;
         return {};
     }
@@ -57,13 +58,15 @@ QVariant toVariant(plist_t node, int depth, bool& ok)
         plist_get_real_val(node, &value);
         return QVariant(value);
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+        // By length: the copying call aborts the program on a NUL inside the text.
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        return QVariant(text ? QString::fromUtf8(text, qsizetype(length)) : QString());
+    }
     case PLIST_KEY: {
         char* text = nullptr;
-        if (plist_get_node_type(node) == PLIST_STRING)
-            plist_get_string_val(node, &text);
-        else
-            plist_get_key_val(node, &text);
+        plist_get_key_val(node, &text);
         QString value = text ? QString::fromUtf8(text) : QString();
         std::free(text);
         return QVariant(value);
@@ -117,7 +120,7 @@ QVariant toVariant(plist_t node, int depth, bool& ok)
 
 plist_t fromVariant(const QVariant& value, int depth, QString& problem)
 {
-    if (depth > 512) {
+    if (depth > kMaximumNesting) {
         problem = QStringLiteral("nested too deeply");
         return nullptr;
     }
@@ -216,8 +219,9 @@ Result<QVariant> parse(const QByteArray& bytes, const QString& pathForErrors)
 {
     if (bytes.isEmpty())
         return fail(ErrorCode::InvalidData, QStringLiteral("Not a property list (empty)"), pathForErrors);
-    if (bytes.size() > kMaximumFileSize)
-        return fail(ErrorCode::TooLarge, QStringLiteral("Property list is too large"), pathForErrors);
+    // The library aborts or overflows its stack on some malformed input: it sees only what passed.
+    if (Result<void> checked = checkBeforeParsing(bytes); !checked)
+        return Error{checked.error().code, checked.error().message, pathForErrors};
     plist_t raw = nullptr;
     const bool binary = plist_is_binary(bytes.constData(), uint32_t(bytes.size()));
     if (binary)
@@ -237,14 +241,10 @@ Result<QVariant> parse(const QByteArray& bytes, const QString& pathForErrors)
 
 Result<QVariant> readFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return fail(ErrorCode::NotFound, QStringLiteral("No such file"), path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(ErrorCode::PermissionDenied, QStringLiteral("Cannot open property list"), path);
-    if (file.size() > kMaximumFileSize)
-        return fail(ErrorCode::TooLarge, QStringLiteral("Property list is too large"), path);
-    return parse(file.readAll(), path);
+    const Result<QByteArray> bytes = readRegularFile(path, kMaximumSize);
+    if (!bytes)
+        return bytes.error();
+    return parse(bytes.value(), path);
 }
 
 Result<QByteArray> toXml(const QVariant& value)
@@ -285,6 +285,28 @@ Result<void> writeFile(const QString& path, const QVariant& value)
     if (!file.commit())
         return fail(ErrorCode::Io, QStringLiteral("Cannot write property list"), path);
     return {};
+}
+
+bool isInteger(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isNumber(const QVariant& value)
+{
+    return isInteger(value) || value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
 }
 
 } // namespace corvantis::plist

@@ -17,6 +17,11 @@ namespace corvantis::plist {
 [[nodiscard]] Result<QByteArray> toXml(const QVariant& value);
 [[nodiscard]] Result<QByteArray> toBinary(const QVariant& value);
 
+// Whether a value is of an integer kind (any width or signedness), and whether of any number kind
+// (integers and reals; Booleans are no numbers here).
+[[nodiscard]] bool isInteger(const QVariant& value);
+[[nodiscard]] bool isNumber(const QVariant& value);
+
 // Writes an XML property list atomically: the old file stays intact until the new one is complete.
 [[nodiscard]] Result<void> writeFile(const QString& path, const QVariant& value);
 

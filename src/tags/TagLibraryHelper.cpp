@@ -16,6 +16,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -24,6 +25,21 @@ using namespace Qt::StringLiterals;
 namespace corvantis {
 
 namespace {
+
+// Values come from the files themselves: a line feed, a tab or any other control character in one
+// (U+0000 to U+001F, U+007F) becomes a space before it can reach a file name.
+QString withControlCharactersAsSpaces(const QString& value)
+{
+    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+    if (std::none_of(value.cbegin(), value.cend(), isControl))
+        return value;
+    QString cleaned = value;
+    for (QChar& c : cleaned) {
+        if (isControl(c))
+            c = u' ';
+    }
+    return cleaned;
+}
 
 QString fromIcu(const icu::UnicodeString& text)
 {
@@ -247,7 +263,7 @@ std::optional<QString> TagLibraryHelper::resolvePattern(const QString& pattern, 
             return;
         if (const TagItem* item = tagItemNamed(tag)) {
             if (const std::optional<QString> value = item->extractStringFromFile(fileMo))
-                result += *value;
+                result += withControlCharactersAsSpaces(*value);
             else
                 missing = true;
         }

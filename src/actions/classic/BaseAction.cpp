@@ -97,13 +97,14 @@ bool BaseAction::isActive() const
 
 void BaseAction::setIsActive(bool active)
 {
-    storeParameter(kActiveKey, active);
+    // Stored lists hold the flag as the integer 0 or 1.
+    storeParameter(kActiveKey, qint64(active ? 1 : 0));
 }
 
 void BaseAction::setActive(bool active)
 {
     willChangeValueForKey(kActiveKey);
-    storeParameter(kActiveKey, active);
+    storeParameter(kActiveKey, qint64(active ? 1 : 0));
     didChangeValueForKey(kActiveKey);
 }
 

@@ -2,6 +2,7 @@
 
 #include "actions/classic/ActionList.h"
 #include "actions/classic/AddToBeginningAction.h"
+#include "actions/classic/BaseAction.h"
 #include "actions/classic/UnavailableAction.h"
 #include "platform/Log.h"
 
@@ -30,8 +31,13 @@ std::unique_ptr<Action> makeStepForFlatListEntry(const FlatParameterListStep& st
         report.unavailableActionNames.append(step.actionName);
         created = createAction<UnavailableAction>(step.actionName);
     }
+    // Keys of older versions ("search term") are converted before the defaults are merged in: after,
+    // the default under the new key would hide the stored value.
+    const QVariantMap stored = dynamic_cast<BaseAction*>(created.get())
+                                   ? BaseAction::cleanUpPotentiallyOldParameterList(step.parameters)
+                                   : step.parameters;
     QVariantMap parameters = created->defaultParameters();
-    for (auto it = step.parameters.cbegin(); it != step.parameters.cend(); ++it)
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         parameters.insert(it.key(), it.value());
     created->setParameterList(parameters);
     return created;

@@ -119,6 +119,15 @@ bool CompositeRenameAction::isAdvancedOptions() const
     return getCurrentAction().isAdvancedOptions();
 }
 
+Action* CompositeRenameAction::advancedOptionsAction() const
+{
+    for (const std::unique_ptr<Action>& step : m_steps) {
+        if (step && step->actionName() == u"Advanced Options"_s)
+            return step->isAdvancedOptions() ? step.get() : nullptr;
+    }
+    return nullptr;
+}
+
 bool CompositeRenameAction::shouldDisablePopUpSelection()
 {
     return getCurrentAction().shouldDisablePopUpSelection();
@@ -252,6 +261,15 @@ void CompositeRenameAction::nudgeUp()
     std::swap(m_steps[std::size_t(index)], m_steps[std::size_t(index) - 1]);
     setCurrentActionIndex(index - 1);
     didChangeValueForKey(kFragmentSelectionKey);
+    didChangeValueForKey(kActionListKey);
+}
+
+void CompositeRenameAction::insertAction(std::unique_ptr<Action> action, qsizetype index)
+{
+    if (!action)
+        return;
+    willChangeValueForKey(kActionListKey);
+    m_steps.insert(m_steps.begin() + std::clamp<qsizetype>(index, 0, count()), std::move(action));
     didChangeValueForKey(kActionListKey);
 }
 

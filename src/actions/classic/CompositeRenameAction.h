@@ -54,6 +54,9 @@ public:
     [[nodiscard]] bool isCurrentActionFilterAction() const;
     [[nodiscard]] QString currentFilterOperationLabel() const;
     [[nodiscard]] bool isAdvancedOptions() const override;
+    // The list's advanced-options step: the first step of that name, when it is one; none otherwise.
+    // It is found wherever it stands, although it belongs first.
+    [[nodiscard]] Action* advancedOptionsAction() const;
     [[nodiscard]] bool shouldDisablePopUpSelection() override;
 
     // The current step's action as an index of the registry's action menu (`kNotFound` when the menu
@@ -77,6 +80,8 @@ public:
     void selectPreviousAction();
     void nudgeDown();
     void nudgeUp();
+    // Puts a new step at the index (clamped into 0 ... count). The current index stays.
+    void insertAction(std::unique_ptr<Action> action, qsizetype index);
     // Moves a step; `to` is an index into the list without the moved step. The current index stays.
     void moveActionFrom(qsizetype from, qsizetype to);
     // Whether deleting the current step leaves at least one ordinary step (neither filter nor options).

@@ -46,7 +46,7 @@ QString InsertInFrontOfTextAction::processName(const QString& fragment, const QS
         RenameActionHelper::findOccurrenceIn(name, m_paramSearchTerm, m_paramMode, m_paramMask);
     if (!occurrence)
         return name;
-    const qint64 index = insertionIndexFor(*occurrence);
+    const qint64 index = insertionIndexFor(name, *occurrence);
     RenameActionHelper::addPositionToSourceNameChangeScriptInContext(index, output);
     RenameActionHelper::addRangeToResultNameChangeScriptInContext(index, m_paramText.size(), output);
     return RenameActionHelper::stringByInserting(name, index, m_paramText);

@@ -24,9 +24,9 @@ public:
 protected:
     void prepareParameters() override;
     // Where the text goes for the chosen occurrence.
-    [[nodiscard]] virtual qint64 insertionIndexFor(const TextRange& occurrence) const
+    [[nodiscard]] virtual qint64 insertionIndexFor(const QString& name, const TextRange& occurrence) const
     {
-        return occurrence.location;
+        return RenameActionHelper::insertionIndexInFrontOf(name, occurrence);
     }
 
     QString m_paramSearchTerm;

@@ -14,9 +14,9 @@ public:
 
 protected:
     // The text goes where the match ends.
-    [[nodiscard]] qint64 insertionIndexFor(const TextRange& occurrence) const override
+    [[nodiscard]] qint64 insertionIndexFor(const QString& name, const TextRange& occurrence) const override
     {
-        return occurrence.location + occurrence.length;
+        return RenameActionHelper::insertionIndexAfter(name, occurrence);
     }
 };
 

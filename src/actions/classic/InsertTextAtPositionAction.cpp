@@ -34,7 +34,7 @@ QString InsertTextAtPositionAction::processName(const QString& fragment, const Q
 {
     ensureParametersPrepared();
     const std::optional<qint64> index =
-        RenameActionHelper::insertionIndexForPosition(fragment.size(), m_paramPosition, m_paramMode);
+        RenameActionHelper::insertionIndexForPosition(fragment, m_paramPosition, m_paramMode);
     if (!index)
         return fragment;
     RenameActionHelper::addPositionToSourceNameChangeScriptInContext(*index, output);

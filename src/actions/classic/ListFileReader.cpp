@@ -1,98 +1,22 @@
 #include "actions/classic/ListFileReader.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QStringDecoder>
+#include "platform/RegularFile.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QByteArray>
+#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
 
-namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    [[nodiscard]] int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-Error openError(int error, const QString& path)
-{
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return fail(ErrorCode::NotFound, u"No file at the path"_s, path);
-    case EACCES:
-    case EPERM:
-        return fail(ErrorCode::PermissionDenied, u"The file may not be read"_s, path);
-    default:
-        return fail(ErrorCode::Io, u"The file could not be opened"_s, path);
-    }
-}
-
-} // namespace
-
 Result<QString> ListFileReader::readText(const QString& path)
 {
-    if (path.isEmpty())
-        return fail(ErrorCode::NotFound, u"No file at the path"_s, path);
-    const QByteArray encoded = QFile::encodeName(path);
-    // Opening a device can itself have effects: look first, and check again what was opened.
-    struct stat status {};
-    if (::stat(encoded.constData(), &status) != 0)
-        return openError(errno, path);
-    if (!S_ISREG(status.st_mode))
-        return fail(ErrorCode::Unsupported, u"Not a regular file"_s, path);
-    const FileDescriptor file(::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0)
-        return openError(errno, path);
-
-    if (::fstat(file.get(), &status) != 0)
-        return fail(ErrorCode::Io, u"The file could not be examined"_s, path);
-    if (!S_ISREG(status.st_mode))
-        return fail(ErrorCode::Unsupported, u"Not a regular file"_s, path);
-    if (status.st_size > kMaximumSize)
-        return fail(ErrorCode::TooLarge, u"The file is too large"_s, path);
-
-    // The file may grow while it is read: never read more than one byte past the limit.
-    QByteArray bytes;
-    bytes.reserve(qsizetype(status.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(ErrorCode::Io, u"The file could not be read"_s, path);
-        }
-        if (count == 0)
-            break;
-        bytes.append(buffer, qsizetype(count));
-        if (bytes.size() > kMaximumSize)
-            return fail(ErrorCode::TooLarge, u"The file is too large"_s, path);
-    }
-
+    const Result<QByteArray> bytes = readRegularFile(path, kMaximumSize);
+    if (!bytes)
+        return bytes.error();
     // Stateless, so a sequence cut off at the end counts as an error too.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(bytes.value());
     if (decoder.hasError())
         return fail(ErrorCode::InvalidData, u"The file is not UTF-8"_s, path);
     return text;

@@ -27,6 +27,9 @@ QString statusOfReadError(const Error& error)
         return ActionStrings::localized("The file is too large. Nothing loaded.");
     case ErrorCode::InvalidData:
         return ActionStrings::localized("The file is not UTF-8. Nothing loaded.");
+    case ErrorCode::Unsupported:
+        return ActionStrings::localized("Not a regular file (a folder, device or pipe is never read). "
+                                        "Nothing loaded.");
     default:
         return ActionStrings::localized("The file could not be read. Nothing loaded.");
     }
@@ -71,8 +74,9 @@ void RenameFromListAction::forgetList()
     m_paramIsTabDelimitedList = false;
 }
 
-void RenameFromListAction::setStatus(const QString& status)
+void RenameFromListAction::setStatus(const QString& status, bool failed)
 {
+    m_loadProblem = failed ? status : QString();
     setValueForKey(kStatusKey, status);
 }
 
@@ -82,7 +86,7 @@ void RenameFromListAction::load(const QString& path)
     forgetList();
     const Result<QString> text = ListFileReader::readText(path);
     if (!text) {
-        setStatus(statusOfReadError(text.error()));
+        setStatus(statusOfReadError(text.error()), true);
     } else {
         TabDelimitedFileListLoader pairs;
         pairs.setIgnoreCase(m_paramIgnoreCase);
@@ -98,10 +102,11 @@ void RenameFromListAction::load(const QString& path)
             }
             m_paramIsTabDelimitedList = !m_fileNames.isEmpty();
             setStatus(ActionStrings::format(
-                ActionStrings::localized(m_usesFullPosixPath
-                                             ? "%lu \"file path, new name\" pairs loaded."
-                                             : "%lu \"current name, new name\" pairs loaded."),
-                {QString::number(m_fileNames.size())}));
+                          ActionStrings::localized(m_usesFullPosixPath
+                                                       ? "%lu \"file path, new name\" pairs loaded."
+                                                       : "%lu \"current name, new name\" pairs loaded."),
+                          {QString::number(m_fileNames.size())}),
+                      false);
         } else {
             if (status == 1) {
                 RenameListLoader names;
@@ -109,12 +114,14 @@ void RenameFromListAction::load(const QString& path)
                 if (status == 0) {
                     m_newNames = names.getFileArray();
                     setStatus(ActionStrings::format(ActionStrings::localized("%lu new names loaded."),
-                                                    {QString::number(m_newNames.size())}));
+                                                    {QString::number(m_newNames.size())}),
+                              false);
                 }
             }
             if (status != 0)
                 setStatus(ActionStrings::format(ActionStrings::localized("Error on line %d. Nothing loaded."),
-                                                {QString::number(status)}));
+                                                {QString::number(status)}),
+                          true);
         }
     }
     setValueForKey(kListFilePathKey, path);

@@ -24,6 +24,8 @@ public:
     void setParameterList(const QVariantMap& parameters) override;
     [[nodiscard]] QString userDescription2() override;
     [[nodiscard]] bool hasLongParameterList() override { return true; }
+    // The status of the last load when it failed.
+    [[nodiscard]] QString parameterProblem() const override { return m_loadProblem; }
 
     // Reads the list file at `path` and reports the outcome in "status"; "listFilePath" becomes `path`.
     // A failed load leaves no names in effect.
@@ -45,7 +47,8 @@ protected:
 
 private:
     void forgetList();
-    void setStatus(const QString& status);
+    // `failed`: the status also becomes the step's problem.
+    void setStatus(const QString& status, bool failed);
     // The new name listed for the key; the first pair of a key wins.
     [[nodiscard]] std::optional<QString> newNameForKey(const QString& key) const;
 
@@ -56,6 +59,7 @@ private:
     bool m_paramIgnoreCase = true;
     bool m_paramIsTabDelimitedList = false;
     bool m_usesFullPosixPath = true;
+    QString m_loadProblem;
 };
 
 } // namespace corvantis

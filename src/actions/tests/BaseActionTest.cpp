@@ -306,7 +306,7 @@ TEST_F(BaseActionTest, AnnouncesParameterAndDescriptionChangesToObservers)
     action->setActive(false);
     action->setIsActive(true);
     EXPECT_EQ(changes, (QStringList{u"searchTerm=>x"_s, u"userDescription2"_s, u"fragmentSelection=1>0"_s,
-                                    u"userDescription2"_s, u"active=1>false"_s}));
+                                    u"userDescription2"_s, u"active=1>0"_s}));
 }
 
 TEST_F(BaseActionTest, DescribesItselfByTheMenuTextOrError)

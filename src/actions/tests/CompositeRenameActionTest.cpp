@@ -114,6 +114,19 @@ TEST_F(CompositeRenameActionTest, AStoredStepGetsDefaultsForMissingKeysNotTheLas
     EXPECT_EQ(parameters.value(u"active"_s).toInt(), 0);
 }
 
+TEST_F(CompositeRenameActionTest, AStoredStepWithOlderSpacedKeysKeepsItsValuesOnBothSides)
+{
+    const QVariantMap stored =
+        flatList({step(u"Insert in front of text"_s, {{u"search term"_s, u"b"_s}, {u"text"_s, u"X"_s}})});
+    list->setFlatParameterList(stored);
+    EXPECT_EQ(list->getCurrentAction().parameterList().value(u"searchTerm"_s), QVariant(u"b"_s));
+
+    CompositeActionBackend backend(registry());
+    (void)backend.initializeBackendWithFlatParameterList(stored);
+    ASSERT_EQ(backend.count(), 1);
+    EXPECT_EQ(runAction(*backend.actionAtIndex(0), u"abc"_s).newName, u"aXbc"_s);
+}
+
 TEST_F(CompositeRenameActionTest, ClampsTheStoredCurrentIndex)
 {
     const QVariantList steps{step(u"Add to front"_s), step(u"Add to end"_s), step(u"Insert at position"_s)};
@@ -259,6 +272,8 @@ TEST_F(CompositeRenameActionTest, ReplacingAStepKeepsItsFlagsAndBringsBackTheEar
     list->setTransientActionIndex(registry().popUpMenuIndexForName(u"Insert at position"_s));
     EXPECT_EQ(list->getCurrentAction().actionName(), u"Insert at position"_s);
     EXPECT_FALSE(list->getCurrentAction().isActive());
+    // The flag carried over stays the integer that stored lists hold.
+    EXPECT_EQ(list->getCurrentAction().parameterList().value(u"active"_s), QVariant(qint64(0)));
     EXPECT_EQ(list->fragmentSelection(), 3);
     EXPECT_EQ(list->categoryItem(), 2);
 

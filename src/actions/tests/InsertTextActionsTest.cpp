@@ -98,6 +98,20 @@ TEST_F(InsertTextActionsTest, PlaceTheTextAndMarkWhatTheyDid)
          u"abXc"_s,
          {position(2), exclusion(3, 0)},
          {range(2, 1), exclusion(4, 0)}},
+        // A position inside a surrogate pair moves past the whole character; text after a letter goes
+        // after its combining mark too.
+        {"Insert at position",
+         {{u"text"_s, u"X"_s}, {u"position"_s, 1}},
+         u"\U0001F600abc.txt"_s,
+         u"\U0001F600Xabc.txt"_s,
+         {position(2), exclusion(5, 4)},
+         {range(2, 1), exclusion(6, 4)}},
+        {"Insert at end of text",
+         {{u"text"_s, u"X"_s}, {u"searchTerm"_s, u"q"_s}},
+         u"q\u0303a"_s,
+         u"q\u0303Xa"_s,
+         {position(2), exclusion(3, 0)},
+         {range(2, 1), exclusion(4, 0)}},
         // The search text is composed before it is compared with the composed name.
         {"Insert in front of text",
          {{u"text"_s, u"_"_s}, {u"searchTerm"_s, u"e\u0301"_s}},

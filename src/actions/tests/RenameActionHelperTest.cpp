@@ -66,6 +66,48 @@ TEST(RenameActionHelperTest, InsertsAtPositionsFromEitherEndAndRefusesPositionsO
     }
 }
 
+// Every action that places text at a position, or next to found text, goes through these helpers.
+TEST(RenameActionHelperTest, InsertionNeverSplitsAComposedCharacter)
+{
+    struct Case {
+        const char16_t* name;
+        qint64 position;
+        qint64 fromEnd;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"\U0001F600ab\U0001F600", 1, 0, u"\U0001F600Xab\U0001F600"},
+        {u"\U0001F600ab\U0001F600", 5, 0, u"\U0001F600ab\U0001F600X"},
+        {u"\U0001F600ab\U0001F600", 1, 1, u"\U0001F600abX\U0001F600"},
+        {u"\U0001F600ab\U0001F600", 5, 1, u"X\U0001F600ab\U0001F600"},
+        {u"\U0001F600ab\U0001F600", 2, 0, u"\U0001F600Xab\U0001F600"},
+        {u"q\u0303a", 1, 0, u"q\u0303Xa"},
+        {u"q\u0303a", 2, 1, u"Xq\u0303a"},
+        {u"\U0001F1EB\U0001F1F7", 2, 0, u"\U0001F1EB\U0001F1F7X"}, // one flag, two code points
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        SCOPED_TRACE(name.toStdString() + " at " + std::to_string(c.position) +
+                     (c.fromEnd ? " from the end" : ""));
+        OutputContext output;
+        const QString result =
+            RenameActionHelper::insertIntoAtPosition(u"X"_s, name, c.position, c.fromEnd, output);
+        EXPECT_EQ(result, QString::fromUtf16(c.expected));
+        const qint64 index = result.indexOf(u'X');
+        EXPECT_EQ(output.resultNameChangeScript, ChangeScript{range(index, 1)});
+        EXPECT_EQ(output.sourceNameChangeScript, ChangeScript{position(index)});
+    }
+
+    OutputContext output;
+    EXPECT_EQ(RenameActionHelper::insertIntoAfterExistingText(u"X"_s, u"q\u0303a"_s, u"q"_s, 0, 0, output),
+              u"q\u0303Xa"_s);
+    EXPECT_EQ(output.resultNameChangeScript, ChangeScript{range(2, 1)});
+    output.clear();
+    EXPECT_EQ(
+        RenameActionHelper::insertIntoInFrontOfExistingText(u"X"_s, u"q\u0303a"_s, u"\u0303"_s, 0, 0, output),
+        u"Xq\u0303a"_s);
+}
+
 TEST(RenameActionHelperTest, InsertsBeforeAndAfterOccurrencesOrLeavesTheNameAlone)
 {
     OutputContext output;

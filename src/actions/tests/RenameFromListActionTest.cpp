@@ -217,6 +217,8 @@ TEST_F(RenameFromListActionTest, StatusOfEveryOutcome)
         QString path;
         QString status;
     };
+    const QString notRegular =
+        u"Not a regular file (a folder, device or pipe is never read). Nothing loaded."_s;
     const Case cases[] = {
         {"empty file", listFile("", u"empty.txt"_s), u"0 \"file path, new name\" pairs loaded."_s},
         {"byte-order mark",
@@ -229,8 +231,8 @@ TEST_F(RenameFromListActionTest, StatusOfEveryOutcome)
         {"change of form", listFile("/x/a\tb\nc\td\n", u"form.txt"_s), u"Error on line 2. Nothing loaded."_s},
         {"no file", m_tree.path(u"missing.txt"_s), u"File does not exist. Nothing loaded."_s},
         {"no file chosen", u"<no file>"_s, u"File does not exist. Nothing loaded."_s},
-        {"a folder", m_tree.folder(u"folder"_s), u"The file could not be read. Nothing loaded."_s},
-        {"a FIFO without a writer", fifo, u"The file could not be read. Nothing loaded."_s},
+        {"a folder", m_tree.folder(u"folder"_s), notRegular},
+        {"a FIFO without a writer", fifo, notRegular},
         {"invalid UTF-8", listFile("a\tb\xff\n", u"latin.txt"_s),
          u"The file is not UTF-8. Nothing loaded."_s},
         {"UTF-8 cut off at the end", listFile("a\tb\xc3", u"cut.txt"_s),
@@ -242,6 +244,8 @@ TEST_F(RenameFromListActionTest, StatusOfEveryOutcome)
         auto action = actionWithList(c.path);
         EXPECT_EQ(status(*action), c.status);
         EXPECT_EQ(action->parameterList().value(u"listFilePath"_s).toString(), c.path);
+        // Only a failed load is a problem of the step, told in the same words.
+        EXPECT_EQ(action->parameterProblem(), c.status.endsWith(u"Nothing loaded."_s) ? c.status : QString());
     }
 }
 

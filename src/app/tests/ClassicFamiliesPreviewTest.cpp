@@ -27,28 +27,6 @@ struct FamilyCase {
     QByteArray listFile = {};
 };
 
-// The order of reading is not part of what is checked.
-QString describe(const QStringList& lines)
-{
-    QStringList sorted = lines;
-    sorted.sort();
-    return sorted.join(u'\n');
-}
-
-// The printed items as "path -> new name", with the paths taken relative to `root`.
-QString printedNames(const QString& root, const QString& out)
-{
-    QStringList lines;
-    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
-        const qsizetype tab = line.indexOf(u'\t');
-        QString path = line.left(tab);
-        if (path.startsWith(root + u'/'))
-            path = path.mid(root.size() + 1);
-        lines.append(path + u" -> " + line.mid(tab + 1));
-    }
-    return describe(lines);
-}
-
 TEST(ClassicFamiliesPreviewTest, EachFamilyGivesTheNamesItsRulesDescribe)
 {
     const FamilyCase cases[] = {
@@ -133,7 +111,7 @@ TEST(ClassicFamiliesPreviewTest, EachFamilyGivesTheNamesItsRulesDescribe)
             runCommand(home.path(), u"preview"_s,
                        {u"--subfolders"_s, u"--process"_s, u"files"_s, u"--actions"_s, list, root});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-        EXPECT_EQ(printedNames(root, run.out).toStdString(), describe(expected).toStdString());
+        EXPECT_EQ(printedNames(root, run.out).toStdString(), sortedLines(expected).toStdString());
     }
 }
 

@@ -20,6 +20,27 @@ struct CommandRun {
     QString err;
 };
 
+// The lines sorted, one a line: the order in which items are read is not part of what tests check.
+inline QString sortedLines(QStringList lines)
+{
+    lines.sort();
+    return lines.join(u'\n');
+}
+
+// What the preview printed, as sorted "path -> new name" lines, the paths relative to `root`.
+inline QString printedNames(const QString& root, const QString& out)
+{
+    QStringList lines;
+    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.indexOf(u'\t');
+        QString path = line.left(tab);
+        if (path.startsWith(root + u'/'))
+            path = path.mid(root.size() + 1);
+        lines.append(path + u" -> " + line.mid(tab + 1));
+    }
+    return sortedLines(lines);
+}
+
 // One step of a flat action list.
 inline QVariantMap step(const QString& name, const QVariantMap& parameters = {})
 {

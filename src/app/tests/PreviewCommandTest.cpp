@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace corvantis;
@@ -82,6 +83,7 @@ TEST_F(PreviewCommandTest, RefusesBadUsageAndUnusableActionLists)
         {u"--actions"_s, noArray, file},
         {u"--actions"_s, emptyArray, file},
         {u"--actions"_s, tree.path(u"missing.plist"_s), file},
+        {u"--actions"_s, u"/dev/zero"_s, file}, // read without end before it was refused
         {file},
         {u"--actions"_s, good},
         {u"--actions"_s, good, u"--process"_s, u"everything"_s, file},
@@ -95,6 +97,7 @@ TEST_F(PreviewCommandTest, RefusesBadUsageAndUnusableActionLists)
         EXPECT_FALSE(run.err.isEmpty());
         EXPECT_FALSE(run.err.contains(u"items read"_s)) << "no preview ran";
     }
+    EXPECT_TRUE(preview({u"--actions"_s, u"/dev/zero"_s, file}).err.contains(u"Not a regular file"_s));
 }
 
 TEST_F(PreviewCommandTest, UnknownStepsAreSkippedWithAWarning)
@@ -106,6 +109,76 @@ TEST_F(PreviewCommandTest, UnknownStepsAreSkippedWithAWarning)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, file + u"\tx_a.txt\n");
     EXPECT_TRUE(run.err.contains(u"\"Frobnicate\""_s)) << run.err.toStdString();
+}
+
+// Each load problem of a list step is told, and the names stay as they were.
+TEST_F(PreviewCommandTest, AListFileThatFailsToLoadGivesStatusOne)
+{
+    const QString file = tree.file(u"a.txt"_s);
+    const QString fifo = tree.path(u"fifo.txt"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString listFile;
+        const char16_t* told;
+    } cases[] = {
+        {fifo, u"Not a regular file"},
+        {u"/dev/zero"_s, u"Not a regular file"},
+        {tree.fileWithContents(u"latin.txt"_s, "a.txt\tb\xff\n"), u"The file is not UTF-8"},
+        {tree.fileWithContents(u"lines.txt"_s, "a.txt\tb\nc.txt\tx/y\n"), u"Error on line 2"},
+        {tree.path(u"missing.txt"_s), u"File does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listFile.toStdString());
+        const QString list =
+            writeList(actionList({step(u"Rename from list"_s, {{u"listFilePath"_s, c.listFile}})}));
+        const CommandRun run = preview({u"--actions"_s, list, file});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, file + u"\ta.txt\n");
+        EXPECT_TRUE(run.err.contains(u"step 1 (\"Rename from list\"): "_s + QString::fromUtf16(c.told)))
+            << run.err.toStdString();
+    }
+    // A step that is switched off renames nothing and has nothing to tell.
+    const QString off = writeList(
+        actionList({step(u"Rename from list"_s, {{u"listFilePath"_s, fifo}, {u"active"_s, qint64(0)}})}));
+    EXPECT_EQ(preview({u"--actions"_s, off, file}).exitCode, 0);
+}
+
+// What the rename will refuse is a problem of the preview, with the rename's reasons.
+TEST_F(PreviewCommandTest, NamesTheRenameWouldRefuseAreProblems)
+{
+    const QString root = tree.folder(u"d"_s);
+    QStringList paths;
+    for (const char16_t* name :
+         {u"swap1.txt", u"swap2.txt", u"dot.txt", u"taken.txt", u"long.txt", u"good.txt"})
+        paths.append(tree.file(u"d/"_s + QString::fromUtf16(name)));
+    tree.file(u"d/other.txt"_s); // not in the batch
+    ASSERT_EQ(::symlink("good.txt", QFile::encodeName(tree.path(u"d/link.txt"_s)).constData()), 0);
+    paths.append(tree.path(u"d/link.txt"_s));
+    const QString pairs = tree.fileWithContents(
+        u"pairs.txt"_s, "swap1.txt\tswap2\nswap2.txt\tswap1\ndot.txt\t.dot\ntaken.txt\tother\nlong.txt\t" +
+                            QString(200, u'é').toUtf8() + "\ngood.txt\tfine\nlink.txt\tlinked\n");
+    const QString list = writeList(actionList({step(u"Rename from list"_s, {{u"listFilePath"_s, pairs}})}));
+
+    const CommandRun run = preview(QStringList{u"--actions"_s, list} + paths);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.contains(root + u"/good.txt\tfine.txt\n"_s)) << run.out.toStdString();
+    const QStringList refusals = run.err.split(u'\n').filter(u"will not be renamed"_s);
+    ASSERT_EQ(refusals.size(), 4) << run.err.toStdString();
+    EXPECT_TRUE(refusals[0].contains(u"begins with a '.'"_s) && refusals[0].contains(root + u"/dot.txt"_s));
+    EXPECT_TRUE(refusals[1].contains(u"already exists"_s) && refusals[1].contains(root + u"/taken.txt"_s));
+    EXPECT_TRUE(refusals[2].contains(u"255 bytes"_s) && refusals[2].contains(root + u"/long.txt"_s));
+    EXPECT_TRUE(refusals[3].contains(u"symbolic link"_s) && refusals[3].contains(root + u"/link.txt"_s));
+    EXPECT_TRUE(run.err.contains(u"4 items of those to be renamed will not be"_s));
+    EXPECT_FALSE(run.err.contains(u"swap"_s)) << "names given up by the batch are free";
+}
+
+TEST_F(PreviewCommandTest, NoNameCanSteerTheTerminal)
+{
+    const QString file = tree.file(u"a\x1b[2Jb\rc.txt"_s);
+    const QString list = writeList(actionList({step(u"Add to end"_s, {{u"string"_s, u"\x1b[31m"_s}})}));
+    const CommandRun run = preview({u"--actions"_s, list, file});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, tree.root() + u"/a\\x1b[2Jb\\rc.txt\ta\\x1b[2Jb\\rc\\x1b[31m.txt\n"_s);
 }
 
 TEST_F(PreviewCommandTest, ProblemsOfTheRunGiveStatusOne)

@@ -165,7 +165,9 @@ TEST(ItemRenamerTest, RefusesBadNamesAndSymbolicLinksBeforeAnyCall)
         {u"file.txt"_s, u"a"_s + QChar(u'\0') + u"b"_s, "null character"},
         {u"file.txt"_s, QString(256, u'x'), "255 bytes"},
         {u"file.txt"_s, QString(128, u'é'), "255 bytes"}, // 128 characters, 256 bytes
-        {u"file.txt"_s, u".hidden"_s, "begins with a '.'"},
+        {u"file.txt"_s, u".hidden"_s, "invisible in the file manager"},
+        {u"file.txt"_s, u"a"_s + QChar(0xD83D) + u"bc"_s, "broken character"}, // half an emoji
+        {u"file.txt"_s, QChar(0xDE00) + u"abc"_s, "broken character"},
         {u"link"_s, u"renamed link"_s, "symbolic link"},
     };
     for (const auto& c : cases) {
@@ -328,6 +330,9 @@ TEST(ItemRenamerTest, RingWithAnUnacceptableFinalNameMovesNothing)
     ItemRenamer renamer;
     EXPECT_FALSE(renamer.renameRing(tree.root(), {{u"a"_s, u".b"_s, false}, {u"b"_s, u"a"_s, false}}));
     EXPECT_EQ(renamer.lastGroupFailure(), ItemRenamer::GroupFailure::BeforeAnyChange);
+    EXPECT_FALSE(
+        renamer.renameRing(tree.root(), {{u"a"_s, u"b"_s + QChar(0xD83D), false}, {u"b"_s, u"a"_s, false}}));
+    EXPECT_TRUE(renamer.failureReasonString().contains(u"broken character"_s));
     EXPECT_EQ(FakeDiskScope::changeCalls(), 0);
 }
 

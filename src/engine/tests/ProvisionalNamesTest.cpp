@@ -44,6 +44,8 @@ public:
         seen.append(input.currentName);
         if (getParamString(u"mode"_s) == u"colon")
             return fragment + u":z"_s;
+        if (getParamString(u"mode"_s) == u"half")
+            return QChar(0xD83D) + fragment; // the first half of an emoji
         return fragment;
     }
 };
@@ -309,6 +311,20 @@ TEST_F(ProvisionalNamesTest, DisplayConventionAndCompositionDifferences)
     EXPECT_EQ(accented.name, decomposed);
     EXPECT_EQ(accented.finalName, composedForm(decomposed)) << "the step works on the composed name";
     EXPECT_FALSE(accented.diff);
+}
+
+// The store keeps names as UTF-8: half a surrogate pair must be refused before it turns into a "?".
+TEST_F(ProvisionalNamesTest, AStepResultWithBrokenUtf16IsRefusedWithAReason)
+{
+    readItems({tree.file(u"x.txt"_s)});
+    steps({{u"Test transform"_s, {{u"mode"_s, u"half"_s}}}, {u"Add to end"_s, {{u"string"_s, u"_a"_s}}}});
+    ASSERT_TRUE(compute());
+    EXPECT_EQ(finalName(u"x.txt"_s), u"x_a.txt"_s);
+    const auto errors = valueOf(worker->fetch<ProcessingError>(FetchRequest(Entity::ProcessingError)));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front()->path(), tree.path(u"x.txt"_s));
+    EXPECT_TRUE(errors.front()->message().contains(u"broken character"_s))
+        << errors.front()->message().toStdString();
 }
 
 // After a failed save the reset brings the records back unstamped; the pass must end, not repeat.

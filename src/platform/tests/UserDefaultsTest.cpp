@@ -44,17 +44,26 @@ TEST(UserDefaults, StoredValuesWinOverRegisteredOnesAndPersistAcrossRelaunch)
 
 TEST(UserDefaults, CorruptFileIsSetAsideAndTheDomainStartsEmpty)
 {
-    test::TempTree tree;
-    const QString path = tree.fileWithContents(u"domain.plist"_s, "<plist><dict><key>x</key>");
-    test::LogCapture capture;
-    UserDefaults defaults(path);
-    EXPECT_TRUE(defaults.persistentDomain().isEmpty());
-    EXPECT_TRUE(capture.contains(u"not a readable property list"_s));
-    EXPECT_EQ(QDir(tree.root()).entryList({u"domain.plist.corrupt-*"_s}).size(), 1);
+    // Cut off; and a NUL inside a string, on which the property-list library used to abort the program.
+    const QByteArray contents[] = {
+        "<plist><dict><key>x</key>",
+        QByteArray("<plist version=\"1.0\"><dict><key>x</key><string>a\0b</string></dict></plist>", 74),
+    };
+    for (const QByteArray& content : contents) {
+        test::TempTree tree;
+        const QString path = tree.fileWithContents(u"domain.plist"_s, content);
+        test::LogCapture capture;
+        UserDefaults defaults(path);
+        defaults.registerDefault(u"b"_s, 2);
+        EXPECT_TRUE(defaults.persistentDomain().isEmpty());
+        EXPECT_EQ(defaults.integer(u"b"_s), 2);
+        EXPECT_TRUE(capture.contains(u"not a readable property list"_s));
+        EXPECT_EQ(QDir(tree.root()).entryList({u"domain.plist.corrupt-*"_s}).size(), 1);
 
-    defaults.setObject(u"a"_s, 1);
-    ASSERT_TRUE(defaults.synchronize().ok());
-    EXPECT_EQ(UserDefaults(path).integer(u"a"_s), 1);
+        defaults.setObject(u"a"_s, 1);
+        ASSERT_TRUE(defaults.synchronize().ok());
+        EXPECT_EQ(UserDefaults(path).integer(u"a"_s), 1);
+    }
 }
 
 TEST(UserDefaults, TypedReadsConvertLikeThePlatformAndNeverCrash)

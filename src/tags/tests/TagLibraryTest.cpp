@@ -135,6 +135,16 @@ TEST_F(TagResolutionTest, PatternPieces)
     }
 }
 
+TEST_F(TagResolutionTest, ControlCharactersOfValuesBecomeSpaces)
+{
+    auto song = file(u"/t/song.mp3"_s, {{u"Title#"_s, u"line one\nline two\r\tend"_s},
+                                        {u"Artist#"_s, u"a"_s + QChar(u'\0') + u"b\x1b[31mc\x7f\x1f"_s}});
+    EXPECT_EQ(resolve(u"<Song>"_s, song.get()), u"line one line two  end"_s);
+    EXPECT_EQ(resolve(u"<Artist>"_s, song.get()), u"a b [31mc  "_s);
+    // What the user typed around the tags stays as it is.
+    EXPECT_EQ(resolve(u"\t<Artist_sentence_case>"_s, song.get()), u"\tA b [31mc  "_s);
+}
+
 TEST_F(TagResolutionTest, LetterCaseVariantsAndFileNames)
 {
     auto beatles = file(u"/t/Photo.JPG"_s, {{u"Artist#"_s, u"The Beatles"_s}, {u"Title#"_s, u"let it be"_s}});

@@ -2,14 +2,16 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace corvantis {
 
 namespace {
 
 bool isNewline(QChar c)
 {
-    return c == u'\n' || c == u'\r' || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85)
-           || c == QChar(0x2028) || c == QChar(0x2029);
+    return c == u'\n' || c == u'\r' || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85) ||
+           c == QChar(0x2028) || c == QChar(0x2029);
 }
 
 QString trimmedOfNewlines(const QString& text)
@@ -103,6 +105,42 @@ LocalizationManager::LocalizationManager(const QStringList& preferredLanguages)
             return;
         }
     }
+}
+
+QString escapedControlCharacters(const QString& text)
+{
+    const auto needsEscape = [](QChar c) {
+        const char16_t unit = c.unicode();
+        return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == u'\\';
+    };
+    if (std::none_of(text.cbegin(), text.cend(), needsEscape))
+        return text;
+    QString result;
+    result.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (!needsEscape(c)) {
+            result += c;
+            continue;
+        }
+        switch (c.unicode()) {
+        case u'\\':
+            result += u"\\\\";
+            break;
+        case u'\t':
+            result += u"\\t";
+            break;
+        case u'\n':
+            result += u"\\n";
+            break;
+        case u'\r':
+            result += u"\\r";
+            break;
+        default:
+            result += u"\\x" + QString::number(c.unicode(), 16).rightJustified(2, u'0');
+            break;
+        }
+    }
+    return result;
 }
 
 } // namespace corvantis

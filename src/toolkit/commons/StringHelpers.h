@@ -19,6 +19,11 @@ namespace corvantis {
 // As above, each element in quotation marks.
 [[nodiscard]] QString quotedJoinedWithCommaSpace(const QStringList& list);
 
+// The text with every control character written out, so that printing a file name can neither split
+// its line nor move the cursor or recolour a terminal: "\\" for a backslash, "\t", "\n" and "\r", and
+// "\xHH" with the code point for the other controls (U+0000 to U+001F, U+007F to U+009F).
+[[nodiscard]] QString escapedControlCharacters(const QString& text);
+
 // Which of the two interface languages (English, German) the user prefers.
 class LocalizationManager {
 public:

@@ -26,6 +26,15 @@ TEST(StringHelpers, TrimmedCommaSeparatedComponents)
     }
 }
 
+TEST(StringHelpers, EscapesEveryControlCharacterForTheTerminal)
+{
+    const QString esc = u"\x1b[2J\x1b[31mred"_s;
+    EXPECT_EQ(escapedControlCharacters(esc), u"\\x1b[2J\\x1b[31mred"_s);
+    EXPECT_EQ(escapedControlCharacters(u"a\tb\nc\rd\\e"_s), u"a\\tb\\nc\\rd\\\\e"_s);
+    EXPECT_EQ(escapedControlCharacters(QChar(u'\0') + u"\x7f\u009b\x01"_s), u"\\x00\\x7f\\x9b\\x01"_s);
+    EXPECT_EQ(escapedControlCharacters(u"Grüße 😀 plain"_s), u"Grüße 😀 plain"_s);
+}
+
 TEST(StringHelpers, JoinedWithCommaSpace)
 {
     EXPECT_EQ(joinedWithCommaSpace({}), QString());

@@ -1,0 +1,143 @@
+// What a filter step costs: `corvantis preview` over 100,000 files (1,000 folders of 100, made by
+// make_tree.sh, or the tree given as the first argument) with one "Add to end" step, against the same
+// preview with a filter of three conditions before that step. Every file passes the filter, so both
+// runs rename the same files; the difference is the filter's pass. Target: at most 20 % more time.
+#include "platform/PropertyList.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace corvantis;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kRepeats = 3;
+
+QVariantMap step(const QString& name, const QVariantMap& parameters)
+{
+    return {{u"action name"_s, name}, {u"action parameter list"_s, parameters}};
+}
+
+QVariantMap condition(const QString& selector, const QString& op, const QString& text)
+{
+    return {{u"selector"_s, selector}, {u"subSelector"_s, op}, {u"text"_s, text}};
+}
+
+QString writeList(const QString& path, const QVariantList& steps)
+{
+    (void)plist::writeFile(
+        path, QVariantMap{{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, steps}});
+    return path;
+}
+
+// Seconds of one preview run as a child process with its folders in `home`, output thrown away;
+// negative when it failed.
+double runPreview(const QString& home, const QString& list, const QString& tree)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = home + u'/' + QString::fromLatin1(name);
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QString::fromLatin1(name), folder);
+    }
+    std::vector<QByteArray> environmentBytes;
+    for (const QString& entry : environment.toStringList())
+        environmentBytes.push_back(entry.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& entry : environmentBytes)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    std::vector<QByteArray> argumentBytes{QByteArray(CORVANTIS_BINARY),
+                                          "preview",
+                                          "--subfolders",
+                                          "--no-metadata",
+                                          "--actions",
+                                          QFile::encodeName(list),
+                                          QFile::encodeName(tree)};
+    std::vector<char*> argv;
+    for (QByteArray& argument : argumentBytes)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    double seconds = -1;
+    pid_t child = 0;
+    const auto start = std::chrono::steady_clock::now();
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        if (::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) <= 1)
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir scratch;
+    QString tree = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (tree.isEmpty()) {
+        tree = scratch.filePath(u"tree"_s);
+        std::printf("making the tree with %s ...\n", MAKE_TREE_SCRIPT);
+        if (QProcess::execute(QStringLiteral(MAKE_TREE_SCRIPT), {tree}) != 0) {
+            std::fprintf(stderr, "make_tree.sh failed\n");
+            return 1;
+        }
+    }
+    tree = QDir::cleanPath(QFileInfo(tree).absoluteFilePath());
+
+    const QVariantMap addEnd = step(u"Add to end"_s, {{u"string"_s, u"_x"_s}});
+    const QVariantMap filter = step(
+        u"Filter"_s, {{u"active"_s, true},
+                      {u"anyOrAll"_s, u"All"_s},
+                      {u"filesFoldersOrBoth"_s, u"Both"_s},
+                      {u"conditions"_s, QVariantList{condition(u"FileName"_s, u"StartsWith"_s, u"img"_s),
+                                                     condition(u"FileExtension"_s, u"Is"_s, u".jpg"_s),
+                                                     condition(u"FileName"_s, u"NotContains"_s, u"~"_s)}}});
+    const QString plain = writeList(scratch.filePath(u"plain.plist"_s), {addEnd});
+    const QString filtered = writeList(scratch.filePath(u"filtered.plist"_s), {filter, addEnd});
+
+    // Alternating runs, so that both lists see the same state of the machine.
+    double without = 1e9;
+    double with = 1e9;
+    for (int i = 0; i < kRepeats; ++i) {
+        const double a = runPreview(scratch.filePath(u"plain%1"_s.arg(i)), plain, tree);
+        const double b = runPreview(scratch.filePath(u"filtered%1"_s.arg(i)), filtered, tree);
+        if (a < 0 || b < 0) {
+            std::fprintf(stderr, "corvantis preview failed\n");
+            return 1;
+        }
+        without = std::min(without, a);
+        with = std::min(with, b);
+    }
+    const double ratio = with / without;
+    std::printf("tree: %s\n", qPrintable(tree));
+    std::printf("%-62s %9.3f s\n", "corvantis preview, \"Add to end\" (best of 3)", without);
+    std::printf("%-62s %9.3f s\n", "the same with a filter of three conditions (best of 3)", with);
+    std::printf("%-62s %9.3f x  (target 1.200 x: %s)\n", "with filter / without", ratio,
+                ratio <= 1.2 ? "met" : "MISSED");
+    return 0;
+}

@@ -1,0 +1,104 @@
+#include "app/AppDelegate.h"
+
+#include "app/CommonsHuskFacade.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+namespace {
+
+MainControllerAPI* g_mainController = nullptr;
+AppDelegate* g_currentDelegate = nullptr;
+
+} // namespace
+
+MainControllerAPI::~MainControllerAPI()
+{
+    if (g_mainController == this)
+        g_mainController = nullptr;
+}
+
+MainControllerAPI* MainControllerAPI::sharedInstance()
+{
+    return g_mainController;
+}
+
+void MainControllerAPI::setSharedInstance(MainControllerAPI* controller)
+{
+    g_mainController = controller;
+}
+
+AppDelegate::AppDelegate()
+{
+    g_currentDelegate = this;
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (g_currentDelegate == this)
+        g_currentDelegate = nullptr;
+}
+
+AppDelegate* AppDelegate::current()
+{
+    return g_currentDelegate;
+}
+
+void AppDelegate::setUp()
+{
+    setAppDescription(AppDescription{
+        u"Corvantis 12"_s,
+        true,
+        {NewsTrigger::launch, NewsTrigger::postUpdate, NewsTrigger::finishedProcessing},
+    });
+
+    m_commonsHuskFacade = std::make_shared<CommonsHuskFacade>();
+    m_commonsHuskFacade->finishInitialization(*this);
+
+    didFinishLaunchingCallbackList().push_back([](SmartAppDelegate&, const AppNotification& notification) {
+        if (MainControllerAPI* controller = MainControllerAPI::sharedInstance())
+            controller->applicationDidFinishLaunching(notification);
+    });
+}
+
+bool AppDelegate::isSilentDroplet() const
+{
+    const MainControllerAPI* controller = MainControllerAPI::sharedInstance();
+    return controller && controller->isSilentDroplet();
+}
+
+TerminateReply AppDelegate::applicationShouldTerminate()
+{
+    MainControllerAPI* controller = MainControllerAPI::sharedInstance();
+    return controller ? controller->applicationShouldTerminate() : TerminateReply::Now;
+}
+
+bool AppDelegate::applicationOpenFile(const QString& path)
+{
+    MainControllerAPI* controller = MainControllerAPI::sharedInstance();
+    return controller && controller->applicationOpenFile(path);
+}
+
+void AppDelegate::applicationOpenFiles(const QStringList& paths)
+{
+    if (MainControllerAPI* controller = MainControllerAPI::sharedInstance())
+        controller->applicationOpenFiles(paths);
+}
+
+void AppDelegate::notifyFinishedProcessing()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    if (QThread::currentThread() != application->thread()) {
+        QMetaObject::invokeMethod(application, [] { notifyFinishedProcessing(); }, Qt::QueuedConnection);
+        return;
+    }
+    // Only the news module follows the end of a batch; until its facade is registered with the
+    // delegate there is no one to tell.
+}
+
+} // namespace corvantis

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+
+namespace corvantis {
+
+// Opens help pages in the desktop's browser. The pages ship with the program as local HTML; a web
+// folder of pages named after their anchors can take their place through the user default
+// "helpBookPath".
+class HelpManager {
+public:
+    using UrlOpener = std::function<bool(const QUrl&)>;
+
+    // The help base address, ending in "/": the user default "helpBookPath" when it holds an address,
+    // else the folder of the shipped pages.
+    [[nodiscard]] static QUrl helpBookPath();
+    // The page for the anchor (the start page for none). Under a web base that is base + anchor +
+    // ".html"; the shipped pages gather several anchors each, so there it is the page that holds the
+    // anchor, scrolled to it.
+    [[nodiscard]] static QUrl urlForAnchor(const std::optional<QString>& anchor);
+    static void showAnchor(const std::optional<QString>& anchor);
+    static void show() { showAnchor(std::nullopt); }
+
+    // Tests replace the browser; an empty opener restores it.
+    static void setUrlOpener(UrlOpener opener);
+};
+
+// Puts the current product name in place of older ones in interface texts.
+class ApplicationNameSubstitutionStringFormatter {
+public:
+    [[nodiscard]] static std::optional<QString> stringForObjectValue(const std::optional<QString>& value);
+};
+
+class ApplicationNameSubstitutionManager {
+public:
+    [[nodiscard]] static ApplicationNameSubstitutionManager& sharedInstance();
+    void substituteApplicationNameInMenuItem(QAction* item) const;
+};
+
+} // namespace corvantis

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvantis {
+
+// Alerts and open panels go through one injectable prompter: the window shows real ones, tests and
+// headless runs script the answers.
+struct AlertRequest {
+    enum class Style { Informational, Warning, Critical };
+    Style style = Style::Informational;
+    QString messageText;
+    QString informativeText;
+    QStringList buttons; // first is the default; none means one "OK"
+};
+
+struct OpenPanelRequest {
+    bool canChooseFiles = true;
+    bool canChooseDirectories = false;
+    bool allowsMultipleSelection = false;
+    bool canCreateDirectories = false;
+    QStringList allowedFileTypes; // extensions without the dot; empty allows all
+    QString message;
+};
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    // The index of the button chosen.
+    virtual int runAlert(const AlertRequest& request) = 0;
+    // The chosen paths, or none when the user cancelled.
+    virtual std::optional<QStringList> runOpenPanel(const OpenPanelRequest& request) = 0;
+};
+
+} // namespace corvantis

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+namespace corvantis {
+
+// What the presets store needs of the main window: its action list, its side bar and presets table,
+// and the droplet writer.
+class PresetsHost {
+public:
+    virtual ~PresetsHost() = default;
+
+    // The flat parameter list of the main window's action list, and its replacement.
+    [[nodiscard]] virtual QVariantMap getFlatParameterList() const = 0;
+    virtual void setFlatParameterList(const QVariantMap& list) = 0;
+    // The side bar shows its actions tab again, without opening a hidden side bar.
+    virtual void switchToActionPanelButDontForceSidebarToOpen() = 0;
+    // Opens the side bar on its presets tab.
+    virtual void showPresetPanel() = 0;
+    // The rows selected in the presets table, and its reload after the list changed.
+    [[nodiscard]] virtual QList<int> presetsSelectionIndexes() const = 0;
+    virtual void reloadPresetsTable() = 0;
+    // Writes a new droplet at `path` with the settings; true only when its settings file was written.
+    virtual bool writeDropletWithDictionary(const QVariantMap& settings, const QString& path) = 0;
+};
+
+} // namespace corvantis

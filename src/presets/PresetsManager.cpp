@@ -1,0 +1,392 @@
+#include "presets/PresetsManager.h"
+
+#include "actions/UnicodeText.h"
+#include "core/SandboxHelper.h"
+#include "platform/PropertyList.h"
+#include "platform/Prompter.h"
+#include "presets/PresetsHost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace corvantis {
+namespace {
+
+PresetsManager* g_sharedInstance = nullptr;
+
+constexpr int kMinimumVersion = 11;
+constexpr int kLargestNameNumber = 100000;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PresetsManager", text);
+}
+
+QString baseNameWithoutLastExtension(const QString& path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+// The canonical form of a folder path with a trailing separator, so that ".../Presets Old" is not
+// taken for a place inside ".../Presets".
+QString canonicalFolderPrefix(const QString& folder)
+{
+    QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty()) {
+        canonical = QDir::cleanPath(folder);
+    }
+    return canonical.endsWith(u'/') ? canonical : canonical + u'/';
+}
+
+} // namespace
+
+PresetsManager::PresetsManager(PresetsHost& host, Prompter& prompter, QString folder)
+    : m_host(host)
+    , m_prompter(prompter)
+    , m_folder(folder.isEmpty() ? SandboxHelper::getApplicationSupportFolderPath() + u"/Presets"
+                                : std::move(folder))
+{
+    createFolderIfNeeded();
+    loadPresets();
+}
+
+PresetsManager::~PresetsManager()
+{
+    if (g_sharedInstance == this) {
+        g_sharedInstance = nullptr;
+    }
+}
+
+PresetsManager* PresetsManager::sharedInstance()
+{
+    return g_sharedInstance;
+}
+
+void PresetsManager::setSharedInstance(PresetsManager* manager)
+{
+    g_sharedInstance = manager;
+}
+
+QString PresetsManager::orderFilePath() const
+{
+    return m_folder + u"/order.txt";
+}
+
+bool PresetsManager::savePresetNamed(const QString& name)
+{
+    // The empty name would make the hidden file ".cvts_preset", which no listing shows.
+    if (name.isEmpty()) {
+        return false;
+    }
+    return savePresetToPath(pathForPresetNamed(name));
+}
+
+bool PresetsManager::savePresetToPath(const QString& path)
+{
+    // Written over the old file atomically: a failed write keeps the preset that was there.
+    return writePresetFile(path, m_host.getFlatParameterList());
+}
+
+bool PresetsManager::writePresetFile(const QString& path, const QVariantMap& flatParameterList)
+{
+    const QVariantMap content{{QStringLiteral("compositeAction"), flatParameterList},
+                              {QStringLiteral("minimumVersion"), qint64{kMinimumVersion}}};
+    return plist::writeFile(path, content).ok();
+}
+
+std::optional<QVariantMap> PresetsManager::readCompositeAction(const QString& path)
+{
+    const auto root = plist::readFile(path);
+    if (!root.ok() || root.value().metaType().id() != QMetaType::QVariantMap) {
+        return std::nullopt;
+    }
+    const QVariant composite = root.value().toMap().value(QStringLiteral("compositeAction"));
+    if (composite.metaType().id() != QMetaType::QVariantMap) {
+        return std::nullopt;
+    }
+    return composite.toMap();
+}
+
+void PresetsManager::deletePresetAtPath(const QString& path)
+{
+    QFile::remove(path);
+}
+
+QString PresetsManager::sanitizedFileName(const QString& name)
+{
+    QString sanitized = name;
+    sanitized.replace(u'/', u':');
+    sanitized.replace(u'.', u'_');
+    return sanitized;
+}
+
+QString PresetsManager::pathForPresetNamed(const QString& name) const
+{
+    return m_folder + u'/' + sanitizedFileName(name) + presetsFileExtension();
+}
+
+void PresetsManager::writeOrder()
+{
+    QString text;
+    for (const auto& preset : m_presetArray) {
+        text += preset->path() + u'\n';
+    }
+    QSaveFile file(orderFilePath());
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(text.toUtf8());
+        (void)file.commit();
+    }
+}
+
+void PresetsManager::readOrder()
+{
+    QFile file(orderFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes) {
+        return; // not UTF-8: the listing order stands
+    }
+    std::vector<std::shared_ptr<Preset>> ordered;
+    QHash<QString, std::shared_ptr<Preset>> byPath;
+    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const auto found = m_presetByPath.constFind(line);
+        if (found != m_presetByPath.constEnd() && !byPath.contains(line)) {
+            ordered.push_back(found.value());
+            byPath.insert(line, found.value());
+        }
+    }
+    // Presets the file does not list come first, the last of the listing at the very top.
+    for (const auto& preset : m_presetArray) {
+        if (!byPath.contains(preset->path())) {
+            ordered.insert(ordered.begin(), preset);
+            byPath.insert(preset->path(), preset);
+        }
+    }
+    m_presetArray = std::move(ordered);
+    m_presetByPath = std::move(byPath);
+}
+
+bool PresetsManager::isNameAvailable(const QString& name) const
+{
+    const QString wanted = composedForm(name);
+    const bool listed = std::any_of(m_presetArray.begin(), m_presetArray.end(), [&](const auto& preset) {
+        return composedForm(preset->name()) == wanted;
+    });
+    // Different names can share one file ("a.b" and "a_b"): a name whose file exists is taken too.
+    return !listed && !QFileInfo::exists(pathForPresetNamed(name));
+}
+
+QString PresetsManager::uniqueName(const QString& name) const
+{
+    if (isNameAvailable(name)) {
+        return name;
+    }
+    for (int number = 1; number <= kLargestNameNumber; ++number) {
+        const QString candidate = name + u' ' + QString::number(number);
+        if (isNameAvailable(candidate)) {
+            return candidate;
+        }
+    }
+    return QStringLiteral("could not find alternative name");
+}
+
+void PresetsManager::createFolderIfNeeded()
+{
+    if (!QFileInfo::exists(m_folder)) {
+        QDir().mkpath(m_folder);
+    }
+}
+
+bool PresetsManager::applyPresetAtPath(const QString& path)
+{
+    const auto composite = readCompositeAction(path);
+    if (!composite) {
+        return false;
+    }
+    m_host.setFlatParameterList(*composite);
+    m_host.switchToActionPanelButDontForceSidebarToOpen();
+    return true;
+}
+
+bool PresetsManager::applyPresetAtIndex(qsizetype index)
+{
+    const auto preset = presetAtIndex(index);
+    return preset && applyPresetAtPath(preset->path());
+}
+
+void PresetsManager::loadPresets()
+{
+    std::vector<std::shared_ptr<Preset>> listed;
+    QHash<QString, std::shared_ptr<Preset>> byPath;
+    const QStringList entries =
+        QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString& entry : entries) {
+        if (!entry.endsWith(presetsFileExtension())) {
+            continue;
+        }
+        const QString path = m_folder + u'/' + entry;
+        auto preset =
+            std::make_shared<Preset>(entry.left(entry.size() - presetsFileExtension().size()), path);
+        listed.push_back(preset);
+        byPath.insert(path, preset);
+    }
+    m_presetArray = std::move(listed);
+    m_presetByPath = std::move(byPath);
+    readOrder();
+    writeOrder();
+}
+
+std::shared_ptr<Preset> PresetsManager::presetAtIndex(qsizetype index) const
+{
+    if (index < 0 || index >= count()) {
+        return nullptr;
+    }
+    return m_presetArray[static_cast<std::size_t>(index)];
+}
+
+void PresetsManager::movePresets(const QSet<qsizetype>& rows, qsizetype target)
+{
+    std::vector<std::shared_ptr<Preset>> moved;
+    std::vector<std::shared_ptr<Preset>> kept;
+    qsizetype adjustedTarget = target;
+    for (qsizetype index = 0; index < count(); ++index) {
+        if (rows.contains(index)) {
+            moved.push_back(m_presetArray[static_cast<std::size_t>(index)]);
+            if (index < target) {
+                --adjustedTarget;
+            }
+        } else {
+            kept.push_back(m_presetArray[static_cast<std::size_t>(index)]);
+        }
+    }
+    adjustedTarget = std::clamp<qsizetype>(adjustedTarget, 0, static_cast<qsizetype>(kept.size()));
+    kept.insert(kept.begin() + adjustedTarget, moved.begin(), moved.end());
+    m_presetArray = std::move(kept);
+    writeOrder();
+}
+
+bool PresetsManager::isInsideLocalFolder(const QString& path) const
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    return !file.isEmpty() && file.startsWith(canonicalFolderPrefix(m_folder));
+}
+
+bool PresetsManager::copyIntoFolderAs(const QString& source, const QString& name)
+{
+    // QFile::copy never replaces an existing file.
+    return QFile::copy(source, pathForPresetNamed(uniqueName(name)));
+}
+
+void PresetsManager::exportSelectedPresets()
+{
+    OpenPanelRequest panel;
+    panel.canChooseFiles = false;
+    panel.canChooseDirectories = true;
+    panel.canCreateDirectories = true;
+    panel.allowedFileTypes = {QStringLiteral("cvts_preset")};
+    panel.message = tr("Please select the folder to which you want to export the preset(s):");
+    const auto chosen = m_prompter.runOpenPanel(panel);
+    if (chosen && !chosen->isEmpty()) {
+        QList<int> rows = m_host.presetsSelectionIndexes();
+        std::sort(rows.begin(), rows.end());
+        for (const int row : rows) {
+            if (const auto preset = presetAtIndex(row)) { // a stale selection row is skipped
+                copyPresetFile(preset->path(), chosen->first());
+            }
+        }
+    }
+    loadPresets();
+    m_host.reloadPresetsTable();
+}
+
+void PresetsManager::copyPresetFile(const QString& source, const QString& destinationFolder)
+{
+    const QString destination = destinationFolder + u'/' + QFileInfo(source).fileName();
+    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
+        AlertRequest alert;
+        alert.style = AlertRequest::Style::Warning;
+        alert.messageText =
+            QStringLiteral("A preset file called '%1' already exists in this location.").arg(source);
+        alert.informativeText = tr("Do you wish to overwrite the existing file?");
+        alert.buttons = {tr("Overwrite"), tr("Skip")};
+        if (m_prompter.runAlert(alert) != 0) {
+            return;
+        }
+        QFile::remove(destination);
+    }
+    QFile::copy(source, destination);
+}
+
+void PresetsManager::importPresets()
+{
+    OpenPanelRequest panel;
+    panel.allowsMultipleSelection = true;
+    panel.allowedFileTypes = {QStringLiteral("cvts_preset"), QStringLiteral("plist")};
+    panel.message = tr("Please locate the presets to be imported:");
+    bool allImported = true;
+    if (const auto chosen = m_prompter.runOpenPanel(panel)) {
+        for (const QString& path : *chosen) {
+            const bool imported = QFileInfo(path).suffix() == u"cvts_preset" ? importPresetFile(path)
+                                                                             : importOldFormatPreset(path);
+            allImported = allImported && imported;
+        }
+    }
+    loadPresets();
+    m_host.reloadPresetsTable();
+    m_host.showPresetPanel();
+    if (!allImported) {
+        AlertRequest alert;
+        alert.style = AlertRequest::Style::Critical;
+        alert.messageText = tr("One or more presets could not be imported.");
+        alert.buttons = {tr("OK")};
+        (void)m_prompter.runAlert(alert);
+    }
+}
+
+bool PresetsManager::importPresetFile(const QString& path)
+{
+    // Outside input: only a property list holding an action list becomes a preset.
+    if (!readCompositeAction(path)) {
+        return false;
+    }
+    return copyIntoFolderAs(path, baseNameWithoutLastExtension(path));
+}
+
+bool PresetsManager::importOldFormatPreset(const QString& path)
+{
+    static const QString kSuffixes[] = {QStringLiteral(".cvts8preset.plist"),
+                                        QStringLiteral(".vntg8preset.plist")};
+    const QString fileName = QFileInfo(path).fileName();
+    const auto suffix = std::find_if(std::begin(kSuffixes), std::end(kSuffixes),
+                                     [&](const QString& candidate) { return fileName.endsWith(candidate); });
+    if (suffix == std::end(kSuffixes) || !readCompositeAction(path)) {
+        return false;
+    }
+    return copyIntoFolderAs(path, fileName.left(fileName.size() - suffix->size()));
+}
+
+void PresetsManager::handleDoubleClickedPresetFile(const QString& path)
+{
+    if (!isInsideLocalFolder(path)) {
+        AlertRequest alert;
+        alert.messageText = tr("Do you want to import the preset file?");
+        alert.buttons = {tr("Import & Load"), tr("Load")};
+        if (m_prompter.runAlert(alert) == 0 && readCompositeAction(path)) {
+            (void)copyIntoFolderAs(path, baseNameWithoutLastExtension(path));
+        }
+    }
+    (void)applyPresetAtPath(path);
+    loadPresets();
+    m_host.reloadPresetsTable();
+}
+
+} // namespace corvantis

@@ -1,0 +1,302 @@
+#include "presets/tests/PresetsTestSupport.h"
+
+#include "platform/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace corvantis::test {
+
+bool FakePresetsHost::writeDropletWithDictionary(const QVariantMap& settings, const QString& path)
+{
+    dropletsWritten << path;
+    if (!dropletWriteSucceeds) {
+        QDir().mkpath(path); // a half-made bundle
+        return false;
+    }
+    QDir().mkpath(path + u"/Contents/Resources");
+    return plist::writeFile(path + u"/Contents/Resources/Settings.plist", settings).ok();
+}
+
+QVariantMap actionListNamed(const QString& marker)
+{
+    const QVariantMap step{
+        {QStringLiteral("action name"), QStringLiteral("Add to end")},
+        {QStringLiteral("action parameter list"),
+         QVariantMap{{QStringLiteral("text"), marker}, {QStringLiteral("active"), qint64{1}}}}};
+    return QVariantMap{{QStringLiteral("currentActionIndex"), qint64{0}},
+                       {QStringLiteral("composite actions array"), QVariantList{step}}};
+}
+
+void PresetsFixture::SetUp()
+{
+    QDir().mkpath(folder());
+    store = std::make_unique<PresetsManager>(host, prompter, folder());
+}
+
+QStringList PresetsFixture::names() const
+{
+    QStringList result;
+    for (const auto& preset : store->presetArray()) {
+        result << preset->name();
+    }
+    return result;
+}
+
+QString PresetsFixture::putPreset(const QString& name, const QString& marker)
+{
+    const QString path = folder() + u'/' + name + PresetsManager::presetsFileExtension();
+    EXPECT_TRUE(PresetsManager::writePresetFile(path, actionListNamed(marker.isEmpty() ? name : marker)));
+    return path;
+}
+
+QString PresetsFixture::orderText() const
+{
+    QFile file(store->orderFilePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+namespace {
+
+using PresetsStore = PresetsFixture;
+
+TEST_F(PresetsStore, OrderFileDecidesTheOrderAndNewPresetsComeFirst)
+{
+    const QString a = putPreset(QStringLiteral("A"));
+    const QString b = putPreset(QStringLiteral("B"));
+    const QString c = putPreset(QStringLiteral("C"));
+    QFile::remove(store->orderFilePath());
+    store->loadPresets();
+    // Without an order file the listing order stands, and the file is written with every path.
+    ASSERT_EQ(store->count(), 3);
+    QString expected;
+    for (const auto& preset : store->presetArray()) {
+        expected += preset->path() + u'\n';
+    }
+    EXPECT_EQ(orderText(), expected);
+
+    // The file's order holds; a line naming no preset (here a bare name) is dropped at the next write.
+    QFile order(store->orderFilePath());
+    ASSERT_TRUE(order.open(QIODevice::WriteOnly));
+    order.write((c + u"\nA\n" + a + u'\n' + b + u'\n').toUtf8());
+    order.close();
+    store->loadPresets();
+    EXPECT_EQ(names(), (QStringList{u"C"_s, u"A"_s, u"B"_s}));
+    EXPECT_EQ(orderText(), c + u'\n' + a + u'\n' + b + u'\n');
+
+    // A preset added since comes first.
+    putPreset(QStringLiteral("D"));
+    store->loadPresets();
+    EXPECT_EQ(names(), (QStringList{u"D"_s, u"C"_s, u"A"_s, u"B"_s}));
+}
+
+TEST_F(PresetsStore, AnEmptyOrderFileReversesTheListing)
+{
+    for (const char* name : {"A", "B", "C"}) {
+        putPreset(QString::fromLatin1(name));
+    }
+    QFile::remove(store->orderFilePath());
+    store->loadPresets();
+    const QStringList listing = names();
+    QFile order(store->orderFilePath());
+    ASSERT_TRUE(order.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    order.close();
+    store->loadPresets();
+    QStringList reversed(listing.rbegin(), listing.rend());
+    EXPECT_EQ(names(), reversed);
+}
+
+TEST_F(PresetsStore, UniqueNamesAndSanitisedFiles)
+{
+    putPreset(QStringLiteral("A"));
+    putPreset(QStringLiteral("A 1"));
+    store->loadPresets();
+    EXPECT_EQ(store->uniqueName(QStringLiteral("A")), u"A 2"_s);
+    EXPECT_EQ(store->uniqueName(QStringLiteral("B")), u"B"_s);
+    // Canonically equivalent names are one name.
+    putPreset(QStringLiteral("Caf\u00e9"));
+    store->loadPresets();
+    EXPECT_FALSE(store->isNameAvailable(QStringLiteral("Cafe\u0301")));
+
+    EXPECT_EQ(QFileInfo(store->pathForPresetNamed(QStringLiteral("a/b.c"))).fileName(),
+              u"a:b_c.cvts_preset"_s);
+    host.actionList = actionListNamed(QStringLiteral("x"));
+    ASSERT_TRUE(store->savePresetNamed(QStringLiteral("a/b.c")));
+    store->loadPresets();
+    EXPECT_TRUE(names().contains(u"a:b_c"_s));
+    // "a_b_c" would write the same file: it is not free, so a save never replaces another preset.
+    EXPECT_FALSE(store->isNameAvailable(QStringLiteral("a:b_c")));
+    EXPECT_FALSE(store->isNameAvailable(QStringLiteral("a/b_c")));
+    EXPECT_EQ(store->uniqueName(QStringLiteral("a/b.c")), u"a/b.c 1"_s);
+    // The empty name would be a hidden file.
+    EXPECT_FALSE(store->savePresetNamed(QString()));
+}
+
+TEST_F(PresetsStore, SavingReplacesInPlaceAndMatchesTheGoldenFile)
+{
+    putPreset(QStringLiteral("A"));
+    const QString b = putPreset(QStringLiteral("B"));
+    store->loadPresets();
+    const QStringList before = names();
+    host.actionList = actionListNamed(QStringLiteral("golden"));
+    ASSERT_TRUE(store->savePresetToPath(b));
+    store->loadPresets();
+    EXPECT_EQ(names(), before);
+
+    QFile saved(b);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    QFile golden(QStringLiteral(CORVANTIS_PRESETS_FIXTURES "/golden.cvts_preset"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), golden.readAll());
+}
+
+TEST_F(PresetsStore, AFailedSaveKeepsTheOldPreset)
+{
+    const QString a = putPreset(QStringLiteral("A"), QStringLiteral("kept"));
+    host.actionList = QVariantMap{{QStringLiteral("unstorable"), QVariant::fromValue(std::nullptr_t{})}};
+    EXPECT_FALSE(store->savePresetToPath(a));
+    ASSERT_TRUE(store->applyPresetAtPath(a));
+    EXPECT_EQ(host.actionList, actionListNamed(QStringLiteral("kept")));
+}
+
+TEST_F(PresetsStore, ApplyingTakesOnlyAnActionList)
+{
+    const QString good = putPreset(QStringLiteral("Good"));
+    const QString stringComposite = folder() + u"/Bad.cvts_preset";
+    ASSERT_TRUE(plist::writeFile(stringComposite,
+                                 QVariantMap{{QStringLiteral("compositeAction"), QStringLiteral("x")}})
+                    .ok());
+    const QString noVersion = folder() + u"/Old.cvts_preset";
+    ASSERT_TRUE(plist::writeFile(noVersion,
+                                 QVariantMap{{QStringLiteral("compositeAction"), actionListNamed(u"old"_s)}})
+                    .ok());
+    store->loadPresets();
+
+    host.actionList = actionListNamed(QStringLiteral("current"));
+    EXPECT_FALSE(store->applyPresetAtPath(stringComposite));
+    EXPECT_FALSE(store->applyPresetAtPath(folder() + u"/missing.cvts_preset"));
+    EXPECT_EQ(host.actionList, actionListNamed(QStringLiteral("current")));
+    EXPECT_EQ(host.actionPanelSwitches, 0);
+
+    EXPECT_TRUE(store->applyPresetAtPath(noVersion));
+    EXPECT_EQ(host.actionList, actionListNamed(QStringLiteral("old")));
+    EXPECT_TRUE(store->applyPresetAtPath(good));
+    EXPECT_EQ(host.actionList, actionListNamed(QStringLiteral("Good")));
+    EXPECT_EQ(host.actionPanelSwitches, 2);
+    EXPECT_FALSE(store->applyPresetAtIndex(99));
+}
+
+TEST_F(PresetsStore, MovingRowsRewritesTheOrder)
+{
+    const struct {
+        QSet<qsizetype> rows;
+        qsizetype target;
+        QStringList expected;
+    } cases[] = {
+        {{0, 1}, 3, {u"C"_s, u"A"_s, u"B"_s, u"D"_s}},
+        {{3}, 0, {u"D"_s, u"A"_s, u"B"_s, u"C"_s}},
+        {{1}, 4, {u"A"_s, u"C"_s, u"D"_s, u"B"_s}},
+    };
+    for (const auto& row : cases) {
+        QString order;
+        for (const char* name : {"A", "B", "C", "D"}) {
+            order += putPreset(QString::fromLatin1(name)) + u'\n';
+        }
+        QFile file(store->orderFilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(order.toUtf8());
+        file.close();
+        store->loadPresets();
+        store->movePresets(row.rows, row.target);
+        EXPECT_EQ(names(), row.expected);
+        store->loadPresets();
+        EXPECT_EQ(names(), row.expected) << "the order file holds the move";
+    }
+}
+
+TEST_F(PresetsStore, ExportAsksBeforeOverwritingAndSkipsStaleRows)
+{
+    putPreset(QStringLiteral("A"), QStringLiteral("new A"));
+    putPreset(QStringLiteral("B"), QStringLiteral("new B"));
+    store->loadPresets();
+    const QString target = tree.folder(QStringLiteral("export"));
+    ASSERT_TRUE(PresetsManager::writePresetFile(target + u"/A.cvts_preset", actionListNamed(u"old A"_s)));
+    ASSERT_TRUE(PresetsManager::writePresetFile(target + u"/B.cvts_preset", actionListNamed(u"old B"_s)));
+    host.selection = {0, 1, 7};
+    prompter.panelAnswers.push_back(QStringList{target});
+    prompter.alertAnswers = {1, 0}; // the first clash is skipped, the second overwritten
+    store->exportSelectedPresets();
+
+    ASSERT_EQ(prompter.alerts.size(), 2);
+    EXPECT_TRUE(prompter.alerts[0].messageText.contains(folder())) << "names the full source path";
+    const QString first = store->presetAtIndex(0)->name();
+    const QString second = store->presetAtIndex(1)->name();
+    EXPECT_EQ(*PresetsManager::readCompositeAction(target + u'/' + first + u".cvts_preset"),
+              actionListNamed(u"old "_s + first));
+    EXPECT_EQ(*PresetsManager::readCompositeAction(target + u'/' + second + u".cvts_preset"),
+              actionListNamed(u"new "_s + second));
+    EXPECT_EQ(host.reloads, 1);
+}
+
+TEST_F(PresetsStore, ImportNeverOverwritesAndRefusesJunk)
+{
+    putPreset(QStringLiteral("Work"));
+    store->loadPresets();
+    const QString outside = tree.folder(QStringLiteral("outside"));
+    ASSERT_TRUE(
+        PresetsManager::writePresetFile(outside + u"/Work.cvts_preset", actionListNamed(u"imported"_s)));
+    ASSERT_TRUE(
+        PresetsManager::writePresetFile(outside + u"/Trip.cvts8preset.plist", actionListNamed(u"old"_s)));
+    const QString binaryOld = outside + u"/Bin.vntg8preset.plist";
+    {
+        QFile file(binaryOld);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            plist::toBinary(QVariantMap{{QStringLiteral("compositeAction"), actionListNamed(u"bin"_s)}})
+                .value());
+    }
+    const QString junk =
+        tree.fileWithContents(QStringLiteral("outside/Junk.cvts_preset"), "not a property list");
+    const QString plain = tree.fileWithContents(QStringLiteral("outside/Other.plist"), "<plist/>");
+    prompter.panelAnswers.push_back(QStringList{
+        outside + u"/Work.cvts_preset", outside + u"/Trip.cvts8preset.plist", binaryOld, junk, plain});
+    store->importPresets();
+
+    QStringList sorted = names();
+    sorted.sort();
+    EXPECT_EQ(sorted, (QStringList{u"Bin"_s, u"Trip"_s, u"Work"_s, u"Work 1"_s}));
+    EXPECT_EQ(*PresetsManager::readCompositeAction(store->pathForPresetNamed(u"Work 1"_s)),
+              actionListNamed(u"imported"_s));
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_EQ(prompter.alerts[0].messageText, u"One or more presets could not be imported."_s);
+    EXPECT_EQ(host.presetPanelShows, 1);
+}
+
+TEST_F(PresetsStore, OpenedFilesInsideApplyWithoutAQuestion)
+{
+    const QString inside = putPreset(QStringLiteral("Inside"));
+    store->loadPresets();
+    store->handleDoubleClickedPresetFile(inside);
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+    EXPECT_EQ(host.actionList, actionListNamed(u"Inside"_s));
+
+    // A folder whose name only begins like the presets folder's is outside.
+    const QString lookalike = tree.folder(QStringLiteral("Presets Old"));
+    ASSERT_TRUE(
+        PresetsManager::writePresetFile(lookalike + u"/Near.cvts_preset", actionListNamed(u"near"_s)));
+    prompter.alertAnswers = {1}; // "Load"
+    store->handleDoubleClickedPresetFile(lookalike + u"/Near.cvts_preset");
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_EQ(host.actionList, actionListNamed(u"near"_s));
+    EXPECT_FALSE(names().contains(u"Near"_s));
+
+    prompter.alertAnswers = {0}; // "Import & Load"
+    store->handleDoubleClickedPresetFile(lookalike + u"/Near.cvts_preset");
+    EXPECT_EQ(names().first(), u"Near"_s);
+}
+
+} // namespace
+} // namespace corvantis::test
