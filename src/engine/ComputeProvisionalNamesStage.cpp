@@ -9,6 +9,7 @@
 #include "options/AutoIncrementCounterManager.h"
 #include "core/CVTSFileManager.h"
 #include "store/FileMO.h"
+#include "store/FileMetadataSource.h"
 #include "engine/FilterManager.h"
 #include "core/QVStringUtilities.h"
 #include "store/RecordBatches.h"
@@ -244,7 +245,15 @@ bool ComputeProvisionalNamesStage::obtainShootingDates(const FetchRequest& reque
     StoreContext& store = *context();
     RecordBatches<FileMO> batches(store, request, kLoadBatchSize);
     std::vector<std::shared_ptr<FileMO>> batch;
+    const auto metadata = FileMetadataSource::shared();
     while (batches.next(batch)) {
+        // Read side by side first; each record then finds its values in the cache.
+        if (metadata->shouldRetrieveEXIFInformation()) {
+            QStringList paths;
+            for (const auto& file : batch)
+                paths.append(file->fullPath());
+            metadata->obtainMetaDataForPaths(paths, false);
+        }
         for (const auto& file : batch)
             file->obtainShootingDate();
         batch.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -45,6 +46,12 @@ public:
 
     // Fills the cache for the path; returns when the values are stored.
     virtual void obtainMetaDataForPath(const QString& fullPath, bool geolocation) = 0;
+    // The same for many paths; a source may read them side by side.
+    virtual void obtainMetaDataForPaths(const QStringList& fullPaths, bool geolocation)
+    {
+        for (const QString& fullPath : fullPaths)
+            obtainMetaDataForPath(fullPath, geolocation);
+    }
     virtual void retrieveAndStoreAllTagsForPath(const QString& fullPath) = 0;
 
     // The installed source, or the silent one. Safe from any thread.

@@ -70,6 +70,11 @@ void MetadataCacheFileSource::obtainMetaDataForPath(const QString& fullPath, boo
     ExifToolHelper::sharedInstance().obtainMetaDataForPath(fullPath, geolocation);
 }
 
+void MetadataCacheFileSource::obtainMetaDataForPaths(const QStringList& fullPaths, bool geolocation)
+{
+    ExifToolHelper::sharedInstance().obtainMetaDataForPaths(fullPaths, geolocation);
+}
+
 void MetadataCacheFileSource::retrieveAndStoreAllTagsForPath(const QString& fullPath)
 {
     SpotlightHelper::shared().retrieveAndStoreAllTagsForPath(fullPath);

@@ -28,6 +28,7 @@ public:
                                                       int source) override;
     bool hasValuesForPath(const QString& fullPath) override;
     void obtainMetaDataForPath(const QString& fullPath, bool geolocation) override;
+    void obtainMetaDataForPaths(const QStringList& fullPaths, bool geolocation) override;
     void retrieveAndStoreAllTagsForPath(const QString& fullPath) override;
 
 private:

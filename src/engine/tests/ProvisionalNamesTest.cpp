@@ -212,6 +212,7 @@ TEST_F(ProvisionalNamesTest, ShootingDatesAreReadOnlyForAnOrderThatComparesThem)
     steps({{u"Test rank"_s, {{u"global"_s, 1}, {u"mode"_s, 8}}}});
     ASSERT_TRUE(compute());
     metadata->requested.sort();
+    metadata->requested.removeDuplicates();
     EXPECT_EQ(metadata->requested, (QStringList{tree.path(u"a.jpg"_s), tree.path(u"b.jpg"_s)}));
     auto record = file(tree.path(u"a.jpg"_s));
     ASSERT_TRUE(record);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -108,6 +109,39 @@ TEST_F(ExtractionProcessTest, OnlySupportedExtensionsAreSentAndGetAnEntryAndEver
     helper->obtainMetaDataForPath(jpg, false);
     EXPECT_EQ(fake(jpg, "Path"), u"untouched"_s);
     EXPECT_EQ(QString::number(extraction->processId()), pid);
+}
+
+// A long list is shared among up to four children; a short one stays with the long-running child.
+TEST_F(ExtractionProcessTest, ManyFilesWaitingAreSharedAmongAFewChildren)
+{
+    auto paths = [&](const QString& prefix, int count) {
+        QStringList list;
+        for (int i = 0; i < count; ++i)
+            list.append(tree.path(prefix + QString::number(i) + u".jpg"_s));
+        return list;
+    };
+    auto pidsOf = [&](const QStringList& list) {
+        std::set<QString> pids;
+        for (const QString& path : list) {
+            EXPECT_EQ(fake(path, "Path"), path);
+            pids.insert(fake(path, "Pid").value_or(QString()));
+        }
+        return pids;
+    };
+    const QStringList few = paths(u"few"_s, 3);
+    helper->obtainMetaDataForPaths(few, false);
+    const std::set<QString> onePid = pidsOf(few);
+    ASSERT_EQ(onePid.size(), 1u);
+
+    const QStringList many = paths(u"many"_s, int(ModernExifExtraction::kPoolThreshold) + 100);
+    helper->obtainMetaDataForPaths(many + QStringList{tree.path(u"notes.txt"_s)}, false);
+    const std::set<QString> pids = pidsOf(many);
+    EXPECT_GT(pids.size(), 1u);
+    EXPECT_LE(pids.size(), size_t(ModernExifExtraction::kPoolSize));
+    EXPECT_TRUE(pids.count(*onePid.begin()) == 1) << "the long-running child takes its share";
+    EXPECT_FALSE(storage.hasValuesWithFullPath(tree.path(u"notes.txt"_s)));
+    // The helpers went with the call; the long-running child is still there.
+    EXPECT_EQ(QString::number(extraction->processId()), *onePid.begin());
 }
 
 TEST_F(ExtractionProcessTest, RepliesArriveWhateverTheirShape)
