@@ -5,7 +5,6 @@
 #include "actions/classic/ClassicActions.h"
 #include "engine/AddFileSortingDataStage.h"
 #include "engine/ComputeProvisionalNamesStage.h"
-#include "store/FileMetadataSource.h"
 #include "engine/ProgressInfo.h"
 #include "core/QVStringUtilities.h"
 #include "engine/ReadItemsIntoDatabaseStage.h"
@@ -64,28 +63,6 @@ public:
             input.fileMo->setPassedFilter(fragment.contains(u"keep"_s));
         return fragment;
     }
-};
-
-// Metadata reading switched on, with no file holding any: notes every path it is asked to read.
-class CountingMetadata final : public FileMetadataSource {
-public:
-    QStringList requested;
-    bool shouldRetrieveEXIFInformation() override { return true; }
-    bool boolValueExistsAndIsTrueWithFullPath(const QString&, const QString&, int) override { return false; }
-    void storeWithFullPathBoolValue(const QString&, int, const QString&, bool) override {}
-    qint64 getOstrelIntegerValueWithFullPath(const QString&, const QString&, int) override { return -1; }
-    void storeWithFullPathValue(const QString&, int, const QString&, qint64) override {}
-    std::optional<QString> getPreferredStringValueWithFullPath(const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> getStringValueWithFullPath(const QString&, const QString&, int) override
-    {
-        return std::nullopt;
-    }
-    bool hasValuesForPath(const QString&) override { return false; }
-    void obtainMetaDataForPath(const QString& path, bool) override { requested << path; }
-    void retrieveAndStoreAllTagsForPath(const QString&) override {}
 };
 
 template <class T> ActionList::Factory factory()
