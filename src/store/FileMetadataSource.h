@@ -61,7 +61,7 @@ public:
 };
 
 // Knows no metadata and reads none: every value is absent and metadata reading is off.
-class SilentFileMetadataSource final : public FileMetadataSource {
+class SilentFileMetadataSource : public FileMetadataSource {
 public:
     bool shouldRetrieveEXIFInformation() override { return false; }
     bool boolValueExistsAndIsTrueWithFullPath(const QString&, const QString&, int) override { return false; }

@@ -153,25 +153,11 @@ private:
 };
 
 // Metadata reading switched on, with no file holding any: notes every path it is asked to read.
-class CountingMetadata final : public FileMetadataSource {
+class CountingMetadata final : public SilentFileMetadataSource {
 public:
     QStringList requested;
     bool shouldRetrieveEXIFInformation() override { return true; }
-    bool boolValueExistsAndIsTrueWithFullPath(const QString&, const QString&, int) override { return false; }
-    void storeWithFullPathBoolValue(const QString&, int, const QString&, bool) override {}
-    qint64 getOstrelIntegerValueWithFullPath(const QString&, const QString&, int) override { return -1; }
-    void storeWithFullPathValue(const QString&, int, const QString&, qint64) override {}
-    std::optional<QString> getPreferredStringValueWithFullPath(const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> getStringValueWithFullPath(const QString&, const QString&, int) override
-    {
-        return std::nullopt;
-    }
-    bool hasValuesForPath(const QString&) override { return false; }
     void obtainMetaDataForPath(const QString& path, bool) override { requested << path; }
-    void retrieveAndStoreAllTagsForPath(const QString&) override {}
 };
 
 // A stage whose saves are counted, or made to fail (without saving) to show that its batch loop ends.
