@@ -297,7 +297,7 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
             processAndReturnOutputContextFor(file.fullPath(), currentName, action, pass.rank, &file);
         // Names are stored as UTF-8, where half a surrogate pair would silently become a "?": such a
         // result is refused here, with the renamer's reason, and the step leaves the name as it was.
-        if (!output.newName.isValidUtf16()) {
+        if (!QtPrivate::isLatin1(QStringView(output.newName)) && !output.newName.isValidUtf16()) {
             addErrorWithTitle(localized("Could not change a file name"),
                               ItemRenamer::reasonAgainstNewName(output.newName), file.fullPath());
             output.newName = currentName;
