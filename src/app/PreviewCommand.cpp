@@ -8,6 +8,7 @@
 #include "actions/modern/ModernActions.h"
 #include "actions/modern/ModernTextActions.h"
 #include "core/DebugLog.h"
+#include "dates/DateActions.h"
 #include "engine/EngineSnapshot.h"
 #include "engine/FilterManager.h"
 #include "engine/GlobalSettings.h"
@@ -144,7 +145,7 @@ QString PreviewCommand::settingsOptionsHelpText()
 {
     return QStringLiteral(
         "The program's settings apply; these options change them for this run only:\n"
-        "  --actions FILE                 the action list (required)\n"
+        "  --actions FILE                 the action list, or a preset file holding one (required)\n"
         "  --subfolders, --no-subfolders  read the contents of added folders, or not\n"
         "  --process files|folders|both   which items get new names\n"
         "  --metadata, --no-metadata      read metadata for the sort orders, or not\n"
@@ -293,6 +294,11 @@ int PreviewCommand::runWith(const Options& options)
         error(u"the action list is not a dictionary: "_s + options.actionsFile);
         return kBadUsage;
     }
+    // A preset file holds its action list under "compositeAction".
+    if (const QVariant preset = flatList.value().toMap().value(u"compositeAction"_s);
+        preset.typeId() == QMetaType::QVariantMap && !FlatParameterList::hasSteps(flatList.value())) {
+        flatList = Result<QVariant>(preset);
+    }
     if (!FlatParameterList::hasSteps(flatList.value())) {
         error(u"the action list has no steps (\""_s + FlatParameterList::kCompositeActionsArrayKey +
               u"\" is missing or empty): "_s + options.actionsFile);
@@ -310,6 +316,7 @@ int PreviewCommand::runWith(const Options& options)
     registerModernActions(registry);
     registerModernTextActions(registry);
     installEnglishLinguisticProcessingHelper();
+    registerDateActions(registry);
     int malformed = 0;
     const auto steps = FlatParameterList::steps(flatList.value(), &malformed);
     for (qsizetype index = 0; index < qsizetype(steps.size()); ++index) {
@@ -358,6 +365,9 @@ int PreviewCommand::runWith(const Options& options)
         struct ::stat info {};
         if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
             error(u"no such file or folder: "_s + given);
+            problems = true;
+        } else if (SourceItemManager::isRootFolder(path)) {
+            error(u"left out, because the root folder \"/\" has no name to change: "_s + given);
             problems = true;
         } else if (!SourceItemManager::checkPathValidity(path) || !SourceItemManager::addSourceItem(path)) {
             error(u"left out, because it is given twice or lies inside (or holds) another path given: "_s +

@@ -1,34 +1,20 @@
 #include "app/RenameCommand.h"
 
-#include "core/CaseFolding.h"
 #include "engine/FilterManager.h"
 #include "engine/HeadlessEngineHost.h"
 #include "engine/ProgressInfo.h"
 #include "engine/RenameEngine.h"
 #include "store/StoreContext.h"
-#include "platform/DisplayName.h"
 
-#include <QDir>
-#include <QFile>
-#include <QHash>
-
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace corvantis::app {
 
 namespace {
-
-QString folderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? u"/"_s : path.left(slash);
-}
 
 // The engine host of a rename on the command line: confirmations and problems are answered by the
 // option the user gave, or asked on the terminal.
@@ -93,6 +79,17 @@ public:
         return libraryWarning(u"Renaming files in your iPhoto Library may damage your library."_s);
     }
 
+    void itemsRenamed(const QList<RenamedItem>& items) override { m_renamed.append(items); }
+    // What the run renamed, in the order the items were read.
+    [[nodiscard]] QList<RenamedItem> renamedItems() const
+    {
+        QList<RenamedItem> items = m_renamed;
+        std::stable_sort(items.begin(), items.end(), [](const RenamedItem& a, const RenamedItem& b) {
+            return a.manualOrder < b.manualOrder;
+        });
+        return items;
+    }
+
 private:
     struct Key {
         char16_t key;
@@ -147,58 +144,8 @@ private:
     RenameCommand::Answering m_answering;
     std::FILE* m_err;
     std::FILE* m_in;
+    QList<RenamedItem> m_renamed;
 };
-
-// An item the preview gave a new name, and the file it was before the run.
-struct Planned {
-    QString path;
-    QString newName; // as on disk
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool renamed = false;
-};
-
-bool sameFile(const QString& path, const Planned& item)
-{
-    struct ::stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && info.st_dev == item.device &&
-           info.st_ino == item.inode;
-}
-
-// Whether the item now stands under its new name: the same file (by device and inode) at the new
-// name in its folder, which may itself have been renamed. A change of case only is also looked up in
-// the folder's listing, since a case-insensitive folder finds the file under either spelling.
-void findOutWhatWasRenamed(std::vector<Planned>& planned)
-{
-    std::vector<Planned*> byDepth;
-    byDepth.reserve(planned.size());
-    for (Planned& item : planned)
-        byDepth.push_back(&item);
-    std::stable_sort(byDepth.begin(), byDepth.end(), [](const Planned* a, const Planned* b) {
-        return a->path.count(u'/') < b->path.count(u'/');
-    });
-
-    QHash<QString, QString> movedTo;
-    const auto currentPathOf = [&](const QString& path) -> QString {
-        for (QString prefix = path; prefix.size() > 1; prefix = folderOf(prefix)) {
-            if (auto found = movedTo.constFind(prefix); found != movedTo.constEnd())
-                return found.value() + path.mid(prefix.size());
-        }
-        return path;
-    };
-    for (Planned* item : byDepth) {
-        const QString folder = currentPathOf(folderOf(item->path));
-        const QString newPath = QDir(folder).filePath(item->newName);
-        item->renamed = sameFile(newPath, *item);
-        const QString oldName = item->path.mid(item->path.lastIndexOf(u'/') + 1);
-        if (item->renamed && oldName != item->newName && caseFolded(oldName) == caseFolded(item->newName))
-            item->renamed = QDir(folder)
-                                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System)
-                                .contains(item->newName);
-        if (item->renamed)
-            movedTo.insert(item->path, newPath);
-    }
-}
 
 } // namespace
 
@@ -285,28 +232,15 @@ bool RenameCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host,
     mainContext.reset();
     bool problems = host.writeProcessingErrors() > 0;
 
-    std::vector<Planned> planned;
-    auto read = mainContext.fetchTexts(
-        FetchRequest(Entity::File,
-                     FilterManager::currentFilterPredicate(settings) && Predicate::equal(u"diff"_s, true),
-                     {SortDescriptor::by(u"manualOrder"_s)}),
-        {u"fullPath"_s, u"finalName"_s}, [&](const QStringList& values) {
-            Planned item;
-            item.path = values[0];
-            item.newName = fileSystemNameFromDisplayName(values[1]);
-            struct ::stat info {};
-            if (::lstat(QFile::encodeName(item.path).constData(), &info) == 0) {
-                item.device = info.st_dev;
-                item.inode = info.st_ino;
-            }
-            planned.push_back(std::move(item));
-        });
+    // What the renaming will take on: the items the preview changed, as the selection stands.
+    auto planned = mainContext.count(FetchRequest(
+        Entity::File, FilterManager::currentFilterPredicate(settings) && Predicate::equal(u"diff"_s, true)));
     mainContext.reset();
-    if (!read) {
-        error(u"cannot read the new names: "_s + read.error().describe());
+    if (!planned) {
+        error(u"cannot read the new names: "_s + planned.error().describe());
         return false;
     }
-    if (planned.empty()) {
+    if (planned.value() == 0) {
         error(u"nothing to rename"_s);
         return !problems;
     }
@@ -314,23 +248,19 @@ bool RenameCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host,
     engine.processRenamingPipelineThenQuit(&progress);
     engine.waitUntilIdle();
 
-    findOutWhatWasRenamed(planned);
+    // What was renamed is what the rename calls did.
+    const QList<RenamedItem> renamed = static_cast<CommandLineRenameHost&>(host).renamedItems();
     QByteArray out;
-    qsizetype notRenamed = 0;
-    for (const Planned& item : planned) {
-        if (!item.renamed) {
-            ++notRenamed;
-            continue;
-        }
-        out += escaped(item.path).toUtf8() + '\t' + escaped(item.newName).toUtf8() + '\n';
+    for (const RenamedItem& item : renamed) {
+        out += escaped(item.oldPath).toUtf8() + '\t' + escaped(item.newName).toUtf8() + '\n';
         if (out.size() >= (1 << 16)) {
             std::fwrite(out.constData(), 1, size_t(out.size()), m_out);
             out.clear();
         }
     }
     std::fwrite(out.constData(), 1, size_t(out.size()), m_out);
-    if (notRenamed > 0) {
-        error(QString::number(notRenamed) + u" of "_s + QString::number(planned.size()) +
+    if (const qint64 notRenamed = planned.value() - renamed.size(); notRenamed > 0) {
+        error(QString::number(notRenamed) + u" of "_s + QString::number(planned.value()) +
               u" items were not renamed"_s);
         problems = true;
     }

@@ -1,12 +1,19 @@
 #include "core/VolumeCaseSensitivity.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QRandomGenerator>
 
 #include <atomic>
+#include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -27,6 +34,84 @@ constexpr unsigned long kCaseInsensitiveTypes[] = {
     0x517B,     // SMB
 };
 
+// File-system types whose names compare case-sensitively, apart from folders carrying the casefold
+// attribute. Any other type (FUSE, NFS, ZFS, 9p, ...) depends on what is behind it and is probed.
+constexpr unsigned long kCaseSensitiveTypes[] = {
+    0xEF53,     // ext2, ext3, ext4
+    0x58465342, // XFS
+    0x9123683E, // Btrfs
+    0x01021994, // tmpfs
+    0xF2F52010, // F2FS
+    0x794C7630, // overlayfs
+    0x858458F6, // ramfs
+    0x73717368, // SquashFS
+};
+
+std::atomic<bool> g_probeEveryType{false};
+
+// The answers of the probes, one per volume.
+QMutex g_probedMutex;
+QHash<dev_t, bool> g_probedVolumes;
+
+QByteArray withCaseSwapped(const QByteArray& name)
+{
+    QByteArray swapped = name;
+    for (char& c : swapped) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return swapped;
+}
+
+// Whether `variant` names the same item as the entry with identity `status` in the folder.
+bool sameItem(int fd, const QByteArray& variant, const struct ::stat& status)
+{
+    struct ::stat other {};
+    return ::fstatat(fd, variant.constData(), &other, AT_SYMLINK_NOFOLLOW) == 0 && other.st_dev == status.st_dev &&
+           other.st_ino == status.st_ino;
+}
+
+// Asks the folder itself: looks an entry up under its name with the case of its letters swapped. An
+// entry whose other spelling is not listed itself serves; otherwise a file of its own is made for a
+// moment. A folder that allows neither counts as case-sensitive.
+bool probeByNames(int fd)
+{
+    const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd >= 0) {
+        if (DIR* dir = ::fdopendir(listFd)) {
+            QList<QByteArray> names;
+            while (const struct ::dirent* entry = ::readdir(dir)) {
+                if (names.size() < 256)
+                    names.append(QByteArray(entry->d_name));
+            }
+            ::closedir(dir);
+            for (const QByteArray& name : std::as_const(names)) {
+                const QByteArray variant = withCaseSwapped(name);
+                struct ::stat status {};
+                if (variant == name || names.contains(variant) ||
+                    ::fstatat(fd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                return sameItem(fd, variant, status);
+            }
+        } else {
+            ::close(listFd);
+        }
+    }
+    QByteArray probe = ".corvantis-case-probe-";
+    for (int i = 0; i < 12; ++i)
+        probe += char('a' + QRandomGenerator::global()->bounded(26));
+    const int file = ::openat(fd, probe.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (file < 0)
+        return false;
+    struct ::stat status {};
+    const bool insensitive = ::fstat(file, &status) == 0 && sameItem(fd, withCaseSwapped(probe), status);
+    ::close(file);
+    (void)::unlinkat(fd, probe.constData(), 0);
+    return insensitive;
+}
+
 #ifndef FS_CASEFOLD_FL
 #define FS_CASEFOLD_FL 0x40000000
 #endif
@@ -41,18 +126,34 @@ bool VolumeCaseSensitivity::probeFolderIsCaseInsensitive(const QString& folderPa
     if (fd < 0)
         return false;
     bool insensitive = false;
+    bool typeTells = false;
     struct statfs volume {};
-    if (::fstatfs(fd, &volume) == 0) {
+    if (::fstatfs(fd, &volume) == 0 && !g_probeEveryType.load()) {
         const unsigned long type = static_cast<unsigned long>(volume.f_type) & 0xFFFFFFFFul;
         for (const unsigned long known : kCaseInsensitiveTypes) {
             if (type == known)
-                insensitive = true;
+                insensitive = typeTells = true;
+        }
+        for (const unsigned long known : kCaseSensitiveTypes) {
+            if (type == known)
+                typeTells = true;
         }
     }
     // ext4 and f2fs (and newer tmpfs) fold case per folder when it carries the casefold attribute.
     int flags = 0;
     if (!insensitive && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL))
-        insensitive = true;
+        insensitive = typeTells = true;
+    struct ::stat folder {};
+    if (!typeTells && ::fstat(fd, &folder) == 0) {
+        QMutexLocker locker(&g_probedMutex);
+        const auto known = g_probedVolumes.constFind(folder.st_dev);
+        if (known != g_probedVolumes.cend()) {
+            insensitive = *known;
+        } else {
+            insensitive = probeByNames(fd);
+            g_probedVolumes.insert(folder.st_dev, insensitive);
+        }
+    }
     ::close(fd);
     return insensitive;
 }
@@ -71,6 +172,13 @@ bool VolumeCaseSensitivity::isCaseInsensitive(const QString& folderPath)
     QMutexLocker locker(&m_mutex);
     m_answerByFolder.insert(folderPath, answer);
     return answer;
+}
+
+void VolumeCaseSensitivity::setProbeEveryTypeForTesting(bool probe)
+{
+    g_probeEveryType.store(probe);
+    QMutexLocker locker(&g_probedMutex);
+    g_probedVolumes.clear();
 }
 
 void VolumeCaseSensitivity::setForcedAnswerForTesting(std::optional<bool> caseInsensitive)

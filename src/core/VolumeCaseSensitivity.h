@@ -11,7 +11,9 @@ namespace corvantis {
 // Whether the names inside a folder compare case-insensitively. Most Linux folders are
 // case-sensitive: there "a.txt" and "A.txt" are two names that never conflict. Case-insensitive are
 // folders on FAT, exFAT, NTFS (ntfs3) and SMB/CIFS volumes, and ext4/f2fs folders that carry the
-// casefold attribute. Where the answer is true, names are compared through `caseFolded`.
+// casefold attribute. Where the type of the volume does not tell (FUSE, NFS, ZFS and the like), the
+// folder is asked by looking a name up in the other case, once per volume for the whole process.
+// Where the answer is true, names are compared through `caseFolded`.
 //
 // One instance serves one run: it asks each folder once and remembers the answer. Safe to share
 // between threads.
@@ -24,6 +26,9 @@ public:
 
     // Asks the system, without the cache.
     [[nodiscard]] static bool probeFolderIsCaseInsensitive(const QString& folderPath);
+
+    // Test seam: every volume is probed as if its type did not tell, and earlier probes are forgotten.
+    static void setProbeEveryTypeForTesting(bool probe);
 
     // Test seam: every instance answers `caseInsensitive` for every folder while it is set; none
     // restores the real answers.

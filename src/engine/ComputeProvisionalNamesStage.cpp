@@ -8,6 +8,7 @@
 #include "actions/classic/CompositeActionBackend.h"
 #include "options/AutoIncrementCounterManager.h"
 #include "core/CVTSFileManager.h"
+#include "toolkit/commons/Clock.h"
 #include "store/FileMO.h"
 #include "store/FileMetadataSource.h"
 #include "engine/FilterManager.h"
@@ -83,6 +84,7 @@ QString ComputeProvisionalNamesStage::nextStamp()
 bool ComputeProvisionalNamesStage::process()
 {
     AutoIncrementCounterManager::sharedInstance()->resetHighestCounterIndex();
+    m_runFileManager.emplace(Clock::nowAsDate());
     m_usedStageFlagDic.clear();
     m_aFilterWasAlreadyAppliedInThisSession = false;
 
@@ -353,7 +355,7 @@ OutputContext ComputeProvisionalNamesStage::processAndReturnOutputContextFor(con
     InputContext input;
     input.inputPath = path;
     input.currentName = QVStringUtilities::replaceColonWithForwardSlash(currentName);
-    input.fileManager = &CVTSFileManager::instance();
+    input.fileManager = m_runFileManager ? &*m_runFileManager : &CVTSFileManager::instance();
     input.rank = rank + 1;
     input.fileMo = file;
     OutputContext output;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "actions/ActionContext.h"
+#include "core/CVTSFileManager.h"
 #include "engine/ProcessingStage.h"
 
 #include <QSet>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace corvantis {
@@ -77,6 +79,8 @@ private:
     [[nodiscard]] static bool runsInSharedPass(Action& action);
 
     const ActionList* m_registry;
+    // Made at the start of each run, so "today" is one moment for the whole batch and fresh for the next.
+    std::optional<CVTSFileManager> m_runFileManager;
     bool m_processFolders = true;
     bool m_processFiles = true;
     std::unique_ptr<CompositeActionBackend> m_compositeBackend;

@@ -2,6 +2,7 @@
 
 #include "engine/EngineSnapshot.h"
 
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -10,6 +11,13 @@ namespace corvantis {
 class ProgressInfo;
 class StoreStack;
 struct PipelineFailure;
+
+// One item that a renaming run gave its new name, as the rename calls answered.
+struct RenamedItem {
+    quint64 manualOrder = 0; // the order in which the item was read
+    QString oldPath;         // its full path before the run
+    QString newName;         // its new name as it is on disk
+};
 
 // The user's answer to a confirmation during a rename.
 enum class ConfirmationChoice : int {
@@ -63,6 +71,8 @@ public:
     virtual void reportPipelineFailure(const PipelineFailure& failure) { (void)failure; }
     // Ends the application.
     virtual void terminate() {}
+    // The items a renaming run renamed since the last call, after each batch.
+    virtual void itemsRenamed(const QList<RenamedItem>& items) { (void)items; }
 
     // --- Confirmations during a rename: each waits for the user and answers 1, 55 or 0, which is also
     // kept as `confirmationDialogChoice`.

@@ -46,6 +46,11 @@ constexpr char kCaseChangePlaceholder[] =
     "will be renamed during a Cocoa case sensitive rename-";
 constexpr char kSwapTemporaryName[] = "temporary file name for swapped file-";
 constexpr char kRingTemporaryPrefix[] = "_temp_";
+constexpr int kRandomLetters = 8;
+
+// A move refused with EINVAL by `renameat2` with a flag: either the file system does not know the
+// flag or it does not accept the new name. Only a later method can tell which.
+constexpr int kFlagsOrNameRefused = -1;
 
 bool flagsRefused(int error)
 {
@@ -97,12 +102,15 @@ QString joined(const QString& folderPath, const QString& fileSystemName)
 }
 
 // `prefix`, eight random letters and, after "_", `keepAtEnd` (the item's own name, so that a name
-// left behind by a crash still tells whose it is), cut to the name limit.
+// left behind by a crash still tells whose it is), cut to the name limit. A prefix too long to leave
+// room for the whole name gives way to the short one.
 QByteArray uniqueName(const char* prefix, const QByteArray& keepAtEnd)
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    if (qsizetype(qstrlen(prefix)) + kRandomLetters + 1 + keepAtEnd.size() > ItemRenamer::kMaximumNameBytes)
+        prefix = kRingTemporaryPrefix;
     QByteArray name = prefix;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < kRandomLetters; ++i)
         name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
     if (!keepAtEnd.isEmpty())
         name += '_' + keepAtEnd;
@@ -134,6 +142,7 @@ public:
     int fd = -1;
     dev_t device = 0;
     bool refusesFlags = false;
+    bool refusesExchange = false;
 };
 
 // How one move ended: done, failed with the item where it was, or failed with the item left under a
@@ -186,6 +195,63 @@ QString ItemRenamer::alreadyExistsReasonText()
     return tr("Another file with this name already exists in this folder.");
 }
 
+QString ItemRenamer::noLongerExistsReasonText()
+{
+    return tr("The file no longer exists under this name: it was moved, renamed or deleted after the "
+              "preview.");
+}
+
+QString ItemRenamer::changedSinceThePreviewReasonText()
+{
+    return tr("The file changed since the preview: another file or folder now has this name, so it was "
+              "not renamed.");
+}
+
+QString ItemRenamer::folderChangedReasonText()
+{
+    return tr("The folder holding the file changed since the preview (it was replaced, moved or made a "
+              "link to another place), so nothing in it was renamed.");
+}
+
+QString ItemRenamer::nameNotAcceptedReasonText()
+{
+    return tr("The volume does not accept the new name: it may hold characters that this file system "
+              "does not allow.");
+}
+
+void ItemRenamer::setFolderIdentity(const QString& folderPath, FileIdentity identity, bool mayBeLink)
+{
+    m_folderExpectations.insert(folderPath, FolderExpectation{identity, mayBeLink});
+}
+
+QStringList ItemRenamer::temporaryNamePrefixes()
+{
+    return {QString::fromLatin1(kCaseChangePlaceholder), QString::fromLatin1(kSwapTemporaryName),
+            QString::fromLatin1(kRingTemporaryPrefix)};
+}
+
+std::optional<QString> ItemRenamer::originalNameOfTemporaryName(const QString& name)
+{
+    static const QStringList kPrefixes = temporaryNamePrefixes();
+    for (const QString& prefix : kPrefixes) {
+        if (!name.startsWith(prefix) || name.size() < prefix.size() + kRandomLetters)
+            continue;
+        bool random = true;
+        for (qsizetype i = prefix.size(); i < prefix.size() + kRandomLetters; ++i) {
+            const QChar c = name[i];
+            random = random && ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'));
+        }
+        if (!random)
+            continue;
+        const QString rest = name.mid(prefix.size() + kRandomLetters);
+        if (rest.isEmpty() && prefix != kPrefixes[2])
+            return QString(); // an older form that kept no name
+        if (rest.size() > 1 && rest.front() == u'_')
+            return rest.mid(1);
+    }
+    return std::nullopt;
+}
+
 ItemRenamer::SourceItemChanges ItemRenamer::takeSourceItemChanges()
 {
     return std::exchange(m_sourceItemChanges, SourceItemChanges{});
@@ -200,16 +266,48 @@ ItemRenamer::Folder* ItemRenamer::folderAt(const QString& folderPath)
     m_folder.reset();
     auto folder = std::make_unique<Folder>();
     folder->path = folderPath;
-    folder->fd = ::open(QFile::encodeName(folderPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder->fd < 0) {
-        DebugLog("could not open the folder %@: errno %d", folderPath, errno);
-        return nullptr;
+    // The folder itself is opened relative to its parent and never through a link: a folder that
+    // became a link since the preview would lead the renames out of the tree.
+    const qsizetype slash = folderPath.lastIndexOf(u'/');
+    const QString parentPath = slash <= 0 ? u"/"_s : folderPath.left(slash);
+    const QByteArray name = QFile::encodeName(folderPath.mid(slash + 1));
+    const FolderExpectation expected = m_folderExpectations.value(folderPath);
+    int error = 0;
+    if (name.isEmpty() || expected.mayBeLink) {
+        folder->fd = ::open(QFile::encodeName(folderPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        error = errno;
+    } else {
+        const int parent = ::open(QFile::encodeName(parentPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (parent >= 0) {
+            folder->fd = ::openat(parent, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            error = errno;
+            ::close(parent);
+        } else {
+            error = errno;
+        }
     }
     struct stat status {};
-    if (::fstat(folder->fd, &status) == 0) {
-        folder->device = status.st_dev;
-        folder->refusesFlags = m_devicesRefusingFlags.contains(status.st_dev);
+    if (folder->fd < 0 || ::fstat(folder->fd, &status) != 0) {
+        error = folder->fd < 0 ? error : errno;
+        DebugLog("could not open the folder %@: errno %d", folderPath, error);
+        if (error == ENOENT)
+            m_failureReasonString = noLongerExistsReasonText();
+        else if (error == ENOTDIR || error == ELOOP)
+            m_failureReasonString = folderChangedReasonText();
+        return nullptr;
     }
+    // A path the user gave may be a link to the folder: then the link itself must be the one read.
+    struct stat link {};
+    const bool sameLink = expected.mayBeLink && ::lstat(QFile::encodeName(folderPath).constData(), &link) == 0 &&
+                          S_ISLNK(link.st_mode) && expected.identity.matches(link);
+    if (!expected.identity.matches(status) && !sameLink) {
+        DebugLog("the folder %@ is not the one that was read", folderPath);
+        m_failureReasonString = folderChangedReasonText();
+        return nullptr;
+    }
+    folder->device = status.st_dev;
+    folder->refusesFlags = m_devicesRefusingFlags.contains(status.st_dev);
+    folder->refusesExchange = m_devicesRefusingExchange.contains(status.st_dev);
     m_folder = std::move(folder);
     return m_folder.get();
 }
@@ -244,12 +342,19 @@ QString ItemRenamer::reasonAgainstNewName(const QByteArray& fileSystemName)
     return {};
 }
 
-bool ItemRenamer::checkItem(Folder& folder, const QByteArray& name)
+bool ItemRenamer::checkItem(Folder& folder, const QByteArray& name, FileIdentity identity)
 {
     struct stat status {};
-    if (name.isEmpty() || name.contains('/') || name.contains('\0') || name == "." || name == ".." ||
-        ::fstatat(folder.fd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (name.isEmpty() || name.contains('/') || name.contains('\0') || name == "." || name == "..") {
         m_failureReasonString = m_accessReason;
+        return false;
+    }
+    if (::fstatat(folder.fd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        m_failureReasonString = errno == ENOENT ? noLongerExistsReasonText() : m_accessReason;
+        return false;
+    }
+    if (!identity.matches(status)) {
+        m_failureReasonString = changedSinceThePreviewReasonText();
         return false;
     }
     if (S_ISLNK(status.st_mode)) {
@@ -263,12 +368,7 @@ int ItemRenamer::renameNoReplace(Folder& folder, const QByteArray& from, const Q
 {
     if (calls().renameat2(folder.fd, from.constData(), folder.fd, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
-    const int error = errno;
-    if (flagsRefused(error)) {
-        folder.refusesFlags = true;
-        m_devicesRefusingFlags.insert(folder.device);
-    }
-    return error;
+    return errno;
 }
 
 int ItemRenamer::linkThenUnlink(Folder& folder, const QByteArray& from, const QByteArray& to)
@@ -307,13 +407,24 @@ int ItemRenamer::moveWith(Method method, Folder& folder, const QByteArray& from,
     if (debuglog::g_loggingEnabled.load(std::memory_order_relaxed))
         DebugLog("moveItemAtPath: %@ to %@", joined(folder.path, QFile::decodeName(from)),
                  joined(folder.path, QFile::decodeName(to)));
+    bool flagRefused = false;
     if (method == Method::FileManagerMove || !folder.refusesFlags) {
         const int error = renameNoReplace(folder, from, to);
-        if (method == Method::FileManagerMove || !flagsRefused(error))
+        if (!flagsRefused(error))
             return error;
+        if (method == Method::FileManagerMove)
+            return kFlagsOrNameRefused;
+        flagRefused = true;
     }
-    return method == Method::CatalogRename ? linkThenUnlink(folder, from, to)
-                                           : checkedRename(folder, from, to);
+    const int error = method == Method::CatalogRename ? linkThenUnlink(folder, from, to)
+                                                      : checkedRename(folder, from, to);
+    // The flag was at fault only when the same move works without it; a name the volume rejects
+    // fails both ways and says nothing about the flags.
+    if (flagRefused && error == 0) {
+        folder.refusesFlags = true;
+        m_devicesRefusingFlags.insert(folder.device);
+    }
+    return error;
 }
 
 ItemRenamer::MoveResult ItemRenamer::moveItemWith(Method method, Folder& folder, const QByteArray& from,
@@ -328,7 +439,7 @@ ItemRenamer::MoveResult ItemRenamer::moveItemWith(Method method, Folder& folder,
     QByteArray placeholder;
     int error = EEXIST;
     for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
-        placeholder = uniqueName(kCaseChangePlaceholder, {});
+        placeholder = uniqueName(kCaseChangePlaceholder, from);
         error = moveWith(method, folder, from, placeholder);
     }
     if (error != 0)
@@ -368,6 +479,10 @@ void ItemRenamer::noteFailure(int error)
 {
     if (error == EEXIST || error == ENOTEMPTY)
         m_failureReasonString = alreadyExistsReasonText();
+    else if (error == ENOENT)
+        m_failureReasonString = noLongerExistsReasonText();
+    else if (error == EINVAL || error == EILSEQ)
+        m_failureReasonString = nameNotAcceptedReasonText();
     else if (error == ENAMETOOLONG)
         m_failureReasonString = tr("The new file name is longer than the 255 bytes a file name can hold.");
 }
@@ -436,7 +551,7 @@ bool ItemRenamer::renameSingle(Folder& folder, const QByteArray& from, const QBy
 }
 
 bool ItemRenamer::renameCurrentName(const QString& currentName, const QString& fullPath,
-                                    const QString& newName, bool treatAsRoot)
+                                    const QString& newName, bool treatAsRoot, FileIdentity identity)
 {
     beginOperation();
     const QString folderPath = folderOf(fullPath);
@@ -444,7 +559,7 @@ bool ItemRenamer::renameCurrentName(const QString& currentName, const QString& f
     const QByteArray to = onDisk(newName);
 
     Folder* folder = folderAt(folderPath);
-    if (!folder || !checkItem(*folder, from))
+    if (!folder || !checkItem(*folder, from, identity))
         return false;
     if (!newName.isValidUtf16())
         return failWith(reasonAgainstNewName(newName));
@@ -506,7 +621,7 @@ void ItemRenamer::recordReplacedSourceItem(const QString& folderPath, const QStr
 
 bool ItemRenamer::exchangeNames(Folder& folder, const QByteArray& a, const QByteArray& b)
 {
-    if (!folder.refusesFlags) {
+    if (!folder.refusesExchange) {
         if (calls().renameat2(folder.fd, a.constData(), folder.fd, b.constData(), RENAME_EXCHANGE) == 0)
             return true;
         const int error = errno;
@@ -514,13 +629,14 @@ bool ItemRenamer::exchangeNames(Folder& folder, const QByteArray& a, const QByte
             noteFailure(error);
             return false;
         }
-        folder.refusesFlags = true;
-        m_devicesRefusingFlags.insert(folder.device);
+        // Both names exist, so the refusal is the file system's: it cannot exchange names.
+        folder.refusesExchange = true;
+        m_devicesRefusingExchange.insert(folder.device);
     }
 
     // Three moves through a unique temporary name, each undone when a later one fails.
     QByteArray temporary;
-    MoveResult step = moveToUniqueName(folder, a, kSwapTemporaryName, {}, temporary);
+    MoveResult step = moveToUniqueName(folder, a, kSwapTemporaryName, a, temporary);
     if (!step.ok()) {
         if (step.stranded())
             noteStranded(a, step.strandedAt);
@@ -559,10 +675,10 @@ bool ItemRenamer::swapItems(const QString& folderPath, const Item& first, const 
     const QByteArray b = onDisk(second.name);
     Folder* folder = folderAt(folderPath);
     m_failedItemName = first.name;
-    if (!folder || !checkItem(*folder, a))
+    if (!folder || !checkItem(*folder, a, first.identity))
         return false;
     m_failedItemName = second.name;
-    if (!checkItem(*folder, b))
+    if (!checkItem(*folder, b, second.identity))
         return false;
     m_failedItemName = first.name;
     if (!exchangeNames(*folder, a, b))
@@ -607,7 +723,7 @@ bool ItemRenamer::renameRing(const QString& folderPath, const QList<Item>& membe
         m_failedItemName = member.name;
         current.append(onDisk(member.name));
         wanted.append(onDisk(member.finalName));
-        if (!checkItem(*folder, current.constLast()))
+        if (!checkItem(*folder, current.constLast(), member.identity))
             return false;
         if (const QString reason = reasonAgainstNewName(member.finalName); !reason.isEmpty())
             return failWith(reason);

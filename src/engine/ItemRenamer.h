@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FileIdentity.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -8,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include <sys/types.h>
 
@@ -28,9 +31,17 @@ namespace corvantis {
 // when the second step fails, so a distinct file that already has the new spelling is never replaced.
 // Swaps and rings that fail half-way are rolled back.
 //
-// All calls work relative to a descriptor of the item's folder, opened once for each operation. One
-// object serves one run on one thread; it keeps the reason of the last failure, the number of items
-// renamed and the source-item changes to apply at the end of a batch.
+// All calls work relative to a descriptor of the item's folder, opened relative to its parent's
+// descriptor without following a link, and kept while the items of that folder come. Where the
+// device and inode of a folder or an item are known from the reading, they must still be those of
+// what the path names: a folder replaced by a link, or an item replaced or moved since the preview
+// (by another program, or another run on the same tree), is not touched and the reason says so.
+//
+// Every temporary name keeps the item's own name at its end, so that a name left behind by a run
+// that was killed still tells whose it is (`originalNameOfTemporaryName`).
+//
+// One object serves one run on one thread; it keeps the reason of the last failure, the number of
+// items renamed and the source-item changes to apply at the end of a batch.
 class ItemRenamer {
 public:
     // The three ways of renaming, named after the rename modes of the settings.
@@ -46,6 +57,7 @@ public:
         QString name;
         QString finalName;
         bool root = false;
+        FileIdentity identity{}; // as read; an unknown one is not checked
     };
 
     // What a swap or a ring did when it did not complete.
@@ -87,8 +99,22 @@ public:
     // and a new name that is empty, "." or "..", holds a NUL character, begins with "." or is longer
     // than 255 bytes. On success counts one rename and, for a source item (`treatAsRoot`), records
     // the change of its path.
+    // `identity` is the item's as read: another item under the name is refused.
     [[nodiscard]] bool renameCurrentName(const QString& currentName, const QString& fullPath,
-                                         const QString& newName, bool treatAsRoot);
+                                         const QString& newName, bool treatAsRoot,
+                                         FileIdentity identity = {});
+
+    // The identity the folder at `folderPath` had when it was read; the folder is checked against it
+    // when it is opened. `mayBeLink`: the path is one the user gave (an added folder, or the folder
+    // holding an added item), which may lead through a link to the folder that was read.
+    void setFolderIdentity(const QString& folderPath, FileIdentity identity, bool mayBeLink = false);
+
+    // The name an item had before a rename gave it the temporary name `name` (a display name); none
+    // when `name` is not of the form of a temporary name. An empty answer: the temporary name is of an
+    // older form that kept no name.
+    [[nodiscard]] static std::optional<QString> originalNameOfTemporaryName(const QString& name);
+    // The beginnings of every temporary name.
+    [[nodiscard]] static QStringList temporaryNamePrefixes();
 
     // Exchanges the names of two siblings in `folderPath`: `first` gets `second`'s current name and
     // the other way round, atomically where the file system can exchange names, otherwise through a
@@ -145,6 +171,10 @@ public:
     // The texts of the failure reasons.
     [[nodiscard]] static QString accessReasonText();
     [[nodiscard]] static QString alreadyExistsReasonText();
+    [[nodiscard]] static QString noLongerExistsReasonText();
+    [[nodiscard]] static QString changedSinceThePreviewReasonText();
+    [[nodiscard]] static QString folderChangedReasonText();
+    [[nodiscard]] static QString nameNotAcceptedReasonText();
     [[nodiscard]] static QString symbolicLinkReasonText();
     // The reason a new name (as the program shows it, "/" for ":") is refused whatever the item; empty
     // when it is not. Broken UTF-16 is refused here, before it could be written as "?".
@@ -163,8 +193,9 @@ private:
     void appendStrandedNotes();
     // The reason a name cannot be given to an item; empty when it can.
     [[nodiscard]] static QString reasonAgainstNewName(const QByteArray& fileSystemName);
-    // Refuses a symbolic link or an item that cannot be examined; sets the reason.
-    [[nodiscard]] bool checkItem(Folder& folder, const QByteArray& name);
+    // Refuses a symbolic link, an item that cannot be examined, and one that is not the item that was
+    // read; sets the reason.
+    [[nodiscard]] bool checkItem(Folder& folder, const QByteArray& name, FileIdentity identity = {});
 
     // One method's plain no-replace move: 0 or the errno.
     [[nodiscard]] int moveWith(Method method, Folder& folder, const QByteArray& from, const QByteArray& to);
@@ -196,6 +227,12 @@ private:
     QString m_accessReason;
     std::unique_ptr<Folder> m_folder;
     QSet<dev_t> m_devicesRefusingFlags;
+    QSet<dev_t> m_devicesRefusingExchange;
+    struct FolderExpectation {
+        FileIdentity identity;
+        bool mayBeLink = false;
+    };
+    QHash<QString, FolderExpectation> m_folderExpectations;
     QString m_failureReasonString;
     quint64 m_actuallyRenamedCounter = 0;
     SourceItemChanges m_sourceItemChanges;

@@ -43,6 +43,12 @@ std::shared_ptr<Node> sharedNode(Node& node)
     return std::static_pointer_cast<Node>(node.shared_from_this());
 }
 
+ItemRenamer::Item renamerItem(Node& node)
+{
+    return ItemRenamer::Item{node.name(), node.finalName(), node.root(),
+                             FileIdentity::fromText(node.fileIdentity())};
+}
+
 } // namespace
 
 const QString PerformRenameStage::kAlreadySwitchedToLionModeOnceKey = u"alreadySwitchedToLionModeOnce"_s;
@@ -96,6 +102,8 @@ void PerformRenameStage::startRun()
     m_shouldWarnIfInsideITunesLibary = globalSettings().shouldPreventAccidentalITunesLibraryDamage();
     m_shouldAbort = false;
     m_unappliedSourceItemChanges = {};
+    m_renamedInBatch.clear();
+    m_notedFolderId = -1;
     m_renamingFormat = localized("Renaming %@ to %@");
 }
 
@@ -223,6 +231,7 @@ bool PerformRenameStage::renameBatch(const std::vector<qint64>& ids)
         ProcessingException::raise(u"could not save the renamed files"_s);
     }
     store.reset();
+    tellHostWhatWasRenamed();
 
     updateCurrentActionDescription(localized("Updating source items.."));
     applySourceItemChanges(changes);
@@ -263,6 +272,33 @@ bool PerformRenameStage::isPending(Node& node)
     return m_selected.contains(node.objectId()) && !m_done.contains(node.objectId());
 }
 
+void PerformRenameStage::tellHostWhatWasRenamed()
+{
+    if (RenameEngine* renameEngine = engine(); renameEngine && !m_renamedInBatch.isEmpty())
+        renameEngine->callHostAndWait([this](EngineHost& host) { host.itemsRenamed(m_renamedInBatch); });
+    m_renamedInBatch.clear();
+}
+
+void PerformRenameStage::noteRenamed(Node& item)
+{
+    auto* file = dynamic_cast<FileMO*>(&item);
+    m_renamedInBatch.append(RenamedItem{file ? file->manualOrder() : 0, item.fullPath(),
+                                        fileSystemNameFromDisplayName(item.finalName())});
+}
+
+void PerformRenameStage::noteFolderOf(Node& item)
+{
+    // Items come folder by folder: the folder is looked up once for all of them.
+    const qint64 parentId = item.parentId();
+    if (parentId == m_notedFolderId)
+        return;
+    m_notedFolderId = parentId;
+    // An added folder, or the folder holding an added item, is reached by the path the user gave.
+    if (auto parent = item.parent())
+        m_renamer->setFolderIdentity(parent->fullPath(), FileIdentity::fromText(parent->fileIdentity()),
+                                     parent->isGhostNode() || parent->root());
+}
+
 void PerformRenameStage::markDone(Node& node)
 {
     m_done.insert(node.objectId());
@@ -272,9 +308,12 @@ void PerformRenameStage::renameOne(Node& item, bool treatAsRoot)
 {
     const QString fullPath = item.fullPath();
     const QString finalName = item.finalName();
-    if (!m_renamer->renameCurrentName(item.name(), fullPath, finalName, treatAsRoot) &&
-        !displayErrorWithTitle(localized("Could not change a file name"), m_renamer->failureReasonString(),
-                               fullPath))
+    noteFolderOf(item);
+    if (m_renamer->renameCurrentName(item.name(), fullPath, finalName, treatAsRoot,
+                                     FileIdentity::fromText(item.fileIdentity())))
+        noteRenamed(item);
+    else if (!displayErrorWithTitle(localized("Could not change a file name"), m_renamer->failureReasonString(),
+                                    fullPath))
         m_shouldAbort = true;
     if (progressInfo())
         updateCurrentActionDescription(ActionStrings::format(m_renamingFormat, {fullPath, finalName}));
@@ -337,25 +376,30 @@ void PerformRenameStage::swapBranch(FileMO& file)
     if (answer == Answer::GoAhead) {
         const QString name = file.name();
         const QString partnerName = partner->name();
-        const bool swapped =
-            m_renamer->swapItems(folder, ItemRenamer::Item{name, file.finalName(), file.root()},
-                                 ItemRenamer::Item{partnerName, partner->finalName(), partner->root()});
+        noteFolderOf(file);
+        const bool swapped = m_renamer->swapItems(folder, renamerItem(file), renamerItem(*partner));
         bool goOn = true;
         if (!swapped && m_renamer->lastGroupFailure() == ItemRenamer::GroupFailure::LeftChanged) {
             goOn = displayErrorWithTitle(
                 localizedFormat("Could not swap file names '%@' and '%@'.", {name, partnerName}),
                 m_renamer->failureReasonString(), fullPath);
         } else if (!swapped) {
+            // A reason that says what happened (an item changed or vanished) beats the general one.
+            const QString reason = m_renamer->failureReasonString();
             goOn = displayErrorWithTitle(
                 localizedFormat("Could not swap file names '%@' and '%@'. Neither file was renamed.",
                                 {name, partnerName}),
-                localized(
-                    "You may not have sufficient access privileges to rename either or both files, they may "
-                    "be "
-                    "locked, or the files may be on a read-only medium, an incompatible external drive or an "
-                    "unsupported remote file system."),
+                reason != ItemRenamer::accessReasonText()
+                    ? reason
+                    : localized("You may not have sufficient access privileges to rename either or both files, "
+                                "they may be locked, or the files may be on a read-only medium, an incompatible "
+                                "external drive or an unsupported remote file system."),
                 fullPath);
         } else {
+            for (Node* member : {static_cast<Node*>(&file), partner.get()}) {
+                if (!m_renamer->caseFixFailures().contains(member->name()))
+                    noteRenamed(*member);
+            }
             // Exchanged, but an item kept its partner's spelling of the name.
             const QString reason = m_renamer->failureReasonString();
             for (const QString& kept : m_renamer->caseFixFailures()) {
@@ -418,8 +462,12 @@ void PerformRenameStage::ringBranch(FileMO& file)
 
     QList<ItemRenamer::Item> members;
     for (const auto& member : ring)
-        members.append(ItemRenamer::Item{member->name(), member->finalName(), member->root()});
-    if (!m_renamer->renameRing(folder, members)) {
+        members.append(renamerItem(*member));
+    noteFolderOf(file);
+    if (m_renamer->renameRing(folder, members)) {
+        for (const auto& member : ring)
+            noteRenamed(*member);
+    } else {
         const bool beforeAnyChange =
             m_renamer->lastGroupFailure() == ItemRenamer::GroupFailure::BeforeAnyChange;
         const QString title =
@@ -517,6 +565,7 @@ void PerformRenameStage::recordCompletedWorkAfterException(StoreContext& context
     StoreContext* previous = this->context();
     setManagedObjectContext(&context);
     applySourceItemChanges(std::exchange(m_unappliedSourceItemChanges, {}));
+    tellHostWhatWasRenamed();
     if (m_renamer)
         applySourceItemChanges(m_renamer->takeSourceItemChanges());
     setManagedObjectContext(previous);

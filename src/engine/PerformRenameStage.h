@@ -28,7 +28,10 @@ class Predicate;
 // Before each rename, swap and ring it can ask the user (through the engine's host, on the main
 // thread); a failure is shown to the user or, once the user asked to go on without further reports,
 // recorded as a processing error. At the end of every batch the list's source items follow their
-// renamed paths.
+// renamed paths, and the host is told which items the rename calls renamed.
+//
+// Each item and its folder are checked against the device and inode they were read with: what changed
+// since the preview is not renamed, and the failure says so.
 class PerformRenameStage : public ProcessingStage {
 public:
     static constexpr int kBatchSize = 1000;
@@ -81,6 +84,8 @@ private:
     // The sibling waiting for the item's name; none when no one waits.
     [[nodiscard]] std::shared_ptr<Node> waitingFor(Node& node);
     void markDone(Node& node);
+    // Tells the renamer the identity the item's folder had when it was read.
+    void noteFolderOf(Node& item);
 
     // Asks the user when the run is interactive; Skip also when the user stopped.
     [[nodiscard]] Answer confirm(const std::function<ConfirmationChoice(EngineHost&)>& request);
@@ -88,6 +93,10 @@ private:
     [[nodiscard]] ConfirmationChoice askHost(const std::function<ConfirmationChoice(EngineHost&)>& request);
     void saveOrRaise();
     void applySourceItemChanges(const ItemRenamer::SourceItemChanges& changes);
+    // Notes an item that now has its final name.
+    void noteRenamed(Node& item);
+    // Hands the items renamed since the last call to the host (after a commit).
+    void tellHostWhatWasRenamed();
 
     std::unique_ptr<ItemRenamer> m_renamer;
     QString m_stamp;
@@ -101,6 +110,10 @@ private:
     bool m_shouldWarnIfInsideITunesLibary = true;
     bool m_shouldWarnIfInsideIPhotoLibray = true;
     QString m_renamingFormat;
+    // The items renamed in the batch in hand, for the host.
+    QList<RenamedItem> m_renamedInBatch;
+    // The folder whose identity the renamer was told last.
+    qint64 m_notedFolderId = -1;
     // Source-item changes of the batch that was in hand when a save failed.
     ItemRenamer::SourceItemChanges m_unappliedSourceItemChanges;
 };

@@ -8,6 +8,8 @@
 #include "store/StageFlagCounter.h"
 #include "store/StoreContext.h"
 
+#include <QSet>
+
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -38,9 +40,17 @@ QString PrepareForRenamingStage::stageDescription() const
 
 qint32 PrepareForRenamingStage::getDepthFor(Node& node)
 {
+    // A record that is its own ancestor must not make this walk endless.
     qint32 depth = 0;
-    for (auto parent = node.parent(); parent; parent = parent->parent())
+    QSet<qint64> seen{node.objectId()};
+    for (auto parent = node.parent(); parent; parent = parent->parent()) {
+        if (seen.contains(parent->objectId())) {
+            DebugLog("the folders above %@ form a cycle", node.fullPath());
+            break;
+        }
+        seen.insert(parent->objectId());
         ++depth;
+    }
     return depth;
 }
 

@@ -6,7 +6,9 @@
 #include "store/ProcessingError.h"
 #include "engine/ProgressInfo.h"
 #include "engine/RenameEngine.h"
-#include "store/ShootingDateStandIn.h"
+#include "shootingdate/HostTimeZone.h"
+#include "shootingdate/ShootingDatePriorityManager.h"
+#include "shootingdate/ShootingDateServices.h"
 #include "store/StoreContext.h"
 #include "store/StoreStack.h"
 #include "platform/MainThread.h"
@@ -112,9 +114,17 @@ bool ProcessingPipeline::process()
     DebugLog("pipeline started: %@", QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
 
     DebugLog("setting up shooting date priority order");
+    // Dates of this run are read and written in the computer's zone as it is now.
+    HostTimeZone::refresh();
     const auto shootingDates = ShootingDateServices::shared();
     const std::optional<AdvancedOptionsSettings>& advanced = snapshot().advancedOptions;
     if (advanced && advanced->isActive && advanced->isCustomShootingDatePriorityOrderActive) {
+        // The step's order as the request saw it; an empty one stands for the built-in order.
+        ShootingDatePriorityManager& manager = ShootingDatePriorityManager::shared();
+        if (advanced->priorityOrder.isEmpty())
+            manager.setCustomPriorityOrder(manager.defaultPriorityOrder());
+        else
+            manager.loadCustomPriorityOrder(advanced->priorityOrder);
         shootingDates->switchToCustomPriorityOrder();
         shootingDates->switchToCustomTimezoneBehaviour(advanced->parameters);
     } else {

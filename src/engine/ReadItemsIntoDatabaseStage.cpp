@@ -5,8 +5,10 @@
 #include "core/DebugLog.h"
 #include "store/FileMO.h"
 #include "engine/FilterManager.h"
+#include "engine/ItemRenamer.h"
 #include "core/QVStringUtilities.h"
 #include "engine/RenameEngine.h"
+#include "engine/SourceItemManager.h"
 #include "store/SourceItem.h"
 #include "store/StoreContext.h"
 #include "platform/Log.h"
@@ -37,6 +39,7 @@ struct Entry {
     QByteArray name;
     bool directory = false; // a directory, or a link to one
     bool symbolicLink = false;
+    FileIdentity identity; // of the entry itself, a link not followed
 };
 
 bool startsWithDot(const QByteArray& name)
@@ -84,9 +87,12 @@ QString lastComponent(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-// One folder's entries in byte order of their names, with their kinds. The folder is opened without
-// following a final link unless `followLink` (an added folder may be a link to one).
-std::optional<std::vector<Entry>> listFolder(const QByteArray& path, bool followLink, int& error)
+// One folder's entries in byte order of their names, with their kinds and identities. The folder is
+// opened without following a final link unless `followLink` (an added folder may be a link to one),
+// and must be the folder `expected` when that is known: one replaced since it was listed in its
+// parent is not read (ENOTDIR). `expected` is then the identity of the folder that was listed.
+std::optional<std::vector<Entry>> listFolder(const QByteArray& path, bool followLink, FileIdentity& expected,
+                                             int& error)
 {
     const int fd =
         ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
@@ -94,6 +100,13 @@ std::optional<std::vector<Entry>> listFolder(const QByteArray& path, bool follow
         error = errno;
         return std::nullopt;
     }
+    struct ::stat folderStatus {};
+    if (::fstat(fd, &folderStatus) != 0 || !expected.matches(folderStatus)) {
+        error = ENOTDIR;
+        ::close(fd);
+        return std::nullopt;
+    }
+    expected = FileIdentity::of(folderStatus);
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         error = errno;
@@ -109,15 +122,15 @@ std::optional<std::vector<Entry>> listFolder(const QByteArray& path, bool follow
         entry.name = QByteArray(name);
         entry.directory = found->d_type == DT_DIR;
         entry.symbolicLink = found->d_type == DT_LNK;
-        if (found->d_type == DT_UNKNOWN || found->d_type == DT_LNK) {
-            struct ::stat info {};
-            if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-                entry.symbolicLink = S_ISLNK(info.st_mode);
+        // The device too: an entry that is a mount point lives on another one.
+        struct ::stat info {};
+        if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            entry.identity = FileIdentity::of(info);
+            entry.symbolicLink = S_ISLNK(info.st_mode);
+            entry.directory = S_ISDIR(info.st_mode);
+            // A link counts as what it points to, as the file-system queries see it.
+            if (entry.symbolicLink && ::fstatat(fd, name, &info, 0) == 0)
                 entry.directory = S_ISDIR(info.st_mode);
-                // A link counts as what it points to, as the file-system queries see it.
-                if (entry.symbolicLink && ::fstatat(fd, name, &info, 0) == 0)
-                    entry.directory = S_ISDIR(info.st_mode);
-            }
         }
         entries.push_back(std::move(entry));
     }
@@ -144,6 +157,7 @@ bool ReadItemsIntoDatabaseStage::process()
     m_lastParentFolder.reset();
     m_lastParentFolderPath = QString(u""_s);
     m_saveFailed = false;
+    m_entriesRead.clear();
     m_processingFormat = localized("Processing: %@");
 
     updateCurrentActionDescription(localized("start processing.."));
@@ -162,6 +176,11 @@ bool ReadItemsIntoDatabaseStage::process()
     }
 
     const bool processSubfolders = globalSettings().shouldProcessSubfolders();
+    const bool readsSomething = std::any_of(items.value().cbegin(), items.value().cend(), [&](const auto& item) {
+        return !item->readInRoot() || (processSubfolders && !item->readInSubfolders());
+    });
+    if (readsSomething)
+        noteItemsAlreadyRead();
     const QString itemFormat = localized("Processing item: %@");
     for (const auto& item : items.value()) {
         updateCurrentActionDescription(ActionStrings::format(itemFormat, {item->path()}));
@@ -171,6 +190,8 @@ bool ReadItemsIntoDatabaseStage::process()
             return false;
         }
     }
+    m_entriesRead.clear();
+    reportLeftoverTemporaryNames();
 
     const Predicate selection = FilterManager::currentFilterPredicate(globalSettings());
     RenameEngine::computeTotalNumberOfFilesForContext(*store, selection);
@@ -178,38 +199,128 @@ bool ReadItemsIntoDatabaseStage::process()
     return true;
 }
 
+namespace {
+
+FileIdentity identityOfFolder(const QString& folderPath)
+{
+    struct ::stat status {};
+    return ::stat(QFile::encodeName(folderPath).constData(), &status) == 0 ? FileIdentity::of(status)
+                                                                            : FileIdentity{};
+}
+
+} // namespace
+
+void ReadItemsIntoDatabaseStage::noteItemsAlreadyRead()
+{
+    // Items read by earlier previews stay in the store; one reached again by another path is not read
+    // a second time. Their folders are looked at once each.
+    QHash<QString, FileIdentity> folders;
+    (void)context()->fetchTexts(FetchRequest(Entity::File), {u"fullPath"_s}, [&](const QStringList& values) {
+        const QString folder = containingFolder(values[0]);
+        auto known = folders.constFind(folder);
+        if (known == folders.cend())
+            known = folders.insert(folder, identityOfFolder(folder));
+        (void)isReadAlready(*known, QFile::encodeName(lastComponent(values[0])), values[0]);
+    });
+}
+
+bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteArray& name, const QString& path)
+{
+    // An item is an entry of a folder: hard links with other names or in other folders are items of
+    // their own, while the same entry reached through a link or a mount is one.
+    if (!folder.isKnown())
+        return false;
+    const QByteArray key = QByteArray::number(quint64(folder.device)) + ':' +
+                           QByteArray::number(quint64(folder.inode)) + '/' + name;
+    if (m_entriesRead.contains(key)) {
+        DebugLog("%@ was read already through another path; it is read once", path);
+        return true;
+    }
+    m_entriesRead.insert(key);
+    return false;
+}
+
+void ReadItemsIntoDatabaseStage::reportLeftoverTemporaryNames()
+{
+    // Names that a rename gives for a moment and that only a run that was ended by force leaves.
+    Predicate temporary = Predicate::falsePredicate();
+    for (const QString& prefix : ItemRenamer::temporaryNamePrefixes())
+        temporary = temporary || Predicate::beginsWith(u"name"_s, prefix);
+    QList<QStringList> found;
+    auto fetched = context()->fetchTexts(FetchRequest(Entity::File, temporary, {SortDescriptor::by(u"fullPath"_s)}),
+                                         {u"fullPath"_s, u"name"_s},
+                                         [&found](const QStringList& values) { found.append(values); });
+    if (!fetched)
+        return;
+    for (const QStringList& values : std::as_const(found)) {
+        const std::optional<QString> original = ItemRenamer::originalNameOfTemporaryName(values[1]);
+        if (!original)
+            continue;
+        const QString message =
+            original->isEmpty()
+                ? localized("This item still has a temporary name that a rename which was interrupted gave "
+                            "it. Its original name is not known.")
+                : ActionStrings::format(localized("This item still has a temporary name that a rename which "
+                                                  "was interrupted gave it. Its original name was \"%@\"."),
+                                        {*original});
+        addErrorWithTitle(localized("Left over from an interrupted run"), message, values[0]);
+    }
+}
+
 void ReadItemsIntoDatabaseStage::readSourceItem(SourceItem& item, bool processSubfolders)
 {
     const CVTSFileManager& files = CVTSFileManager::instance();
     const QString path = item.path();
+    if (SourceItemManager::isRootFolder(path)) {
+        if (!item.readInRoot())
+            addErrorWithTitle(localized("The root folder cannot be renamed"),
+                              localized("The root folder \"/\" has no name to change and was left out."), path);
+        item.setReadInRoot(true);
+        return;
+    }
+    // The item is the name itself (a link, when it is one); its contents are read through it.
+    struct ::stat status {};
+    const QByteArray encoded = QFile::encodeName(path);
+    const FileIdentity identity = ::lstat(encoded.constData(), &status) == 0 ? FileIdentity::of(status) : FileIdentity{};
+    const FileIdentity reached = ::stat(encoded.constData(), &status) == 0 ? FileIdentity::of(status) : FileIdentity{};
+    const bool needsRoot = !item.readInRoot();
+    const bool needsContents = processSubfolders && !item.readInSubfolders();
+    if ((needsRoot || needsContents) &&
+        isReadAlready(identityOfFolder(containingFolder(path)), QFile::encodeName(lastComponent(path)), path)) {
+        item.setReadInRoot(true);
+        item.setReadInSubfolders(true);
+        return;
+    }
+
     // A path that no longer exists counts as a file.
     if (files.isFile(path) || files.isBundle(path)) {
-        if (!item.readInRoot() && !files.isInvisible(path)) {
-            if (!createOneFileWithPath(path, true, false))
+        if (needsRoot && !files.isInvisible(path)) {
+            if (!createOneFileWithPath(path, true, false, identity))
                 return;
             item.setReadInRoot(true);
         }
         return;
     }
-    if (!files.isInvisible(path) && !item.readInRoot()) {
-        if (!createOneFileWithPath(path, true, true))
+    if (!files.isInvisible(path) && needsRoot) {
+        if (!createOneFileWithPath(path, true, true, identity))
             return;
         item.setReadInRoot(true);
     }
-    if (processSubfolders && !item.readInSubfolders()) {
+    if (needsContents) {
         item.setReadInSubfolders(true);
-        (void)walkFolder(path, QFile::encodeName(path), true);
+        (void)walkFolder(path, encoded, true, reached);
     }
 }
 
 ReadItemsIntoDatabaseStage::WalkResult
 ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArray& encodedFolderPath,
-                                       bool followLink)
+                                       bool followLink, FileIdentity identity)
 {
     int error = 0;
-    auto entries = listFolder(encodedFolderPath, followLink, error);
+    auto entries = listFolder(encodedFolderPath, followLink, identity, error);
     if (!entries) {
         DebugLog("cannot read the folder %@ (error %d)", folderPath, error);
+        reportUnreadableFolder(folderPath, error);
         return WalkResult::Done;
     }
     const CVTSFileManager& files = CVTSFileManager::instance();
@@ -224,28 +335,47 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
             continue;
         }
         const QString path = joinedPath(folderPath, *name);
+        if (isReadAlready(identity, entry.name, path))
+            continue;
         if (!entry.directory) {
-            if (!createOneFileWithPath(path, false, false))
+            if (!createOneFileWithPath(path, false, false, entry.identity))
                 return WalkResult::SaveFailed;
             continue;
         }
         // A package is one item; nothing inside it is read.
         if (files.folderIsLikelyToBeABundle(*name)) {
-            if (!createOneFileWithPath(path, false, false))
+            if (!createOneFileWithPath(path, false, false, entry.identity))
                 return WalkResult::SaveFailed;
             continue;
         }
-        if (!createOneFileWithPath(path, false, true))
+        if (!createOneFileWithPath(path, false, true, entry.identity))
             return WalkResult::SaveFailed;
         // A link to a folder is listed as a folder but not entered: it may lead out of the tree or
         // round in a circle.
         if (entry.symbolicLink)
             continue;
-        if (walkFolder(path, joinedPath(encodedFolderPath, entry.name), false) == WalkResult::SaveFailed)
+        if (walkFolder(path, joinedPath(encodedFolderPath, entry.name), false, entry.identity) ==
+            WalkResult::SaveFailed)
             return WalkResult::SaveFailed;
     }
     reportUndecodableNames(folderPath, undecodable);
     return WalkResult::Done;
+}
+
+void ReadItemsIntoDatabaseStage::reportUnreadableFolder(const QString& folderPath, int error)
+{
+    QString reason;
+    switch (error) {
+    case EACCES:
+    case EPERM: reason = localized("You do not have permission to open this folder."); break;
+    case ENAMETOOLONG: reason = localized("The path of this folder is too long to open."); break;
+    case ENOENT: reason = localized("This folder no longer exists."); break;
+    case ENOTDIR:
+    case ELOOP: reason = localized("This folder was replaced while it was being read."); break;
+    default: reason = QString::fromLocal8Bit(std::strerror(error)) + u'.';
+    }
+    addErrorWithTitle(localized("A folder could not be read"),
+                      reason + u' ' + localized("Nothing inside it was read."), folderPath);
 }
 
 void ReadItemsIntoDatabaseStage::reportUndecodableNames(const QString& folderPath, int count)
@@ -259,7 +389,8 @@ void ReadItemsIntoDatabaseStage::reportUndecodableNames(const QString& folderPat
                       folderPath);
 }
 
-bool ReadItemsIntoDatabaseStage::createOneFileWithPath(const QString& path, bool root, bool folder)
+bool ReadItemsIntoDatabaseStage::createOneFileWithPath(const QString& path, bool root, bool folder,
+                                                       FileIdentity identity)
 {
     StoreContext* store = context();
     if (!store)
@@ -274,6 +405,8 @@ bool ReadItemsIntoDatabaseStage::createOneFileWithPath(const QString& path, bool
     m_file->setFinalName(name);
     m_file->setRoot(root);
     m_file->setTreatAsFolder(folder);
+    if (identity.isKnown())
+        m_file->setFileIdentity(identity.toText());
 
     const QString folderPath = containingFolder(path);
     std::shared_ptr<Node> parent = folderNodeFor(folderPath);
@@ -305,6 +438,10 @@ std::shared_ptr<Node> ReadItemsIntoDatabaseStage::folderNodeFor(const QString& f
     ghost->setFullPath(folderPath);
     ghost->setName(QVStringUtilities::replaceColonWithForwardSlash(lastComponent(folderPath)));
     ghost->setTreatAsFolder(true);
+    // The folder that holds an added item, reached as the user gave its path.
+    struct ::stat status {};
+    if (::stat(QFile::encodeName(folderPath).constData(), &status) == 0)
+        ghost->setFileIdentity(FileIdentity::of(status).toText());
     return ghost;
 }
 

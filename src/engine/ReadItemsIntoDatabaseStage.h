@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/FileIdentity.h"
 #include "engine/ProcessingStage.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -20,7 +22,14 @@ class SourceItem;
 // their read flags are cleared.
 //
 // The folders are walked on their raw byte names, so a name that is not valid UTF-8 is noticed: such
-// an item (with everything below it) is left out with a processing error naming its folder.
+// an item (with everything below it) is left out with a processing error naming its folder, as is a
+// folder that cannot be opened.
+//
+// Each record keeps the device and inode its item had, so that the renaming can tell that a path still
+// names it. An item reached twice (a folder given directly and through a link, given twice, or lying
+// inside another given folder through a mount) is read once: the same name in the same folder, the
+// folder known by its device and inode. Items that still have a temporary name
+// of a rename that was interrupted are reported, with their original names.
 class ReadItemsIntoDatabaseStage : public ProcessingStage {
 public:
     static constexpr quint64 kSaveInterval = 5000;
@@ -35,7 +44,7 @@ public:
 
     // Inserts one record for the path: `root` for an added item itself, `folder` for a folder.
     // Answers NO when the periodic save failed.
-    bool createOneFileWithPath(const QString& path, bool root, bool folder);
+    bool createOneFileWithPath(const QString& path, bool root, bool folder, FileIdentity identity = {});
 
     // Files inserted during the current run.
     [[nodiscard]] quint64 filesRead() const { return m_filesRead; }
@@ -46,8 +55,16 @@ private:
     void readSourceItem(SourceItem& item, bool processSubfolders);
     // Reads everything below the folder, depth first, each folder before its contents.
     // `followLink`: the folder may be reached through a link (an added folder may be one).
+    // `identity`: what the folder was when it was listed in its parent; a folder that is not that any
+    // more is not read.
     [[nodiscard]] WalkResult walkFolder(const QString& folderPath, const QByteArray& encodedFolderPath,
-                                        bool followLink);
+                                        bool followLink, FileIdentity identity);
+    void noteItemsAlreadyRead();
+    // Whether the entry `name` of the folder with identity `folder` was read already into the store;
+    // notes it when not.
+    [[nodiscard]] bool isReadAlready(FileIdentity folder, const QByteArray& name, const QString& path);
+    void reportUnreadableFolder(const QString& folderPath, int error);
+    void reportLeftoverTemporaryNames();
     [[nodiscard]] std::shared_ptr<Node> folderNodeFor(const QString& folderPath);
     void reportUndecodableNames(const QString& folderPath, int count);
 
@@ -59,6 +76,7 @@ private:
     QString m_lastParentFolderPath;
     quint64 m_filesRead = 0;
     bool m_saveFailed = false;
+    QSet<QByteArray> m_entriesRead;
     QString m_processingFormat;
 };
 

@@ -158,17 +158,14 @@ void RenameEngine::processPreviewPipeline(ProgressInfo* progressInfo)
     if (isTerminating())
         return;
     auto snapshot = takeSnapshot();
-    {
-        std::lock_guard token(m_previewPipelinesWaitingToken);
-        ++m_previewPipelinesWaiting;
-    }
-    const quint64 ticket = m_engineLock->takeTicket();
+    const quint64 ticket = takeTurn(true);
     startWorker(
         "Preview Thread", ticket,
         [this, ticket, progressInfo, snapshot] {
             internalProcessPreviewThread(ticket, progressInfo, snapshot);
         },
-        [this] {
+        [this, ticket] {
+            (void)leaveQueue(ticket);
             std::lock_guard token(m_previewPipelinesWaitingToken);
             --m_previewPipelinesWaiting;
         });
@@ -195,10 +192,13 @@ void RenameEngine::startRenaming(ProgressInfo* progressInfo, RenamingEnding endi
         return;
     auto snapshot = takeSnapshot();
     m_host.startProgressWindow();
-    const quint64 ticket = m_engineLock->takeTicket();
-    startWorker("Renaming Thread", ticket, [this, ticket, progressInfo, ending, snapshot] {
-        internalProcessRenamingThread(ticket, progressInfo, ending, snapshot);
-    });
+    const quint64 ticket = takeTurn(false);
+    startWorker(
+        "Renaming Thread", ticket,
+        [this, ticket, progressInfo, ending, snapshot] {
+            internalProcessRenamingThread(ticket, progressInfo, ending, snapshot);
+        },
+        [this, ticket] { (void)leaveQueue(ticket); });
 }
 
 void RenameEngine::processFileListPipeline(ProgressInfo* progressInfo, int format,
@@ -209,10 +209,29 @@ void RenameEngine::processFileListPipeline(ProgressInfo* progressInfo, int forma
     auto snapshot = takeSnapshot();
     m_host.startProgressWindow();
     const SaveListRequest request{progressInfo, format, shouldIncludeOnlyAffectedFiles, path};
+    const quint64 ticket = takeTurn(false);
+    startWorker(
+        "Save List Thread", ticket,
+        [this, ticket, request, snapshot] { internalProcessSaveAsFileListThread(ticket, request, snapshot); },
+        [this, ticket] { (void)leaveQueue(ticket); });
+}
+
+quint64 RenameEngine::takeTurn(bool preview)
+{
+    std::lock_guard token(m_previewPipelinesWaitingToken);
     const quint64 ticket = m_engineLock->takeTicket();
-    startWorker("Save List Thread", ticket, [this, ticket, request, snapshot] {
-        internalProcessSaveAsFileListThread(ticket, request, snapshot);
-    });
+    m_queuedRequests.emplace(ticket, preview);
+    if (preview)
+        ++m_previewPipelinesWaiting;
+    return ticket;
+}
+
+bool RenameEngine::leaveQueue(quint64 ticket)
+{
+    std::lock_guard token(m_previewPipelinesWaitingToken);
+    m_queuedRequests.erase(ticket);
+    const auto next = m_queuedRequests.upper_bound(ticket);
+    return next != m_queuedRequests.end() && next->second;
 }
 
 // --- Workers
@@ -355,12 +374,12 @@ void RenameEngine::internalProcessPreviewThread(quint64 ticket, ProgressInfo* pr
             }
         } waitingCount{*this};
 
-        const int waiting = previewPipelinesWaiting();
+        const bool previewFollows = leaveQueue(ticket);
         DebugLog("%@ entering synchronized block (previewPipelinesWaiting = %d)", threadDescription(),
-                 waiting);
-        // A later preview request waits behind this one and will do the work, or the application is
-        // ending.
-        if (waiting == 1 && !isTerminating()) {
+                 previewPipelinesWaiting());
+        // Steps aside only for a preview that comes next, which does the same work on the same names; a
+        // renaming or list save asked after this request must find the names this preview gives.
+        if (!previewFollows && !isTerminating()) {
             DebugLog("executing pipeline");
             auto pipeline = createPreviewPipelineWith(progressInfo, snapshot);
             (void)runPipeline(*pipeline);
@@ -378,6 +397,7 @@ void RenameEngine::internalProcessRenamingThread(quint64 ticket, ProgressInfo* p
                                                  std::shared_ptr<const EngineSnapshot> snapshot)
 {
     LockTurn turn(*m_engineLock, ticket);
+    (void)leaveQueue(ticket);
     auto pipeline = createRenamingPipeline(progressInfo, ending == RenamingEnding::ThenContinue, snapshot);
     (void)runPipeline(*pipeline);
 
@@ -408,6 +428,7 @@ void RenameEngine::internalProcessSaveAsFileListThread(quint64 ticket, const Sav
                                                        std::shared_ptr<const EngineSnapshot> snapshot)
 {
     LockTurn turn(*m_engineLock, ticket);
+    (void)leaveQueue(ticket);
     auto pipeline = createSaveToFileListPipeline(request, snapshot);
     const bool saved = runPipeline(*pipeline);
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -35,7 +36,8 @@ enum class RenamingEnding { ThenQuit, ThenContinue, ThenClearList };
 // saving of a file list. Each request takes a snapshot of the settings and the action list on the
 // main thread, builds its own pipeline and runs it on a worker thread of its own. One engine lock
 // makes requests run one at a time, in the order they were made; preview requests that pile up behind
-// a running pipeline are coalesced so that only the last of them runs. When a pipeline ends, the
+// a running pipeline with no other request between them are coalesced so that only the last of
+// them runs; a preview asked before a renaming always runs before it. When a pipeline ends, the
 // worker asks the main thread to update the window.
 //
 // Workers are tracked: `shutdown` refuses new requests, lets a running renaming finish, and joins
@@ -146,6 +148,10 @@ private:
     struct Worker;
 
     void startRenaming(ProgressInfo* progressInfo, RenamingEnding ending);
+    // Takes the request's place at the engine lock and notes its kind.
+    [[nodiscard]] quint64 takeTurn(bool preview);
+    // Forgets the request; answers whether the next request still queued is a preview.
+    [[nodiscard]] bool leaveQueue(quint64 ticket);
     [[nodiscard]] std::shared_ptr<const EngineSnapshot> takeSnapshot();
     // Starts a tracked worker with its place at the engine lock; its body is caught at the top, logged
     // and reported. When no thread can be started, the place is given up and `onNotStarted` runs.
@@ -166,6 +172,8 @@ private:
 
     mutable std::mutex m_previewPipelinesWaitingToken;
     int m_previewPipelinesWaiting = 0;
+    // The requests that have not yet had their turn, by ticket: YES for a preview.
+    std::map<quint64, bool> m_queuedRequests;
 
     StageFlagCounter m_stageFlagCounter;
     std::atomic<bool> m_busyMigratingStore{false};

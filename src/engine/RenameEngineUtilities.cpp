@@ -6,6 +6,8 @@
 #include "store/SourceItem.h"
 #include "store/StoreContext.h"
 
+#include <QSet>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -112,14 +114,29 @@ void RenameEngineUtilities::printNodeHierarchy(StoreContext& context)
     }
 }
 
-void RenameEngineUtilities::printOneNodeHierarchyTree(StoreContext& context, Node& node, int depth)
+namespace {
+
+// Records that are their own ancestors are printed once: the walk ends there.
+void printTree(Node& node, int depth, QSet<qint64>& printed)
 {
+    if (printed.contains(node.objectId()))
+        return;
+    printed.insert(node.objectId());
     DebugLog("%d: %@ at %@", depth, node.entityName(), node.fullPath());
     auto children = node.children();
     if (!children)
         return;
     for (const auto& child : children.value())
-        printOneNodeHierarchyTree(context, *child, depth + 1);
+        printTree(*child, depth + 1, printed);
+}
+
+} // namespace
+
+void RenameEngineUtilities::printOneNodeHierarchyTree(StoreContext& context, Node& node, int depth)
+{
+    (void)context;
+    QSet<qint64> printed;
+    printTree(node, depth, printed);
 }
 
 } // namespace corvantis

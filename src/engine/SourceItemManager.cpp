@@ -112,12 +112,21 @@ bool SourceItemManager::checkPathValidity(const QString& path)
     return !sourceItemExists(*context, anyOfThem);
 }
 
+bool SourceItemManager::isRootFolder(const QString& path)
+{
+    if (path == u"/"_s)
+        return true;
+    const auto info = statFollowingLinks(path);
+    const auto root = statFollowingLinks(u"/"_s);
+    return info && root && info->st_dev == root->st_dev && info->st_ino == root->st_ino;
+}
+
 bool SourceItemManager::addSourceItem(const QString& path)
 {
     DebugLog("addSourceItem: %@", path);
     StoreContext* context = managedObjectContextForCurrentThread();
     const auto info = statFollowingLinks(path);
-    if (!context || !info)
+    if (!context || !info || isRootFolder(path))
         return false;
     if (sourceItemExists(*context, Predicate::equal(u"path"_s, path)))
         return false;

@@ -30,8 +30,11 @@ public:
     [[nodiscard]] static bool isEmpty();
     // YES when neither the path nor any folder above it, up to "/", is already in the list.
     [[nodiscard]] static bool checkPathValidity(const QString& path);
-    // Adds the path unless nothing exists there, it is in the list already, or it is a folder holding
-    // items already in the list.
+    // Whether the path names the root folder "/" (also through a link); it cannot be an item, as it
+    // has no name to change and no folder above it.
+    [[nodiscard]] static bool isRootFolder(const QString& path);
+    // Adds the path unless nothing exists there, it is the root folder, it is in the list already, or
+    // it is a folder holding items already in the list.
     [[nodiscard]] static bool addSourceItem(const QString& path);
     // Removes the path and the records read from it.
     static void removeItem(const QString& path);

@@ -4,6 +4,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +45,19 @@ QString ensure(const QString& path, bool privateFolder)
 
 } // namespace
 
+bool ensurePrivateFolderOfThisUser(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct ::stat status {};
+    if (::lstat(encoded.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
+        return false;
+    if ((status.st_mode & 0077) != 0 && ::chmod(encoded.constData(), 0700) != 0)
+        return false;
+    return true;
+}
+
 void setFolderOverrideRoot(const QString& root)
 {
     QMutexLocker locker(&g_mutex);
@@ -80,7 +95,11 @@ QString folderPath(StandardFolder folder)
         const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
         if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isWritable())
             return ensure(runtime + u"/corvantis", true);
-        return ensure(u"/dev/shm/corvantis-" + QString::number(::getuid()), true);
+        // Anyone may make this name first in the shared folder: it is used only when it is ours.
+        const QString shared = u"/dev/shm/corvantis-" + QString::number(::getuid());
+        if (ensurePrivateFolderOfThisUser(shared))
+            return shared;
+        return ensure(xdg("XDG_CACHE_HOME", QStringLiteral(".cache")) + u"/corvantis/runtime", true);
     }
     case StandardFolder::Home:
         return QDir::homePath();

@@ -10,7 +10,8 @@ enum class StandardFolder {
     ApplicationSupport, // $XDG_DATA_HOME/<name>, mode 0700
     Preferences,        // $XDG_CONFIG_HOME/corvantis
     Caches,             // $XDG_CACHE_HOME/corvantis
-    RuntimeStore,       // $XDG_RUNTIME_DIR/corvantis, else /dev/shm/corvantis-<uid>; tmpfs for the in-memory store
+    RuntimeStore,       // $XDG_RUNTIME_DIR/corvantis, else /dev/shm/corvantis-<uid> when it is this user's own
+                        // (else below the cache folder); tmpfs for the in-memory store
     Home,               // the user's home folder
 };
 
@@ -19,6 +20,11 @@ inline constexpr char16_t kApplicationSupportFolderName[] = u"Corvantis 12";
 
 // The folder's path, created (with mode 0700 where the folder is ours) when missing.
 [[nodiscard]] QString folderPath(StandardFolder folder);
+
+// Makes the folder with mode 0700 when missing; answers whether it is a folder (not a link) that this
+// user owns and no one else may enter, setting mode 0700 on an own folder that had more. A folder in a
+// place every user can write to is used only then.
+[[nodiscard]] bool ensurePrivateFolderOfThisUser(const QString& path);
 
 // Points every folder below `root` (root/data, root/config, root/cache, root/runtime, root/home), so
 // tests never touch the user's real folders. An empty root restores the real places. The environment

@@ -2,7 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "store/FileMetadataSource.h"
-#include "store/ShootingDateStandIn.h"
+#include "shootingdate/ShootingDateServices.h"
 #include "platform/Log.h"
 #include "toolkit/commons/Clock.h"
 #include "toolkit/commons/StringHelpers.h"
@@ -78,6 +78,10 @@ QDateTime FileMO::creationDate()
 
 std::optional<QDateTime> FileMO::exifDate()
 {
+    // Nothing reads every file's metadata ahead of the steps any more: with metadata reading on, the
+    // first question for a date reads this file's.
+    if (FileMetadataSource::shared()->shouldRetrieveEXIFInformation())
+        obtainTagsFromExifTools();
     return ShootingDateServices::shared()->getBestDate(fullPath());
 }
 

@@ -40,6 +40,9 @@ public:
     }
     [[nodiscard]] bool mustBeSwapped() { return boolAt(NodeAttr::mustBeSwapped); }
     void setMustBeSwapped(bool swapped) { setBoolAt(NodeAttr::mustBeSwapped, swapped); }
+    // "device:inode" of the item when it was read; empty when not known.
+    [[nodiscard]] QString fileIdentity() { return stringAt(NodeAttr::fileIdentity); }
+    void setFileIdentity(const QString& identity) { setStringAt(NodeAttr::fileIdentity, identity); }
 
     // The folder node that contains the item; none for a ghost node.
     [[nodiscard]] std::shared_ptr<Node> parent();

@@ -53,6 +53,9 @@ std::vector<AttributeDescription> nodeAttributes()
         attr(u"canBeRenamedIndependently", T::Boolean, QVariant(true)),
         relationship(u"cannotBeRenamedBefore", false),
         attr(u"mustBeSwapped", T::Boolean, no),
+        // The device and inode the item had when it was read ("device:inode"), to tell before a
+        // rename that the path still names the same item.
+        attr(u"fileIdentity", T::String),
         fileAttr(u"manualOrder", T::UnsignedInteger),
         fileAttr(u"modDate", T::Double),
         fileAttr(u"crDate", T::Double),

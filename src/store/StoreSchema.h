@@ -117,6 +117,7 @@ enum : int {
     canBeRenamedIndependently,
     cannotBeRenamedBefore,
     mustBeSwapped,
+    fileIdentity,
     // File only
     manualOrder,
     modDate,

@@ -71,6 +71,48 @@ QByteArray mp3WithId3TextFrames(const QList<std::pair<QByteArray, QString>>& fra
     return file;
 }
 
+QByteArray mp3WithId3PrivateFrame(const QByteArray& owner, const QByteArray& data)
+{
+    const QByteArray content = owner + '\0' + data;
+    const QByteArray body = "PRIV" + synchsafe(content.size()) + QByteArray(2, '\0') + content;
+    QByteArray file = QByteArray("ID3\x04\x00\x00", 6) + synchsafe(body.size()) + body;
+    file += QByteArray::fromHex("fffb9000") + QByteArray(413, '\0');
+    return file;
+}
+
+QByteArray quickTimeMovie(const QByteArray& brand)
+{
+    const auto box = [](const char* type, const QByteArray& payload) -> QByteArray {
+        const quint32 size = quint32(8 + payload.size());
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = char((size >> (24 - 8 * i)) & 0xff);
+        return bytes + QByteArray(type, 4) + payload;
+    };
+    // Version 0, no dates, time scale 1000, duration 0, rate 1.0, volume 1.0, the identity matrix
+    // and the next track id 2.
+    const QByteArray movieHeader = QByteArray::fromHex("00000000"
+                                                       "00000000"
+                                                       "00000000"
+                                                       "000003e8"
+                                                       "00000000"
+                                                       "00010000"
+                                                       "0100") +
+                                   QByteArray(10, '\0') +
+                                   QByteArray::fromHex("00010000"
+                                                       "00000000"
+                                                       "00000000"
+                                                       "00000000"
+                                                       "00010000"
+                                                       "00000000"
+                                                       "00000000"
+                                                       "00000000"
+                                                       "40000000") +
+                                   QByteArray(24, '\0') + QByteArray::fromHex("00000002");
+    return box("ftyp", brand + QByteArray::fromHex("00000200") + brand) +
+           box("moov", box("mvhd", movieHeader));
+}
+
 QByteArray flacWithVorbisComments(const QStringList& comments)
 {
     // Block sizes 4096, frame sizes unknown, then 44100 Hz, 2 channels, 16 bits and 0 samples packed

@@ -4,7 +4,8 @@
 #include "actions/classic/MP3Action.h"
 #include "actions/classic/RenameToDateAction.h"
 #include "core/CVTSFileManager.h"
-#include "store/ShootingDateStandIn.h"
+#include "shootingdate/ShootingDateServices.h"
+#include "shootingdate/SubSecondHelper.h"
 #include "store/tests/FakeMetadataCache.h"
 #include "store/tests/StoreTestSupport.h"
 #include "tags/TagLibraryHelper.h"
@@ -33,11 +34,11 @@ public:
     }
     std::optional<QString> padToTwoDigitsWithRawString(const QString& raw) override
     {
-        return ShootingDateStandIn::pad(raw, 2);
+        return SubSecondHelper::pad(raw, 2);
     }
     std::optional<QString> padToThreeDigitsWithRawString(const QString& raw) override
     {
-        return ShootingDateStandIn::pad(raw, 3);
+        return SubSecondHelper::pad(raw, 3);
     }
 };
 

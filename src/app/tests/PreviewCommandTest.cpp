@@ -199,6 +199,12 @@ TEST_F(PreviewCommandTest, ProblemsOfTheRunGiveStatusOne)
 
     run = preview({u"--actions"_s, list, tree.path(u"missing"_s)});
     EXPECT_EQ(run.exitCode, 1);
+
+    // The root folder has no name to change: it is refused with a reason, and nothing is previewed.
+    run = preview({u"--actions"_s, list, u"/"_s});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(u"root folder"_s)) << run.err.toStdString();
 }
 
 // The run reads the program's settings; options change them for the run only.

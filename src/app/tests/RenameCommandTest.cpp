@@ -141,3 +141,21 @@ TEST_F(RenameCommandTest, SaveListWritesTheNewNamesWithoutRenaming)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RenameCommandTest, APresetFileServesAsTheActionList)
+{
+    const QString preset = tree.path(u"Holiday.cvts_preset"_s);
+    ASSERT_TRUE(
+        plist::writeFile(preset, QVariantMap{{u"compositeAction"_s,
+                                              actionList({step(u"Add to end"_s, {{u"string"_s, u"_p"_s}})})},
+                                             {u"minimumVersion"_s, qint64{11}}})
+            .ok());
+    const QString file = tree.file(u"docs/a.txt"_s);
+    const CommandRun run = command(u"rename"_s, {u"--yes"_s, u"--actions"_s, preset, file});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(names().contains(u"docs/a_p.txt"_s)) << names().join(u' ').toStdString();
+}
+
+} // namespace

@@ -3,6 +3,8 @@
 #include "core/CaseFolding.h"
 #include "support/TempTree.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +41,29 @@ TEST(VolumeCaseSensitivityTest, OrdinaryLinuxFoldersAreCaseSensitive)
     EXPECT_FALSE(volumes.isCaseInsensitive(tree.path(u"plain"_s)));
     EXPECT_FALSE(volumes.isCaseInsensitive(tree.path(u"missing"_s)));
     EXPECT_FALSE(VolumeCaseSensitivity::probeFolderIsCaseInsensitive(tree.path(u"plain"_s)));
+}
+
+// Where the type of the volume does not tell, the folder is asked; the question leaves nothing behind.
+TEST(VolumeCaseSensitivityTest, AVolumeWhoseTypeDoesNotTellIsProbed)
+{
+    test::TempTree tree;
+    tree.file(u"listed/Photo.JPG"_s);
+    tree.file(u"listed/photo.jpg"_s);
+    tree.file(u"listed/Other.txt"_s);
+    tree.file(u"digits/123"_s);
+    tree.folder(u"empty"_s);
+    for (const char16_t* folder : {u"listed", u"digits", u"empty"}) {
+        SCOPED_TRACE(QString::fromUtf16(folder).toStdString());
+        VolumeCaseSensitivity::setProbeEveryTypeForTesting(true);
+        EXPECT_FALSE(VolumeCaseSensitivity::probeFolderIsCaseInsensitive(tree.path(QString::fromUtf16(folder))));
+    }
+    VolumeCaseSensitivity::setProbeEveryTypeForTesting(false);
+
+    const QStringList left = QDir(tree.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, (QStringList{u"digits"_s, u"empty"_s, u"listed"_s}));
+    EXPECT_TRUE(QDir(tree.path(u"empty"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(QDir(tree.path(u"digits"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{u"123"_s});
 }
 
 TEST(VolumeCaseSensitivityTest, TestsCanForceEitherAnswer)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -341,6 +343,166 @@ TEST(ItemRenamerTest, UnknownRenameModeTriesTheMethodsOfModeZero)
     EXPECT_EQ(ItemRenamer::methodOrder(7), ItemRenamer::methodOrder(0));
     EXPECT_EQ(ItemRenamer(-1).renameMode(), 0);
     EXPECT_EQ(ItemRenamer::methodOrder(2).front(), ItemRenamer::Method::CatalogMove);
+}
+
+} // namespace corvantis
+
+namespace corvantis {
+
+namespace {
+
+FileIdentity identityOf(const QString& path)
+{
+    struct ::stat status {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return FileIdentity::of(status);
+}
+
+} // namespace
+
+// Another program, or another run on the same tree, changed an item after it was read: the path no
+// longer names it, and nothing is done to whatever has the name now.
+TEST(ItemRenamerTest, AnItemThatChangedSinceItWasReadIsLeftAlone)
+{
+    test::TempTree tree;
+    makeFiles(tree, {{u"gone"_s, "G"}, {u"replaced"_s, "R"}, {u"kept"_s, "K"}, {u"s1"_s, "1"}, {u"s2"_s, "2"},
+                     {u"r1"_s, "a"}, {u"r2"_s, "b"}, {u"r3"_s, "c"}});
+    const FileIdentity gone = identityOf(tree.path(u"gone"_s));
+    const FileIdentity replaced = identityOf(tree.path(u"replaced"_s));
+    const FileIdentity s1 = identityOf(tree.path(u"s1"_s));
+    const FileIdentity r1 = identityOf(tree.path(u"r1"_s));
+    const FileIdentity r2 = identityOf(tree.path(u"r2"_s));
+    // The other run: "gone" is renamed away, "replaced" and the pair and ring members exchange files.
+    ASSERT_TRUE(QFile::rename(tree.path(u"gone"_s), tree.path(u"elsewhere"_s)));
+    ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(tree.path(u"replaced"_s)).constData(), AT_FDCWD,
+                          QFile::encodeName(tree.path(u"kept"_s)).constData(), RENAME_EXCHANGE),
+              0);
+    ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(tree.path(u"s1"_s)).constData(), AT_FDCWD,
+                          QFile::encodeName(tree.path(u"s2"_s)).constData(), RENAME_EXCHANGE),
+              0);
+    ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(tree.path(u"r1"_s)).constData(), AT_FDCWD,
+                          QFile::encodeName(tree.path(u"r3"_s)).constData(), RENAME_EXCHANGE),
+              0);
+    const Contents before = treeContents(tree.root());
+
+    ItemRenamer renamer;
+    EXPECT_FALSE(renamer.renameCurrentName(u"gone"_s, tree.path(u"gone"_s), u"new"_s, false, gone));
+    EXPECT_EQ(renamer.failureReasonString(), ItemRenamer::noLongerExistsReasonText());
+    EXPECT_FALSE(renamer.renameCurrentName(u"replaced"_s, tree.path(u"replaced"_s), u"new"_s, false, replaced));
+    EXPECT_EQ(renamer.failureReasonString(), ItemRenamer::changedSinceThePreviewReasonText());
+    EXPECT_FALSE(renamer.swapItems(tree.root(), Item{u"s1"_s, u"s2"_s, false, s1}, Item{u"s2"_s, u"s1"_s, false}));
+    EXPECT_EQ(renamer.failureReasonString(), ItemRenamer::changedSinceThePreviewReasonText());
+    EXPECT_FALSE(renamer.renameRing(tree.root(), {Item{u"r1"_s, u"r2"_s, false, r1},
+                                                  Item{u"r2"_s, u"r3"_s, false, r2}, Item{u"r3"_s, u"r1"_s, false}}));
+    EXPECT_EQ(renamer.failureReasonString(), ItemRenamer::changedSinceThePreviewReasonText());
+    EXPECT_EQ(treeContents(tree.root()), before);
+    EXPECT_EQ(renamer.actuallyRenamedCounter(), 0u);
+
+    // The item that is still the one read is renamed.
+    EXPECT_TRUE(renamer.renameCurrentName(u"elsewhere"_s, tree.path(u"elsewhere"_s), u"back"_s, false, gone));
+}
+
+// A folder of the tree replaced by a link (to a place outside) after the reading: nothing is renamed
+// through it.
+TEST(ItemRenamerTest, AFolderReplacedByALinkIsNotEntered)
+{
+    test::TempTree tree;
+    makeFiles(tree, {{u"tree/in/a"_s, "inside"}, {u"tree/in/sub/b"_s, "inside"}, {u"out/a"_s, "outside"},
+                     {u"out/sub/b"_s, "outside"}});
+    const FileIdentity in = identityOf(tree.path(u"tree/in"_s));
+    const FileIdentity sub = identityOf(tree.path(u"tree/in/sub"_s));
+    ASSERT_TRUE(QFile::rename(tree.path(u"tree/in"_s), tree.path(u"tree/in-moved"_s)));
+    ASSERT_EQ(::symlink(QFile::encodeName(tree.path(u"out"_s)).constData(),
+                        QFile::encodeName(tree.path(u"tree/in"_s)).constData()),
+              0);
+    const Contents before = treeContents(tree.root());
+
+    for (const bool identityKnown : {true, false}) {
+        SCOPED_TRACE(identityKnown ? "identity known" : "identity unknown");
+        ItemRenamer renamer;
+        if (identityKnown)
+            renamer.setFolderIdentity(tree.path(u"tree/in"_s), in);
+        EXPECT_FALSE(renamer.renameCurrentName(u"a"_s, tree.path(u"tree/in/a"_s), u"x"_s, false));
+        EXPECT_EQ(renamer.failureReasonString(), ItemRenamer::folderChangedReasonText());
+    }
+    // A folder below the link opens without a link of its own, but is not the folder that was read.
+    ItemRenamer renamer;
+    renamer.setFolderIdentity(tree.path(u"tree/in/sub"_s), sub);
+    EXPECT_FALSE(renamer.renameCurrentName(u"b"_s, tree.path(u"tree/in/sub/b"_s), u"x"_s, false));
+    EXPECT_EQ(renamer.failureReasonString(), ItemRenamer::folderChangedReasonText());
+    EXPECT_EQ(treeContents(tree.root()), before);
+}
+
+// A volume that rejects a name answers EINVAL, as one that does not know the rename flags does: only
+// the same move without the flag tells them apart.
+TEST(ItemRenamerTest, ANameTheVolumeRejectsIsSaidAndDoesNotTurnTheFlagsOff)
+{
+    for (const bool volumeKnowsFlags : {true, false}) {
+        SCOPED_TRACE(volumeKnowsFlags ? "flags known" : "flags refused");
+        test::TempTree tree;
+        makeFiles(tree, {{u"a"_s, "A"}, {u"c"_s, "C"}, {u"e"_s, "E"}});
+        FakeDiskScope scope(/*refuseFlags=*/!volumeKnowsFlags);
+        FakeDisk::failMove = [](const QByteArray&, const QByteArray& to) { return to.contains('?') ? EINVAL : 0; };
+        ItemRenamer renamer(/*renameMode=*/1);
+
+        EXPECT_FALSE(renamer.renameCurrentName(u"a"_s, tree.path(u"a"_s), u"what?"_s, false));
+        EXPECT_EQ(renamer.failureReasonString(), ItemRenamer::nameNotAcceptedReasonText());
+
+        FakeDisk::flagCalls = FakeDisk::linkCalls = 0;
+        EXPECT_TRUE(renamer.renameCurrentName(u"c"_s, tree.path(u"c"_s), u"d"_s, false));
+        FakeDisk::flagCalls = FakeDisk::linkCalls = 0;
+        EXPECT_TRUE(renamer.renameCurrentName(u"e"_s, tree.path(u"e"_s), u"f"_s, false));
+        // Where the flags work they are used; where they were refused once they are not tried again.
+        EXPECT_EQ(FakeDisk::flagCalls, volumeKnowsFlags ? 1 : 0);
+        EXPECT_EQ(FakeDisk::linkCalls, volumeKnowsFlags ? 0 : 1);
+        EXPECT_EQ(treeContents(tree.root()), (Contents{{u"a"_s, "A"}, {u"d"_s, "C"}, {u"f"_s, "E"}}));
+    }
+}
+
+// Every temporary name keeps the item's own name, and is known again as one.
+TEST(ItemRenamerTest, TemporaryNamesKeepTheOriginalName)
+{
+    test::TempTree tree;
+    makeFiles(tree, {{u"report.txt"_s, "r"}, {u"x"_s, "X"}, {u"y"_s, "Y"}, {u"r1"_s, "1"}, {u"r2"_s, "2"},
+                     {u"r3"_s, "3"}});
+    FakeDiskScope scope(/*refuseFlags=*/true);
+    ItemRenamer renamer;
+    ASSERT_TRUE(renamer.renameCurrentName(u"report.txt"_s, tree.path(u"report.txt"_s), u"REPORT.txt"_s, false));
+    ASSERT_TRUE(renamer.swapItems(tree.root(), Item{u"x"_s, u"y"_s, false}, Item{u"y"_s, u"x"_s, false}));
+    ASSERT_TRUE(renamer.renameRing(tree.root(), {Item{u"r1"_s, u"r2"_s, false}, Item{u"r2"_s, u"r3"_s, false},
+                                                 Item{u"r3"_s, u"r1"_s, false}}));
+    QStringList originals;
+    for (const QByteArray& name : std::as_const(FakeDisk::namesSeen)) {
+        if (const auto original = ItemRenamer::originalNameOfTemporaryName(QString::fromUtf8(name));
+            original && !originals.contains(*original))
+            originals.append(*original);
+    }
+    EXPECT_EQ(originals, (QStringList{u"report.txt"_s, u"x"_s, u"r1"_s}));
+
+    const struct {
+        QString name;
+        std::optional<QString> original;
+    } cases[] = {
+        {u"_temp_ab12cd34_holiday.jpg"_s, u"holiday.jpg"_s},
+        {u"temporary file name for swapped file-0123abcd_a/b"_s, u"a/b"_s},
+        {u"this dummy file is used to temporarily stand in for the real file that will be renamed during a "
+         u"Cocoa case sensitive rename-zzzzzzzz"_s,
+         QString()}, // the older form, which kept no name
+        {u"_temp_holiday.jpg"_s, std::nullopt},
+        {u"_temp_ABCDEFGH_x"_s, std::nullopt},
+        {u"holiday.jpg"_s, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ItemRenamer::originalNameOfTemporaryName(c.name), c.original) << c.name.toStdString();
+
+    // A name too long for the placeholder's words still keeps all of itself.
+    const QString longName = QString(200, u'n');
+    tree.fileWithContents(longName, "l");
+    FakeDisk::namesSeen.clear();
+    ASSERT_TRUE(renamer.renameCurrentName(longName, tree.path(longName), longName.toUpper(), false));
+    EXPECT_TRUE(std::any_of(FakeDisk::namesSeen.cbegin(), FakeDisk::namesSeen.cend(), [&](const QByteArray& name) {
+        return ItemRenamer::originalNameOfTemporaryName(QString::fromUtf8(name)) == longName;
+    }));
 }
 
 } // namespace corvantis

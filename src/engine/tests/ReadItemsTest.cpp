@@ -32,6 +32,27 @@ TEST_F(SourceItemManagerTest, RefusesMissingDuplicateAndOverlappingPaths)
     EXPECT_TRUE(SourceItemManager::checkPathValidity(tree.path(u"ab"_s))) << "a sibling sharing a prefix";
 }
 
+TEST_F(SourceItemManagerTest, TheRootFolderIsNeverAnItem)
+{
+    const QString link = tree.path(u"to-root"_s);
+    ASSERT_TRUE(QFile::link(u"/"_s, link));
+    EXPECT_TRUE(SourceItemManager::isRootFolder(u"/"_s));
+    EXPECT_TRUE(SourceItemManager::isRootFolder(link));
+    EXPECT_FALSE(SourceItemManager::isRootFolder(tree.root()));
+    EXPECT_FALSE(SourceItemManager::addSourceItem(u"/"_s));
+    EXPECT_FALSE(SourceItemManager::addSourceItem(link));
+    EXPECT_TRUE(SourceItemManager::isEmpty());
+
+    // Put in the list by other means, it is left out of the reading with a reason, and no record is
+    // its own folder.
+    worker->insertSourceItem()->setPath(u"/"_s);
+    expectOk(worker->save());
+    ReadItemsIntoDatabaseStage stage;
+    (void)run(stage);
+    EXPECT_TRUE(records().isEmpty());
+    EXPECT_EQ(errorPaths(), QStringList{u"/"_s});
+}
+
 TEST_F(SourceItemManagerTest, RemovingTheOnlyFileOfAFolderRemovesItsGhostButNotASharedOne)
 {
     const QString only = tree.file(u"one/only.txt"_s);
@@ -175,6 +196,106 @@ TEST_F(ReadItemsTest, AddedFilesOfOneFolderShareOneGhostAndASecondRunReadsNothin
     EXPECT_EQ(third.filesRead(), 0u);
     EXPECT_EQ(RenameEngine::totalNumberOfFiles(*worker), 3u) << "the files are still counted";
     EXPECT_TRUE(RenameEngine::needToRedoConflictResolution(*worker));
+}
+
+// One record per item: a folder given directly and through a link, a folder inside another given
+// one, a file given twice by different paths.
+TEST_F(ReadItemsTest, AnItemReachedByTwoPathsIsReadOnce)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    tree.file(u"real/a.txt"_s);
+    tree.file(u"real/sub/b.txt"_s);
+    tree.file(u"other/c.txt"_s);
+    ASSERT_EQ(::symlink("real", QFile::encodeName(tree.path(u"link"_s)).constData()), 0);
+    ASSERT_EQ(::symlink("../real/sub", QFile::encodeName(tree.path(u"other/sub-link"_s)).constData()), 0);
+    ASSERT_EQ(::symlink("other/c.txt", QFile::encodeName(tree.path(u"c-link"_s)).constData()), 0);
+    // Hard links are names of their own, even with the same name in another folder.
+    ASSERT_EQ(::link(QFile::encodeName(tree.path(u"real/a.txt"_s)).constData(),
+                     QFile::encodeName(tree.path(u"real/hard.txt"_s)).constData()),
+              0);
+    tree.folder(u"other/copy"_s);
+    ASSERT_EQ(::link(QFile::encodeName(tree.path(u"real/a.txt"_s)).constData(),
+                     QFile::encodeName(tree.path(u"other/copy/a.txt"_s)).constData()),
+              0);
+    readItems({tree.path(u"real"_s), tree.path(u"link"_s)});
+    readItems({tree.path(u"other"_s), tree.path(u"real/../other/c.txt"_s), tree.path(u"c-link"_s)});
+
+    QStringList files;
+    const auto read = records();
+    for (auto it = read.cbegin(); it != read.cend(); ++it) {
+        if (!it.value().ghost && !it.value().folder)
+            files.append(it.key().mid(tree.root().size() + 1));
+    }
+    // A link given as an item is an item of its own (which the renaming refuses to rename).
+    EXPECT_EQ(files, (QStringList{u"c-link"_s, u"other/c.txt"_s, u"other/copy/a.txt"_s, u"real/a.txt"_s,
+                                  u"real/hard.txt"_s, u"real/sub/b.txt"_s}));
+    EXPECT_TRUE(read.contains(tree.path(u"link"_s))) << "the link itself is an item";
+    EXPECT_FALSE(read.contains(tree.path(u"link/a.txt"_s)));
+    EXPECT_TRUE(read.contains(tree.path(u"other/sub-link"_s))) << "a link inside a folder is an item";
+}
+
+TEST_F(ReadItemsTest, FoldersThatCannotBeOpenedAreNamedInAnError)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    tree.file(u"top/readable/a.txt"_s);
+    // A chain of folders whose full path grows past the longest path the system opens.
+    const QByteArray part(250, 'd');
+    int fd = ::open(QFile::encodeName(tree.folder(u"top/deep"_s)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    QString tooLong = tree.path(u"top/deep"_s);
+    for (int level = 0; level < 18; ++level) {
+        ASSERT_EQ(::mkdirat(fd, part.constData(), 0755), 0);
+        const int next = ::openat(fd, part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+        tooLong += u'/' + QString::fromLatin1(part);
+    }
+    ::close(fd);
+    const bool asRoot = ::geteuid() == 0;
+    if (!asRoot) {
+        ASSERT_EQ(::chmod(QFile::encodeName(tree.folder(u"top/locked"_s)).constData(), 0), 0);
+    }
+
+    readItems({tree.path(u"top"_s)});
+    const QStringList errors = errorPaths();
+    EXPECT_TRUE(std::any_of(errors.cbegin(), errors.cend(), [&](const QString& path) {
+        return path.size() > 4096 && tooLong.startsWith(path);
+    })) << "the first folder whose path is too long";
+    if (!asRoot) {
+        EXPECT_TRUE(errors.contains(tree.path(u"top/locked"_s)));
+    }
+    EXPECT_TRUE(records().contains(tree.path(u"top/readable/a.txt"_s)));
+
+    // The temporary tree cannot remove a path that long: shorten the chain first.
+    if (!asRoot)
+        ::chmod(QFile::encodeName(tree.path(u"top/locked"_s)).constData(), 0700);
+    fd = ::open(QFile::encodeName(tree.path(u"top/deep"_s)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < 9; ++level) {
+        const int next = ::openat(fd, part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    ASSERT_EQ(::renameat(fd, part.constData(), AT_FDCWD, QFile::encodeName(tree.path(u"lower"_s)).constData()), 0);
+    ::close(fd);
+}
+
+TEST_F(ReadItemsTest, NamesLeftByAnInterruptedRunAreReportedWithTheirOriginalNames)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    tree.file(u"photos/_temp_ab12cd34_holiday.jpg"_s);
+    tree.file(u"photos/temporary file name for swapped file-0123abcd_beach.jpg"_s);
+    tree.file(u"photos/_temp_notmine.jpg"_s);
+    readItems({tree.path(u"photos"_s)});
+
+    auto reader = store.newContext();
+    QMap<QString, QString> messages;
+    for (const auto& error : valueOf(reader->fetch<ProcessingError>(FetchRequest(Entity::ProcessingError))))
+        messages.insert(error->path().section(u'/', -1), error->message());
+    EXPECT_EQ(messages.keys(), (QStringList{u"_temp_ab12cd34_holiday.jpg"_s,
+                                             u"temporary file name for swapped file-0123abcd_beach.jpg"_s}));
+    EXPECT_TRUE(messages.first().contains(u"\"holiday.jpg\""_s)) << messages.first().toStdString();
+    EXPECT_TRUE(messages.last().contains(u"\"beach.jpg\""_s));
 }
 
 TEST_F(ReadItemsTest, NoSourceItemsInterruptsTheRun)

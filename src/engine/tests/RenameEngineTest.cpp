@@ -97,6 +97,30 @@ TEST_F(RenameEngineTest, RequestsAreServedInTheOrderTheyWereMade)
     EXPECT_EQ(stages, (QStringList{u"first rename"_s, u"preview"_s, u"second rename"_s}));
 }
 
+TEST_F(RenameEngineTest, APreviewAskedBeforeARenamingRunsBeforeIt)
+{
+    // P1, R, P2 queued: P1 must not step aside for P2, or R would rename with older names.
+    startBlockedRenaming(u"first rename"_s);
+    engine.processPreviewPipeline(&progress);
+    engine.renamingStages = logging(u"second rename"_s);
+    engine.processRenamingPipelineThenContinue(&progress);
+    engine.processPreviewPipeline(&progress);
+    engine.processPreviewPipeline(&progress);
+    engine.saveListStages = logging(u"save"_s);
+    engine.processFileListPipeline(&progress, 0, false, u"/nonexistent/list.txt"_s);
+    release.open();
+    engine.waitUntilIdle();
+
+    QStringList stages;
+    for (const QString& event : log.events()) {
+        if (event.contains(u"rename"_s) || event == u"preview"_s || event == u"save"_s)
+            stages.append(event);
+    }
+    EXPECT_EQ(stages, (QStringList{u"first rename"_s, u"preview"_s, u"second rename"_s, u"preview"_s,
+                                   u"save"_s}));
+    EXPECT_EQ(engine.previewPipelinesWaiting(), 0);
+}
+
 TEST_F(RenameEngineTest, RenamingEndsWithTheShellCallsOfItsEnding)
 {
     struct Row {

@@ -1,8 +1,10 @@
 #include "store/EngineControl.h"
+#include "store/ProcessingError.h"
 #include "engine/PerformRenameStage.h"
 #include "engine/PrepareForRenamingStage.h"
 #include "engine/ReadItemsIntoDatabaseStage.h"
 #include "engine/RenameEngine.h"
+#include "engine/RenameEngineUtilities.h"
 #include "core/VolumeCaseSensitivity.h"
 #include "engine/tests/RenameTestSupport.h"
 #include "engine/tests/StagesTestSupport.h"
@@ -185,6 +187,19 @@ TEST_F(RenamingStagesTest, OrderMarksDepthsSwapsAndItemsThatWaitForASibling)
     }
 }
 
+TEST_F(RenamingStagesTest, TheWalkUpTheFoldersStopsOnACycle)
+{
+    auto context = store.newContext();
+    auto first = addFile(*context, u"/x/a"_s, nullptr, true);
+    auto second = addFile(*context, u"/x/a/b"_s, first.get(), true);
+    first->setParent(second.get());
+    EXPECT_EQ(PrepareForRenamingStage::getDepthFor(*second), 1);
+    RenameEngineUtilities::printOneNodeHierarchyTree(*context, *first, 0);
+    PrepareForRenamingStage prepare;
+    expectOk(context->save());
+    EXPECT_TRUE(run(prepare)) << "the order is prepared and the run ends";
+}
+
 TEST_F(RenamingStagesTest, OnCaseInsensitiveVolumesANameDifferingOnlyInCaseBlocks)
 {
     VolumeCaseSensitivity::setForcedAnswerForTesting(true);
@@ -262,6 +277,108 @@ TEST_F(RenamingStagesTest, SwapsChainsRingsCaseChangesAndNestedFoldersInOneRun)
     EXPECT_EQ(SourceItemManager::pathArray(),
               (QStringList{tree.path(u"swap"_s), tree.path(u"chain"_s), tree.path(u"ring"_s),
                            tree.path(u"case"_s), tree.path(u"top2"_s)}));
+}
+
+TEST_F(RenamingStagesTest, AFolderGivenDirectlyAndThroughALinkIsSwappedOnce)
+{
+    tree.fileWithContents(u"real/a"_s, "A");
+    tree.fileWithContents(u"real/b"_s, "B");
+    ASSERT_EQ(::symlink("real", QFile::encodeName(tree.path(u"link"_s)).constData()), 0);
+    readTree({}, {u"link"_s, u"real"_s});
+    rename({{u"link/a"_s, u"b"_s}, {u"link/b"_s, u"a"_s}});
+    host.answer = [](const QString&) { return ConfirmationChoice::ThisAndAllLater; };
+    renameOnDisk();
+
+    // Renamed through the link the user gave.
+    EXPECT_EQ(contents().value(u"real/a"_s), "B");
+    EXPECT_EQ(contents().value(u"real/b"_s), "A");
+    EXPECT_EQ(renamedCount(), 2u);
+    EXPECT_TRUE(errorPaths().isEmpty());
+}
+
+// Two runs prepared on the same tree before either renames, as two instances would: the later one
+// renames nothing that the first one changed under it and says why for each item.
+TEST_F(RenamingStagesTest, TwoRunsOnOneTreeRenameEachItemOnce)
+{
+    readTree({{u"ring/x"_s, "x"}, {u"ring/y"_s, "y"}, {u"ring/z"_s, "z"}, {u"plain/p"_s, "p"}, {u"pair/a"_s, "a"},
+              {u"pair/b"_s, "b"}},
+             {u"ring"_s, u"plain"_s, u"pair"_s});
+    const QMap<QString, QString> finalNames{{u"ring/x"_s, u"y"_s}, {u"ring/y"_s, u"z"_s}, {u"ring/z"_s, u"x"_s},
+                                            {u"plain/p"_s, u"q"_s}, {u"pair/a"_s, u"b"_s},  {u"pair/b"_s, u"a"_s}};
+    rename(finalNames);
+    PrepareForRenamingStage prepare;
+    ASSERT_TRUE(run(prepare));
+
+    // The second run: its own store, read and prepared from the same tree.
+    StoreFixture otherStore;
+    auto otherWorker = otherStore.newContext();
+    const auto runOther = [&](ProcessingStage& stage) {
+        auto snapshot = std::make_shared<EngineSnapshot>();
+        snapshot->globalSettings = settings;
+        stage.setSnapshot(snapshot);
+        stage.setManagedObjectContext(otherWorker.get());
+        CurrentContextScope scope(otherWorker.get());
+        const bool answer = stage.process();
+        expectOk(otherWorker->save());
+        otherWorker->reset();
+        return answer;
+    };
+    {
+        CurrentContextScope scope(&otherStore.main());
+        ASSERT_TRUE(SourceItemManager::addSourceItem(tree.path(u"ring"_s)));
+        ASSERT_TRUE(SourceItemManager::addSourceItem(tree.path(u"plain"_s)));
+        ASSERT_TRUE(SourceItemManager::addSourceItem(tree.path(u"pair"_s)));
+    }
+    ReadItemsIntoDatabaseStage otherReader;
+    ASSERT_TRUE(runOther(otherReader));
+    for (auto it = finalNames.cbegin(); it != finalNames.cend(); ++it) {
+        auto node = valueOf(otherWorker->fetch<Node>(
+            FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, tree.path(it.key()))))).front();
+        node->setFinalName(it.value());
+        node->setDiff(true);
+    }
+    expectOk(otherWorker->save());
+    PrepareForRenamingStage otherPrepare;
+    ASSERT_TRUE(runOther(otherPrepare));
+
+    PerformRenameStage first;
+    first.setEngine(&engine);
+    host.answer = [](const QString&) { return ConfirmationChoice::ThisAndAllLater; };
+    ASSERT_TRUE(run(first));
+    EXPECT_EQ(first.actuallyRenamedCounter(), 6u);
+    const Contents renamed = contents();
+
+    PerformRenameStage second; // no host: its failures are recorded
+    ASSERT_TRUE(runOther(second));
+    EXPECT_EQ(second.actuallyRenamedCounter(), 0u);
+    EXPECT_EQ(contents(), renamed);
+    EXPECT_EQ(renamed.value(u"ring/y"_s), "x");
+    EXPECT_EQ(renamed.value(u"plain/q"_s), "p");
+
+    QStringList reasons;
+    for (const auto& error : valueOf(otherWorker->fetch<ProcessingError>(FetchRequest(Entity::ProcessingError))))
+        reasons.append(error->message());
+    ASSERT_EQ(reasons.size(), 3) << "the ring, the pair and the plain item";
+    EXPECT_EQ(reasons.count(ItemRenamer::changedSinceThePreviewReasonText()), 2);
+    EXPECT_TRUE(reasons.contains(ItemRenamer::noLongerExistsReasonText()));
+}
+
+TEST_F(RenamingStagesTest, AFolderReplacedByALinkAfterThePreviewIsNotRenamedThrough)
+{
+    tree.fileWithContents(u"outside/sub/victim"_s, "outside");
+    readTree({{u"shared/sub/victim"_s, "inside"}}, {u"shared"_s});
+    rename({{u"shared/sub/victim"_s, u"renamed"_s}});
+    PrepareForRenamingStage prepare;
+    ASSERT_TRUE(run(prepare));
+    ASSERT_TRUE(QFile::rename(tree.path(u"shared/sub"_s), tree.path(u"shared/old-sub"_s)));
+    ASSERT_EQ(::symlink("../outside/sub", QFile::encodeName(tree.path(u"shared/sub"_s)).constData()), 0);
+
+    PerformRenameStage perform;
+    ASSERT_TRUE(run(perform));
+    EXPECT_EQ(contents().value(u"outside/sub/victim"_s), "outside");
+    EXPECT_EQ(contents().value(u"shared/old-sub/victim"_s), "inside");
+    EXPECT_EQ(perform.actuallyRenamedCounter(), 0u);
+    EXPECT_EQ(errorPaths(), QStringList{tree.path(u"shared/sub/victim"_s)});
 }
 
 TEST_F(RenamingStagesTest, ACaseChangeOntoAnotherFileIsRefusedAndNothingIsLost)
@@ -519,6 +636,11 @@ int renameInChild(const QString& folder, const KillPlan& plan, int killAfter, in
             if (++changes == killAfter)
                 ::kill(::getpid(), SIGKILL);
         };
+        // A killed child cannot remove its store: it goes into the test's tree, which the parent removes.
+        const QString storeParent = folder + u"-store"_s;
+        if (!QDir().mkpath(storeParent))
+            return 2;
+        qputenv("TMPDIR", QFile::encodeName(storeParent));
         StoreFixture childStore;
         if (!childStore.stack || !SourceItemManager::addSourceItem(folder))
             return 2;

@@ -6,7 +6,8 @@ using namespace corvantis;
 
 TEST(NewsTriggerTest, RawValuesRoundTripAndOthersGiveNone)
 {
-    for (NewsTrigger trigger : {NewsTrigger::launch, NewsTrigger::postUpdate, NewsTrigger::finishedProcessing})
+    for (NewsTrigger trigger :
+         {NewsTrigger::launch, NewsTrigger::postUpdate, NewsTrigger::finishedProcessing})
         EXPECT_EQ(newsTriggerFromRawValue(rawValue(trigger)), trigger);
     EXPECT_EQ(rawValue(NewsTrigger::postUpdate), QStringLiteral("post_update"));
     EXPECT_EQ(rawValue(NewsTrigger::finishedProcessing), QStringLiteral("finished_processing"));

@@ -2,7 +2,7 @@
 
 #include "actions/RenameActionHelper.h"
 #include "processing/DynamicConditionEditorModel.h"
-#include "store/ShootingDateStandIn.h"
+#include "shootingdate/ShootingDateServices.h"
 #include "store/tests/FakeMetadataCache.h"
 #include "store/tests/StoreTestSupport.h"
 

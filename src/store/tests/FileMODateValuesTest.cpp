@@ -1,5 +1,6 @@
 #include "store/FileMetadataSource.h"
-#include "store/ShootingDateStandIn.h"
+#include "shootingdate/ShootingDateServices.h"
+#include "shootingdate/SubSecondHelper.h"
 #include "store/tests/StoreTestSupport.h"
 #include "toolkit/commons/Clock.h"
 
@@ -128,14 +129,18 @@ TEST_F(FileMODateValuesTest, SubSecondsOfTheShootingDate)
         std::optional<QString> two;
         std::optional<QString> three;
     } cases[] = {
-        {"5", u"50"_s, u"500"_s},        {"123", u"12"_s, u"123"_s},
-        {"999", std::nullopt, u"999"_s}, {"9999", std::nullopt, std::nullopt},
-        {"07", u"07"_s, u"070"_s},       {"abc", u"00"_s, u"000"_s},
+        {"5", u"50"_s, u"500"_s},
+        {"123", u"12"_s, u"123"_s},
+        {"999", std::nullopt, u"999"_s},
+        {"9999", std::nullopt, std::nullopt},
+        {"07", u"07"_s, u"070"_s},
+        {"abc", u"00"_s, u"000"_s},
+        {"1234567890123456789012345678901234567890", u"12"_s, u"123"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raw);
-        EXPECT_EQ(ShootingDateStandIn::pad(QString::fromUtf8(c.raw), 2), c.two);
-        EXPECT_EQ(ShootingDateStandIn::pad(QString::fromUtf8(c.raw), 3), c.three);
+        EXPECT_EQ(SubSecondHelper::pad(QString::fromUtf8(c.raw), 2), c.two);
+        EXPECT_EQ(SubSecondHelper::pad(QString::fromUtf8(c.raw), 3), c.three);
     }
 }
 

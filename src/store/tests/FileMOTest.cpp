@@ -1,6 +1,7 @@
 #include "core/DebugLog.h"
 #include "store/FileMetadataSource.h"
-#include "store/ShootingDateStandIn.h"
+#include "shootingdate/ShootingDateServices.h"
+#include "shootingdate/SubSecondHelper.h"
 #include "store/tests/StoreTestSupport.h"
 #include "support/LogCapture.h"
 
@@ -81,11 +82,11 @@ public:
     }
     std::optional<QString> padToTwoDigitsWithRawString(const QString& raw) override
     {
-        return ShootingDateStandIn::pad(raw, 2);
+        return SubSecondHelper::pad(raw, 2);
     }
     std::optional<QString> padToThreeDigitsWithRawString(const QString& raw) override
     {
-        return ShootingDateStandIn::pad(raw, 3);
+        return SubSecondHelper::pad(raw, 3);
     }
 };
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "dates/ModernDateAction.h"
+
+namespace corvantis {
+
+// "Add date to end": the fragment, then (on the Simple pane, when asked) a space, then the date.
+class ModernAddDateToEndAction : public ModernDateAction {
+public:
+    [[nodiscard]] QString baseActionName() const override;
+    [[nodiscard]] QVariantMap defaultParameters() const override;
+    [[nodiscard]] QVariantMap ownParameterList() const override;
+    // The key is "leadingSpace"; a list without it turns the space off.
+    void setParameterList(const QVariantMap& parameters) override;
+    void registerObserverForAllValues(const Observer& observer) override;
+    [[nodiscard]] QString userDescription2() override;
+    [[nodiscard]] QString transform(const QString& fragment, const QString& inputPath, InputContext& input,
+                                    OutputContext& output) override;
+
+    // A check-box state: 1 puts a space in front of the date.
+    const DateParams::Variable<qint64> addLeadingSpace = makeVariable(qint64(1));
+};
+
+} // namespace corvantis

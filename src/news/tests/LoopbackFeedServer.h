@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace corvantis::test {
+
+// An HTTP server on 127.0.0.1 with a port of the system's choosing that answers every request with
+// one scripted response and remembers the requests' heads. It stops when it goes away.
+class LoopbackFeedServer : public QObject {
+public:
+    int status = 200;
+    QByteArray body;
+    QList<QByteArray> requestHeads;
+
+    LoopbackFeedServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+
+    [[nodiscard]] QUrl url(const QString& path = QStringLiteral("/News/news-database.json")) const
+    {
+        return QUrl(u"http://127.0.0.1:" + QString::number(m_server.serverPort()) + path);
+    }
+
+    [[nodiscard]] QByteArray header(qsizetype request, const QByteArray& name) const
+    {
+        for (const QByteArray& line : requestHeads.value(request).split('\n')) {
+            if (line.toLower().startsWith(QByteArray(name.toLower() + ':')))
+                return line.mid(name.size() + 1).trimmed();
+        }
+        return {};
+    }
+
+private:
+    void serve(QTcpSocket* socket)
+    {
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            requestHeads.append(buffer->left(end));
+            QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + " Scripted\r\n";
+            // Answers without a body (204, 304) carry no length either.
+            if (status != 204 && status != 304)
+                response +=
+                    "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                    "\r\n";
+            response += "Connection: close\r\n\r\n";
+            if (status != 204 && status != 304)
+                response += body;
+            socket->write(response);
+            socket->disconnectFromHost();
+        });
+    }
+
+    QTcpServer m_server;
+};
+
+} // namespace corvantis::test
