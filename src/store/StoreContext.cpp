@@ -603,24 +603,28 @@ Result<void> StoreContext::fetchTexts(const FetchRequest& request, const QString
         indexes.push_back(index);
     }
     const TableData& data = m_store->table(entity.table());
-    std::vector<QStringList> records;
+    // One flat list of texts (shared with the store, not copied), handed out record by record.
+    std::vector<QString> texts;
     auto fetched = query(request, true, [&](const std::vector<Hit>& hits) {
-        records.reserve(hits.size());
+        texts.reserve(hits.size() * indexes.size());
         for (const Hit& hit : hits) {
-            QStringList values;
-            values.reserve(qsizetype(indexes.size()));
             for (int index : indexes) {
-                const FieldRef field = hit.values ? FieldRef::of((*hit.values)[size_t(index)]) : data.field(hit.row, index);
-                values.append(field.kind == FieldRef::Kind::Text ? *field.text : QString());
+                const FieldRef field =
+                    hit.values ? FieldRef::of((*hit.values)[size_t(index)]) : data.field(hit.row, index);
+                texts.push_back(field.kind == FieldRef::Kind::Text ? *field.text : QString());
             }
-            records.push_back(std::move(values));
         }
     });
     if (!fetched)
         return fetched.error();
     // Outside the store's lock: the callback may use the store.
-    for (const QStringList& values : records)
+    QStringList values;
+    for (size_t first = 0; first < texts.size(); first += indexes.size()) {
+        values.clear();
+        for (size_t i = 0; i < indexes.size(); ++i)
+            values.append(std::move(texts[first + i]));
         onRecord(values);
+    }
     return {};
 }
 
