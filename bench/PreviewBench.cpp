@@ -1,11 +1,14 @@
 // The preview at the size of a large list: 100,000 files in 1,000 folders of 100, made by
-// make_tree.sh (or the tree given as the first argument), metadata reading off.
+// make_tree.sh (or the tree given as the first argument).
 //
 // 1. Reading the tree into the store (the reading stage on a fresh store), against a warm bare walk of
 //    the same tree that calls statx on every entry, measured in the same run: at most 4 times the walk
 //    and under 1.5 s.
-// 2. `corvantis preview` with one "Add to end" step, end to end as a child process: under 3 s, with a
-//    peak resident memory under 400 MB.
+// 2. `corvantis preview --subfolders` with one "Add to end" step and the default settings (metadata
+//    reading on), end to end as a child process: within 3 times a bare walk that statx-es every entry
+//    and prints the same lines, and under 150 MB peak resident memory. With a tree of 1,000,000 files
+//    given as the argument the targets are 15 s and 1 GB.
+// 3. A list of 1,000 "Add to end" steps over 1,000 files, end to end: under 1 s.
 #include "engine/EngineSnapshot.h"
 #include "engine/ProgressInfo.h"
 #include "engine/ReadItemsIntoDatabaseStage.h"
@@ -49,8 +52,9 @@ template <typename F> double secondsFor(F&& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Every entry below the folder, each examined with statx; answers the number of entries.
-long bareWalk(const QByteArray& folder)
+// Every entry below the folder, each examined with statx; answers the number of entries. With
+// `out`, prints a preview line for each ("path<TAB>name_x.ext") as the program does.
+long bareWalk(const QByteArray& folder, std::FILE* out = nullptr)
 {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -69,13 +73,21 @@ long bareWalk(const QByteArray& folder)
         if (::statx(fd, entry->d_name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_MTIME, &info) ==
             0) {
             ++entries;
+            if (out) {
+                const char* name = entry->d_name;
+                const char* dot = S_ISDIR(info.stx_mode) ? nullptr : std::strrchr(name, '.');
+                if (dot == name)
+                    dot = nullptr;
+                const int stem = dot ? int(dot - name) : int(std::strlen(name));
+                std::fprintf(out, "%s/%s\t%.*s_x%s\n", folder.constData(), name, stem, name, dot ? dot : "");
+            }
             if (S_ISDIR(info.stx_mode))
                 folders.push_back(folder + '/' + entry->d_name);
         }
     }
     ::closedir(dir);
     for (const QByteArray& inner : folders)
-        entries += bareWalk(inner);
+        entries += bareWalk(inner, out);
     return entries;
 }
 
@@ -135,7 +147,6 @@ ChildRun runPreview(const QString& home, const QString& list, const QString& tre
     std::vector<QByteArray> argumentBytes{QByteArray(CORVANTIS_BINARY),
                                           "preview",
                                           "--subfolders",
-                                          "--no-metadata",
                                           "--actions",
                                           QFile::encodeName(list),
                                           QFile::encodeName(tree)};
@@ -192,6 +203,15 @@ int main(int argc, char** argv)
     double walk = 1e9;
     for (int i = 0; i < kRepeats; ++i)
         walk = std::min(walk, secondsFor([&] { entries = bareWalk(encodedTree); }));
+    std::FILE* devNull = std::fopen("/dev/null", "w");
+    double printingWalk = 1e9;
+    for (int i = 0; i < kRepeats; ++i)
+        printingWalk = std::min(printingWalk, secondsFor([&] {
+                                    std::fprintf(devNull, "%s\ttree_x\n", encodedTree.constData());
+                                    (void)bareWalk(encodedTree, devNull);
+                                    std::fflush(devNull);
+                                }));
+    std::fclose(devNull);
 
     double reading = 1e9;
     quint64 filesRead = 0;
@@ -216,12 +236,39 @@ int main(int argc, char** argv)
         peak = std::max(peak, run.peakKilobytes);
     }
 
+    // Many steps: 1,000 "Add to end" steps over 1,000 files of a folder of their own.
+    const QString small = scratch.filePath(u"steps"_s);
+    QDir().mkpath(small);
+    for (int i = 0; i < 1000; ++i) {
+        QFile file(small + u"/f"_s + QString::number(i).rightJustified(4, u'0') + u".txt"_s);
+        (void)file.open(QIODevice::WriteOnly);
+    }
+    const QString longList = scratch.filePath(u"steps.plist"_s);
+    (void)plist::writeFile(longList, QVariantMap{{u"currentActionIndex"_s, qint64(0)},
+                                                 {u"composite actions array"_s, QVariantList(1000, step)}});
+    ChildRun steps;
+    for (int i = 0; i < kRepeats; ++i) {
+        const ChildRun run = runPreview(scratch.filePath(u"steps-home%1"_s.arg(i)), longList, small);
+        if (run.seconds < 0 || run.status > 1) {
+            std::fprintf(stderr, "corvantis preview of many steps failed (status %d)\n", run.status);
+            return 1;
+        }
+        if (steps.seconds < 0 || run.seconds < steps.seconds)
+            steps = run;
+    }
+
+    const bool million = entries > 500000;
     std::printf("tree: %s, %ld entries; %llu records read\n", qPrintable(tree), entries,
                 qulonglong(filesRead));
     std::printf("%-62s %9.3f s\n", "bare walk with statx (warm, best of 3)", walk);
-    report("reading into the store (best of 3)", reading, "s", 1.5);
+    std::printf("%-62s %9.3f s\n", "bare walk with statx, printing the preview lines", printingWalk);
+    report("reading into the store (best of 3)", reading, "s", million ? 15.0 : 1.5);
     report("reading / bare walk", reading / walk, "x", 4.0);
-    report("corvantis preview, one \"Add to end\" step (best of 3)", best.seconds, "s", 3.0);
-    report("corvantis preview peak resident memory (largest of 3)", double(peak) / 1024.0, "MB", 400.0);
+    report("corvantis preview, one \"Add to end\" step, metadata on (best of 3)", best.seconds, "s",
+           million ? 15.0 : 3.0);
+    report("preview / printing bare walk", best.seconds / printingWalk, "x", 3.0);
+    report("corvantis preview peak resident memory (largest of 3)", double(peak) / 1024.0, "MB",
+           million ? 1024.0 : 150.0);
+    report("1,000 \"Add to end\" steps over 1,000 files (best of 3)", steps.seconds, "s", 1.0);
     return 0;
 }

@@ -2,15 +2,13 @@
 // Measures inserting them in one transaction, a pass that reads and writes one attribute and its
 // stamp on every record (ids fetched once, records loaded in batches, saved and reset per batch), and
 // a case-insensitive full-path look-up. Each figure is printed with its target and its ratio to the
-// same work done with bare SQLite statements on a three-column table in the same run, so the ratios
-// hold on a busy machine.
+// same work done on bare structures (a vector of three-text rows and a hash) in the same run, so the
+// ratios hold on a busy machine.
 #include "store/FileMO.h"
 #include "store/Node.h"
 #include "store/RecordBatches.h"
 #include "store/StoreContext.h"
 #include "store/StoreStack.h"
-
-#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 using namespace corvantis;
@@ -68,85 +67,49 @@ struct Figures {
     double lookup = 0; // seconds per look-up
 };
 
-// The same work with prepared statements on a bare table (path, lower-cased path, name).
+// The same work on bare structures: one row of three texts per record (path, lower-cased path, name)
+// and a hash of the lower-cased paths, copied out and back in batches as a pass does.
 class Bare {
 public:
-    explicit Bare(const QString& file)
-    {
-        sqlite3_open(QFile::encodeName(file).constData(), &m_db);
-        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;"
-             "CREATE TABLE t (id INTEGER PRIMARY KEY, path TEXT, fold TEXT, name TEXT);"
-             "CREATE INDEX t_fold ON t(fold);");
-    }
-    ~Bare() { sqlite3_close(m_db); }
-
     Figures run(const std::vector<QString>& paths, const std::vector<QString>& probes)
     {
         Figures figures;
-        sqlite3_stmt* insert = prepare("INSERT INTO t (path, fold, name) VALUES (?, ?, ?)");
         figures.insert = secondsFor([&] {
-            exec("BEGIN");
+            m_rows.reserve(paths.size());
             for (const QString& path : paths) {
-                bindText(insert, 1, path);
-                bindText(insert, 2, path.toLower());
-                bindText(insert, 3, path.section(u'/', -1));
-                step(insert);
+                m_rows.push_back(Row{path, path.toLower(), path.section(u'/', -1)});
+                m_byFold.emplace(m_rows.back().fold, m_rows.size() - 1);
             }
-            exec("COMMIT");
         });
-        sqlite3_stmt* read = prepare("SELECT name FROM t WHERE id = ?");
-        sqlite3_stmt* write = prepare("UPDATE t SET name = ? WHERE id = ?");
         figures.pass = secondsFor([&] {
-            for (qint64 first = 1; first <= qint64(paths.size()); first += kBatch) {
-                exec("BEGIN");
-                for (qint64 id = first; id < first + kBatch && id <= qint64(paths.size()); ++id) {
-                    sqlite3_bind_int64(read, 1, id);
-                    QString name;
-                    if (sqlite3_step(read) == SQLITE_ROW)
-                        name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(read, 0)));
-                    sqlite3_reset(read);
-                    bindText(write, 1, name + u'_');
-                    sqlite3_bind_int64(write, 2, id);
-                    step(write);
-                }
-                exec("COMMIT");
+            std::vector<Row> batch;
+            for (size_t first = 0; first < m_rows.size(); first += kBatch) {
+                const size_t end = std::min(m_rows.size(), first + kBatch);
+                batch.assign(m_rows.begin() + qsizetype(first), m_rows.begin() + qsizetype(end));
+                for (Row& row : batch)
+                    row.name += u'_';
+                std::move(batch.begin(), batch.end(), m_rows.begin() + qsizetype(first));
             }
         });
-        sqlite3_stmt* lookup = prepare("SELECT id, path, name FROM t WHERE fold = ?");
+        size_t found = 0;
         figures.lookup = secondsFor([&] {
-                             for (const QString& probe : probes) {
-                                 bindText(lookup, 1, probe);
-                                 while (sqlite3_step(lookup) == SQLITE_ROW) {
-                                 }
-                                 sqlite3_reset(lookup);
-                             }
+                             for (const QString& probe : probes)
+                                 found += m_byFold.count(probe.toLower());
                          }) /
                          double(probes.size());
-        for (sqlite3_stmt* statement : {insert, read, write, lookup})
-            sqlite3_finalize(statement);
+        if (found != probes.size())
+            std::fprintf(stderr, "bare look-ups found %zu of %zu\n", found, probes.size());
         return figures;
     }
 
 private:
-    void exec(const char* sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
-    sqlite3_stmt* prepare(const char* sql)
-    {
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
-        return statement;
-    }
-    static void bindText(sqlite3_stmt* statement, int index, const QString& text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    static void step(sqlite3_stmt* statement)
-    {
-        sqlite3_step(statement);
-        sqlite3_reset(statement);
-    }
-
-    sqlite3* m_db = nullptr;
+    struct Row {
+        QString path;
+        QString fold;
+        QString name;
+    };
+    std::vector<Row> m_rows;
+    std::unordered_multimap<QString, size_t> m_byFold;
 };
 
 Figures runStore(StoreStack& stack, const std::vector<QString>& paths, const std::vector<QString>& probes,
@@ -206,7 +169,7 @@ Figures runStore(StoreStack& stack, const std::vector<QString>& paths, const std
 
 void report(const char* what, double value, double bare, const char* unit, double target)
 {
-    std::printf("%-52s %9.3f %-2s (target %.3f %s: %s; bare SQLite %.3f %s, ratio %.1f)\n", what, value, unit,
+    std::printf("%-52s %9.3f %-2s (target %.3f %s: %s; bare structures %.3f %s, ratio %.1f)\n", what, value, unit,
                 target, unit, value <= target ? "met" : "missed", bare, unit, value / bare);
 }
 
@@ -232,10 +195,10 @@ int main(int argc, char** argv)
     int visited = 0;
     int found = 0;
     const Figures store = runStore(*stack.value(), paths, probes, visited, found);
-    const Figures bare = Bare(folder.path() + u"/bare.db").run(paths, probes);
+    const Figures bare = Bare().run(paths, probes);
 
     std::printf("object store, %d records (%d folders of %d files)\n", kRecords, kFolders, kFilesPerFolder);
-    report("insert all records in one transaction", store.insert, bare.insert, "s", 0.5);
+    report("insert all records, one save", store.insert, bare.insert, "s", 0.5);
     report("pass: read and write one attribute and the stamp", store.pass, bare.pass, "s", 1.0);
     report("case-insensitive full-path look-up", store.lookup * 1e6, bare.lookup * 1e6, "us", 50.0);
     std::printf("records visited by the pass: %d of %d; look-ups that found their file: %d of %d\n", visited,

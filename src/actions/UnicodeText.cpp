@@ -17,6 +17,9 @@ constexpr char16_t kFirstCodeUnitNeedingComposition = 0x0300;
 
 bool triviallyComposed(const QString& text)
 {
+    // Latin-1 text (most names) is checked many units at a time.
+    if (QtPrivate::isLatin1(QStringView(text)))
+        return true;
     for (const QChar c : text) {
         if (c.unicode() >= kFirstCodeUnitNeedingComposition)
             return false;

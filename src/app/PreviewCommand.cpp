@@ -378,6 +378,8 @@ int PreviewCommand::runWith(const Options& options)
     EngineSnapshot snapshot;
     snapshot.globalSettings = settings;
     snapshot.flatParameterList = flatList->toMap();
+    // Nothing here shows the names' change scripts.
+    snapshot.keepsChangeScripts = false;
     std::unique_ptr<HeadlessEngineHost> host = makeHost(stack.get(), snapshot);
     RenameEngine engine(*host);
     RenameEngine::setSharedInstance(&engine);

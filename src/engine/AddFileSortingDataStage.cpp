@@ -104,7 +104,6 @@ bool AddFileSortingDataStage::process()
     updateCurrentActionDescription(localized("Preparing.."));
     updateIsIndeterminate(true);
     updateCurrentItemNumber(0);
-    m_retrieveEXIFData = globalSettings().shouldRetrieveEXIFInformation();
     const bool accurateFolderSize = globalSettings().shouldCalculateAccurateFolderSize();
 
     StoreContext* store = context();
@@ -134,8 +133,6 @@ bool AddFileSortingDataStage::process()
             updateCurrentActionDescription(ActionStrings::format(processingFormat, {path}));
             file->setModDate(secondsSinceReferenceDate(dates.modificationDate));
             file->setCrDate(secondsSinceReferenceDate(dates.creationDate));
-            if (m_retrieveEXIFData)
-                file->obtainShootingDate();
             file->setSize(sizeText(dates.size));
             file->setSmartName(required(getSortingValueForPath(path, 10), "smart_name", path).toString());
             file->setRandom(required(getSortingValueForPath(path, 12), "random", path).toString());

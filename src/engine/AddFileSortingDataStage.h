@@ -26,7 +26,6 @@ public:
     [[nodiscard]] QVariant getSortingValueForPath(const QString& path, int mode) const;
 
 private:
-    bool m_retrieveEXIFData = false;
 };
 
 } // namespace corvantis

@@ -10,6 +10,7 @@
 #include "core/CVTSFileManager.h"
 #include "toolkit/commons/Clock.h"
 #include "store/FileMO.h"
+#include "store/FileMetadataSource.h"
 #include "engine/FilterManager.h"
 #include "core/QVStringUtilities.h"
 #include "store/RecordBatches.h"
@@ -98,6 +99,7 @@ bool ComputeProvisionalNamesStage::process()
 
     m_processFiles = globalSettings().shouldProcessFiles();
     m_processFolders = globalSettings().shouldProcessFolders();
+    m_keepChangeScripts = snapshot().keepsChangeScripts;
 
     const ActionList& registry = m_registry ? *m_registry : ActionList::sharedActionList();
     m_compositeBackend = std::make_unique<CompositeActionBackend>(registry);
@@ -109,7 +111,8 @@ bool ComputeProvisionalNamesStage::process()
         (void)m_compositeBackend->initializeBackendWithFlatParameterList(FlatParameterList::make({}, 0));
 
     bool renamingActionRan = false;
-    for (int index = 0; index < m_compositeBackend->count(); ++index) {
+    const int count = m_compositeBackend->count();
+    for (int index = 0; index < count; ++index) {
         Action* action = m_compositeBackend->actionAtIndex(index);
         if (action->isFilter()) {
             if (!processForActionIndex(index))
@@ -117,7 +120,19 @@ bool ComputeProvisionalNamesStage::process()
             m_aFilterWasAlreadyAppliedInThisSession = true;
         } else if (action->isActive()) {
             renamingActionRan = true;
-            if (!processForActionIndex(index))
+            std::vector<int> indexes{index};
+            if (runsInSharedPass(*action)) {
+                // The active steps that follow and need no order join the pass; inactive ones are skipped.
+                for (int next = index + 1; next < count; ++next) {
+                    Action* following = m_compositeBackend->actionAtIndex(next);
+                    if (following->isFilter() || (following->isActive() && !runsInSharedPass(*following)))
+                        break;
+                    if (following->isActive())
+                        indexes.push_back(next);
+                    index = next;
+                }
+            }
+            if (!processForActionIndexes(indexes))
                 break;
         }
     }
@@ -129,16 +144,31 @@ bool ComputeProvisionalNamesStage::process()
     return true;
 }
 
+bool ComputeProvisionalNamesStage::runsInSharedPass(Action& action)
+{
+    return !action.isFilter() && !action.requiresSorting();
+}
+
 bool ComputeProvisionalNamesStage::processForActionIndex(int index)
 {
+    return processForActionIndexes({index});
+}
+
+bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int>& indexes)
+{
     StoreContext& store = *context();
+    const int index = indexes.front();
     updateStageText(stageTextForActionIndex(index));
     Action& action = *m_compositeBackend->actionAtIndex(index);
 
-    PassState pass;
-    pass.stamp = nextStamp();
-    pass.processingFormat = localized("Processing: %@");
-    m_usedStageFlagDic.insert(pass.stamp);
+    std::vector<PassState> passes(indexes.size());
+    const QString processingFormat = localized("Processing: %@");
+    for (PassState& each : passes) {
+        each.stamp = nextStamp();
+        each.processingFormat = processingFormat;
+        m_usedStageFlagDic.insert(each.stamp);
+    }
+    PassState& pass = passes.front();
 
     const Predicate notThisPass = Predicate::notEqual(u"stageFlag"_s, pass.stamp);
     const Predicate noSideCar = Predicate::notEqual(u"slaved"_s, true);
@@ -179,14 +209,21 @@ bool ComputeProvisionalNamesStage::processForActionIndex(int index)
         }
 
         bool saved = true;
+        if (RenameEngineUtilities::sortsByShootingDate(order))
+            saved = obtainShootingDates(FetchRequest(Entity::File, query));
         RecordBatches<FileMO> batches(store, FetchRequest(Entity::File, query, order), kLoadBatchSize);
         std::vector<std::shared_ptr<FileMO>> batch;
         while (saved && batches.next(batch)) {
             for (const auto& file : batch) {
-                if (!visit(*file, action, index, pass)) {
-                    saved = false;
-                    break;
+                updateCurrentActionDescription(ActionStrings::format(processingFormat, {file->fullPath()}));
+                // Every step of the pass stamps the record, so only the first can find it unvisited.
+                const bool first = isFirstAppliedAction(file->stageFlag());
+                for (size_t step = 0; saved && step < indexes.size(); ++step) {
+                    saved = visit(*file, *m_compositeBackend->actionAtIndex(indexes[step]), indexes[step],
+                                  passes[step], first && step == 0, step + 1 == indexes.size());
                 }
+                if (!saved)
+                    break;
             }
         }
         batch.clear();
@@ -205,10 +242,40 @@ bool ComputeProvisionalNamesStage::processForActionIndex(int index)
     return true;
 }
 
-bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index, PassState& pass)
+bool ComputeProvisionalNamesStage::obtainShootingDates(const FetchRequest& request)
 {
-    updateCurrentActionDescription(ActionStrings::format(pass.processingFormat, {file.fullPath()}));
-    const bool first = isFirstAppliedAction(file.stageFlag());
+    StoreContext& store = *context();
+    RecordBatches<FileMO> batches(store, request, kLoadBatchSize);
+    std::vector<std::shared_ptr<FileMO>> batch;
+    const auto metadata = FileMetadataSource::shared();
+    while (batches.next(batch)) {
+        // Read side by side first; each record then finds its values in the cache.
+        if (metadata->shouldRetrieveEXIFInformation()) {
+            QStringList paths;
+            for (const auto& file : batch)
+                paths.append(file->fullPath());
+            metadata->obtainMetaDataForPaths(paths, false);
+        }
+        for (const auto& file : batch)
+            file->obtainShootingDate();
+        batch.clear();
+        if (!saveAndRefaultObjects())
+            return false;
+    }
+    return true;
+}
+
+void ComputeProvisionalNamesStage::clearChangeScripts(FileMO& file)
+{
+    file.setSourceNameChangeScript(QByteArray());
+    file.setFilterChangeScript(QByteArray());
+    file.setResultNameChangeScript(QByteArray());
+    file.setChangeScriptSequence(QByteArray());
+}
+
+bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index, PassState& pass, bool first,
+                                         bool last)
+{
     const QString currentName = first ? file.name() : file.finalName();
 
     // A record first visited in this run starts with fresh script lists.
@@ -216,7 +283,7 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
     QByteArray resultScripts;
     QByteArray filterScripts;
     QByteArray sequence;
-    if (!first && index >= 1) {
+    if (m_keepChangeScripts && !first && index >= 1) {
         sourceScripts = file.sourceNameChangeScript();
         if (!sourceScripts.isEmpty())
             sequence = file.changeScriptSequence();
@@ -232,7 +299,7 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
             processAndReturnOutputContextFor(file.fullPath(), currentName, action, pass.rank, &file);
         // Names are stored as UTF-8, where half a surrogate pair would silently become a "?": such a
         // result is refused here, with the renamer's reason, and the step leaves the name as it was.
-        if (!output.newName.isValidUtf16()) {
+        if (!QtPrivate::isLatin1(QStringView(output.newName)) && !output.newName.isValidUtf16()) {
             addErrorWithTitle(localized("Could not change a file name"),
                               ItemRenamer::reasonAgainstNewName(output.newName), file.fullPath());
             output.newName = currentName;
@@ -240,15 +307,19 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
             output.resultNameChangeScript.clear();
         }
         newName = output.newName;
-        appendChangeScriptStep(sourceScripts, currentName, output.sourceNameChangeScript);
-        appendFilterScriptStep(filterScripts, currentName,
-                               output.filterChangeScript ? &*output.filterChangeScript : nullptr);
-        appendChangeScriptStep(resultScripts, newName, output.resultNameChangeScript);
-        appendChangeScriptSequenceStep(sequence, index);
-        file.setSourceNameChangeScript(sourceScripts);
-        file.setFilterChangeScript(filterScripts);
-        file.setResultNameChangeScript(resultScripts);
-        file.setChangeScriptSequence(sequence);
+        if (m_keepChangeScripts) {
+            appendChangeScriptStep(sourceScripts, currentName, output.sourceNameChangeScript);
+            appendFilterScriptStep(filterScripts, currentName,
+                                   output.filterChangeScript ? &*output.filterChangeScript : nullptr);
+            appendChangeScriptStep(resultScripts, newName, output.resultNameChangeScript);
+            appendChangeScriptSequenceStep(sequence, index);
+            file.setSourceNameChangeScript(sourceScripts);
+            file.setFilterChangeScript(filterScripts);
+            file.setResultNameChangeScript(resultScripts);
+            file.setChangeScriptSequence(sequence);
+        } else if (first) {
+            clearChangeScripts(file);
+        }
         if (!output.problem.isEmpty())
             addErrorWithTitle(action.actionName(), output.problem, file.fullPath());
         if (output.regex) {
@@ -258,14 +329,13 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
         ++pass.rank;
         updateCurrentItemNumber(++pass.processed);
     } else if (first) {
-        file.setSourceNameChangeScript(QByteArray());
-        file.setFilterChangeScript(QByteArray());
-        file.setResultNameChangeScript(QByteArray());
-        file.setChangeScriptSequence(QByteArray());
+        clearChangeScripts(file);
     }
 
     file.setFinalName(newName);
-    file.setDiff(composedForm(newName) != composedForm(file.name()));
+    // A later step of the same pass settles it.
+    if (last)
+        file.setDiff(composedForm(newName) != composedForm(file.name()));
     file.setStageFlag(pass.stamp);
 
     if (applies && pass.processed % kRefaultInterval == 0) {

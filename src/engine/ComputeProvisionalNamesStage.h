@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace corvantis {
 
@@ -16,13 +17,16 @@ class Action;
 class ActionList;
 class CompositeActionBackend;
 class FileMO;
+struct FetchRequest;
 
 // Applies the run's action list to every selected record and leaves in each `File` record its
 // provisional new name (`finalName`), whether it differs from the current name (`diff`), and the
-// change scripts of every step that touched it. Steps run one after another over all records; each
-// later step of the run starts from the name the earlier one produced. Once a filter has run, the
-// later steps only touch records that passed it. Steps that depend on order see the records sorted by
-// their sorting modes, across all folders or folder by folder.
+// change scripts of every step that touched it (when the run keeps them). Steps run one after another
+// over all records; each later step of the run starts from the name the earlier one produced. Once a
+// filter has run, the later steps only touch records that passed it. Steps that depend on order see
+// the records sorted by their sorting modes, across all folders or folder by folder. Consecutive steps
+// that depend on no order run as one pass: each record takes them all, in order, while it is in
+// memory, and the pass saves once.
 class ComputeProvisionalNamesStage : public ProcessingStage {
 public:
     static constexpr quint64 kRefaultInterval = 10000;
@@ -42,6 +46,9 @@ public:
 
     // One pass of the step at the index over the records. NO when a save failed during the pass.
     bool processForActionIndex(int index);
+    // One pass of the steps at the indexes (in order) over the records; a step that depends on order
+    // must be alone. NO when a save failed during the pass.
+    bool processForActionIndexes(const std::vector<int>& indexes);
     // Gives every selected record its current name as new name.
     void copyCurrentToNewName();
     // Whether no earlier step of this run visited the record that carries the stamp.
@@ -59,8 +66,17 @@ private:
     struct PassState;
 
     [[nodiscard]] QString nextStamp();
-    // Applies the step to one record (or leaves it alone) and stamps it. NO when the periodic save failed.
-    bool visit(FileMO& file, Action& action, int index, PassState& pass);
+    // Applies the step to one record (or leaves it alone) and stamps it; `first` when no earlier step
+    // of the run visited the record, `last` when no further step of the pass follows. NO when the
+    // periodic save failed.
+    bool visit(FileMO& file, Action& action, int index, PassState& pass, bool first, bool last);
+    // Gives the matching records their shooting dates (for an order that compares them), saving
+    // batch by batch. NO when a save failed.
+    bool obtainShootingDates(const FetchRequest& request);
+    // Drops the scripts an earlier run left on the record.
+    static void clearChangeScripts(FileMO& file);
+    // Whether the step can share a pass with its neighbours: it neither filters nor depends on order.
+    [[nodiscard]] static bool runsInSharedPass(Action& action);
 
     const ActionList* m_registry;
     // Made at the start of each run, so "today" is one moment for the whole batch and fresh for the next.
@@ -70,6 +86,7 @@ private:
     std::unique_ptr<CompositeActionBackend> m_compositeBackend;
     QSet<QString> m_usedStageFlagDic;
     bool m_aFilterWasAlreadyAppliedInThisSession = false;
+    bool m_keepChangeScripts = true;
 };
 
 } // namespace corvantis

@@ -43,6 +43,9 @@ struct EngineSnapshot {
     std::optional<AdvancedOptionsSettings> advancedOptions;
     bool isSilentDroplet = false;
     bool isInPresetMode = false;
+    // Whether the names' change scripts are kept for a view that shows them; runs that show no
+    // change scripts leave them out.
+    bool keepsChangeScripts = true;
 
     // The advanced-options step of a stored action list: the first step of that name, read as the step
     // reads its parameters (damaged values repaired); none when the list has no such step.

@@ -54,6 +54,12 @@ QList<SortDescriptor> RenameEngineUtilities::sortDescriptorsForModes(int primary
     return descriptors;
 }
 
+bool RenameEngineUtilities::sortsByShootingDate(const QList<SortDescriptor>& order)
+{
+    return std::any_of(order.begin(), order.end(),
+                       [](const SortDescriptor& descriptor) { return descriptor.key == u"exif"_s; });
+}
+
 QString RenameEngineUtilities::contentsOfDatabaseAsString(StoreContext& context)
 {
     QString text;

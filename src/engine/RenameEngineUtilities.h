@@ -21,6 +21,8 @@ public:
     [[nodiscard]] static std::optional<SortDescriptor> sortDescriptorForMode(int mode);
     // [primary, secondary]; a mode without a descriptor ends the list there.
     [[nodiscard]] static QList<SortDescriptor> sortDescriptorsForModes(int primaryMode, int secondaryMode);
+    // Whether the order compares shooting dates, which records get only when an order needs them.
+    [[nodiscard]] static bool sortsByShootingDate(const QList<SortDescriptor>& order);
 
     // "EngineControl: ...", the source items' paths and every node's entity and path; also written to
     // the debug log.

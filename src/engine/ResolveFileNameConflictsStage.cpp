@@ -161,6 +161,7 @@ void ResolveFileNameConflictsStage::readSettings()
         if (auto descriptor = RenameEngineUtilities::sortDescriptorForMode(mode))
             m_sortDescriptors.append(*descriptor);
     }
+    m_sortsByShootingDate = RenameEngineUtilities::sortsByShootingDate(m_sortDescriptors);
 }
 
 bool ResolveFileNameConflictsStage::process()
@@ -223,8 +224,8 @@ void ResolveFileNameConflictsStage::processFolder(Node& folder)
 {
     StoreContext& store = *context();
     // Sorted once by the group order; each group is then a subsequence in that order.
-    auto children = store.fetch<FileMO>(
-        FetchRequest(Entity::File, Predicate::equal(u"parent"_s, &folder), m_sortDescriptors));
+    const FetchRequest sorted(Entity::File, Predicate::equal(u"parent"_s, &folder), m_sortDescriptors);
+    auto children = store.fetch<FileMO>(sorted);
     if (!children) {
         logLine("could not read the items of %@: %@", folder.fullPath(), children.error().describe());
         return;
@@ -234,6 +235,24 @@ void ResolveFileNameConflictsStage::processFolder(Node& folder)
 
     FolderState state;
     state.caseInsensitive = m_volumes.isCaseInsensitive(folder.fullPath());
+    // Shooting dates are read only for the items that share a name, and the folder sorted again.
+    if (m_sortsByShootingDate) {
+        QHash<QString, int> holders;
+        for (const auto& file : children.value())
+            ++holders[keyFor(file->finalName().isNull() ? file->name() : file->finalName(), state.caseInsensitive)];
+        bool conflict = false;
+        for (const auto& file : children.value()) {
+            if (holders.value(keyFor(file->finalName().isNull() ? file->name() : file->finalName(),
+                                     state.caseInsensitive)) > 1) {
+                file->obtainShootingDate();
+                conflict = true;
+            }
+        }
+        if (conflict)
+            children = store.fetch<FileMO>(sorted);
+        if (!children)
+            return;
+    }
     state.members.reserve(children.value().size());
     QHash<QString, int> groupOfKey;
     for (auto& file : children.value()) {

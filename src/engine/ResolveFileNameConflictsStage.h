@@ -82,6 +82,7 @@ private:
     bool m_processFolders = true;
     bool m_processSubfolders = false;
     QList<SortDescriptor> m_sortDescriptors;
+    bool m_sortsByShootingDate = false;
     Predicate m_selection;
     SideCarPairing m_pairing;
     VolumeCaseSensitivity m_volumes;

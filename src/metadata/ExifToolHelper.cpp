@@ -306,22 +306,45 @@ bool ExifToolHelper::fileFormatSupportedWithFileExtension(const QString& extensi
     return supportedFileFormats.contains(extension.toUpper());
 }
 
-void ExifToolHelper::obtainMetaDataForPath(const QString& fullPath, bool geolocation)
+namespace {
+
+QString extensionOf(const QString& fullPath)
 {
-    if (m_storage.boolValueExistsAndIsTrueWithFullPath(fullPath, kRetrievedKey, MetadataSource::bookkeeping))
-        return;
     const QString name = lastPathComponent(fullPath);
     const qsizetype dot = name.lastIndexOf(u'.');
-    const QString extension = dot > 0 ? name.mid(dot + 1) : QString();
-    // Marked before the request: a file that fails is not sent again in this session.
-    m_storage.storeWithFullPathBoolValue(fullPath, MetadataSource::bookkeeping, kRetrievedKey, true);
-    if (!fileFormatSupportedWithFileExtension(extension))
+    return dot > 0 ? name.mid(dot + 1) : QString();
+}
+
+} // namespace
+
+void ExifToolHelper::obtainMetaDataForPath(const QString& fullPath, bool geolocation)
+{
+    obtainMetaDataForPaths({fullPath}, geolocation);
+}
+
+void ExifToolHelper::obtainMetaDataForPaths(const QStringList& fullPaths, bool geolocation)
+{
+    QStringList wanted;
+    for (const QString& fullPath : fullPaths) {
+        if (m_storage.boolValueExistsAndIsTrueWithFullPath(fullPath, kRetrievedKey, MetadataSource::bookkeeping))
+            continue;
+        // A type the extraction does not read is never sent, so it needs no mark and gets no cache entry.
+        if (!fileFormatSupportedWithFileExtension(extensionOf(fullPath)))
+            continue;
+        // Marked before the request: a file that fails is not sent again in this session.
+        m_storage.storeWithFullPathBoolValue(fullPath, MetadataSource::bookkeeping, kRetrievedKey, true);
+        wanted.append(fullPath);
+    }
+    if (wanted.isEmpty())
         return;
     if (m_extraction.whiteList().isEmpty()) {
         m_extraction.setWhiteList(whiteList());
         m_extraction.setRawWhiteList(rawWhiteList());
     }
-    m_extraction.storeTagsForPath(fullPath, geolocation);
+    if (wanted.size() == 1)
+        m_extraction.storeTagsForPath(wanted.front(), geolocation);
+    else
+        m_extraction.storeTagsForPaths(wanted, geolocation);
 }
 
 } // namespace corvantis

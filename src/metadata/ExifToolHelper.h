@@ -37,6 +37,8 @@ public:
     // Makes sure the file's embedded metadata is in the cache; returns once it is. A path already
     // marked "retrieved" (bookkeeping source) is not sent again.
     void obtainMetaDataForPath(const QString& fullPath, bool geolocation);
+    // The same for many files at once, so that a long list can be shared among several children.
+    void obtainMetaDataForPaths(const QStringList& fullPaths, bool geolocation);
 
 private:
     ModernExifExtraction& m_extraction;

@@ -113,6 +113,12 @@ void MetadataStorage::clear()
     m_stringPool.removeAll();
 }
 
+bool MetadataStorage::hasValuesWithFullPath(const QString& fullPath) const
+{
+    QReadLocker locker(&m_lock);
+    return m_metadataForPath.contains(fullPath);
+}
+
 void MetadataStorage::removeAllValuesWithFullPath(const QString& fullPath)
 {
     {
@@ -123,42 +129,36 @@ void MetadataStorage::removeAllValuesWithFullPath(const QString& fullPath)
 }
 
 template <typename T>
-void MetadataStorage::store(QHash<QString, SourceValues<T>> PathMetadataContainer::*kind,
-                            const QString& fullPath, MetadataSource source, const QString& key,
-                            const T& value)
+void MetadataStorage::store(const QString& fullPath, MetadataSource source, const QString& key, const T& value)
 {
     const QString pooledPath = m_stringPool.intern(fullPath);
     const QString pooledKey = m_stringPool.intern(key);
     QWriteLocker locker(&m_lock);
-    SourceValues<T>& values = (m_metadataForPath[pooledPath].*kind)[pooledKey];
+    std::vector<PathMetadataValue>& values = m_metadataForPath[pooledPath].values;
     bool replaced = false;
-    for (auto& entry : values) {
-        if (entry.first == source) {
-            entry.second = value;
+    for (PathMetadataValue& entry : values) {
+        if (entry.source == source && std::holds_alternative<T>(entry.value) && entry.key == pooledKey) {
+            entry.value = value;
             replaced = true;
             break;
         }
     }
     if (!replaced)
-        values.append({source, value});
+        values.push_back(PathMetadataValue{pooledKey, source, value});
     ++m_itemCounter;
 }
 
 template <typename T>
-const T* MetadataStorage::unqueuedValue(QHash<QString, SourceValues<T>> PathMetadataContainer::*kind,
-                                        const QString& fullPath, const QString& key,
-                                        MetadataSource source) const
+const T* MetadataStorage::unqueuedValue(const QString& fullPath, const QString& key, MetadataSource source) const
 {
     const auto container = m_metadataForPath.constFind(fullPath);
     if (container == m_metadataForPath.cend())
         return nullptr;
-    const auto& map = (*container).*kind;
-    const auto values = map.constFind(key);
-    if (values == map.cend())
-        return nullptr;
-    for (const auto& entry : *values) {
-        if (entry.first == source)
-            return &entry.second;
+    for (const PathMetadataValue& entry : container->values) {
+        if (entry.source == source && entry.key == key) {
+            if (const T* value = std::get_if<T>(&entry.value))
+                return value;
+        }
     }
     return nullptr;
 }
@@ -166,25 +166,25 @@ const T* MetadataStorage::unqueuedValue(QHash<QString, SourceValues<T>> PathMeta
 void MetadataStorage::storeWithFullPathString(const QString& fullPath, MetadataSource source,
                                               const QString& key, const QString& string)
 {
-    store(&PathMetadataContainer::stringValues, fullPath, source, key, m_stringPool.intern(string));
+    store<QString>(fullPath, source, key, m_stringPool.intern(string));
 }
 
 void MetadataStorage::storeWithFullPathBoolValue(const QString& fullPath, MetadataSource source,
                                                  const QString& key, bool boolValue)
 {
-    store(&PathMetadataContainer::boolValues, fullPath, source, key, boolValue);
+    store<bool>(fullPath, source, key, boolValue);
 }
 
 void MetadataStorage::storeWithFullPathDate(const QString& fullPath, MetadataSource source,
                                             const QString& key, const QDateTime& date)
 {
-    store(&PathMetadataContainer::dateValues, fullPath, source, key, date);
+    store<QDateTime>(fullPath, source, key, date);
 }
 
 void MetadataStorage::storeWithFullPathValue(const QString& fullPath, MetadataSource source,
                                              const QString& key, qint64 value)
 {
-    store(&PathMetadataContainer::integerValues, fullPath, source, key, value);
+    store<qint64>(fullPath, source, key, value);
 }
 
 QStringList MetadataStorage::getKeysForAllAvailableStringValuesWithFullPath(const QString& fullPath,
@@ -195,13 +195,9 @@ QStringList MetadataStorage::getKeysForAllAvailableStringValuesWithFullPath(cons
     const auto container = m_metadataForPath.constFind(fullPath);
     if (container == m_metadataForPath.cend())
         return keys;
-    for (auto it = container->stringValues.cbegin(); it != container->stringValues.cend(); ++it) {
-        for (const auto& entry : it.value()) {
-            if (entry.first == source) {
-                keys.append(it.key());
-                break;
-            }
-        }
+    for (const PathMetadataValue& entry : container->values) {
+        if (entry.source == source && std::holds_alternative<QString>(entry.value))
+            keys.append(entry.key);
     }
     return keys;
 }
@@ -210,7 +206,7 @@ double MetadataStorage::getTimeIntervalValueWithFullPath(const QString& fullPath
                                                          MetadataSource source) const
 {
     QReadLocker locker(&m_lock);
-    const QDateTime* date = unqueuedValue(&PathMetadataContainer::dateValues, fullPath, key, source);
+    const QDateTime* date = unqueuedValue<QDateTime>(fullPath, key, source);
     if (!date || !date->isValid())
         return kDistantPastTimeInterval;
     return static_cast<double>(date->toMSecsSinceEpoch()) / 1000.0 - kReferenceDateUnixOffset;
@@ -220,7 +216,7 @@ bool MetadataStorage::boolValueExistsAndIsTrueWithFullPath(const QString& fullPa
                                                            MetadataSource source) const
 {
     QReadLocker locker(&m_lock);
-    const bool* value = unqueuedValue(&PathMetadataContainer::boolValues, fullPath, key, source);
+    const bool* value = unqueuedValue<bool>(fullPath, key, source);
     return value && *value;
 }
 
@@ -229,7 +225,7 @@ std::optional<QString> MetadataStorage::getStringValueWithFullPath(const QString
                                                                    MetadataSource source) const
 {
     QReadLocker locker(&m_lock);
-    if (const QString* value = unqueuedValue(&PathMetadataContainer::stringValues, fullPath, key, source))
+    if (const QString* value = unqueuedValue<QString>(fullPath, key, source))
         return *value;
     return std::nullopt;
 }
@@ -245,7 +241,7 @@ std::optional<qint64> MetadataStorage::getIntegerValueWithFullPath(const QString
                                                                    MetadataSource source) const
 {
     QReadLocker locker(&m_lock);
-    if (const qint64* value = unqueuedValue(&PathMetadataContainer::integerValues, fullPath, key, source))
+    if (const qint64* value = unqueuedValue<qint64>(fullPath, key, source))
         return *value;
     return std::nullopt;
 }
@@ -254,13 +250,13 @@ WrappedMetaDataValue MetadataStorage::getWrappedValueWithFullPath(const QString&
                                                                   MetadataSource source) const
 {
     QReadLocker locker(&m_lock);
-    if (const QString* text = unqueuedValue(&PathMetadataContainer::stringValues, fullPath, key, source))
+    if (const QString* text = unqueuedValue<QString>(fullPath, key, source))
         return WrappedMetaDataValue::string(*text);
-    if (const bool* flag = unqueuedValue(&PathMetadataContainer::boolValues, fullPath, key, source))
+    if (const bool* flag = unqueuedValue<bool>(fullPath, key, source))
         return WrappedMetaDataValue::boolean(*flag);
-    if (const QDateTime* date = unqueuedValue(&PathMetadataContainer::dateValues, fullPath, key, source))
+    if (const QDateTime* date = unqueuedValue<QDateTime>(fullPath, key, source))
         return WrappedMetaDataValue::date(*date);
-    if (const qint64* number = unqueuedValue(&PathMetadataContainer::integerValues, fullPath, key, source))
+    if (const qint64* number = unqueuedValue<qint64>(fullPath, key, source))
         return WrappedMetaDataValue::integer(*number);
     return {};
 }
@@ -272,18 +268,18 @@ std::optional<QString> MetadataStorage::getPreferredStringValueWithFullPath(cons
     const auto container = m_metadataForPath.constFind(fullPath);
     if (container == m_metadataForPath.cend())
         return std::nullopt;
-    const auto values = container->stringValues.constFind(key);
-    if (values == container->stringValues.cend())
-        return std::nullopt;
     const QString* best = nullptr;
     int bestRank = kMetadataSourceCount + 1;
-    for (const auto& entry : *values) {
-        const int raw = rawValue(entry.first);
+    for (const PathMetadataValue& entry : container->values) {
+        const QString* text = std::get_if<QString>(&entry.value);
+        if (!text || entry.key != key)
+            continue;
+        const int raw = rawValue(entry.source);
         const int rank =
             raw >= 0 && raw < kMetadataSourceCount ? m_preferredRank[static_cast<std::size_t>(raw)] : -1;
         if (rank >= 0 && rank < bestRank) {
             bestRank = rank;
-            best = &entry.second;
+            best = text;
         }
     }
     if (!best)
@@ -296,12 +292,10 @@ QStringList MetadataStorage::getAllCurrentStringValuesForKey(const QString& key,
     QReadLocker locker(&m_lock);
     QStringList result;
     for (const PathMetadataContainer& container : m_metadataForPath) {
-        const auto values = container.stringValues.constFind(key);
-        if (values == container.stringValues.cend())
-            continue;
-        for (const auto& entry : *values) {
-            if (entry.first == source) {
-                result.append(entry.second);
+        for (const PathMetadataValue& entry : container.values) {
+            const QString* text = std::get_if<QString>(&entry.value);
+            if (text && entry.source == source && entry.key == key) {
+                result.append(*text);
                 break;
             }
         }

@@ -10,10 +10,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QVarLengthArray>
 
 #include <array>
 #include <optional>
+#include <variant>
+#include <vector>
 
 namespace corvantis {
 
@@ -65,14 +66,15 @@ public:
         QSet<QString> m_pool;
     };
 
-    // One value per source; a key rarely has more than a couple.
-    template <typename T> using SourceValues = QVarLengthArray<std::pair<MetadataSource, T>, 2>;
-
+    // Every value of one path in one short list: a file has a few dozen values at most, so a list
+    // read from the front costs less than maps per kind, and a path holds one allocation.
+    struct PathMetadataValue {
+        QString key;
+        MetadataSource source;
+        std::variant<QString, QDateTime, bool, qint64> value;
+    };
     struct PathMetadataContainer {
-        QHash<QString, SourceValues<QString>> stringValues;
-        QHash<QString, SourceValues<QDateTime>> dateValues;
-        QHash<QString, SourceValues<bool>> boolValues;
-        QHash<QString, SourceValues<qint64>> integerValues;
+        std::vector<PathMetadataValue> values;
     };
 
     MetadataStorage();
@@ -90,6 +92,8 @@ public:
     // Forgets every value and empties the string pool.
     void clear();
     void removeAllValuesWithFullPath(const QString& fullPath);
+    // Whether anything is stored for the path.
+    [[nodiscard]] bool hasValuesWithFullPath(const QString& fullPath) const;
 
     void storeWithFullPathString(const QString& fullPath, MetadataSource source, const QString& key,
                                  const QString& string);
@@ -130,13 +134,10 @@ public:
 
 private:
     template <typename T>
-    void store(QHash<QString, SourceValues<T>> PathMetadataContainer::*kind, const QString& fullPath,
-               MetadataSource source, const QString& key, const T& value);
+    void store(const QString& fullPath, MetadataSource source, const QString& key, const T& value);
     // Callers hold the lock.
     template <typename T>
-    [[nodiscard]] const T* unqueuedValue(QHash<QString, SourceValues<T>> PathMetadataContainer::*kind,
-                                         const QString& fullPath, const QString& key,
-                                         MetadataSource source) const;
+    [[nodiscard]] const T* unqueuedValue(const QString& fullPath, const QString& key, MetadataSource source) const;
 
     StringPool m_stringPool;
     mutable QReadWriteLock m_lock;

@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <QStringDecoder>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -20,7 +21,9 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <system_error>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -430,38 +433,62 @@ void ModernExifExtraction::storeTagsForPath(const QString& fullPath, bool geoloc
     extractAndStoreTagsForPath(fullPath, geolocation);
 }
 
-void ModernExifExtraction::startProcess(bool geolocation)
+void ModernExifExtraction::storeTagsForPaths(const QStringList& fullPaths, bool geolocation)
 {
-    m_exifToolProcess.reset();
-    m_exifToolProcess =
-        std::make_unique<ExifToolProcess>(whiteList(), rawWhiteList(), geolocation, m_options);
-    m_exifToolProcessKeepAliveCounter = 0;
-}
-
-ExifToolProcess::Answer ModernExifExtraction::requestWithKeepAliveForPath(const QString& fullPath,
-                                                                          bool geolocation)
-{
-    // A child that died or broke off since the last request is replaced before this one is sent.
-    if (m_exifToolProcess && m_exifToolProcess->isReady() &&
-        m_exifToolProcessKeepAliveCounter < kKeepAliveLimit)
-        return m_exifToolProcess->requestWithPath(fullPath);
-    startProcess(geolocation);
-    return m_exifToolProcess->requestWithPath(fullPath);
+    const qsizetype count = fullPaths.size();
+    const int helpers = count > kPoolThreshold ? kPoolSize - 1 : 0;
+    std::atomic<qsizetype> next{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back([&] {
+                std::unique_ptr<ExifToolProcess> helper;
+                for (qsizetype index = next++; index < count; index = next++)
+                    extractWith(helper, fullPaths[index], geolocation, false);
+            });
+        } catch (const std::system_error&) {
+            break; // the children that did start share the rest
+        }
+    }
+    {
+        QMutexLocker locker(&m_requestLock);
+        for (qsizetype index = next++; index < count; index = next++)
+            extractAndStoreTagsForPath(fullPaths[index], geolocation);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 void ModernExifExtraction::extractAndStoreTagsForPath(const QString& fullPath, bool geolocation)
+{
+    // A child that died or broke off since the last request is replaced before this one is sent.
+    const bool fresh = !(m_exifToolProcess && m_exifToolProcess->isReady() &&
+                         m_exifToolProcessKeepAliveCounter < kKeepAliveLimit);
+    if (fresh)
+        m_exifToolProcessKeepAliveCounter = 0;
+    extractWith(m_exifToolProcess, fullPath, geolocation, fresh);
+}
+
+void ModernExifExtraction::extractWith(std::unique_ptr<ExifToolProcess>& process, const QString& fullPath,
+                                       bool geolocation, bool fresh)
 {
     if (!ExifToolProcess::isSendablePath(fullPath)) {
         DebugLog("Not sending a path the extraction protocol cannot carry: %@", fullPath);
         return;
     }
-    ExifToolProcess::Answer answer = requestWithKeepAliveForPath(fullPath, geolocation);
+    auto start = [&] {
+        process.reset();
+        process = std::make_unique<ExifToolProcess>(whiteList(), rawWhiteList(), geolocation, m_options);
+    };
+    if (fresh || !process || !process->isReady())
+        start();
+    ExifToolProcess::Answer answer = process->requestWithPath(fullPath);
     if (answer.outcome == ExifToolProcess::Outcome::NotSent ||
         answer.outcome == ExifToolProcess::Outcome::Ended) {
         // The child was gone, or went without a word (it may have been on its way out before this
         // request): one more try with a fresh child, no more.
-        startProcess(geolocation);
-        answer = m_exifToolProcess->requestWithPath(fullPath);
+        start();
+        answer = process->requestWithPath(fullPath);
     }
     switch (answer.outcome) {
     case ExifToolProcess::Outcome::Replied:
@@ -469,12 +496,12 @@ void ModernExifExtraction::extractAndStoreTagsForPath(const QString& fullPath, b
         return;
     case ExifToolProcess::Outcome::TimedOut:
         logLine("Metadata extraction took too long and was stopped for %@", fullPath);
-        m_exifToolProcess.reset();
+        process.reset();
         return;
     case ExifToolProcess::Outcome::NotSent:
     case ExifToolProcess::Outcome::Ended:
         logLine("The metadata extraction process ended without a reply; no metadata for %@", fullPath);
-        m_exifToolProcess.reset();
+        process.reset();
         return;
     case ExifToolProcess::Outcome::Refused:
         return;

@@ -107,6 +107,12 @@ public:
     // Extracts the file's metadata and stores it; returns when every value is in the cache. Requests
     // from several threads run one at a time.
     void storeTagsForPath(const QString& fullPath, bool geolocation);
+    // The same for many files. When more than `kPoolThreshold` wait, up to `kPoolSize` children share
+    // them (the long-running one and helpers started for this call, ended at its end); returns when
+    // every value is in the cache.
+    static constexpr qsizetype kPoolThreshold = 300;
+    static constexpr int kPoolSize = 4;
+    void storeTagsForPaths(const QStringList& fullPaths, bool geolocation);
 
     // Parses one reply and stores its pairs for `fullPath`. The pair still open at the end (the one
     // holding the end marker) is dropped.
@@ -119,9 +125,10 @@ public:
 
 private:
     void extractAndStoreTagsForPath(const QString& fullPath, bool geolocation);
-    [[nodiscard]] ExifToolProcess::Answer requestWithKeepAliveForPath(const QString& fullPath,
-                                                                      bool geolocation);
-    void startProcess(bool geolocation);
+    // One request on `process`, started afresh when `fresh` or when it is gone, and once more when it
+    // goes without a reply.
+    void extractWith(std::unique_ptr<ExifToolProcess>& process, const QString& fullPath, bool geolocation,
+                     bool fresh);
     void storePair(const QString& key, const QString& value, const QString& fullPath);
     void storeNumberPairFromValue(const QString& value, const QString& firstKey, const QString& secondKey,
                                   const QString& group, const QString& fullPath);

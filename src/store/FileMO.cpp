@@ -78,6 +78,10 @@ QDateTime FileMO::creationDate()
 
 std::optional<QDateTime> FileMO::exifDate()
 {
+    // Nothing reads every file's metadata ahead of the steps any more: with metadata reading on, the
+    // first question for a date reads this file's.
+    if (FileMetadataSource::shared()->shouldRetrieveEXIFInformation())
+        obtainTagsFromExifTools();
     return ShootingDateServices::shared()->getBestDate(fullPath());
 }
 
@@ -147,6 +151,12 @@ void FileMO::obtainShootingDate()
     const QString path = fullPath();
     DebugLog("[][][] retrieving for %@", path);
     source->obtainMetaDataForPath(path, false);
+    // The best date comes from the cache alone: a path without metadata has none, and its caching
+    // mark would be its only entry.
+    if (!source->hasValuesForPath(path)) {
+        setValue(u"exif"_s, kDistantPast);
+        return;
+    }
     const auto services = ShootingDateServices::shared();
     const QString counterKey = u"shootingDateCachingCounter"_s;
     const qint64 current = services->cachingCounter();

@@ -83,8 +83,8 @@ public:
     // changes of the stored value are not seen by it.
     [[nodiscard]] QDateTime modificationDate();
     [[nodiscard]] QDateTime creationDate();
-    // The best shooting date the metadata cache holds for the path, asked afresh on every call; it
-    // requests no extraction and does not read `exif`.
+    // The best shooting date the metadata cache holds for the path, asked afresh on every call; with
+    // metadata reading on, the file's metadata is read first (once). It does not read `exif`.
     [[nodiscard]] std::optional<QDateTime> exifDate();
     // `obtainShootingDate`, then `exifDate` in the time zone of the process-wide calendar.
     [[nodiscard]] std::optional<QDateTime> exifCalendarDate();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -36,8 +37,21 @@ public:
     [[nodiscard]] virtual std::optional<QString>
     getStringValueWithFullPath(const QString& fullPath, const QString& key, int source) = 0;
 
+    // Whether the cache holds anything for the path; a path without an entry has no metadata.
+    [[nodiscard]] virtual bool hasValuesForPath(const QString& fullPath)
+    {
+        (void)fullPath;
+        return true;
+    }
+
     // Fills the cache for the path; returns when the values are stored.
     virtual void obtainMetaDataForPath(const QString& fullPath, bool geolocation) = 0;
+    // The same for many paths; a source may read them side by side.
+    virtual void obtainMetaDataForPaths(const QStringList& fullPaths, bool geolocation)
+    {
+        for (const QString& fullPath : fullPaths)
+            obtainMetaDataForPath(fullPath, geolocation);
+    }
     virtual void retrieveAndStoreAllTagsForPath(const QString& fullPath) = 0;
 
     // The installed source, or the silent one. Safe from any thread.
@@ -47,7 +61,7 @@ public:
 };
 
 // Knows no metadata and reads none: every value is absent and metadata reading is off.
-class SilentFileMetadataSource final : public FileMetadataSource {
+class SilentFileMetadataSource : public FileMetadataSource {
 public:
     bool shouldRetrieveEXIFInformation() override { return false; }
     bool boolValueExistsAndIsTrueWithFullPath(const QString&, const QString&, int) override { return false; }
@@ -62,6 +76,7 @@ public:
     {
         return std::nullopt;
     }
+    bool hasValuesForPath(const QString&) override { return false; }
     void obtainMetaDataForPath(const QString&, bool) override {}
     void retrieveAndStoreAllTagsForPath(const QString&) override {}
 };

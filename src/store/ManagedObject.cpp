@@ -16,6 +16,11 @@ ManagedObject::ManagedObject(Entity entity, qint64 id, StoreContext* context)
 
 ManagedObject::~ManagedObject() = default;
 
+bool ManagedObject::hasChanges() const
+{
+    return m_context && m_context->hasPendingChanges(*this);
+}
+
 int ManagedObject::checkedIndex(const QString& key) const
 {
     const int index = entityDescription().attributeIndex(key);
@@ -42,18 +47,18 @@ void ManagedObject::setValue(const QString& key, const QVariant& value)
         setValueAt(index, value);
 }
 
-const SqlValue* ManagedObject::storedAt(int index)
+const StoredValue* ManagedObject::storedAt(int index)
 {
-    if (m_values.empty() && m_context)
+    if (!m_values && m_context)
         m_context->fulfillFault(*this);
-    if (index < 0 || size_t(index) >= m_values.size())
+    if (!m_values || index < 0 || size_t(index) >= m_values->size())
         return nullptr;
-    return &m_values[size_t(index)];
+    return &(*m_values)[size_t(index)];
 }
 
 QVariant ManagedObject::valueAt(int index)
 {
-    const SqlValue* value = storedAt(index);
+    const StoredValue* value = storedAt(index);
     if (!value)
         return {};
     return variantOf(*value, entityDescription().tableDescription().attribute(index).type);
@@ -66,34 +71,33 @@ void ManagedObject::setValueAt(int index, const QVariant& value)
     setStoredAt(index, storedValue(value, entityDescription().tableDescription().attribute(index)));
 }
 
-void ManagedObject::setStoredAt(int index, SqlValue value)
+void ManagedObject::setStoredAt(int index, StoredValue value)
 {
     if (!m_context || m_deleted || !entityDescription().hasAttributeAt(index))
         return;
-    if (m_values.empty())
+    if (!m_values)
         m_context->fulfillFault(*this);
-    if (m_values.empty())
+    if (!m_values)
         return;
     if (std::holds_alternative<std::monostate>(value))
         value = entityDescription().tableDescription().attribute(index).defaultValue;
-    SqlValue& slot = m_values[size_t(index)];
+    StoredValue& slot = (*m_values)[size_t(index)];
     if (slot == value)
         return;
     slot = std::move(value);
-    m_dirty |= quint64(1) << index;
-    m_context->noteChanged(*this);
+    m_context->noteChanged(*this, index);
 }
 
 QString ManagedObject::stringAt(int index)
 {
-    const SqlValue* value = storedAt(index);
+    const StoredValue* value = storedAt(index);
     const QString* text = value ? std::get_if<QString>(value) : nullptr;
     return text ? *text : QString();
 }
 
 qint64 ManagedObject::integerAt(int index)
 {
-    const SqlValue* value = storedAt(index);
+    const StoredValue* value = storedAt(index);
     if (const qint64* integer = value ? std::get_if<qint64>(value) : nullptr)
         return *integer;
     if (const double* real = value ? std::get_if<double>(value) : nullptr)
@@ -103,7 +107,7 @@ qint64 ManagedObject::integerAt(int index)
 
 std::optional<double> ManagedObject::doubleAt(int index)
 {
-    const SqlValue* value = storedAt(index);
+    const StoredValue* value = storedAt(index);
     if (const double* real = value ? std::get_if<double>(value) : nullptr)
         return *real;
     if (const qint64* integer = value ? std::get_if<qint64>(value) : nullptr)
@@ -113,24 +117,24 @@ std::optional<double> ManagedObject::doubleAt(int index)
 
 QByteArray ManagedObject::dataAt(int index)
 {
-    const SqlValue* value = storedAt(index);
+    const StoredValue* value = storedAt(index);
     const QByteArray* data = value ? std::get_if<QByteArray>(value) : nullptr;
     return data ? *data : QByteArray();
 }
 
 void ManagedObject::setStringAt(int index, const QString& text)
 {
-    setStoredAt(index, text.isNull() ? SqlValue() : SqlValue(text));
+    setStoredAt(index, text.isNull() ? StoredValue() : StoredValue(text));
 }
 
 void ManagedObject::setDataAt(int index, const QByteArray& data)
 {
-    setStoredAt(index, data.isNull() ? SqlValue() : SqlValue(data));
+    setStoredAt(index, data.isNull() ? StoredValue() : StoredValue(data));
 }
 
 std::shared_ptr<ManagedObject> ManagedObject::relatedAt(int index)
 {
-    const SqlValue* value = storedAt(index);
+    const StoredValue* value = storedAt(index);
     const qint64* id = value ? std::get_if<qint64>(value) : nullptr;
     if (!id || !m_context)
         return nullptr;
@@ -139,7 +143,7 @@ std::shared_ptr<ManagedObject> ManagedObject::relatedAt(int index)
 
 void ManagedObject::setRelatedAt(int index, const ManagedObject* object)
 {
-    setStoredAt(index, object ? SqlValue(object->objectId()) : SqlValue());
+    setStoredAt(index, object ? StoredValue(object->objectId()) : StoredValue());
 }
 
 QString ManagedObject::description()

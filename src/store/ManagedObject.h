@@ -16,8 +16,9 @@ class StoreContext;
 
 // One record of the object store as seen by one context. The context keeps one object per record
 // (so two queries give the same object) for as long as someone holds it. Values are loaded on first
-// use; a placeholder (fault) holds none. Writes go to the context, which puts them into its open
-// transaction before its next query or save. A record object belongs to its context's thread.
+// use; a placeholder (fault) holds none. Writes go to the context, which keeps them until it saves or
+// resets (a placeholder with unsaved changes gets them back when it is loaded again). A record
+// object belongs to its context's thread.
 class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
 public:
     virtual ~ManagedObject();
@@ -33,9 +34,10 @@ public:
     [[nodiscard]] qint64 objectId() const { return m_id; }
     // None once the context has forgotten the object (reset, or its deletion was saved).
     [[nodiscard]] StoreContext* context() const { return m_context; }
-    [[nodiscard]] bool isFault() const { return m_values.empty(); }
+    [[nodiscard]] bool isFault() const { return !m_values; }
     [[nodiscard]] bool isDeleted() const { return m_deleted; }
-    [[nodiscard]] bool hasChanges() const { return m_pendingInsert || m_dirty != 0; }
+    // Inserted or changed and not yet saved.
+    [[nodiscard]] bool hasChanges() const;
 
     // Key-value access by attribute name. A to-one relationship reads as the related record's id
     // (qint64), or an invalid value when there is none. An unknown key is logged and reads as
@@ -78,16 +80,17 @@ private:
 
     [[nodiscard]] int checkedIndex(const QString& key) const;
     // The kept value of the column (loading a placeholder first); none when the object is detached.
-    [[nodiscard]] const SqlValue* storedAt(int index);
-    void setStoredAt(int index, SqlValue value);
+    [[nodiscard]] const StoredValue* storedAt(int index);
+    void setStoredAt(int index, StoredValue value);
 
     Entity m_entity;
     qint64 m_id;
     StoreContext* m_context;
-    std::vector<SqlValue> m_values; // empty while a placeholder
-    quint64 m_dirty = 0;            // one bit per column written since the last flush
-    bool m_pendingInsert = false;
-    bool m_queuedForUpdate = false;
+    // None while a placeholder; shared with the context's unsaved changes of the record.
+    std::shared_ptr<std::vector<StoredValue>> m_values;
+    // The context's record of unsaved changes, remembered for the next write while it is valid.
+    void* m_pendingSlot = nullptr;
+    quint64 m_pendingEpoch = 0;
     bool m_deleted = false;
 };
 

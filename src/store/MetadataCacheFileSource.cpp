@@ -60,9 +60,19 @@ std::optional<QString> MetadataCacheFileSource::getStringValueWithFullPath(const
     return MetadataStorage::shared().getStringValueWithFullPath(fullPath, key, *from);
 }
 
+bool MetadataCacheFileSource::hasValuesForPath(const QString& fullPath)
+{
+    return MetadataStorage::shared().hasValuesWithFullPath(fullPath);
+}
+
 void MetadataCacheFileSource::obtainMetaDataForPath(const QString& fullPath, bool geolocation)
 {
     ExifToolHelper::sharedInstance().obtainMetaDataForPath(fullPath, geolocation);
+}
+
+void MetadataCacheFileSource::obtainMetaDataForPaths(const QStringList& fullPaths, bool geolocation)
+{
+    ExifToolHelper::sharedInstance().obtainMetaDataForPaths(fullPaths, geolocation);
 }
 
 void MetadataCacheFileSource::retrieveAndStoreAllTagsForPath(const QString& fullPath)

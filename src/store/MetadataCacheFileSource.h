@@ -26,7 +26,9 @@ public:
                                                                const QString& key) override;
     std::optional<QString> getStringValueWithFullPath(const QString& fullPath, const QString& key,
                                                       int source) override;
+    bool hasValuesForPath(const QString& fullPath) override;
     void obtainMetaDataForPath(const QString& fullPath, bool geolocation) override;
+    void obtainMetaDataForPaths(const QStringList& fullPaths, bool geolocation) override;
     void retrieveAndStoreAllTagsForPath(const QString& fullPath) override;
 
 private:

@@ -9,54 +9,56 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 namespace corvantis {
 
-// How the store keeps its data: an SQLite file in the application-support folder, or the in-memory
-// store, which is the same SQLite code on a file in the runtime folder (tmpfs).
-enum class StoreKind { SQLite, InMemory };
+class TableData;
 
-// The store coordinator: one store file, its schema and the record ids. Every context of the
-// process opens its own connection to the current file. The file belongs to this instance alone
-// (the stack holds its lock, or it is private to the process), so ids are handed out here.
+// Which store the user default chose: the standard one, or the in-memory one that a failed run
+// falls back to. Both keep their records in this process's memory; the store is rebuilt at every
+// launch and nothing reads it from disk.
+enum class StoreKind { Standard, InMemory };
+
+// The store coordinator: the saved records of every table and the record ids. Contexts read the
+// saved records under a shared lock and merge their changes in under the exclusive one.
 class ObjectStore {
 public:
-    // Creates an empty store at `filePath`, removing any store left there first.
-    [[nodiscard]] static Result<std::shared_ptr<ObjectStore>> create(const QString& filePath, StoreKind kind);
+    // An empty store; `location` names it in logs (the file a store on disk would have).
+    [[nodiscard]] static Result<std::shared_ptr<ObjectStore>> create(const QString& location, StoreKind kind);
+    ~ObjectStore();
 
     ObjectStore(const ObjectStore&) = delete;
     ObjectStore& operator=(const ObjectStore&) = delete;
 
     [[nodiscard]] QString filePath() const;
     [[nodiscard]] StoreKind kind() const;
-    // "SQLite" or "InMemory".
+    // "Standard" or "InMemory".
     [[nodiscard]] QString typeName() const;
-    // "<type> store at <path>", for logs.
+    // "<type> store at <location>", for logs.
     [[nodiscard]] QString description() const;
-    // Grows each time the store moves to another file; contexts reconnect when it changed.
-    [[nodiscard]] quint64 generation() const;
-    // The file and its generation, read together.
-    [[nodiscard]] std::pair<QString, quint64> currentFile() const;
 
-    // A fresh record id for the table; never handed out twice in this process.
+    // A fresh record id for the table; never handed out twice by this store.
     [[nodiscard]] qint64 nextObjectId(StoreTable table);
 
-    // Copies everything committed into a new empty store at `filePath` and makes it the store all
-    // contexts use from now on (each context switches when it has no open transaction). The old file
-    // stays where it is.
-    [[nodiscard]] Result<void> moveTo(const QString& filePath, StoreKind kind);
+    // Makes the store the in-memory kind at a new location; the records stay as they are.
+    [[nodiscard]] Result<void> moveTo(const QString& location, StoreKind kind);
 
-    // Removes a store file with its write-ahead log and shared-memory index.
-    static void removeStoreFiles(const QString& filePath);
+    // The saved records, for contexts: read them holding `lock()` shared, change them holding it
+    // exclusively.
+    [[nodiscard]] std::shared_mutex& lock() const { return m_dataLock; }
+    [[nodiscard]] TableData& table(StoreTable table) { return *m_tables[size_t(table)]; }
+    [[nodiscard]] const TableData& table(StoreTable table) const { return *m_tables[size_t(table)]; }
 
 private:
-    ObjectStore(QString filePath, StoreKind kind);
+    ObjectStore(QString location, StoreKind kind);
 
-    mutable std::mutex m_mutex;
-    QString m_filePath;
+    mutable std::mutex m_mutex; // location and kind
+    QString m_location;
     StoreKind m_kind;
-    quint64 m_generation = 1;
+    mutable std::shared_mutex m_dataLock;
+    std::array<std::unique_ptr<TableData>, kStoreTableCount> m_tables;
     std::array<std::atomic<qint64>, kStoreTableCount> m_lastIds{};
 };
 

@@ -2,6 +2,12 @@
 
 #include "core/CaseFolding.h"
 #include "store/ManagedObject.h"
+#include "store/StoreTables.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -43,22 +49,6 @@ struct Predicate::Term {
 };
 
 namespace {
-
-const char* sqlOperator(Predicate::Op op)
-{
-    switch (op) {
-    case Predicate::Op::Less:
-        return " < ";
-    case Predicate::Op::LessOrEqual:
-        return " <= ";
-    case Predicate::Op::Greater:
-        return " > ";
-    case Predicate::Op::GreaterOrEqual:
-        return " >= ";
-    default:
-        return nullptr;
-    }
-}
 
 QString textOperator(Predicate::Op op)
 {
@@ -238,124 +228,322 @@ QString Predicate::description() const
     }
 }
 
-Result<QByteArray> Predicate::toSql(const EntityDescription& entity, std::vector<SqlValue>& bindings) const
+struct PredicateMatcher::Node {
+    Predicate::Op op = Predicate::Op::True;
+    int index = -1;
+    bool foldedPath = false;
+    PredicateValue::Kind kind = PredicateValue::Kind::Null;
+    qint64 integer = 0;
+    double real = 0;
+    QString text; // folded already for a comparison ignoring case
+    std::shared_ptr<const Node> left;
+    std::shared_ptr<const Node> right;
+};
+
+namespace {
+
+// Conditions follow three-valued logic, so a record without a value matches neither a comparison nor
+// its negation.
+enum class Truth { False, True, Unknown };
+
+Truth truth(bool value)
 {
-    const Term& t = *m_term;
-    switch (t.op) {
+    return value ? Truth::True : Truth::False;
+}
+
+bool isNumeric(FieldRef::Kind kind)
+{
+    return kind == FieldRef::Kind::Integer || kind == FieldRef::Kind::Real;
+}
+
+int compareNumbers(const FieldRef& a, const FieldRef& b)
+{
+    if (a.kind == FieldRef::Kind::Integer && b.kind == FieldRef::Kind::Integer)
+        return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+    const double x = a.kind == FieldRef::Kind::Integer ? double(a.integer) : a.real;
+    const double y = b.kind == FieldRef::Kind::Integer ? double(b.integer) : b.real;
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// Null sorts first, then numbers, texts and data, as in a column of mixed values.
+int kindRank(FieldRef::Kind kind)
+{
+    switch (kind) {
+    case FieldRef::Kind::Null:
+        return 0;
+    case FieldRef::Kind::Integer:
+    case FieldRef::Kind::Real:
+        return 1;
+    case FieldRef::Kind::Text:
+        return 2;
+    case FieldRef::Kind::Data:
+        return 3;
+    }
+    return 0;
+}
+
+// The field against the compared value; none when they cannot be compared.
+std::optional<int> compareWithValue(const FieldRef& field, const PredicateMatcher::Node& node)
+{
+    using K = PredicateValue::Kind;
+    if (field.kind == FieldRef::Kind::Text && node.kind == K::String)
+        return compareCodePoints(*field.text, node.text);
+    if (isNumeric(field.kind) && node.kind != K::String && node.kind != K::Null) {
+        FieldRef value;
+        if (node.kind == K::Double) {
+            value.kind = FieldRef::Kind::Real;
+            value.real = node.real;
+        } else {
+            value.kind = FieldRef::Kind::Integer;
+            value.integer = node.integer;
+        }
+        return compareNumbers(field, value);
+    }
+    return std::nullopt;
+}
+
+Truth evaluate(const PredicateMatcher::Node& node, const FieldSource& record)
+{
+    using Op = Predicate::Op;
+    switch (node.op) {
     case Op::True:
-        return QByteArray("1");
+        return Truth::True;
     case Op::False:
-        return QByteArray("0");
-    case Op::And:
+        return Truth::False;
+    case Op::And: {
+        const Truth left = evaluate(*node.left, record);
+        if (left == Truth::False)
+            return Truth::False;
+        const Truth right = evaluate(*node.right, record);
+        if (right == Truth::False)
+            return Truth::False;
+        return left == Truth::True && right == Truth::True ? Truth::True : Truth::Unknown;
+    }
     case Op::Or: {
-        auto left = t.left.toSql(entity, bindings);
-        if (!left)
-            return left.error();
-        auto right = t.right.toSql(entity, bindings);
-        if (!right)
-            return right.error();
-        return QByteArray('(' + left.value() + (t.op == Op::And ? " AND " : " OR ") + right.value() + ')');
+        const Truth left = evaluate(*node.left, record);
+        if (left == Truth::True)
+            return Truth::True;
+        const Truth right = evaluate(*node.right, record);
+        if (right == Truth::True)
+            return Truth::True;
+        return left == Truth::False && right == Truth::False ? Truth::False : Truth::Unknown;
     }
     case Op::Not: {
-        auto inner = t.left.toSql(entity, bindings);
-        if (!inner)
-            return inner.error();
-        return QByteArray("(NOT " + inner.value() + ')');
+        const Truth inner = evaluate(*node.left, record);
+        return inner == Truth::Unknown ? inner : truth(inner == Truth::False);
     }
     default:
         break;
     }
 
-    const int index = entity.attributeIndex(t.key);
-    if (index < 0)
-        return predicateError(u"Unknown key in a store query: "_s + t.key, entity);
-    const AttributeDescription& attribute = entity.tableDescription().attribute(index);
-    const PredicateValue& value = t.value;
-    using K = PredicateValue::Kind;
-    if (!valueFits(attribute.type, value.kind()))
-        return predicateError(u"A store query compares "_s + t.key + u" with a value of the wrong kind",
-                              entity);
-    const QByteArray& column = attribute.column;
-
-    auto bound = [&](const char* op) {
-        switch (value.kind()) {
-        case K::String:
-            bindings.emplace_back(value.string());
-            break;
-        case K::Double:
-            bindings.emplace_back(value.real());
-            break;
-        default:
-            bindings.emplace_back(value.integer());
-            break;
-        }
-        return QByteArray(column + op + '?');
-    };
-    // Booleans are code, never outside values: as literals they let the partial indexes apply.
-    auto literalBoolean = [&](const char* op) {
-        return QByteArray(column + op + (value.integer() ? '1' : '0'));
-    };
-
-    const bool foldedPath = entity.table() == StoreTable::Node && index == NodeAttr::fullPath;
-
-    switch (t.op) {
-    case Op::Equal:
-        if (value.kind() == K::Null)
-            return QByteArray(column + " IS NULL");
-        if (value.kind() == K::Boolean)
-            return literalBoolean(" = ");
-        if (foldedPath) {
-            // Paths are indexed once, folded; the exact comparison picks among the case variants.
-            bindings.emplace_back(foldedPathText(value.string()));
-            bindings.emplace_back(value.string());
-            return QByteArray("(fullPathFold = ? AND " + column + " = ?)");
-        }
-        return bound(" = ");
-    case Op::NotEqual:
-        if (value.kind() == K::Null)
-            return QByteArray(column + " IS NOT NULL");
-        if (value.kind() == K::Boolean)
-            return literalBoolean(" IS NOT ");
-        return bound(" IS NOT ");
+    const FieldRef field = record.field(node.index);
+    const bool isNull = field.kind == FieldRef::Kind::Null;
+    switch (node.op) {
+    case Op::Equal: {
+        if (node.kind == PredicateValue::Kind::Null)
+            return truth(isNull);
+        if (isNull)
+            return Truth::Unknown;
+        const auto order = compareWithValue(field, node);
+        return truth(order && *order == 0);
+    }
+    case Op::NotEqual: {
+        if (node.kind == PredicateValue::Kind::Null)
+            return truth(!isNull);
+        if (isNull)
+            return Truth::True;
+        const auto order = compareWithValue(field, node);
+        return truth(!order || *order != 0);
+    }
     case Op::Less:
     case Op::LessOrEqual:
     case Op::Greater:
-    case Op::GreaterOrEqual:
-        if (value.kind() == K::Null || attribute.type == AttributeType::ToOne)
-            return predicateError(u"A store query orders "_s + t.key + u" against no number", entity);
-        if (value.kind() == K::Boolean)
-            return literalBoolean(sqlOperator(t.op));
-        return bound(sqlOperator(t.op));
-    case Op::BeginsWith: {
-        if (value.kind() != K::String)
-            return predicateError(u"BEGINSWITH needs a text for "_s + t.key, entity);
-        if (value.string().isEmpty())
-            return QByteArray(column + " IS NOT NULL");
-        // A range on the index: every text with the prefix sorts between the prefix and the prefix
-        // followed by 0xFF, a byte that no UTF-8 text contains.
-        bindings.emplace_back(value.string());
-        bindings.emplace_back(RawText{value.string().toUtf8() + '\xff'});
-        return QByteArray('(' + column + " >= ? AND " + column + " < ?)");
-    }
-    case Op::EqualIgnoringCase: {
-        if (value.kind() != K::String)
-            return predicateError(u"==[c] needs a text for "_s + t.key, entity);
-        if (foldedPath) {
-            bindings.emplace_back(foldedPathText(value.string()));
-            return QByteArray("fullPathFold = ?");
+    case Op::GreaterOrEqual: {
+        if (isNull)
+            return Truth::Unknown;
+        const auto order = compareWithValue(field, node);
+        if (!order)
+            return Truth::False;
+        switch (node.op) {
+        case Op::Less:
+            return truth(*order < 0);
+        case Op::LessOrEqual:
+            return truth(*order <= 0);
+        case Op::Greater:
+            return truth(*order > 0);
+        default:
+            return truth(*order >= 0);
         }
-        bindings.emplace_back(caseFolded(value.string()));
-        return QByteArray("cvts_fold(" + column + ") = ?");
     }
+    case Op::BeginsWith:
+        if (node.text.isEmpty())
+            return truth(!isNull);
+        if (isNull)
+            return Truth::Unknown;
+        return truth(field.kind == FieldRef::Kind::Text && field.text->startsWith(node.text));
+    case Op::EqualIgnoringCase:
+        if (isNull)
+            return Truth::Unknown;
+        return truth(field.kind == FieldRef::Kind::Text && foldedPathText(*field.text) == node.text);
     default:
         break;
     }
-    return predicateError(u"Unsupported store query"_s, entity);
+    return Truth::False;
 }
 
-Result<QByteArray> orderBySql(const EntityDescription& entity, const QList<SortDescriptor>& sort)
+// The full path or parent that every match must have, from the conditions joined by AND at the top.
+void collectRequirements(const PredicateMatcher::Node& node, const EntityDescription& entity,
+                         std::optional<QString>& path, std::optional<qint64>& parent)
 {
-    QByteArray sql = " ORDER BY ";
+    using Op = Predicate::Op;
+    if (node.op == Op::And) {
+        collectRequirements(*node.left, entity, path, parent);
+        collectRequirements(*node.right, entity, path, parent);
+        return;
+    }
+    if (entity.table() != StoreTable::Node)
+        return;
+    if (node.index == NodeAttr::fullPath && node.kind == PredicateValue::Kind::String &&
+        (node.op == Op::Equal || node.op == Op::EqualIgnoringCase))
+        path = node.text;
+    else if (node.index == NodeAttr::parent && node.op == Op::Equal &&
+             (node.kind == PredicateValue::Kind::Object || node.kind == PredicateValue::Kind::Integer))
+        parent = node.integer;
+}
+
+} // namespace
+
+bool PredicateMatcher::matches(const FieldSource& record) const
+{
+    return evaluate(*m_root, record) == Truth::True;
+}
+
+Result<PredicateMatcher> Predicate::compile(const EntityDescription& entity) const
+{
+    using Node = PredicateMatcher::Node;
+    const Term& t = *m_term;
+    auto node = std::make_shared<Node>();
+    node->op = t.op;
+    switch (t.op) {
+    case Op::True:
+    case Op::False:
+        break;
+    case Op::And:
+    case Op::Or:
+    case Op::Not: {
+        auto left = t.left.compile(entity);
+        if (!left)
+            return left.error();
+        node->left = left.value().m_root;
+        if (t.op != Op::Not) {
+            auto right = t.right.compile(entity);
+            if (!right)
+                return right.error();
+            node->right = right.value().m_root;
+        }
+        break;
+    }
+    default: {
+        const int index = entity.attributeIndex(t.key);
+        if (index < 0)
+            return predicateError(u"Unknown key in a store query: "_s + t.key, entity);
+        const AttributeDescription& attribute = entity.tableDescription().attribute(index);
+        const PredicateValue& value = t.value;
+        using K = PredicateValue::Kind;
+        if (!valueFits(attribute.type, value.kind()))
+            return predicateError(u"A store query compares "_s + t.key + u" with a value of the wrong kind",
+                                  entity);
+        const bool ordering =
+            t.op == Op::Less || t.op == Op::LessOrEqual || t.op == Op::Greater || t.op == Op::GreaterOrEqual;
+        if (ordering && (value.kind() == K::Null || attribute.type == AttributeType::ToOne))
+            return predicateError(u"A store query orders "_s + t.key + u" against no number", entity);
+        if (t.op == Op::BeginsWith && value.kind() != K::String)
+            return predicateError(u"BEGINSWITH needs a text for "_s + t.key, entity);
+        if (t.op == Op::EqualIgnoringCase && value.kind() != K::String)
+            return predicateError(u"==[c] needs a text for "_s + t.key, entity);
+        node->index = index;
+        node->kind = value.kind();
+        node->integer = value.integer();
+        node->real = value.real();
+        node->text = t.op == Op::EqualIgnoringCase ? foldedPathText(value.string()) : value.string();
+        break;
+    }
+    }
+    PredicateMatcher matcher;
+    matcher.m_root = std::move(node);
+    collectRequirements(*matcher.m_root, entity, matcher.m_path, matcher.m_parent);
+    return matcher;
+}
+
+int compareCodePoints(const QString& a, const QString& b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    const auto* x = reinterpret_cast<const char16_t*>(a.utf16());
+    const auto* y = reinterpret_cast<const char16_t*>(b.utf16());
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t cx = x[i];
+        char16_t cy = y[i];
+        if (cx == cy)
+            continue;
+        // Surrogates stand for code points above every other unit.
+        auto fix = [](char16_t c) { return c >= 0xD800 ? char16_t(c >= 0xE000 ? c - 0x800 : c + 0x2000) : c; };
+        cx = fix(cx);
+        cy = fix(cy);
+        return cx < cy ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int compareIgnoringCase(const QString& a, const QString& b)
+{
+    // ASCII directly; from the first other character on, by ICU's full case folding.
+    auto lower = [](char16_t c) { return char16_t(c >= u'A' && c <= u'Z' ? c + 32 : c); };
+    const qsizetype common = std::min(a.size(), b.size());
+    const auto* x = reinterpret_cast<const char16_t*>(a.utf16());
+    const auto* y = reinterpret_cast<const char16_t*>(b.utf16());
+    qsizetype i = 0;
+    for (; i < common; ++i) {
+        if (x[i] >= 0x80 || y[i] >= 0x80)
+            break;
+        const char16_t cx = lower(x[i]);
+        const char16_t cy = lower(y[i]);
+        if (cx != cy)
+            return cx < cy ? -1 : 1;
+    }
+    if (i == common)
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    UErrorCode status = U_ZERO_ERROR;
+    const int result = u_strCaseCompare(reinterpret_cast<const UChar*>(x + i), int32_t(a.size() - i),
+                                        reinterpret_cast<const UChar*>(y + i), int32_t(b.size() - i),
+                                        U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status))
+        return compareCodePoints(a, b);
+    return result < 0 ? -1 : (result > 0 ? 1 : 0);
+}
+
+int SortOrder::compare(const FieldSource& a, const FieldSource& b) const
+{
+    for (const Key& key : m_keys) {
+        const FieldRef x = a.field(key.index);
+        const FieldRef y = b.field(key.index);
+        int order = 0;
+        const int rankX = kindRank(x.kind);
+        const int rankY = kindRank(y.kind);
+        if (rankX != rankY)
+            order = rankX < rankY ? -1 : 1;
+        else if (rankX == 1)
+            order = compareNumbers(x, y);
+        else if (rankX == 2)
+            order = key.caseInsensitive ? compareIgnoringCase(*x.text, *y.text) : compareCodePoints(*x.text, *y.text);
+        if (order != 0)
+            return key.ascending ? order : -order;
+    }
+    return 0;
+}
+
+Result<SortOrder> sortOrder(const EntityDescription& entity, const QList<SortDescriptor>& sort)
+{
+    SortOrder order;
     for (const SortDescriptor& descriptor : sort) {
         const int index = entity.attributeIndex(descriptor.key);
         if (index < 0)
@@ -363,13 +551,10 @@ Result<QByteArray> orderBySql(const EntityDescription& entity, const QList<SortD
         const AttributeDescription& attribute = entity.tableDescription().attribute(index);
         if (attribute.type == AttributeType::Data || attribute.type == AttributeType::ToOne)
             return predicateError(u"Cannot sort by "_s + descriptor.key, entity);
-        sql += attribute.column;
-        if (descriptor.caseInsensitive && attribute.type == AttributeType::String)
-            sql += " COLLATE CVTS_NOCASE";
-        sql += descriptor.ascending ? " ASC, " : " DESC, ";
+        order.m_keys.push_back({index, descriptor.ascending,
+                                descriptor.caseInsensitive && attribute.type == AttributeType::String});
     }
-    sql += "id ASC";
-    return sql;
+    return order;
 }
 
 } // namespace corvantis

@@ -10,11 +10,39 @@
 #include <concepts>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace corvantis {
 
 class ManagedObject;
+struct FieldRef;
+
+// The values of one record, for checking a predicate or ordering records.
+class FieldSource {
+public:
+    [[nodiscard]] virtual FieldRef field(int index) const = 0;
+
+protected:
+    ~FieldSource() = default;
+};
+
+// A predicate with its keys resolved for one entity, checked record by record.
+class PredicateMatcher {
+public:
+    struct Node; // one condition, its key resolved
+    [[nodiscard]] bool matches(const FieldSource& record) const;
+    // A full path the predicate requires (exactly or ignoring case), or a parent it requires, so the
+    // store can look records up instead of scanning them all.
+    [[nodiscard]] const std::optional<QString>& requiredPath() const { return m_path; }
+    [[nodiscard]] const std::optional<qint64>& requiredParent() const { return m_parent; }
+
+private:
+    friend class Predicate;
+    std::shared_ptr<const Node> m_root;
+    std::optional<QString> m_path;
+    std::optional<qint64> m_parent;
+};
 
 // A value a predicate compares with: nothing, a Boolean, a number, a text or a record (for to-one
 // relationships). Texts must be QStrings, so a C string never turns into a Boolean by accident.
@@ -62,10 +90,9 @@ private:
     QString m_string;
 };
 
-// A condition on the records of an entity, built in code; no value ever becomes SQL text. A key must
-// be an attribute (or to-one relationship) of the entity queried, otherwise the query fails.
-// Comparisons follow the store's rules for records without a value: "key != value" holds for them,
-// "key == value" does not.
+// A condition on the records of an entity, built in code and checked in code. A key must be an
+// attribute (or to-one relationship) of the entity queried, otherwise the query fails. Records
+// without a value: "key != value" holds for them, "key == value" and the orderings do not.
 class Predicate {
 public:
     enum class Op {
@@ -109,9 +136,8 @@ public:
     // Readable form for logs: stageFlag != "0002" AND slaved != YES
     [[nodiscard]] QString description() const;
 
-    // The SQL condition for records of `entity`, with its values appended to `bindings` in order.
-    [[nodiscard]] Result<QByteArray> toSql(const EntityDescription& entity,
-                                           std::vector<SqlValue>& bindings) const;
+    // The predicate for records of `entity`; fails for an unknown key or a value of the wrong kind.
+    [[nodiscard]] Result<PredicateMatcher> compile(const EntityDescription& entity) const;
 
 private:
     struct Term;
@@ -150,9 +176,29 @@ struct FetchRequest {
     }
 };
 
-// "ORDER BY ..." for the descriptors (always ending with the insertion order), or an error for a key
-// the entity lacks or cannot sort by.
-[[nodiscard]] Result<QByteArray> orderBySql(const EntityDescription& entity,
-                                            const QList<SortDescriptor>& sort);
+// The order of the descriptors for records of one entity. Texts compare code point by code point
+// (or by case folding); records without a value come first in ascending order.
+class SortOrder {
+public:
+    // Negative, zero or positive; ties are left to the caller (insertion order).
+    [[nodiscard]] int compare(const FieldSource& a, const FieldSource& b) const;
+    [[nodiscard]] bool isEmpty() const { return m_keys.empty(); }
+
+private:
+    friend Result<SortOrder> sortOrder(const EntityDescription&, const QList<SortDescriptor>&);
+    struct Key {
+        int index;
+        bool ascending;
+        bool caseInsensitive;
+    };
+    std::vector<Key> m_keys;
+};
+
+// Fails for a key the entity lacks or cannot sort by.
+[[nodiscard]] Result<SortOrder> sortOrder(const EntityDescription& entity, const QList<SortDescriptor>& sort);
+
+// Texts in code point order (the order of their UTF-8 bytes), and in case-folded order.
+[[nodiscard]] int compareCodePoints(const QString& a, const QString& b);
+[[nodiscard]] int compareIgnoringCase(const QString& a, const QString& b);
 
 } // namespace corvantis

@@ -6,15 +6,15 @@
 #include "store/ObjectStore.h"
 #include "store/ProcessingError.h"
 #include "store/SourceItem.h"
-#include "store/StoreConnection.h"
+#include "store/StoreTables.h"
 #include "platform/Log.h"
 
-#include <sqlite3.h>
-
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QSet>
 
 #include <algorithm>
+#include <shared_mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -24,93 +24,42 @@ namespace {
 
 thread_local StoreContext* t_currentContext = nullptr;
 
-// Ids loaded per statement when records are loaded by id.
-constexpr int kIdsPerStatement = 256;
-// Pending changes written through to the open transaction at once, so a long run of inserts or
-// writes keeps only a batch of record values in memory.
-constexpr size_t kWriteThroughBatch = 512;
-
-bool isNodeTable(StoreTable table)
-{
-    return table == StoreTable::Node;
-}
-
-Entity entityForRow(StoreTable table, int nodeKind)
-{
-    switch (table) {
-    case StoreTable::Node:
-        return nodeKind == kNodeKindGhostNode ? Entity::GhostNode : Entity::File;
-    case StoreTable::SourceItem:
-        return Entity::SourceItem;
-    case StoreTable::EngineControl:
-        return Entity::EngineControl;
-    case StoreTable::ProcessingError:
-        return Entity::ProcessingError;
+class RowSource final : public FieldSource {
+public:
+    RowSource(const TableData& table, int row)
+        : m_table(table)
+        , m_row(row)
+    {
     }
-    return Entity::File;
+    [[nodiscard]] FieldRef field(int index) const override { return m_table.field(m_row, index); }
+
+private:
+    const TableData& m_table;
+    int m_row;
+};
+
+class ValuesSource final : public FieldSource {
+public:
+    explicit ValuesSource(const std::vector<StoredValue>& values)
+        : m_values(values)
+    {
+    }
+    [[nodiscard]] FieldRef field(int index) const override { return FieldRef::of(m_values[size_t(index)]); }
+
+private:
+    const std::vector<StoredValue>& m_values;
+};
+
+bool containsSorted(const std::vector<qint64>& ids, qint64 id)
+{
+    return !ids.empty() && std::binary_search(ids.begin(), ids.end(), id);
 }
 
-using TableTexts = std::array<QByteArray, kStoreTableCount>;
-
-TableTexts textsPerTable(QByteArray (*build)(const TableDescription&))
+std::optional<qint64> integerIn(const StoredValue& value)
 {
-    TableTexts texts;
-    for (int t = 0; t < kStoreTableCount; ++t)
-        texts[size_t(t)] = build(TableDescription::of(StoreTable(t)));
-    return texts;
-}
-
-// "SELECT id, entity, <columns> FROM <table>": the row layout every loading query uses.
-const QByteArray& selectSql(StoreTable table)
-{
-    static const TableTexts sql = textsPerTable([](const TableDescription& description) {
-        QByteArray text = isNodeTable(description.table()) ? "SELECT id, entity" : "SELECT id, 0";
-        for (const AttributeDescription& attribute : description.attributes())
-            text += ", " + attribute.column;
-        return QByteArray(text + " FROM " + description.sqlName());
-    });
-    return sql[size_t(table)];
-}
-
-const QByteArray& insertSql(StoreTable table)
-{
-    static const TableTexts sql = textsPerTable([](const TableDescription& description) {
-        const bool node = isNodeTable(description.table());
-        QByteArray columns = node ? "id, entity, fullPathFold" : "id";
-        QByteArray values = node ? "?, ?, ?" : "?";
-        for (const AttributeDescription& attribute : description.attributes()) {
-            columns += ", " + attribute.column;
-            values += ", ?";
-        }
-        return QByteArray("INSERT INTO " + description.sqlName() + " (" + columns + ") VALUES (" + values +
-                          ")");
-    });
-    return sql[size_t(table)];
-}
-
-const QByteArray& loadByIdsSql(StoreTable table)
-{
-    static const TableTexts sql = textsPerTable([](const TableDescription& description) {
-        QByteArray placeholders = "?";
-        for (int i = 1; i < kIdsPerStatement; ++i)
-            placeholders += ",?";
-        return QByteArray(selectSql(description.table()) + " WHERE id IN (" + placeholders + ")");
-    });
-    return sql[size_t(table)];
-}
-
-SqlValue foldedPath(const SqlValue& fullPath)
-{
-    const QString* path = std::get_if<QString>(&fullPath);
-    return path ? SqlValue(foldedPathText(*path)) : SqlValue();
-}
-
-void readRow(const StoreStatement& statement, ManagedObject& object, std::vector<SqlValue>& values)
-{
-    const TableDescription& table = object.entityDescription().tableDescription();
-    values.resize(size_t(table.attributeCount()));
-    for (int i = 0; i < table.attributeCount(); ++i)
-        values[size_t(i)] = statement.columnValue(i + 2, table.attribute(i).type);
+    if (const auto* integer = std::get_if<qint64>(&value))
+        return *integer;
+    return std::nullopt;
 }
 
 } // namespace
@@ -126,6 +75,7 @@ struct ManagedObjectDeleter {
 
 StoreContext::StoreContext(std::shared_ptr<ObjectStore> store)
     : m_store(std::move(store))
+    , m_deletedClosure(kStoreTableCount)
 {
 }
 
@@ -146,37 +96,9 @@ void StoreContext::setCurrent(StoreContext* context)
     t_currentContext = context;
 }
 
-Result<StoreConnection*> StoreContext::connection()
-{
-    const auto [filePath, generation] = m_store->currentFile();
-    if (m_connection && (generation == m_generation || m_inTransaction))
-        return m_connection.get();
-    // The store moved (or this is the first use): connect to the current file.
-    m_connection.reset();
-    auto opened = StoreConnection::open(filePath);
-    if (!opened)
-        return opened.error();
-    m_connection = std::move(opened).value();
-    m_generation = generation;
-    return m_connection.get();
-}
-
-Result<void> StoreContext::beginTransaction()
-{
-    if (m_inTransaction)
-        return {};
-    auto db = connection();
-    if (!db)
-        return db.error();
-    if (auto begun = db.value()->exec("BEGIN IMMEDIATE"); !begun)
-        return begun.error();
-    m_inTransaction = true;
-    return {};
-}
-
 // --- Record objects
 
-std::shared_ptr<ManagedObject> StoreContext::registerNew(Entity entity, qint64 id, bool pendingInsert)
+std::shared_ptr<ManagedObject> StoreContext::registerNew(Entity entity, qint64 id, bool inserted)
 {
     ManagedObject* raw = nullptr;
     switch (entity) {
@@ -198,11 +120,15 @@ std::shared_ptr<ManagedObject> StoreContext::registerNew(Entity entity, qint64 i
         break;
     }
     std::shared_ptr<ManagedObject> object(raw, ManagedObjectDeleter{});
-    m_objects[size_t(raw->entityDescription().table())].insert(id, raw);
-    if (pendingInsert) {
-        raw->m_values = raw->entityDescription().tableDescription().defaultValues();
-        raw->m_pendingInsert = true;
-        m_inserted.push_back(object);
+    const StoreTable table = raw->entityDescription().table();
+    m_objects[size_t(table)].insert(id, raw);
+    if (inserted) {
+        raw->m_values = std::make_shared<std::vector<StoredValue>>(
+            raw->entityDescription().tableDescription().defaultValues());
+        Pending& pending = m_pending[size_t(table)][id];
+        pending.values = raw->m_values;
+        pending.entity = entity;
+        pending.inserted = true;
     }
     return object;
 }
@@ -218,32 +144,13 @@ void StoreContext::unregister(ManagedObject* object)
 void StoreContext::detach(ManagedObject* object)
 {
     object->m_context = nullptr;
-    object->m_pendingInsert = false;
-    object->m_queuedForUpdate = false;
-    object->m_dirty = 0;
-    std::vector<SqlValue>().swap(object->m_values);
-}
-
-std::shared_ptr<ManagedObject> StoreContext::objectForRow(StoreTable table, qint64 id, int nodeKind)
-{
-    if (ManagedObject* known = m_objects[size_t(table)].value(id))
-        return known->shared_from_this();
-    return registerNew(entityForRow(table, nodeKind), id, false);
-}
-
-void StoreContext::writeThroughWhenBatchIsFull()
-{
-    if (m_inserted.size() + m_updated.size() < kWriteThroughBatch)
-        return;
-    // A failure stays pending and is answered by the next query or save.
-    (void)flush();
+    object->m_values.reset();
 }
 
 std::shared_ptr<ManagedObject> StoreContext::insert(Entity entity)
 {
     if (entity == Entity::Node)
         return nullptr;
-    writeThroughWhenBatchIsFull();
     const StoreTable table = EntityDescription::of(entity).table();
     return registerNew(entity, m_store->nextObjectId(table), true);
 }
@@ -275,214 +182,253 @@ std::shared_ptr<ProcessingError> StoreContext::insertProcessingError()
     return std::static_pointer_cast<ProcessingError>(insert(Entity::ProcessingError));
 }
 
-void StoreContext::noteChanged(ManagedObject& object)
+void StoreContext::noteChanged(ManagedObject& object, int index)
 {
-    if (object.m_pendingInsert || object.m_queuedForUpdate)
+    if (object.m_pendingEpoch != m_pendingEpoch || !object.m_pendingSlot) {
+        object.m_pendingSlot = &m_pending[size_t(object.entityDescription().table())][object.m_id];
+        object.m_pendingEpoch = m_pendingEpoch;
+    }
+    Pending& pending = *static_cast<Pending*>(object.m_pendingSlot);
+    if (!pending.values) {
+        pending.values = object.m_values;
+        pending.entity = object.entity();
+    } else if (pending.values != object.m_values) {
+        (*pending.values)[size_t(index)] = (*object.m_values)[size_t(index)];
+        object.m_values = pending.values;
+    }
+    const bool fresh = pending.dirty == 0 && !pending.inserted;
+    pending.dirty |= quint64(1) << index;
+    if (object.entityDescription().table() != StoreTable::Node)
         return;
-    writeThroughWhenBatchIsFull();
-    object.m_queuedForUpdate = true;
-    m_updated.push_back(object.shared_from_this());
+    // A record that just became unsaved is found through its values as they are now; a later write of
+    // its path or parent adds the new value.
+    const std::vector<StoredValue>& values = *pending.values;
+    if (fresh || index == NodeAttr::fullPath) {
+        if (const auto* path = std::get_if<QString>(&values[NodeAttr::fullPath]))
+            m_pendingByPath.emplace(qHash(foldedPathText(*path)), object.m_id);
+    }
+    if (fresh || index == NodeAttr::parent) {
+        if (const auto* parent = std::get_if<qint64>(&values[NodeAttr::parent]))
+            m_pendingByParent.emplace(*parent, object.m_id);
+    }
+}
+
+bool StoreContext::hasPendingChanges(const ManagedObject& object) const
+{
+    return m_pending[size_t(object.entityDescription().table())].count(object.m_id) != 0;
+}
+
+void StoreContext::deleteRecord(StoreTable table, qint64 id)
+{
+    m_deletedRoots[size_t(table)].push_back(id);
+    if (ManagedObject* known = m_objects[size_t(table)].value(id))
+        known->m_deleted = true;
 }
 
 void StoreContext::deleteObject(ManagedObject& object)
 {
     if (object.m_context != this || object.m_deleted)
         return;
-    object.m_deleted = true;
-    // A record inserted and deleted before the next flush is still inserted first, so the delete
-    // takes along whatever was put below it in the meantime.
-    m_deleted.push_back(object.shared_from_this());
+    deleteRecord(object.entityDescription().table(), object.m_id);
 }
 
 void StoreContext::fulfillFault(ManagedObject& object)
 {
-    if (auto flushed = flush(); !flushed)
-        logLine("could not save: %@", flushed.error().describe());
-    auto db = connection();
-    if (!db)
-        return;
     const StoreTable table = object.entityDescription().table();
-    StoreStatement statement(*db.value(), selectSql(table) + " WHERE id = ?");
-    if (!statement.isValid())
+    const auto& pending = m_pending[size_t(table)];
+    if (const auto found = pending.find(object.m_id); found != pending.end()) {
+        object.m_values = found->second.values;
         return;
-    statement.bind(1, object.m_id);
-    Error error;
-    if (statement.step(&error)) {
-        readRow(statement, object, object.m_values);
+    }
+    std::shared_lock lock(m_store->lock());
+    const TableData& data = m_store->table(table);
+    const int row = data.rowOf(object.m_id);
+    if (row >= 0) {
+        object.m_values = std::make_shared<std::vector<StoredValue>>(data.rowValues(row));
         return;
     }
     // The record is gone (deleted through another record or another context).
-    object.m_values = object.entityDescription().tableDescription().defaultValues();
+    object.m_values = std::make_shared<std::vector<StoredValue>>(
+        object.entityDescription().tableDescription().defaultValues());
     object.m_deleted = true;
 }
 
-// --- Writing
+// --- Deletions
 
-Result<void> StoreContext::insertRow(ManagedObject& object)
+const std::vector<std::vector<qint64>>& StoreContext::deletedRecordsLocked()
 {
-    auto db = connection();
-    if (!db)
-        return db.error();
-    const StoreTable table = object.entityDescription().table();
-    const TableDescription& description = object.entityDescription().tableDescription();
-    StoreStatement statement(*db.value(), insertSql(table));
-    if (!statement.isValid())
-        return statement.prepareError();
-    int parameter = 1;
-    statement.bind(parameter++, object.m_id);
-    if (isNodeTable(table)) {
-        statement.bind(parameter++, qint64(object.entityDescription().nodeKind()));
-        statement.bind(parameter++, foldedPath(object.m_values[NodeAttr::fullPath]));
-    }
-    for (int i = 0; i < description.attributeCount(); ++i)
-        statement.bind(parameter++, object.m_values[size_t(i)]);
-    return statement.run();
-}
-
-Result<void> StoreContext::updateRow(ManagedObject& object)
-{
-    auto db = connection();
-    if (!db)
-        return db.error();
-    const StoreTable table = object.entityDescription().table();
-    const TableDescription& description = object.entityDescription().tableDescription();
-    const quint64 mask = object.m_dirty;
-    const bool pathChanged = isNodeTable(table) && (mask & (quint64(1) << NodeAttr::fullPath));
-    QByteArray& sql = m_updateSql[size_t(table)][mask];
-    if (sql.isEmpty()) {
-        sql = "UPDATE " + description.sqlName() + " SET ";
-        for (int i = 0; i < description.attributeCount(); ++i) {
-            if (mask & (quint64(1) << i))
-                sql += description.attribute(i).column + " = ?, ";
-        }
-        if (pathChanged)
-            sql += "fullPathFold = ?, ";
-        sql.chop(2);
-        sql += " WHERE id = ?";
-    }
-    StoreStatement statement(*db.value(), sql);
-    if (!statement.isValid())
-        return statement.prepareError();
-    int parameter = 1;
-    for (int i = 0; i < description.attributeCount(); ++i) {
-        if (mask & (quint64(1) << i))
-            statement.bind(parameter++, object.m_values[size_t(i)]);
-    }
-    if (pathChanged)
-        statement.bind(parameter++, foldedPath(object.m_values[NodeAttr::fullPath]));
-    statement.bind(parameter, object.m_id);
-    return statement.run();
-}
-
-Result<void> StoreContext::deleteRow(ManagedObject& object)
-{
-    auto db = connection();
-    if (!db)
-        return db.error();
-    StoreStatement statement(*db.value(), "DELETE FROM " +
-                                              object.entityDescription().tableDescription().sqlName() +
-                                              " WHERE id = ?");
-    if (!statement.isValid())
-        return statement.prepareError();
-    statement.bind(1, object.m_id);
-    return statement.run();
-}
-
-Result<void> StoreContext::flush()
-{
-    if (m_inserted.empty() && m_updated.empty() && m_deleted.empty())
-        return {};
-    if (auto begun = beginTransaction(); !begun)
-        return begun.error();
-
-    // On a failure the changes not yet written stay pending, in order.
-    auto writeAll = [](std::vector<std::shared_ptr<ManagedObject>>& list, auto&& write) -> Result<void> {
-        size_t done = 0;
-        for (; done < list.size(); ++done) {
-            if (auto written = write(*list[done]); !written) {
-                list.erase(list.begin(), list.begin() + qsizetype(done));
-                return written.error();
+    for (int t = 0; t < kStoreTableCount; ++t) {
+        std::vector<qint64>& closure = m_deletedClosure[size_t(t)];
+        closure = m_deletedRoots[size_t(t)];
+        if (t == int(StoreTable::Node) && !closure.empty()) {
+            // Every node below a deleted one goes with it, saved or not.
+            const auto& pending = m_pending[size_t(t)];
+            std::unordered_map<qint64, std::vector<qint64>> unsavedChildren;
+            for (const auto& [id, record] : pending) {
+                if (const auto parent = integerIn((*record.values)[NodeAttr::parent]))
+                    unsavedChildren[*parent].push_back(id);
+            }
+            const TableData& data = m_store->table(StoreTable::Node);
+            std::unordered_set<qint64> seen(closure.begin(), closure.end());
+            std::vector<qint64> queue = closure;
+            while (!queue.empty()) {
+                const qint64 folder = queue.back();
+                queue.pop_back();
+                auto take = [&](qint64 child) {
+                    if (seen.insert(child).second) {
+                        closure.push_back(child);
+                        queue.push_back(child);
+                    }
+                };
+                if (const std::vector<int>* rows = data.rowsWithParent(folder)) {
+                    for (int row : *rows) {
+                        const qint64 id = data.idAt(row);
+                        const FieldRef parent = data.field(row, NodeAttr::parent);
+                        if (data.isLive(row) && pending.count(id) == 0 && parent.kind == FieldRef::Kind::Integer &&
+                            parent.integer == folder)
+                            take(id);
+                    }
+                }
+                if (const auto found = unsavedChildren.find(folder); found != unsavedChildren.end()) {
+                    for (qint64 child : found->second)
+                        take(child);
+                }
             }
         }
-        list.clear();
-        return {};
-    };
+        std::sort(closure.begin(), closure.end());
+        closure.erase(std::unique(closure.begin(), closure.end()), closure.end());
+    }
+    return m_deletedClosure;
+}
 
-    auto inserted = writeAll(m_inserted, [this](ManagedObject& object) -> Result<void> {
-        if (object.m_context != this || !object.m_pendingInsert)
-            return {};
-        if (auto written = insertRow(object); !written)
-            return written.error();
-        object.m_pendingInsert = false;
-        object.m_dirty = 0;
-        return {};
-    });
-    if (!inserted)
-        return inserted.error();
+bool StoreContext::isDeletedLocked(StoreTable table, qint64 id)
+{
+    return containsSorted(m_deletedClosure[size_t(table)], id);
+}
 
-    auto updated = writeAll(m_updated, [this](ManagedObject& object) -> Result<void> {
-        if (object.m_context == this && object.m_dirty != 0 && !object.m_deleted) {
-            if (auto written = updateRow(object); !written)
-                return written.error();
-        }
-        object.m_dirty = 0;
-        object.m_queuedForUpdate = false;
-        return {};
-    });
-    if (!updated)
-        return updated.error();
+// --- Saving
 
-    return writeAll(m_deleted, [this](ManagedObject& object) -> Result<void> {
-        if (object.m_context != this)
-            return {};
-        if (auto written = deleteRow(object); !written)
-            return written.error();
-        unregister(&object);
-        detach(&object);
+Result<void> StoreContext::checkUniquePathsLocked()
+{
+    const auto& pending = m_pending[size_t(StoreTable::SourceItem)];
+    if (pending.empty())
         return {};
-    });
+    QSet<QString> paths;
+    for (const auto& [id, record] : pending) {
+        if (isDeletedLocked(StoreTable::SourceItem, id))
+            continue;
+        const auto* path = std::get_if<QString>(&(*record.values)[SourceItemAttr::path]);
+        if (!path)
+            continue;
+        if (paths.contains(*path))
+            return fail(ErrorCode::AlreadyExists, u"Two source items have the same path"_s, *path);
+        paths.insert(*path);
+    }
+    const TableData& data = m_store->table(StoreTable::SourceItem);
+    for (int row = 0; row < data.rowCount(); ++row) {
+        const qint64 id = data.idAt(row);
+        if (!data.isLive(row) || pending.count(id) != 0 || isDeletedLocked(StoreTable::SourceItem, id))
+            continue;
+        const FieldRef path = data.field(row, SourceItemAttr::path);
+        if (path.kind == FieldRef::Kind::Text && paths.contains(*path.text))
+            return fail(ErrorCode::AlreadyExists, u"Two source items have the same path"_s, *path.text);
+    }
+    return {};
 }
 
 Result<void> StoreContext::save()
 {
-    if (auto flushed = flush(); !flushed)
-        return flushed.error();
-    if (!m_inTransaction)
+    if (!hasChanges())
         return {};
-    if (auto committed = m_connection->exec("COMMIT"); !committed)
-        return committed.error();
-    m_inTransaction = false;
+    {
+        std::unique_lock lock(m_store->lock());
+        const auto& deleted = deletedRecordsLocked();
+        if (auto unique = checkUniquePathsLocked(); !unique)
+            return unique.error();
+        for (int t = 0; t < kStoreTableCount; ++t) {
+            TableData& data = m_store->table(StoreTable(t));
+            for (const auto& [id, record] : m_pending[size_t(t)]) {
+                if (containsSorted(deleted[size_t(t)], id))
+                    continue;
+                if (record.inserted) {
+                    data.append(id, record.entity, *record.values);
+                    continue;
+                }
+                const int row = data.rowOf(id);
+                if (row < 0)
+                    continue; // deleted meanwhile by another context
+                for (int index = 0; index < int(record.values->size()); ++index) {
+                    if (record.dirty & (quint64(1) << index))
+                        data.set(row, index, (*record.values)[size_t(index)]);
+                }
+            }
+            for (qint64 id : deleted[size_t(t)]) {
+                if (const int row = data.rowOf(id); row >= 0)
+                    data.kill(row);
+            }
+        }
+        // A deleted node no longer holds anyone's new name.
+        const std::vector<qint64>& deletedNodes = deleted[size_t(StoreTable::Node)];
+        if (!deletedNodes.empty()) {
+            TableData& nodes = m_store->table(StoreTable::Node);
+            for (int row = 0; row < nodes.rowCount(); ++row) {
+                const FieldRef holder = nodes.field(row, NodeAttr::cannotBeRenamedBefore);
+                if (holder.kind == FieldRef::Kind::Integer && nodes.isLive(row) &&
+                    containsSorted(deletedNodes, holder.integer))
+                    nodes.set(row, NodeAttr::cannotBeRenamedBefore, StoredValue());
+            }
+        }
+        for (int t = 0; t < kStoreTableCount; ++t)
+            m_store->table(StoreTable(t)).compactIfWorthIt();
+    }
+    for (int t = 0; t < kStoreTableCount; ++t) {
+        for (qint64 id : m_deletedClosure[size_t(t)]) {
+            if (ManagedObject* object = m_objects[size_t(t)].value(id)) {
+                object->m_deleted = true;
+                unregister(object);
+                detach(object);
+            }
+        }
+    }
+    forgetPending();
     return {};
+}
+
+void StoreContext::forgetPending()
+{
+    ++m_pendingEpoch;
+    m_pendingByPath.clear();
+    m_pendingByParent.clear();
+    for (int t = 0; t < kStoreTableCount; ++t) {
+        m_pending[size_t(t)].clear();
+        m_deletedRoots[size_t(t)].clear();
+        m_deletedClosure[size_t(t)].clear();
+    }
 }
 
 void StoreContext::reset()
 {
-    if (m_connection && m_inTransaction)
-        (void)m_connection->exec("ROLLBACK");
-    m_inTransaction = false;
     for (auto& objects : m_objects) {
         for (ManagedObject* object : std::as_const(objects))
             detach(object);
         objects.clear();
     }
-    m_inserted.clear();
-    m_updated.clear();
-    m_deleted.clear();
+    forgetPending();
 }
 
 bool StoreContext::hasChanges() const
 {
-    return m_inTransaction || !m_inserted.empty() || !m_updated.empty() || !m_deleted.empty();
+    for (int t = 0; t < kStoreTableCount; ++t) {
+        if (!m_pending[size_t(t)].empty() || !m_deletedRoots[size_t(t)].empty())
+            return true;
+    }
+    return false;
 }
 
 void StoreContext::refault(ManagedObject& object)
 {
-    if (object.m_context != this)
-        return;
-    if (auto flushed = flush(); !flushed)
-        logLine("could not save: %@", flushed.error().describe());
-    if (!object.hasChanges())
-        std::vector<SqlValue>().swap(object.m_values);
+    if (object.m_context == this)
+        object.m_values.reset();
 }
 
 void StoreContext::refaultAll()
@@ -493,78 +439,137 @@ void StoreContext::refaultAll()
 
 void StoreContext::refaultAll(Entity entity)
 {
-    if (auto flushed = flush(); !flushed)
-        logLine("could not save: %@", flushed.error().describe());
     const EntityDescription& description = EntityDescription::of(entity);
     for (ManagedObject* object : std::as_const(m_objects[size_t(description.table())])) {
-        if (description.includes(object->entity()) && !object->hasChanges())
-            std::vector<SqlValue>().swap(object->m_values);
-    }
-}
-
-void StoreContext::refaultTable(StoreTable table)
-{
-    for (ManagedObject* object : std::as_const(m_objects[size_t(table)])) {
-        if (!object->hasChanges())
-            std::vector<SqlValue>().swap(object->m_values);
+        if (description.includes(object->entity()))
+            object->m_values.reset();
     }
 }
 
 // --- Queries
 
-Result<QByteArray> StoreContext::whereSql(const FetchRequest& request, std::vector<SqlValue>& bindings)
+Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
+                                 const std::function<void(const std::vector<Hit>&)>& onHits)
 {
     const EntityDescription& entity = EntityDescription::of(request.entity);
-    auto condition = request.predicate.toSql(entity, bindings);
-    if (!condition)
-        return condition.error();
-    QByteArray sql = " WHERE ";
-    if (entity.nodeKind() != 0)
-        sql += "entity = " + QByteArray::number(entity.nodeKind()) + " AND ";
-    return QByteArray(sql + condition.value());
+    auto matcher = request.predicate.compile(entity);
+    if (!matcher)
+        return matcher.error();
+    SortOrder order;
+    if (ordered) {
+        auto sorted = sortOrder(entity, request.sortDescriptors);
+        if (!sorted)
+            return sorted.error();
+        order = std::move(sorted).value();
+    }
+    const StoreTable table = entity.table();
+    const auto& pending = m_pending[size_t(table)];
+
+    std::shared_lock lock(m_store->lock());
+    const auto& deleted = deletedRecordsLocked()[size_t(table)];
+    const TableData& data = m_store->table(table);
+    std::vector<Hit> hits;
+    auto consider = [&](int row) {
+        if (!data.isLive(row))
+            return;
+        const Entity rowEntity = data.entityAt(row);
+        const qint64 id = data.idAt(row);
+        if (!entity.includes(rowEntity) || pending.count(id) != 0 || containsSorted(deleted, id))
+            return;
+        if (matcher.value().matches(RowSource(data, row)))
+            hits.push_back(Hit{id, rowEntity, row, nullptr});
+    };
+    const std::vector<int>* candidates = nullptr;
+    if (const auto& path = matcher.value().requiredPath(); path && data.hasIndexes())
+        candidates = data.rowsWithFoldedPathOf(*path);
+    else if (const auto& parent = matcher.value().requiredParent(); parent && data.hasIndexes())
+        candidates = data.rowsWithParent(*parent);
+    const bool indexed = matcher.value().requiredPath() || matcher.value().requiredParent();
+    if (indexed && data.hasIndexes()) {
+        if (candidates) {
+            std::vector<int> rows = *candidates;
+            std::sort(rows.begin(), rows.end());
+            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+            for (int row : rows)
+                consider(row);
+        }
+    } else {
+        for (int row = 0; row < data.rowCount(); ++row)
+            consider(row);
+    }
+    const bool savedHits = !hits.empty();
+    bool unsavedHits = false;
+    auto considerUnsaved = [&](qint64 id, const Pending& record) {
+        if (!entity.includes(record.entity) || containsSorted(deleted, id))
+            return;
+        if (matcher.value().matches(ValuesSource(*record.values))) {
+            hits.push_back(Hit{id, record.entity, -1, record.values.get()});
+            unsavedHits = true;
+        }
+    };
+    if (indexed && table == StoreTable::Node) {
+        std::vector<qint64> ids;
+        if (const auto& path = matcher.value().requiredPath()) {
+            const auto [begin, end] = m_pendingByPath.equal_range(qHash(foldedPathText(*path)));
+            for (auto it = begin; it != end; ++it)
+                ids.push_back(it->second);
+        } else {
+            const auto [begin, end] = m_pendingByParent.equal_range(*matcher.value().requiredParent());
+            for (auto it = begin; it != end; ++it)
+                ids.push_back(it->second);
+        }
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        for (qint64 id : ids) {
+            if (const auto found = pending.find(id); found != pending.end())
+                considerUnsaved(id, found->second);
+        }
+    } else {
+        for (const auto& [id, record] : pending)
+            considerUnsaved(id, record);
+    }
+    if (!order.isEmpty() || !data.rowsAscendById() || (savedHits && unsavedHits)) {
+        std::sort(hits.begin(), hits.end(), [&](const Hit& a, const Hit& b) {
+            if (!order.isEmpty()) {
+                const int result =
+                    a.values ? (b.values ? order.compare(ValuesSource(*a.values), ValuesSource(*b.values))
+                                         : order.compare(ValuesSource(*a.values), RowSource(data, b.row)))
+                             : (b.values ? order.compare(RowSource(data, a.row), ValuesSource(*b.values))
+                                         : order.compare(RowSource(data, a.row), RowSource(data, b.row)));
+                if (result != 0)
+                    return result < 0;
+            }
+            return a.id < b.id;
+        });
+    }
+    if (ordered && request.fetchLimit > 0 && hits.size() > size_t(request.fetchLimit))
+        hits.resize(size_t(request.fetchLimit));
+    onHits(hits);
+    return {};
 }
 
-Result<void> StoreContext::runQuery(const FetchRequest& request, const QByteArray& select, bool ordered,
-                                    const std::function<void(const StoreStatement&)>& onRow)
+std::shared_ptr<ManagedObject> StoreContext::objectForHit(StoreTable table, const Hit& hit)
 {
-    if (auto flushed = flush(); !flushed)
-        return flushed.error();
-    std::vector<SqlValue> bindings;
-    auto where = whereSql(request, bindings);
-    if (!where)
-        return where.error();
-    QByteArray sql = select + where.value();
-    if (ordered) {
-        auto order = orderBySql(EntityDescription::of(request.entity), request.sortDescriptors);
-        if (!order)
-            return order.error();
-        sql += order.value();
-        if (request.fetchLimit > 0)
-            sql += " LIMIT " + QByteArray::number(request.fetchLimit);
-    }
-    auto db = connection();
-    if (!db)
-        return db.error();
-    StoreStatement statement(*db.value(), sql);
-    if (!statement.isValid())
-        return statement.prepareError();
-    statement.bindAll(bindings);
-    Error error;
-    while (statement.step(&error))
-        onRow(statement);
-    if (!error.message.isEmpty())
-        return error;
-    return {};
+    std::shared_ptr<ManagedObject> object;
+    if (ManagedObject* known = m_objects[size_t(table)].value(hit.id))
+        object = known->shared_from_this();
+    else
+        object = registerNew(hit.entity, hit.id, false);
+    if (hit.values)
+        object->m_values = m_pending[size_t(table)].at(hit.id).values;
+    else
+        object->m_values = std::make_shared<std::vector<StoredValue>>(m_store->table(table).rowValues(hit.row));
+    return object;
 }
 
 Result<std::vector<std::shared_ptr<ManagedObject>>> StoreContext::fetchObjects(const FetchRequest& request)
 {
     const StoreTable table = EntityDescription::of(request.entity).table();
     std::vector<std::shared_ptr<ManagedObject>> objects;
-    auto fetched = runQuery(request, selectSql(table), true, [&](const StoreStatement& row) {
-        auto object = objectForRow(table, row.columnInteger(0), int(row.columnInteger(1)));
-        readRow(row, *object, object->m_values);
-        objects.push_back(std::move(object));
+    auto fetched = query(request, true, [&](const std::vector<Hit>& hits) {
+        objects.reserve(hits.size());
+        for (const Hit& hit : hits)
+            objects.push_back(objectForHit(table, hit));
     });
     if (!fetched)
         return fetched.error();
@@ -574,10 +579,11 @@ Result<std::vector<std::shared_ptr<ManagedObject>>> StoreContext::fetchObjects(c
 Result<std::vector<qint64>> StoreContext::fetchIds(const FetchRequest& request)
 {
     std::vector<qint64> ids;
-    const QByteArray select =
-        "SELECT id FROM " + EntityDescription::of(request.entity).tableDescription().sqlName();
-    auto fetched = runQuery(request, select, true,
-                            [&](const StoreStatement& row) { ids.push_back(row.columnInteger(0)); });
+    auto fetched = query(request, true, [&](const std::vector<Hit>& hits) {
+        ids.reserve(hits.size());
+        for (const Hit& hit : hits)
+            ids.push_back(hit.id);
+    });
     if (!fetched)
         return fetched.error();
     return ids;
@@ -587,37 +593,45 @@ Result<void> StoreContext::fetchTexts(const FetchRequest& request, const QString
                                       const std::function<void(const QStringList&)>& onRecord)
 {
     const EntityDescription& entity = EntityDescription::of(request.entity);
-    QByteArray select = "SELECT ";
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const int index = entity.attributeIndex(keys[i]);
-        if (index < 0 || entity.tableDescription().attribute(index).type != AttributeType::String)
-            return fail(ErrorCode::InvalidArgument, u"No text attribute of that name: "_s + keys[i]);
-        if (i > 0)
-            select += ", ";
-        select += entity.tableDescription().attribute(index).column;
-    }
     if (keys.isEmpty())
         return fail(ErrorCode::InvalidArgument, u"No attributes asked for"_s);
-    select += " FROM " + entity.tableDescription().sqlName();
-    QStringList values;
-    return runQuery(request, select, true, [&](const StoreStatement& row) {
-        values.clear();
-        for (int column = 0; column < int(keys.size()); ++column) {
-            SqlValue value = row.columnValue(column, AttributeType::String);
-            values.append(std::holds_alternative<QString>(value) ? std::get<QString>(std::move(value))
-                                                                 : QString());
+    std::vector<int> indexes;
+    for (const QString& key : keys) {
+        const int index = entity.attributeIndex(key);
+        if (index < 0 || entity.tableDescription().attribute(index).type != AttributeType::String)
+            return fail(ErrorCode::InvalidArgument, u"No text attribute of that name: "_s + key);
+        indexes.push_back(index);
+    }
+    const TableData& data = m_store->table(entity.table());
+    // One flat list of texts (shared with the store, not copied), handed out record by record.
+    std::vector<QString> texts;
+    auto fetched = query(request, true, [&](const std::vector<Hit>& hits) {
+        texts.reserve(hits.size() * indexes.size());
+        for (const Hit& hit : hits) {
+            for (int index : indexes) {
+                const FieldRef field =
+                    hit.values ? FieldRef::of((*hit.values)[size_t(index)]) : data.field(hit.row, index);
+                texts.push_back(field.kind == FieldRef::Kind::Text ? *field.text : QString());
+            }
         }
-        onRecord(values);
     });
+    if (!fetched)
+        return fetched.error();
+    // Outside the store's lock: the callback may use the store.
+    QStringList values;
+    for (size_t first = 0; first < texts.size(); first += indexes.size()) {
+        values.clear();
+        for (size_t i = 0; i < indexes.size(); ++i)
+            values.append(std::move(texts[first + i]));
+        onRecord(values);
+    }
+    return {};
 }
 
 Result<qint64> StoreContext::count(const FetchRequest& request)
 {
     qint64 count = 0;
-    const QByteArray select =
-        "SELECT count(*) FROM " + EntityDescription::of(request.entity).tableDescription().sqlName();
-    auto counted =
-        runQuery(request, select, false, [&](const StoreStatement& row) { count = row.columnInteger(0); });
+    auto counted = query(request, false, [&](const std::vector<Hit>& hits) { count = qint64(hits.size()); });
     if (!counted)
         return counted.error();
     return count;
@@ -626,49 +640,45 @@ Result<qint64> StoreContext::count(const FetchRequest& request)
 Result<std::vector<std::shared_ptr<ManagedObject>>>
 StoreContext::objectsWithIdsUntyped(Entity entity, const std::vector<qint64>& ids)
 {
-    if (auto flushed = flush(); !flushed)
-        return flushed.error();
     const EntityDescription& description = EntityDescription::of(entity);
     const StoreTable table = description.table();
     auto& registered = m_objects[size_t(table)];
-
-    std::vector<qint64> toLoad;
-    for (qint64 id : ids) {
-        const ManagedObject* known = registered.value(id);
-        if (!known || known->isFault())
-            toLoad.push_back(id);
-    }
-    // Objects loaded here must live until they are handed out.
-    std::vector<std::shared_ptr<ManagedObject>> loaded;
-    loaded.reserve(toLoad.size());
-    if (!toLoad.empty()) {
-        auto db = connection();
-        if (!db)
-            return db.error();
-        for (size_t start = 0; start < toLoad.size(); start += kIdsPerStatement) {
-            StoreStatement statement(*db.value(), loadByIdsSql(table));
-            if (!statement.isValid())
-                return statement.prepareError();
-            const size_t end = std::min(toLoad.size(), start + kIdsPerStatement);
-            for (size_t i = start; i < start + kIdsPerStatement; ++i)
-                statement.bind(int(i - start) + 1, i < end ? SqlValue(toLoad[i]) : SqlValue());
-            Error error;
-            while (statement.step(&error)) {
-                auto object =
-                    objectForRow(table, statement.columnInteger(0), int(statement.columnInteger(1)));
-                readRow(statement, *object, object->m_values);
-                loaded.push_back(std::move(object));
-            }
-            if (!error.message.isEmpty())
-                return error;
-        }
-    }
+    const auto& pending = m_pending[size_t(table)];
     std::vector<std::shared_ptr<ManagedObject>> objects;
     objects.reserve(ids.size());
+
+    std::shared_lock lock(m_store->lock());
+    const auto& deleted = deletedRecordsLocked()[size_t(table)];
+    const TableData& data = m_store->table(table);
     for (qint64 id : ids) {
-        ManagedObject* object = registered.value(id);
-        if (object && !object->isFault() && !object->m_deleted && description.includes(object->entity()))
-            objects.push_back(object->shared_from_this());
+        ManagedObject* known = registered.value(id);
+        if (known && !known->isFault()) {
+            if (!known->m_deleted && description.includes(known->entity()))
+                objects.push_back(known->shared_from_this());
+            continue;
+        }
+        if (containsSorted(deleted, id))
+            continue;
+        std::shared_ptr<std::vector<StoredValue>> values;
+        Entity recordEntity;
+        if (const auto found = pending.find(id); found != pending.end()) {
+            values = found->second.values;
+            recordEntity = found->second.entity;
+        } else {
+            const int row = data.rowOf(id);
+            if (row < 0)
+                continue;
+            recordEntity = data.entityAt(row);
+            if (!description.includes(recordEntity))
+                continue;
+            values = std::make_shared<std::vector<StoredValue>>(data.rowValues(row));
+        }
+        if (!description.includes(recordEntity))
+            continue;
+        std::shared_ptr<ManagedObject> object =
+            known ? known->shared_from_this() : registerNew(recordEntity, id, false);
+        object->m_values = std::move(values);
+        objects.push_back(std::move(object));
     }
     return objects;
 }
@@ -678,7 +688,20 @@ std::shared_ptr<ManagedObject> StoreContext::existingObject(StoreTable table, qi
     if (ManagedObject* known = m_objects[size_t(table)].value(id); known && !known->isFault())
         return known->m_deleted ? nullptr : known->shared_from_this();
     // The widest entity of the table: `Node` for the node table.
-    const Entity entity = table == StoreTable::Node ? Entity::Node : entityForRow(table, 0);
+    Entity entity = Entity::Node;
+    switch (table) {
+    case StoreTable::Node:
+        break;
+    case StoreTable::SourceItem:
+        entity = Entity::SourceItem;
+        break;
+    case StoreTable::EngineControl:
+        entity = Entity::EngineControl;
+        break;
+    case StoreTable::ProcessingError:
+        entity = Entity::ProcessingError;
+        break;
+    }
     auto objects = objectsWithIdsUntyped(entity, {id});
     if (!objects || objects.value().empty())
         return nullptr;
@@ -687,32 +710,15 @@ std::shared_ptr<ManagedObject> StoreContext::existingObject(StoreTable table, qi
 
 // --- Bulk changes
 
-Result<qint64> StoreContext::runChange(const FetchRequest& request, const QByteArray& head,
-                                       const std::vector<SqlValue>& headValues)
-{
-    if (auto flushed = flush(); !flushed)
-        return flushed.error();
-    std::vector<SqlValue> bindings;
-    auto where = whereSql(request, bindings);
-    if (!where)
-        return where.error();
-    if (auto begun = beginTransaction(); !begun)
-        return begun.error();
-    StoreStatement statement(*m_connection, head + where.value());
-    if (!statement.isValid())
-        return statement.prepareError();
-    statement.bindAll(headValues);
-    statement.bindAll(bindings, int(headValues.size()) + 1);
-    if (auto changed = statement.run(); !changed)
-        return changed.error();
-    refaultTable(EntityDescription::of(request.entity).table());
-    return qint64(sqlite3_changes64(m_connection->handle()));
-}
-
 Result<qint64> StoreContext::deleteAll(const FetchRequest& request)
 {
-    return runChange(request,
-                     "DELETE FROM " + EntityDescription::of(request.entity).tableDescription().sqlName(), {});
+    auto ids = fetchIds(FetchRequest(request.entity, request.predicate));
+    if (!ids)
+        return ids.error();
+    const StoreTable table = EntityDescription::of(request.entity).table();
+    for (qint64 id : ids.value())
+        deleteRecord(table, id);
+    return qint64(ids.value().size());
 }
 
 Result<qint64> StoreContext::updateAll(const FetchRequest& request, const QString& key, const QVariant& value)
@@ -721,58 +727,45 @@ Result<qint64> StoreContext::updateAll(const FetchRequest& request, const QStrin
     const int index = entity.attributeIndex(key);
     if (index < 0)
         return fail(ErrorCode::InvalidArgument, u"Unknown key in a store update: "_s + key);
-    const AttributeDescription& attribute = entity.tableDescription().attribute(index);
-    const SqlValue stored = storedValue(value, attribute);
-    QByteArray head = "UPDATE " + entity.tableDescription().sqlName() + " SET " + attribute.column + " = ?";
-    std::vector<SqlValue> values{stored};
-    if (entity.table() == StoreTable::Node && index == NodeAttr::fullPath) {
-        head += ", fullPathFold = ?";
-        values.push_back(foldedPath(stored));
-    }
-    return runChange(request, head, values);
+    auto ids = fetchIds(FetchRequest(request.entity, request.predicate));
+    if (!ids)
+        return ids.error();
+    auto objects = objectsWithIdsUntyped(request.entity, ids.value());
+    if (!objects)
+        return objects.error();
+    for (const auto& object : objects.value())
+        object->setValueAt(index, value);
+    return qint64(ids.value().size());
 }
 
 Result<void> StoreContext::clearPassStampsExcept(const QStringList& keep)
 {
     if (auto saved = save(); !saved)
         return saved.error();
-    if (auto begun = beginTransaction(); !begun)
-        return begun.error();
-    const QString kept =
-        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keep)).toJson(QJsonDocument::Compact));
-    StoreStatement statement(
-        *m_connection,
-        "UPDATE node SET"
-        " \"stageFlag\" = CASE WHEN \"stageFlag\" IN (SELECT value FROM json_each(?1)) THEN \"stageFlag\" "
-        "ELSE '' END,"
-        " \"secondaryStageFlag\" = CASE WHEN \"secondaryStageFlag\" IN (SELECT value FROM json_each(?1))"
-        " THEN \"secondaryStageFlag\" ELSE '' END"
-        " WHERE (\"stageFlag\" <> '' AND \"stageFlag\" NOT IN (SELECT value FROM json_each(?1)))"
-        " OR (\"secondaryStageFlag\" <> '' AND \"secondaryStageFlag\" NOT IN (SELECT value FROM "
-        "json_each(?1)))");
-    Result<void> updated = statement.isValid() ? Result<void>() : Result<void>(statement.prepareError());
-    if (updated) {
-        statement.bind(1, kept);
-        updated = statement.run();
+    const QSet<QString> kept(keep.begin(), keep.end());
+    const int stamps[] = {NodeAttr::stageFlag, NodeAttr::secondaryStageFlag};
+    {
+        std::unique_lock lock(m_store->lock());
+        TableData& nodes = m_store->table(StoreTable::Node);
+        const StoredValue cleared = QString(u""_s);
+        for (int row = 0; row < nodes.rowCount(); ++row) {
+            if (!nodes.isLive(row))
+                continue;
+            for (int index : stamps) {
+                const FieldRef stamp = nodes.field(row, index);
+                if (stamp.kind == FieldRef::Kind::Text && !stamp.text->isEmpty() && !kept.contains(*stamp.text))
+                    nodes.set(row, index, cleared);
+            }
+        }
     }
-    if (updated) {
-        if (auto committed = m_connection->exec("COMMIT"); !committed)
-            updated = committed.error();
-    }
-    if (!updated) {
-        (void)m_connection->exec("ROLLBACK");
-        m_inTransaction = false;
-        return updated.error();
-    }
-    m_inTransaction = false;
     // Loaded records show what the store now holds.
     for (ManagedObject* object : std::as_const(m_objects[size_t(StoreTable::Node)])) {
         if (object->isFault())
             continue;
-        for (int index : {int(NodeAttr::stageFlag), int(NodeAttr::secondaryStageFlag)}) {
-            SqlValue& stamp = object->m_values[size_t(index)];
+        for (int index : stamps) {
+            StoredValue& stamp = (*object->m_values)[size_t(index)];
             const QString* text = std::get_if<QString>(&stamp);
-            if (!text || !keep.contains(*text))
+            if (!text || !kept.contains(*text))
                 stamp = QString(u""_s);
         }
     }
@@ -783,51 +776,53 @@ Result<void> StoreContext::clearPassStampsExcept(const QStringList& keep)
 
 std::shared_ptr<ManagedObject> StoreContext::firstReferrer(ManagedObject& target, int column)
 {
-    if (auto flushed = flush(); !flushed)
-        logLine("could not save: %@", flushed.error().describe());
-    auto db = connection();
-    if (!db)
-        return nullptr;
-    const AttributeDescription& attribute = TableDescription::of(StoreTable::Node).attribute(column);
-    StoreStatement statement(*db.value(), "SELECT id FROM node WHERE " + attribute.column + " = ? LIMIT 1");
-    if (!statement.isValid())
-        return nullptr;
-    statement.bind(1, target.objectId());
-    Error error;
-    if (!statement.step(&error))
-        return nullptr;
-    const qint64 id = statement.columnInteger(0);
-    return existingObject(StoreTable::Node, id);
+    std::optional<qint64> first;
+    {
+        std::shared_lock lock(m_store->lock());
+        const auto& deleted = deletedRecordsLocked()[size_t(StoreTable::Node)];
+        const auto& pending = m_pending[size_t(StoreTable::Node)];
+        for (const auto& [id, record] : pending) {
+            if (integerIn((*record.values)[size_t(column)]) == target.objectId() && !containsSorted(deleted, id)) {
+                first = id;
+                break;
+            }
+        }
+        const TableData& data = m_store->table(StoreTable::Node);
+        for (int row = 0; row < data.rowCount(); ++row) {
+            const FieldRef field = data.field(row, column);
+            if (field.kind != FieldRef::Kind::Integer || field.integer != target.objectId() || !data.isLive(row))
+                continue;
+            const qint64 id = data.idAt(row);
+            if (pending.count(id) == 0 && !containsSorted(deleted, id) && (!first || id < *first))
+                first = id;
+        }
+    }
+    return first ? existingObject(StoreTable::Node, *first) : nullptr;
 }
 
 void StoreContext::clearReferences(int column, qint64 targetId, qint64 exceptId)
 {
-    Result<void> result = flush();
-    if (result)
-        result = beginTransaction();
-    const AttributeDescription& attribute = TableDescription::of(StoreTable::Node).attribute(column);
-    if (result) {
-        StoreStatement statement(*m_connection, "UPDATE node SET " + attribute.column + " = NULL WHERE " +
-                                                    attribute.column + " = ? AND id <> ?");
-        if (statement.isValid()) {
-            statement.bind(1, targetId);
-            statement.bind(2, exceptId);
-            result = statement.run();
-        } else {
-            result = statement.prepareError();
+    std::vector<qint64> ids;
+    {
+        std::shared_lock lock(m_store->lock());
+        const auto& pending = m_pending[size_t(StoreTable::Node)];
+        for (const auto& [id, record] : pending) {
+            if (id != exceptId && integerIn((*record.values)[size_t(column)]) == targetId)
+                ids.push_back(id);
+        }
+        const TableData& data = m_store->table(StoreTable::Node);
+        for (int row = 0; row < data.rowCount(); ++row) {
+            const FieldRef field = data.field(row, column);
+            if (field.kind == FieldRef::Kind::Integer && field.integer == targetId && data.isLive(row) &&
+                data.idAt(row) != exceptId && pending.count(data.idAt(row)) == 0)
+                ids.push_back(data.idAt(row));
         }
     }
-    if (!result) {
-        logLine("could not update the rename order: %@", result.error().describe());
+    auto objects = objectsWithIdsUntyped(Entity::Node, ids);
+    if (!objects)
         return;
-    }
-    for (ManagedObject* object : std::as_const(m_objects[size_t(StoreTable::Node)])) {
-        if (object->isFault() || object->m_id == exceptId)
-            continue;
-        SqlValue& value = object->m_values[size_t(column)];
-        if (const qint64* id = std::get_if<qint64>(&value); id && *id == targetId)
-            value = std::monostate{};
-    }
+    for (const auto& object : objects.value())
+        object->setValueAt(column, QVariant());
 }
 
 } // namespace corvantis

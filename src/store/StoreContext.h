@@ -12,6 +12,8 @@
 
 #include <array>
 #include <functional>
+#include <map>
+#include <unordered_map>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -24,17 +26,14 @@ class Node;
 class ObjectStore;
 class ProcessingError;
 class SourceItem;
-class StoreConnection;
-class StoreStatement;
+class FieldSource;
+class PredicateMatcher;
+class SortOrder;
 
-// A working view of the store for one thread: its own connection, one object per record, and the
-// changes made through it. Changes go into the connection's open transaction in batches as they are
-// made and before every query, so queries see them; `save` commits them, which is when other
-// contexts see them; `reset` rolls them back and forgets every record object (with whatever those
-// objects kept in memory).
-//
-// While a context holds unsaved changes it holds the store's write lock; other contexts wait for it
-// when they write. A worker therefore saves before it waits for the main thread.
+// A working view of the store for one thread: one object per record, and the changes made through
+// it. Queries see the context's own unsaved changes; `save` merges them into the store under its
+// lock, attribute by attribute, which is when other contexts see them; `reset` drops them and
+// forgets every record object (with whatever those objects kept in memory).
 //
 // Long passes fetch their ordered ids once (`fetchIds`) and load the records in batches
 // (`objectsWithIds`), saving and resetting between batches.
@@ -94,12 +93,13 @@ public:
     [[nodiscard]] Result<qint64> updateAll(const FetchRequest& request, const QString& key,
                                            const QVariant& value);
 
-    // Commits every change. A failed save keeps the changes (and the write lock) until `reset`.
+    // Merges every change into the store. A failed save (a source item path that another item
+    // already has) keeps the changes until `reset`.
     [[nodiscard]] Result<void> save();
-    // Rolls back what was not saved and forgets every record object.
+    // Drops what was not saved and forgets every record object.
     void reset();
     // Turns a record object back into a placeholder: its values are dropped and loaded again on next
-    // use. Its changes are not lost: they are already in the context's transaction.
+    // use. Its unsaved changes are not lost: the context keeps them.
     void refault(ManagedObject& object);
     // The same for every record object of the context, or only for those of `entity` (`File` leaves
     // ghost nodes and other records loaded).
@@ -109,17 +109,32 @@ public:
     [[nodiscard]] bool hasChanges() const;
 
     // Sets the pass stamps (`stageFlag`, `secondaryStageFlag`) of every node to "" except stamps in
-    // `keep`, in a transaction of its own that is committed at once. Unsaved changes of the context
-    // are saved first.
+    // `keep`, in the store at once. Unsaved changes of the context are saved first.
     [[nodiscard]] Result<void> clearPassStampsExcept(const QStringList& keep);
 
-    // Puts the pending changes into the open transaction (queries and saves do this themselves).
-    [[nodiscard]] Result<void> flush();
+    // Whether the record has unsaved changes in this context.
+    [[nodiscard]] bool hasPendingChanges(const ManagedObject& object) const;
 
 private:
     friend class ManagedObject;
     friend class Node;
     friend struct ManagedObjectDeleter;
+
+    // The unsaved state of one record: its values (shared with its object while loaded) and the
+    // attributes written since the last save.
+    struct Pending {
+        std::shared_ptr<std::vector<StoredValue>> values;
+        quint64 dirty = 0;
+        Entity entity = Entity::File;
+        bool inserted = false;
+    };
+    // A record matched by a query: a saved row, or a record with unsaved changes.
+    struct Hit {
+        qint64 id;
+        Entity entity;
+        int row;                                 // -1 for unsaved values
+        const std::vector<StoredValue>* values; // the unsaved values
+    };
 
     [[nodiscard]] Result<std::vector<std::shared_ptr<ManagedObject>>>
     fetchObjects(const FetchRequest& request);
@@ -129,40 +144,37 @@ private:
     [[nodiscard]] static Result<std::vector<std::shared_ptr<T>>>
     cast(Result<std::vector<std::shared_ptr<ManagedObject>>> objects);
 
-    [[nodiscard]] Result<StoreConnection*> connection();
-    [[nodiscard]] Result<void> beginTransaction();
-    [[nodiscard]] Result<QByteArray> whereSql(const FetchRequest& request, std::vector<SqlValue>& bindings);
-    // Runs `select` with the request's condition (and, when `ordered`, its order and limit) and hands
-    // every row to `onRow`.
-    [[nodiscard]] Result<void> runQuery(const FetchRequest& request, const QByteArray& select, bool ordered,
-                                        const std::function<void(const StoreStatement&)>& onRow);
-    // Runs `head` (an UPDATE or DELETE with its own values) on the records the request matches.
-    [[nodiscard]] Result<qint64> runChange(const FetchRequest& request, const QByteArray& head,
-                                           const std::vector<SqlValue>& headValues);
-    [[nodiscard]] std::shared_ptr<ManagedObject> objectForRow(StoreTable table, qint64 id, int nodeKind);
-    std::shared_ptr<ManagedObject> registerNew(Entity entity, qint64 id, bool pendingInsert);
+    // Runs the request and hands its matches, in order, to `onHits` while the store is locked for
+    // reading.
+    [[nodiscard]] Result<void> query(const FetchRequest& request, bool ordered,
+                                     const std::function<void(const std::vector<Hit>&)>& onHits);
+    [[nodiscard]] std::shared_ptr<ManagedObject> objectForHit(StoreTable table, const Hit& hit);
+    std::shared_ptr<ManagedObject> registerNew(Entity entity, qint64 id, bool inserted);
     void unregister(ManagedObject* object);
     void detach(ManagedObject* object);
     void fulfillFault(ManagedObject& object);
-    void noteChanged(ManagedObject& object);
-    void writeThroughWhenBatchIsFull();
-    [[nodiscard]] Result<void> insertRow(ManagedObject& object);
-    [[nodiscard]] Result<void> updateRow(ManagedObject& object);
-    [[nodiscard]] Result<void> deleteRow(ManagedObject& object);
-    void refaultTable(StoreTable table);
+    void noteChanged(ManagedObject& object, int index);
+    void deleteRecord(StoreTable table, qint64 id);
+    // The records that the deletions take along (every node below a deleted one), with the deleted
+    // ones; worked out again when deletions or nodes changed. The caller holds the store's lock.
+    const std::vector<std::vector<qint64>>& deletedRecordsLocked();
+    [[nodiscard]] bool isDeletedLocked(StoreTable table, qint64 id);
+    [[nodiscard]] Result<void> checkUniquePathsLocked();
+    void forgetPending();
     // Relationship helpers for the rename-order pair, which is one-to-one in both directions.
     [[nodiscard]] std::shared_ptr<ManagedObject> firstReferrer(ManagedObject& target, int column);
     void clearReferences(int column, qint64 targetId, qint64 exceptId);
 
     std::shared_ptr<ObjectStore> m_store;
-    std::unique_ptr<StoreConnection> m_connection;
-    quint64 m_generation = 0;
-    bool m_inTransaction = false;
     std::array<QHash<qint64, ManagedObject*>, kStoreTableCount> m_objects;
-    std::vector<std::shared_ptr<ManagedObject>> m_inserted;
-    std::vector<std::shared_ptr<ManagedObject>> m_updated;
-    std::vector<std::shared_ptr<ManagedObject>> m_deleted;
-    std::array<QHash<quint64, QByteArray>, kStoreTableCount> m_updateSql;
+    std::array<std::map<qint64, Pending>, kStoreTableCount> m_pending;
+    std::array<std::vector<qint64>, kStoreTableCount> m_deletedRoots;
+    std::vector<std::vector<qint64>> m_deletedClosure; // per table, sorted
+    quint64 m_pendingEpoch = 1; // grows whenever the unsaved changes are dropped
+    // Unsaved nodes by folded full path and by parent, for look-ups while many records are unsaved;
+    // an entry may be stale (the value changed again), so users check each record.
+    std::unordered_multimap<size_t, qint64> m_pendingByPath;
+    std::unordered_multimap<qint64, qint64> m_pendingByParent;
 };
 
 template <class T>

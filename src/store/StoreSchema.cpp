@@ -19,8 +19,6 @@ AttributeDescription attr(const char16_t* name, AttributeType type, const QVaria
     description.defaultValue = storedValue(defaultValue, description);
     description.notNull = defaultValue.isValid();
     description.declaredBy = declaredBy;
-    const QString column = type == AttributeType::ToOne ? description.name + u"_id" : description.name;
-    description.column = '"' + column.toUtf8() + '"';
     return description;
 }
 
@@ -115,10 +113,10 @@ std::vector<AttributeDescription> processingErrorAttributes()
 
 } // namespace
 
-TableDescription::TableDescription(StoreTable table, QByteArray sqlName,
+TableDescription::TableDescription(StoreTable table, QString name,
                                    std::vector<AttributeDescription> attributes)
     : m_table(table)
-    , m_sqlName(std::move(sqlName))
+    , m_name(std::move(name))
     , m_attributes(std::move(attributes))
 {
     m_defaults.reserve(m_attributes.size());
@@ -131,15 +129,15 @@ TableDescription::TableDescription(StoreTable table, QByteArray sqlName,
 const TableDescription& TableDescription::of(StoreTable table)
 {
     static const std::array<TableDescription, kStoreTableCount> tables{
-        TableDescription(StoreTable::Node, "node", nodeAttributes()),
-        TableDescription(StoreTable::SourceItem, "source_item", sourceItemAttributes()),
-        TableDescription(StoreTable::EngineControl, "engine_control", engineControlAttributes()),
-        TableDescription(StoreTable::ProcessingError, "processing_error", processingErrorAttributes()),
+        TableDescription(StoreTable::Node, u"node"_s, nodeAttributes()),
+        TableDescription(StoreTable::SourceItem, u"source_item"_s, sourceItemAttributes()),
+        TableDescription(StoreTable::EngineControl, u"engine_control"_s, engineControlAttributes()),
+        TableDescription(StoreTable::ProcessingError, u"processing_error"_s, processingErrorAttributes()),
     };
     return tables[size_t(table)];
 }
 
-SqlValue storedValue(const QVariant& value, const AttributeDescription& attribute)
+StoredValue storedValue(const QVariant& value, const AttributeDescription& attribute)
 {
     if (!value.isValid() || value.isNull())
         return attribute.defaultValue;
@@ -161,14 +159,14 @@ SqlValue storedValue(const QVariant& value, const AttributeDescription& attribut
     return attribute.defaultValue;
 }
 
-SqlValue storedValue(SqlValue value, const AttributeDescription& attribute)
+StoredValue storedValue(StoredValue value, const AttributeDescription& attribute)
 {
     if (std::holds_alternative<std::monostate>(value))
         return attribute.defaultValue;
     return value;
 }
 
-QVariant variantOf(const SqlValue& value, AttributeType type)
+QVariant variantOf(const StoredValue& value, AttributeType type)
 {
     if (const auto* text = std::get_if<QString>(&value))
         return *text;
@@ -260,90 +258,6 @@ QString foldedPathText(const QString& path)
             c = QChar(c.unicode() + 32);
     }
     return lower;
-}
-
-const char* storeSchemaSql()
-{
-    // Foreign keys are deferred so a batch may insert a record before the folder it points to; the
-    // delete actions (cascade, set null) still run at once. The indexes on pass stamps, the rename
-    // order, `diff` and `slaved` are partial, so the many plain file rows cost them nothing. Paths are
-    // indexed once, folded: exact and case-insensitive look-ups both use that index.
-    return R"sql(
-CREATE TABLE node (
-  id INTEGER PRIMARY KEY,
-  entity INTEGER NOT NULL,
-  fullPathFold TEXT,
-  "fullPath" TEXT,
-  "name" TEXT,
-  "finalName" TEXT,
-  "diff" INTEGER NOT NULL DEFAULT 0,
-  "treatAsFolder" INTEGER NOT NULL DEFAULT 0,
-  "root" INTEGER NOT NULL DEFAULT 0,
-  "stageFlag" TEXT NOT NULL DEFAULT '',
-  "secondaryStageFlag" TEXT NOT NULL DEFAULT '',
-  "parent_id" INTEGER REFERENCES node(id) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED,
-  "depth" INTEGER NOT NULL DEFAULT 0,
-  "canBeRenamedIndependently" INTEGER NOT NULL DEFAULT 1,
-  "cannotBeRenamedBefore_id" INTEGER REFERENCES node(id) ON DELETE SET NULL DEFERRABLE INITIALLY DEFERRED,
-  "mustBeSwapped" INTEGER NOT NULL DEFAULT 0,
-  "fileIdentity" TEXT,
-  "manualOrder" INTEGER,
-  "modDate" REAL,
-  "crDate" REAL,
-  "size" TEXT,
-  "smartName" TEXT,
-  "random" TEXT,
-  "exif" REAL,
-  "sortingInformationLoaded" INTEGER NOT NULL DEFAULT 0,
-  "slaved" INTEGER NOT NULL DEFAULT 0,
-  "passedFilter" INTEGER NOT NULL DEFAULT 0,
-  "sourceNameChangeScript" BLOB,
-  "resultNameChangeScript" BLOB,
-  "filterChangeScript" BLOB,
-  "changeScriptSequence" BLOB,
-  "regex1" TEXT,
-  "regex2" TEXT,
-  "regex3" TEXT,
-  "regex4" TEXT,
-  "regex5" TEXT,
-  "regex6" TEXT,
-  "distinguisherRangeLocation" INTEGER,
-  "distinguisherRangeLength" INTEGER,
-  "exclusionRangeOriginalLocationForSingleActionScenarioOnly" INTEGER,
-  "exclusionRangeOriginalLengthForSingleActionScenarioOnly" INTEGER,
-  "exclusionRangeFinalLocationForSingleActionScenarioOnly" INTEGER,
-  "exclusionRangeFinalLengthForSingleActionScenarioOnly" INTEGER
-);
-CREATE INDEX node_fullPathFold ON node(fullPathFold);
-CREATE INDEX node_parent ON node("parent_id");
-CREATE INDEX node_cannotBeRenamedBefore ON node("cannotBeRenamedBefore_id")
-  WHERE "cannotBeRenamedBefore_id" IS NOT NULL;
-CREATE INDEX node_folderStamp ON node("stageFlag") WHERE "treatAsFolder" = 1;
-CREATE INDEX node_folderSecondaryStamp ON node("secondaryStageFlag") WHERE "treatAsFolder" = 1;
-CREATE INDEX node_diff ON node("depth") WHERE "diff" = 1;
-CREATE INDEX node_slaved ON node("stageFlag") WHERE "slaved" = 1;
-CREATE TABLE source_item (
-  id INTEGER PRIMARY KEY,
-  "path" TEXT UNIQUE,
-  "readInRoot" INTEGER NOT NULL DEFAULT 0,
-  "readInSubfolders" INTEGER NOT NULL DEFAULT 0
-);
-CREATE TABLE engine_control (
-  id INTEGER PRIMARY KEY,
-  "totalNumberOfFiles" INTEGER NOT NULL DEFAULT 0,
-  "totalNumberOfFilesSelectedOrNot" INTEGER NOT NULL DEFAULT 0,
-  "numberOfFilesThatNeedRenaming" INTEGER NOT NULL DEFAULT 0,
-  "numberOfFolders" INTEGER NOT NULL DEFAULT 0,
-  "numberOfActuallyRenamedFiles" INTEGER NOT NULL DEFAULT 0,
-  "needToRedoConflictResolution" INTEGER NOT NULL DEFAULT 0
-);
-CREATE TABLE processing_error (
-  id INTEGER PRIMARY KEY,
-  "title" TEXT,
-  "message" TEXT,
-  "path" TEXT
-);
-)sql";
 }
 
 } // namespace corvantis

@@ -28,20 +28,14 @@ enum class AttributeType : std::uint8_t {
     ToOne, // a relationship, stored as the related record's id
 };
 
-// A value as the store keeps and binds it: nothing, text, integer (Booleans as 0 and 1, records by
-// id), real or data. `RawText` is UTF-8 bound as text without conversion (the upper bound of a prefix
-// range, which ends in a byte no UTF-8 text holds); records never hold it.
-struct RawText {
-    QByteArray bytes;
-    friend bool operator==(const RawText&, const RawText&) = default;
-};
-using SqlValue = std::variant<std::monostate, QString, RawText, qint64, double, QByteArray>;
+// A value as the store keeps it: nothing, text, integer (Booleans as 0 and 1, records by id), real
+// or data.
+using StoredValue = std::variant<std::monostate, QString, qint64, double, QByteArray>;
 
 struct AttributeDescription {
-    QString name;      // the key, also the column name (relationships add "_id")
-    QByteArray column; // quoted SQL identifier
+    QString name; // the key
     AttributeType type = AttributeType::String;
-    SqlValue defaultValue; // monostate: no value (NULL)
+    StoredValue defaultValue; // monostate: no value (NULL)
     bool notNull = false;  // a write of no value stores the default
     Entity declaredBy = Entity::Node;
     bool cascadeDelete = false; // for relationships: deleting the target deletes this record
@@ -53,7 +47,7 @@ public:
     [[nodiscard]] static const TableDescription& of(StoreTable table);
 
     [[nodiscard]] StoreTable table() const { return m_table; }
-    [[nodiscard]] const QByteArray& sqlName() const { return m_sqlName; }
+    [[nodiscard]] const QString& name() const { return m_name; }
     [[nodiscard]] const std::vector<AttributeDescription>& attributes() const { return m_attributes; }
     [[nodiscard]] int attributeCount() const { return int(m_attributes.size()); }
     [[nodiscard]] const AttributeDescription& attribute(int index) const
@@ -63,16 +57,16 @@ public:
     // -1 for a key the table does not know.
     [[nodiscard]] int indexOf(const QString& key) const { return m_indexByName.value(key, -1); }
     // The values of a new record: every attribute's default.
-    [[nodiscard]] const std::vector<SqlValue>& defaultValues() const { return m_defaults; }
+    [[nodiscard]] const std::vector<StoredValue>& defaultValues() const { return m_defaults; }
 
-    TableDescription(StoreTable table, QByteArray sqlName, std::vector<AttributeDescription> attributes);
+    TableDescription(StoreTable table, QString name, std::vector<AttributeDescription> attributes);
 
 private:
     StoreTable m_table;
-    QByteArray m_sqlName;
+    QString m_name;
     std::vector<AttributeDescription> m_attributes;
     QHash<QString, int> m_indexByName;
-    std::vector<SqlValue> m_defaults;
+    std::vector<StoredValue> m_defaults;
 };
 
 class EntityDescription {
@@ -85,7 +79,7 @@ public:
     [[nodiscard]] const QString& name() const { return m_name; }
     [[nodiscard]] StoreTable table() const { return m_table; }
     [[nodiscard]] const TableDescription& tableDescription() const { return TableDescription::of(m_table); }
-    // The value of the node table's entity column, 0 for the abstract `Node` and the other tables.
+    // The kind of record in the node table, 0 for the abstract `Node` and the other tables.
     [[nodiscard]] int nodeKind() const { return m_nodeKind; }
     // Whether a record of `other` is also a record of this entity.
     [[nodiscard]] bool includes(Entity other) const;
@@ -103,7 +97,7 @@ private:
     int m_nodeKind;
 };
 
-// The entity column of the node table.
+// The kinds of record of the node table.
 inline constexpr int kNodeKindFile = 1;
 inline constexpr int kNodeKindGhostNode = 2;
 
@@ -181,17 +175,14 @@ enum : int { title, message, path, count };
 
 // The form the store keeps a value of the attribute in. No value (an invalid or null variant, or
 // monostate) gives the attribute's default when it has one.
-[[nodiscard]] SqlValue storedValue(const QVariant& value, const AttributeDescription& attribute);
-[[nodiscard]] SqlValue storedValue(SqlValue value, const AttributeDescription& attribute);
+[[nodiscard]] StoredValue storedValue(const QVariant& value, const AttributeDescription& attribute);
+[[nodiscard]] StoredValue storedValue(StoredValue value, const AttributeDescription& attribute);
 // A kept value as the variant key-value access answers: QString, bool, qint64, quint64, double or
 // QByteArray (relationships as qint64 ids); invalid for no value.
-[[nodiscard]] QVariant variantOf(const SqlValue& value, AttributeType type);
+[[nodiscard]] QVariant variantOf(const StoredValue& value, AttributeType type);
 
-// The text of the folded-path column: the path's case folding (`caseFolded`), computed directly for
-// plain ASCII, which most paths are.
+// The folded form of a path that the path index keys on: its case folding (`caseFolded`), computed
+// directly for plain ASCII, which most paths are.
 [[nodiscard]] QString foldedPathText(const QString& path);
-
-// The SQL that creates the tables and indexes of an empty store.
-[[nodiscard]] const char* storeSchemaSql();
 
 } // namespace corvantis

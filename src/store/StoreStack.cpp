@@ -5,13 +5,8 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <atomic>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -21,20 +16,6 @@ namespace corvantis {
 namespace {
 
 std::atomic<int> g_runtimeStoreCounter{0};
-
-// An exclusive lock on the file, kept while the descriptor stays open; -1 when another open file
-// description holds it (another instance) or the file cannot be made.
-int lockExclusively(const QString& lockPath)
-{
-    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 } // namespace
 
@@ -57,24 +38,10 @@ Result<std::unique_ptr<StoreStack>> StoreStack::open(const Options& options)
 {
     std::unique_ptr<StoreStack> stack(new StoreStack);
     stack->m_runtimeFolder = options.runtimeFolder;
-    QDir().mkpath(options.supportFolder);
-    QDir().mkpath(options.runtimeFolder);
-
-    const QString supportPath = options.supportFolder + u'/' + QString::fromUtf16(kStoreFileName);
-    stack->m_lockFd = lockExclusively(supportPath + u".lock");
-    if (stack->ownsSupportStore())
-        ObjectStore::removeStoreFiles(supportPath);
-    else
-        logLine("the store at %@ is in use by another instance; this one keeps its own", supportPath);
-
-    QString path = supportPath;
-    StoreKind kind = StoreKind::SQLite;
-    if (options.inMemory || !stack->ownsSupportStore()) {
-        path = stack->newRuntimeStorePath();
-        kind = StoreKind::InMemory;
-        stack->m_runtimeFiles << path;
-    }
-    auto store = ObjectStore::create(path, kind);
+    const QString location = options.inMemory
+                                 ? stack->newRuntimeStorePath()
+                                 : options.supportFolder + u'/' + QString::fromUtf16(kStoreFileName);
+    auto store = ObjectStore::create(location, options.inMemory ? StoreKind::InMemory : StoreKind::Standard);
     if (!store) {
         logLine("could not create the store: %@", store.error().describe());
         return store.error();
@@ -96,21 +63,13 @@ StoreStack::~StoreStack()
     if (StoreContext::current() == m_mainContext.get())
         StoreContext::setCurrent(nullptr);
     m_mainContext.reset();
-    for (const QString& path : std::as_const(m_runtimeFiles))
-        ObjectStore::removeStoreFiles(path);
-    if (m_lockFd >= 0)
-        ::close(m_lockFd);
 }
 
 Result<void> StoreStack::migrateToInMemoryStore()
 {
     if (isInMemory())
         return fail(ErrorCode::AlreadyExists, u"The store already is in memory"_s, m_store->filePath());
-    const QString path = newRuntimeStorePath();
-    if (auto moved = m_store->moveTo(path, StoreKind::InMemory); !moved)
-        return moved.error();
-    m_runtimeFiles << path;
-    return {};
+    return m_store->moveTo(newRuntimeStorePath(), StoreKind::InMemory);
 }
 
 } // namespace corvantis

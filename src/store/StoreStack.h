@@ -12,20 +12,17 @@
 namespace corvantis {
 
 // What the application shell owns of the store: the coordinator, the main context, building the
-// store at launch and moving it into memory. Every launch starts with an empty store.
-//
-// The store file "cvts11.db" in the application-support folder is removed and built again only under
-// an exclusive lock on "cvts11.db.lock" beside it, held for the life of the stack. An instance that
-// finds the lock taken works on a store file of its own in the runtime folder, so it never touches
-// the live store of the instance that holds the lock. The in-memory store is the same code on a file
-// in the runtime folder (tmpfs).
+// store at launch and switching it to the in-memory kind. Every launch starts with an empty store.
+// The records live in this process's memory only, so a second instance never touches them; the
+// location ("cvts11.db" in the application-support folder, or a name in the runtime folder for the
+// in-memory kind) only names the store in logs.
 class StoreStack {
 public:
     static constexpr char16_t kStoreFileName[] = u"cvts11.db";
 
     struct Options {
-        QString supportFolder; // where "cvts11.db" and its lock live
-        QString runtimeFolder; // in-memory stores and stores of a second instance
+        QString supportFolder; // the location of the standard store
+        QString runtimeFolder; // the location of in-memory stores
         bool inMemory = false; // the user default "store" holds 1
     };
 
@@ -44,23 +41,18 @@ public:
     // The main context, for the thread that opened the stack.
     [[nodiscard]] StoreContext& managedObjectContext() const { return *m_mainContext; }
 
-    // Whether this instance holds the lock of the application-support store.
-    [[nodiscard]] bool ownsSupportStore() const { return m_lockFd >= 0; }
     [[nodiscard]] bool isInMemory() const { return m_store->kind() == StoreKind::InMemory; }
     [[nodiscard]] QString storeFilePath() const { return m_store->filePath(); }
 
-    // Copies the committed content into a new in-memory store and switches every context to it (each
-    // when it has no open transaction; callers reset them first). Fails when the store already is
-    // in memory or the copy fails; the store stays where it was then.
+    // Switches the store to the in-memory kind, keeping every record. Fails when it already is in
+    // memory.
     [[nodiscard]] Result<void> migrateToInMemoryStore();
 
 private:
     StoreStack() = default;
     [[nodiscard]] QString newRuntimeStorePath() const;
 
-    int m_lockFd = -1;
     QString m_runtimeFolder;
-    QStringList m_runtimeFiles; // removed when the stack goes
     std::shared_ptr<ObjectStore> m_store;
     std::unique_ptr<StoreContext> m_mainContext;
 };

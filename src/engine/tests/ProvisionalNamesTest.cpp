@@ -3,6 +3,7 @@
 #include "actions/classic/ActionList.h"
 #include "actions/classic/BaseAction.h"
 #include "actions/classic/ClassicActions.h"
+#include "engine/AddFileSortingDataStage.h"
 #include "engine/ComputeProvisionalNamesStage.h"
 #include "engine/ProgressInfo.h"
 #include "core/QVStringUtilities.h"
@@ -22,6 +23,7 @@ public:
     QString actionName() const override { return u"Test rank"_s; }
     bool requiresSorting() override { return true; }
     bool shouldUseGlobalSorting() override { return getParamInt(u"global"_s, 0) != 0; }
+    int getSortingMode() override { return getParamInt(u"mode"_s, 0); }
     QString processNameWithPathWithInputContext(const QString& fragment, const QString&,
                                                 InputContext& input) override
     {
@@ -135,6 +137,64 @@ TEST_F(ProvisionalNamesTest, StepsChainEachStartingFromTheNameTheOneBeforeGave)
     record = file(tree.path(u"x.txt"_s));
     EXPECT_EQ(record->finalName(), u"x_c.txt"_s);
     EXPECT_EQ(record->changeScriptSequence(), QByteArray("[0]"));
+}
+
+// Steps that need no order run as one pass that saves once; steps that do keep passes of their own.
+// Ranks and names come out as if every step had its own pass.
+TEST_F(ProvisionalNamesTest, StepsWithoutOrderShareOnePass)
+{
+    readItems({tree.file(u"b.txt"_s), tree.file(u"a.txt"_s)});
+    std::vector<FlatParameterListStep> list(40, {u"Add to end"_s, {{u"string"_s, u"+"_s}}});
+    list.push_back({u"Test rank"_s, {{u"global"_s, 1}}});
+    list.push_back({u"Add to end"_s, {{u"active"_s, 0}, {u"string"_s, u"?"_s}}});
+    list.push_back({u"Add to front"_s, {{u"string"_s, u"<"_s}}});
+    steps(list);
+    CountedSaves<ComputeProvisionalNamesStage> stage(&registry);
+    stage.setProgressInfo(&progress);
+    ASSERT_TRUE(run(stage));
+    EXPECT_EQ(stage.saves, 3) << "forty steps, the sorted step, the last step";
+    const QString plus(40, u'+');
+    EXPECT_EQ(finalName(u"a.txt"_s), u"<a"_s + plus + u"-1.txt"_s);
+    EXPECT_EQ(finalName(u"b.txt"_s), u"<b"_s + plus + u"-2.txt"_s);
+    auto record = file(tree.path(u"a.txt"_s));
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->diff());
+    EXPECT_EQ(QVStringUtilities::decodeJSON(record->changeScriptSequence()).value_or(QVariant()).toList().size(),
+              42);
+
+    // A run that shows no change scripts makes none.
+    keepsChangeScripts = false;
+    steps({{u"Add to end"_s, {{u"string"_s, u"_a"_s}}}, {u"Add to end"_s, {{u"string"_s, u"_b"_s}}}});
+    ASSERT_TRUE(compute());
+    record = file(tree.path(u"a.txt"_s));
+    EXPECT_EQ(record->finalName(), u"a_a_b.txt"_s);
+    EXPECT_TRUE(record->sourceNameChangeScript().isNull());
+    EXPECT_TRUE(record->resultNameChangeScript().isNull());
+    EXPECT_TRUE(record->changeScriptSequence().isNull());
+}
+
+// With metadata reading on, shooting dates are read for an order that compares them, not for every
+// file of every run.
+TEST_F(ProvisionalNamesTest, ShootingDatesAreReadOnlyForAnOrderThatComparesThem)
+{
+    auto metadata = std::make_shared<CountingMetadata>();
+    FileMetadataSource::install(metadata);
+    readItems({tree.file(u"a.jpg"_s), tree.file(u"b.jpg"_s)});
+    steps({{u"Add to end"_s, {{u"string"_s, u"_a"_s}}}});
+    AddFileSortingDataStage sorting;
+    ASSERT_TRUE(run(sorting));
+    ASSERT_TRUE(compute());
+    EXPECT_TRUE(metadata->requested.isEmpty()) << metadata->requested.join(u' ').toStdString();
+
+    steps({{u"Test rank"_s, {{u"global"_s, 1}, {u"mode"_s, 8}}}});
+    ASSERT_TRUE(compute());
+    metadata->requested.sort();
+    metadata->requested.removeDuplicates();
+    EXPECT_EQ(metadata->requested, (QStringList{tree.path(u"a.jpg"_s), tree.path(u"b.jpg"_s)}));
+    auto record = file(tree.path(u"a.jpg"_s));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->exif(), FileMO::kDistantPast);
+    FileMetadataSource::install(nullptr);
 }
 
 TEST_F(ProvisionalNamesTest, AnEmptyListLeavesEveryNameAsItIs)

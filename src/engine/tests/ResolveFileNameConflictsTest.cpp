@@ -124,6 +124,27 @@ TEST_F(ResolveConflictsTest, FirstUnchangedKeepsTheFirstNameInSortOrder)
     }
 }
 
+// The default order compares shooting dates first: they are read for the items that share a name,
+// not for every item of the folder.
+TEST_F(ResolveConflictsTest, ShootingDatesAreReadOnlyForItemsThatShareAName)
+{
+    auto metadata = std::make_shared<CountingMetadata>();
+    FileMetadataSource::install(metadata);
+    auto parent = folder(u"/dates"_s);
+    item(*parent, u"a.jpg"_s, u"x.jpg"_s);
+    item(*parent, u"b.jpg"_s, u"x.jpg"_s);
+    item(*parent, u"c.jpg"_s, u"c2.jpg"_s);
+    commit();
+
+    EXPECT_TRUE(resolve());
+    metadata->requested.sort();
+    metadata->requested.removeDuplicates();
+    EXPECT_EQ(metadata->requested, (QStringList{u"/dates/a.jpg"_s, u"/dates/b.jpg"_s}));
+    EXPECT_EQ(finalNameOf(u"/dates/c.jpg"_s), u"c2.jpg"_s);
+    EXPECT_NE(finalNameOf(u"/dates/a.jpg"_s), finalNameOf(u"/dates/b.jpg"_s));
+    FileMetadataSource::install(nullptr);
+}
+
 TEST_F(ResolveConflictsTest, ATakenCandidateIsSkippedAndItsValueConsumed)
 {
     settings.setValue(u"conflictResolutionScheme"_s, 0);

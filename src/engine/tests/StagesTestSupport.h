@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineSnapshot.h"
+#include "store/FileMetadataSource.h"
 #include "store/FileMO.h"
 #include "store/ProcessingError.h"
 #include "engine/ProcessingStage.h"
@@ -52,6 +53,7 @@ protected:
         auto snapshot = std::make_shared<EngineSnapshot>();
         snapshot->globalSettings = settings;
         snapshot->flatParameterList = flatList;
+        snapshot->keepsChangeScripts = keepsChangeScripts;
         stage.setSnapshot(snapshot);
         stage.setManagedObjectContext(worker.get());
         CurrentContextScope scope(worker.get());
@@ -143,10 +145,19 @@ protected:
     TempTree tree;
     GlobalSettings settings;
     QVariantMap flatList;
+    bool keepsChangeScripts = true;
 
 private:
     QTemporaryDir m_defaultsFolder;
     QList<QByteArray> m_rawPaths;
+};
+
+// Metadata reading switched on, with no file holding any: notes every path it is asked to read.
+class CountingMetadata final : public SilentFileMetadataSource {
+public:
+    QStringList requested;
+    bool shouldRetrieveEXIFInformation() override { return true; }
+    void obtainMetaDataForPath(const QString& path, bool) override { requested << path; }
 };
 
 // A stage whose saves are counted, or made to fail (without saving) to show that its batch loop ends.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -93,21 +94,54 @@ TEST_F(ExtractionProcessTest, ChildIsStartedWithTheProtocolsArgumentsAndEnvironm
     EXPECT_EQ(fake(path, "Library"), tree.path(u"bundle/lib"_s));
 }
 
-TEST_F(ExtractionProcessTest, OnlySupportedExtensionsAreSentAndEveryPathOnlyOnce)
+TEST_F(ExtractionProcessTest, OnlySupportedExtensionsAreSentAndGetAnEntryAndEveryPathOnlyOnce)
 {
     const QString jpg = request(u"photo.Jpg"_s);
     const QString pid = fake(jpg, "Pid").value_or(QString());
     for (const QString& name : {u"photo"_s, u"notes.txt"_s, u".jpg"_s}) {
         SCOPED_TRACE(name.toStdString());
         const QString path = request(name);
-        EXPECT_TRUE(
-            storage.boolValueExistsAndIsTrueWithFullPath(path, u"retrieved"_s, MetadataSource::bookkeeping));
+        // Never sent, so not even a mark: a type without metadata costs the cache nothing.
+        EXPECT_FALSE(storage.hasValuesWithFullPath(path));
         EXPECT_EQ(fake(path, "Path"), std::nullopt);
     }
     storage.storeWithFullPathString(jpg, MetadataSource::other, u"Path"_s, u"untouched"_s);
     helper->obtainMetaDataForPath(jpg, false);
     EXPECT_EQ(fake(jpg, "Path"), u"untouched"_s);
     EXPECT_EQ(QString::number(extraction->processId()), pid);
+}
+
+// A long list is shared among up to four children; a short one stays with the long-running child.
+TEST_F(ExtractionProcessTest, ManyFilesWaitingAreSharedAmongAFewChildren)
+{
+    auto paths = [&](const QString& prefix, int count) {
+        QStringList list;
+        for (int i = 0; i < count; ++i)
+            list.append(tree.path(prefix + QString::number(i) + u".jpg"_s));
+        return list;
+    };
+    auto pidsOf = [&](const QStringList& list) {
+        std::set<QString> pids;
+        for (const QString& path : list) {
+            EXPECT_EQ(fake(path, "Path"), path);
+            pids.insert(fake(path, "Pid").value_or(QString()));
+        }
+        return pids;
+    };
+    const QStringList few = paths(u"few"_s, 3);
+    helper->obtainMetaDataForPaths(few, false);
+    const std::set<QString> onePid = pidsOf(few);
+    ASSERT_EQ(onePid.size(), 1u);
+
+    const QStringList many = paths(u"many"_s, int(ModernExifExtraction::kPoolThreshold) + 100);
+    helper->obtainMetaDataForPaths(many + QStringList{tree.path(u"notes.txt"_s)}, false);
+    const std::set<QString> pids = pidsOf(many);
+    EXPECT_GT(pids.size(), 1u);
+    EXPECT_LE(pids.size(), size_t(ModernExifExtraction::kPoolSize));
+    EXPECT_TRUE(pids.count(*onePid.begin()) == 1) << "the long-running child takes its share";
+    EXPECT_FALSE(storage.hasValuesWithFullPath(tree.path(u"notes.txt"_s)));
+    // The helpers went with the call; the long-running child is still there.
+    EXPECT_EQ(QString::number(extraction->processId()), *onePid.begin());
 }
 
 TEST_F(ExtractionProcessTest, RepliesArriveWhateverTheirShape)

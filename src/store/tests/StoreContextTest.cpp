@@ -111,8 +111,18 @@ TEST_P(StoreContextTest, UnsavedChangesAreSeenByTheirOwnContextAndByOthersOnlyAf
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen.front()->finalName(), u"renamed"_s);
 
-    // A later change of another context shows in this context's next query of the same object.
+    // A saved record with unsaved changes is still found by its path and its parent.
     folder->setFinalName(u"again"_s);
+    EXPECT_EQ(valueOf(worker->count(byPath)), 1);
+    auto child = addFile(*worker, u"/read/folder/child"_s, folder.get());
+    expectOk(worker->save());
+    child->setFinalName(u"changed"_s);
+    EXPECT_EQ(valueOf(folder->childCount()), 1);
+    EXPECT_EQ(valueOf(worker->count(FetchRequest(Entity::Node, Predicate::equalIgnoringCase(
+                                                                   u"fullPath"_s, u"/READ/folder/Child"_s)))),
+              1);
+
+    // A later change of another context shows in this context's next query of the same object.
     expectOk(worker->save());
     EXPECT_EQ(valueOf(context.fetch<FileMO>(byPath)).front()->finalName(), u"again"_s);
 }

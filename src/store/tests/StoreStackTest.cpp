@@ -53,7 +53,6 @@ TEST_F(StoreStackTest, EveryLaunchStartsWithAnEmptyStoreHoldingOneEngineControl)
 {
     auto first = open();
     ASSERT_TRUE(first);
-    EXPECT_TRUE(first->ownsSupportStore());
     EXPECT_EQ(first->storeFilePath(), supportStore);
     EXPECT_FALSE(first->isInMemory());
     EXPECT_EQ(StoreContext::current(), &first->managedObjectContext());
@@ -61,7 +60,8 @@ TEST_F(StoreStackTest, EveryLaunchStartsWithAnEmptyStoreHoldingOneEngineControl)
     addFile(first->managedObjectContext(), u"/left/over"_s);
     expectOk(first->managedObjectContext().save());
     first.reset();
-    EXPECT_TRUE(QFile::exists(supportStore));
+    // Nothing is kept on disk.
+    EXPECT_FALSE(QFile::exists(supportStore));
 
     auto second = open();
     ASSERT_TRUE(second);
@@ -71,23 +71,7 @@ TEST_F(StoreStackTest, EveryLaunchStartsWithAnEmptyStoreHoldingOneEngineControl)
     EXPECT_EQ(countOf(context, Entity::EngineControl), 1);
 }
 
-TEST_F(StoreStackTest, StoreFilesAreReadableByTheirOwnerOnly)
-{
-    for (const bool inMemory : {false, true}) {
-        auto stack = open(inMemory);
-        ASSERT_TRUE(stack);
-        addSourceItem(stack->managedObjectContext(), u"/a"_s);
-        for (const QString& suffix : {u""_s, u"-wal"_s}) {
-            const QString path = stack->storeFilePath() + suffix;
-            EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                                                         QFile::WriteUser),
-                      QFile::Permissions())
-                << path.toStdString();
-        }
-    }
-}
-
-TEST_F(StoreStackTest, ASecondInstanceRunsBesideTheFirstWithoutTouchingItsStore)
+TEST_F(StoreStackTest, ASecondStackAtTheSameLocationKeepsItsRecordsApart)
 {
     auto first = open();
     ASSERT_TRUE(first);
@@ -95,15 +79,11 @@ TEST_F(StoreStackTest, ASecondInstanceRunsBesideTheFirstWithoutTouchingItsStore)
 
     auto second = open();
     ASSERT_TRUE(second);
-    EXPECT_FALSE(second->ownsSupportStore());
-    EXPECT_TRUE(second->storeFilePath().startsWith(options.runtimeFolder + u'/'));
     StoreContext& secondContext = second->managedObjectContext();
     EXPECT_EQ(countOf(secondContext, Entity::SourceItem), 0);
     EXPECT_EQ(countOf(secondContext, Entity::EngineControl), 1);
     addSourceItem(secondContext, u"/second"_s);
-    const QString secondFile = second->storeFilePath();
     second.reset();
-    EXPECT_FALSE(QFile::exists(secondFile));
 
     StoreContext& firstContext = first->managedObjectContext();
     auto items = valueOf(firstContext.fetch<SourceItem>(FetchRequest(Entity::SourceItem)));
@@ -113,7 +93,7 @@ TEST_F(StoreStackTest, ASecondInstanceRunsBesideTheFirstWithoutTouchingItsStore)
     EXPECT_EQ(countOf(firstContext, Entity::SourceItem), 2);
 }
 
-TEST_F(StoreStackTest, TheInMemoryStoreLivesInTheRuntimeFolderAndGoesWithTheStack)
+TEST_F(StoreStackTest, TheInMemoryStoreIsNamedAfterTheRuntimeFolder)
 {
     auto stack = open(true);
     ASSERT_TRUE(stack);
@@ -122,7 +102,6 @@ TEST_F(StoreStackTest, TheInMemoryStoreLivesInTheRuntimeFolderAndGoesWithTheStac
     const QString path = stack->storeFilePath();
     EXPECT_EQ(QFileInfo(path).absolutePath(), options.runtimeFolder);
     EXPECT_FALSE(QFile::exists(supportStore));
-    stack.reset();
     EXPECT_FALSE(QFile::exists(path));
 }
 

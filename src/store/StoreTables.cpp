@@ -1,0 +1,346 @@
+#include "store/StoreTables.h"
+
+#include <QHashFunctions>
+
+namespace corvantis {
+
+namespace {
+
+// A text value, never null: a null text in a column means no value.
+QString presentText(const QString& text)
+{
+    static const QString empty = QStringLiteral("");
+    return text.isNull() ? empty : text;
+}
+
+} // namespace
+
+FieldRef FieldRef::of(const StoredValue& value)
+{
+    FieldRef ref;
+    if (const auto* text = std::get_if<QString>(&value)) {
+        ref.kind = Kind::Text;
+        ref.text = text;
+    } else if (const auto* integer = std::get_if<qint64>(&value)) {
+        ref.kind = Kind::Integer;
+        ref.integer = *integer;
+    } else if (const auto* real = std::get_if<double>(&value)) {
+        ref.kind = Kind::Real;
+        ref.real = *real;
+    } else if (const auto* data = std::get_if<QByteArray>(&value)) {
+        ref.kind = Kind::Data;
+        ref.data = data;
+    }
+    return ref;
+}
+
+TableData::TableData(StoreTable table)
+    : m_table(table)
+{
+    const TableDescription& description = TableDescription::of(table);
+    m_columns.resize(size_t(description.attributeCount()));
+    for (int i = 0; i < description.attributeCount(); ++i) {
+        m_columns[size_t(i)].type = description.attribute(i).type;
+        m_columns[size_t(i)].defaultValue = description.attribute(i).defaultValue;
+    }
+}
+
+int TableData::rowOf(qint64 id) const
+{
+    const qint64 slot = id - m_idBase;
+    if (slot < 0 || slot >= qint64(m_rowOfId.size()))
+        return -1;
+    const int row = m_rowOfId[size_t(slot)];
+    return row >= 0 && m_live_rows[size_t(row)] ? row : -1;
+}
+
+void TableData::materialize(Column& column, size_t rows)
+{
+    if (column.materialized)
+        return;
+    column.materialized = true;
+    const StoredValue& fallback = column.defaultValue;
+    switch (column.type) {
+    case AttributeType::String: {
+        const auto* text = std::get_if<QString>(&fallback);
+        column.texts.assign(rows, text ? presentText(*text) : QString());
+        break;
+    }
+    case AttributeType::Data:
+        column.data.assign(rows, QByteArray());
+        column.present.assign(rows, false);
+        break;
+    case AttributeType::Double: {
+        const auto* real = std::get_if<double>(&fallback);
+        column.reals.assign(rows, real ? *real : 0);
+        column.present.assign(rows, real != nullptr);
+        break;
+    }
+    default: {
+        const auto* integer = std::get_if<qint64>(&fallback);
+        column.integers.assign(rows, integer ? *integer : 0);
+        column.present.assign(rows, integer != nullptr);
+        break;
+    }
+    }
+}
+
+FieldRef TableData::field(int row, int index) const
+{
+    const Column& column = m_columns[size_t(index)];
+    if (!column.materialized)
+        return FieldRef::of(column.defaultValue);
+    FieldRef ref;
+    const auto r = size_t(row);
+    switch (column.type) {
+    case AttributeType::String:
+        if (!column.texts[r].isNull()) {
+            ref.kind = FieldRef::Kind::Text;
+            ref.text = &column.texts[r];
+        }
+        break;
+    case AttributeType::Data:
+        if (column.present[r]) {
+            ref.kind = FieldRef::Kind::Data;
+            ref.data = &column.data[r];
+        }
+        break;
+    case AttributeType::Double:
+        if (column.present[r]) {
+            ref.kind = FieldRef::Kind::Real;
+            ref.real = column.reals[r];
+        }
+        break;
+    default:
+        if (column.present[r]) {
+            ref.kind = FieldRef::Kind::Integer;
+            ref.integer = column.integers[r];
+        }
+        break;
+    }
+    return ref;
+}
+
+StoredValue TableData::valueAt(int row, int index) const
+{
+    const FieldRef ref = field(row, index);
+    switch (ref.kind) {
+    case FieldRef::Kind::Null:
+        return {};
+    case FieldRef::Kind::Integer:
+        return ref.integer;
+    case FieldRef::Kind::Real:
+        return ref.real;
+    case FieldRef::Kind::Text:
+        return *ref.text;
+    case FieldRef::Kind::Data:
+        return *ref.data;
+    }
+    return {};
+}
+
+std::vector<StoredValue> TableData::rowValues(int row) const
+{
+    std::vector<StoredValue> values;
+    values.reserve(m_columns.size());
+    for (int i = 0; i < int(m_columns.size()); ++i)
+        values.push_back(valueAt(row, i));
+    return values;
+}
+
+void TableData::append(qint64 id, Entity entity, const std::vector<StoredValue>& values)
+{
+    const int row = int(m_ids.size());
+    if (!m_ids.empty() && id < m_ids.back())
+        m_ascending = false;
+    if (m_ids.empty() && m_rowOfId.empty())
+        m_idBase = id;
+    if (id < m_idBase) {
+        // An id older than every row kept: make room in front.
+        m_rowOfId.insert(m_rowOfId.begin(), size_t(m_idBase - id), -1);
+        m_idBase = id;
+    }
+    const auto slot = size_t(id - m_idBase);
+    if (slot >= m_rowOfId.size())
+        m_rowOfId.resize(slot + 1, -1);
+    m_rowOfId[slot] = row;
+    m_ids.push_back(id);
+    m_entities.push_back(std::uint8_t(entity));
+    m_live_rows.push_back(1);
+    ++m_live;
+    m_appending = true;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        Column& column = m_columns[i];
+        if (column.materialized) {
+            // Grow by the column's default, then set.
+            switch (column.type) {
+            case AttributeType::String:
+                column.texts.emplace_back();
+                break;
+            case AttributeType::Data:
+                column.data.emplace_back();
+                column.present.push_back(false);
+                break;
+            case AttributeType::Double:
+                column.reals.push_back(0);
+                column.present.push_back(false);
+                break;
+            default:
+                column.integers.push_back(0);
+                column.present.push_back(false);
+                break;
+            }
+        }
+        const StoredValue& value = i < values.size() ? values[i] : column.defaultValue;
+        if (column.materialized || value != column.defaultValue)
+            set(row, int(i), value);
+    }
+    m_appending = false;
+    indexRow(row);
+}
+
+void TableData::set(int row, int index, const StoredValue& value)
+{
+    Column& column = m_columns[size_t(index)];
+    if (!column.materialized) {
+        if (value == column.defaultValue)
+            return;
+        // The new row is already counted in the ids.
+        materialize(column, m_ids.size());
+    }
+    const auto r = size_t(row);
+    const bool indexed = m_table == StoreTable::Node &&
+                         (index == NodeAttr::fullPath || index == NodeAttr::parent) && !m_appending;
+    const bool indexedNow = indexed && field(row, index).kind != FieldRef::Kind::Null;
+    switch (column.type) {
+    case AttributeType::String: {
+        const auto* text = std::get_if<QString>(&value);
+        column.texts[r] = text ? presentText(*text) : QString();
+        break;
+    }
+    case AttributeType::Data: {
+        const auto* data = std::get_if<QByteArray>(&value);
+        column.data[r] = data ? *data : QByteArray();
+        column.present[r] = data != nullptr;
+        break;
+    }
+    case AttributeType::Double: {
+        const auto* real = std::get_if<double>(&value);
+        const auto* integer = std::get_if<qint64>(&value);
+        column.reals[r] = real ? *real : (integer ? double(*integer) : 0);
+        column.present[r] = real || integer;
+        break;
+    }
+    default: {
+        const auto* integer = std::get_if<qint64>(&value);
+        const auto* real = std::get_if<double>(&value);
+        column.integers[r] = integer ? *integer : (real ? qint64(*real) : 0);
+        column.present[r] = integer || real;
+        break;
+    }
+    }
+    if (indexed) {
+        // The old entry stays behind as a stale one; the new value gets its own.
+        if (indexedNow)
+            ++m_staleIndexEntries;
+        const FieldRef now = field(row, index);
+        if (index == NodeAttr::fullPath && now.kind == FieldRef::Kind::Text)
+            m_pathIndex[pathKey(*now.text)].push_back(row);
+        else if (index == NodeAttr::parent && now.kind == FieldRef::Kind::Integer)
+            m_parentIndex[now.integer].push_back(row);
+    }
+}
+
+void TableData::kill(int row)
+{
+    if (!m_live_rows[size_t(row)])
+        return;
+    m_live_rows[size_t(row)] = 0;
+    --m_live;
+    const qint64 slot = m_ids[size_t(row)] - m_idBase;
+    if (slot >= 0 && slot < qint64(m_rowOfId.size()))
+        m_rowOfId[size_t(slot)] = -1;
+}
+
+size_t TableData::pathKey(const QString& path)
+{
+    return qHash(foldedPathText(path));
+}
+
+void TableData::indexRow(int row)
+{
+    if (m_table != StoreTable::Node)
+        return;
+    const FieldRef path = field(row, NodeAttr::fullPath);
+    if (path.kind == FieldRef::Kind::Text)
+        m_pathIndex[pathKey(*path.text)].push_back(row);
+    const FieldRef parent = field(row, NodeAttr::parent);
+    if (parent.kind == FieldRef::Kind::Integer)
+        m_parentIndex[parent.integer].push_back(row);
+}
+
+const std::vector<int>* TableData::rowsWithFoldedPathOf(const QString& path) const
+{
+    const auto found = m_pathIndex.constFind(pathKey(path));
+    return found == m_pathIndex.cend() ? nullptr : &found.value();
+}
+
+const std::vector<int>* TableData::rowsWithParent(qint64 parentId) const
+{
+    const auto found = m_parentIndex.constFind(parentId);
+    return found == m_parentIndex.cend() ? nullptr : &found.value();
+}
+
+void TableData::compactIfWorthIt()
+{
+    const int dead = rowCount() - m_live;
+    if (dead + m_staleIndexEntries < std::max(m_live, 1024))
+        return;
+    rebuild();
+}
+
+void TableData::rebuild()
+{
+    std::vector<int> keep;
+    keep.reserve(size_t(m_live));
+    for (int row = 0; row < rowCount(); ++row) {
+        if (m_live_rows[size_t(row)])
+            keep.push_back(row);
+    }
+    auto pick = [&](auto& vector) {
+        if (vector.empty())
+            return;
+        std::remove_reference_t<decltype(vector)> kept;
+        kept.reserve(keep.size());
+        for (int row : keep)
+            kept.push_back(vector[size_t(row)]);
+        vector.swap(kept);
+    };
+    for (Column& column : m_columns) {
+        pick(column.texts);
+        pick(column.data);
+        pick(column.integers);
+        pick(column.reals);
+        pick(column.present);
+    }
+    pick(m_ids);
+    pick(m_entities);
+    m_live_rows.assign(keep.size(), 1);
+    m_live = int(keep.size());
+    m_staleIndexEntries = 0;
+    m_ascending = std::is_sorted(m_ids.begin(), m_ids.end());
+    m_rowOfId.clear();
+    m_idBase = m_ids.empty() ? m_idBase : *std::min_element(m_ids.begin(), m_ids.end());
+    for (int row = 0; row < rowCount(); ++row) {
+        const auto slot = size_t(m_ids[size_t(row)] - m_idBase);
+        if (slot >= m_rowOfId.size())
+            m_rowOfId.resize(slot + 1, -1);
+        m_rowOfId[slot] = row;
+    }
+    m_pathIndex.clear();
+    m_parentIndex.clear();
+    for (int row = 0; row < rowCount(); ++row)
+        indexRow(row);
+}
+
+} // namespace corvantis

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "store/StoreSchema.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace corvantis {
+
+// One value of a record as queries and sort orders read it, without copying texts.
+struct FieldRef {
+    enum class Kind : std::uint8_t { Null, Integer, Real, Text, Data };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    double real = 0;
+    const QString* text = nullptr;
+    const QByteArray* data = nullptr;
+
+    [[nodiscard]] static FieldRef of(const StoredValue& value);
+};
+
+// The saved records of one table, column by column: a column that no record ever set keeps no
+// storage, so the many attributes that most files never use cost nothing. Rows stay where they are
+// when records are deleted (they are marked dead) until the table is compacted; the indexes (folded
+// full path and parent, for the node table) may hold stale rows, so their users check each row.
+class TableData {
+public:
+    explicit TableData(StoreTable table);
+
+    [[nodiscard]] StoreTable table() const { return m_table; }
+    [[nodiscard]] int rowCount() const { return int(m_ids.size()); }
+    [[nodiscard]] int liveCount() const { return m_live; }
+    // The row of a live record; -1 when there is none.
+    [[nodiscard]] int rowOf(qint64 id) const;
+    [[nodiscard]] bool isLive(int row) const { return m_live_rows[size_t(row)] != 0; }
+    [[nodiscard]] qint64 idAt(int row) const { return m_ids[size_t(row)]; }
+    [[nodiscard]] Entity entityAt(int row) const { return Entity(m_entities[size_t(row)]); }
+    // Whether rows ascend by id, so a scan gives insertion order without sorting.
+    [[nodiscard]] bool rowsAscendById() const { return m_ascending; }
+
+    [[nodiscard]] FieldRef field(int row, int index) const;
+    [[nodiscard]] StoredValue valueAt(int row, int index) const;
+    [[nodiscard]] std::vector<StoredValue> rowValues(int row) const;
+
+    void append(qint64 id, Entity entity, const std::vector<StoredValue>& values);
+    void set(int row, int index, const StoredValue& value);
+    void kill(int row);
+    // Drops dead rows and stale index entries once they outweigh the live ones.
+    void compactIfWorthIt();
+
+    // Rows whose full path folds to the same key as `path` (node table), or whose parent is `parentId`;
+    // possibly with dead or stale rows, and with repeats.
+    [[nodiscard]] const std::vector<int>* rowsWithFoldedPathOf(const QString& path) const;
+    [[nodiscard]] const std::vector<int>* rowsWithParent(qint64 parentId) const;
+    [[nodiscard]] bool hasIndexes() const { return m_table == StoreTable::Node; }
+
+private:
+    struct Column {
+        AttributeType type = AttributeType::String;
+        StoredValue defaultValue;
+        // Only the vector of the column's kind is used, and only once a record set a value.
+        std::vector<QString> texts;
+        std::vector<QByteArray> data;
+        std::vector<qint64> integers;
+        std::vector<double> reals;
+        std::vector<bool> present; // numbers and data: whether the record has a value
+        bool materialized = false;
+    };
+
+    void materialize(Column& column, size_t rows);
+    void indexRow(int row);
+    void rebuild();
+    [[nodiscard]] static size_t pathKey(const QString& path);
+
+    StoreTable m_table;
+    std::vector<Column> m_columns;
+    std::vector<qint64> m_ids;
+    std::vector<std::uint8_t> m_entities;
+    std::vector<std::uint8_t> m_live_rows;
+    std::vector<int> m_rowOfId; // by id - m_idBase; -1 for none
+    qint64 m_idBase = 1;
+    int m_live = 0;
+    int m_staleIndexEntries = 0;
+    bool m_ascending = true;
+    bool m_appending = false;
+    QHash<size_t, std::vector<int>> m_pathIndex;
+    QHash<qint64, std::vector<int>> m_parentIndex;
+};
+
+} // namespace corvantis
