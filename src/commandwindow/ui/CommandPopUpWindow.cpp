@@ -203,6 +203,9 @@ void PopUpWindowContentViewController::build()
         auto* arrow = new QToolButton;
         arrow->setText(title);
         arrow->setAutoRaise(true);
+        // Large enough to hit with the pointer.
+        arrow->setFont(systemFont(14, QFont::Normal));
+        arrow->setFixedSize(24, 24);
         arrow->setFocusPolicy(Qt::NoFocus);
         arrow->setGraphicsEffect(new QGraphicsOpacityEffect(arrow));
         std::weak_ptr<MatchingItemList> list = matchingItemList;

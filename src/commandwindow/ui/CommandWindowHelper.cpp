@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
 
 namespace corvantis {
@@ -56,6 +57,12 @@ CVTSCommandWindowHelper::CVTSCommandWindowHelper(HostProvider hostProvider)
             CVTSVersion10StyleKit::drawPreviewPaneRectInDarkModeWithFrame(painter, rect);
         else
             CVTSVersion10StyleKit::drawPreviewPaneRectWithFrame(painter, rect);
+        // A frameless pop-up over a window of the same colour needs an edge of its own.
+        QColor edge = commandcolors::labelColor();
+        edge.setAlphaF(0.25f);
+        painter.setPen(edge);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
     };
     auto list = std::make_shared<BrennicMatchingItemList>(std::move(hostProvider));
     list->setNumberOfDisplayedMatches(8);

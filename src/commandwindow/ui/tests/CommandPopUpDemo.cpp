@@ -69,7 +69,8 @@ int main(int argc, char** argv)
         helper.show(search);
         PopUpWindowContentViewController* controller = helper.commandWindow()->popUpContentViewController();
         controller->matchingItemList->appendToSearchString(parser.value(u"search"_qs));
-        controller->matchingItemList->selectNext();
+        if (!parser.value(u"search"_qs).isEmpty())
+            controller->matchingItemList->selectNext();
         controller->refreshDisplay();
         if (!parser.isSet(u"screenshot"_qs))
             return;
