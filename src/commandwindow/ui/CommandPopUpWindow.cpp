@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -290,6 +291,10 @@ void PopUpWindowContentViewController::run(bool asPopUp, QAbstractButton* hostin
             below.setX(std::clamp(below.x(), area.left(), std::max(area.left(), area.right() - window->width())));
         }
         window->move(below);
+        // Tied to the button's window, so that a compositor that places pop-ups itself puts it there.
+        window->winId();
+        if (QWindow* handle = window->windowHandle())
+            handle->setTransientParent(button->window()->windowHandle());
         startMonitor();
         window->show();
         window->raise();
