@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -109,6 +110,31 @@ TEST_F(CommandPopUpTest, OpensUnderTheSearchButtonWithThePlaceholderAndReusesIts
     helper.show(&loose);
     EXPECT_FALSE(popUp()->isVisible());
     EXPECT_FALSE(controller().isRunning());
+}
+
+TEST_F(CommandPopUpTest, AClickOnTheSearchButtonClosesWithoutOpeningAgain)
+{
+    int opened = 0;
+    QObject::connect(searchButton, &QToolButton::clicked, &mainWindow, [&] {
+        ++opened;
+        helper.show(searchButton);
+    });
+    open();
+    QTest::mouseClick(searchButton, Qt::LeftButton);
+    EXPECT_FALSE(popUp()->isVisible());
+    EXPECT_EQ(opened, 0);
+}
+
+TEST_F(CommandPopUpTest, AsAWindowItsCentreSitsAtATwoThirdsHeight)
+{
+    controller().run(false, nullptr, false);
+    ASSERT_TRUE(popUp()->isVisible());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint centre = popUp()->geometry().center();
+    EXPECT_NEAR(centre.x(), area.center().x(), 1);
+    EXPECT_NEAR(centre.y(), area.top() + area.height() / 3, 1);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(popUp()->isVisible());
 }
 
 TEST_F(CommandPopUpTest, TypingRanksAndTheArrowsMoveAndPage)
