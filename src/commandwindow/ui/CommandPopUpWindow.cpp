@@ -363,11 +363,14 @@ bool PopUpWindowContentViewController::handleMonitoredEvent(QObject* receiver, Q
     case QEvent::KeyPress:
         return handleKeyDown(static_cast<QKeyEvent*>(event));
     case QEvent::ShortcutOverride: {
-        // A shortcut of the application: close and let it act.
+        // A shortcut of the application: close and let it act, once; the shortcut map is kept out so
+        // that it does not act a second time.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-            return handleKeyDown(key);
-        return false;
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return false;
+        handleKeyDown(key);
+        key->accept();
+        return true;
     }
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -241,6 +241,8 @@ TEST_F(CommandPopUpTest, ShortcutsCloseThePopUpAndStillAct)
 {
     QAction quit(u"Quit"_s, &mainWindow);
     quit.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Also reachable from the pop-up by the shortcut map itself: it must still act only once.
+    quit.setShortcutContext(Qt::ApplicationShortcut);
     mainWindow.addAction(&quit);
     QSignalSpy triggered(&quit, &QAction::triggered);
     open();
