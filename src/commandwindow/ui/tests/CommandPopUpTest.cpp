@@ -1,8 +1,10 @@
 #include "commandwindow/ActionMatchingItem.h"
 #include "commandwindow/CommandWindowHost.h"
+#include "commandwindow/Evaluator.h"
 #include "commandwindow/MatchingItemList.h"
 #include "commandwindow/RankingTrace.h"
 #include "commandwindow/ui/CommandWindowHelper.h"
+#include "commandwindow/tests/CommandWindowTestSupport.h"
 #include "commandwindow/ui/MatchingLineFragment.h"
 
 #include "presets/Key.h"
@@ -269,6 +271,58 @@ TEST_F(CommandPopUpTest, KeysWithoutTextAreSwallowedAndShiftTypesCapitals)
     QKeyEvent section(QEvent::KeyPress, Qt::Key_section, Qt::NoModifier, u"§"_s);
     QApplication::sendEvent(popUp(), &section);
     EXPECT_EQ(list().currentSearchString(), u"A§"_s);
+}
+
+// A list of plain items and groups, shown in the generic pop-up.
+class PlainList : public MatchingItemList {
+public:
+    std::vector<MatchingItemPtr> items;
+
+    void prepareMatchingItems() override { setAllMatchingOptionsAsMatchingItems(items); }
+    void prepareEvaluators() override
+    {
+        itemScoreEvaluator().setEvaluators({{std::make_shared<PrefixPreciseStringMatchingEvaluator>(), 1.0},
+                                            {std::make_shared<FinishingEvaluator>(), 1.0}});
+    }
+    MatchingCriteria prepareMatchingCriteria() override { return MatchingCriteria(currentSearchString()); }
+};
+
+TEST(GenericPopUpTest, GroupsDrillInWithTheirPathShownAndItemsExecute)
+{
+    rankingtrace::setSink([](const QString&) {});
+    auto list = std::make_shared<PlainList>();
+    auto times = std::make_shared<test::PlainItem>(u"Times"_s, QStringList{}, MatchingItemKind::group);
+    auto year = std::make_shared<test::PlainItem>(u"Year"_s, QStringList{u"Times"_s});
+    auto name = std::make_shared<test::PlainItem>(u"Name"_s);
+    int executed = 0;
+    year->onExecute = [&] { ++executed; };
+    list->items = {name, times, year};
+    list->setNumberOfDisplayedMatches(4);
+
+    std::unique_ptr<CommandPopUpWindow> window(CommandPopUpWindow::make(
+        new Wall, std::make_shared<MatchingLineFragmentFactory>(), list, nullptr));
+    PopUpWindowContentViewController& controller = *window->popUpContentViewController();
+    EXPECT_EQ(controller.matchingFragments().size(), 4u);
+    controller.run(false, nullptr, false);
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(controller.searchField()->text(), u"Actions"_s);
+
+    list->setSelectedMatchedItemIndex(1);
+    ASSERT_EQ(list->selectedItem(), times);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    controller.refreshDisplay();
+    EXPECT_EQ(controller.drillDownLabel()->text(), u" \u2192 Times"_s);
+    EXPECT_EQ(controller.matchingFragments()[0]->matchingItem(), year);
+    EXPECT_EQ(controller.matchingFragments()[0]->byLineTextField()->text(), u"Times"_s);
+    EXPECT_EQ(executed, 0);
+
+    QTest::keyClick(window.get(), Qt::Key_Left);
+    controller.refreshDisplay();
+    EXPECT_TRUE(controller.drillDownLabel()->text().isEmpty());
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_EQ(executed, 1);
+    rankingtrace::setSink({});
 }
 
 // An action entry with a chosen kind, state and key combination.
