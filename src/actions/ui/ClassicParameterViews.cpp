@@ -1,0 +1,336 @@
+// The parameter views of the older actions. Each view is built from the action's own parameters: a
+// row per parameter the user sets, with the control its kind asks for, wired both ways to the action
+// (an edit writes through the action's key bridge; a change announced by the action updates the
+// control).
+#include "actions/ui/ParameterPanel.h"
+
+#include "actions/classic/ActionList.h"
+#include "actions/classic/BaseAction.h"
+#include "actions/classic/ClassicActions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include <functional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+namespace {
+
+enum class FieldKind { text, number, flag, choice, file, status };
+
+struct FieldSpec {
+    const char* key;
+    const char* label;
+    FieldKind kind;
+    int minimum = 0;
+    int maximum = 9999;
+};
+
+// The parameters the views show, in the order they appear; keys an action does not have are left out.
+// Keys not listed (the step's switch, its fragment selection, stored bookkeeping) get no control.
+const std::vector<FieldSpec>& fieldSpecs()
+{
+    static const std::vector<FieldSpec> specs{
+        {"string", "Text:", FieldKind::text},
+        {"newName", "New name:", FieldKind::text},
+        {"text", "Text:", FieldKind::text},
+        {"pattern", "Pattern:", FieldKind::text},
+        {"searchTerm", "Existing text:", FieldKind::text},
+        {"replacement", "Replace with:", FieldKind::text},
+        {"mode", "Occurrence:", FieldKind::choice},
+        {"mode2", "Occurrence:", FieldKind::choice},
+        {"position", "Position:", FieldKind::number, -9999, 9999},
+        {"numberOfCharacters", "Number of characters:", FieldKind::number, 0, 9999},
+        {"levels", "Folder levels:", FieldKind::number, 0, 99},
+        {"pathSeparator", "Between folders:", FieldKind::text},
+        {"prefix", "Text before:", FieldKind::text},
+        {"suffix", "Text after:", FieldKind::text},
+        {"separator", "Separator:", FieldKind::text},
+        {"fillerCharacter", "Filler character:", FieldKind::text},
+        {"startValue", "Start at:", FieldKind::number, -999999, 999999},
+        {"stepValue", "Step by:", FieldKind::number, -9999, 9999},
+        {"padding", "Digits:", FieldKind::number, 0, 20},
+        {"operand", "Operand:", FieldKind::number, -999999, 999999},
+        {"listFilePath", "List file:", FieldKind::file},
+        {"status", "Status:", FieldKind::status},
+        {"ignoreCase", "Ignore case", FieldKind::flag},
+        {"leadingSpace", "Space before", FieldKind::flag},
+        {"trailingSpace", "Space after", FieldKind::flag},
+        {"smart", "Smart", FieldKind::flag},
+        {"sortEachFolderSeparately", "Sort each folder separately", FieldKind::flag},
+    };
+    return specs;
+}
+
+// The items of a pop-up parameter and the label that goes with them. "mode" is the occurrence of the
+// existing text, the direction a position counts in, or, beside "mode2", the date a date action uses.
+std::pair<const char*, QStringList> choicesFor(const QString& key, const QVariantMap& defaults)
+{
+    if (key == u"mode"_s && defaults.contains(u"mode2"_s))
+        return {
+            "Date:",
+            {QWidget::tr("Creation date"), QWidget::tr("Modification date"), QWidget::tr("Shooting date")}};
+    if (defaults.contains(u"searchTerm"_s))
+        return {"Occurrence:", BaseAction::occurenceMenuItems()};
+    if (defaults.contains(u"position"_s))
+        return {"Count from:", {QWidget::tr("The start"), QWidget::tr("The end")}};
+    return {"Occurrence:", BaseAction::occurenceMenuItems()};
+}
+
+// Writes one parameter the way the action's own key bridge does, so the change is announced.
+void writeParameter(Action& action, const QString& key, const QVariant& value)
+{
+    if (auto* base = dynamic_cast<BaseAction*>(&action))
+        base->setValueForKey(key, value);
+    else
+        action.setParameterList({{key, value}});
+}
+
+// A flag keeps the stored form it has: a Boolean stays Boolean, a number stays 0 or 1.
+QVariant flagValue(const QVariant& stored, bool on)
+{
+    if (stored.typeId() == QMetaType::Bool)
+        return on;
+    return qint64(on ? 1 : 0);
+}
+
+class ClassicPanelWidget : public QWidget {
+public:
+    explicit ClassicPanelWidget(Action& action)
+        : m_action(action)
+    {
+        setObjectName(u"parameterView:"_s + action.actionName());
+        auto* grid = new QGridLayout(this);
+        grid->setContentsMargins(12, 10, 12, 10);
+        grid->setHorizontalSpacing(8);
+        grid->setVerticalSpacing(6);
+        grid->setColumnStretch(1, 1);
+        auto* flags = new QHBoxLayout;
+        flags->setSpacing(16);
+
+        const QVariantMap defaults = action.defaultParameters();
+        int row = 0;
+        for (const FieldSpec& spec : fieldSpecs()) {
+            const QString key = QString::fromLatin1(spec.key);
+            if (!defaults.contains(key))
+                continue;
+            QString label = tr(spec.label);
+            QStringList choices;
+            if (spec.kind == FieldKind::choice) {
+                const auto [choiceLabel, items] = choicesFor(key, defaults);
+                label = tr(choiceLabel);
+                choices = items;
+            }
+            if (spec.kind == FieldKind::flag) {
+                auto* box = new QCheckBox(label, this);
+                box->setObjectName(key);
+                connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
+                    writeParameter(m_action, key, flagValue(m_action.parameterList().value(key), on));
+                });
+                addRefresher(key, [box](const QVariant& value) {
+                    const QSignalBlocker block(box);
+                    box->setChecked(value.toLongLong() != 0 || value.toBool());
+                });
+                flags->addWidget(box);
+                continue;
+            }
+            auto* title = new QLabel(label, this);
+            title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grid->addWidget(title, row, 0);
+            QWidget* control = makeControl(spec, key, defaults.value(key), choices);
+            title->setBuddy(control);
+            grid->addWidget(control, row, 1);
+            ++row;
+        }
+        if (flags->count() > 0) {
+            flags->addStretch(1);
+            grid->addLayout(flags, row++, 1);
+        } else {
+            delete flags;
+        }
+        if (row == 0) {
+            auto* none = new QLabel(tr("This action has no settings."), this);
+            none->setEnabled(false);
+            grid->addWidget(none, row++, 0, 1, 2);
+        }
+        grid->setRowStretch(row, 1);
+
+        for (auto it = m_refreshers.cbegin(); it != m_refreshers.cend(); ++it) {
+            const QString key = it->first;
+            m_tokens.push_back(action.addObserver(
+                key, [this, key](const QString&, const QVariant&, const QVariant& newValue) {
+                    refreshKey(key, newValue);
+                }));
+        }
+        refresh();
+    }
+
+    ~ClassicPanelWidget() override
+    {
+        for (int token : m_tokens)
+            m_action.removeObserver(token);
+    }
+
+    // Shows the action's current parameters (they may have been replaced without announcement, by a
+    // load or an undo).
+    void refresh()
+    {
+        const QVariantMap parameters = m_action.parameterList();
+        for (const auto& [key, apply] : m_refreshers)
+            apply(parameters.value(key));
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        refresh();
+        QWidget::showEvent(event);
+    }
+
+private:
+    using Refresher = std::function<void(const QVariant&)>;
+
+    void addRefresher(const QString& key, Refresher refresher)
+    {
+        m_refreshers.emplace_back(key, std::move(refresher));
+    }
+
+    void refreshKey(const QString& key, const QVariant& value)
+    {
+        for (const auto& [refresherKey, apply] : m_refreshers) {
+            if (refresherKey == key)
+                apply(value);
+        }
+    }
+
+    QWidget* makeControl(const FieldSpec& spec, const QString& key, const QVariant& defaultValue,
+                         const QStringList& choices)
+    {
+        switch (spec.kind) {
+        case FieldKind::text:
+            return textField(key);
+        case FieldKind::number:
+            if (defaultValue.typeId() == QMetaType::QString)
+                return textField(key);
+            return numberField(key, spec.minimum, spec.maximum);
+        case FieldKind::choice:
+            return choiceField(key, choices);
+        case FieldKind::file:
+            return fileField(key);
+        case FieldKind::status:
+        case FieldKind::flag:
+            break;
+        }
+        auto* status = new QLabel(this);
+        status->setObjectName(key);
+        status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        addRefresher(key, [status](const QVariant& value) { status->setText(value.toString()); });
+        return status;
+    }
+
+    QLineEdit* textField(const QString& key)
+    {
+        auto* field = new QLineEdit(this);
+        field->setObjectName(key);
+        connect(field, &QLineEdit::textEdited, this,
+                [this, key](const QString& text) { writeParameter(m_action, key, text); });
+        addRefresher(key, [field](const QVariant& value) {
+            const QString text = value.toString();
+            if (field->text() != text) {
+                const QSignalBlocker block(field);
+                field->setText(text);
+            }
+        });
+        return field;
+    }
+
+    QSpinBox* numberField(const QString& key, int minimum, int maximum)
+    {
+        auto* field = new QSpinBox(this);
+        field->setObjectName(key);
+        field->setRange(minimum, maximum);
+        field->setMaximumWidth(120);
+        field->setKeyboardTracking(true);
+        connect(field, &QSpinBox::valueChanged, this,
+                [this, key](int value) { writeParameter(m_action, key, qint64(value)); });
+        addRefresher(key, [field](const QVariant& value) {
+            const QSignalBlocker block(field);
+            field->setValue(int(value.toLongLong()));
+        });
+        return field;
+    }
+
+    QComboBox* choiceField(const QString& key, const QStringList& choices)
+    {
+        auto* field = new QComboBox(this);
+        field->setObjectName(key);
+        field->addItems(choices);
+        field->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        connect(field, &QComboBox::activated, this,
+                [this, key](int index) { writeParameter(m_action, key, qint64(index)); });
+        addRefresher(key, [field](const QVariant& value) {
+            const QSignalBlocker block(field);
+            field->setCurrentIndex(int(value.toLongLong()));
+        });
+        return field;
+    }
+
+    QWidget* fileField(const QString& key)
+    {
+        auto* box = new QWidget(this);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        QLineEdit* path = textField(key);
+        path->setParent(box);
+        path->setPlaceholderText(tr("No file chosen"));
+        auto* browse = new QPushButton(tr("Choose…"), box);
+        browse->setObjectName(key + u":browse"_s);
+        row->addWidget(path, 1);
+        row->addWidget(browse);
+        connect(browse, &QPushButton::clicked, this, [this, key, path] {
+            const QString chosen =
+                QFileDialog::getOpenFileName(this, tr("Choose a List of Names"), path->text());
+            if (chosen.isEmpty())
+                return;
+            path->setText(chosen);
+            writeParameter(m_action, key, chosen);
+        });
+        return box;
+    }
+
+    Action& m_action;
+    std::vector<std::pair<QString, Refresher>> m_refreshers;
+    std::vector<int> m_tokens;
+};
+
+} // namespace
+
+void registerClassicParameterViews(ActionList& registry)
+{
+    // The names the older family registers, read from a registry of its own so that other families'
+    // names get no view of this kind.
+    ActionList classic;
+    registerClassicActions(classic);
+    for (const QString& name : classic.knownActionNames()) {
+        if (!classic.canCreateActionForName(name))
+            continue;
+        registry.registerParameterViewFactory(ActionList::canonicalActionName(name), [](Action& action) {
+            return std::unique_ptr<ActionParameterView>(
+                std::make_unique<ParameterPanel>(new ClassicPanelWidget(action)));
+        });
+    }
+}
+
+} // namespace corvantis
