@@ -7,6 +7,7 @@
 #include "actions/classic/ActionList.h"
 #include "actions/classic/BaseAction.h"
 #include "actions/classic/ClassicActions.h"
+#include "actions/classic/SortBasedAction.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -48,7 +50,8 @@ const std::vector<FieldSpec>& fieldSpecs()
         {"text", "Text:", FieldKind::text},
         {"pattern", "Pattern:", FieldKind::text},
         {"searchTerm", "Existing text:", FieldKind::text},
-        {"replacement", "Replace with:", FieldKind::text},
+        {"replace", "Replace:", FieldKind::text},
+        {"with", "With:", FieldKind::text},
         {"mode", "Occurrence:", FieldKind::choice},
         {"mode2", "Occurrence:", FieldKind::choice},
         {"position", "Position:", FieldKind::number, -9999, 9999},
@@ -69,6 +72,10 @@ const std::vector<FieldSpec>& fieldSpecs()
         {"leadingSpace", "Space before", FieldKind::flag},
         {"trailingSpace", "Space after", FieldKind::flag},
         {"smart", "Smart", FieldKind::flag},
+        {"uppercaseAmPm", "Upper-case AM and PM", FieldKind::flag},
+        {"useAutoincrementCounter", "Continue a counter", FieldKind::flag},
+        {"sortingMode", "Sort by:", FieldKind::choice},
+        {"sortingMode2", "Then by:", FieldKind::choice},
         {"sortEachFolderSeparately", "Sort each folder separately", FieldKind::flag},
     };
     return specs;
@@ -78,6 +85,12 @@ const std::vector<FieldSpec>& fieldSpecs()
 // existing text, the direction a position counts in, or, beside "mode2", the date a date action uses.
 std::pair<const char*, QStringList> choicesFor(const QString& key, const QVariantMap& defaults)
 {
+    if (key.startsWith(u"sortingMode"_s)) {
+        QStringList modes;
+        for (int mode = 0; mode < SortBasedAction::kSortingModeCount; ++mode)
+            modes.append(SortBasedAction::popUpTitleForSortingMode(mode));
+        return {key == u"sortingMode"_s ? "Sort by:" : "Then by:", modes};
+    }
     if (key == u"mode"_s && defaults.contains(u"mode2"_s))
         return {
             "Date:",
@@ -87,6 +100,58 @@ std::pair<const char*, QStringList> choicesFor(const QString& key, const QVarian
     if (defaults.contains(u"position"_s))
         return {"Count from:", {QWidget::tr("The start"), QWidget::tr("The end")}};
     return {"Occurrence:", BaseAction::occurenceMenuItems()};
+}
+
+// Parameters that are stored but set elsewhere (the step's switch, the shared fragment control) or
+// not by hand.
+bool isHiddenKey(const QString& key)
+{
+    static const QStringList hidden{
+        u"active"_s,         u"fragmentSelection"_s, u"version"_s, u"usingManualSorting"_s,
+        u"exclusionRange"_s, u"deletionRange"_s,     u"range"_s};
+    return hidden.contains(key);
+}
+
+// "secondDimensionChoice" reads "Second dimension choice:", "pattern2" "Pattern 2:".
+QString labelForKey(const QString& key)
+{
+    QString words;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const QChar c = key.at(i);
+        const QChar before = i > 0 ? key.at(i - 1) : QChar();
+        if (i > 0 && ((c.isUpper() && !before.isUpper()) || (c.isDigit() && !before.isDigit())))
+            words += u' ';
+        const bool inAcronym =
+            c.isUpper() && ((i + 1 < key.size() && key.at(i + 1).isUpper()) || before.isUpper());
+        words += i == 0 ? c.toUpper() : (inAcronym ? c : c.toLower());
+    }
+    return words + u':';
+}
+
+// A number that only switches something on or off.
+bool isFlagKey(const QString& stem, const QVariant& value)
+{
+    static const QStringList flagStems{u"ignoreCase"_s, u"leadingSpace"_s, u"trailingSpace"_s, u"smart"_s};
+    const bool zeroOrOne =
+        value.typeId() == QMetaType::Bool || value.toLongLong() == 0 || value.toLongLong() == 1;
+    return zeroOrOne &&
+           (flagStems.contains(stem) || stem.startsWith(u"use"_s) || stem.startsWith(u"uppercase"_s));
+}
+
+// The controls of a numbered line: texts first, in the order replace-with, then switches.
+QStringList orderedLine(QStringList keys)
+{
+    std::stable_sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
+        const auto rank = [](const QString& key) {
+            if (key.startsWith(u"with"_s))
+                return 1;
+            if (key.startsWith(u"ignoreCase"_s))
+                return 2;
+            return 0;
+        };
+        return rank(a) < rank(b);
+    });
+    return keys;
 }
 
 // Writes one parameter the way the action's own key bridge does, so the change is announced.
@@ -117,10 +182,13 @@ public:
         grid->setHorizontalSpacing(8);
         grid->setVerticalSpacing(6);
         grid->setColumnStretch(1, 1);
-        auto* flags = new QHBoxLayout;
-        flags->setSpacing(16);
+        auto* flags = new QVBoxLayout;
+        flags->setSpacing(4);
 
         const QVariantMap defaults = action.defaultParameters();
+        // The removing variants of the replacing actions keep their replacement fixed to empty.
+        if (action.actionName().startsWith(u"Remove"_s))
+            m_emptyByDesign.append(u"with"_s);
         int row = 0;
         for (const FieldSpec& spec : fieldSpecs()) {
             const QString key = QString::fromLatin1(spec.key);
@@ -133,29 +201,65 @@ public:
                 label = tr(choiceLabel);
                 choices = items;
             }
+            if (m_emptyByDesign.contains(key))
+                continue;
             if (spec.kind == FieldKind::flag) {
-                auto* box = new QCheckBox(label, this);
-                box->setObjectName(key);
-                connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
-                    writeParameter(m_action, key, flagValue(m_action.parameterList().value(key), on));
-                });
-                addRefresher(key, [box](const QVariant& value) {
-                    const QSignalBlocker block(box);
-                    box->setChecked(value.toLongLong() != 0 || value.toBool());
-                });
-                flags->addWidget(box);
+                flags->addWidget(flagBox(key, label));
                 continue;
             }
-            auto* title = new QLabel(label, this);
-            title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            grid->addWidget(title, row, 0);
-            QWidget* control = makeControl(spec, key, defaults.value(key), choices);
-            title->setBuddy(control);
-            grid->addWidget(control, row, 1);
-            ++row;
+            addRow(grid, row++, label, makeControl(spec, key, defaults.value(key), choices));
+        }
+        // Numbered parameters ("replaceCharacters0", "with0", "ignoreCase0") share one line per number.
+        static const QRegularExpression numbered(u"^([A-Za-z]+?)(\\d+)$"_s);
+        QMap<int, QStringList> lines;
+        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+            const QRegularExpressionMatch match = numbered.match(it.key());
+            if (match.hasMatch() && !isHiddenKey(it.key()))
+                lines[match.captured(2).toInt()].append(it.key());
+        }
+        if (lines.size() > 1) {
+            for (auto line = lines.cbegin(); line != lines.cend(); ++line) {
+                auto* box = new QHBoxLayout;
+                box->setSpacing(6);
+                for (const QString& key : orderedLine(line.value())) {
+                    const QString stem = numbered.match(key).captured(1);
+                    if (isFlagKey(stem, defaults.value(key))) {
+                        box->addWidget(flagBox(key, labelForKey(stem).chopped(1)));
+                        continue;
+                    }
+                    auto* title = new QLabel(
+                        box->isEmpty() ? labelForKey(stem) : labelForKey(stem).chopped(1).toLower(), this);
+                    QLineEdit* field = textField(key);
+                    field->setMaximumWidth(90);
+                    title->setBuddy(field);
+                    box->addWidget(title);
+                    box->addWidget(field);
+                }
+                box->addStretch(1);
+                grid->addLayout(box, row++, 0, 1, 2);
+            }
+        }
+
+        // Parameters without an entry above still get a control of the kind their value has.
+        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+            const QString& key = it.key();
+            if (isHiddenKey(key) || m_shownKeys.contains(key) || m_emptyByDesign.contains(key))
+                continue;
+            const int type = it.value().typeId();
+            FieldSpec spec{nullptr, nullptr, FieldKind::text, -999999, 999999};
+            if (type == QMetaType::Bool || isFlagKey(key, it.value()))
+                spec.kind = FieldKind::flag;
+            else if (type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::Double)
+                spec.kind = FieldKind::number;
+            else if (type != QMetaType::QString)
+                continue;
+            if (spec.kind == FieldKind::flag) {
+                flags->addWidget(flagBox(key, labelForKey(key).chopped(1)));
+                continue;
+            }
+            addRow(grid, row++, labelForKey(key), makeControl(spec, key, it.value(), {}));
         }
         if (flags->count() > 0) {
-            flags->addStretch(1);
             grid->addLayout(flags, row++, 1);
         } else {
             delete flags;
@@ -202,8 +306,32 @@ protected:
 private:
     using Refresher = std::function<void(const QVariant&)>;
 
+    void addRow(QGridLayout* grid, int row, const QString& label, QWidget* control)
+    {
+        auto* title = new QLabel(label, this);
+        title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        title->setBuddy(control);
+        grid->addWidget(title, row, 0);
+        grid->addWidget(control, row, 1);
+    }
+
+    QCheckBox* flagBox(const QString& key, const QString& label)
+    {
+        auto* box = new QCheckBox(label, this);
+        box->setObjectName(key);
+        connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
+            writeParameter(m_action, key, flagValue(m_action.parameterList().value(key), on));
+        });
+        addRefresher(key, [box](const QVariant& value) {
+            const QSignalBlocker block(box);
+            box->setChecked(value.toLongLong() != 0 || value.toBool());
+        });
+        return box;
+    }
+
     void addRefresher(const QString& key, Refresher refresher)
     {
+        m_shownKeys.append(key);
         m_refreshers.emplace_back(key, std::move(refresher));
     }
 
@@ -313,6 +441,8 @@ private:
     Action& m_action;
     std::vector<std::pair<QString, Refresher>> m_refreshers;
     std::vector<int> m_tokens;
+    QStringList m_shownKeys;
+    QStringList m_emptyByDesign;
 };
 
 } // namespace

@@ -154,8 +154,9 @@ void StackedView::installScrollingLayout(QWidget* parameterView)
     // No background of its own: the host's gradient shows through.
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    document->setAutoFillBackground(false);
     scroll->setWidget(document);
+    // Set after `setWidget`, which turns it on.
+    document->setAutoFillBackground(false);
     layout()->addWidget(scroll);
     scroll->show();
 }
