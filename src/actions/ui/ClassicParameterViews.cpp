@@ -21,6 +21,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -67,6 +68,7 @@ const std::vector<FieldSpec>& fieldSpecs()
         {"padding", "Digits:", FieldKind::number, 0, 20},
         {"operand", "Operand:", FieldKind::number, -999999, 999999},
         {"listFilePath", "List file:", FieldKind::file},
+        {"autoIncrementCounterName", "Counter name:", FieldKind::text},
         {"status", "Status:", FieldKind::status},
         {"ignoreCase", "Ignore case", FieldKind::flag},
         {"leadingSpace", "Space before", FieldKind::flag},
@@ -217,7 +219,11 @@ public:
             if (match.hasMatch() && !isHiddenKey(it.key()))
                 lines[match.captured(2).toInt()].append(it.key());
         }
-        if (lines.size() > 1) {
+        // Lines of a single parameter ("pattern1", "pattern2") are ordinary rows.
+        const bool sharedLines =
+            lines.size() > 1 && std::any_of(lines.cbegin(), lines.cend(),
+                                            [](const QStringList& keys) { return keys.size() > 1; });
+        if (sharedLines) {
             for (auto line = lines.cbegin(); line != lines.cend(); ++line) {
                 auto* box = new QHBoxLayout;
                 box->setSpacing(6);
@@ -405,7 +411,10 @@ private:
         auto* field = new QComboBox(this);
         field->setObjectName(key);
         field->addItems(choices);
-        field->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        // Long titles (the sort orders) must not widen the panel past the host.
+        field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        field->setMinimumContentsLength(16);
+        field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(field, &QComboBox::activated, this,
                 [this, key](int index) { writeParameter(m_action, key, qint64(index)); });
         addRefresher(key, [field](const QVariant& value) {
