@@ -1,13 +1,22 @@
+#include "app/AppDelegate.h"
 #include "app/DropletCommand.h"
+#include "app/MainController.h"
+#include "app/MainWindow.h"
 #include "app/PreviewCommand.h"
 #include "app/RenameCommand.h"
 #include "app/SaveListCommand.h"
+#include "app/SingleInstance.h"
+#include "app/WidgetPrompter.h"
 #include "core/DebugLog.h"
 #include "platform/AppInfo.h"
 #include "platform/UserDefaults.h"
+#include "toolkit/SystemAppearance.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFile>
+#include <QMenuBar>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -23,13 +32,14 @@ void printOut(const QString& text)
 QString helpText()
 {
     return QStringLiteral(
-        "Usage: corvantis [options]\n"
+        "Usage: corvantis [options] [FILE...]\n"
         "       corvantis preview [options] --actions FILE PATH...\n"
         "       corvantis rename [options] --actions FILE PATH...\n"
         "       corvantis save-list [options] --actions FILE --format 0|1|2 --output OUT PATH...\n"
         "       corvantis --droplet LAUNCHER [FILE...]\n"
         "\n"
-        "Renames many files and folders in one batch.\n"
+        "Renames many files and folders in one batch. Without a command the main window opens, listing\n"
+        "the FILEs given; when it is open already, they are added to its list.\n"
         "\n"
         "Commands:\n"
         "  preview        Print the new names an action list gives the files and folders at\n"
@@ -43,18 +53,55 @@ QString helpText()
         "  -v, --version  Show the version and exit.\n");
 }
 
+int runWindow(int& argc, char** argv, const QStringList& paths)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(corvantis::applicationName());
+    QApplication::setApplicationVersion(corvantis::applicationVersion());
+    corvantis::UserDefaults::standard().registerDefault(QStringLiteral("loggerIsOn"), true);
+    corvantis::DebugManager debugManager;
+
+    // A running program takes the files; this start then ends.
+    corvantis::SingleInstance instance(corvantis::SingleInstance::defaultSocketPath());
+    if (instance.claimOrHandOver(paths) == corvantis::SingleInstance::Claim::HandedOver)
+        return 0;
+
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    corvantis::MacOSVersion::singleton().applyStoredAppearance();
+    corvantis::WidgetPrompter prompter;
+    corvantis::MainController controller(prompter, corvantis::UserDefaults::standard(),
+                                         {corvantis::StoreStack::defaultOptions(),
+                                          QCoreApplication::applicationFilePath(), {}});
+    prompter.setParentWindow(&controller.window());
+    auto delegate = corvantis::SmartAppDelegate::create<corvantis::AppDelegate>();
+    delegate->setMainMenu(controller.window().menuBar());
+    delegate->attachTo(&app);
+    QObject::connect(&instance, &corvantis::SingleInstance::filesReceived, &controller,
+                     [&delegate, &controller](const QStringList& received) {
+                         delegate->applicationOpenFiles(received);
+                         controller.window().raise();
+                         controller.window().activateWindow();
+                     });
+    QTimer::singleShot(0, &controller, [&delegate, paths] {
+        delegate->applicationWillFinishLaunching({QStringLiteral("applicationWillFinishLaunching")});
+        delegate->applicationDidFinishLaunching({QStringLiteral("applicationDidFinishLaunching")});
+        if (!paths.isEmpty())
+            delegate->applicationOpenFiles(paths);
+    });
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(corvantis::applicationName());
-    QCoreApplication::setApplicationVersion(corvantis::applicationVersion());
-
-    corvantis::UserDefaults::standard().registerDefault(QStringLiteral("loggerIsOn"), true);
-    corvantis::DebugManager debugManager;
-
-    if (argc > 1) {
+    if (argc > 1 && (std::strcmp(argv[1], "preview") == 0 || std::strcmp(argv[1], "rename") == 0 ||
+                     std::strcmp(argv[1], "save-list") == 0 || std::strcmp(argv[1], "--droplet") == 0)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(corvantis::applicationName());
+        QCoreApplication::setApplicationVersion(corvantis::applicationVersion());
+        corvantis::UserDefaults::standard().registerDefault(QStringLiteral("loggerIsOn"), true);
+        corvantis::DebugManager debugManager;
         QList<QByteArray> commandArguments;
         for (int i = 2; i < argc; ++i)
             commandArguments.append(QByteArray(argv[i]));
@@ -65,25 +112,28 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[1], "save-list") == 0)
             return corvantis::app::SaveListCommand(commandArguments).run();
         // A droplet run is a process of its own: it is never handed to a running instance.
-        if (std::strcmp(argv[1], "--droplet") == 0)
-            return corvantis::app::DropletCommand::runWithArguments(commandArguments);
+        return corvantis::app::DropletCommand::runWithArguments(commandArguments);
     }
 
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    for (const QString& argument : arguments) {
-        if (argument == u"--help" || argument == u"-h") {
+    QStringList paths;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (!optionsEnded && argument == u"--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && (argument == u"--help" || argument == u"-h")) {
             printOut(helpText());
             return 0;
-        }
-        if (argument == u"--version" || argument == u"-v") {
+        } else if (!optionsEnded && (argument == u"--version" || argument == u"-v")) {
             printOut(corvantis::applicationName() + u' ' + corvantis::applicationVersion() + u'\n');
             return 0;
+        } else if (!optionsEnded && argument.startsWith(u'-') && argument != u"-") {
+            std::fprintf(stderr, "corvantis: unknown option or command: %s\n%s", argv[i],
+                         "Try 'corvantis --help'.\n");
+            return 2;
+        } else {
+            paths.append(QFile::decodeName(argv[i]));
         }
-        std::fprintf(stderr, "corvantis: unknown option or command: %s\n%s",
-                     argument.toLocal8Bit().constData(), "Try 'corvantis --help'.\n");
-        return 2;
     }
-    // The main window arrives with the interface; until then the program introduces itself.
-    printOut(corvantis::applicationName() + u' ' + corvantis::applicationVersion() + u'\n');
-    return 0;
+    return runWindow(argc, argv, paths);
 }

@@ -26,6 +26,12 @@ struct OpenPanelRequest {
     QString message;
 };
 
+struct SavePanelRequest {
+    QString title;
+    QString directory; // where the panel starts; empty for the default
+    QString nameFieldValue;
+};
+
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -33,6 +39,12 @@ public:
     virtual int runAlert(const AlertRequest& request) = 0;
     // The chosen paths, or none when the user cancelled.
     virtual std::optional<QStringList> runOpenPanel(const OpenPanelRequest& request) = 0;
+    // The chosen file path, or none when the user cancelled. Prompters without a save panel cancel.
+    virtual std::optional<QString> runSavePanel(const SavePanelRequest& request)
+    {
+        (void)request;
+        return std::nullopt;
+    }
 };
 
 } // namespace corvantis

@@ -16,6 +16,8 @@ public:
     std::deque<QStringList> panelAnswers; // an empty list cancels
     QList<AlertRequest> alerts;
     QList<OpenPanelRequest> panels;
+    std::deque<QString> savePanelAnswers; // an empty path cancels
+    QList<SavePanelRequest> savePanels;
 
     int runAlert(const AlertRequest& request) override
     {
@@ -39,6 +41,18 @@ public:
         if (answer.isEmpty()) {
             return std::nullopt;
         }
+        return answer;
+    }
+
+    std::optional<QString> runSavePanel(const SavePanelRequest& request) override
+    {
+        savePanels.append(request);
+        if (savePanelAnswers.empty())
+            return std::nullopt;
+        QString answer = std::move(savePanelAnswers.front());
+        savePanelAnswers.pop_front();
+        if (answer.isEmpty())
+            return std::nullopt;
         return answer;
     }
 };

@@ -1,0 +1,113 @@
+// The main window at the size of a large list: 100,000 files in 1,000 folders of 100 (make_tree.sh, or
+// the tree given as the first argument) handed to the window as 100,000 paths, until the first preview
+// shows them all. Target: under 2 s, with the window answering input throughout: the longest gap
+// between two ticks of a 5 ms main-thread timer (the longest stall) under 50 ms.
+#include "app/MainController.h"
+#include "app/MainWindow.h"
+#include "app/PreviewTableModel.h"
+#include "engine/RenameEngine.h"
+#include "platform/Prompter.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace corvantis;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class SilentPrompter : public Prompter {
+public:
+    int runAlert(const AlertRequest& request) override
+    {
+        std::fprintf(stderr, "alert: %s\n", qPrintable(request.messageText));
+        return 0;
+    }
+    std::optional<QStringList> runOpenPanel(const OpenPanelRequest&) override { return std::nullopt; }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Settings, store and runtime folders of its own.
+    QTemporaryDir home;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = home.filePath(QString::fromLatin1(variable));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(variable, QFile::encodeName(folder));
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QString tree = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QTemporaryDir made;
+    if (tree.isEmpty()) {
+        tree = made.filePath(u"tree"_s);
+        std::printf("making the tree with %s ...\n", MAKE_TREE_SCRIPT);
+        if (QProcess::execute(QStringLiteral(MAKE_TREE_SCRIPT), {tree}) != 0) {
+            std::fprintf(stderr, "make_tree.sh failed\n");
+            return 1;
+        }
+    }
+    QStringList paths;
+    for (const QString& folder : QDir(tree).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QDir dir(tree + u'/' + folder);
+        for (const QString& file : dir.entryList(QDir::Files, QDir::Name))
+            paths.append(dir.filePath(file));
+    }
+
+    SilentPrompter prompter;
+    MainController controller(prompter, UserDefaults::standard(), {StoreStack::defaultOptions(), {}, {}});
+    UserDefaults::standard().setObject(u"actions"_s, QVariantMap{
+        {u"CVTS global settings"_s, QVariantMap{{u"retrieveEXIFInformation"_s, false}}}});
+    controller.applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+    controller.window().show();
+    controller.engine().waitUntilIdle();
+    QCoreApplication::processEvents();
+
+    qint64 longestStall = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestStall = std::max(longestStall, sinceTick.restart());
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    sinceTick.start();
+    ticker.start();
+    controller.applicationOpenFiles(paths);
+    const qsizetype expected = paths.size();
+    const QDeadlineTimer deadline(120000);
+    const int previewsBefore = controller.previewRequestCount();
+    qint64 added = -1;
+    while (controller.window().previewModel->rowCount() < expected && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (added < 0 && controller.previewRequestCount() > previewsBefore)
+            added = clock.elapsed();
+    }
+    const qint64 elapsed = clock.elapsed();
+    ticker.stop();
+    // The stall that the call itself caused counts as well.
+    longestStall = std::max(longestStall, sinceTick.elapsed());
+
+    std::printf("%lld paths added and previewed in %.3f s (target 2 s); rows shown: %d\n",
+                static_cast<long long>(expected), double(elapsed) / 1000.0,
+                controller.window().previewModel->rowCount());
+    std::printf("  of which adding the paths to the list: %.3f s\n", double(added) / 1000.0);
+    std::printf("longest main-thread stall: %lld ms (target 50 ms)\n", static_cast<long long>(longestStall));
+    std::printf("%s\n", qPrintable(controller.statsText()));
+    return controller.window().previewModel->rowCount() == expected ? 0 : 1;
+}

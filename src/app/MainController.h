@@ -1,0 +1,185 @@
+#pragma once
+
+#include "actions/classic/CompositeRenameAction.h"
+#include "app/AppDelegate.h"
+#include "engine/EngineHost.h"
+#include "presets/PresetsHost.h"
+#include "store/StoreStack.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QDialog;
+
+namespace corvantis {
+
+class CVTSGlobalPreferencesPseudoAction;
+struct AlertRequest;
+class FirstLaunchManager;
+class MainWindow;
+class PresetsManager;
+class ProgressInfo;
+class Prompter;
+class RenameEngine;
+class UserDefaults;
+
+// The controller of the main window and of the application: start-up, the file list, the preview and
+// the rename, and the engine's calls back. One per process; main thread only.
+class MainController : public QObject,
+                       public MainControllerAPI,
+                       public EngineHost,
+                       public CompositeRenameActionOwner,
+                       public PresetsHost {
+    Q_OBJECT
+
+public:
+    enum OperationMode { NormalMode = 0, DropletMode = 1, DropletEditMode = 2, PresetMode = 3 };
+    static constexpr int kPreviewDelayMs = 300;
+
+    struct Options {
+        StoreStack::Options store = StoreStack::defaultOptions();
+        // The program's path, for the first-launch check; empty skips it.
+        QString applicationPath;
+        // The presets folder; empty for the one in the application-support folder.
+        QString presetsFolder;
+    };
+
+    MainController(Prompter& prompter, UserDefaults& defaults, Options options);
+    ~MainController() override;
+
+    [[nodiscard]] static MainController* sharedInstance();
+
+    // --- Start-up and end (the delegate forwards these).
+    void applicationDidFinishLaunching(const AppNotification& notification) override;
+    TerminateReply applicationShouldTerminate() override;
+    bool applicationOpenFile(const QString& path) override;
+    void applicationOpenFiles(const QStringList& paths) override;
+    [[nodiscard]] bool isSilentDroplet() const override;
+    void saveUserDefaults();
+    void updateAll();
+
+    // --- The object store: built on first use, on the main thread.
+    [[nodiscard]] StoreContext* managedObjectContext();
+
+    // --- The file list.
+    // NO when the single path was taken as a preset file; YES otherwise.
+    bool addFilePaths(const QStringList& paths, bool interactive, bool fromPreviewTable);
+    void showFileDialog();
+    void removeFile();
+    void clearList() override;
+    void createFileList();
+
+    // --- Preview.
+    void initiateDelayedPreviewUpdate();
+    void updatePreview() override;
+    void showPreview();
+    void refreshPreview() override;
+    void showStats() override;
+    void reloadPreview() override;
+    [[nodiscard]] bool isPreviewPending() const { return m_previewTimer.isActive(); }
+    // Whether a long list is still being added between events.
+    [[nodiscard]] bool isAddingFiles() const { return m_listsBeingAdded > 0; }
+    [[nodiscard]] QString statsText() const { return m_statsText; }
+
+    // --- Renaming.
+    void ok();
+    void executeRenameAndQuit(bool quit);
+    bool applyCurrentSettings(bool quit);
+    bool validateActionList();
+    int showNoFilesSelectedDialog();
+    int showInconsistentSettingsDialog();
+    void showPreferencesDialog();
+
+    // --- Calls back from the engine.
+    StoreStack* storeStack() override;
+    EngineSnapshot takeSnapshot() override;
+    bool isSilentDroplet() override { return std::as_const(*this).isSilentDroplet(); }
+    bool isInPresetMode() override { return m_operationMode == PresetMode; }
+    void startProgressWindow() override;
+    void stopProgressWindow() override;
+    void showCompletionDialog() override;
+    void showFileListSavingCompletionDialog(int format) override;
+    void notifyFinishedProcessing() override;
+    void showGenericErrorMessage() override;
+    void reportPipelineFailure(const PipelineFailure& failure) override;
+    void terminate() override;
+    ConfirmationChoice confirmRename(const QVariantMap& info) override;
+    ConfirmationChoice confirmSwap(const QVariantMap& info) override;
+    ConfirmationChoice confirmNameCycle(const QVariantMap& info) override;
+    ConfirmationChoice reportProblem(const QVariantMap& info) override;
+    ConfirmationChoice showITunesWarning() override;
+    ConfirmationChoice showIPhotoWarning() override;
+
+    void registerActionSelectionUndo() override {}
+
+    // --- What the presets need of the window. The side bar and its presets table come later; until
+    // then a preset file opened with the program is applied to the action list.
+    [[nodiscard]] QVariantMap getFlatParameterList() const override;
+    void setFlatParameterList(const QVariantMap& list) override;
+    void switchToActionPanelButDontForceSidebarToOpen() override {}
+    void showPresetPanel() override {}
+    [[nodiscard]] QList<int> presetsSelectionIndexes() const override { return {}; }
+    void reloadPresetsTable() override {}
+    bool writeDropletWithDictionary(const QVariantMap& settings, const QString& path) override;
+
+    // --- For the window, tests and screenshots.
+    [[nodiscard]] MainWindow& window() const { return *m_window; }
+    [[nodiscard]] RenameEngine& engine() const { return *m_engine; }
+    [[nodiscard]] CVTSGlobalPreferencesPseudoAction& globalSettings() const { return *m_globalSettings; }
+    [[nodiscard]] CompositeRenameAction& compositeAction() const { return *m_compositeAction; }
+    [[nodiscard]] ProgressInfo& progressInfo() const { return *m_progressInfo; }
+    [[nodiscard]] int operationMode() const { return m_operationMode; }
+    [[nodiscard]] const QVariantMap& confirmationDialogContext() const { return m_confirmationDialogContext; }
+    [[nodiscard]] int previewRequestCount() const { return m_previewRequests; }
+    // Runs the modal windows this controller opens (save-list sheet, problem list, preferences);
+    // tests answer them here instead of a person. None runs them as they are.
+    void setModalRunner(std::function<void(QDialog&)> runner) { m_modalRunner = std::move(runner); }
+    // Ends the program; none quits the application.
+    void setTerminateHandler(std::function<void()> handler) { m_terminateHandler = std::move(handler); }
+
+private:
+    void runModal(QDialog& dialog);
+    // The buttons of a confirmation are always: this one, all of them, stop.
+    ConfirmationChoice confirm(const AlertRequest& request);
+    void refreshActionList();
+    void checkUpOnLongProcessingTimer();
+    void closeWhenIdle();
+    void delayedMakeKeyAndOrderFront();
+    void observeSettings();
+    bool addOneBatch(const QStringList& paths, bool& notAllAdded, bool& readOnlyRefused, bool& missing);
+
+    Prompter& m_prompter;
+    UserDefaults& m_defaults;
+    Options m_options;
+    double m_launchedTimestamp = 0;
+    int m_operationMode = NormalMode;
+    bool m_hasFinishedInitializing = false;
+    bool m_currentlyShowingProgressTab = false;
+    bool m_quitWhenRenameEnds = false;
+    bool m_storeFailed = false;
+    QString m_pathOfPresetFileThatShouldBeOpenedOnceTheApplicationHasFinishedLaunching;
+    QString m_statsText;
+    QVariantMap m_confirmationDialogContext;
+    int m_previewRequests = 0;
+    int m_listsBeingAdded = 0;
+
+    std::unique_ptr<ProgressInfo> m_progressInfo;
+    std::unique_ptr<StoreStack> m_storeStack;
+    std::unique_ptr<CVTSGlobalPreferencesPseudoAction> m_globalSettings;
+    std::unique_ptr<CompositeRenameAction> m_compositeAction;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<RenameEngine> m_engine;
+    std::unique_ptr<PresetsManager> m_presetsManager;
+    QTimer m_previewTimer;
+    QTimer m_longProcessingCheckTimer;
+    std::function<void(QDialog&)> m_modalRunner;
+    std::function<void()> m_terminateHandler;
+};
+
+} // namespace corvantis

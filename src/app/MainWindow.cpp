@@ -1,0 +1,154 @@
+#include "app/MainWindow.h"
+
+#include "app/PreviewTableModel.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace corvantis {
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Corvantis"));
+
+    // The steps.
+    auto* stepsPane = new QWidget;
+    auto* stepsLayout = new QVBoxLayout(stepsPane);
+    stepsLayout->setContentsMargins(8, 8, 4, 8);
+    auto* stepsTitle = new QLabel(tr("Steps"));
+    QFont bold = stepsTitle->font();
+    bold.setBold(true);
+    stepsTitle->setFont(bold);
+    actionList = new QListWidget;
+    actionList->setObjectName(QStringLiteral("actionList"));
+    actionList->setUniformItemSizes(true);
+    stepsLayout->addWidget(stepsTitle);
+    stepsLayout->addWidget(actionList);
+
+    // The preview.
+    auto* previewPane = new QWidget;
+    auto* previewLayout = new QVBoxLayout(previewPane);
+    previewLayout->setContentsMargins(4, 8, 8, 8);
+    auto* previewTitle = new QLabel(tr("Preview"));
+    previewTitle->setFont(bold);
+    previewModel = new PreviewTableModel(this);
+    previewTableView = new QTableView;
+    previewTableView->setObjectName(QStringLiteral("previewTable"));
+    previewTableView->setModel(previewModel);
+    previewTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    previewTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    previewTableView->setWordWrap(false);
+    previewTableView->setAlternatingRowColors(true);
+    previewTableView->setShowGrid(false);
+    previewTableView->verticalHeader()->hide();
+    // One fixed row height: 100,000 rows are never measured.
+    previewTableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    previewTableView->verticalHeader()->setDefaultSectionSize(previewTableView->fontMetrics().height() + 6);
+    QHeaderView* header = previewTableView->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    previewTableView->setColumnWidth(PreviewTableModel::CurrentNameColumn, 240);
+    previewTableView->setColumnWidth(PreviewTableModel::NewNameColumn, 240);
+    previewTableView->setColumnWidth(PreviewTableModel::ProblemColumn, 200);
+
+    previewAndProgressBarTabView = new QStackedWidget;
+    previewProgressBar = new QProgressBar;
+    previewProgressBar->setTextVisible(false);
+    statsLabel = new QLabel;
+    statsLabel->setObjectName(QStringLiteral("statsLabel"));
+    statsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    previewAndProgressBarTabView->addWidget(previewProgressBar);
+    previewAndProgressBarTabView->addWidget(statsLabel);
+    previewAndProgressBarTabView->setCurrentIndex(1);
+    previewAndProgressBarTabView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    previewAndProgressBarTabView->setFixedHeight(statsLabel->sizeHint().height() + 4);
+
+    addButton = new QPushButton(tr("Add…"));
+    removeButton = new QPushButton(tr("Remove"));
+    okButton = new QPushButton(tr("Rename"));
+    okButton->setObjectName(QStringLiteral("renameButton"));
+    okButton->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addButton);
+    buttons->addWidget(removeButton);
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+
+    previewLayout->addWidget(previewTitle);
+    previewLayout->addWidget(previewTableView);
+    previewLayout->addWidget(previewAndProgressBarTabView);
+    previewLayout->addLayout(buttons);
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->addWidget(stepsPane);
+    splitter->addWidget(previewPane);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({230, 770});
+    splitter->setChildrenCollapsible(false);
+
+    // The progress view, shown while a rename runs.
+    auto* progressPane = new QWidget;
+    auto* progressLayout = new QVBoxLayout(progressPane);
+    progressLayout->setContentsMargins(48, 48, 48, 48);
+    progressStageLabel = new QLabel(tr("Renaming…"));
+    progressStageLabel->setFont(bold);
+    progressItemLabel = new QLabel;
+    progressItemLabel->setTextFormat(Qt::PlainText);
+    renameProgressBar = new QProgressBar;
+    progressLayout->addStretch();
+    progressLayout->addWidget(progressStageLabel);
+    progressLayout->addWidget(renameProgressBar);
+    progressLayout->addWidget(progressItemLabel);
+    progressLayout->addStretch();
+
+    mainTabView = new QStackedWidget;
+    mainTabView->addWidget(splitter);
+    mainTabView->addWidget(progressPane);
+    setCentralWidget(mainTabView);
+
+    QMenu* fileMenu = menuBar()->addMenu(tr("&File"));
+    addFilesAction = fileMenu->addAction(tr("&Add Files…"));
+    addFilesAction->setShortcut(QKeySequence::Open);
+    removeAction = fileMenu->addAction(tr("&Remove From List"));
+    removeAction->setShortcut(QKeySequence::Delete);
+    clearAction = fileMenu->addAction(tr("&Clear List"));
+    fileMenu->addSeparator();
+    saveListAction = fileMenu->addAction(tr("&Save File List…"));
+    saveListAction->setShortcut(QKeySequence::Save);
+    fileMenu->addSeparator();
+    quitAction = fileMenu->addAction(tr("&Quit"));
+    quitAction->setShortcut(QKeySequence::Quit);
+    QMenu* editMenu = menuBar()->addMenu(tr("&Edit"));
+    preferencesAction = editMenu->addAction(tr("&Preferences…"));
+    preferencesAction->setShortcut(QKeySequence::Preferences);
+    QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
+    helpAction = helpMenu->addAction(tr("Corvantis &Help"));
+    helpAction->setShortcut(QKeySequence::HelpContents);
+
+    resize(1000, 640);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_closeHandler && !m_closeHandler()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+} // namespace corvantis

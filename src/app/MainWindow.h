@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+
+namespace corvantis {
+
+class PreviewTableModel;
+
+// The main window: the steps on the left, the preview table with its statistics line on the right,
+// and the buttons to add files and to rename. It only holds the widgets; the controller drives them.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    // Asked when the user closes the window; true lets it close (and the program end).
+    void setCloseHandler(std::function<bool()> handler) { m_closeHandler = std::move(handler); }
+
+    QStackedWidget* mainTabView;                  // 0 the normal view, 1 the progress view
+    QStackedWidget* previewAndProgressBarTabView; // 0 a progress bar, 1 the statistics line
+    QListWidget* actionList;
+    QTableView* previewTableView;
+    PreviewTableModel* previewModel;
+    QLabel* statsLabel;
+    QProgressBar* previewProgressBar;
+    QLabel* progressStageLabel;
+    QLabel* progressItemLabel;
+    QProgressBar* renameProgressBar;
+    QPushButton* addButton;
+    QPushButton* removeButton;
+    QPushButton* okButton;
+
+    QAction* addFilesAction;
+    QAction* removeAction;
+    QAction* clearAction;
+    QAction* saveListAction;
+    QAction* preferencesAction;
+    QAction* helpAction;
+    QAction* quitAction;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<bool()> m_closeHandler;
+};
+
+} // namespace corvantis

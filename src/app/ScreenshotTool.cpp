@@ -1,0 +1,140 @@
+// Writes pictures of the main window and its dialogs, so that a person can look at them: the window
+// empty, with 20 files, after a rename with problems, and the preferences, problem and save-list
+// windows. Usage: corvantis_screenshots OUTPUT_FOLDER (CORVANTIS_APPEARANCE=dark for the dark palette).
+#include "app/MainController.h"
+#include "app/MainWindow.h"
+#include "app/PreferencesController.h"
+#include "app/ProcessingErrorDialog.h"
+#include "app/SaveListWindowController.h"
+#include "engine/CVTSGlobalPreferencesPseudoAction.h"
+#include "engine/RenameEngine.h"
+#include "platform/Prompter.h"
+#include "platform/UserDefaults.h"
+#include "toolkit/SystemAppearance.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QPixmap>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Answers every alert with its first button, except that problems are collected for the list at the
+// end; cancels every panel.
+class FirstButtonPrompter : public corvantis::Prompter {
+public:
+    int runAlert(const corvantis::AlertRequest& request) override
+    {
+        return request.buttons.contains(u"Continue Without Asking"_s) ? 1 : 0;
+    }
+    std::optional<QStringList> runOpenPanel(const corvantis::OpenPanelRequest&) override { return std::nullopt; }
+};
+
+void serve(int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void settle(corvantis::MainController& controller)
+{
+    const QDeadlineTimer deadline(10000);
+    while ((controller.isPreviewPending() || controller.isAddingFiles()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    controller.engine().waitUntilIdle();
+    serve(150);
+}
+
+bool save(QWidget& widget, const QString& folder, const QString& name)
+{
+    serve(100);
+    const QString path = folder + u'/' + name + u'-' +
+                         (corvantis::MacOSVersion::singleton().isInDarkMode() ? u"dark"_s : u"light"_s) + u".png"_s;
+    if (!widget.grab().save(path)) {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: corvantis_screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString output = QFile::decodeName(argv[1]);
+    QDir().mkpath(output);
+    QApplication::setStyle(u"Fusion"_s);
+    corvantis::MacOSVersion::singleton().setAppearanceSetting(
+        qgetenv("CORVANTIS_APPEARANCE") == "dark" ? corvantis::AppearanceSetting::dark
+                                                  : corvantis::AppearanceSetting::light);
+    QFont font(u"DejaVu Sans"_s);
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+
+    QTemporaryDir files;
+    FirstButtonPrompter prompter;
+    corvantis::MainController controller(prompter, corvantis::UserDefaults::standard(),
+                                         {corvantis::StoreStack::defaultOptions(), {}, {}});
+    controller.applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+    controller.compositeAction().setFlatParameterList(QVariantMap{
+        {u"currentActionIndex"_s, qint64(0)},
+        {u"composite actions array"_s,
+         QVariantList{QVariantMap{{u"action name"_s, u"Add to front"_s},
+                                  {u"action parameter list"_s, QVariantMap{{u"string"_s, u"Holiday "_s}}}}}}});
+    corvantis::MainWindow& window = controller.window();
+    window.show();
+    settle(controller);
+    bool ok = save(window, output, u"main-empty"_s);
+
+    QStringList paths;
+    for (int i = 1; i <= 20; ++i) {
+        const QString path = files.filePath(u"IMG_%1.jpg"_s.arg(i, 4, 10, QChar(u'0')));
+        QFile file(path);
+        ok = file.open(QIODevice::WriteOnly) && ok;
+        paths.append(path);
+    }
+    controller.applicationOpenFiles(paths);
+    settle(controller);
+    ok = save(window, output, u"main-20-files"_s) && ok;
+
+    // Names already taken outside the list: those renames fail and are listed as problems.
+    for (int i = 1; i <= 3; ++i) {
+        QFile taken(files.filePath(u"Holiday IMG_%1.jpg"_s.arg(i, 4, 10, QChar(u'0'))));
+        ok = taken.open(QIODevice::WriteOnly) && ok;
+    }
+    controller.setModalRunner([&](QDialog& dialog) {
+        dialog.show();
+        ok = save(dialog, output, u"problems-dialog"_s) && ok;
+        dialog.close();
+    });
+    controller.globalSettings().setShouldContinueAfterRename(true);
+    controller.ok();
+    controller.engine().waitUntilIdle();
+    settle(controller);
+    ok = save(window, output, u"main-after-problems"_s) && ok;
+
+    controller.setModalRunner([&](QDialog& dialog) {
+        dialog.show();
+        ok = save(dialog, output, dialog.inherits("corvantis::SaveListWindowController") ? u"save-list"_s
+                                                                                          : u"preferences"_s) &&
+             ok;
+        dialog.close();
+    });
+    controller.showPreferencesDialog();
+    controller.createFileList();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,367 @@
+#include "app/MainController.h"
+#include "app/MainWindow.h"
+#include "app/PreferencesController.h"
+#include "app/PreviewTableModel.h"
+#include "app/ProcessingErrorDialog.h"
+#include "app/SaveListWindowController.h"
+#include "engine/CVTSGlobalPreferencesPseudoAction.h"
+#include "engine/RenameEngine.h"
+#include "engine/SourceItemManager.h"
+#include "news/ReviewPrompter.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+#include "store/ProcessingError.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempTree.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+namespace {
+
+QVariantMap addToFront(const QString& text)
+{
+    const QVariantMap step{{u"action name"_s, u"Add to front"_s},
+                           {u"action parameter list"_s, QVariantMap{{u"string"_s, text}}}};
+    return {{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, QVariantList{step}}};
+}
+
+// Serves the event loop until the condition holds (or ten seconds pass).
+template <typename Condition>
+bool serveUntil(Condition condition)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class MainControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        controller = std::make_unique<MainController>(
+            prompter, UserDefaults::standard(),
+            MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+        controller->setTerminateHandler([this] { ++terminations; });
+        controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+        controller->compositeAction().setFlatParameterList(addToFront(u"x_"_s));
+        settle();
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        UserDefaults::standard().removePersistentDomain();
+    }
+
+    // Lets the pending preview run and the engine finish.
+    void settle()
+    {
+        ASSERT_TRUE(serveUntil([this] { return !controller->isPreviewPending() && !controller->isAddingFiles(); }));
+        controller->engine().waitUntilIdle();
+    }
+
+    QStringList namesIn(const QString& folder) const
+    {
+        return QDir(folder).entryList(QDir::Files, QDir::Name);
+    }
+
+    test::ScriptedPrompter prompter;
+    std::unique_ptr<MainController> controller;
+    test::TempTree tree;
+    int terminations = 0;
+};
+
+TEST_F(MainControllerTest, OpenedFilesAreListedWithTheirNewNames)
+{
+    const QString a = tree.file(u"a.txt"_s);
+    const QString b = tree.file(u"b.jpg"_s);
+    controller->applicationOpenFiles({a, b});
+    settle();
+
+    const PreviewTableModel& model = *controller->window().previewModel;
+    ASSERT_EQ(model.rowCount(), 2);
+    QStringList rows;
+    for (int row = 0; row < 2; ++row)
+        rows.append(model.index(row, PreviewTableModel::CurrentNameColumn).data().toString() + u" -> "_s +
+                    model.index(row, PreviewTableModel::NewNameColumn).data().toString());
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{u"a.txt -> x_a.txt"_s, u"b.jpg -> x_b.jpg"_s}));
+    EXPECT_EQ(controller->statsText(), u"2 out of 2 items need renaming."_s);
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+}
+
+TEST_F(MainControllerTest, ALongListIsAddedBetweenEventsAndPreviewedOnce)
+{
+    QStringList paths;
+    for (int i = 0; i < 450; ++i)
+        paths.append(tree.file(u"many/f"_s + QString::number(i) + u".txt"_s));
+    const int before = controller->previewRequestCount();
+    controller->applicationOpenFiles(paths);
+    settle();
+    EXPECT_EQ(controller->window().previewModel->rowCount(), 450);
+    EXPECT_EQ(controller->previewRequestCount(), before + 1);
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+}
+
+TEST_F(MainControllerTest, StashedListIsAddedOnlyWhenRecent)
+{
+    const QString file = tree.file(u"stashed.txt"_s);
+    for (const int age : {10, 40}) {
+        controller.reset();
+        UserDefaults& defaults = UserDefaults::standard();
+        defaults.setObject(u"stashedFileListForRelaunch"_s, QVariantList{file});
+        defaults.setObject(u"stashedFileListForRelaunchDate"_s, QDateTime::currentDateTime().addSecs(-age));
+        controller = std::make_unique<MainController>(prompter, defaults,
+                                                      MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+        controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+        EXPECT_FALSE(defaults.hasObject(u"stashedFileListForRelaunch"_s));
+        EXPECT_FALSE(defaults.hasObject(u"stashedFileListForRelaunchDate"_s));
+        EXPECT_EQ(SourceItemManager::pathArray(), age < 30 ? QStringList{file} : QStringList{}) << age;
+    }
+}
+
+TEST_F(MainControllerTest, AnOpenedPresetFileIsAppliedNotListed)
+{
+    const QString preset = tree.path(u"Holiday.cvts_preset"_s);
+    ASSERT_TRUE(plist::writeFile(preset, QVariantMap{{u"compositeAction"_s, addToFront(u"p_"_s)}}));
+    const QString file = tree.file(u"a.txt"_s);
+    controller->applicationOpenFiles({file});
+    prompter.alertAnswers = {1}; // load without importing
+    controller->applicationOpenFiles({preset});
+    settle();
+
+    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{file});
+    EXPECT_EQ(controller->window().previewModel->index(0, PreviewTableModel::NewNameColumn).data().toString(),
+              u"p_a.txt"_s);
+    // Among several paths it is a file like any other.
+    controller->applicationOpenFiles({preset, tree.file(u"b.txt"_s)});
+    EXPECT_EQ(SourceItemManager::pathArray().size(), 3);
+}
+
+TEST_F(MainControllerTest, TenChangesInQuickSuccessionGiveOnePreview)
+{
+    const int before = controller->previewRequestCount();
+    for (int change = 0; change < 10; ++change)
+        controller->globalSettings().setShouldProcessSubfolders(change % 2 == 0);
+    EXPECT_TRUE(controller->isPreviewPending());
+    EXPECT_EQ(controller->previewRequestCount(), before);
+    settle();
+    EXPECT_EQ(controller->previewRequestCount(), before + 1);
+}
+
+TEST_F(MainControllerTest, RenameRunsAfterThePendingPreviewAndRenamesTheFiles)
+{
+    controller->applicationOpenFiles({tree.file(u"one.txt"_s), tree.file(u"two.txt"_s)});
+    // The list changes right before the button: the rename must see the new step.
+    controller->compositeAction().setFlatParameterList(addToFront(u"new_"_s));
+    controller->initiateDelayedPreviewUpdate();
+    controller->ok();
+    EXPECT_FALSE(controller->isPreviewPending());
+    controller->engine().waitUntilIdle();
+
+    EXPECT_EQ(namesIn(tree.root()), (QStringList{u"new_one.txt"_s, u"new_two.txt"_s}));
+    ASSERT_FALSE(prompter.alerts.isEmpty());
+    EXPECT_EQ(prompter.alerts.last().messageText, u"2 file names were changed."_s);
+}
+
+TEST_F(MainControllerTest, RenamingAnEmptyListIsRefused)
+{
+    controller->ok();
+    controller->engine().waitUntilIdle();
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_EQ(prompter.alerts.first().messageText, u"No files selected."_s);
+}
+
+TEST_F(MainControllerTest, ConfirmationButtonsAnswerOneAllOrStop)
+{
+    const struct {
+        int button;
+        ConfirmationChoice choice;
+    } cases[] = {{0, ConfirmationChoice::ThisOne},
+                 {1, ConfirmationChoice::ThisAndAllLater},
+                 {2, ConfirmationChoice::Stop}};
+    const QVariantMap info{{u"path"_s, u"/tmp/a b"_s},
+                           {u"fullPath"_s, u"/tmp/a b/x"_s},
+                           {u"oldName"_s, u"x"_s},
+                           {u"newName"_s, u"y"_s}};
+    for (const auto& entry : cases) {
+        prompter.alertAnswers = {entry.button};
+        EXPECT_EQ(controller->confirmRename(info), entry.choice);
+        EXPECT_EQ(controller->confirmationDialogChoice(), entry.choice);
+        prompter.alertAnswers = {entry.button};
+        EXPECT_EQ(controller->reportProblem(info), entry.choice);
+    }
+    // The folder is kept escaped for display; the names as they are.
+    EXPECT_EQ(controller->confirmationDialogContext().value(u"path"_s).toString(), u"/tmp/a%20b"_s);
+}
+
+TEST_F(MainControllerTest, SummaryCountsTheChangedNames)
+{
+    const struct {
+        quint64 renamed;
+        const char16_t* text;
+    } cases[] = {{0, u"No file names were changed."},
+                 {1, u"1 file name was changed."},
+                 {55, u"55 file names were changed."}};
+    StoreContext& context = *controller->managedObjectContext();
+    for (const auto& entry : cases) {
+        RenameEngine::setNumberOfActuallyRenamedFiles(entry.renamed, context);
+        ASSERT_TRUE(context.save());
+        prompter.alerts.clear();
+        controller->showCompletionDialog();
+        ASSERT_EQ(prompter.alerts.size(), 1);
+        EXPECT_EQ(prompter.alerts.first().messageText, QString::fromUtf16(entry.text));
+    }
+    // Without the summary the run still counts as a successful batch.
+    controller->globalSettings().setValueForKey(u"showSummary"_s, qint64(0));
+    prompter.alerts.clear();
+    const qint64 batches = ReviewPrompter::shared().successfulBatches();
+    controller->showCompletionDialog();
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+    EXPECT_EQ(ReviewPrompter::shared().successfulBatches(), batches + 1);
+}
+
+TEST_F(MainControllerTest, ProblemsOfARunAreListedInsteadOfTheSummary)
+{
+    StoreContext& context = *controller->managedObjectContext();
+    for (int i = 0; i < 3; ++i) {
+        auto error = context.insertProcessingError();
+        error->setTitle(u"Could not rename"_s);
+        error->setMessage(u"reason "_s + QString::number(i));
+        error->setPath(u"/tmp/file"_s + QString::number(i));
+    }
+    ASSERT_TRUE(context.save());
+    int rows = -1;
+    int choice = -1;
+    controller->setModalRunner([&](QDialog& dialog) {
+        auto* errors = qobject_cast<ProcessingErrorDialog*>(&dialog);
+        ASSERT_NE(errors, nullptr);
+        rows = errors->table()->rowCount();
+        EXPECT_EQ(errors->table()->item(2, 1)->text(), u"reason 2"_s);
+        errors->reject(); // closed without OK
+        choice = errors->choice();
+    });
+    controller->showCompletionDialog();
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(choice, 0);
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+}
+
+TEST_F(MainControllerTest, SaveListWritesEachFormat)
+{
+    const QString file = tree.file(u"in.txt"_s);
+    controller->applicationOpenFiles({file});
+    settle();
+    const QString expected[] = {u"in.txt\tx_in.txt\n"_s, u"x_in.txt\n"_s, file + u"\tx_in.txt\n"_s};
+    for (int format = 0; format < 3; ++format) {
+        controller->setModalRunner([format](QDialog& dialog) {
+            auto& sheet = static_cast<SaveListWindowController&>(dialog);
+            sheet.tab()->setCurrentIndex(format);
+            sheet.checkbox()->setChecked(true);
+            sheet.save();
+        });
+        const QString out = tree.path(u"list"_s + QString::number(format) + u".txt"_s);
+        prompter.savePanelAnswers = {out};
+        controller->createFileList();
+        controller->engine().waitUntilIdle();
+        QFile written(out);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << format;
+        EXPECT_EQ(QString::fromUtf8(written.readAll()), expected[format]) << format;
+        EXPECT_EQ(prompter.alerts.last().messageText, u"The file list was successfully saved."_s);
+    }
+}
+
+TEST_F(MainControllerTest, SaveListSheetClosedOrCancelledSavesNothing)
+{
+    controller->applicationOpenFiles({tree.file(u"in.txt"_s)});
+    settle();
+    for (const bool escape : {false, true}) {
+        int answer = -1;
+        controller->setModalRunner([&](QDialog& dialog) {
+            auto& sheet = static_cast<SaveListWindowController&>(dialog);
+            if (escape)
+                sheet.reject();
+            else
+                sheet.cancel();
+            answer = sheet.choice();
+        });
+        controller->createFileList();
+        EXPECT_EQ(answer, SaveListWindowController::Cancel);
+    }
+    EXPECT_TRUE(prompter.savePanels.isEmpty());
+}
+
+TEST_F(MainControllerTest, MissingAndRepeatedPathsAreReported)
+{
+    const QString folder = tree.folder(u"f"_s);
+    tree.file(u"f/inside.txt"_s);
+    controller->addFilePaths({folder}, true, false);
+    controller->addFilePaths({tree.path(u"f/inside.txt"_s), tree.path(u"gone.txt"_s)}, true, false);
+    QStringList messages;
+    for (const AlertRequest& alert : prompter.alerts)
+        messages.append(alert.messageText);
+    EXPECT_EQ(messages, (QStringList{u"Some files could not be added."_s,
+                                     u"Some files could not be added because they no longer exist."_s}));
+    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{folder});
+}
+
+TEST_F(MainControllerTest, ClearListEmptiesTheTable)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    ASSERT_EQ(controller->window().previewModel->rowCount(), 1);
+    controller->clearList();
+    settle();
+    EXPECT_EQ(controller->window().previewModel->rowCount(), 0);
+    EXPECT_TRUE(SourceItemManager::isEmpty());
+    EXPECT_EQ(controller->statsText(), u"Please add files to be renamed to preview table above."_s);
+}
+
+TEST_F(MainControllerTest, QuittingDuringARenameWaitsForItsEnd)
+{
+    controller->startProgressWindow();
+    EXPECT_EQ(controller->applicationShouldTerminate(), TerminateReply::Cancel);
+    EXPECT_EQ(terminations, 0);
+    // The end of the rename brings the quit that was asked for.
+    controller->stopProgressWindow();
+    EXPECT_TRUE(serveUntil([this] { return terminations == 1; }));
+}
+
+TEST_F(MainControllerTest, TurningMetadataOffWarnsAndRereadsTheFiles)
+{
+    bool reread = false;
+    controller->setModalRunner([&](QDialog& dialog) {
+        auto& preferences = static_cast<PreferencesController&>(dialog);
+        QCheckBox* exif = preferences.checkBoxForKey(u"retrieveEXIFInformation"_s);
+        ASSERT_NE(exif, nullptr);
+        exif->setChecked(false);
+        reread = preferences.clearCache();
+        preferences.ok();
+    });
+    controller->showPreferencesDialog();
+    EXPECT_TRUE(reread);
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_EQ(prompter.alerts.first().messageText, u"Sorting By EXIF Digital Camera Date will not work correctly."_s);
+    EXPECT_FALSE(controller->globalSettings().settings().shouldRetrieveEXIFInformation());
+    EXPECT_TRUE(controller->isPreviewPending());
+}
+
+} // namespace
+} // namespace corvantis
