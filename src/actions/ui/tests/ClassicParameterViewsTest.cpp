@@ -1,0 +1,140 @@
+#include "actions/classic/BaseAction.h"
+#include "actions/tests/ActionsTestSupport.h"
+#include "actions/ui/ParameterPanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis::test {
+namespace {
+
+class ClassicParameterViewsTest : public ActionsTest {
+protected:
+    void SetUp() override
+    {
+        ActionsTest::SetUp();
+        registerClassicParameterViews(registry());
+    }
+
+    // The names of the older family, the ones that have a view.
+    static QStringList classicNames()
+    {
+        ActionList classic;
+        registerClassicActions(classic);
+        QStringList names;
+        for (const QString& name : classic.knownActionNames()) {
+            if (classic.canCreateActionForName(name))
+                names.append(name);
+        }
+        return names;
+    }
+};
+
+// Edits the first control the user can change; answers the key it edited, or nothing when the view
+// has no control.
+QString editFirstControl(QWidget& view)
+{
+    for (QWidget* child : view.findChildren<QWidget*>()) {
+        if (auto* field = qobject_cast<QLineEdit*>(child); field && !field->isReadOnly()) {
+            QTest::keyClicks(field, u"7"_s);
+            return field->objectName();
+        }
+        if (auto* box = qobject_cast<QSpinBox*>(child)) {
+            box->stepUp();
+            return box->objectName();
+        }
+        if (auto* check = qobject_cast<QCheckBox*>(child)) {
+            check->click();
+            return check->objectName();
+        }
+        if (auto* choice = qobject_cast<QComboBox*>(child); choice && choice->count() > 1) {
+            const int index = choice->currentIndex() == 0 ? 1 : 0;
+            choice->setCurrentIndex(index);
+            Q_EMIT choice->activated(index);
+            return choice->objectName();
+        }
+    }
+    return {};
+}
+
+TEST_F(ClassicParameterViewsTest, EveryOlderActionShowsAPanelWhoseEditsReachTheParameters)
+{
+    const QStringList names = classicNames();
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        std::unique_ptr<Action> action = registry().newActionForName(name);
+        ASSERT_TRUE(action);
+        QWidget* view = parameterWidgetOf(*action);
+        ASSERT_TRUE(view);
+        view->show();
+        const QVariantMap before = action->parameterList();
+        QStringList announced;
+        action->registerObserverForAllValues(
+            [&announced](const QString& key, const QVariant&, const QVariant&) { announced.append(key); });
+        const QString key = editFirstControl(*view);
+        if (key.isEmpty()) {
+            // A step without settings says so rather than showing an empty panel.
+            EXPECT_FALSE(view->findChildren<QLabel*>().isEmpty());
+            continue;
+        }
+        EXPECT_NE(action->parameterList().value(key), before.value(key)) << key.toStdString();
+        EXPECT_TRUE(announced.contains(key)) << key.toStdString();
+    }
+}
+
+TEST_F(ClassicParameterViewsTest, ControlsFollowTheActionAndKeepTheStoredKindOfValue)
+{
+    std::unique_ptr<Action> action = registry().newActionForName(u"Insert in front of text"_s);
+    ASSERT_TRUE(action);
+    auto& base = dynamic_cast<BaseAction&>(*action);
+    QWidget* view = parameterWidgetOf(*action);
+    ASSERT_TRUE(view);
+    view->show();
+
+    // A change made elsewhere (the command window, a preset) shows in the open panel.
+    base.setValueForKey(u"searchTerm"_s, u"draft"_s);
+    auto* search = view->findChild<QLineEdit*>(u"searchTerm"_s);
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->text(), u"draft"_s);
+
+    // A parameter list replaced without announcement (an undo) shows when the panel is shown again.
+    view->hide();
+    action->setParameterList({{u"text"_s, u"IMG_"_s}});
+    view->show();
+    auto* text = view->findChild<QLineEdit*>(u"text"_s);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), u"IMG_"_s);
+
+    // A number-valued flag is written back as a number, not as a Boolean.
+    auto* ignoreCase = view->findChild<QCheckBox*>(u"ignoreCase"_s);
+    ASSERT_TRUE(ignoreCase);
+    const bool wasOn = ignoreCase->isChecked();
+    ignoreCase->click();
+    const QVariant stored = action->parameterList().value(u"ignoreCase"_s);
+    EXPECT_EQ(stored.typeId(), QMetaType::LongLong);
+    EXPECT_EQ(stored.toLongLong(), wasOn ? 0 : 1);
+}
+
+TEST_F(ClassicParameterViewsTest, FocusGoesToTheFirstTextFieldAndThePanelDiesWithItsStep)
+{
+    std::unique_ptr<Action> action = registry().newActionForName(u"Add to front"_s);
+    ASSERT_TRUE(action);
+    QPointer<QWidget> view = parameterWidgetOf(*action);
+    ASSERT_TRUE(view);
+    view->show();
+    view->activateWindow();
+    action->parameterView()->focusFirstTextField();
+    EXPECT_EQ(view->focusWidget(), view->findChild<QLineEdit*>(u"string"_s));
+    action.reset();
+    EXPECT_TRUE(view.isNull());
+}
+
+} // namespace
+} // namespace corvantis::test

@@ -1,0 +1,289 @@
+#include "processing/ui/StackedView.h"
+
+#include "actions/ActionRoles.h"
+#include "actions/ui/ParameterPanel.h"
+#include "platform/Log.h"
+#include "stylekit/GradientDrawingHelper.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+namespace {
+
+// The containers keep 2 points free on the right, beside the host's edge.
+constexpr int kRightInset = 2;
+
+const auto kSeparatorToken = u"<doNotTranslateSeparatorToken>"_s;
+
+QString describe(const QWidget* view)
+{
+    if (!view)
+        return u"(null)"_s;
+    return QString::fromLatin1(view->metaObject()->className()) + u':' + view->objectName();
+}
+
+// A layout that holds its content on all four edges, without margins.
+QVBoxLayout* fillingLayout(QWidget* owner)
+{
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+} // namespace
+
+std::optional<StackViewParameterViewConfiguration> stackViewParameterViewConfiguration(int raw)
+{
+    if (raw < 0 || raw > 4)
+        return std::nullopt;
+    return StackViewParameterViewConfiguration(raw);
+}
+
+std::optional<StackViewFragmentViewConfiguration> stackViewFragmentViewConfiguration(int raw)
+{
+    if (raw < 0 || raw > 4)
+        return std::nullopt;
+    return StackViewFragmentViewConfiguration(raw);
+}
+
+FlippedWall::FlippedWall(QWidget* parent)
+    : Wall(parent)
+{
+    setInheritsFlipped(true);
+}
+
+void MultiStepContainerView::paintEvent(QPaintEvent*) {}
+
+StackedView::StackedView(QWidget* parent)
+    : Wall(parent)
+{
+    auto* layout = fillingLayout(this);
+    layout->setContentsMargins(0, 0, kRightInset, 0);
+}
+
+StackedView::~StackedView()
+{
+    // The views shown belong to their steps and to the main window, not to the containers.
+    removeAllViews();
+    for (QWidget* stored : storedContainers())
+        delete stored;
+}
+
+QList<QWidget*> StackedView::storedContainers() const
+{
+    QList<QWidget*> stored;
+    for (QWidget* container :
+         {m_controlView.data(), m_parameterView.data(), m_centerView.data(), m_fragmentView.data()}) {
+        if (container && !stored.contains(container))
+            stored.append(container);
+    }
+    return stored;
+}
+
+void StackedView::store(QPointer<QWidget>& field, QWidget* container)
+{
+    QWidget* old = field;
+    field = container;
+    // A container taken out of the host lives on only while a field holds it.
+    if (old && old != container && !old->parentWidget() && !storedContainers().contains(old))
+        delete old;
+}
+
+void StackedView::removeAllViews()
+{
+    for (const QPointer<QWidget>& guest : std::as_const(m_guests)) {
+        if (guest) {
+            guest->hide();
+            guest->setParent(nullptr);
+        }
+    }
+    m_guests.clear();
+    QLayout* own = layout();
+    while (QLayoutItem* item = own->takeAt(0))
+        delete item;
+    const QList<QWidget*> stored = storedContainers();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (stored.contains(child)) {
+            child->hide();
+            child->setParent(nullptr);
+        } else {
+            delete child;
+        }
+    }
+}
+
+Wall* StackedView::makeContainer(QWidget* view, const char* identifier)
+{
+    auto* container = new Wall(this);
+    if (identifier)
+        container->setObjectName(QString::fromLatin1(identifier));
+    fillingLayout(container)->addWidget(view);
+    m_guests.append(view);
+    view->show();
+    container->show();
+    return container;
+}
+
+void StackedView::installScrollingLayout(QWidget* parameterView)
+{
+    auto* document = new FlippedWall;
+    auto* content = fillingLayout(document);
+    content->addWidget(parameterView);
+    content->addStretch(1);
+    m_guests.append(parameterView);
+    parameterView->show();
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(u"stackview->scrollView"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->verticalScrollBar()->setAttribute(Qt::WA_MacMiniSize);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // No background of its own: the host's gradient shows through.
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(document);
+    // Set after `setWidget`, which turns it on.
+    document->setAutoFillBackground(false);
+    layout()->addWidget(scroll);
+    scroll->show();
+}
+
+QScrollArea* StackedView::scrollView() const
+{
+    return findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void StackedView::configureWithViews(QWidget* parameterView, QWidget* centerView, QWidget* fragmentView,
+                                     QWidget* advancedControlView)
+{
+    logLine("configureWith [start] %@ %@ %@ %@", describe(parameterView), describe(centerView),
+            describe(fragmentView), describe(advancedControlView));
+    removeAllViews();
+    if (!parameterView)
+        return;
+    auto* stack = static_cast<QVBoxLayout*>(layout());
+
+    if (!fragmentView) {
+        installScrollingLayout(parameterView);
+    } else if (centerView) {
+        // Parameters on top, the fragment control on the bottom edge, the centre view filling the rest.
+        Wall* parameters = makeContainer(parameterView, nullptr);
+        Wall* center = makeContainer(centerView, nullptr);
+        Wall* fragment = makeContainer(fragmentView, nullptr);
+        stack->addWidget(parameters);
+        stack->addWidget(center, 1);
+        stack->addWidget(fragment);
+        store(m_parameterView, parameters);
+        store(m_centerView, center);
+        store(m_fragmentView, fragment);
+    } else {
+        // Nothing pins the last container's bottom: the content above sets the height.
+        if (advancedControlView) {
+            Wall* control = makeContainer(advancedControlView, nullptr);
+            stack->addWidget(control);
+            store(m_controlView, control);
+        }
+        Wall* parameters = makeContainer(
+            parameterView,
+            advancedControlView ? nullptr : "stackview->containerForParameterViewReturnedFromAction");
+        Wall* fragment = makeContainer(
+            fragmentView,
+            advancedControlView ? nullptr : "stackview->containerForFragmentViewSelectedByStackView");
+        stack->addWidget(parameters);
+        stack->addWidget(fragment);
+        stack->addStretch(1);
+        store(m_parameterView, parameters);
+        store(m_fragmentView, fragment);
+    }
+    logLine("configureWith [end]");
+}
+
+void StackedView::activateWithActionFrontEnd(ActionFrontend& step)
+{
+    logLine("StackedView - activate [start]");
+    QWidget* parameters = parameterWidgetOf(step);
+    logLine("got paramView");
+
+    QWidget* center = nullptr;
+    if (step.usesTagLibrary())
+        center = m_sources.tagLibraryView;
+    else if (step.usesMP3TagLibrary())
+        center = m_sources.mp3TagLibraryView;
+
+    QWidget* fragment = nullptr;
+    if (step.isFragmentSelectionSupported() && !step.hasCustomFragmentSelectionControl()) {
+        if (step.hasLongParameterList())
+            fragment = step.usesMiniButtons() ? m_sources.condensedMiniFragmentSelectionView
+                                              : m_sources.condensedFragmentSelectionView;
+        else
+            fragment = m_sources.fragmentSelectionView;
+    }
+
+    configureWithViews(parameters, center, fragment, nullptr);
+    updateGeometry();
+    if (layout())
+        layout()->activate();
+    logLine("StackedView - activate - about to activate frontend action");
+    step.activate();
+    logLine("StackedView - activate [end]");
+}
+
+void StackedView::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        GradientDrawingHelper::drawStackedView(painter, QRectF(rect()));
+    }
+    Wall::paintEvent(event);
+}
+
+ActionPopUpMenuSeparatorAwareMenuDelegate::ActionPopUpMenuSeparatorAwareMenuDelegate(QObject* parent)
+    : QObject(parent)
+    , m_advancedOptionsTitle(QCoreApplication::translate("action title for action list", "Advanced Options"))
+    , m_filterTitle(QCoreApplication::translate("action title for action list", "Filter"))
+{
+}
+
+void ActionPopUpMenuSeparatorAwareMenuDelegate::attachTo(QMenu* menu)
+{
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuNeedsUpdate(menu); });
+}
+
+void ActionPopUpMenuSeparatorAwareMenuDelegate::menuNeedsUpdate(QMenu* menu) const
+{
+    QList<QAction*> placeholders;
+    for (QAction* item : menu->actions()) {
+        if (item->text() == kSeparatorToken)
+            placeholders.append(item);
+    }
+    for (QAction* placeholder : std::as_const(placeholders)) {
+        auto* separator = new QAction(menu);
+        separator->setSeparator(true);
+        menu->insertAction(placeholder, separator);
+        menu->removeAction(placeholder);
+        if (placeholder->parent() == menu)
+            placeholder->deleteLater();
+    }
+    for (QAction* item : menu->actions()) {
+        const QString title = item->text();
+        if (!item->isSeparator() && (title == m_advancedOptionsTitle || title == m_filterTitle))
+            item->setVisible(false);
+        else
+            item->setEnabled(true);
+    }
+}
+
+} // namespace corvantis
