@@ -1,6 +1,7 @@
 // Renders the preview table, light and dark, into PNGs: twenty rows of varied changes with one step,
 // the intermediate column of a two-step list, a filter step, 100,000 rows and the empty table.
 // Usage: preview-table-gallery FOLDER
+#include "app/ui/InfoPane.h"
 #include "app/ui/PreviewTableArrayController.h"
 #include "app/ui/PreviewTableColumnLayout.h"
 #include "app/ui/PreviewTableView.h"
@@ -9,7 +10,12 @@
 #include "store/StoreStack.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QHeaderView>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTimer>
 #include <QJsonDocument>
 #include <QPalette>
 #include <QPixmap>
@@ -234,6 +240,41 @@ int main(int argc, char** argv)
         table.setEmptyHint(PreviewTableView::EmptyHint::DragHere);
         table.columnLayout().updateWithRegExColumnCount(0);
     }, {760, 300}) && ok;
+
+    // The info pane with a picture selected, and with nothing selected.
+    const QString picture = storeFolder.path() + u"/sunset.png"_s;
+    {
+        QImage image(640, 420, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient sky(0, 0, 0, 420);
+        sky.setColorAt(0, QColor(250, 170, 80));
+        sky.setColorAt(1, QColor(60, 40, 110));
+        painter.fillRect(image.rect(), sky);
+        painter.setBrush(QColor(255, 230, 120));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(320, 300), 70, 70);
+        painter.end();
+        image.save(picture);
+    }
+    for (bool selected : {true, false}) {
+        for (bool dark : {false, true}) {
+            QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+            InfoPane pane;
+            pane.resize(760, 150);
+            pane.show();
+            QEventLoop loop;
+            QObject::connect(&pane.picture(), &FilePreviewView::thumbnailArrived, &loop, &QEventLoop::quit);
+            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+            pane.showSelection(selected ? QStringList{picture} : QStringList{}, nullptr);
+            if (selected)
+                loop.exec();
+            QApplication::processEvents();
+            const QString path = folder + (selected ? u"/info-pane"_s : u"/info-pane-none"_s)
+                                 + (dark ? u"-dark.png"_s : u"-light.png"_s);
+            ok = pane.grab().save(path) && ok;
+            std::printf("%s\n", qPrintable(path));
+        }
+    }
 
     StoreStack::Options manyOptions{storeFolder.path() + u"/support2"_s, storeFolder.path() + u"/runtime2"_s, true};
     auto many = StoreStack::open(manyOptions);
