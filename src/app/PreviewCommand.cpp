@@ -31,6 +31,8 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <utility>
+
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -251,7 +253,7 @@ int PreviewCommand::parse(Options& options)
     }
     if (options.help)
         return kSuccess;
-    if (options.actionsFile.isEmpty()) {
+    if (options.actionsFile.isEmpty() && takesActionsFile()) {
         error(u"the action list is missing: give it with --actions FILE"_s);
         return kBadUsage;
     }
@@ -285,25 +287,9 @@ int PreviewCommand::runWith(const Options& options)
     bool problems = options.undecodablePaths > 0;
 
     // The action list is checked before any work: the run never falls back to a placeholder step.
-    auto flatList = plist::readFile(options.actionsFile);
-    if (!flatList) {
-        error(u"cannot read the action list: "_s + flatList.error().describe());
+    const std::optional<QVariant> flatList = readActionList(options);
+    if (!flatList)
         return kBadUsage;
-    }
-    if (flatList.value().typeId() != QMetaType::QVariantMap) {
-        error(u"the action list is not a dictionary: "_s + options.actionsFile);
-        return kBadUsage;
-    }
-    // A preset file holds its action list under "compositeAction".
-    if (const QVariant preset = flatList.value().toMap().value(u"compositeAction"_s);
-        preset.typeId() == QMetaType::QVariantMap && !FlatParameterList::hasSteps(flatList.value())) {
-        flatList = Result<QVariant>(preset);
-    }
-    if (!FlatParameterList::hasSteps(flatList.value())) {
-        error(u"the action list has no steps (\""_s + FlatParameterList::kCompositeActionsArrayKey +
-              u"\" is missing or empty): "_s + options.actionsFile);
-        return kBadUsage;
-    }
 
     if (DebugManager* debugManager = DebugManager::sharedDebugManager())
         debugManager->setLoggerIsOn(options.debug);
@@ -317,8 +303,10 @@ int PreviewCommand::runWith(const Options& options)
     registerModernTextActions(registry);
     installEnglishLinguisticProcessingHelper();
     registerDateActions(registry);
+    // The problems of the steps are counted apart, for a command that refuses a damaged list.
+    const bool problemsBeforeSteps = std::exchange(problems, false);
     int malformed = 0;
-    const auto steps = FlatParameterList::steps(flatList.value(), &malformed);
+    const auto steps = FlatParameterList::steps(*flatList, &malformed);
     for (qsizetype index = 0; index < qsizetype(steps.size()); ++index) {
         const QString& name = steps[size_t(index)].actionName;
         const QString step = u"step "_s + QString::number(index + 1) + u" (\""_s + name + u"\")"_s;
@@ -335,7 +323,7 @@ int PreviewCommand::runWith(const Options& options)
             problems = true;
         }
     }
-    for (const QString& problem : advancedOptionsPlacementProblems(flatList.value())) {
+    for (const QString& problem : advancedOptionsPlacementProblems(*flatList)) {
         error(u"warning: "_s + problem);
         problems = true;
     }
@@ -344,8 +332,13 @@ int PreviewCommand::runWith(const Options& options)
               u" entries of the action list are not steps; they are skipped"_s);
         problems = true;
     }
+    if (problems && refusesDamagedSteps()) {
+        error(u"the action list cannot run as it stands; nothing was renamed"_s);
+        return kBadUsage;
+    }
+    problems = problems || problemsBeforeSteps;
 
-    GlobalSettings settings = GlobalSettings::fromUserDefaults(UserDefaults::standard());
+    GlobalSettings settings = baseSettings();
     for (auto it = options.settings.cbegin(); it != options.settings.cend(); ++it)
         settings.setValue(it.key(), it.value());
     // From here on file records read real metadata, as far as the settings let them.
@@ -384,7 +377,7 @@ int PreviewCommand::runWith(const Options& options)
 
     EngineSnapshot snapshot;
     snapshot.globalSettings = settings;
-    snapshot.flatParameterList = flatList.value().toMap();
+    snapshot.flatParameterList = flatList->toMap();
     std::unique_ptr<HeadlessEngineHost> host = makeHost(stack.get(), snapshot);
     RenameEngine engine(*host);
     RenameEngine::setSharedInstance(&engine);
@@ -401,6 +394,35 @@ int PreviewCommand::runWith(const Options& options)
     if (host->reportedFailure() || host->reportedProblems())
         problems = true;
     return problems ? kProblem : kSuccess;
+}
+
+std::optional<QVariant> PreviewCommand::readActionList(const Options& options)
+{
+    auto flatList = plist::readFile(options.actionsFile);
+    if (!flatList) {
+        error(u"cannot read the action list: "_s + flatList.error().describe());
+        return std::nullopt;
+    }
+    if (flatList.value().typeId() != QMetaType::QVariantMap) {
+        error(u"the action list is not a dictionary: "_s + options.actionsFile);
+        return std::nullopt;
+    }
+    // A preset file holds its action list under "compositeAction".
+    if (const QVariant preset = flatList.value().toMap().value(u"compositeAction"_s);
+        preset.typeId() == QMetaType::QVariantMap && !FlatParameterList::hasSteps(flatList.value())) {
+        flatList = Result<QVariant>(preset);
+    }
+    if (!FlatParameterList::hasSteps(flatList.value())) {
+        error(u"the action list has no steps (\""_s + FlatParameterList::kCompositeActionsArrayKey +
+              u"\" is missing or empty): "_s + options.actionsFile);
+        return std::nullopt;
+    }
+    return flatList.value();
+}
+
+GlobalSettings PreviewCommand::baseSettings() const
+{
+    return GlobalSettings::fromUserDefaults(UserDefaults::standard());
 }
 
 bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host, ProgressInfo& progress,

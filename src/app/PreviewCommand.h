@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <cstdio>
@@ -72,6 +73,15 @@ protected:
                        const std::function<std::optional<QString>()>& takeValue);
     // After the common checks: kSuccess, or kBadUsage after telling why.
     [[nodiscard]] virtual int checkCommandOptions() { return kSuccess; }
+    // A command that brings its own action list and settings (a droplet) takes no --actions file.
+    [[nodiscard]] virtual bool takesActionsFile() const { return true; }
+    // The action list of the run: the --actions file unless the command brings its own. An error is
+    // told and refuses the run.
+    [[nodiscard]] virtual std::optional<QVariant> readActionList(const Options& options);
+    // The global settings of the run, before the options override them.
+    [[nodiscard]] virtual GlobalSettings baseSettings() const;
+    // Whether a step that cannot run refuses the whole run instead of being skipped.
+    [[nodiscard]] virtual bool refusesDamagedSteps() const { return false; }
     [[nodiscard]] virtual std::unique_ptr<HeadlessEngineHost> makeHost(StoreStack* stack,
                                                                        const EngineSnapshot& snapshot);
     // The work after the preview, on the main thread with the engine idle; NO when it found a problem.

@@ -1,3 +1,4 @@
+#include "app/DropletCommand.h"
 #include "app/PreviewCommand.h"
 #include "app/RenameCommand.h"
 #include "app/SaveListCommand.h"
@@ -26,6 +27,7 @@ QString helpText()
         "       corvantis preview [options] --actions FILE PATH...\n"
         "       corvantis rename [options] --actions FILE PATH...\n"
         "       corvantis save-list [options] --actions FILE --format 0|1|2 --output OUT PATH...\n"
+        "       corvantis --droplet LAUNCHER [FILE...]\n"
         "\n"
         "Renames many files and folders in one batch.\n"
         "\n"
@@ -34,6 +36,7 @@ QString helpText()
         "                 PATH, without renaming anything ('corvantis preview --help').\n"
         "  rename         Rename them ('corvantis rename --help').\n"
         "  save-list      Write the list of their new names to a file ('corvantis save-list --help').\n"
+        "  --droplet      Run a droplet on the FILEs dropped on it ('corvantis --droplet --help').\n"
         "\n"
         "Options:\n"
         "  -h, --help     Show this help and exit.\n"
@@ -61,6 +64,9 @@ int main(int argc, char** argv)
             return corvantis::app::RenameCommand(commandArguments).run();
         if (std::strcmp(argv[1], "save-list") == 0)
             return corvantis::app::SaveListCommand(commandArguments).run();
+        // A droplet run is a process of its own: it is never handed to a running instance.
+        if (std::strcmp(argv[1], "--droplet") == 0)
+            return corvantis::app::DropletCommand::runWithArguments(commandArguments);
     }
 
     const QStringList arguments = QCoreApplication::arguments().mid(1);

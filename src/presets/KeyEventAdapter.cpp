@@ -311,6 +311,16 @@ std::optional<quint32> carbonKeyCode(quint32 nativeScanCode, int qtKey, Qt::Keyb
     return keys::carbonKeyCode(*key);
 }
 
+std::optional<quint32> nativeScanCode(quint32 carbonKeyCode)
+{
+    for (const auto& [kernel, carbon] : kScanCodes) {
+        if (carbon == carbonKeyCode) {
+            return kernel + kXkbOffset;
+        }
+    }
+    return std::nullopt;
+}
+
 ModifierFlags modifierFlags(Qt::KeyboardModifiers qtModifiers)
 {
     ModifierFlags flags = 0;

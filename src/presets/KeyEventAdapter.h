@@ -17,6 +17,8 @@ namespace keyevents {
 [[nodiscard]] std::optional<quint32> carbonKeyCode(quint32 nativeScanCode, int qtKey,
                                                    Qt::KeyboardModifiers qtModifiers);
 [[nodiscard]] ModifierFlags modifierFlags(Qt::KeyboardModifiers qtModifiers);
+// The XKB keycode of the key at the place a virtual key code stands for; none for codes of no key.
+[[nodiscard]] std::optional<quint32> nativeScanCode(quint32 carbonKeyCode);
 
 } // namespace keyevents
 } // namespace corvantis

@@ -1,6 +1,15 @@
 #include "toolkit/BricksFactory.h"
 
 #include "toolkit/BrickType.h"
+#include "toolkit/Buttons.h"
+#include "toolkit/CommonUIElements.h"
+#include "toolkit/Label.h"
+#include "toolkit/PopUpButton.h"
+#include "toolkit/SegmentedControl.h"
+#include "toolkit/TextField.h"
+#include "toolkit/ValueBricks.h"
+
+#include <QLabel>
 #include "toolkit/ConstraintLayout.h"
 #include "toolkit/Walls.h"
 
@@ -154,6 +163,115 @@ void BricksFactory::sizeWall(QWidget* wall, std::optional<QSizeF> size)
                        m.widthEqual(size->width());
                        m.heightEqual(size->height());
                    }));
+}
+
+namespace {
+template <typename V> V* placed(BricksFactory& factory, V* view, const LayoutCallback& layout)
+{
+    factory.place(view, layout);
+    return view;
+}
+} // namespace
+
+CheckBoxBrick* BricksFactory::checkBox(const QString& title, std::function<void(bool)> action,
+                                       const LayoutCallback& layout)
+{
+    return placed(*this, new CheckBoxBrick(title, std::move(action)), layout);
+}
+
+PushButtonBrick* BricksFactory::pushButton(const std::optional<QString>& title, std::function<void()> action,
+                                           const LayoutCallback& layout)
+{
+    return placed(*this, new PushButtonBrick(title, std::move(action)), layout);
+}
+
+SegmentedControlBrick* BricksFactory::segmentedControl(const QStringList& titles,
+                                                       std::function<void(qint64)> selectionChanged,
+                                                       const LayoutCallback& layout)
+{
+    auto* control = new SegmentedControlBrick();
+    control->setSegmentCount(static_cast<int>(titles.size()));
+    for (int i = 0; i < titles.size(); ++i)
+        control->setLabel(titles[i], i);
+    control->selectionChangedFunction = std::move(selectionChanged);
+    return placed(*this, control, layout);
+}
+
+PushButtonBrick* BricksFactory::borderlessButton(const std::optional<QString>& title, std::function<void()> action,
+                                                 const LayoutCallback& layout)
+{
+    auto* button = new PushButtonBrick(title, std::move(action));
+    button->setFlat(true);
+    return placed(*this, button, layout);
+}
+
+PushButtonBrick* BricksFactory::helpButton(std::function<void()> action, const LayoutCallback& layout)
+{
+    auto* button = new PushButtonBrick(std::nullopt, std::move(action));
+    button->setBezelStyle(BezelStyle::helpButton);
+    return placed(*this, button, layout);
+}
+
+SmartTextField* BricksFactory::textField(const std::optional<QString>& text, const LayoutCallback& layout)
+{
+    auto* field = new SmartTextField();
+    if (text)
+        field->setText(*text);
+    return placed(*this, field, layout);
+}
+
+IntegerTextField* BricksFactory::integerField(qint64 value, std::optional<qint64> minimum,
+                                              std::optional<qint64> maximum, const LayoutCallback& layout)
+{
+    return placed(*this, makeIntegerTextField(value, minimum, maximum), layout);
+}
+
+DatePickerBrick* BricksFactory::datePicker(const LayoutCallback& layout)
+{
+    return placed(*this, new DatePickerBrick(), layout);
+}
+
+QLabel* BricksFactory::label(const QString& text, const LayoutCallback& layout)
+{
+    return placed(*this, makeStaticLabel(text), layout);
+}
+
+SingleLineLabel* BricksFactory::singleLineLabel(const QString& text, const LayoutCallback& layout)
+{
+    return placed(*this, new SingleLineLabel(text), layout);
+}
+
+PopUpButtonBrick* BricksFactory::popUpButton(const LayoutCallback& layout)
+{
+    return placed(*this, new PopUpButtonBrick(), layout);
+}
+
+QPushButton* BricksFactory::pullDownMenuButton(const QString& title, const LayoutCallback& layout)
+{
+    return placed(*this, makePullDownButton(title), layout);
+}
+
+PullDownButtonBrick* BricksFactory::pullDownButton(const QString& title, const LayoutCallback& layout)
+{
+    return placed(*this, new PullDownButtonBrick(title), layout);
+}
+
+PullDownButtonBrick* BricksFactory::pullDownButton(const QIcon& image, const LayoutCallback& layout)
+{
+    return placed(*this, new PullDownButtonBrick(image), layout);
+}
+
+ViewWithInstrinsicSize* BricksFactory::fixedSizeView(double width, double height, const LayoutCallback& layout)
+{
+    return placed(*this, new ViewWithInstrinsicSize(QSizeF(width, height)), layout);
+}
+
+SliderBrick* BricksFactory::slider(std::function<float(float)> valueChanged, bool returnZeroRectForTickMarks,
+                                   const LayoutCallback& layout)
+{
+    auto* slider = new SliderBrick(std::move(valueChanged));
+    slider->returnZeroRectForTickMarks = returnZeroRectForTickMarks;
+    return placed(*this, slider, layout);
 }
 
 Wall* BricksFactory::subWall(std::optional<QSizeF> size, const LayoutCallback& layout)

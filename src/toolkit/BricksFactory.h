@@ -4,13 +4,29 @@
 
 #include <QPointer>
 #include <QSizeF>
+#include <QStringList>
+
+class QIcon;
+class QLabel;
+class QPushButton;
 
 #include <memory>
 #include <optional>
 
 namespace corvantis {
 
+class CheckBoxBrick;
+class DatePickerBrick;
+class IntegerTextField;
+class PopUpButtonBrick;
+class PullDownButtonBrick;
+class PushButtonBrick;
+class SegmentedControlBrick;
+class SingleLineLabel;
+class SliderBrick;
+class SmartTextField;
 class TabWall;
+class ViewWithInstrinsicSize;
 class Wall;
 class WallWithSpecialEffectsView;
 class WallWithUnconfiguredSpecialEffectsView;
@@ -55,6 +71,30 @@ public:
     // Adds the view to the target, runs the layout callback for it, and gives it the factory's size.
     void place(QWidget* view, const LayoutCallback& layout = {});
     BricksFactory& makeCurrent();
+
+    CheckBoxBrick* checkBox(const QString& title, std::function<void(bool)> action = {},
+                            const LayoutCallback& layout = {});
+    PushButtonBrick* pushButton(const std::optional<QString>& title, std::function<void()> action,
+                                const LayoutCallback& layout = {});
+    SegmentedControlBrick* segmentedControl(const QStringList& titles, std::function<void(qint64)> selectionChanged,
+                                            const LayoutCallback& layout = {});
+    PushButtonBrick* borderlessButton(const std::optional<QString>& title, std::function<void()> action,
+                                      const LayoutCallback& layout = {});
+    PushButtonBrick* helpButton(std::function<void()> action, const LayoutCallback& layout = {});
+    SmartTextField* textField(const std::optional<QString>& text, const LayoutCallback& layout = {});
+    IntegerTextField* integerField(qint64 value, std::optional<qint64> minimum, std::optional<qint64> maximum,
+                                   const LayoutCallback& layout = {});
+    DatePickerBrick* datePicker(const LayoutCallback& layout = {});
+    QLabel* label(const QString& text, const LayoutCallback& layout = {});
+    SingleLineLabel* singleLineLabel(const QString& text, const LayoutCallback& layout = {});
+    PopUpButtonBrick* popUpButton(const LayoutCallback& layout = {});
+    QPushButton* pullDownMenuButton(const QString& title, const LayoutCallback& layout = {});
+    PullDownButtonBrick* pullDownButton(const QString& title, const LayoutCallback& layout = {});
+    PullDownButtonBrick* pullDownButton(const QIcon& image, const LayoutCallback& layout = {});
+    ViewWithInstrinsicSize* fixedSizeView(double width, double height, const LayoutCallback& layout = {});
+    // An absent callback keeps the user's value.
+    SliderBrick* slider(std::function<float(float)> valueChanged, bool returnZeroRectForTickMarks,
+                        const LayoutCallback& layout = {});
 
     Wall* subWall(std::optional<QSizeF> size = std::nullopt, const LayoutCallback& layout = {});
     WallWithSpecialEffectsView* effectsWall(std::optional<QSizeF> size = std::nullopt,

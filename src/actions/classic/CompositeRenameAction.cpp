@@ -273,6 +273,17 @@ void CompositeRenameAction::insertAction(std::unique_ptr<Action> action, qsizety
     didChangeValueForKey(kActionListKey);
 }
 
+std::unique_ptr<Action> CompositeRenameAction::removeActionAtIndex(qsizetype index)
+{
+    if (index < 0 || index >= count() || count() <= 1)
+        return nullptr;
+    willChangeValueForKey(kActionListKey);
+    std::unique_ptr<Action> removed = std::move(m_steps[std::size_t(index)]);
+    m_steps.erase(m_steps.begin() + index);
+    didChangeValueForKey(kActionListKey);
+    return removed;
+}
+
 void CompositeRenameAction::moveActionFrom(qsizetype from, qsizetype to)
 {
     if (from < 0 || from >= count() || to < 0 || to >= count())

@@ -82,6 +82,9 @@ public:
     void nudgeUp();
     // Puts a new step at the index (clamped into 0 ... count). The current index stays.
     void insertAction(std::unique_ptr<Action> action, qsizetype index);
+    // Takes the step at the index out of the list; refused (none) when it is the only step or the index
+    // lies outside the list, since the list is never empty. The current index stays.
+    std::unique_ptr<Action> removeActionAtIndex(qsizetype index);
     // Moves a step; `to` is an index into the list without the moved step. The current index stays.
     void moveActionFrom(qsizetype from, qsizetype to);
     // Whether deleting the current step leaves at least one ordinary step (neither filter nor options).

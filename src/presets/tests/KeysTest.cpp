@@ -236,3 +236,18 @@ TEST(KeyEvents, ScanCodesAndQtKeysGiveThePhysicalKey)
               modifiers::command | modifiers::control | modifiers::option | modifiers::shift);
     EXPECT_EQ(keyevents::modifierFlags(Qt::KeypadModifier), modifiers::numericPad);
 }
+
+TEST(KeyEventAdapter, EveryKnownKeyHasAPlaceThatMapsBackToIt)
+{
+    for (int index = 0; index < kKeyCount; ++index) {
+        const quint32 code = keys::carbonKeyCode(static_cast<Key>(index));
+        const auto native = keyevents::nativeScanCode(code);
+        if (!native) {
+            continue; // keys with no place on a Linux keyboard (keypad clear, help)
+        }
+        EXPECT_EQ(keyevents::carbonKeyCode(*native, 0, {}), code) << code;
+    }
+    EXPECT_EQ(keyevents::nativeScanCode(keys::carbonKeyCode(Key::k)), quint32{KEY_K + 8});
+    EXPECT_EQ(keyevents::nativeScanCode(keys::carbonKeyCode(Key::command)), quint32{KEY_LEFTCTRL + 8});
+    EXPECT_EQ(keyevents::nativeScanCode(200), std::nullopt);
+}

@@ -1,7 +1,17 @@
 // A sample parameter panel built with the toolkit: directives, a fragment stack whose second row
 // follows a check box, and a layout recipe. `--dark` uses the dark palette, `--screenshot FILE`
 // writes the window to a PNG and quits.
+#include "toolkit/BricksFactory.h"
 #include "toolkit/BuildDirectives.h"
+#include "toolkit/Buttons.h"
+#include "toolkit/CommonUIElements.h"
+#include "toolkit/DataList.h"
+#include "toolkit/Label.h"
+#include "toolkit/PopUpButton.h"
+#include "toolkit/SegmentedControl.h"
+#include "toolkit/SystemAppearance.h"
+#include "toolkit/TextField.h"
+#include "toolkit/ValueBricks.h"
 #include "toolkit/LayoutRecipes.h"
 #include "toolkit/commons/StraightVariable.h"
 
@@ -44,32 +54,153 @@ auto field(const QString& text, const QString& placeholder = {})
     });
 }
 
-QPalette darkPalette()
-{
-    QPalette p;
-    // Fields are lighter than the window, so their edges stay visible.
-    const QColor window(0x2b, 0x2b, 0x2d);
-    const QColor base(0x3c, 0x3c, 0x3f);
-    const QColor text(0xe6, 0xe6, 0xe6);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3c));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::PlaceholderText, QColor(0x8e, 0x8e, 0x93));
-    p.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Light, QColor(0x48, 0x48, 0x4a));
-    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x42));
-    p.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x32));
-    p.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x1a));
-    p.setColor(QPalette::Shadow, Qt::black);
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x7a, 0x7a, 0x7e));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x7a, 0x7a, 0x7e));
-    return p;
-}
+enum class Mode { simple = 0, custom = 1, night = 2 };
+
+} // namespace
+
+namespace corvantis {
+template <> struct RawRepresentation<Mode> {
+    static constexpr std::array cases{Mode::simple, Mode::custom, Mode::night};
+};
+} // namespace corvantis
+
+namespace {
+
+class ModeItems : public EnumPopupButtonConfigurator<Mode> {
+public:
+    void addItems(PopUpButtonBrickBinding<Mode>& binding) override
+    {
+        binding.addItem(QStringLiteral("Simple"), Mode::simple);
+        binding.addItem(QStringLiteral("Custom"), Mode::custom);
+        binding.addSeparator();
+        binding.addItem(QStringLiteral("Night"), Mode::night);
+    }
+};
+
+// Every brick of the toolkit, one row each, placed by a bricks factory.
+struct Gallery {
+    ::corvantis::Wall* wall = new ::corvantis::Wall();
+    std::vector<std::shared_ptr<Binding>> bindings;
+    std::unique_ptr<GenericDataListTableViewController<QString>> list;
+    double y = 16;
+
+    // The control at the row's top, its caption right-aligned before it on its centre line.
+    template <typename V> V* row(const QString& caption, V* control, double width, double height = 0)
+    {
+        BricksFactory& f = *wall->factory();
+        const double top = y;
+        f.place(control, [&](LayoutConstraintMaker& m) {
+            m.superview().align(LayoutAttribute::Left, LayoutAttribute::Left, 170);
+            m.superview().align(LayoutAttribute::Top, LayoutAttribute::Top, top);
+            if (width > 0)
+                m.widthEqual(width);
+            if (height > 0)
+                m.heightEqual(height);
+        });
+        if (!caption.isEmpty()) {
+            QLabel* label = rightAligned(f.label(caption, [&](LayoutConstraintMaker& m) {
+                m.superview().align(LayoutAttribute::Left, LayoutAttribute::Left, 16);
+                m.widthEqual(146);
+                m.relation(control).align(LayoutAttribute::CenterY, LayoutAttribute::CenterY, 0);
+            }));
+            (void)label;
+        }
+        // One pitch for every row, so that rows with taller neighbours (the date picker) keep their gap.
+        y += (height > 0 ? height : std::max(control->sizeHint().height(), 28)) + 8;
+        return control;
+    }
+
+    // A control after the previous one on the same row.
+    template <typename V> V* after(V* control, QWidget* previous, double width = 0)
+    {
+        wall->factory()->place(control, [&](LayoutConstraintMaker& m) {
+            m.relation(previous).align(LayoutAttribute::Left, LayoutAttribute::Right, 12);
+            m.relation(previous).align(LayoutAttribute::CenterY, LayoutAttribute::CenterY, 0);
+            if (width > 0)
+                m.widthEqual(width);
+        });
+        return control;
+    }
+
+    void build(const std::shared_ptr<StraightReadWriteVariable<Mode>>& mode)
+    {
+        auto* text = row(QStringLiteral("Text field:"), new SmartTextField(), 300);
+        text->setText(QStringLiteral("Holiday_2024_{counter}"));
+        row(QStringLiteral("Number:"), makeIntegerTextField(42, 0, 999), 80);
+
+        auto* popUp = row(QStringLiteral("Pop-up button:"), new PopUpButtonBrick(), 160);
+        auto popUpBinding = std::make_shared<PopUpButtonBrickBinding<Mode>>(popUp, AnyReadWriteVariable<Mode>(mode));
+        ModeItems items;
+        popUpBinding->configure(items);
+        bindings.push_back(popUpBinding);
+        auto* pullDown = after(new PullDownButtonBrick(QStringLiteral("Month Names")), popUp, 140);
+        pullDown->menu()->addAction(QStringLiteral("January"));
+
+        auto* combo = row(QStringLiteral("Combo box:"), new ComboBoxBrick(), 160);
+        combo->addItem(std::nullopt, QStringLiteral("yyyy-MM-dd"), true, false);
+        combo->addItem(std::nullopt, QStringLiteral("dd.MM.yyyy"), true, true);
+        combo->addSpecialItem(std::nullopt, QStringLiteral("Recent formats"));
+        combo->setEditText(QStringLiteral("yyyy-MM-dd"));
+        auto* fake = after(new FakeComboBoxButtonBrick(), combo, 140);
+        fake->setText(QStringLiteral("Insert tag"));
+        fake->addSectionHeader(QStringLiteral("Dates"));
+        fake->addMenuItem(QStringLiteral("Year"));
+
+        auto* segments = row(QStringLiteral("Segmented control:"), new SegmentedControlBrick(), 0);
+        auto segmentBinding = segments->bind(AnyReadWriteVariable<Mode>(mode));
+        segmentBinding->addSegment(QStringLiteral("Simple"), Mode::simple);
+        segmentBinding->addSegment(QStringLiteral("Custom"), Mode::custom);
+        segmentBinding->addSegment(QStringLiteral("Night"), Mode::night);
+        bindings.push_back(segmentBinding);
+
+        auto* check = row(QStringLiteral("Check boxes:"), new CheckBoxBrick(QStringLiteral("Keep extension"), {}), 0);
+        check->setChecked(true);
+        auto* mixed = after(new ButtonStateValueCheckBoxBrick(), check);
+        mixed->setText(QStringLiteral("Mixed"));
+        mixed->setTristate(true);
+        mixed->setCheckState(Qt::PartiallyChecked);
+
+        auto* first = row(QStringLiteral("Radio buttons:"), new RadioButtonBrick(), 0);
+        first->setText(QStringLiteral("From start"));
+        first->setChecked(true);
+        auto* second = after(new RadioButtonBrick(), first);
+        second->setText(QStringLiteral("From end"));
+
+        auto* toggle = row(QStringLiteral("Switch and buttons:"), new SwitchBrick(), 0);
+        toggle->setChecked(true);
+        auto* push = after(new PushButtonBrick(QStringLiteral("Rename"), [] {}), toggle, 0);
+        auto* borderless = after(new PushButtonBrick(QStringLiteral("Options"), [] {}), push, 0);
+        borderless->setFlat(true);
+        auto* help = after(new PushButtonBrick(std::nullopt, [] {}), borderless, 0);
+        help->setBezelStyle(BezelStyle::helpButton);
+
+        auto* slider = row(QStringLiteral("Slider:"), new SliderBrick([](float v) { return std::round(v * 4) / 4; }), 160);
+        slider->setFloatValue(0.75f);
+        auto* date = after(new DatePickerBrick(), slider, 0);
+        date->setDate(QDate(2024, 6, 21));
+        auto* well = after(new ColorWellBrick(), date);
+        well->setColor(QColor(0x2e, 0x8b, 0x57));
+
+        auto* single = row(QStringLiteral("Single-line label:"),
+                           new SingleLineLabel(QStringLiteral("/home/ada/Pictures/2024/Holiday by the sea/IMG_0001.jpeg")),
+                           300);
+        single->truncateMiddle();
+
+        auto names = makeVariable(QList<QString>{QStringLiteral("Date taken"), QStringLiteral("File modified"),
+                                                 QStringLiteral("File created"), QStringLiteral("Name")});
+        auto adapter = std::make_shared<GenericListDataAdapter<QString>>(
+            names, DataListDragAndDropConfig{QStringLiteral("application/x-corvantis-priority-order"), std::nullopt});
+        list = std::make_unique<GenericDataListTableViewController<QString>>(adapter, [adapter](QTableView*, int r) {
+            auto* cell = new QLabel(adapter->item(r));
+            cell->setContentsMargins(6, 2, 6, 2);
+            return cell;
+        });
+        row(QStringLiteral("Data list:"), list->view(), 300, 96);
+
+        for (const auto& binding : bindings)
+            binding->activate();
+    }
+};
 
 } // namespace
 
@@ -83,15 +214,35 @@ int main(int argc, char** argv)
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Write the window to FILE and quit."),
                                         QStringLiteral("FILE"));
-    parser.addOptions({dark, screenshot});
+    const QCommandLineOption bricks(QStringLiteral("bricks"), QStringLiteral("Show every brick instead of the sample panel."));
+    parser.addOptions({dark, screenshot, bricks});
     parser.process(app);
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
     QApplication::setFont(font);
-    if (parser.isSet(dark))
-        QApplication::setPalette(darkPalette());
+    MacOSVersion::singleton().setAppearanceSetting(parser.isSet(dark) ? AppearanceSetting::dark
+                                                                      : AppearanceSetting::light);
+
+    if (parser.isSet(bricks)) {
+        auto mode = makeVariable(Mode::custom);
+        Gallery gallery;
+        gallery.build(mode);
+        QWidget* window = gallery.wall;
+        window->setWindowTitle(QStringLiteral("Bricks"));
+        window->setAutoFillBackground(true);
+        window->resize(560, static_cast<int>(gallery.y) + 6);
+        window->show();
+        if (parser.isSet(screenshot)) {
+            const QString file = parser.value(screenshot);
+            QTimer::singleShot(300, [window, file] { QApplication::exit(window->grab().save(file, "PNG") ? 0 : 1); });
+        }
+        const int result = app.exec();
+        gallery.list.reset();
+        delete window;
+        return result;
+    }
 
     auto limited = makeVariable(false);
     ::corvantis::Wall* panel = nullptr;

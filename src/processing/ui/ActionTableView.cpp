@@ -1,0 +1,275 @@
+#include "processing/ui/ActionTableView.h"
+
+#include "actions/ActionStrings.h"
+#include "actions/classic/CompositeRenameAction.h"
+#include "processing/ui/ActionListController.h"
+#include "processing/ui/ActionTableStyle.h"
+#include "stylekit/Appearance.h"
+#include "stylekit/CVTSVersion10StyleKit.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+namespace {
+
+namespace kit = CVTSVersion10StyleKit;
+
+// The separator along the bottom of a row: a light grey line that fades in and out.
+void drawSeparator(QPainter& painter, const QRect& row)
+{
+    const QRectF line(row.left(), row.bottom(), row.width(), 1);
+    QLinearGradient gradient(line.topLeft(), line.topRight());
+    const auto grey = [](qreal alpha) { return QColor::fromRgbF(0.8f, 0.8f, 0.8f, float(alpha)); };
+    gradient.setStops({{0.0, grey(0)}, {0.35, grey(0.3)}, {0.65, grey(0.3)}, {1.0, grey(0)}});
+    painter.fillRect(line, gradient);
+}
+
+// The description wrapped to `width`, its secondary part from `secondaryStart` on in the second colour;
+// answers the height it took.
+int drawDescription(QPainter& painter, const QString& text, int secondaryStart, const QPointF& topLeft,
+                    int width, const QColor& main, const QColor& secondary)
+{
+    QTextLayout layout(text, ActionTableStyle::descriptionFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<QTextLayout::FormatRange> formats;
+    QTextCharFormat mainFormat;
+    mainFormat.setForeground(main);
+    formats.append({0, int(text.size()), mainFormat});
+    if (secondaryStart >= 0 && secondaryStart < text.size()) {
+        QTextCharFormat secondaryFormat;
+        secondaryFormat.setForeground(secondary);
+        formats.append({secondaryStart, int(text.size()) - secondaryStart, secondaryFormat});
+    }
+    layout.setFormats(formats);
+    layout.beginLayout();
+    qreal y = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(width, 1));
+        line.setPosition({0, y});
+        y += line.height();
+    }
+    layout.endLayout();
+    layout.draw(&painter, topLeft);
+    return int(std::ceil(y));
+}
+
+} // namespace
+
+ActionTableDelegate::ActionTableDelegate(ActionListController& controller, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_controller(controller)
+{
+}
+
+QRect ActionTableDelegate::checkBoxRect(const QRect& rowRect)
+{
+    return {rowRect.left() + 8, rowRect.top() + 6, 13, 13};
+}
+
+std::pair<int, int> ActionTableDelegate::fragmentRange(const QString& sample, int mode)
+{
+    const int len = int(sample.size());
+    const int dot = int(sample.indexOf(u'.'));
+    // A sample without a dot has only the whole name to offer.
+    if (dot < 0)
+        return mode >= 0 && mode <= 3 ? std::pair{0, len} : std::pair{0, std::min(len, 1)};
+    switch (mode) {
+    case 0:
+        return {0, len};
+    case 1:
+        return {0, dot};
+    case 2:
+        return {dot + 1, len - dot - 1};
+    case 3:
+        return {dot, len - dot};
+    default:
+        return {0, std::min(len, 1)};
+    }
+}
+
+QSize ActionTableDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const int width = view ? view->viewport()->width() : option.rect.width();
+    return {width, m_controller.heightOfRow(index.row(), width)};
+}
+
+void ActionTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const
+{
+    const QRect rect = option.rect;
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const bool dark = isInDarkMode();
+    const bool isFilter = index.data(ActionListController::IsFilterRole).toBool();
+    const bool isOptions = index.data(ActionListController::IsAdvancedOptionsRole).toBool();
+
+    QColor main = dark ? option.palette.color(QPalette::Text) : kit::actionTableTextMainColor();
+    QColor secondary =
+        dark ? option.palette.color(QPalette::PlaceholderText) : kit::actionTableTextSecondaryColor();
+    if (selected) {
+        main = kit::actionTableTextMainColorSelected();
+        secondary = kit::actionTableTextSecondaryColorSelected();
+    }
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    {
+        // The kit draws y-up in the row's own frame.
+        painter->save();
+        painter->translate(rect.topLeft());
+        const YUpPainterScope yUp(*painter, rect.height());
+        const QRectF frame(0, 0, rect.width(), rect.height());
+        const QColor background = m_controller.highlightBackgroundColorForRow(index.row());
+        const QColor frameColor = m_controller.highlightFrameColorForRow(index.row());
+        if (isFilter && selected)
+            kit::drawFilterTableRowSelectedWithFrame(*painter, frame, background, frameColor);
+        else
+            kit::drawActionTableRowWithFrame(*painter, frame, background, frameColor, selected);
+        painter->restore();
+    }
+    drawSeparator(*painter, rect);
+
+    QStyleOptionButton box;
+    box.rect = checkBoxRect(rect);
+    box.state =
+        QStyle::State_Enabled |
+        (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+    box.palette = option.palette;
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, option.widget);
+
+    const QString description = index.data(Qt::DisplayRole).toString();
+    if (isFilter) {
+        // The filter's summary, and under it, while it is on, its conditions in the secondary colour.
+        const int summaryHeight = drawDescription(
+            *painter, description, -1, QPointF(rect.left() + ActionTableStyle::kTextLeft, rect.top() + 6),
+            rect.width() - 36, main, main);
+        const QVariant conditions = index.data(ActionListController::FilterConditionsRole);
+        if (conditions.isValid())
+            drawDescription(
+                *painter, conditions.toString(), 0,
+                QPointF(rect.left() + ActionTableStyle::kTextLeft, rect.top() + 10 + summaryHeight),
+                rect.width() - ActionTableStyle::kTextLeft - 12, secondary, secondary);
+    } else {
+        const QVariant secondaryStart = index.data(ActionListController::SecondaryTextStartRole);
+        drawDescription(*painter, description, secondaryStart.isValid() ? secondaryStart.toInt() : -1,
+                        QPointF(rect.left() + ActionTableStyle::kTextLeft, rect.top() + 6),
+                        rect.width() - ActionTableStyle::kTextLeft - 6, main, secondary);
+    }
+
+    const QVariant fragment = index.data(ActionListController::FragmentSelectionRole);
+    if (fragment.isValid() && !isFilter && !isOptions) {
+        const QString sample = ActionStrings::localized("file name.txt");
+        const auto [start, length] = fragmentRange(sample, fragment.toInt());
+        const QFontMetricsF metrics(ActionTableStyle::sampleFont());
+        const qreal sampleWidth = metrics.horizontalAdvance(sample);
+        const qreal prefixWidth = metrics.horizontalAdvance(sample.left(start));
+        const qreal partWidth = metrics.horizontalAdvance(sample.mid(start, length));
+        // Right-aligned in the strip the extra row height leaves at the bottom.
+        const qreal sampleX = rect.right() - 12 - sampleWidth;
+        const qreal sampleTop = rect.bottom() + 1 - 24;
+        QPainterPath boxPath;
+        boxPath.addRoundedRect(QRectF(sampleX + prefixWidth - 1, sampleTop + 0.5, partWidth + 1, 12), 2, 2);
+        painter->fillPath(boxPath, QColor::fromRgbF(0.646f, 0.821f, 0.931f));
+        painter->setPen(QPen(QColor::fromRgbF(0.372f, 0.714f, 0.931f), 1));
+        painter->drawPath(boxPath);
+        painter->setFont(ActionTableStyle::sampleFont());
+        // The sample's own text stays dark on its light box, and readable beside it in dark mode.
+        painter->setPen(dark && !selected ? option.palette.color(QPalette::PlaceholderText)
+                                          : QColor(Qt::darkGray));
+        const QRectF sampleRect(sampleX, sampleTop, sampleWidth + 1, 12);
+        painter->drawText(sampleRect, Qt::AlignLeft | Qt::AlignVCenter, sample);
+        if (dark && !selected) {
+            painter->setPen(QColor(Qt::darkGray));
+            painter->drawText(QRectF(sampleX + prefixWidth, sampleTop, partWidth + 1, 12),
+                              Qt::AlignLeft | Qt::AlignVCenter, sample.mid(start, length));
+        }
+    }
+    painter->restore();
+}
+
+bool ActionTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                      const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            checkBoxRect(option.rect).contains(mouse->position().toPoint())) {
+            const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+ActionTableView::ActionTableView(ActionListController& controller, QWidget* parent)
+    : QListView(parent)
+    , m_controller(controller)
+{
+    setModel(&controller);
+    setItemDelegate(new ActionTableDelegate(controller, this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(false);
+    setResizeMode(QListView::Adjust);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setDragDropOverwriteMode(false);
+
+    connect(&controller, &QAbstractItemModel::modelReset, this, &ActionTableView::selectCurrentStep);
+    connect(&controller, &ActionListController::currentActionIndexChanged, this,
+            &ActionTableView::selectCurrentStep);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (m_syncing || !current.isValid())
+            return;
+        m_controller.compositeAction().setCurrentActionIndex(current.row());
+    });
+    selectCurrentStep();
+}
+
+void ActionTableView::selectCurrentStep()
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    const QModelIndex current =
+        m_controller.index(m_controller.compositeAction().getCurrentActionIndexAsInt());
+    selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+    m_syncing = false;
+}
+
+void ActionTableView::noteThatHeightsOfActionTableRowsMayHaveChanged()
+{
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+void ActionTableView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    // Descriptions wrap anew at the new width.
+    scheduleDelayedItemsLayout();
+}
+
+} // namespace corvantis

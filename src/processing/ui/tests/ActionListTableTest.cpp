@@ -1,0 +1,263 @@
+#include "processing/ui/ActionListController.h"
+#include "processing/ui/ActionTableView.h"
+
+#include "processing/ui/tests/ActionListTestSupport.h"
+
+#include <QMimeData>
+#include <QApplication>
+#include <QDropEvent>
+#include <QImage>
+#include <QMouseEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+namespace {
+
+const QString A = u"Add to front"_s;
+const QString B = u"Add to end"_s;
+const QString F = u"Filter"_s;
+const QString AO = u"Advanced Options"_s;
+
+class ActionListTableTest : public test::ActionListTest {
+protected:
+    void SetUp() override
+    {
+        test::ActionListTest::SetUp();
+        m_controller = std::make_unique<ActionListController>(editor());
+    }
+    void TearDown() override
+    {
+        m_controller.reset();
+        test::ActionListTest::TearDown();
+    }
+
+    ActionListController& controller() { return *m_controller; }
+
+    [[nodiscard]] QList<int> groups()
+    {
+        QList<int> result;
+        for (int row = 0; row < list().count(); ++row)
+            result.append(controller().colorIndexForRow(row));
+        return result;
+    }
+
+    std::unique_ptr<QMimeData> drag(int row)
+    {
+        return std::unique_ptr<QMimeData>(controller().mimeData({controller().index(row)}));
+    }
+
+    void dropAbove(const QMimeData& data, int row)
+    {
+        controller().dropMimeData(&data, Qt::MoveAction, row, 0, {});
+    }
+
+private:
+    std::unique_ptr<ActionListController> m_controller;
+};
+
+TEST_F(ActionListTableTest, FilterStepsStartColourGroupsThatCycle)
+{
+    setSteps({A, F, B, F, u"Insert at position"_s});
+    EXPECT_EQ(groups(), (QList<int>{0, 1, 1, 2, 2}));
+    EXPECT_EQ(controller().highlightBackgroundColorForRow(2), controller().highlightBackgroundColorForRow(1));
+    EXPECT_NE(controller().highlightBackgroundColorForRow(3), controller().highlightBackgroundColorForRow(1));
+
+    setSteps({F, A, F, A});
+    EXPECT_EQ(groups(), (QList<int>{0, 0, 1, 1})) << "a filter first starts no group";
+
+    setSteps({A, F, F, F, F, F});
+    EXPECT_EQ(groups(), (QList<int>{0, 1, 2, 3, 0, 1}));
+    EXPECT_EQ(controller().highlightFrameColorForRow(4), controller().highlightFrameColorForRow(0));
+    EXPECT_EQ(controller().colorIndexForRow(40), 1) << "a row beyond the list counts the whole list";
+}
+
+TEST_F(ActionListTableTest, RowHeightsFollowTheKindOfStep)
+{
+    setSteps({A, F, AO});
+    const int width = 240;
+    EXPECT_EQ(controller().heightOfRow(7, width), 50);
+    EXPECT_EQ(controller().heightOfRow(2, width), 30);
+
+    // An ordinary step makes room for the fragment sample under its description.
+    const int ordinary = controller().heightOfRow(0, width);
+    EXPECT_GT(ordinary, 14 + 22);
+
+    // An inactive filter shows its first text only, whatever its conditions say.
+    Action* filter = list().actionAtIndex(1);
+    const QVariantMap condition{{u"selector"_s, u"FileName"_s},
+                                {u"subSelector"_s, u"StartsWith"_s},
+                                {u"text"_s, u"a rather long text "_s.repeated(8)}};
+    filter->setIsActive(false);
+    const int inactive = controller().heightOfRow(1, width);
+    QVariantMap parameters = filter->parameterList();
+    parameters.insert(u"conditions"_s, QVariantList{condition, condition, condition});
+    filter->setParameterList(parameters);
+    EXPECT_EQ(controller().heightOfRow(1, width), inactive);
+    filter->setIsActive(true);
+    EXPECT_GT(controller().heightOfRow(1, width), inactive + 3 * 13)
+        << "an active filter shows its conditions";
+
+    // A narrower table wraps the description onto more lines.
+    list().actionAtIndex(0)->setParameterList({{u"text"_s, QString(u"word "_s.repeated(40))}});
+    EXPECT_GT(controller().heightOfRow(0, 120), controller().heightOfRow(0, 600));
+}
+
+TEST_F(ActionListTableTest, DraggingMovesOneStepAsOneUndoStep)
+{
+    setSteps({A, B, F, A});
+    const QVariantMap before = list().getFlatParameterList();
+    auto data = drag(1);
+    ASSERT_TRUE(data && data->hasFormat(ActionListController::kDragType));
+    ASSERT_TRUE(controller().canDropMimeData(data.get(), Qt::MoveAction, 3, 0, {}));
+    dropAbove(*data, 3);
+    EXPECT_EQ(names(), (QStringList{A, F, B, A}));
+    EXPECT_EQ(controller().rowCount(), 4);
+    ASSERT_EQ(undo().count(), 1);
+    undo().undo();
+    EXPECT_EQ(list().getFlatParameterList(), before);
+
+    // A drop onto a row is a drop above it.
+    auto onto = drag(3);
+    controller().dropMimeData(onto.get(), Qt::MoveAction, -1, -1, controller().index(0));
+    EXPECT_EQ(names(), (QStringList{A, A, B, F}));
+}
+
+// A drag from another window or from before the list last changed, or one with a damaged payload,
+// never moves steps.
+TEST_F(ActionListTableTest, StaleAndForeignDragsMoveNothing)
+{
+    setSteps({A, B, F});
+    auto stale = drag(0);
+    editor().addAction();
+    const QStringList afterAdd = names();
+
+    ActionListController other(editor());
+    auto foreign = std::unique_ptr<QMimeData>(other.mimeData({other.index(0)}));
+    QMimeData damaged;
+    damaged.setData(ActionListController::kDragType, "\xff\x00garbage");
+    QMimeData text;
+    text.setText(u"0"_s);
+
+    for (const QMimeData* data : {stale.get(), foreign.get(), &damaged, &text}) {
+        EXPECT_FALSE(controller().canDropMimeData(data, Qt::MoveAction, 3, 0, {}));
+        controller().dropMimeData(data, Qt::MoveAction, 3, 0, {});
+    }
+    EXPECT_EQ(names(), afterAdd);
+    EXPECT_EQ(undo().count(), 1);
+}
+
+TEST_F(ActionListTableTest, TheOptionsStepStaysFirst)
+{
+    setSteps({AO, A, B});
+    EXPECT_FALSE(controller().flags(controller().index(0)).testFlag(Qt::ItemIsDragEnabled));
+    EXPECT_TRUE(controller().flags(controller().index(1)).testFlag(Qt::ItemIsDragEnabled));
+    auto data = drag(2);
+    EXPECT_FALSE(controller().canDropMimeData(data.get(), Qt::MoveAction, 0, 0, {}));
+    controller().dropMimeData(data.get(), Qt::MoveAction, 0, 0, {});
+    controller().dropMimeData(data.get(), Qt::MoveAction, -1, -1, controller().index(0));
+    EXPECT_EQ(names(), (QStringList{AO, A, B}));
+    EXPECT_EQ(undo().count(), 0);
+
+    controller().dropMimeData(data.get(), Qt::MoveAction, 1, 0, {});
+    EXPECT_EQ(names(), (QStringList{AO, B, A}));
+}
+
+TEST_F(ActionListTableTest, TheFragmentSampleBoxesTheSelectedPart)
+{
+    const QString sample = u"file name.txt"_s;
+    const std::vector<std::pair<int, QString>> cases{
+        {0, u"file name.txt"_s}, {1, u"file name"_s}, {2, u"txt"_s}, {3, u".txt"_s}, {9, u"f"_s}};
+    for (const auto& [mode, part] : cases) {
+        const auto [start, length] = ActionTableDelegate::fragmentRange(sample, mode);
+        EXPECT_EQ(sample.mid(start, length), part) << mode;
+    }
+    const auto [start, length] = ActionTableDelegate::fragmentRange(u"noext"_s, 2);
+    EXPECT_EQ(u"noext"_s.mid(start, length), u"noext"_s) << "a sample without a dot stays whole";
+}
+
+// The table follows the list's selection and edits it: selecting a row selects the step, the check box
+// switches the step on and off, and an undone edit shows at once.
+TEST_F(ActionListTableTest, TheViewFollowsAndEditsTheList)
+{
+    setSteps({A, B, F}, 1);
+    ActionTableView view(controller());
+    view.resize(260, 300);
+    view.show();
+    view.doItemsLayout();
+    EXPECT_EQ(view.currentIndex().row(), 1);
+
+    view.setCurrentIndex(controller().index(2));
+    EXPECT_EQ(current(), 2);
+    editor().addAction();
+    EXPECT_EQ(view.currentIndex().row(), 3);
+    undo().undo();
+    EXPECT_EQ(controller().rowCount(), 3);
+    EXPECT_EQ(view.currentIndex().row(), 2);
+
+    const QRect row = view.visualRect(controller().index(0));
+    ASSERT_TRUE(list().actionAtIndex(0)->isActive());
+    const QPointF at = ActionTableDelegate::checkBoxRect(row).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, at, view.viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+        QApplication::sendEvent(view.viewport(), &click);
+    }
+    EXPECT_FALSE(list().actionAtIndex(0)->isActive());
+
+    // A longer description makes its row taller at the next layout, without a reload of the list.
+    list().actionAtIndex(0)->setParameterList({{u"string"_s, u"a rather long prefix "_s.repeated(6)}});
+    QApplication::processEvents();
+    EXPECT_GT(view.visualRect(controller().index(0)).height(), row.height());
+    EXPECT_GE(view.visualRect(controller().index(1)).top(), view.visualRect(controller().index(0)).bottom());
+}
+
+// A drop on the table goes where the pointer is: just below a row's top edge is above that row.
+TEST_F(ActionListTableTest, DroppingOnTheTableMovesTheStepWhereThePointerIs)
+{
+    setSteps({A, B, F, A});
+    ActionTableView view(controller());
+    view.resize(260, 400);
+    view.show();
+    view.doItemsLayout();
+    auto data = drag(1);
+    const QPoint at = view.visualRect(controller().index(3)).topLeft() + QPoint(60, 2);
+    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(view.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(view.viewport(), &move);
+    QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(view.viewport(), &drop);
+    EXPECT_EQ(names(), (QStringList{A, F, B, A}));
+    EXPECT_EQ(undo().count(), 1);
+}
+
+// The selected row is drawn in its group colour, in the light and the dark appearance alike.
+TEST_F(ActionListTableTest, TheSelectedRowShowsItsGroupColourLightAndDark)
+{
+    setSteps({A, F, B}, 2);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2d));
+    dark.setColor(QPalette::Base, QColor(0x2b, 0x2b, 0x2d));
+    dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+    const QPalette original = QApplication::palette();
+    for (const QPalette& palette : {original, dark}) {
+        QApplication::setPalette(palette);
+        ActionTableView view(controller());
+        view.resize(260, 300);
+        view.show();
+        view.doItemsLayout();
+        const QImage image = view.viewport()->grab().toImage();
+        const QRect selected = view.visualRect(controller().index(2));
+        const QRect other = view.visualRect(controller().index(0));
+        // Right of the check box and the text, above the fragment sample.
+        const QPoint probe(selected.right() - 8, selected.top() + 4);
+        EXPECT_EQ(image.pixelColor(probe).rgb(), controller().highlightBackgroundColorForRow(2).rgb());
+        EXPECT_NE(image.pixelColor(other.right() - 8, other.top() + 4).rgb(),
+                  controller().highlightBackgroundColorForRow(0).rgb());
+    }
+    QApplication::setPalette(original);
+}
+
+} // namespace
+} // namespace corvantis
