@@ -73,6 +73,8 @@ PreviewTableView::PreviewTableView(QWidget* parent)
         setColumnHidden(column, capture || column == PreviewTableArrayController::IntermediateColumn
                                     || column == PreviewTableArrayController::PathColumn);
     }
+    // The columns fill the table from the start; the viewport's resizes keep them filling it.
+    m_layout->updateWithRegExColumnCount(0);
     connect(m_rows, &QAbstractItemModel::modelReset, this, &PreviewTableView::updateGrid);
 }
 
