@@ -1,6 +1,10 @@
 #include "app/AppDelegate.h"
 
 #include "app/CommonsHuskFacade.h"
+#include "app/NewsHuskFacade.h"
+#include "news/ReviewPrompter.h"
+#include "news/ui/AppWindowPresentation.h"
+#include "news/ui/NewsWindows.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -62,6 +66,27 @@ void AppDelegate::setUp()
         if (MainControllerAPI* controller = MainControllerAPI::sharedInstance())
             controller->applicationDidFinishLaunching(notification);
     });
+
+    AppWindowPresentation::setSource([]() -> std::optional<AppWindowPresentation> {
+        const AppDelegate* delegate = current();
+        if (!delegate || !delegate->appDescription())
+            return std::nullopt;
+        const AppDescription& description = *delegate->appDescription();
+        AppWindowPresentation presentation;
+        presentation.hasStandardMenus = description.hasStandardMenus;
+        if (!description.hasStandardMenus)
+            presentation.appName = description.productName;
+        return presentation;
+    });
+    m_newsHuskFacade = std::make_shared<NewsHuskFacade>();
+    m_newsHuskFacade->setWindowPresenter(makeNewsWindowPresenter());
+    m_newsHuskFacade->finishInitialization(*this);
+
+    // The review prompter learns at set-up whether the user is new, and dates the first use once
+    // launching has finished.
+    ReviewPrompter::shared().registerAtStartup();
+    didFinishLaunchingCallbackList().push_back(
+        [](SmartAppDelegate&, const AppNotification&) { ReviewPrompter::shared().recordFirstUseDateIfNeeded(); });
 }
 
 bool AppDelegate::isSilentDroplet() const
@@ -97,8 +122,8 @@ void AppDelegate::notifyFinishedProcessing()
         QMetaObject::invokeMethod(application, [] { notifyFinishedProcessing(); }, Qt::QueuedConnection);
         return;
     }
-    // Only the news module follows the end of a batch; until its facade is registered with the
-    // delegate there is no one to tell.
+    if (AppDelegate* delegate = current(); delegate && delegate->m_newsHuskFacade)
+        delegate->m_newsHuskFacade->notifyFinishedProcessing();
 }
 
 } // namespace corvantis

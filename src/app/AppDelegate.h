@@ -9,6 +9,7 @@
 namespace corvantis {
 
 class CommonsHuskFacade;
+class NewsHuskFacade;
 
 // The platform's answer to a request to quit.
 enum class TerminateReply { Cancel, Now, Later };
@@ -42,6 +43,7 @@ public:
     [[nodiscard]] static AppDelegate* current();
 
     [[nodiscard]] CommonsHuskFacade* commonsHuskFacade() const { return m_commonsHuskFacade.get(); }
+    [[nodiscard]] NewsHuskFacade* newsHuskFacade() const { return m_newsHuskFacade.get(); }
 
     [[nodiscard]] bool isSilentDroplet() const override;
     // Quitting goes ahead when there is no controller to ask.
@@ -59,6 +61,7 @@ protected:
 
 private:
     std::shared_ptr<CommonsHuskFacade> m_commonsHuskFacade;
+    std::shared_ptr<NewsHuskFacade> m_newsHuskFacade;
 };
 
 } // namespace corvantis

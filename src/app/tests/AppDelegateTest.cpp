@@ -128,7 +128,8 @@ TEST(CommonsHuskFacade, PutsTheContactItemAfterTheHelpRunOfAnyLanguage)
         auto delegate = SmartAppDelegate::create<AppDelegate>();
         delegate->setMainMenu(&bar);
         delegate->applicationWillFinishLaunching({u"applicationWillFinishLaunching"_s});
-        EXPECT_EQ(titles(help), (QStringList{helpTitle, u"-"_s, u"Contact the Developer"_s, u"-"_s,
+        EXPECT_EQ(titles(help), (QStringList{helpTitle, u"-"_s, u"News"_s, u"Suppress Automatic News Display"_s,
+                                             u"Other Products"_s, u"-"_s, u"Contact the Developer"_s, u"-"_s,
                                              u"About Corvantis 12"_s}))
             << helpTitle.toStdString();
     }
@@ -180,7 +181,9 @@ TEST(CommonsHuskFacade, WithoutTheStandardMenusTheMenuStaysUntouched)
     auto delegate = SmartAppDelegate::create<NonStandardMenusDelegate>();
     delegate->setMainMenu(&bar);
     delegate->applicationWillFinishLaunching({u"applicationWillFinishLaunching"_s});
-    EXPECT_EQ(titles(help), QStringList{u"Corvantis 12 Help"_s});
+    // Only the news items, which do not depend on the menu layout, follow the Help run.
+    EXPECT_EQ(titles(help), (QStringList{u"Corvantis 12 Help"_s, u"-"_s, u"News"_s,
+                                         u"Suppress Automatic News Display"_s, u"Other Products"_s}));
 }
 
 TEST(CommonsHuskFacade, AMenuWithoutHelpStaysUntouched)

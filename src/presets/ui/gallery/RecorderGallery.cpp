@@ -1,7 +1,7 @@
 // Shows the key-combination recorder in each of its states, in both sizes, for looking at it
 // (scripts/screenshots). `--dark` uses the dark palette, `--screenshot FILE` writes the window and quits.
 #include "presets/ui/KeyComboRecorderView.h"
-#include "stylekit/Appearance.h"
+#include "toolkit/SystemAppearance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,0 +1,155 @@
+#include "news/ui/AppWindowPresentation.h"
+#include "news/ui/NewsItemWindow.h"
+#include "news/ui/OtherProductsWindow.h"
+
+#include "LoopbackPageServer.h"
+#include "support/TempTree.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+namespace {
+
+// The engine's sandbox refuses to run as root, as in containers.
+[[maybe_unused]] const bool g_sandboxSetting = [] {
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}();
+
+JsonNewsItem itemAt(const QUrl& url, const QString& id = u"spring"_s)
+{
+    JsonNewsItem item;
+    item.id = id;
+    item.title = u"Spring news"_s;
+    item.url = url.toString();
+    item.channel = {NewsChannel::direct};
+    return item;
+}
+
+// Waits for the report of an automatic window: shown or failed. The engine's own load time-out ends a
+// stuck wait.
+struct AutomaticOutcome {
+    QStringList failures;
+    bool viewed = false;
+};
+
+AutomaticOutcome presentAutomatically(const QUrl& url)
+{
+    AutomaticOutcome outcome;
+    QEventLoop loop;
+    NewsWindowPresenter::ItemsRequest request;
+    request.items = {itemAt(url)};
+    request.userAgent = u"AppNews/1/test"_s;
+    request.presentsAfterSuccessfulLoad = true;
+    request.shouldPresent = [](const JsonNewsItem&) { return true; };
+    request.onItemViewed = [&](const JsonNewsItem&) {
+        outcome.viewed = true;
+        loop.quit();
+    };
+    request.onPresentationFailure = [&](const JsonNewsItem&, const QString& reason) {
+        outcome.failures.append(reason);
+        loop.quit();
+    };
+    NewsItemWindow window(std::move(request));
+    EXPECT_FALSE(window.isVisible());
+    window.presentation()->start();
+    loop.exec();
+    EXPECT_EQ(window.isVisible(), outcome.viewed);
+    return outcome;
+}
+
+TEST(NewsItemWindow, AnAutomaticLoopbackPageShowsAndAnErrorStatusNeverDoes)
+{
+    test::LoopbackPageServer server;
+    const AutomaticOutcome shown = presentAutomatically(server.url());
+    EXPECT_TRUE(shown.viewed);
+    EXPECT_TRUE(shown.failures.isEmpty());
+    ASSERT_FALSE(server.userAgents.isEmpty());
+    EXPECT_EQ(server.userAgents.first(), QByteArray("AppNews/1/test"));
+
+    server.status = 404;
+    const AutomaticOutcome missing = presentAutomatically(server.url());
+    EXPECT_FALSE(missing.viewed);
+    EXPECT_EQ(missing.failures, QStringList{u"http status 404"_s});
+}
+
+TEST(NewsItemWindow, SizeToolbarAndTitleFollowTheItemsAndTheProgram)
+{
+    AppWindowPresentation::setCurrent(false, u"Corvantis 12"_s);
+    NewsWindowPresenter::ItemsRequest request;
+    request.items = {itemAt(QUrl(u"https://example.invalid/a"_s), u"a"_s), itemAt(QUrl(u"https://example.invalid/b"_s), u"b"_s)};
+    NewsItemWindow window(request);
+    window.presentation()->start();
+    EXPECT_EQ(window.windowTitle(), u"Spring news - Corvantis 12"_s);
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    ASSERT_TRUE(window.backItem() && window.forwardItem());
+    EXPECT_FALSE(window.backItem()->isEnabled());
+    EXPECT_TRUE(window.forwardItem()->isEnabled());
+    EXPECT_EQ(window.minimumWidth(), 560);
+    window.close();
+    AppWindowPresentation::setCurrent(true, u"Corvantis 12"_s);
+
+    request.items.removeLast();
+    NewsItemWindow single(request);
+    EXPECT_FALSE(single.backItem());
+    EXPECT_EQ(single.windowTitle(), QString());
+    single.presentation()->start();
+    EXPECT_EQ(single.windowTitle(), u"Spring news"_s);
+    EXPECT_EQ(single.minimumSize(), QSize(560, 480));
+}
+
+TEST(OtherProductsWindow, TilesFillTwoColumnsAndLinksOpenTagged)
+{
+    test::TempTree tree;
+    QByteArray manifest = "[";
+    for (int i = 0; i < 7; ++i) {
+        tree.fileWithContents(u"t/p%1.html"_s.arg(i), "<p>Product</p>");
+        manifest += (i ? "," : "") + QByteArray(R"({"name":"P)") + QByteArray::number(i) + R"(","file":"p)" +
+                    QByteArray::number(i) + R"(.html"})";
+    }
+    tree.fileWithContents(u"t/product-tiles.json"_s, manifest + "]");
+
+    OtherProductsWindow::show(u"P3"_s, NewsChannel::direct, tree.path(u"t"_s));
+    OtherProductsWindow* six = OtherProductsWindow::currentWindow();
+    ASSERT_TRUE(six);
+    EXPECT_EQ(six->webViews().size(), 6);
+    EXPECT_EQ(six->documentView()->height(), 806);
+    EXPECT_EQ(six->height(), 806);
+    EXPECT_EQ(six->scrollView()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(six->windowTitle(), u"Other Products"_s);
+
+    QList<QUrl> opened;
+    six->setLinkOpener([&opened](const QUrl& url) { opened.append(url); });
+    six->openTileLink(six->webViews().at(4), QUrl(u"https://apps.apple.com/app/x"_s));
+    six->openTileLink(six->webViews().at(4), QUrl(u"file:///etc/passwd"_s));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].query(), u"pt=583907&ct=otherproducts-p5&mt=12"_s);
+
+    // A second opening replaces the first window.
+    OtherProductsWindow::show(std::nullopt, NewsChannel::direct, tree.path(u"t"_s));
+    OtherProductsWindow* seven = OtherProductsWindow::currentWindow();
+    ASSERT_TRUE(seven);
+    EXPECT_NE(seven, six);
+    EXPECT_EQ(seven->documentView()->height(), 1068);
+    EXPECT_EQ(seven->height(), 806);
+    seven->close();
+    delete seven;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+} // namespace corvantis
