@@ -8,6 +8,7 @@
 #include "store/FileMO.h"
 #include "store/StoreContext.h"
 #include "store/StoreStack.h"
+#include "toolkit/SystemAppearance.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -28,26 +29,6 @@ using namespace Qt::StringLiterals;
 
 namespace corvantis {
 namespace {
-
-QPalette darkPalette()
-{
-    QPalette p;
-    const QColor text(0xe6, 0xe6, 0xe6);
-    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2d));
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, QColor(0x26, 0x26, 0x28));
-    p.setColor(QPalette::AlternateBase, QColor(0x2e, 0x2e, 0x31));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3c));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Light, QColor(0x48, 0x48, 0x4a));
-    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x42));
-    p.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x32));
-    p.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x1a));
-    return p;
-}
 
 QByteArray json(const QVariant& value)
 {
@@ -173,7 +154,7 @@ bool shoot(const QString& folder, const QString& name, const std::function<void(
 {
     bool ok = true;
     for (bool dark : {false, true}) {
-        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
         PreviewTableView table;
         table.resize(size);
         table.setAlternatingRowColors(true);
@@ -258,7 +239,7 @@ int main(int argc, char** argv)
     }
     for (bool selected : {true, false}) {
         for (bool dark : {false, true}) {
-            QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+            QApplication::setPalette(dark ? darkPalette() : lightPalette());
             InfoPane pane;
             pane.resize(760, 150);
             pane.show();
