@@ -15,11 +15,14 @@ TEST(PreviewSplitView, TheDetailsPaneStaysInItsBoundsKeepsItsHeightAndAloneColla
     split.resize(600, 600);
     split.show();
     split.setSizes({300, 300});
-    EXPECT_EQ(split.sizes().value(1), PreviewSplitView::kPaneMaximum);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->height(), PreviewSplitView::kPaneMaximum);
     split.setSizes({550, 50});
-    EXPECT_EQ(split.sizes().value(1), PreviewSplitView::kPaneMinimum);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->height(), PreviewSplitView::kPaneMinimum);
 
     split.setSizes({400, 200});
+    QCoreApplication::processEvents();
     const int paneHeight = split.sizes().value(1);
     split.resize(600, 900);
     QCoreApplication::processEvents();
