@@ -399,6 +399,7 @@ void MainController::enterDropletEditMode()
     MainWindow& w = *m_window;
     w.setWindowTitle(tr("Editing Droplet \u201c%1\u201d").arg(QFileInfo(m_editedDropletPath).completeBaseName()));
     w.okButton->setText(tr("Save"));
+    w.okButton->setToolTip(tr("Saves the steps and settings into the droplet"));
     w.okButton->setEnabled(true);
     // A droplet is made from the window, not from itself.
     w.createDropletAction->setVisible(false);
