@@ -1,0 +1,65 @@
+#include "actions/ui/ActionPanels.h"
+
+#include "actions/ActionRoles.h"
+#include "toolkit/CommonUIElements.h"
+#include "toolkit/TextField.h"
+
+#include <QHash>
+
+namespace corvantis {
+
+namespace {
+QHash<QString, ActionPanelFactory>& factories()
+{
+    static QHash<QString, ActionPanelFactory> table;
+    return table;
+}
+
+RenameButtonHook& renameButton()
+{
+    static RenameButtonHook hook;
+    return hook;
+}
+
+void pressOkWhileEnabled()
+{
+    const RenameButtonHook& hook = renameButton();
+    if (hook.isEnabled && hook.press && hook.isEnabled())
+        hook.press();
+}
+} // namespace
+
+void registerActionPanel(const QString& actionName, ActionPanelFactory factory)
+{
+    factories().insert(actionName, std::move(factory));
+}
+
+QWidget* makeActionPanel(Action& action)
+{
+    const auto found = factories().constFind(action.actionName());
+    return found == factories().cend() ? nullptr : (*found)(action);
+}
+
+void setRenameButtonHook(RenameButtonHook hook)
+{
+    renameButton() = std::move(hook);
+}
+
+void performRenameOnReturn(SmartTextField* field)
+{
+    // Return must not write the text again or end editing twice: the text reached the variable as typed.
+    field->callsReturnKeyFunctionOnTextHasChanged = false;
+    field->callsReturnKeyFunctionOnResigningFirstResponder = false;
+    field->returnKeyActionFunction = pressOkWhileEnabled;
+}
+
+void configureIntegerField(IntegerTextField* field, std::optional<std::pair<qint64, qint64>> range)
+{
+    field->callsReturnKeyFunctionOnTextHasChanged = false;
+    field->callsReturnKeyFunctionOnResigningFirstResponder = false;
+    field->returnKeyActionFunction = pressOkWhileEnabled;
+    if (range)
+        field->setAllowedRange(range->first, range->second);
+}
+
+} // namespace corvantis

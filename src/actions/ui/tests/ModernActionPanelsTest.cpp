@@ -1,0 +1,111 @@
+#include "actions/modern/CompletelyRenameAction.h"
+#include "actions/modern/LexicalCaseConversionAction.h"
+#include "actions/modern/ModernRegExAction.h"
+#include "actions/modern/ModernRegExReplacementAction.h"
+#include "actions/ui/ActionPanels.h"
+#include "actions/ui/tests/PanelTestSupport.h"
+#include "toolkit/PopUpButton.h"
+#include "toolkit/TextField.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace corvantis;
+using namespace corvantis::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct OkButton {
+    bool enabled = true;
+    int presses = 0;
+    OkButton()
+    {
+        setRenameButtonHook({[this] { return enabled; }, [this] { ++presses; }});
+    }
+    ~OkButton() { setRenameButtonHook({}); }
+};
+
+} // namespace
+
+TEST(ActionPanels, EveryNewerActionHasAPanelAndUnknownNamesHaveNone)
+{
+    auto rename = createAction<CompletelyRenameAction>();
+    auto regex = createAction<ModernRegExAction>();
+    auto replacement = createAction<ModernRegExReplacementAction>();
+    for (Action* action : std::initializer_list<Action*>{rename.get(), regex.get(), replacement.get()})
+        EXPECT_NE(makePanel(*action).panel, nullptr) << action->actionName().toStdString();
+}
+
+TEST(ActionPanels, ReturnInAFieldPressesOkOnlyWhileItIsEnabled)
+{
+    OkButton ok;
+    auto action = createAction<CompletelyRenameAction>();
+    const PanelUnderTest p = makePanel(*action);
+    auto* field = p.find<SmartTextField>(u"input"_s);
+    ASSERT_NE(field, nullptr);
+
+    QTest::keyClicks(field, u"Invoice"_s);
+    EXPECT_EQ(action->paramNewNameVariable()->value(), u"Invoice"_s);
+    EXPECT_EQ(ok.presses, 0) << "typing must not rename";
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(ok.presses, 1);
+    ok.enabled = false;
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(ok.presses, 1);
+}
+
+TEST(RegExPanels, ValidationLineFollowsThePatternWhetherTypedOrLoaded)
+{
+    auto action = createAction<ModernRegExReplacementAction>();
+    // A pattern that came with the stored parameters, before the panel existed.
+    action->paramSearchPattern->setValue(u"(ab"_s);
+    const PanelUnderTest p = makePanel(*action);
+    auto* line = p.find<QLabel>(u"validationLabel"_s);
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->text().isEmpty());
+    EXPECT_TRUE(shown(line, p.panel.get()));
+
+    auto* pattern = p.find<SmartTextField>(u"patternInput"_s);
+    pattern->clear();
+    QTest::keyClicks(pattern, u"(a"_s);
+    EXPECT_FALSE(line->text().isEmpty());
+    QTest::keyClicks(pattern, u"b)"_s);
+    EXPECT_EQ(action->paramSearchPattern->value(), u"(ab)"_s);
+    EXPECT_TRUE(line->text().isEmpty());
+    EXPECT_FALSE(shown(line, p.panel.get()));
+
+    // A preset loaded while the panel is up.
+    action->paramSearchPattern->setValue(u"[x"_s);
+    EXPECT_FALSE(line->text().isEmpty());
+}
+
+TEST(LexicalCasePanel, APopUpWritesItsKeyAndReportsOneChange)
+{
+    auto action = createAction<LexicalCaseConversionAction>();
+    const PanelUnderTest p = makePanel(*action);
+    QStringList changes;
+    action->registerObserverForAllValues([&](const QString& key, const QVariant&, const QVariant&) { changes.append(key); });
+
+    auto* verbs = p.find<PopUpButtonBrick>(u"verbsMode"_s);
+    ASSERT_NE(verbs, nullptr);
+    ASSERT_EQ(verbs->menu()->actions().size(), 4);
+    verbs->menu()->actions().at(2)->trigger();
+    EXPECT_EQ(action->valueForKey(u"verbsMode"_s).toInt(), 2);
+    EXPECT_EQ(changes, QStringList{u"verbsMode"_s});
+
+    changes.clear();
+    auto* change = p.find<PopUpButtonBrick>(u"fragmentSelection"_s);
+    ASSERT_NE(change, nullptr);
+    change->menu()->actions().at(0)->trigger();
+    EXPECT_EQ(action->fragmentSelectionMode(), 0);
+    EXPECT_EQ(changes.count(u"fragmentSelection"_s), 1);
+
+    changes.clear();
+    auto* words = p.find<SmartTextField>(u"forceWords"_s);
+    QTest::keyClicks(words, u"iPhone"_s);
+    EXPECT_EQ(action->valueForKey(u"forceWords"_s).toString(), u"iPhone"_s);
+}

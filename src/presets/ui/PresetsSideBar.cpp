@@ -1,0 +1,625 @@
+#include "presets/ui/PresetsSideBar.h"
+
+#include "platform/Prompter.h"
+#include "presets/Preset.h"
+#include "presets/PresetsHost.h"
+#include "presets/PresetsManager.h"
+#include "stylekit/CVTSVersion10StyleKit.h"
+#include "stylekit/GradientDrawingHelper.h"
+#include "toolkit/CommonUIElements.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace corvantis {
+
+namespace {
+
+constexpr int kStripHeight = 23;
+constexpr int kRowHeight = 28;
+constexpr int kPullDownWidth = 34;
+
+// The small system font of the rows: nine tenths of the given one, whichever unit it was set in.
+QFont smallFont(QFont font)
+{
+    if (font.pixelSize() > 0) {
+        font.setPixelSize(std::max(9, font.pixelSize() * 9 / 10));
+    } else if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * 0.9);
+    }
+    return font;
+}
+
+// Rows drawn with the drawing kit: background, selection and separator, the name 24 points in, and
+// the row's menu button while the pointer is over it.
+class PresetRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        const QRectF frame = option.rect;
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        if (selected) {
+            CVTSVersion10StyleKit::drawPresetTableViewCellSelectedWithFrame(*painter, frame);
+        } else {
+            CVTSVersion10StyleKit::drawPresetTableViewCellWithFrame(*painter, frame);
+        }
+        CVTSVersion10StyleKit::drawSeparatorWithFrame(*painter, frame);
+        const bool hovered = (option.state & QStyle::State_MouseOver) != 0;
+        QRect text = option.rect.adjusted(24, 0, hovered ? -(kPullDownWidth + 8) : -8, 0);
+        painter->setFont(smallFont(option.font));
+        painter->setPen(selected ? CVTSVersion10StyleKit::actionTableTextMainColorSelected()
+                                 : option.palette.color(QPalette::Text));
+        painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                          painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideMiddle, text.width()));
+        if (hovered) {
+            // The action glyph: three dots inside the button's width, right edge 8 points in.
+            const QRectF button(option.rect.right() - 8 - kPullDownWidth, option.rect.top(), kPullDownWidth,
+                                option.rect.height());
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(selected ? CVTSVersion10StyleKit::actionTableTextMainColorSelected()
+                                       : option.palette.color(QPalette::Text));
+            for (int dot = -1; dot <= 1; ++dot) {
+                painter->drawEllipse(button.center() + QPointF(dot * 4.5, 0), 1.5, 1.5);
+            }
+        }
+        painter->restore();
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        editor->setFont(smallFont(option.font));
+        (void)index;
+        return editor;
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        editor->setGeometry(option.rect.adjusted(22, 4, -8, -4));
+    }
+};
+
+} // namespace
+
+PresetsTableView::PresetsTableView(QWidget* parent)
+    : QTableView(parent)
+{
+}
+
+void PresetsTableView::startDrag(Qt::DropActions supportedActions)
+{
+    QTableView::startDrag(supportedActions);
+    // The drag has ended, dropped or not: its rows must not reorder anything later.
+    if (dragEnded) {
+        dragEnded();
+    }
+}
+
+PresetsTableModel::PresetsTableModel(PresetsTableViewController& controller)
+    : QAbstractTableModel(&controller)
+    , m_controller(controller)
+{
+}
+
+int PresetsTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_controller.presetManager().count());
+}
+
+int PresetsTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 1;
+}
+
+QVariant PresetsTableModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole) {
+        return {};
+    }
+    const auto preset = m_controller.presetManager().presetAtIndex(index.row());
+    return preset ? QVariant(preset->name()) : QVariant();
+}
+
+bool PresetsTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole) {
+        return false;
+    }
+    return m_controller.renamePreset(index.row(), value.toString());
+}
+
+Qt::ItemFlags PresetsTableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) {
+        return Qt::ItemIsDropEnabled;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
+}
+
+QStringList PresetsTableModel::mimeTypes() const
+{
+    return {PresetsTableViewController::presetPasteboardType()};
+}
+
+QMimeData* PresetsTableModel::mimeData(const QModelIndexList& indexes) const
+{
+    QSet<qsizetype> rows;
+    for (const QModelIndex& index : indexes) {
+        rows.insert(index.row());
+    }
+    m_controller.setDraggedIndices(rows);
+    auto* data = new QMimeData();
+    data->setData(PresetsTableViewController::presetPasteboardType(), m_controller.dragToken());
+    return data;
+}
+
+bool PresetsTableModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
+                                        const QModelIndex& parent) const
+{
+    // Only between rows (or after the last), only a move, and only this table's own drag.
+    return action == Qt::MoveAction && !parent.isValid() && row >= -1 && data != nullptr
+           && data->data(PresetsTableViewController::presetPasteboardType()) == m_controller.dragToken()
+           && !m_controller.draggedIndices().isEmpty();
+}
+
+bool PresetsTableModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                     const QModelIndex& parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent)) {
+        return false;
+    }
+    m_controller.acceptDrop(row < 0 ? rowCount() : row);
+    // Answering false keeps the view from removing the dragged rows itself: the store has moved them.
+    return false;
+}
+
+void PresetsTableModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+PresetsTableViewController::PresetsTableViewController(PresetsManager& store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_dragToken(QUuid::createUuid().toByteArray())
+{
+    m_mainWall = new QWidget();
+    m_mainWall->setObjectName(QStringLiteral("presetsTable"));
+    auto* layout = new QVBoxLayout(m_mainWall);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_tableView = new PresetsTableView(m_mainWall);
+    m_tableView->dragEnded = [this] { m_draggedIndices.clear(); };
+    layout->addWidget(m_tableView);
+    m_model = new PresetsTableModel(*this);
+    m_tableView->setModel(m_model);
+    m_tableView->setItemDelegate(new PresetRowDelegate(m_tableView));
+    m_tableView->horizontalHeader()->hide();
+    m_tableView->horizontalHeader()->setStretchLastSection(true);
+    m_tableView->verticalHeader()->hide();
+    m_tableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_tableView->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_tableView->setShowGrid(false);
+    m_tableView->setFrameShape(QFrame::NoFrame);
+    m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_tableView->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tableView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_tableView->setDragEnabled(true);
+    m_tableView->setAcceptDrops(true);
+    m_tableView->setDropIndicatorShown(true);
+    m_tableView->setDragDropMode(QAbstractItemView::DragDrop);
+    m_tableView->setDragDropOverwriteMode(false);
+    m_tableView->setDefaultDropAction(Qt::MoveAction);
+    m_tableView->setMouseTracking(true);
+    m_tableView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tableView->viewport()->installEventFilter(this);
+    m_tableView->viewport()->setAutoFillBackground(false);
+    m_tableView->setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
+    connect(m_tableView, &QAbstractItemView::doubleClicked, this, [this] {
+        if (selectionIndexes().size() == 1) {
+            applyCurrentPreset();
+        }
+    });
+    connect(m_tableView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = m_tableView->indexAt(at);
+        if (index.isValid()) {
+            QMenu* menu = makeRowMenu(index.row(), m_tableView);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(m_tableView->viewport()->mapToGlobal(at));
+        }
+    });
+    connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        rememberSelectedPaths();
+        Q_EMIT selectionIndexesChanged();
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &PresetsTableViewController::selectionIndexesChanged);
+}
+
+PresetsTableViewController::~PresetsTableViewController()
+{
+    delete m_mainWall;
+}
+
+PresetsTableViewController* PresetsTableViewController::sharedInstance()
+{
+    static PresetsTableViewController* instance = nullptr;
+    if (instance == nullptr && PresetsManager::sharedInstance() != nullptr) {
+        instance = new PresetsTableViewController(*PresetsManager::sharedInstance(), qApp);
+    }
+    return instance;
+}
+
+QList<int> PresetsTableViewController::selectionIndexes() const
+{
+    QList<int> rows;
+    const int count = m_model->rowCount();
+    for (const QModelIndex& index : m_tableView->selectionModel()->selectedRows()) {
+        if (index.row() >= 0 && index.row() < count) {
+            rows.append(index.row());
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void PresetsTableViewController::setSelectionIndexes(const QList<int>& rows)
+{
+    QItemSelection selection;
+    for (int row : rows) {
+        if (row >= 0 && row < m_model->rowCount()) {
+            selection.select(m_model->index(row, 0), m_model->index(row, 0));
+        }
+    }
+    m_tableView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void PresetsTableViewController::applyCurrentPreset()
+{
+    const QList<int> rows = selectionIndexes();
+    if (rows.size() != 1) {
+        return;
+    }
+    if (const auto preset = m_store.presetAtIndex(rows.first())) {
+        m_store.applyPresetAtPath(preset->path());
+    }
+}
+
+bool PresetsTableViewController::confirmDelete() const
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Warning;
+    alert.messageText = tr("Are you sure you want to delete the selected preset(s)?");
+    alert.buttons = {tr("Delete"), tr("Cancel")};
+    return m_store.prompter().runAlert(alert) == 0;
+}
+
+void PresetsTableViewController::deleteSelectedPresets()
+{
+    const QList<int> rows = selectionIndexes();
+    if (rows.isEmpty() || !confirmDelete()) {
+        return;
+    }
+    // The paths first: deleting changes nothing in the list before the reload, but rows are only read once.
+    QStringList paths;
+    for (int row : rows) {
+        if (const auto preset = m_store.presetAtIndex(row)) {
+            paths.append(preset->path());
+        }
+    }
+    for (const QString& path : paths) {
+        m_store.deletePresetAtPath(path);
+    }
+    m_store.loadPresets();
+    reload();
+}
+
+void PresetsTableViewController::confirmAndDeletePreset(const QString& path)
+{
+    if (!confirmDelete()) {
+        return;
+    }
+    m_store.deletePresetAtPath(path);
+    m_store.loadPresets();
+    reload();
+}
+
+void PresetsTableViewController::installIn(QWidget* container)
+{
+    if (container == nullptr) {
+        return;
+    }
+    if (m_container != nullptr) {
+        m_container->removeEventFilter(this);
+    }
+    m_container = container;
+    m_mainWall->setParent(container);
+    container->installEventFilter(this);
+    m_mainWall->setGeometry(0, 0, container->width(), std::max(0, container->height() - kStripHeight));
+    m_mainWall->raise();
+    m_mainWall->show();
+}
+
+void PresetsTableViewController::reload()
+{
+    // The selection follows the presets, not the row numbers: after a delete or an import no row is
+    // selected that the user did not choose.
+    const QSet<QString> kept = m_selectedPaths;
+    m_model->reload();
+    QList<int> rows;
+    for (qsizetype row = 0; row < m_store.count(); ++row) {
+        if (kept.contains(m_store.presetAtIndex(row)->path())) {
+            rows.append(static_cast<int>(row));
+        }
+    }
+    setSelectionIndexes(rows);
+}
+
+void PresetsTableViewController::rememberSelectedPaths()
+{
+    // Read while the table still shows the store's list, that is before the store changes it.
+    m_selectedPaths.clear();
+    for (int row : selectionIndexes()) {
+        if (const auto preset = m_store.presetAtIndex(row)) {
+            m_selectedPaths.insert(preset->path());
+        }
+    }
+}
+
+bool PresetsTableViewController::renamePreset(int row, const QString& typed)
+{
+    const auto preset = m_store.presetAtIndex(row);
+    if (!preset) {
+        return false;
+    }
+    const QString sanitized = PresetsManager::sanitizedFileName(typed.trimmed());
+    // An unchanged or empty name keeps the preset as it is, rather than renaming it to "Name 1".
+    if (sanitized.isEmpty() || sanitized == preset->name()) {
+        return false;
+    }
+    const QString name = m_store.uniqueName(sanitized);
+    const QString path = m_store.pathForPresetNamed(name);
+    // QFile::rename never replaces an existing file.
+    const bool moved = QFile::rename(preset->path(), path);
+    if (moved) {
+        preset->setName(name);
+        preset->setPath(path);
+        m_store.writeOrder();
+        rememberSelectedPaths();
+    }
+    reload();
+    return moved;
+}
+
+void PresetsTableViewController::editName(int row)
+{
+    const QModelIndex index = m_model->index(row, 0);
+    if (!index.isValid()) {
+        return;
+    }
+    m_tableView->setCurrentIndex(index);
+    m_tableView->edit(index);
+}
+
+QMenu* PresetsTableViewController::makeRowMenu(int row, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const auto preset = m_store.presetAtIndex(row);
+    if (!preset) {
+        return menu;
+    }
+    // The menu keeps the preset itself, so a list changed meanwhile never makes it act on another row.
+    const std::weak_ptr<Preset> weak = preset;
+    PresetsManager* store = &m_store;
+    const auto add = [menu](const QString& title, std::function<void()> action) {
+        menu->addAction(new SmartMenuItem(title, std::move(action), {}, menu));
+    };
+    add(tr("Load Action(s) from Preset", "context menu item"), [store, weak] {
+        if (const auto p = weak.lock()) {
+            store->applyPresetAtPath(p->path());
+        }
+    });
+    add(tr("Save Current Action(s) into Preset", "context menu item"), [store, weak] {
+        if (const auto p = weak.lock()) {
+            store->savePresetToPath(p->path());
+        }
+    });
+    add(tr("Edit name", "context menu item"), [this, store, weak] {
+        const auto p = weak.lock();
+        const auto& list = store->presetArray();
+        const auto at = std::find(list.begin(), list.end(), p);
+        if (p && at != list.end()) {
+            editName(static_cast<int>(at - list.begin()));
+        }
+    });
+    add(tr("Delete", "context menu item"), [this, weak] {
+        if (const auto p = weak.lock()) {
+            confirmAndDeletePreset(p->path());
+        }
+    });
+    return menu;
+}
+
+bool PresetsTableViewController::acceptDrop(int row)
+{
+    if (m_draggedIndices.isEmpty()) {
+        return false;
+    }
+    const QSet<qsizetype> rows = m_draggedIndices;
+    m_draggedIndices.clear();
+    m_store.movePresets(rows, row);
+    reload();
+    return true;
+}
+
+bool PresetsTableViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_container && event->type() == QEvent::Resize) {
+        m_mainWall->setGeometry(0, 0, m_container->width(), std::max(0, m_container->height() - kStripHeight));
+    } else if (watched == m_tableView->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            // A click on the row's menu button opens the row's menu instead of selecting.
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QModelIndex index = m_tableView->indexAt(mouse->position().toPoint());
+            if (index.isValid() && mouse->button() == Qt::LeftButton) {
+                const QRect rect = m_tableView->visualRect(index);
+                const int x = mouse->position().toPoint().x();
+                if (x >= rect.right() - 8 - kPullDownWidth && x <= rect.right() - 8) {
+                    QMenu* menu = makeRowMenu(index.row(), m_tableView);
+                    menu->setAttribute(Qt::WA_DeleteOnClose);
+                    menu->popup(m_tableView->viewport()->mapToGlobal(QPoint(x, rect.bottom())));
+                    return true;
+                }
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// The strip under the table, drawn with the multi-step control gradient.
+namespace {
+class ControlStrip : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        GradientDrawingHelper::drawMultiStepControlRect(painter, QRectF(rect()));
+    }
+};
+} // namespace
+
+PresetsSideBarViewController::PresetsSideBarViewController(PresetsTableViewController& table, QObject* parent)
+    : QObject(parent)
+    , m_table(table)
+{
+    m_mainWall = new QWidget();
+    m_mainWall->setObjectName(QStringLiteral("presetsSideBar"));
+    auto* layout = new QVBoxLayout(m_mainWall);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    m_controlWall = new ControlStrip(m_mainWall);
+    m_controlWall->setFixedHeight(kStripHeight);
+    layout->addWidget(m_controlWall);
+
+    const QColor symbol = m_mainWall->palette().color(QPalette::ButtonText);
+    const auto button = [this](const QIcon& icon, const QString& tip) {
+        auto* b = new QToolButton(m_controlWall);
+        b->setAutoRaise(true);
+        b->setFixedSize(20, 20);
+        b->setIcon(icon);
+        b->setIconSize(QSize(16, 16));
+        b->setToolTip(tip);
+        b->setAccessibleName(tip);
+        return b;
+    };
+    m_newButton = button(CVTSVersion10StyleKit::imageOfAddSymbolWithButtonSymbol(symbol),
+                         tr("Creates a new preset with the current settings."));
+    m_deleteButton = button(CVTSVersion10StyleKit::imageOfRemoveSymbolWithButtonSymbol(symbol), tr("Delete"));
+    m_importButton = button(CVTSVersion10StyleKit::imageOfImportSymbolWithButtonSymbol(symbol), tr("Import"));
+    m_exportButton = button(CVTSVersion10StyleKit::imageOfExportSymbolWithButtonSymbol(symbol), tr("Export"));
+    auto* row = new QHBoxLayout(m_controlWall);
+    row->setContentsMargins(0, 2, 3, 1);
+    row->setSpacing(3);
+    row->addWidget(m_newButton);
+    row->addWidget(m_deleteButton);
+    row->addStretch(1);
+    row->addWidget(m_importButton);
+    row->addSpacing(5);
+    row->addWidget(m_exportButton);
+
+    connect(m_newButton, &QToolButton::clicked, this, [this] {
+        // Ends a name edit in progress before the list changes under it.
+        if (QWidget* focus = QApplication::focusWidget()) {
+            focus->clearFocus();
+        }
+        newPreset();
+    });
+    connect(m_deleteButton, &QToolButton::clicked, &m_table, &PresetsTableViewController::deleteSelectedPresets);
+    connect(m_importButton, &QToolButton::clicked, this, [this] { m_table.presetManager().importPresets(); });
+    connect(m_exportButton, &QToolButton::clicked, this, [this] { m_table.presetManager().exportSelectedPresets(); });
+    connect(&m_table, &PresetsTableViewController::selectionIndexesChanged, this,
+            &PresetsSideBarViewController::updateButtons);
+    updateButtons();
+}
+
+PresetsSideBarViewController::~PresetsSideBarViewController()
+{
+    delete m_mainWall;
+}
+
+PresetsSideBarViewController* PresetsSideBarViewController::sharedInstance()
+{
+    static PresetsSideBarViewController* instance = nullptr;
+    if (instance == nullptr && PresetsTableViewController::sharedInstance() != nullptr) {
+        instance = new PresetsSideBarViewController(*PresetsTableViewController::sharedInstance(), qApp);
+    }
+    return instance;
+}
+
+void PresetsSideBarViewController::installIn(QWidget* container)
+{
+    if (container == nullptr) {
+        return;
+    }
+    auto* layout = container->layout();
+    if (layout == nullptr) {
+        layout = new QVBoxLayout(container);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(m_mainWall);
+    m_mainWall->show();
+}
+
+void PresetsSideBarViewController::newPreset()
+{
+    PresetsManager& store = m_table.presetManager();
+    const QString name = store.uniqueName(QStringLiteral("Untitled"));
+    if (!store.savePresetNamed(name)) {
+        return;
+    }
+    store.loadPresets();
+    store.host().showPresetPanel();
+    m_table.reload();
+    m_table.setSelectionIndexes({0});
+    m_table.editName(0);
+}
+
+void PresetsSideBarViewController::updateButtons()
+{
+    const bool some = !m_table.selectionIndexes().isEmpty();
+    m_deleteButton->setEnabled(some);
+    m_exportButton->setEnabled(some);
+}
+
+void LineThroughTabsView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    CVTSVersion10StyleKit::drawLineThroughTabsWithFrame(painter, QRectF(rect()));
+}
+
+} // namespace corvantis

@@ -1,0 +1,221 @@
+#include "presets/ui/PresetsMenuManager.h"
+#include "presets/ui/PresetsSideBar.h"
+#include "presets/ui/tests/PresetsUiTestSupport.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolButton>
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+namespace {
+
+// The presets tab as the main window installs it: the strip and the table in one container.
+class SideBarTest : public PresetsUiFixture {
+protected:
+    void SetUp() override
+    {
+        PresetsUiFixture::SetUp();
+        table = std::make_unique<PresetsTableViewController>(*store);
+        sideBar = std::make_unique<PresetsSideBarViewController>(*table);
+        container = std::make_unique<QWidget>();
+        container->resize(240, 300);
+        sideBar->installIn(container.get());
+        table->installIn(container.get());
+        container->show();
+        window.selection = [this] { return table->selectionIndexes(); };
+    }
+
+    void TearDown() override
+    {
+        sideBar.reset();
+        table.reset();
+        container.reset();
+        PresetsUiFixture::TearDown();
+    }
+
+    [[nodiscard]] QStringList orderNames() const
+    {
+        QStringList list;
+        for (const QString& line : orderText().split(u'\n', Qt::SkipEmptyParts)) {
+            list.append(QFileInfo(line).completeBaseName());
+        }
+        return list;
+    }
+
+    [[nodiscard]] QLineEdit* editor() const { return table->tableView()->findChild<QLineEdit*>(); }
+
+    std::unique_ptr<QWidget> container;
+    std::unique_ptr<PresetsTableViewController> table;
+    std::unique_ptr<PresetsSideBarViewController> sideBar;
+};
+
+TEST_F(SideBarTest, NewButtonAddsAnUntitledPresetFirstAndInEditing)
+{
+    putPresets({QStringLiteral("Work")});
+    click(sideBar->newButton());
+    ASSERT_EQ(names(), (QStringList{QStringLiteral("Untitled"), QStringLiteral("Work")}));
+    EXPECT_EQ(table->selectionIndexes(), QList<int>{0});
+    EXPECT_EQ(table->tableView()->editedRow(), 0);
+    EXPECT_EQ(window.presetPanelShows, 1);
+
+    click(sideBar->newButton());
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Untitled 1"), QStringLiteral("Untitled"), QStringLiteral("Work")}));
+    EXPECT_EQ(table->tableView()->editedRow(), 0);
+    EXPECT_TRUE(QFileInfo::exists(store->pathForPresetNamed(QStringLiteral("Untitled 1"))));
+}
+
+TEST_F(SideBarTest, TypedNameIsSanitisedAndRenamesTheFileOnce)
+{
+    putPresets({QStringLiteral("Work"), QStringLiteral("Old")});
+    table->editName(1);
+    ASSERT_NE(editor(), nullptr);
+    editor()->selectAll();
+    editor()->insert(QStringLiteral("a/b.c"));
+    pressKey(editor(), Qt::Key_Return);
+
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Work"), QStringLiteral("a:b_c")}));
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("Work.cvts_preset"), QStringLiteral("a:b_c.cvts_preset")}));
+    EXPECT_EQ(orderNames(), (QStringList{QStringLiteral("Work"), QStringLiteral("a:b_c")}));
+}
+
+TEST_F(SideBarTest, ConfirmingTheSameNameOrATakenOneNeverLosesAFile)
+{
+    putPresets({QStringLiteral("Work"), QStringLiteral("Home")});
+    // Unchanged: nothing moves (no "Work 1").
+    EXPECT_FALSE(table->renamePreset(0, QStringLiteral("Work")));
+    // Taken by another preset: made unique, the other file is untouched.
+    EXPECT_TRUE(table->renamePreset(0, QStringLiteral("Home")));
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("Home 1.cvts_preset"), QStringLiteral("Home.cvts_preset")}));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Home 1"), QStringLiteral("Home")}));
+    // An empty name keeps the old one.
+    EXPECT_FALSE(table->renamePreset(1, QStringLiteral("  ")));
+    EXPECT_FALSE(table->renamePreset(7, QStringLiteral("Beyond the list")));
+}
+
+TEST_F(SideBarTest, DraggingRowsReordersTheTableAndTheOrderFile)
+{
+    putPresets({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    table->reload();
+    auto* model = table->tableView()->model();
+    std::unique_ptr<QMimeData> dragged(model->mimeData({model->index(0, 0), model->index(1, 0)}));
+
+    // A drop onto a row (not between rows) is refused.
+    EXPECT_FALSE(model->canDropMimeData(dragged.get(), Qt::MoveAction, -1, -1, model->index(2, 0)));
+    model->dropMimeData(dragged.get(), Qt::MoveAction, 3, 0, {});
+
+    const QStringList expected{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D")};
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(orderNames(), expected);
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        shown.append(model->index(row, 0).data().toString());
+    }
+    EXPECT_EQ(shown, expected);
+
+    // The finished drag is forgotten, and data from elsewhere never reorders.
+    EXPECT_FALSE(model->canDropMimeData(dragged.get(), Qt::MoveAction, 0, 0, {}));
+    QMimeData foreign;
+    foreign.setData(PresetsTableViewController::presetPasteboardType(), "dummy");
+    (void)model->mimeData({model->index(3, 0)});
+    EXPECT_FALSE(model->dropMimeData(&foreign, Qt::MoveAction, 0, 0, {}));
+    EXPECT_EQ(names(), expected);
+}
+
+TEST_F(SideBarTest, DeleteAsksFirstAndOnlyDeleteDeletes)
+{
+    putPresets({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    table->reload();
+    EXPECT_FALSE(sideBar->deleteButton()->isEnabled());
+    table->setSelectionIndexes({0, 2});
+    EXPECT_TRUE(sideBar->deleteButton()->isEnabled());
+    EXPECT_TRUE(sideBar->exportButton()->isEnabled());
+
+    prompter.alertAnswers = {1}; // "Cancel"
+    click(sideBar->deleteButton());
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_EQ(prompter.alerts.first().messageText, QStringLiteral("Are you sure you want to delete the selected preset(s)?"));
+    EXPECT_EQ(prompter.alerts.first().buttons, (QStringList{QStringLiteral("Delete"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(files().size(), 3);
+
+    prompter.alertAnswers = {0};
+    click(sideBar->deleteButton());
+    EXPECT_EQ(files(), QStringList{QStringLiteral("B.cvts_preset")});
+    // The selection never points past the shortened list.
+    EXPECT_TRUE(table->selectionIndexes().isEmpty());
+    EXPECT_FALSE(sideBar->deleteButton()->isEnabled());
+}
+
+TEST_F(SideBarTest, RowMenuDeleteCancelledKeepsTheFileAndDoubleClickAppliesOneRowOnly)
+{
+    putPresets({QStringLiteral("A"), QStringLiteral("B")});
+    table->reload();
+    std::unique_ptr<QMenu> menu(table->makeRowMenu(1, nullptr));
+    ASSERT_EQ(menu->actions().size(), 4);
+    EXPECT_EQ(menu->actions().at(3)->text(), QStringLiteral("Delete"));
+    prompter.alertAnswers = {1};
+    menu->actions().at(3)->trigger();
+    EXPECT_EQ(files().size(), 2);
+
+    table->setSelectionIndexes({0, 1});
+    table->applyCurrentPreset();
+    EXPECT_EQ(window.actionList.value(QStringLiteral("marker")), QStringLiteral("current"));
+    table->setSelectionIndexes({1});
+    table->applyCurrentPreset();
+    EXPECT_EQ(window.actionList.value(QStringLiteral("marker")), QStringLiteral("B"));
+}
+
+// Which commands of the presets menu are enabled, by selection.
+TEST_F(SideBarTest, MenuCommandsFollowTheSelection)
+{
+    putPresets({QStringLiteral("A"), QStringLiteral("B")});
+    table->reload();
+    PresetsMenuManager manager(*store, *table);
+    QMenu menu;
+    struct Case {
+        QList<int> selection;
+        bool save;
+        bool deleteAndExport;
+    };
+    for (const Case& c : {Case{{}, false, false}, Case{{1}, true, true}, Case{{0, 1}, false, true}}) {
+        table->setSelectionIndexes(c.selection);
+        manager.rebuildMenu(&menu);
+        const QList<QAction*> items = menu.actions();
+        ASSERT_EQ(items.size(), 11);
+        EXPECT_TRUE(items[0]->isEnabled());
+        EXPECT_TRUE(items[1]->isSeparator());
+        EXPECT_EQ(items[2]->isEnabled(), c.save);
+        EXPECT_EQ(items[3]->isEnabled(), c.deleteAndExport);
+        EXPECT_TRUE(items[5]->isEnabled());
+        EXPECT_EQ(items[6]->isEnabled(), c.deleteAndExport);
+        EXPECT_TRUE(items[7]->isEnabled());
+        EXPECT_TRUE(items[8]->isSeparator());
+        EXPECT_EQ(items[9]->text(), QStringLiteral("A"));
+        EXPECT_TRUE(items[10]->isEnabled());
+    }
+    menu.actions().at(10)->trigger();
+    EXPECT_EQ(window.actionList.value(QStringLiteral("marker")), QStringLiteral("B"));
+
+    // Saving into the one selected preset writes the current actions into its file.
+    window.actionList = {{QStringLiteral("marker"), QStringLiteral("saved")}};
+    table->setSelectionIndexes({0});
+    manager.rebuildMenu(&menu);
+    menu.actions().at(2)->trigger();
+    EXPECT_EQ(PresetsManager::readCompositeAction(store->pathForPresetNamed(QStringLiteral("A")))->value(QStringLiteral("marker")),
+              QStringLiteral("saved"));
+
+    // An empty list ends with the separator after the reveal command.
+    QFile::remove(store->pathForPresetNamed(QStringLiteral("A")));
+    QFile::remove(store->pathForPresetNamed(QStringLiteral("B")));
+    store->loadPresets();
+    table->reload();
+    manager.rebuildMenu(&menu);
+    ASSERT_EQ(menu.actions().size(), 9);
+    EXPECT_TRUE(menu.actions().last()->isSeparator());
+}
+
+} // namespace
