@@ -869,6 +869,7 @@ int MainController::showInconsistentSettingsDialog()
 void MainController::showPreferencesDialog()
 {
     PreferencesController preferences(*m_globalSettings, m_prompter, m_window.get());
+    preferences.addUpdatesPage(*m_softwareUpdater);
     runModal(preferences);
     VolumeChecker::sharedInstance().resetCache();
     if (preferences.clearCache()) {

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFont>
 #include <QPixmap>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -158,6 +159,10 @@ int main(int argc, char** argv)
         ok = save(dialog, output, dialog.inherits("corvantis::SaveListWindowController") ? u"save-list"_s
                                                                                           : u"preferences"_s) &&
              ok;
+        if (auto* preferences = qobject_cast<corvantis::PreferencesController*>(&dialog)) {
+            preferences->tabView()->setCurrentIndex(preferences->tabView()->count() - 1);
+            ok = save(dialog, output, u"preferences-updates"_s) && ok;
+        }
         dialog.close();
     });
     controller.showPreferencesDialog();

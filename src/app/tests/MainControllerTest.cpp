@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/PreferencesController.h"
 #include "app/PreviewTableModel.h"
+#include "app/SoftwareUpdater.h"
 #include "app/ProcessingErrorDialog.h"
 #include "app/SaveListWindowController.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
@@ -17,6 +18,7 @@
 #include "support/TempTree.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -521,6 +523,19 @@ TEST_F(DropletWindowTest, AddToOpenWithCopiesTheChosenDroplet)
         qputenv("XDG_DATA_HOME", previous);
     EXPECT_TRUE(app::DropletFile::isDroplet(tree.path(u"data/applications/Share.desktop"_s)))
         << prompter.alerts.last().informativeText.toStdString();
+}
+
+TEST_F(MainControllerTest, ThePreferencesSetTheUpdateCheckInterval)
+{
+    controller->setModalRunner([](QDialog& dialog) {
+        auto& preferences = static_cast<PreferencesController&>(dialog);
+        ASSERT_NE(preferences.checkIntervalPopUp(), nullptr);
+        EXPECT_EQ(preferences.checkIntervalPopUp()->currentData().toDouble(), 86400.0);
+        preferences.checkIntervalPopUp()->setCurrentIndex(2);
+    });
+    controller->showPreferencesDialog();
+    EXPECT_EQ(controller->softwareUpdater().updateCheckInterval(), 604800.0);
+    EXPECT_EQ(UserDefaults::standard().object(app::SoftwareUpdater::kCheckIntervalKey).toDouble(), 604800.0);
 }
 
 } // namespace
