@@ -81,8 +81,8 @@ int DropletCommand::runWithArguments(const QList<QByteArray>& arguments, std::FI
                          u"automatically perform the rename.\n"_s);
             return kProblem;
         }
-        writeTo(err, u"corvantis: editing a droplet needs the main window, which this program does not "
-                     u"open yet; drop files on the droplet to rename them\n"_s);
+        writeTo(err, u"corvantis: a droplet is edited in the main window: run 'corvantis --droplet "
+                     u"LAUNCHER' with no other arguments\n"_s);
         return kBadUsage;
     }
     DropletCommand command(handOver.value(), std::move(files), out, err);

@@ -4,6 +4,8 @@
 #include "actions/classic/ClassicActions.h"
 #include "actions/modern/ModernActions.h"
 #include "actions/modern/ModernTextActions.h"
+#include "app/DropletFile.h"
+#include "app/DropletManager.h"
 #include "app/FirstLaunchManager.h"
 #include "app/HelpManager.h"
 #include "app/MainWindow.h"
@@ -11,6 +13,7 @@
 #include "app/PreviewTableModel.h"
 #include "app/ProcessingErrorDialog.h"
 #include "app/SaveListWindowController.h"
+#include "app/SoftwareUpdater.h"
 #include "core/DebugLog.h"
 #include "core/VolumeChecker.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
@@ -25,6 +28,7 @@
 #include "news/ReviewPrompter.h"
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
+#include "presets/MigrationManager.h"
 #include "presets/PresetsManager.h"
 #include "processing/ProcessingActions.h"
 #include "store/MetadataCacheFileSource.h"
@@ -34,6 +38,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -133,6 +138,12 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     connect(w.saveListAction, &QAction::triggered, this, [this] { createFileList(); });
     connect(w.preferencesAction, &QAction::triggered, this, [this] { showPreferencesDialog(); });
     connect(w.helpAction, &QAction::triggered, this, [] { HelpManager::show(); });
+    connect(w.createDropletAction, &QAction::triggered, this, [this] { createDroplet(); });
+    connect(w.addToOpenWithAction, &QAction::triggered, this, [this] { addToOpenWith(); });
+    connect(w.migrateDropletsAction, &QAction::triggered, this, [this] { migrateDroplets(); });
+    connect(w.convertDropletToPresetAction, &QAction::triggered, this, [this] { convertDropletToPreset(); });
+    connect(w.migratePresetsAction, &QAction::triggered, this, [this] { migratePresets(); });
+    connect(w.checkForUpdatesAction, &QAction::triggered, this, [this] { checkForUpdates(); });
     connect(w.quitAction, &QAction::triggered, this, [this] { m_window->close(); });
     connect(w.okButton, &QPushButton::clicked, this, [this] { ok(); });
     // The rename button needs rows (or a droplet being edited); removing needs a selection.
@@ -171,6 +182,12 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
         m_prompter.runAlert(alert);
     });
 
+    m_dropletManager = std::make_unique<app::DropletManager>(m_defaults, m_prompter,
+                                                             app::DropletManager::windowHooks(m_window.get()));
+    app::SoftwareUpdater::registerDefaults(m_defaults);
+    m_softwareUpdater = std::make_unique<app::SoftwareUpdater>(m_defaults, m_prompter);
+    m_softwareUpdater->setDropletModeQuery([this] { return m_operationMode == DropletMode; });
+    m_softwareUpdater->setUrlOpener([](const QUrl& url) { QDesktopServices::openUrl(url); });
     m_presetsManager = std::make_unique<PresetsManager>(*this, m_prompter, m_options.presetsFolder);
     PresetsManager::setSharedInstance(m_presetsManager.get());
     m_engine = std::make_unique<RenameEngine>(*this);
@@ -226,6 +243,7 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
     startMetadataServices([this] { return m_globalSettings->settings().shouldRetrieveEXIFInformation(); });
     observeSettings();
 
+    takeDropletHandOver();
     if (m_operationMode == PresetMode) {
         // The presets pop-up has no window of its own here yet: the files that arrived stay listed.
         DebugLog("should not continue executing in presets mode");
@@ -234,6 +252,11 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
     if (m_operationMode == NormalMode) {
         log::writeLine(u"about to load from preferences"_s);
         m_compositeAction->loadFromPreferences();
+    }
+    if (m_operationMode == DropletMode || m_operationMode == DropletEditMode) {
+        m_compositeAction->setFlatParameterList(m_dropletHandOver.value(app::DropletFile::kCompositeActionKey).toMap());
+        if (m_dropletHandOver.contains(app::DropletFile::kGlobalSettingsKey))
+            m_globalSettings->setParameterList(m_dropletHandOver.value(app::DropletFile::kGlobalSettingsKey).toMap());
     }
     refreshActionList();
 
@@ -247,6 +270,7 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
 
     if (m_operationMode == DropletMode || m_operationMode == PresetMode) {
         m_window->hide();
+        addFilePaths(m_dropletHandOver.value(app::DropletFile::kFileListKey).toStringList(), false, false);
         m_engine->processPreviewPipeline(m_progressInfo.get());
         if (!applyCurrentSettings(true)) {
             // Nothing was started: the program must not stay alive without a window.
@@ -254,22 +278,17 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
             delayedMakeKeyAndOrderFront();
         }
     } else {
+        if (m_operationMode == DropletEditMode) {
+            enterDropletEditMode();
+            if (m_operationMode != DropletEditMode)
+                return; // the droplet may not be edited: the program ends
+        }
         QTimer::singleShot(10, this, [this] { delayedMakeKeyAndOrderFront(); });
         m_globalSettings->setParameterList(m_globalSettings->parameterList());
 
-        const auto stashed = m_defaults.array(u"stashedFileListForRelaunch"_s);
-        const QVariant stashedDate = m_defaults.object(u"stashedFileListForRelaunchDate"_s);
-        if (stashed && stashedDate.isValid()) {
-            m_defaults.removeObject(u"stashedFileListForRelaunch"_s);
-            m_defaults.removeObject(u"stashedFileListForRelaunchDate"_s);
-            const QDateTime date = stashedDate.toDateTime();
-            if (date.isValid() && QDateTime::currentDateTime().msecsTo(date) > -30000) {
-                QStringList paths;
-                for (const QVariant& path : *stashed)
-                    paths.append(path.toString());
-                addFilePaths(paths, false, false);
-            }
-        }
+        if (const QStringList stashed = app::SoftwareUpdater::takeStashedFileList(m_defaults); !stashed.isEmpty())
+            addFilePaths(stashed, false, false);
+        m_softwareUpdater->startScheduledChecks();
         DebugLog("reached end of normal mode application did finish launching - checking whether we need to "
                  "deal with presets file double click");
         if (!m_pathOfPresetFileThatShouldBeOpenedOnceTheApplicationHasFinishedLaunching.isEmpty()) {
@@ -343,6 +362,47 @@ TerminateReply MainController::applicationShouldTerminate()
     m_previewTimer.stop();
     m_engine->shutdown();
     return TerminateReply::Now;
+}
+
+void MainController::takeDropletHandOver()
+{
+    if (!m_defaults.hasObject(app::DropletFile::kHandOverDefaultsKey))
+        return;
+    auto handOver = app::DropletFile::takeHandOverFromDefaults(m_defaults);
+    if (!handOver) {
+        // A damaged droplet renames nothing and edits nothing: the window opens as usual.
+        AlertRequest alert;
+        alert.style = AlertRequest::Style::Critical;
+        alert.messageText = tr("The droplet cannot be used.");
+        alert.informativeText = handOver.error().describe();
+        alert.buttons = {tr("OK")};
+        m_prompter.runAlert(alert);
+        return;
+    }
+    m_dropletHandOver = handOver.value();
+    m_operationMode = app::DropletFile::operationModeForHandOver(m_dropletHandOver);
+    if (m_operationMode == DropletEditMode)
+        m_editedDropletPath = m_dropletHandOver.value(app::DropletFile::kSettingsPlistPathKey).toString();
+}
+
+void MainController::enterDropletEditMode()
+{
+    if (!m_dropletManager->startEditing(m_globalSettings->settings())) {
+        m_operationMode = NormalMode;
+        m_editedDropletPath.clear();
+        if (m_terminateHandler)
+            m_terminateHandler();
+        else
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return;
+    }
+    MainWindow& w = *m_window;
+    w.setWindowTitle(tr("Editing Droplet \u201c%1\u201d").arg(QFileInfo(m_editedDropletPath).completeBaseName()));
+    w.okButton->setText(tr("Save"));
+    w.okButton->setToolTip(tr("Saves the steps and settings into the droplet"));
+    w.okButton->setEnabled(true);
+    // A droplet is made from the window, not from itself.
+    w.createDropletAction->setVisible(false);
 }
 
 bool MainController::isSilentDroplet() const
@@ -715,8 +775,13 @@ void MainController::ok()
 void MainController::executeRenameAndQuit(bool quit)
 {
     updateAll();
-    if (m_operationMode != DropletEditMode)
+    if (m_operationMode != DropletEditMode) {
         applyCurrentSettings(quit);
+        return;
+    }
+    // Saving keeps the window open when it fails, with the edits still in it.
+    if (m_dropletManager->saveEdits(m_editedDropletPath, getFlatParameterList(), m_globalSettings->settings()))
+        m_window->close();
 }
 
 bool MainController::applyCurrentSettings(bool quit)
@@ -804,6 +869,7 @@ int MainController::showInconsistentSettingsDialog()
 void MainController::showPreferencesDialog()
 {
     PreferencesController preferences(*m_globalSettings, m_prompter, m_window.get());
+    preferences.addUpdatesPage(*m_softwareUpdater);
     runModal(preferences);
     VolumeChecker::sharedInstance().resetCache();
     if (preferences.clearCache()) {
@@ -845,10 +911,88 @@ void MainController::setFlatParameterList(const QVariantMap& list)
 
 bool MainController::writeDropletWithDictionary(const QVariantMap& settings, const QString& path)
 {
-    (void)settings;
-    (void)path;
-    // Droplets are not made by this program yet.
-    return false;
+    return m_dropletManager->writeDropletWithDictionary(settings, path);
+}
+
+// --- Droplets, presets migration and updates
+
+void MainController::setDropletManager(std::unique_ptr<app::DropletManager> manager)
+{
+    m_dropletManager = std::move(manager);
+}
+
+void MainController::createDroplet()
+{
+    updateAll();
+    if (!validateActionList())
+        return;
+    (void)m_dropletManager->createDroplet(getFlatParameterList(), m_globalSettings->settings());
+}
+
+void MainController::addToOpenWith()
+{
+    QString droplet = m_editedDropletPath;
+    if (droplet.isEmpty()) {
+        OpenPanelRequest panel;
+        panel.allowedFileTypes = {u"desktop"_s};
+        panel.message = tr("Choose the droplet to add to \u201cOpen With\u201d:");
+        const auto chosen = m_prompter.runOpenPanel(panel);
+        if (!chosen || chosen->isEmpty())
+            return;
+        droplet = chosen->first();
+    }
+    const auto added = app::DropletFile::addToOpenWith(droplet);
+    AlertRequest alert;
+    alert.buttons = {tr("OK")};
+    if (added) {
+        alert.messageText = tr("The droplet was added to \u201cOpen With\u201d.");
+        alert.informativeText = tr("It is offered for files from now on: %1").arg(added.value());
+    } else {
+        alert.style = AlertRequest::Style::Critical;
+        alert.messageText = tr("The droplet could not be added to \u201cOpen With\u201d.");
+        alert.informativeText = added.error().describe();
+    }
+    m_prompter.runAlert(alert);
+}
+
+void MainController::migrateDroplets()
+{
+    OpenPanelRequest panel;
+    panel.canChooseDirectories = true; // a droplet of the old form is a folder
+    panel.allowsMultipleSelection = true;
+    panel.allowedFileTypes = {u"app"_s, u"desktop"_s};
+    panel.message = tr("Please locate the droplets to be migrated:");
+    const auto chosen = m_prompter.runOpenPanel(panel);
+    if (!chosen)
+        return;
+    QStringList failed;
+    for (const QString& droplet : *chosen) {
+        if (!MigrationManager::migrateDroplet(*m_presetsManager, droplet))
+            failed.append(QFileInfo(droplet).fileName());
+    }
+    if (failed.isEmpty())
+        return;
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Critical;
+    alert.messageText = tr("Some droplets could not be migrated.");
+    alert.informativeText = failed.join(u'\n');
+    alert.buttons = {tr("OK")};
+    m_prompter.runAlert(alert);
+}
+
+void MainController::convertDropletToPreset()
+{
+    TavinMigrationManager(*m_presetsManager).migrateDropletToPreset();
+}
+
+void MainController::migratePresets()
+{
+    MigrationManager::migratePresets(*m_presetsManager);
+}
+
+void MainController::checkForUpdates()
+{
+    m_softwareUpdater->checkForUpdates();
 }
 
 // --- Calls back from the engine

@@ -17,6 +17,11 @@
 
 class QDialog;
 
+namespace corvantis::app {
+class DropletManager;
+class SoftwareUpdater;
+} // namespace corvantis::app
+
 namespace corvantis {
 
 class CVTSGlobalPreferencesPseudoAction;
@@ -96,6 +101,16 @@ public:
     int showInconsistentSettingsDialog();
     void showPreferencesDialog();
 
+    // --- Droplets, presets migration and updates (the menu commands).
+    void createDroplet();
+    void addToOpenWith();
+    void migrateDroplets();
+    void convertDropletToPreset();
+    void migratePresets();
+    void checkForUpdates();
+    // The droplet being edited (mode 2); empty otherwise.
+    [[nodiscard]] QString editedDropletPath() const { return m_editedDropletPath; }
+
     // --- Calls back from the engine.
     StoreStack* storeStack() override;
     EngineSnapshot takeSnapshot() override;
@@ -137,6 +152,10 @@ public:
     [[nodiscard]] int operationMode() const { return m_operationMode; }
     [[nodiscard]] const QVariantMap& confirmationDialogContext() const { return m_confirmationDialogContext; }
     [[nodiscard]] int previewRequestCount() const { return m_previewRequests; }
+    [[nodiscard]] app::DropletManager& dropletManager() const { return *m_dropletManager; }
+    // Tests hand in a droplet manager with their own save panel and notices.
+    void setDropletManager(std::unique_ptr<app::DropletManager> manager);
+    [[nodiscard]] app::SoftwareUpdater& softwareUpdater() const { return *m_softwareUpdater; }
     // Runs the modal windows this controller opens (save-list sheet, problem list, preferences);
     // tests answer them here instead of a person. None runs them as they are.
     void setModalRunner(std::function<void(QDialog&)> runner) { m_modalRunner = std::move(runner); }
@@ -152,6 +171,9 @@ private:
     void closeWhenIdle();
     void delayedMakeKeyAndOrderFront();
     void observeSettings();
+    // Takes a droplet's hand-over left for this start: mode 1 lists its files, mode 2 edits it.
+    void takeDropletHandOver();
+    void enterDropletEditMode();
     bool addOneBatch(const QStringList& paths, bool& notAllAdded, bool& readOnlyRefused, bool& missing);
 
     Prompter& m_prompter;
@@ -165,6 +187,8 @@ private:
     bool m_storeFailed = false;
     QString m_pathOfPresetFileThatShouldBeOpenedOnceTheApplicationHasFinishedLaunching;
     QString m_statsText;
+    QString m_editedDropletPath;
+    QVariantMap m_dropletHandOver;
     QVariantMap m_confirmationDialogContext;
     int m_previewRequests = 0;
     int m_listsBeingAdded = 0;
@@ -176,6 +200,8 @@ private:
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<RenameEngine> m_engine;
     std::unique_ptr<PresetsManager> m_presetsManager;
+    std::unique_ptr<app::DropletManager> m_dropletManager;
+    std::unique_ptr<app::SoftwareUpdater> m_softwareUpdater;
     QTimer m_previewTimer;
     QTimer m_longProcessingCheckTimer;
     std::function<void(QDialog&)> m_modalRunner;

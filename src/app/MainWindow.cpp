@@ -130,6 +130,13 @@ MainWindow::MainWindow(QWidget* parent)
     saveListAction = fileMenu->addAction(tr("&Save File List…"));
     saveListAction->setShortcut(QKeySequence::Save);
     fileMenu->addSeparator();
+    createDropletAction = fileMenu->addAction(tr("Create &Droplet…"));
+    addToOpenWithAction = fileMenu->addAction(tr("Add to &Open With"));
+    fileMenu->addSeparator();
+    migrateDropletsAction = fileMenu->addAction(tr("Migrate Droplets…"));
+    convertDropletToPresetAction = fileMenu->addAction(tr("Convert Droplet to Preset…"));
+    migratePresetsAction = fileMenu->addAction(tr("Migrate Presets…"));
+    fileMenu->addSeparator();
     quitAction = fileMenu->addAction(tr("&Quit"));
     quitAction->setShortcut(QKeySequence::Quit);
     QMenu* editMenu = menuBar()->addMenu(tr("&Edit"));
@@ -138,6 +145,8 @@ MainWindow::MainWindow(QWidget* parent)
     QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
     helpAction = helpMenu->addAction(tr("Corvantis &Help"));
     helpAction->setShortcut(QKeySequence::HelpContents);
+    helpMenu->addSeparator();
+    checkForUpdatesAction = helpMenu->addAction(tr("Check for &Updates…"));
 
     resize(1000, 640);
 }

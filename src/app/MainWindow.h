@@ -45,7 +45,13 @@ public:
     QAction* removeAction;
     QAction* clearAction;
     QAction* saveListAction;
+    QAction* createDropletAction;
+    QAction* addToOpenWithAction;
+    QAction* migrateDropletsAction;
+    QAction* convertDropletToPresetAction;
+    QAction* migratePresetsAction;
     QAction* preferencesAction;
+    QAction* checkForUpdatesAction;
     QAction* helpAction;
     QAction* quitAction;
 

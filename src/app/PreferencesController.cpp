@@ -1,9 +1,12 @@
 #include "app/PreferencesController.h"
 
+#include "app/SoftwareUpdater.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "platform/Prompter.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -98,6 +101,38 @@ QCheckBox* PreferencesController::addCheckBox(QWidget* page, const QString& key,
     page->layout()->addWidget(box);
     m_boxes.insert(key, box);
     return box;
+}
+
+void PreferencesController::addUpdatesPage(app::SoftwareUpdater& updater)
+{
+    QWidget* page = newPage(m_tabView, tr("Updates"));
+    m_checkInterval = new QComboBox;
+    const QList<std::pair<QString, double>> intervals{
+        {tr("Hourly"), 3600.0}, {tr("Daily"), 86400.0}, {tr("Weekly"), 604800.0}, {tr("Monthly"), 2629800.0}};
+    for (const auto& [title, seconds] : intervals)
+        m_checkInterval->addItem(title, seconds);
+    // An interval set elsewhere shows as the nearest longer choice.
+    int current = int(intervals.size()) - 1;
+    for (int i = 0; i < intervals.size(); ++i) {
+        if (updater.updateCheckInterval() <= intervals[i].second) {
+            current = i;
+            break;
+        }
+    }
+    m_checkInterval->setCurrentIndex(current);
+    connect(m_checkInterval, &QComboBox::currentIndexChanged, this, [this, &updater](int index) {
+        updater.setUpdateCheckInterval(m_checkInterval->itemData(index).toDouble());
+    });
+    auto* checkNow = new QPushButton(tr("Check Now"));
+    connect(checkNow, &QPushButton::clicked, this, [&updater] { updater.checkForUpdates(); });
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_checkInterval);
+    row->addStretch();
+    row->addWidget(checkNow);
+    auto* form = new QFormLayout;
+    form->addRow(tr("Check for updates:"), row);
+    static_cast<QVBoxLayout*>(page->layout())->addLayout(form);
+    finishPage(page);
 }
 
 void PreferencesController::retrieveEXIFInformationHasChanged(bool retrieve)

@@ -4,12 +4,16 @@
 #include <QHash>
 
 class QCheckBox;
+class QComboBox;
 class QTabWidget;
 
 namespace corvantis {
 
 class CVTSGlobalPreferencesPseudoAction;
 class Prompter;
+namespace app {
+class SoftwareUpdater;
+}
 
 // The preferences window: check boxes over the global settings, each change stored at once (and so
 // followed by a new preview). Whether the files must be read again is known when it closes.
@@ -27,6 +31,9 @@ public:
     // The check box of a settings key, for tests and screenshots.
     [[nodiscard]] QCheckBox* checkBoxForKey(const QString& key) const { return m_boxes.value(key); }
     [[nodiscard]] QTabWidget* tabView() const { return m_tabView; }
+    // The page of the update check: how often it runs, and a check now.
+    void addUpdatesPage(app::SoftwareUpdater& updater);
+    [[nodiscard]] QComboBox* checkIntervalPopUp() const { return m_checkInterval; }
 
 private:
     QCheckBox* addCheckBox(QWidget* page, const QString& key, const QString& title);
@@ -36,6 +43,7 @@ private:
     Prompter& m_prompter;
     QTabWidget* m_tabView;
     QHash<QString, QCheckBox*> m_boxes;
+    QComboBox* m_checkInterval = nullptr;
     bool m_clearCache = false;
 };
 

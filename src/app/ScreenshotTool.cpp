@@ -1,6 +1,8 @@
 // Writes pictures of the main window and its dialogs, so that a person can look at them: the window
 // empty, with 20 files, after a rename with problems, and the preferences, problem and save-list
-// windows. Usage: corvantis_screenshots OUTPUT_FOLDER (CORVANTIS_APPEARANCE=dark for the dark palette).
+// windows, and the window editing a droplet. Usage: corvantis_screenshots OUTPUT_FOLDER (CORVANTIS_APPEARANCE=dark for the dark palette).
+#include "app/DropletFile.h"
+#include "app/DropletManager.h"
 #include "app/MainController.h"
 #include "app/MainWindow.h"
 #include "app/PreferencesController.h"
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QFont>
 #include <QPixmap>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -87,18 +90,42 @@ int main(int argc, char** argv)
 
     QTemporaryDir files;
     FirstButtonPrompter prompter;
-    corvantis::MainController controller(prompter, corvantis::UserDefaults::standard(),
-                                         {corvantis::StoreStack::defaultOptions(), {}, {}});
-    controller.applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
-    controller.compositeAction().setFlatParameterList(QVariantMap{
+    const QVariantMap steps{
         {u"currentActionIndex"_s, qint64(0)},
         {u"composite actions array"_s,
          QVariantList{QVariantMap{{u"action name"_s, u"Add to front"_s},
-                                  {u"action parameter list"_s, QVariantMap{{u"string"_s, u"Holiday "_s}}}}}}});
+                                  {u"action parameter list"_s, QVariantMap{{u"string"_s, u"Holiday "_s}}}}}}};
+    bool ok = true;
+    {
+        // A droplet opened without files: the window edits it.
+        const QString droplet = files.filePath(u"Holiday Photos.desktop"_s);
+        const QString host = QCoreApplication::applicationFilePath();
+        namespace app = corvantis::app;
+        corvantis::UserDefaults& defaults = corvantis::UserDefaults::standard();
+        auto written = app::DropletFile::writeDroplet(app::DropletFile::createDropletPropertyList(steps, {}, host),
+                                                      droplet, host);
+        auto handOver = written ? app::DropletFile::handOver(droplet, {}) : written.error();
+        ok = handOver.ok();
+        if (ok) {
+            defaults.setObject(app::DropletFile::kHandOverDefaultsKey, handOver.value());
+            defaults.setObject(app::DropletManager::kDropletEditInformationShownKey, true);
+            corvantis::MainController editor(prompter, defaults, {corvantis::StoreStack::defaultOptions(), {}, {}});
+            editor.setTerminateHandler([] {});
+            editor.applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+            editor.window().show();
+            settle(editor);
+            ok = save(editor.window(), output, u"main-droplet-edit"_s);
+            defaults.removeObject(app::DropletManager::kDropletEditInformationShownKey);
+        }
+    }
+    corvantis::MainController controller(prompter, corvantis::UserDefaults::standard(),
+                                         {corvantis::StoreStack::defaultOptions(), {}, {}});
+    controller.applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+    controller.compositeAction().setFlatParameterList(steps);
     corvantis::MainWindow& window = controller.window();
     window.show();
     settle(controller);
-    bool ok = save(window, output, u"main-empty"_s);
+    ok = save(window, output, u"main-empty"_s) && ok;
 
     QStringList paths;
     for (int i = 1; i <= 20; ++i) {
@@ -132,6 +159,10 @@ int main(int argc, char** argv)
         ok = save(dialog, output, dialog.inherits("corvantis::SaveListWindowController") ? u"save-list"_s
                                                                                           : u"preferences"_s) &&
              ok;
+        if (auto* preferences = qobject_cast<corvantis::PreferencesController*>(&dialog)) {
+            preferences->tabView()->setCurrentIndex(preferences->tabView()->count() - 1);
+            ok = save(dialog, output, u"preferences-updates"_s) && ok;
+        }
         dialog.close();
     });
     controller.showPreferencesDialog();

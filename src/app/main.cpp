@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/DropletCommand.h"
+#include "app/DropletFile.h"
 #include "app/MainController.h"
 #include "app/MainWindow.h"
 #include "app/PreviewCommand.h"
@@ -8,6 +9,7 @@
 #include "app/SingleInstance.h"
 #include "app/WidgetPrompter.h"
 #include "core/DebugLog.h"
+#include "engine/GlobalSettings.h"
 #include "platform/AppInfo.h"
 #include "platform/UserDefaults.h"
 #include "toolkit/SystemAppearance.h"
@@ -17,9 +19,11 @@
 #include <QMenuBar>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -53,7 +57,26 @@ QString helpText()
         "  -v, --version  Show the version and exit.\n");
 }
 
-int runWindow(int& argc, char** argv, const QStringList& paths)
+// The hand-over of a droplet started without files, to be edited in the window; none when the
+// droplet command answers instead (a damaged or locked droplet, or files to rename).
+std::optional<QVariantMap> dropletToEdit(int argc, char** argv)
+{
+    if (argc != 3 || std::strcmp(argv[1], "--droplet") != 0 || argv[2][0] == '-')
+        return std::nullopt;
+    QString launcher = QFile::decodeName(argv[2]);
+    if (launcher.startsWith(u"file:"))
+        launcher = QUrl(launcher).toLocalFile();
+    auto handOver = corvantis::app::DropletFile::handOver(launcher, {});
+    if (!handOver)
+        return std::nullopt;
+    const corvantis::GlobalSettings settings(
+        handOver.value().value(corvantis::app::DropletFile::kGlobalSettingsKey).toMap());
+    if (settings.shouldPreventDropletEditing())
+        return std::nullopt;
+    return handOver.value();
+}
+
+int runWindow(int& argc, char** argv, const QStringList& paths, const std::optional<QVariantMap>& dropletEdit = {})
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(corvantis::applicationName());
@@ -61,9 +84,12 @@ int runWindow(int& argc, char** argv, const QStringList& paths)
     corvantis::UserDefaults::standard().registerDefault(QStringLiteral("loggerIsOn"), true);
     corvantis::DebugManager debugManager;
 
-    // A running program takes the files; this start then ends.
+    // A running program takes the files; this start then ends. A droplet is edited in a window of
+    // its own.
     corvantis::SingleInstance instance(corvantis::SingleInstance::defaultSocketPath());
-    if (instance.claimOrHandOver(paths) == corvantis::SingleInstance::Claim::HandedOver)
+    if (dropletEdit)
+        corvantis::UserDefaults::standard().setObject(corvantis::app::DropletFile::kHandOverDefaultsKey, *dropletEdit);
+    else if (instance.claimOrHandOver(paths) == corvantis::SingleInstance::Claim::HandedOver)
         return 0;
 
     QApplication::setStyle(QStringLiteral("Fusion"));
@@ -95,6 +121,8 @@ int runWindow(int& argc, char** argv, const QStringList& paths)
 
 int main(int argc, char** argv)
 {
+    if (auto edit = dropletToEdit(argc, argv))
+        return runWindow(argc, argv, {}, edit);
     if (argc > 1 && (std::strcmp(argv[1], "preview") == 0 || std::strcmp(argv[1], "rename") == 0 ||
                      std::strcmp(argv[1], "save-list") == 0 || std::strcmp(argv[1], "--droplet") == 0)) {
         QCoreApplication app(argc, argv);

@@ -1,7 +1,10 @@
+#include "app/DropletFile.h"
+#include "app/DropletManager.h"
 #include "app/MainController.h"
 #include "app/MainWindow.h"
 #include "app/PreferencesController.h"
 #include "app/PreviewTableModel.h"
+#include "app/SoftwareUpdater.h"
 #include "app/ProcessingErrorDialog.h"
 #include "app/SaveListWindowController.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
@@ -15,11 +18,15 @@
 #include "support/TempTree.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
+#include <QAction>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -36,6 +43,13 @@ QVariantMap addToFront(const QString& text)
     const QVariantMap step{{u"action name"_s, u"Add to front"_s},
                            {u"action parameter list"_s, QVariantMap{{u"string"_s, text}}}};
     return {{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, QVariantList{step}}};
+}
+
+// The text of the first step of a flat parameter list.
+QString firstText(const QVariantMap& list)
+{
+    return list.value(u"composite actions array"_s).toList().value(0).toMap()
+        .value(u"action parameter list"_s).toMap().value(u"string"_s).toString();
 }
 
 // Serves the event loop until the condition holds (or ten seconds pass).
@@ -361,6 +375,167 @@ TEST_F(MainControllerTest, TurningMetadataOffWarnsAndRereadsTheFiles)
     EXPECT_EQ(prompter.alerts.first().messageText, u"Sorting By EXIF Digital Camera Date will not work correctly."_s);
     EXPECT_FALSE(controller->globalSettings().settings().shouldRetrieveEXIFInformation());
     EXPECT_TRUE(controller->isPreviewPending());
+}
+
+
+// Droplets from the window: a save panel and notices that answer without a person.
+class DropletWindowTest : public MainControllerTest {
+protected:
+    app::DropletManager::Hooks hooks()
+    {
+        app::DropletManager::Hooks hooks;
+        hooks.chooseDropletPath = [this]() -> std::optional<QString> { return chosenPath; };
+        hooks.runNotice = [this](const QString&, bool* ticked) {
+            ++notices;
+            *ticked = false;
+            return 0;
+        };
+        hooks.runLaunchNote = [](const QString&, const QString&, bool* suppress) {
+            *suppress = false;
+            return 0;
+        };
+        hooks.hostExecutable = u"/usr/bin/corvantis"_s;
+        return hooks;
+    }
+
+    // A controller started the way a droplet without files starts it.
+    void startEditing(const QString& droplet)
+    {
+        controller.reset();
+        auto handOver = app::DropletFile::handOver(droplet, {});
+        ASSERT_TRUE(handOver.ok());
+        UserDefaults::standard().setObject(app::DropletFile::kHandOverDefaultsKey, handOver.value());
+        controller = std::make_unique<MainController>(
+            prompter, UserDefaults::standard(),
+            MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+        controller->setTerminateHandler([this] { ++terminations; });
+        controller->setDropletManager(std::make_unique<app::DropletManager>(UserDefaults::standard(), prompter, hooks()));
+        controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+    }
+
+    QString writeDroplet(const QString& name, const QVariantMap& globals = {})
+    {
+        const QString path = tree.path(name);
+        const QVariantMap settings =
+            app::DropletFile::createDropletPropertyList(addToFront(u"d_"_s), globals, u"/usr/bin/corvantis"_s);
+        EXPECT_TRUE(app::DropletFile::writeDroplet(settings, path, u"/usr/bin/corvantis"_s).ok());
+        return path;
+    }
+
+    std::optional<QString> chosenPath;
+    int notices = 0;
+};
+
+TEST_F(DropletWindowTest, CreateDropletWritesTheStepsOnlyWhenOneIsActive)
+{
+    controller->setDropletManager(std::make_unique<app::DropletManager>(UserDefaults::standard(), prompter, hooks()));
+    chosenPath = tree.path(u"Made.desktop"_s);
+    controller->window().createDropletAction->trigger();
+    auto made = app::DropletFile::readDroplet(*chosenPath);
+    ASSERT_TRUE(made.ok());
+    EXPECT_EQ(made.value().value(app::DropletFile::kHostApplicationSettingsKey).toMap()
+                  .value(app::DropletFile::kCompositeActionKey).toMap(),
+              controller->getFlatParameterList());
+
+    // With every step switched off the user is told so and nothing is written.
+    QVariantMap inactive = addToFront(u"x_"_s);
+    QVariantMap step = inactive[u"composite actions array"_s].toList().first().toMap();
+    QVariantMap parameters = step.value(u"action parameter list"_s).toMap();
+    parameters.insert(u"active"_s, false);
+    step.insert(u"action parameter list"_s, parameters);
+    inactive.insert(u"composite actions array"_s, QVariantList{step});
+    controller->setFlatParameterList(inactive);
+    chosenPath = tree.path(u"Never.desktop"_s);
+    const qsizetype alerts = prompter.alerts.size();
+    controller->createDroplet();
+    EXPECT_FALSE(QFileInfo::exists(*chosenPath));
+    ASSERT_EQ(prompter.alerts.size(), alerts + 1);
+    EXPECT_EQ(prompter.alerts.last().messageText, u"There are no active renaming actions."_s);
+}
+
+TEST_F(DropletWindowTest, PresetsWriteDropletsThroughTheDropletWriter)
+{
+    const QVariantMap settings =
+        app::DropletFile::createDropletPropertyList(addToFront(u"p_"_s), {}, u"/usr/bin/corvantis"_s);
+    EXPECT_TRUE(static_cast<PresetsHost&>(*controller).writeDropletWithDictionary(settings, tree.path(u"Old.app"_s)));
+    EXPECT_TRUE(app::DropletFile::isDroplet(tree.path(u"Old.desktop"_s)));
+}
+
+TEST_F(DropletWindowTest, ADropletWithoutFilesIsEditedAndSaved)
+{
+    const QString droplet = writeDroplet(u"Tidy.desktop"_s);
+    UserDefaults::standard().removeObject(u"composite action"_s);
+    startEditing(droplet);
+    settle();
+    MainWindow& w = controller->window();
+    EXPECT_EQ(controller->operationMode(), MainController::DropletEditMode);
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(w.windowTitle().contains(u"Tidy"_s)) << w.windowTitle().toStdString();
+    EXPECT_EQ(w.okButton->text(), u"Save"_s);
+    EXPECT_TRUE(w.okButton->isEnabled());
+    EXPECT_FALSE(w.createDropletAction->isVisible());
+    EXPECT_EQ(firstText(controller->getFlatParameterList()), u"d_"_s);
+
+    // Save writes the edits into the droplet and ends; the program's own steps stay as they were.
+    controller->setFlatParameterList(addToFront(u"edited_"_s));
+    w.okButton->click();
+    EXPECT_EQ(terminations, 1);
+    auto saved = app::DropletFile::readDroplet(droplet);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(firstText(saved.value().value(app::DropletFile::kHostApplicationSettingsKey).toMap()
+                            .value(app::DropletFile::kCompositeActionKey).toMap()),
+              u"edited_"_s);
+    controller->applicationShouldTerminate();
+    EXPECT_FALSE(UserDefaults::standard().hasObject(u"composite action"_s));
+}
+
+TEST_F(DropletWindowTest, ALockedDropletIsNotEditedAndADamagedOneIsRefused)
+{
+    const QString locked = writeDroplet(u"Locked.desktop"_s, {{u"lockedDroplet"_s, true}});
+    startEditing(locked);
+    EXPECT_EQ(terminations, 1);
+    EXPECT_NE(controller->operationMode(), MainController::DropletEditMode);
+    EXPECT_EQ(prompter.alerts.last().messageText, u"This droplet has been locked by its author."_s);
+
+    // A hand-over naming no droplet edits nothing: the window opens as usual and says why.
+    controller.reset();
+    UserDefaults::standard().setObject(app::DropletFile::kHandOverDefaultsKey,
+                                       QVariantMap{{app::DropletFile::kSettingsPlistPathKey, tree.file(u"plain.txt"_s)}});
+    controller = std::make_unique<MainController>(
+        prompter, UserDefaults::standard(),
+        MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+    controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+    EXPECT_EQ(controller->operationMode(), MainController::NormalMode);
+    EXPECT_EQ(prompter.alerts.last().messageText, u"The droplet cannot be used."_s);
+    EXPECT_FALSE(UserDefaults::standard().hasObject(app::DropletFile::kHandOverDefaultsKey));
+}
+
+TEST_F(DropletWindowTest, AddToOpenWithCopiesTheChosenDroplet)
+{
+    const QString droplet = writeDroplet(u"Share.desktop"_s);
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", tree.path(u"data"_s).toUtf8());
+    prompter.panelAnswers.push_back({droplet});
+    controller->window().addToOpenWithAction->trigger();
+    if (previous.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", previous);
+    EXPECT_TRUE(app::DropletFile::isDroplet(tree.path(u"data/applications/Share.desktop"_s)))
+        << prompter.alerts.last().informativeText.toStdString();
+}
+
+TEST_F(MainControllerTest, ThePreferencesSetTheUpdateCheckInterval)
+{
+    controller->setModalRunner([](QDialog& dialog) {
+        auto& preferences = static_cast<PreferencesController&>(dialog);
+        ASSERT_NE(preferences.checkIntervalPopUp(), nullptr);
+        EXPECT_EQ(preferences.checkIntervalPopUp()->currentData().toDouble(), 86400.0);
+        preferences.checkIntervalPopUp()->setCurrentIndex(2);
+    });
+    controller->showPreferencesDialog();
+    EXPECT_EQ(controller->softwareUpdater().updateCheckInterval(), 604800.0);
+    EXPECT_EQ(UserDefaults::standard().object(app::SoftwareUpdater::kCheckIntervalKey).toDouble(), 604800.0);
 }
 
 } // namespace
