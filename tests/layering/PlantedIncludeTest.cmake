@@ -4,7 +4,7 @@ file(REMOVE_RECURSE "${WORK}")
 file(WRITE "${WORK}/src/app/Window.cpp" "#include <QWidget>\n")
 file(WRITE "${WORK}/src/actions/ui/ParameterView.cpp" "#include <QtWidgets/QLineEdit>\n")
 file(WRITE "${WORK}/src/toolkit/Brick.cpp" "#include <QPainter>\n")
-file(WRITE "${WORK}/src/stylekit/Kit.cpp" "#include <QPainter>\n")
+file(WRITE "${WORK}/src/toolkit/stylekit/Kit.cpp" "#include <QPainter>\n")
 file(WRITE "${WORK}/src/engine/Clean.cpp" "#include <QString>\n#include \"engine/QWidgetFree.h\"\n")
 
 function(run_check expect_failure)

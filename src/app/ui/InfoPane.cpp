@@ -1,8 +1,8 @@
 #include "app/ui/InfoPane.h"
 
 #include "shootingdate/TavinShootingDateHelper.h"
-#include "stylekit/CVTSVersion10StyleKit.h"
-#include "stylekit/GradientDrawingHelper.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/GradientDrawingHelper.h"
 #include "platform/UserDefaults.h"
 #include "store/FileMO.h"
 #include "tags/TagItem.h"

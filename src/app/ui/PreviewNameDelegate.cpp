@@ -2,8 +2,8 @@
 
 #include "app/ui/PreviewTableArrayController.h"
 #include "core/QVStringUtilities.h"
-#include "stylekit/Appearance.h"
-#include "stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/Appearance.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
 #include <QApplication>
 #include <QIcon>

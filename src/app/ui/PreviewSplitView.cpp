@@ -1,6 +1,6 @@
 #include "app/ui/PreviewSplitView.h"
 
-#include "stylekit/GradientDrawingHelper.h"
+#include "toolkit/stylekit/GradientDrawingHelper.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -2,8 +2,8 @@
 
 #include "app/ui/PreviewTableArrayController.h"
 #include "app/ui/PreviewTableColumnLayout.h"
-#include "stylekit/Appearance.h"
-#include "stylekit/GradientDrawingHelper.h"
+#include "toolkit/stylekit/Appearance.h"
+#include "toolkit/stylekit/GradientDrawingHelper.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,8 +3,8 @@
 #include "commandwindow/BrennicMatchingItemList.h"
 #include "commandwindow/ui/MatchingLineFragment.h"
 
-#include "stylekit/Appearance.h"
-#include "stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/Appearance.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 #include "toolkit/Walls.h"
 
 #include <QAbstractButton>

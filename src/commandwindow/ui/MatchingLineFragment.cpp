@@ -4,8 +4,8 @@
 
 #include "presets/Key.h"
 #include "presets/KeyCombo.h"
-#include "stylekit/Appearance.h"
-#include "stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/Appearance.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

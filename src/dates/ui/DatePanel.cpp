@@ -9,7 +9,7 @@
 #include "dates/ModernAddDateToEndAction.h"
 #include "dates/ModernAddDateToFrontAction.h"
 #include "dates/ModernDateAction.h"
-#include "stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 #include "toolkit/CommonUIElements.h"
 #include "toolkit/TextField.h"
 #include "toolkit/commons/StringHelpers.h"

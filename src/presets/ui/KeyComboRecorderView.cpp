@@ -4,7 +4,7 @@
 #include "presets/KeyEventAdapter.h"
 #include "presets/ui/KeyboardShortcutsStyleKit.h"
 #include "presets/ui/MenuKeyCombos.h"
-#include "stylekit/Appearance.h"
+#include "toolkit/stylekit/Appearance.h"
 #include "toolkit/LocalEventMonitor.h"
 #include "toolkit/commons/StraightVariable.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
 #include <QColor>
 #include <QImage>

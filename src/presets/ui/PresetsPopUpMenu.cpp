@@ -3,8 +3,8 @@
 #include "platform/UserDefaults.h"
 #include "presets/Preset.h"
 #include "presets/PresetsManager.h"
-#include "stylekit/Appearance.h"
-#include "stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/Appearance.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
 #include <QApplication>
 #include <QCheckBox>

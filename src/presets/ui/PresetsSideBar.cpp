@@ -4,8 +4,8 @@
 #include "presets/Preset.h"
 #include "presets/PresetsHost.h"
 #include "presets/PresetsManager.h"
-#include "stylekit/CVTSVersion10StyleKit.h"
-#include "stylekit/GradientDrawingHelper.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/GradientDrawingHelper.h"
 #include "toolkit/CommonUIElements.h"
 
 #include <QApplication>

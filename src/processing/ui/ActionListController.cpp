@@ -3,7 +3,7 @@
 #include "actions/classic/CompositeRenameAction.h"
 #include "processing/ui/ActionListEditor.h"
 #include "processing/ui/ActionTableStyle.h"
-#include "stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
 #include <QCborArray>
 #include <QCborMap>

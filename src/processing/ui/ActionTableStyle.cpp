@@ -1,6 +1,6 @@
 #include "processing/ui/ActionTableStyle.h"
 
-#include "stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 #include "toolkit/BrickType.h"
 
 #include <array>

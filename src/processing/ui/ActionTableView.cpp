@@ -4,8 +4,8 @@
 #include "actions/classic/CompositeRenameAction.h"
 #include "processing/ui/ActionListController.h"
 #include "processing/ui/ActionTableStyle.h"
-#include "stylekit/Appearance.h"
-#include "stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/Appearance.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -3,7 +3,7 @@
 #include "actions/ActionRoles.h"
 #include "actions/ui/ParameterPanel.h"
 #include "platform/Log.h"
-#include "stylekit/GradientDrawingHelper.h"
+#include "toolkit/stylekit/GradientDrawingHelper.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "stylekit/SimpleIconButtonCell.h"
+#include "toolkit/stylekit/SimpleIconButtonCell.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "stylekit/Appearance.h"
+#include "toolkit/stylekit/Appearance.h"
 
 #include <QGuiApplication>
 #include <QPalette>

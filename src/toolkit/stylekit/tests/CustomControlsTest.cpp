@@ -1,9 +1,9 @@
-#include "stylekit/BoxViews.h"
-#include "stylekit/CVTSVersion10StyleKit.h"
-#include "stylekit/GradientButtonCell.h"
-#include "stylekit/NumericTextFieldWithArrowKeySupport.h"
-#include "stylekit/QVStepper.h"
-#include "stylekit/SimpleIconButtonCell.h"
+#include "toolkit/stylekit/BoxViews.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/GradientButtonCell.h"
+#include "toolkit/stylekit/NumericTextFieldWithArrowKeySupport.h"
+#include "toolkit/stylekit/QVStepper.h"
+#include "toolkit/stylekit/SimpleIconButtonCell.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Renders every drawing of the kit, light and dark, at single and double density, into one contact
 // sheet, and the custom controls built on it into a second one, so the look can be checked by eye.
 // Usage: stylekit-gallery OUTPUT_FOLDER
-#include "stylekit/BoxViews.h"
-#include "stylekit/CVTSVersion10StyleKit.h"
-#include "stylekit/GradientButtonCell.h"
-#include "stylekit/NumericTextFieldWithArrowKeySupport.h"
-#include "stylekit/QVStepper.h"
-#include "stylekit/SimpleIconButtonCell.h"
+#include "toolkit/stylekit/BoxViews.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/GradientButtonCell.h"
+#include "toolkit/stylekit/NumericTextFieldWithArrowKeySupport.h"
+#include "toolkit/stylekit/QVStepper.h"
+#include "toolkit/stylekit/SimpleIconButtonCell.h"
 
 #include <QApplication>
 #include <QDir>

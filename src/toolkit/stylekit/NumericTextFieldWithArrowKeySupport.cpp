@@ -1,7 +1,7 @@
-#include "stylekit/NumericTextFieldWithArrowKeySupport.h"
+#include "toolkit/stylekit/NumericTextFieldWithArrowKeySupport.h"
 
-#include "stylekit/QVStepper.h"
-#include "stylekit/ValueBinding.h"
+#include "toolkit/stylekit/QVStepper.h"
+#include "toolkit/stylekit/ValueBinding.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "stylekit/StyleKitIconEngine.h"
+#include "toolkit/stylekit/StyleKitIconEngine.h"
 
 #include <QApplication>
 #include <QImage>

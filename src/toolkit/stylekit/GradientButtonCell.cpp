@@ -1,6 +1,6 @@
-#include "stylekit/GradientButtonCell.h"
+#include "toolkit/stylekit/GradientButtonCell.h"
 
-#include "stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

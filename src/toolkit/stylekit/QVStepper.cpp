@@ -1,9 +1,9 @@
-#include "stylekit/QVStepper.h"
+#include "toolkit/stylekit/QVStepper.h"
 
-#include "stylekit/Appearance.h"
-#include "stylekit/CVTSVersion10StyleKit.h"
-#include "stylekit/NumericTextFieldWithArrowKeySupport.h"
-#include "stylekit/ValueBinding.h"
+#include "toolkit/stylekit/Appearance.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/NumericTextFieldWithArrowKeySupport.h"
+#include "toolkit/stylekit/ValueBinding.h"
 
 #include "platform/Log.h"
 

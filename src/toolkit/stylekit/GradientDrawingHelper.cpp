@@ -1,7 +1,7 @@
-#include "stylekit/GradientDrawingHelper.h"
+#include "toolkit/stylekit/GradientDrawingHelper.h"
 
-#include "stylekit/Appearance.h"
-#include "stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/Appearance.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
 namespace corvantis::GradientDrawingHelper {
 

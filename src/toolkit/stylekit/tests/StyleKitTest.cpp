@@ -1,4 +1,4 @@
-#include "stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "stylekit/BoxViews.h"
+#include "toolkit/stylekit/BoxViews.h"
 
-#include "stylekit/Appearance.h"
-#include "stylekit/CVTSVersion10StyleKit.h"
-#include "stylekit/GradientDrawingHelper.h"
+#include "toolkit/stylekit/Appearance.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/GradientDrawingHelper.h"
 
 #include <QPainter>
 

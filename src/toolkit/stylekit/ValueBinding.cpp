@@ -1,4 +1,4 @@
-#include "stylekit/ValueBinding.h"
+#include "toolkit/stylekit/ValueBinding.h"
 
 #include <QMetaProperty>
 

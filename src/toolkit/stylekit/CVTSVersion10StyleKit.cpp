@@ -1,6 +1,6 @@
-#include "stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
-#include "stylekit/StyleKitIconEngine.h"
+#include "toolkit/stylekit/StyleKitIconEngine.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
