@@ -240,6 +240,8 @@ MainController::~MainController()
     if (g_sharedInstance == this)
         g_sharedInstance = nullptr;
     m_window->previewModel->clear();
+    // The stack announces its clearing while the window goes.
+    QObject::disconnect(m_window->undoStack, nullptr, this, nullptr);
     m_window.reset();
     // The list's table model and editor observe the list: they go before it.
     m_actionListEditor.reset();
