@@ -450,6 +450,9 @@ void MainController::showSelectedStep()
             panel = made;
         }
     }
+    // The host scrolls only downwards: it is kept as wide as the panel needs.
+    m_window->panelHost->setMinimumWidth(
+        panel ? std::max(panel->minimumSizeHint().width(), panel->sizeHint().width()) : 0);
     m_window->panelHost->activateWithActionFrontEnd(step);
     m_shownStep = &step;
     m_shownPanel = panel;

@@ -134,7 +134,7 @@ MainWindow::MainWindow(QWidget* parent)
     splitter->addWidget(previewPane);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({470, 730});
+    splitter->setSizes({560, 720});
     splitter->setChildrenCollapsible(false);
 
     // The progress view, shown while a rename runs.
@@ -197,7 +197,7 @@ MainWindow::MainWindow(QWidget* parent)
     helpMenu->addSeparator();
     checkForUpdatesAction = helpMenu->addAction(tr("Check for &Updates…"));
 
-    resize(1200, 720);
+    resize(1280, 760);
 }
 
 void MainWindow::setActionTable(ActionTableView* table)
