@@ -60,6 +60,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableView>
 #include <QUndoStack>
 #include <QUrl>
@@ -450,9 +451,13 @@ void MainController::showSelectedStep()
             panel = made;
         }
     }
-    // The host scrolls only downwards: it is kept as wide as the panel needs.
-    m_window->panelHost->setMinimumWidth(
-        panel ? std::max(panel->minimumSizeHint().width(), panel->sizeHint().width()) : 0);
+    // The host scrolls only downwards: it is kept as wide as the panel needs, with room for the bar.
+    int width = 0;
+    if (panel) {
+        width = std::max({panel->minimumWidth(), panel->minimumSizeHint().width(), panel->sizeHint().width()}) +
+                m_window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    }
+    m_window->panelHost->setMinimumWidth(width);
     m_window->panelHost->activateWithActionFrontEnd(step);
     m_shownStep = &step;
     m_shownPanel = panel;

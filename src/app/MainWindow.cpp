@@ -99,7 +99,7 @@ MainWindow::MainWindow(QWidget* parent)
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     previewTableView->setColumnWidth(PreviewTableModel::CurrentNameColumn, 240);
     previewTableView->setColumnWidth(PreviewTableModel::NewNameColumn, 240);
-    previewTableView->setColumnWidth(PreviewTableModel::ProblemColumn, 200);
+    previewTableView->setColumnWidth(PreviewTableModel::ProblemColumn, 160);
 
     previewAndProgressBarTabView = new QStackedWidget;
     previewProgressBar = new QProgressBar;
@@ -134,7 +134,7 @@ MainWindow::MainWindow(QWidget* parent)
     splitter->addWidget(previewPane);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({560, 720});
+    splitter->setSizes({600, 680});
     splitter->setChildrenCollapsible(false);
 
     // The progress view, shown while a rename runs.
