@@ -130,11 +130,6 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     registerValueTransformers(*m_valueTransformers, registry, [this] { return m_compositeAction.get(); },
                               QCoreApplication::applicationDirPath());
     registerInterfaceValueTransformers(*m_valueTransformers);
-    // Every parameter edit of a step, also of steps added later, reaches the coalesced preview.
-    registry.setFrontendObserver([](const QString&, const QVariant&, const QVariant&) {
-        if (MainController* controller = sharedInstance(); controller && controller->m_compositeAction)
-            controller->initiateDelayedPreviewUpdate();
-    });
     setRenameButtonHook({[this] { return m_window->okButton->isEnabled(); }, [this] { m_window->okButton->click(); }});
 
     m_previewTimer.setSingleShot(true);
@@ -232,7 +227,6 @@ MainController::~MainController()
         RenameEngine::setSharedInstance(nullptr);
     m_engine.reset();
     SourceItemManager::setErrorPresenter({});
-    ActionList::sharedActionList().setFrontendObserver({});
     setRenameButtonHook({});
     if (PresetsManager::sharedInstance() == m_presetsManager.get())
         PresetsManager::setSharedInstance(nullptr);
@@ -380,9 +374,11 @@ void MainController::setUpActionListEditing()
     // Undo and redo restore the whole list, which the list announces; the commands' state follows.
     connect(w.undoStack, &QUndoStack::indexChanged, this, [this] { refreshActionList(); });
     m_compositeAction->addObserver(u"actionList"_s, [this](const QString&, const QVariant&, const QVariant&) {
+        observeSteps();
         refreshActionList();
         initiateDelayedPreviewUpdate();
     });
+    observeSteps();
 
     const auto command = [this](bool (ActionListEditor::*run)()) {
         return [this, run] { (m_actionListEditor.get()->*run)(); };
@@ -399,6 +395,23 @@ void MainController::setUpActionListEditing()
     rebuildActionTypeMenu();
     m_actionMenuDelegate = new ActionPopUpMenuSeparatorAwareMenuDelegate(this);
     m_actionMenuDelegate->attachTo(w.actionTypeMenu);
+}
+
+void MainController::observeSteps()
+{
+    // Steps that left the list were destroyed with their observers.
+    for (const auto& [step, token] : m_stepObservations) {
+        if (m_compositeAction->rowIndexForAction(step) != kNotFound)
+            step->removeObserver(token);
+    }
+    m_stepObservations.clear();
+    // Every parameter edit of a step of the list, also of steps added later, reaches the preview; the
+    // steps other parts of the program make for themselves do not.
+    const auto changed = [this](const QString&, const QVariant&, const QVariant&) { initiateDelayedPreviewUpdate(); };
+    for (const std::unique_ptr<Action>& step : m_compositeAction->getActionDictionaryList()) {
+        for (const QString& key : step->parameterList().keys())
+            m_stepObservations.emplace_back(step.get(), step->addObserver(key, changed));
+    }
 }
 
 void MainController::rebuildActionTypeMenu()

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QDialog;
 class QUndoStack;
@@ -181,6 +183,7 @@ private:
     void refreshActionList();
     void showSelectedStep();
     void rebuildActionTypeMenu();
+    void observeSteps();
     void checkUpOnLongProcessingTimer();
     void closeWhenIdle();
     void delayedMakeKeyAndOrderFront();
@@ -220,6 +223,7 @@ private:
     Action* m_shownStep = nullptr;
     QPointer<QWidget> m_shownPanel;
     bool m_stepRefreshQueued = false;
+    std::vector<std::pair<Action*, int>> m_stepObservations;
     std::unique_ptr<RenameEngine> m_engine;
     std::unique_ptr<PresetsManager> m_presetsManager;
     std::unique_ptr<app::DropletManager> m_dropletManager;
