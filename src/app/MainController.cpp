@@ -4,6 +4,8 @@
 #include "actions/classic/ClassicActions.h"
 #include "actions/modern/ModernActions.h"
 #include "actions/modern/ModernTextActions.h"
+#include "actions/ui/ActionPanels.h"
+#include "actions/ui/ParameterPanel.h"
 #include "app/DropletFile.h"
 #include "app/DropletManager.h"
 #include "app/FirstLaunchManager.h"
@@ -16,6 +18,8 @@
 #include "app/SoftwareUpdater.h"
 #include "core/DebugLog.h"
 #include "core/VolumeChecker.h"
+#include "dates/DateActions.h"
+#include "dates/ui/DatePanel.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "engine/FilterManager.h"
 #include "engine/ProcessingPipeline.h"
@@ -31,6 +35,12 @@
 #include "presets/MigrationManager.h"
 #include "presets/PresetsManager.h"
 #include "processing/ProcessingActions.h"
+#include "processing/ValueTransformers.h"
+#include "processing/ui/ActionListController.h"
+#include "processing/ui/ActionListEditor.h"
+#include "processing/ui/ActionTableView.h"
+#include "processing/ui/InterfaceValueTransformers.h"
+#include "processing/ui/StackedView.h"
 #include "store/MetadataCacheFileSource.h"
 
 #include <QApplication>
@@ -43,14 +53,16 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableView>
+#include <QUndoStack>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -109,7 +121,16 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     registerProcessingActions(registry);
     registerModernActions(registry);
     registerModernTextActions(registry);
+    registerDateActions(registry);
+    registerClassicParameterViews(registry);
+    registerModernActionPanels();
+    registerDatePanels();
     installEnglishLinguisticProcessingHelper();
+    m_valueTransformers = std::make_unique<ValueTransformerRegistry>();
+    registerValueTransformers(*m_valueTransformers, registry, [this] { return m_compositeAction.get(); },
+                              QCoreApplication::applicationDirPath());
+    registerInterfaceValueTransformers(*m_valueTransformers);
+    setRenameButtonHook({[this] { return m_window->okButton->isEnabled(); }, [this] { m_window->okButton->click(); }});
 
     m_previewTimer.setSingleShot(true);
     m_previewTimer.setInterval(kPreviewDelayMs);
@@ -206,6 +227,7 @@ MainController::~MainController()
         RenameEngine::setSharedInstance(nullptr);
     m_engine.reset();
     SourceItemManager::setErrorPresenter({});
+    setRenameButtonHook({});
     if (PresetsManager::sharedInstance() == m_presetsManager.get())
         PresetsManager::setSharedInstance(nullptr);
     if (MainControllerAPI::sharedInstance() == this)
@@ -213,7 +235,11 @@ MainController::~MainController()
     if (g_sharedInstance == this)
         g_sharedInstance = nullptr;
     m_window->previewModel->clear();
+    // The stack announces its clearing while the window goes.
+    QObject::disconnect(m_window->undoStack, nullptr, this, nullptr);
     m_window.reset();
+    // The list's table model and editor observe the list: they go before it.
+    m_actionListEditor.reset();
     m_storeStack.reset();
 }
 
@@ -242,6 +268,7 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
     m_compositeAction->setOwner(this);
     startMetadataServices([this] { return m_globalSettings->settings().shouldRetrieveEXIFInformation(); });
     observeSettings();
+    setUpActionListEditing();
 
     takeDropletHandOver();
     if (m_operationMode == PresetMode) {
@@ -330,21 +357,123 @@ void MainController::observeSettings()
     });
 }
 
+void MainController::setUpActionListEditing()
+{
+    MainWindow& w = *m_window;
+    m_actionListEditor = std::make_unique<ActionListEditor>(*m_compositeAction, ActionList::sharedActionList(),
+                                                            *w.undoStack);
+    ActionListEditor& editor = *m_actionListEditor;
+    m_actionListController = new ActionListController(editor, &editor);
+    w.setActionTable(new ActionTableView(*m_actionListController));
+    connect(&editor, &ActionListEditor::beep, this, [] { QApplication::beep(); });
+    connect(&editor, &ActionListEditor::rowHeightsMayHaveChanged, this, [this] {
+        if (m_window->actionTable)
+            m_window->actionTable->noteThatHeightsOfActionTableRowsMayHaveChanged();
+        refreshActionList();
+    });
+    // Undo and redo restore the whole list, which the list announces; the commands' state follows.
+    connect(w.undoStack, &QUndoStack::indexChanged, this, [this] { refreshActionList(); });
+    m_compositeAction->addObserver(u"actionList"_s, [this](const QString&, const QVariant&, const QVariant&) {
+        observeSteps();
+        refreshActionList();
+        initiateDelayedPreviewUpdate();
+    });
+    observeSteps();
+
+    const auto command = [this](bool (ActionListEditor::*run)()) {
+        return [this, run] { (m_actionListEditor.get()->*run)(); };
+    };
+    connect(w.addStepButton, &QPushButton::clicked, this, command(&ActionListEditor::addAction));
+    connect(w.addStepAction, &QAction::triggered, this, command(&ActionListEditor::addAction));
+    connect(w.removeStepButton, &QPushButton::clicked, this, command(&ActionListEditor::removeAction));
+    connect(w.removeStepAction, &QAction::triggered, this, command(&ActionListEditor::removeAction));
+    connect(w.addFilterButton, &QPushButton::clicked, this, command(&ActionListEditor::addFilterAction));
+    connect(w.addFilterAction, &QAction::triggered, this, command(&ActionListEditor::addFilterAction));
+    connect(w.addAdvancedOptionsAction, &QAction::triggered, this,
+            command(&ActionListEditor::addAdvancedOptionsAction));
+
+    rebuildActionTypeMenu();
+    m_actionMenuDelegate = new ActionPopUpMenuSeparatorAwareMenuDelegate(this);
+    m_actionMenuDelegate->attachTo(w.actionTypeMenu);
+}
+
+void MainController::observeSteps()
+{
+    // Steps that left the list were destroyed with their observers.
+    for (const auto& [step, token] : m_stepObservations) {
+        if (m_compositeAction->rowIndexForAction(step) != kNotFound)
+            step->removeObserver(token);
+    }
+    m_stepObservations.clear();
+    // Every parameter edit of a step of the list, also of steps added later, reaches the preview; the
+    // steps other parts of the program make for themselves do not.
+    const auto changed = [this](const QString&, const QVariant&, const QVariant&) { initiateDelayedPreviewUpdate(); };
+    for (const std::unique_ptr<Action>& step : m_compositeAction->getActionDictionaryList()) {
+        for (const QString& key : step->parameterList().keys())
+            m_stepObservations.emplace_back(step.get(), step->addObserver(key, changed));
+    }
+}
+
+void MainController::rebuildActionTypeMenu()
+{
+    QMenu* menu = m_window->actionTypeMenu;
+    menu->clear();
+    const QStringList& items = ActionList::sharedActionList().popUpMenuItems();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QAction* item = menu->addAction(items[i]);
+        connect(item, &QAction::triggered, this, [this, i] {
+            if (m_actionListEditor)
+                m_actionListEditor->setTransientActionIndex(i);
+        });
+    }
+}
+
 void MainController::refreshActionList()
 {
+    if (!m_compositeAction || !m_actionListEditor)
+        return;
+    MainWindow& w = *m_window;
+    const ActionListEditor& editor = *m_actionListEditor;
+    w.addStepButton->setEnabled(editor.canAddAction());
+    w.addStepAction->setEnabled(editor.canAddAction());
+    w.removeStepButton->setEnabled(editor.canRemoveAction());
+    w.removeStepAction->setEnabled(editor.canRemoveAction());
+    Action& current = m_compositeAction->getCurrentAction();
+    w.actionTypeButton->setText(ActionList::sharedActionList().popUpMenuItemStringForName(current.actionName()));
+    w.actionTypeButton->setEnabled(!current.shouldDisablePopUpSelection());
+    // The panel changes after the list has settled: this runs while the list is being replaced.
+    if (!m_stepRefreshQueued) {
+        m_stepRefreshQueued = true;
+        QTimer::singleShot(0, this, [this] { showSelectedStep(); });
+    }
+}
+
+void MainController::showSelectedStep()
+{
+    m_stepRefreshQueued = false;
     if (!m_compositeAction)
         return;
-    QListWidget* list = m_window->actionList;
-    list->clear();
-    int index = 1;
-    for (const auto& step : m_compositeAction->getActionDictionaryList()) {
-        auto* item = new QListWidgetItem(QString::number(index++) + u". "_s + step->actionName());
-        item->setToolTip(step->userDescription2());
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        item->setCheckState(step->isActive() ? Qt::Checked : Qt::Unchecked);
-        list->addItem(item);
+    Action& step = m_compositeAction->getCurrentAction();
+    QWidget* panel = parameterWidgetOf(step);
+    if (&step == m_shownStep && panel && panel == m_shownPanel)
+        return;
+    // The newer actions' panels are made on first show; the step owns its panel from then on.
+    if (!panel) {
+        if (QWidget* made = makeActionPanel(step)) {
+            step.setParameterView(std::make_unique<ParameterPanel>(made));
+            panel = made;
+        }
     }
-    list->setCurrentRow(m_compositeAction->getCurrentActionIndexAsInt());
+    // The host scrolls only downwards: it is kept as wide as the panel needs, with room for the bar.
+    int width = 0;
+    if (panel) {
+        width = std::max({panel->minimumWidth(), panel->minimumSizeHint().width(), panel->sizeHint().width()}) +
+                m_window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    }
+    m_window->panelHost->setMinimumWidth(width);
+    m_window->panelHost->activateWithActionFrontEnd(step);
+    m_shownStep = &step;
+    m_shownPanel = panel;
 }
 
 TerminateReply MainController::applicationShouldTerminate()

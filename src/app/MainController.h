@@ -14,8 +14,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QDialog;
+class QUndoStack;
 
 namespace corvantis::app {
 class DropletManager;
@@ -24,7 +27,12 @@ class SoftwareUpdater;
 
 namespace corvantis {
 
+class Action;
+class ActionListController;
+class ActionListEditor;
+class ActionPopUpMenuSeparatorAwareMenuDelegate;
 class CVTSGlobalPreferencesPseudoAction;
+class ValueTransformerRegistry;
 struct AlertRequest;
 class FirstLaunchManager;
 class MainWindow;
@@ -131,6 +139,7 @@ public:
     ConfirmationChoice showITunesWarning() override;
     ConfirmationChoice showIPhotoWarning() override;
 
+    // The step list's editor records its own undo points once it exists.
     void registerActionSelectionUndo() override {}
 
     // --- What the presets need of the window. The side bar and its presets table come later; until
@@ -148,6 +157,9 @@ public:
     [[nodiscard]] RenameEngine& engine() const { return *m_engine; }
     [[nodiscard]] CVTSGlobalPreferencesPseudoAction& globalSettings() const { return *m_globalSettings; }
     [[nodiscard]] CompositeRenameAction& compositeAction() const { return *m_compositeAction; }
+    // The step list's editor; none before launching finished.
+    [[nodiscard]] ActionListEditor* actionListEditor() const { return m_actionListEditor.get(); }
+    [[nodiscard]] ValueTransformerRegistry& valueTransformers() const { return *m_valueTransformers; }
     [[nodiscard]] ProgressInfo& progressInfo() const { return *m_progressInfo; }
     [[nodiscard]] int operationMode() const { return m_operationMode; }
     [[nodiscard]] const QVariantMap& confirmationDialogContext() const { return m_confirmationDialogContext; }
@@ -166,7 +178,12 @@ private:
     void runModal(QDialog& dialog);
     // The buttons of a confirmation are always: this one, all of them, stop.
     ConfirmationChoice confirm(const AlertRequest& request);
+    void setUpActionListEditing();
+    // Shows the selected step's kind and panel, and the state of the commands that edit the list.
     void refreshActionList();
+    void showSelectedStep();
+    void rebuildActionTypeMenu();
+    void observeSteps();
     void checkUpOnLongProcessingTimer();
     void closeWhenIdle();
     void delayedMakeKeyAndOrderFront();
@@ -198,6 +215,15 @@ private:
     std::unique_ptr<CVTSGlobalPreferencesPseudoAction> m_globalSettings;
     std::unique_ptr<CompositeRenameAction> m_compositeAction;
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<ValueTransformerRegistry> m_valueTransformers;
+    std::unique_ptr<ActionListEditor> m_actionListEditor;
+    ActionListController* m_actionListController = nullptr;
+    ActionPopUpMenuSeparatorAwareMenuDelegate* m_actionMenuDelegate = nullptr;
+    // The step whose panel is shown, to show a step's panel once rather than at every list change.
+    Action* m_shownStep = nullptr;
+    QPointer<QWidget> m_shownPanel;
+    bool m_stepRefreshQueued = false;
+    std::vector<std::pair<Action*, int>> m_stepObservations;
     std::unique_ptr<RenameEngine> m_engine;
     std::unique_ptr<PresetsManager> m_presetsManager;
     std::unique_ptr<app::DropletManager> m_dropletManager;

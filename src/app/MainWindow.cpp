@@ -1,19 +1,22 @@
 #include "app/MainWindow.h"
 
 #include "app/PreviewTableModel.h"
+#include "processing/ui/ActionTableView.h"
+#include "processing/ui/StackedView.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace corvantis {
@@ -23,19 +26,53 @@ MainWindow::MainWindow(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Corvantis"));
 
-    // The steps.
+    // The steps: their table with the buttons that edit the list, then the selected step's kind and
+    // its panel.
     auto* stepsPane = new QWidget;
-    auto* stepsLayout = new QVBoxLayout(stepsPane);
-    stepsLayout->setContentsMargins(8, 8, 4, 8);
+    m_stepsLayout = new QVBoxLayout(stepsPane);
+    m_stepsLayout->setContentsMargins(8, 8, 4, 4);
     auto* stepsTitle = new QLabel(tr("Steps"));
     QFont bold = stepsTitle->font();
     bold.setBold(true);
     stepsTitle->setFont(bold);
-    actionList = new QListWidget;
-    actionList->setObjectName(QStringLiteral("actionList"));
-    actionList->setUniformItemSizes(true);
-    stepsLayout->addWidget(stepsTitle);
-    stepsLayout->addWidget(actionList);
+    undoStack = new QUndoStack(this);
+    addStepButton = new QPushButton(tr("Add Step"));
+    addStepButton->setObjectName(QStringLiteral("addStepButton"));
+    removeStepButton = new QPushButton(tr("Remove Step"));
+    removeStepButton->setObjectName(QStringLiteral("removeStepButton"));
+    addFilterButton = new QPushButton(tr("Add Filter"));
+    addFilterButton->setObjectName(QStringLiteral("addFilterButton"));
+    auto* stepButtons = new QHBoxLayout;
+    stepButtons->addWidget(addStepButton);
+    stepButtons->addWidget(removeStepButton);
+    stepButtons->addWidget(addFilterButton);
+    stepButtons->addStretch();
+    m_stepsLayout->addWidget(stepsTitle);
+    m_stepsLayout->addLayout(stepButtons);
+
+    auto* panelPane = new QWidget;
+    auto* panelLayout = new QVBoxLayout(panelPane);
+    panelLayout->setContentsMargins(8, 4, 4, 8);
+    actionTypeMenu = new QMenu(this);
+    actionTypeButton = new QPushButton;
+    actionTypeButton->setObjectName(QStringLiteral("actionTypeButton"));
+    actionTypeButton->setMenu(actionTypeMenu);
+    actionTypeButton->setToolTip(tr("What the selected step does"));
+    panelHost = new StackedView;
+    panelHost->setObjectName(QStringLiteral("panelHost"));
+    panelHost->setMinimumHeight(160);
+    auto* typeRow = new QHBoxLayout;
+    typeRow->addWidget(actionTypeButton, 1);
+    panelLayout->addLayout(typeRow);
+    panelLayout->addWidget(panelHost, 1);
+
+    auto* leftSplitter = new QSplitter(Qt::Vertical);
+    leftSplitter->addWidget(stepsPane);
+    leftSplitter->addWidget(panelPane);
+    leftSplitter->setStretchFactor(0, 2);
+    leftSplitter->setStretchFactor(1, 3);
+    leftSplitter->setChildrenCollapsible(false);
+    leftSplitter->setSizes({260, 420});
 
     // The preview.
     auto* previewPane = new QWidget;
@@ -62,7 +99,7 @@ MainWindow::MainWindow(QWidget* parent)
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     previewTableView->setColumnWidth(PreviewTableModel::CurrentNameColumn, 240);
     previewTableView->setColumnWidth(PreviewTableModel::NewNameColumn, 240);
-    previewTableView->setColumnWidth(PreviewTableModel::ProblemColumn, 200);
+    previewTableView->setColumnWidth(PreviewTableModel::ProblemColumn, 160);
 
     previewAndProgressBarTabView = new QStackedWidget;
     previewProgressBar = new QProgressBar;
@@ -93,11 +130,11 @@ MainWindow::MainWindow(QWidget* parent)
     previewLayout->addLayout(buttons);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->addWidget(stepsPane);
+    splitter->addWidget(leftSplitter);
     splitter->addWidget(previewPane);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({230, 770});
+    splitter->setSizes({600, 680});
     splitter->setChildrenCollapsible(false);
 
     // The progress view, shown while a rename runs.
@@ -140,6 +177,18 @@ MainWindow::MainWindow(QWidget* parent)
     quitAction = fileMenu->addAction(tr("&Quit"));
     quitAction->setShortcut(QKeySequence::Quit);
     QMenu* editMenu = menuBar()->addMenu(tr("&Edit"));
+    undoAction = undoStack->createUndoAction(this, tr("&Undo"));
+    undoAction->setShortcut(QKeySequence::Undo);
+    redoAction = undoStack->createRedoAction(this, tr("&Redo"));
+    redoAction->setShortcut(QKeySequence::Redo);
+    editMenu->addAction(undoAction);
+    editMenu->addAction(redoAction);
+    editMenu->addSeparator();
+    addStepAction = editMenu->addAction(tr("Add &Step"));
+    removeStepAction = editMenu->addAction(tr("Re&move Step"));
+    addFilterAction = editMenu->addAction(tr("Add &Filter"));
+    addAdvancedOptionsAction = editMenu->addAction(tr("Add &Advanced Options"));
+    editMenu->addSeparator();
     preferencesAction = editMenu->addAction(tr("&Preferences…"));
     preferencesAction->setShortcut(QKeySequence::Preferences);
     QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
@@ -148,7 +197,17 @@ MainWindow::MainWindow(QWidget* parent)
     helpMenu->addSeparator();
     checkForUpdatesAction = helpMenu->addAction(tr("Check for &Updates…"));
 
-    resize(1000, 640);
+    resize(1280, 760);
+}
+
+void MainWindow::setActionTable(ActionTableView* table)
+{
+    if (actionTable)
+        actionTable->deleteLater();
+    actionTable = table;
+    table->setObjectName(QStringLiteral("actionTable"));
+    // Below the title, above the buttons.
+    m_stepsLayout->insertWidget(1, table, 1);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

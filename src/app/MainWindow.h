@@ -6,18 +6,23 @@
 
 class QAction;
 class QLabel;
-class QListWidget;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
+class QUndoStack;
+class QVBoxLayout;
 
 namespace corvantis {
 
+class ActionTableView;
 class PreviewTableModel;
+class StackedView;
 
-// The main window: the steps on the left, the preview table with its statistics line on the right,
-// and the buttons to add files and to rename. It only holds the widgets; the controller drives them.
+// The main window: the steps on the left (their table, the buttons that edit the list, the selected
+// step's kind and its panel), the preview table with its statistics line on the right, and the buttons
+// to add files and to rename. It only holds the widgets; the controller drives them.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -29,7 +34,16 @@ public:
 
     QStackedWidget* mainTabView;                  // 0 the normal view, 1 the progress view
     QStackedWidget* previewAndProgressBarTabView; // 0 a progress bar, 1 the statistics line
-    QListWidget* actionList;
+    // The step table exists once the controller has a list of steps to show.
+    void setActionTable(ActionTableView* table);
+    ActionTableView* actionTable = nullptr;
+    QUndoStack* undoStack;
+    StackedView* panelHost;
+    QPushButton* actionTypeButton; // the selected step's kind; its menu picks another
+    QMenu* actionTypeMenu;
+    QPushButton* addStepButton;
+    QPushButton* removeStepButton;
+    QPushButton* addFilterButton;
     QTableView* previewTableView;
     PreviewTableModel* previewModel;
     QLabel* statsLabel;
@@ -50,6 +64,12 @@ public:
     QAction* migrateDropletsAction;
     QAction* convertDropletToPresetAction;
     QAction* migratePresetsAction;
+    QAction* undoAction;
+    QAction* redoAction;
+    QAction* addStepAction;
+    QAction* removeStepAction;
+    QAction* addFilterAction;
+    QAction* addAdvancedOptionsAction;
     QAction* preferencesAction;
     QAction* checkForUpdatesAction;
     QAction* helpAction;
@@ -60,6 +80,7 @@ protected:
 
 private:
     std::function<bool()> m_closeHandler;
+    QVBoxLayout* m_stepsLayout = nullptr;
 };
 
 } // namespace corvantis

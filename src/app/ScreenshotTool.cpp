@@ -138,6 +138,20 @@ int main(int argc, char** argv)
     settle(controller);
     ok = save(window, output, u"main-20-files"_s) && ok;
 
+    // Several steps, with a filter starting a group and a newer action's panel shown.
+    const auto step = [](const QString& name, const QVariantMap& parameters) {
+        return QVariantMap{{u"action name"_s, name}, {u"action parameter list"_s, parameters}};
+    };
+    controller.compositeAction().setFlatParameterList(QVariantMap{
+        {u"currentActionIndex"_s, qint64(2)},
+        {u"composite actions array"_s,
+         QVariantList{step(u"Add to front"_s, {{u"string"_s, u"Holiday "_s}}), step(u"Filter"_s, {}),
+                      step(u"Make uppercase"_s, {})}}});
+    settle(controller);
+    ok = save(window, output, u"main-steps"_s) && ok;
+    controller.compositeAction().setFlatParameterList(steps);
+    settle(controller);
+
     // Names already taken outside the list: those renames fail and are listed as problems.
     for (int i = 1; i <= 3; ++i) {
         QFile taken(files.filePath(u"Holiday IMG_%1.jpg"_s.arg(i, 4, 10, QChar(u'0'))));

@@ -7,6 +7,9 @@
 #include "app/SoftwareUpdater.h"
 #include "app/ProcessingErrorDialog.h"
 #include "app/SaveListWindowController.h"
+#include "actions/classic/ActionList.h"
+#include "actions/ui/ParameterPanel.h"
+#include "processing/ui/StackedView.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "engine/RenameEngine.h"
 #include "engine/SourceItemManager.h"
@@ -25,6 +28,10 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QUndoStack>
 #include <QAction>
 #include <QPushButton>
 #include <QTabWidget>
@@ -119,6 +126,86 @@ TEST_F(MainControllerTest, OpenedFilesAreListedWithTheirNewNames)
     EXPECT_EQ(rows, (QStringList{u"a.txt -> x_a.txt"_s, u"b.jpg -> x_b.jpg"_s}));
     EXPECT_EQ(controller->statsText(), u"2 out of 2 items need renaming."_s);
     EXPECT_TRUE(prompter.alerts.isEmpty());
+}
+
+TEST_F(MainControllerTest, AStepAddedInTheWindowIsEditedInItsPanelAndUndone)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const auto newName = [&] { return w.previewModel->index(0, PreviewTableModel::NewNameColumn).data().toString(); };
+    ASSERT_EQ(newName(), u"x_a.txt"_s);
+
+    // The new step comes after the selected one with its last text, and its panel is shown.
+    ASSERT_TRUE(w.addStepButton->isEnabled());
+    w.addStepButton->click();
+    ASSERT_EQ(list.count(), 2);
+    ASSERT_EQ(list.getCurrentActionIndexAsInt(), 1);
+    QWidget* panel = parameterWidgetOf(*list.actionAtIndex(1));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(serveUntil([&] { return w.panelHost->isAncestorOf(panel); }));
+    EXPECT_FALSE(w.panelHost->isAncestorOf(parameterWidgetOf(*list.actionAtIndex(0))));
+    settle();
+    EXPECT_EQ(newName(), u"x_x_a.txt"_s);
+
+    // Typing into the panel reaches the preview once, after the delay.
+    auto* field = panel->findChild<QLineEdit*>(u"string"_s);
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    const int before = controller->previewRequestCount();
+    QTest::keyClicks(field, u"y_"_s);
+    EXPECT_TRUE(controller->isPreviewPending());
+    settle();
+    EXPECT_EQ(controller->previewRequestCount(), before + 1);
+    EXPECT_EQ(newName(), u"y_x_a.txt"_s);
+    EXPECT_TRUE(w.removeStepButton->isEnabled());
+
+    // Undo takes the added step away with its edits; the preview and the panel follow, redo brings both.
+    ASSERT_TRUE(w.undoAction->isEnabled());
+    w.undoAction->trigger();
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_FALSE(w.removeStepButton->isEnabled());
+    settle();
+    EXPECT_EQ(newName(), u"x_a.txt"_s);
+    QWidget* first = parameterWidgetOf(*list.actionAtIndex(0));
+    ASSERT_TRUE(serveUntil([&] { return first && w.panelHost->isAncestorOf(first); }));
+    w.redoAction->trigger();
+    settle();
+    EXPECT_EQ(newName(), u"y_x_a.txt"_s);
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+}
+
+TEST_F(MainControllerTest, TheKindMenuReplacesTheSelectedStepAndTheNewerPanelsAreShown)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    Q_EMIT w.actionTypeMenu->aboutToShow();
+    QAction* upper = nullptr;
+    for (QAction* item : w.actionTypeMenu->actions()) {
+        if (!item->isSeparator() && item->text() == ActionList::sharedActionList().popUpMenuItemStringForName(
+                                                          u"Make uppercase"_s))
+            upper = item;
+        // The filter and the options step have commands of their own.
+        if (item->text() == u"Filter"_s || item->text() == u"Advanced Options"_s) {
+            EXPECT_FALSE(item->isVisible());
+        }
+    }
+    ASSERT_NE(upper, nullptr);
+    upper->trigger();
+    EXPECT_EQ(list.getCurrentAction().actionName(), u"Make uppercase"_s);
+    EXPECT_EQ(w.actionTypeButton->text(), upper->text());
+    // A newer action's panel is made on first show and hosted like the older ones.
+    ASSERT_TRUE(serveUntil([&] {
+        QWidget* panel = parameterWidgetOf(list.getCurrentAction());
+        return panel && w.panelHost->isAncestorOf(panel);
+    }));
+    settle();
+    EXPECT_EQ(w.previewModel->index(0, PreviewTableModel::NewNameColumn).data().toString(), u"A.txt"_s);
+    w.undoAction->trigger();
+    EXPECT_EQ(list.getCurrentAction().actionName(), u"Add to front"_s);
 }
 
 TEST_F(MainControllerTest, ALongListIsAddedBetweenEventsAndPreviewedOnce)
