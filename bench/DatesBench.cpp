@@ -12,6 +12,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "BenchNames.h"
+#include "ExifToolRun.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,22 +27,8 @@ constexpr int kFiles = 2000;
 constexpr double kTargetRatio = 1.2;
 constexpr int kRounds = 3;
 
-template <typename F> double secondsFor(F&& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-bool runExifTool(const QStringList& arguments, bool discardOutput)
-{
-    QProcess exiftool;
-    if (discardOutput)
-        exiftool.setStandardOutputFile(QProcess::nullDevice());
-    exiftool.start(u"exiftool"_s, arguments);
-    return exiftool.waitForFinished(-1) && exiftool.exitStatus() == QProcess::NormalExit &&
-           exiftool.exitCode() == 0;
-}
+using corvantis::bench::runExifTool;
+using corvantis::bench::secondsFor;
 
 // The preview's output, or none when it failed. Each run gets program folders of its own, so no run
 // finds another's settings or store.

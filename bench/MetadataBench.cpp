@@ -14,6 +14,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "BenchNames.h"
+#include "ExifToolRun.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,22 +29,8 @@ constexpr int kFiles = 2000;
 constexpr double kTargetRatio = 1.5;
 constexpr int kRounds = 3;
 
-template <typename F> double secondsFor(F&& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-bool runExifTool(const QStringList& arguments, bool discardOutput)
-{
-    QProcess exiftool;
-    if (discardOutput)
-        exiftool.setStandardOutputFile(QProcess::nullDevice());
-    exiftool.start(u"exiftool"_s, arguments);
-    return exiftool.waitForFinished(-1) && exiftool.exitStatus() == QProcess::NormalExit &&
-           exiftool.exitCode() == 0;
-}
+using corvantis::bench::runExifTool;
+using corvantis::bench::secondsFor;
 
 } // namespace
 
