@@ -236,7 +236,8 @@ FragmentSelection BaseAction::clampedFragmentSelection() const
 void BaseAction::executeWithInputContext(InputContext& input, OutputContext& output)
 {
     ensureParametersPrepared();
-    const QString currentName = composedForm(input.currentName);
+    const QString currentName =
+        input.currentNameIsComposed ? input.currentName : composedForm(input.currentName);
     const qsizetype dot = currentName.lastIndexOf(u'.');
     const FragmentSelection mode = clampedFragmentSelection();
 
@@ -261,6 +262,7 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
         if (dot < 0) {
             // Nothing to work on: no marks, no ranges.
             output.newName = currentName;
+            output.newNameIsComposed = true;
             return;
         }
         if (mode == FragmentSelection::Extension) {
@@ -317,6 +319,7 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
     }
     RenameActionHelper::setDistinguisherRange(0, 0, input.fileMo);
     output.newName = newName;
+    output.newNameIsComposed = true;
 }
 
 QString BaseAction::processName(const QString& fragment, const QString& path, InputContext& input,
