@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/ChangeScript.h"
+#include "actions/UnicodeText.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -41,6 +42,8 @@ struct OutputContext {
     QString newName;
     // Set by a back-end that guarantees `newName` in canonical composition.
     bool newNameIsComposed = false;
+    // What the back-end learnt of `newName` while making it; absent when it did not look.
+    std::optional<NameFacts> newNameFacts;
     // Marks over the current name and over the new name.
     ChangeScript sourceNameChangeScript;
     ChangeScript resultNameChangeScript;
@@ -57,6 +60,7 @@ struct OutputContext {
     {
         newName.clear();
         newNameIsComposed = false;
+        newNameFacts.reset();
         sourceNameChangeScript.clear();
         resultNameChangeScript.clear();
         filterChangeScript.reset();

@@ -48,27 +48,6 @@ QString stageTextForActionIndex(int index)
                                  {QString::number(index + 1)});
 }
 
-// One look at a step's new name instead of one per question: whether it holds a ":" (to be shown as
-// "/") and whether it holds a code unit of a surrogate pair. Names can grow long over many steps.
-struct NameScan {
-    bool colon = false;
-    bool surrogate = false;
-};
-
-NameScan scanName(QStringView name)
-{
-    // Sixteen-bit accumulators keep the loop in full vector lanes.
-    const char16_t* units = name.utf16();
-    char16_t colon = 0;
-    char16_t surrogate = 0;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t unit = units[i];
-        colon |= char16_t(unit == u':');
-        surrogate |= char16_t(char16_t(unit & 0xF800u) == 0xD800u);
-    }
-    return {colon != 0, surrogate != 0};
-}
-
 } // namespace
 
 struct ComputeProvisionalNamesStage::PassState {
@@ -339,11 +318,14 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
     const bool applies = isFolder ? m_processFolders : m_processFiles;
     if (applies) {
         bool mayHoldSurrogates = false;
-        OutputContext output =
-            carried ? runStep(record.path, currentName, record.composed, action, pass.rank, &file,
-                              mayHoldSurrogates)
-                    : runStep(record.path, QVStringUtilities::replaceColonWithForwardSlash(currentName),
-                              false, action, pass.rank, &file, mayHoldSurrogates);
+        // One output context serves every visit, so its scripts keep their storage.
+        OutputContext& output = m_output;
+        if (carried)
+            runStep(record.path, currentName, record.composed, action, pass.rank, &file, output,
+                    mayHoldSurrogates);
+        else
+            runStep(record.path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false, action,
+                    pass.rank, &file, output, mayHoldSurrogates);
         // Names are stored as UTF-8, where half a surrogate pair would silently become a "?": such a
         // result is refused here, with the renamer's reason, and the step leaves the name as it was.
         if (mayHoldSurrogates && !output.newName.isValidUtf16()) {
@@ -406,13 +388,15 @@ OutputContext ComputeProvisionalNamesStage::processAndReturnOutputContextFor(con
                                                                              FileMO* file)
 {
     bool mayHoldSurrogates = false;
-    return runStep(path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false, action, rank,
-                   file, mayHoldSurrogates);
+    OutputContext output;
+    runStep(path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false, action, rank, file,
+            output, mayHoldSurrogates);
+    return output;
 }
 
-OutputContext ComputeProvisionalNamesStage::runStep(const QString& path, const QString& displayName,
-                                                    bool composed, Action& action, qint64 rank, FileMO* file,
-                                                    bool& mayHoldSurrogates)
+void ComputeProvisionalNamesStage::runStep(const QString& path, const QString& displayName, bool composed,
+                                           Action& action, qint64 rank, FileMO* file, OutputContext& output,
+                                           bool& mayHoldSurrogates)
 {
     InputContext input;
     input.inputPath = path;
@@ -421,14 +405,15 @@ OutputContext ComputeProvisionalNamesStage::runStep(const QString& path, const Q
     input.fileManager = m_runFileManager ? &*m_runFileManager : &CVTSFileManager::instance();
     input.rank = rank + 1;
     input.fileMo = file;
-    OutputContext output;
+    output.clear();
     action.executeWithInputContext(input, output);
-    const NameScan scan = scanName(output.newName);
+    // A step that looked at its new name while making it says what it saw; a name grown long over
+    // many steps is then not read once more.
+    const NameFacts facts = output.newNameFacts ? *output.newNameFacts : factsOf(output.newName);
     // ":" and "/" are both characters of their own, so the replacement keeps the composition.
-    if (scan.colon)
+    if (facts.colon)
         output.newName = QVStringUtilities::replaceColonWithForwardSlash(output.newName);
-    mayHoldSurrogates = scan.surrogate;
-    return output;
+    mayHoldSurrogates = facts.surrogate;
 }
 
 void ComputeProvisionalNamesStage::copyCurrentToNewName()

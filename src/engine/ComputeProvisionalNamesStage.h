@@ -73,11 +73,11 @@ private:
     // periodic save failed.
     bool visit(FileMO& file, Action& action, int index, PassState& pass, bool first, bool last,
                RecordInPass& record);
-    // `processAndReturnOutputContextFor` for a name already in display form; `composed` when it is
-    // known to be in canonical composition. `mayHoldSurrogates` tells whether the new name has a
-    // code unit of a surrogate pair (and so may be broken UTF-16).
-    [[nodiscard]] OutputContext runStep(const QString& path, const QString& displayName, bool composed,
-                                        Action& action, qint64 rank, FileMO* file, bool& mayHoldSurrogates);
+    // `processAndReturnOutputContextFor` for a name already in display form, into `output`;
+    // `composed` when the name is known to be in canonical composition. `mayHoldSurrogates` tells
+    // whether the new name has a code unit of a surrogate pair (and so may be broken UTF-16).
+    void runStep(const QString& path, const QString& displayName, bool composed, Action& action, qint64 rank,
+                 FileMO* file, OutputContext& output, bool& mayHoldSurrogates);
     // Gives the matching records their shooting dates (for an order that compares them), saving
     // batch by batch. NO when a save failed.
     bool obtainShootingDates(const FetchRequest& request);
@@ -95,6 +95,7 @@ private:
     QSet<QString> m_usedStageFlagDic;
     bool m_aFilterWasAlreadyAppliedInThisSession = false;
     bool m_keepChangeScripts = true;
+    OutputContext m_output;
 };
 
 } // namespace corvantis
