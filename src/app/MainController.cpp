@@ -130,6 +130,7 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     registerValueTransformers(*m_valueTransformers, registry, [this] { return m_compositeAction.get(); },
                               QCoreApplication::applicationDirPath());
     registerInterfaceValueTransformers(*m_valueTransformers);
+    setHelpAnchorHandler([](const QString& anchor) { HelpManager::showAnchor(anchor); });
     setRenameButtonHook({[this] { return m_window->okButton->isEnabled(); }, [this] { m_window->okButton->click(); }});
 
     m_previewTimer.setSingleShot(true);
@@ -227,6 +228,7 @@ MainController::~MainController()
         RenameEngine::setSharedInstance(nullptr);
     m_engine.reset();
     SourceItemManager::setErrorPresenter({});
+    setHelpAnchorHandler({});
     setRenameButtonHook({});
     if (PresetsManager::sharedInstance() == m_presetsManager.get())
         PresetsManager::setSharedInstance(nullptr);
