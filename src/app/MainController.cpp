@@ -39,6 +39,7 @@
 #include "processing/ui/ActionListController.h"
 #include "processing/ui/ActionListEditor.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/AdvancedOptionsPanel.h"
 #include "processing/ui/InterfaceValueTransformers.h"
 #include "processing/ui/StackedView.h"
 #include "store/MetadataCacheFileSource.h"
@@ -124,6 +125,7 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     registerDateActions(registry);
     registerClassicParameterViews(registry);
     registerModernActionPanels();
+    registerAdvancedOptionsPanel();
     registerDatePanels();
     installEnglishLinguisticProcessingHelper();
     m_valueTransformers = std::make_unique<ValueTransformerRegistry>();
