@@ -48,6 +48,10 @@ protected:
 
 private:
     void selectCurrentStep();
+    // The Advanced Options step's row is a view of its own, with its switch; it is put in place
+    // whenever the rows change.
+    void installOptionsRow();
+    void showOptionsRowSelection();
 
     ActionListController& m_controller;
     bool m_syncing = false;
