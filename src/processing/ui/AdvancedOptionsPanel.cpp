@@ -13,7 +13,9 @@
 #include "toolkit/PopUpButton.h"
 #include "toolkit/TextField.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -275,13 +277,42 @@ auto helpButton(const QString& anchor)
     return bd::PushButton().withButtonPressFunction([anchor] { showHelpAnchor(anchor); }).small();
 }
 
+// The panels' field column starts 120 in and is 373 wide; it moves right only as far as the longest
+// label needs, so no label is cut at the panel's edge (larger fonts, longer translations).
+struct Columns {
+    double left = 120;
+    double width = 373;
+};
+
+Columns columnsFor(const QStringList& labels)
+{
+    Columns columns;
+    const QFontMetrics metrics(QApplication::font());
+    for (const QString& label : labels)
+        columns.left = std::max(columns.left, double(metrics.horizontalAdvance(label)) + 8 + 12);
+    return columns;
+}
+
 // The row of a section's check box: at the top of the field column, its help button 12 after it.
-LayoutDirectiveList checkBoxRow(const LayoutTagPtr& box, const LayoutTagPtr& help)
+LayoutDirectiveList checkBoxRow(const LayoutTagPtr& box, const LayoutTagPtr& help, const Columns& columns)
 {
     const Tag boxTag(box);
     const Tag helpTag(help);
-    return layoutDirectives(textFieldColumnAtTopRecipe(boxTag, 6), helpTag.alignCenterY(boxTag),
-                            helpTag.after(boxTag, 12));
+    return layoutDirectives(boxTag.pinTop(6), boxTag.pinBottom(-2), boxTag.pinLeft(columns.left),
+                            helpTag.alignCenterY(boxTag), helpTag.after(boxTag, 12));
+}
+
+// A control in the field column with its label before it: at the top of its row, or below another.
+LayoutDirectiveList labelledAtTop(const Tag& label, const Tag& field, double top, const Columns& columns)
+{
+    return layoutDirectives(field.pinTop(top), field.pinLeft(columns.left), field.width(columns.width),
+                            label.alignBaseline(field), label.before(field, 8));
+}
+
+LayoutDirectiveList labelledBelow(const Tag& label, const Tag& field, const Tag& below)
+{
+    return layoutDirectives(field.below(below, 8), field.alignLeft(below), field.sameWidth(below),
+                            label.alignBaseline(field), label.before(field, 8));
 }
 
 } // namespace
@@ -310,6 +341,13 @@ QWidget* createAdvancedOptionsParameterWall(A& action)
     state->buildOrderTable();
     QWidget* table = state->controller->view();
 
+    const QString schemeLabel = QObject::tr("Scheme:", "advanced.options.popupbutton.title");
+    const QString firstLabel = QObject::tr("Sort first:", "advanced.options.label");
+    const QString thenLabel = QObject::tr("Then:", "advanced.options.label");
+    const QString finallyLabel = QObject::tr("Finally:", "advanced.options.label");
+    const QString takeLabel = QObject::tr("Take names from:", "advanced.options.label");
+    const QString applyLabel = QObject::tr("Apply to:", "advanced.options.label");
+    const QStringList labels{schemeLabel, firstLabel, thenLabel, finallyLabel, takeLabel, applyLabel};
     const auto schemes = std::make_shared<LabelledConfigurator<ConflictResolutionScheme>>();
     const auto modes = std::make_shared<LabelledConfigurator<M>>();
     const auto sortPopUp = [&modes](const std::shared_ptr<StraightReadWriteVariable<M>>& variable) {
@@ -336,7 +374,7 @@ QWidget* createAdvancedOptionsParameterWall(A& action)
                     }).tag(LayoutTag::a()),
                     bd::DynamicFragmentWall<bool>::visibleWhenEqualTo(conflictActive, true, [&] {
                         return directives(
-                            bd::RightAlignedStaticLabel(QObject::tr("Scheme:", "advanced.options.popupbutton.title"))
+                            bd::RightAlignedStaticLabel(schemeLabel)
                                 .tag(LayoutTag::label()),
                             bd::PopupButtonWithEnum<ConflictResolutionScheme>(
                                 AnyReadWriteVariable<ConflictResolutionScheme>(scheme), schemes)
@@ -345,12 +383,12 @@ QWidget* createAdvancedOptionsParameterWall(A& action)
                                 QObject::tr("Use unchanged original name for first item", "advanced.options.checkbox.title"),
                                 AnyReadWriteVariable<ControlStateValue>(firstUnchanged))
                                 .tag(LayoutTag::checkbox()),
-                            bd::RightAlignedStaticLabel(QObject::tr("Sort first:", "advanced.options.label"))
+                            bd::RightAlignedStaticLabel(firstLabel)
                                 .tag(LayoutTag::b1()),
                             sortPopUp(firstOrder).tag(LayoutTag::b2()),
-                            bd::RightAlignedStaticLabel(QObject::tr("Then:", "advanced.options.label")).tag(LayoutTag::b3()),
+                            bd::RightAlignedStaticLabel(thenLabel).tag(LayoutTag::b3()),
                             sortPopUp(secondOrder).tag(LayoutTag::b4()),
-                            bd::RightAlignedStaticLabel(QObject::tr("Finally:", "advanced.options.label"))
+                            bd::RightAlignedStaticLabel(finallyLabel)
                                 .tag(LayoutTag::b5()),
                             sortPopUp(thirdOrder).tag(LayoutTag::b6()));
                     }).tag(LayoutTag::b()),
@@ -363,9 +401,9 @@ QWidget* createAdvancedOptionsParameterWall(A& action)
                     }).tag(LayoutTag::c()),
                     bd::DynamicFragmentWall<bool>::visibleWhenEqualTo(pairingActive, true, [&] {
                         return directives(
-                            bd::StaticLabel(QObject::tr("Take names from:", "advanced.options.label")).tag(LayoutTag::d1()),
+                            bd::StaticLabel(takeLabel).tag(LayoutTag::d1()),
                             listField(incoming, u"jpg, jpeg"_s).tag(LayoutTag::d2()),
-                            bd::StaticLabel(QObject::tr("Apply to:", "advanced.options.label")).tag(LayoutTag::d3()),
+                            bd::StaticLabel(applyLabel).tag(LayoutTag::d3()),
                             listField(outgoing, u"cr2, cr3, nef"_s).tag(LayoutTag::d4()));
                     }).tag(LayoutTag::d()),
                     bd::FragmentWall([&] {
@@ -385,6 +423,7 @@ QWidget* createAdvancedOptionsParameterWall(A& action)
                     }).tag(LayoutTag::f()));
             })
                 .edgeInsets(8, 8)
+                .configure([](FragmentStackView* stack) { stack->setOrientation(Qt::Vertical); })
                 .tag(LayoutTag::container()));
     };
     state->assembly = buildAssembly(evaluateBuilderClosure(block));
@@ -395,20 +434,22 @@ QWidget* createAdvancedOptionsParameterWall(A& action)
     const auto in = [&assembly](const LayoutTagPtr& fragment, const LayoutDirectiveList& list) {
         applyLayoutDirectives(list, assembly[fragment]);
     };
-    in(LayoutTag::a(), checkBoxRow(LayoutTag::a1(), LayoutTag::a2()));
-    in(LayoutTag::c(), checkBoxRow(LayoutTag::c1(), LayoutTag::c2()));
-    in(LayoutTag::e(), checkBoxRow(LayoutTag::e1(), LayoutTag::e2()));
+    const Columns columns = columnsFor(labels);
+    in(LayoutTag::a(), checkBoxRow(LayoutTag::a1(), LayoutTag::a2(), columns));
+    in(LayoutTag::c(), checkBoxRow(LayoutTag::c1(), LayoutTag::c2(), columns));
+    in(LayoutTag::e(), checkBoxRow(LayoutTag::e1(), LayoutTag::e2(), columns));
     const Tag b2(LayoutTag::b2()), b4(LayoutTag::b4()), b6(LayoutTag::b6());
-    in(LayoutTag::b(), layoutDirectives(labelledTextFieldAtTopRecipe(Tag::label(), Tag::popupButton(), 4),
-                                        textFieldBelowRecipe(Tag::checkbox(), Tag::popupButton()),
-                                        labelledFieldBelowRecipe(Tag::b1(), b2, Tag::checkbox()),
-                                        labelledFieldBelowRecipe(Tag::b3(), b4, b2),
-                                        lastLabelledFieldBelowRecipe(Tag::b5(), b6, b4)));
-    in(LayoutTag::d(), layoutDirectives(labelledTextFieldAtTopRecipe(Tag::d1(), Tag::d2(), 4),
-                                        lastLabelledFieldBelowRecipe(Tag::d3(), Tag::d4(), Tag::d2())));
+    const Tag checkbox = Tag::checkbox();
+    in(LayoutTag::b(), layoutDirectives(labelledAtTop(Tag::label(), Tag::popupButton(), 4, columns),
+                                        checkbox.below(Tag::popupButton(), 8), checkbox.pinLeft(columns.left),
+                                        checkbox.width(columns.width), labelledBelow(Tag::b1(), b2, checkbox),
+                                        labelledBelow(Tag::b3(), b4, b2), labelledBelow(Tag::b5(), b6, b4),
+                                        b6.pinBottom(-2)));
+    in(LayoutTag::d(), layoutDirectives(labelledAtTop(Tag::d1(), Tag::d2(), 4, columns),
+                                        labelledBelow(Tag::d3(), Tag::d4(), Tag::d2()), Tag::d4().pinBottom(-2)));
     const Tag f1(LayoutTag::f1()), f2(LayoutTag::f2());
-    in(LayoutTag::f(), layoutDirectives(f1.pinTop(8), f1.pinLeft(120), f1.width(373), f1.height(160),
-                                        f2.below(f1, 8), f2.alignLeft(f1), f2.pinBottom(-2)));
+    in(LayoutTag::f(), layoutDirectives(f1.pinTop(8), f1.pinLeft(columns.left), f1.width(columns.width),
+                                        f1.height(160), f2.below(f1, 8), f2.alignLeft(f1), f2.pinBottom(-2)));
     const Tag container(LayoutTag::container());
     applyLayoutDirectives(layoutDirectives(container.fillContainer(AxisEnum::x), container.pinTop(8),
                                            container.pinBottomFlush()),
