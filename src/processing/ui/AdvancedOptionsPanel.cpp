@@ -230,38 +230,12 @@ private:
         m_storing = false;
     }
 
-    // One row of the order table: the source's switch (none for sources that cannot be switched off)
-    // and its tag.
     QWidget* buildTableCell(int row)
     {
         const QList<OrderItem> items = orderList->value();
         if (row < 0 || row >= items.size())
             return nullptr;
-        const OrderItem& item = items[row];
-        auto* cell = new QWidget();
-        auto* layout = new QHBoxLayout(cell);
-        layout->setContentsMargins(8, 4, 8, 4);
-        layout->setSpacing(6);
-        auto* box = new QCheckBox(cell);
-        box->setObjectName(u"orderActive"_s);
-        box->setFixedWidth(14);
-        box->setChecked(item->active()->value());
-        box->setVisible(!item->hidden()->value());
-        const std::weak_ptr<ShootingDatePriorityDataListItem> weak = item;
-        QObject::connect(box, &QCheckBox::toggled, cell, [weak](bool on) {
-            if (const auto i = weak.lock())
-                i->active()->setValue(on);
-        });
-        auto* label = new QLabel(item->displayTag(), cell);
-        layout->addWidget(box);
-        // Hidden switches keep their room, so the tags stay in one column.
-        if (item->hidden()->value()) {
-            QSizePolicy keep = box->sizePolicy();
-            keep.setRetainSizeWhenHidden(true);
-            box->setSizePolicy(keep);
-        }
-        layout->addWidget(label, 1);
-        return cell;
+        return new ShootingDatePiorityTableViewCell(*items[row], row);
     }
 
     A& m_action;
@@ -271,6 +245,40 @@ private:
     bool m_loading = false;
     bool m_storing = false;
 };
+
+} // namespace
+
+ShootingDatePiorityTableViewCell::ShootingDatePiorityTableViewCell(ShootingDatePriorityDataListItem& item, int row,
+                                                                   QWidget* parent)
+    : QWidget(parent)
+    , m_row(row)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(6);
+    auto* box = new QCheckBox(this);
+    box->setObjectName(u"orderActive"_s);
+    box->setFixedWidth(14);
+    box->setChecked(item.active()->value());
+    const std::weak_ptr<StraightReadWriteVariable<bool>> active = item.active();
+    QObject::connect(box, &QCheckBox::toggled, this, [active](bool on) {
+        if (const auto variable = active.lock())
+            variable->setValue(on);
+    });
+    // A source that cannot be switched off keeps its place in the order and the room of its switch,
+    // so the tags stay in one column.
+    if (item.hidden()->value()) {
+        QSizePolicy keep = box->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        box->setSizePolicy(keep);
+        box->hide();
+    }
+    m_checkbox = box;
+    layout->addWidget(box);
+    layout->addWidget(new QLabel(item.displayTag(), this), 1);
+}
+
+namespace {
 
 auto helpButton(const QString& anchor)
 {

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QTableView>
 #include <QTest>
 
@@ -161,9 +162,15 @@ TEST_F(AdvancedOptionsPanelTest, TheDateOrderTableStoresSwitchedSourcesAndShowsN
     EXPECT_EQ(toggle(1)->parentWidget()->findChild<QLabel*>()->text().isEmpty(), false);
 
     toggle(0)->click();
-    EXPECT_EQ(parameter(A::kPriorityOrder), QVariant(QVariantList{
-                                                 QVariantMap{{u"active"_s, false}, {u"priority"_s, qint64(3)}, {u"hidden"_s, false}},
-                                                 entry(0, true)}));
+    const QVariantMap switchedOff{{u"active"_s, false}, {u"priority"_s, qint64(3)}, {u"hidden"_s, false}};
+    EXPECT_EQ(parameter(A::kPriorityOrder), QVariant(QVariantList{switchedOff, entry(0, true)}));
+
+    // Dragging the second source above the first stores the new order.
+    QAbstractItemModel* model = table->model();
+    std::unique_ptr<QMimeData> drag(model->mimeData({model->index(1, 0)}));
+    ASSERT_TRUE(drag);
+    EXPECT_TRUE(model->dropMimeData(drag.get(), Qt::MoveAction, 0, 0, {}));
+    EXPECT_EQ(parameter(A::kPriorityOrder), QVariant(QVariantList{entry(0, true), switchedOff}));
 }
 
 } // namespace
