@@ -22,6 +22,7 @@
 #include <QtMath>
 
 #include <limits>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -364,18 +365,21 @@ void AutoIncrementCounterMainUI::build()
     };
     startWithValueTextField = field;
 
-    auto* segment = new Wall(manualWall);
-    segment->setGeometry(72, top, 34, kFieldHeight);
-    segment->backgroundDrawingFunc = [segment](QPainter& painter, const QRectF&) {
-        drawMiddleBit(painter, *segment, false);
+    // The trigger of a face on the kit's drawn segment that joins it to the field before it.
+    const auto addTrigger = [this, wall, top](Wall* face, int left, bool withRightBorder, const QString& name) {
+        auto* segment = new Wall(face);
+        segment->setGeometry(left, top, 34, kFieldHeight);
+        segment->backgroundDrawingFunc = [segment, withRightBorder](QPainter& painter, const QRectF&) {
+            drawMiddleBit(painter, *segment, withRightBorder);
+        };
+        auto* trigger = new TriggerButton(segment);
+        trigger->setObjectName(name);
+        trigger->setGeometry(0, 0, 34, kFieldHeight);
+        trigger->setToolTip(QObject::tr("Auto-increment counter"));
+        QObject::connect(trigger, &QAbstractButton::clicked, wall, [this, trigger] { togglePopover(trigger); });
+        return std::pair{segment, trigger};
     };
-    fakeButtonWall = segment;
-    auto* trigger = new TriggerButton(segment);
-    trigger->setObjectName(u"triggerButton"_s);
-    trigger->setGeometry(0, 0, 34, kFieldHeight);
-    trigger->setToolTip(QObject::tr("Auto-increment counter"));
-    QObject::connect(trigger, &QAbstractButton::clicked, wall, [this, trigger] { togglePopover(trigger); });
-    triggerButton = trigger;
+    std::tie(fakeButtonWall, triggerButton) = addTrigger(manualWall, 72, false, u"triggerButton"_s);
 
     auto* arrows = new MyStepper(manualWall);
     arrows->setObjectName(u"stepper"_s);
@@ -394,17 +398,7 @@ void AutoIncrementCounterMainUI::build()
                                       "the label to configure.",
                                       "tool tip"));
     autoField->setGeometry(0, top, 92, kFieldHeight);
-    auto* segment2 = new Wall(autoIncrementWall);
-    segment2->setGeometry(91, top, 34, kFieldHeight);
-    segment2->backgroundDrawingFunc = [segment2](QPainter& painter, const QRectF&) {
-        drawMiddleBit(painter, *segment2, true);
-    };
-    fakeButtonWall2 = segment2;
-    auto* trigger2 = new TriggerButton(segment2);
-    trigger2->setObjectName(u"triggerButton2"_s);
-    trigger2->setGeometry(0, 0, 34, kFieldHeight);
-    QObject::connect(trigger2, &QAbstractButton::clicked, wall, [this, trigger2] { togglePopover(trigger2); });
-    triggerButton2 = trigger2;
+    std::tie(fakeButtonWall2, triggerButton2) = addTrigger(autoIncrementWall, 91, true, u"triggerButton2"_s);
 
     tabs->select(manualWall);
 }

@@ -1,6 +1,7 @@
 // Writes the parameter panel of every older action as the panel host shows it, light and dark, on
 // contact sheets for a person to look at. The main window's fragment control and tag library are
 // stood in for by simple look-alikes.
+#include "processing/ui/gallery/GallerySession.h"
 #include "actions/classic/ActionList.h"
 #include "actions/classic/ClassicActions.h"
 #include "actions/ui/ParameterPanel.h"
@@ -54,22 +55,10 @@ QWidget* tagLibraryStandIn()
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
-    QFont font(u"DejaVu Sans"_s);
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: action-panels-gallery OUTPUT_FOLDER\n";
-        return 2;
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    QTemporaryDir defaults;
-    if (!defaults.isValid() || (!folder.exists() && !QDir().mkpath(folder.path()))) {
-        QTextStream(stderr) << "cannot write into " << folder.path() << "\n";
-        return 1;
-    }
-    UserDefaults::installStandard(new UserDefaults(defaults.filePath(u"defaults.plist"_s)));
+    GallerySession session(argc, argv, "action-panels-gallery");
+    if (session.status() != 0)
+        return session.status();
+    const QDir& folder = session.folder;
     ActionList& registry = ActionList::sharedActionList();
     registerClassicActions(registry);
     registerClassicParameterViews(registry);
@@ -130,7 +119,6 @@ int main(int argc, char** argv)
             written.append(path);
         }
     }
-    UserDefaults::installStandard(nullptr);
     for (const QString& path : written)
         QTextStream(stdout) << path << "\n";
     return 0;

@@ -1,6 +1,7 @@
 // Writes the Advanced Options step's panel (every section closed, then every section open), a
 // numbering step's panel with its counter strip in both faces and the counter pop-over, light and
 // dark, for a person to look at.
+#include "processing/ui/gallery/GallerySession.h"
 #include "actions/classic/ActionList.h"
 #include "actions/classic/BaseAction.h"
 #include "actions/classic/ClassicActions.h"
@@ -87,22 +88,10 @@ QImage column(const QList<QImage>& images, const QColor& gap)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
-    QFont font(u"DejaVu Sans"_s);
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: advanced-options-gallery OUTPUT_FOLDER\n";
-        return 2;
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    QTemporaryDir defaults;
-    if (!defaults.isValid() || (!folder.exists() && !QDir().mkpath(folder.path()))) {
-        QTextStream(stderr) << "cannot write into " << folder.path() << "\n";
-        return 1;
-    }
-    UserDefaults::installStandard(new UserDefaults(defaults.filePath(u"defaults.plist"_s)));
+    GallerySession session(argc, argv, "advanced-options-gallery");
+    if (session.status() != 0)
+        return session.status();
+    const QDir& folder = session.folder;
     ActionList& registry = ActionList::sharedActionList();
     registerClassicActions(registry);
     registerClassicParameterViews(registry);
@@ -192,7 +181,6 @@ int main(int argc, char** argv)
             written.append(path);
         }
     }
-    UserDefaults::installStandard(nullptr);
     for (const QString& path : written)
         QTextStream(stdout) << path << "\n";
     return 0;
