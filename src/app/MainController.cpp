@@ -39,6 +39,7 @@
 #include "processing/ui/ActionListController.h"
 #include "processing/ui/ActionListEditor.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/FilterPanel.h"
 #include "processing/ui/InterfaceValueTransformers.h"
 #include "processing/ui/StackedView.h"
 #include "store/MetadataCacheFileSource.h"
@@ -125,6 +126,7 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     registerClassicParameterViews(registry);
     registerModernActionPanels();
     registerDatePanels();
+    registerFilterPanel();
     installEnglishLinguisticProcessingHelper();
     m_valueTransformers = std::make_unique<ValueTransformerRegistry>();
     registerValueTransformers(*m_valueTransformers, registry, [this] { return m_compositeAction.get(); },
