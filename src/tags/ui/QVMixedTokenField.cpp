@@ -27,7 +27,7 @@ constexpr int kTokenNameProperty = QTextFormat::UserProperty + 1;
 // Which piece a character belongs to: plain pieces next to each other stay apart.
 constexpr int kPieceProperty = QTextFormat::UserProperty + 2;
 constexpr qreal kTokenPadding = 6;
-constexpr qreal kTokenGap = 1;
+constexpr qreal kTokenGap = 2;
 
 QString tokenLabel(const QString& name)
 {
@@ -56,6 +56,13 @@ void walk(const QTextDocument& document,
     }
 }
 
+QColor mix(const QColor& base, const QColor& tint, qreal amount)
+{
+    return QColor::fromRgbF(float(base.redF() + (tint.redF() - base.redF()) * amount),
+                            float(base.greenF() + (tint.greenF() - base.greenF()) * amount),
+                            float(base.blueF() + (tint.blueF() - base.blueF()) * amount));
+}
+
 // Draws a token as a rounded label of its tag name, on the line's baseline like text.
 class TokenPainter : public QObject, public QTextObjectInterface {
     Q_OBJECT
@@ -79,10 +86,9 @@ public:
     {
         const QPalette& palette = m_owner->palette();
         const QRectF pill = rect.adjusted(kTokenGap, 0.5, -kTokenGap, -0.5);
-        QColor fill = palette.color(QPalette::Highlight);
-        fill.setAlphaF(0.22f);
-        QColor edge = palette.color(QPalette::Highlight);
-        edge.setAlphaF(0.7f);
+        // Opaque, so that a token stays a token under the selection's tint.
+        const QColor fill = mix(palette.color(QPalette::Base), palette.color(QPalette::Highlight), 0.25);
+        const QColor edge = mix(palette.color(QPalette::Base), palette.color(QPalette::Highlight), 0.7);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(QPen(edge, 1));

@@ -267,7 +267,7 @@ TagLibraryPanel::TagLibraryPanel(std::unique_ptr<TagArrayController> controller,
     layout->setSpacing(2);
     layout->addWidget(m_tabs);
     layout->addWidget(m_table, 1);
-    setMinimumHeight(120);
+    setMinimumHeight(110);
 }
 
 TagLibraryPanel::~TagLibraryPanel()
