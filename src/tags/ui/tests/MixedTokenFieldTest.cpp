@@ -31,6 +31,8 @@ TEST(MixedTokenField, TypedTagsBecomeTokensAndTheRestStaysText)
         {u"<Artist>_<Song>", {u"<Artist>"_s, u"_"_s, u"<Song>"_s}, {u"<Artist>"_s, u"<Song>"_s}},
         // Only exact names turn: the case differs.
         {u"<ARTISt>", {u"<ARTISt>"_s}, {}},
+        // A tag no panel lists is still a token.
+        {u"<Scene>", {u"<Scene>"_s}, {u"<Scene>"_s}},
     };
     for (const auto& c : cases) {
         const QString typed = QString::fromUtf16(c.typed);
