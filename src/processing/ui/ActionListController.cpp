@@ -1,5 +1,6 @@
 #include "processing/ui/ActionListController.h"
 
+#include "actions/classic/BaseAction.h"
 #include "actions/classic/CompositeRenameAction.h"
 #include "processing/FilterAction.h"
 #include "processing/ui/ActionListEditor.h"
@@ -176,12 +177,13 @@ bool ActionListController::setData(const QModelIndex& index, const QVariant& val
     if (!step || role != Qt::CheckStateRole)
         return false;
     const bool active = value.toInt() == Qt::Checked;
-    // The filter tells its observers, the preview among them; its row hears it and is measured again.
-    if (auto* filter = dynamic_cast<FilterAction*>(step)) {
+    // The change is announced, so the preview follows it.
+    if (auto* filter = dynamic_cast<FilterAction*>(step))
         filter->setValueForKey(u"active"_s, active);
-        return true;
-    }
-    step->setIsActive(active);
+    else if (auto* older = dynamic_cast<BaseAction*>(step))
+        older->setActive(active);
+    else
+        step->setIsActive(active);
     Q_EMIT dataChanged(index, index);
     return true;
 }

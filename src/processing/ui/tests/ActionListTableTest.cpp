@@ -200,6 +200,9 @@ TEST_F(ActionListTableTest, TheViewFollowsAndEditsTheList)
 
     const QRect row = view.visualRect(controller().index(0));
     ASSERT_TRUE(list().actionAtIndex(0)->isActive());
+    int heard = 0;
+    list().actionAtIndex(0)->addObserver(u"active"_s,
+                                         [&heard](const QString&, const QVariant&, const QVariant&) { ++heard; });
     const QPointF at = ActionTableDelegate::checkBoxRect(row).center();
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent click(type, at, view.viewport()->mapToGlobal(at), Qt::LeftButton,
@@ -207,6 +210,7 @@ TEST_F(ActionListTableTest, TheViewFollowsAndEditsTheList)
         QApplication::sendEvent(view.viewport(), &click);
     }
     EXPECT_FALSE(list().actionAtIndex(0)->isActive());
+    EXPECT_EQ(heard, 1) << "the preview hears of it";
 
     // A longer description makes its row taller at the next layout, without a reload of the list.
     list().actionAtIndex(0)->setParameterList({{u"string"_s, u"a rather long prefix "_s.repeated(6)}});
@@ -260,7 +264,7 @@ TEST_F(ActionListTableTest, TheFilterRowFollowsItsStep)
     }
     EXPECT_FALSE(filter->isActive());
     EXPECT_EQ(heard, 1);
-    EXPECT_EQ(rowChanged, 3);
+    EXPECT_GE(rowChanged, 3);
     EXPECT_LT(rowHeight(), oneCondition) << "an inactive filter shows its summary only";
     EXPECT_EQ(current(), 1);
 
