@@ -1,6 +1,5 @@
 // Writes the action table as a person sees it, light and dark, with every kind of row: the options
 // step, ordinary steps with their fragment samples, inactive steps and filters starting colour groups.
-#include "processing/ui/gallery/GallerySession.h"
 #include "actions/classic/ActionList.h"
 #include "actions/classic/ClassicActions.h"
 #include "actions/classic/CompositeRenameAction.h"
@@ -9,6 +8,7 @@
 #include "processing/ui/ActionListController.h"
 #include "processing/ui/ActionListEditor.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/gallery/GallerySession.h"
 
 #include <QApplication>
 #include <QDir>

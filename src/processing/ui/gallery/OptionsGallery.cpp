@@ -1,7 +1,6 @@
 // Writes the Advanced Options step's panel (every section closed, then every section open), a
 // numbering step's panel with its counter strip in both faces and the counter pop-over, light and
 // dark, for a person to look at.
-#include "processing/ui/gallery/GallerySession.h"
 #include "actions/classic/ActionList.h"
 #include "actions/classic/BaseAction.h"
 #include "actions/classic/ClassicActions.h"
@@ -17,6 +16,7 @@
 #include "processing/ui/ActionListEditor.h"
 #include "processing/ui/ActionTableView.h"
 #include "processing/ui/AdvancedOptionsPanel.h"
+#include "processing/ui/gallery/GallerySession.h"
 #include "toolkit/SystemAppearance.h"
 
 #include <QApplication>
