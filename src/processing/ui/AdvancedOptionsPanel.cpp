@@ -1,6 +1,7 @@
 #include "processing/ui/AdvancedOptionsPanel.h"
 
 #include "actions/ui/ActionPanels.h"
+#include "actions/ui/ParameterPanel.h"
 #include "dates/DateConfigurators.h"
 #include "processing/AdvancedOptionsAction.h"
 #include "shootingdate/ShootingDatePriorityDataListItem.h"
@@ -329,6 +330,7 @@ QWidget* createAdvancedOptionsParameterWall(A& action)
 {
     auto* panel = new Wall();
     panel->setObjectName(u"parameterView:"_s + A::kActionName);
+    panel->setProperty(kFocusesNoFieldProperty, true);
     auto* state = new PanelState(action, panel);
     panel->installEventFilter(state);
     auto conflictActive = state->flag(A::kCustomConflictResolutionActive);
@@ -463,7 +465,11 @@ QWidget* createAdvancedOptionsParameterWall(A& action)
                                            container.pinBottomFlush()),
                           panel);
     assembly.finalize();
-    panel->setMinimumSize(560, 30);
+    // The table was made before the rest; Tab reaches it after its section's check box.
+    QWidget::setTabOrder(assembly[LayoutTag::e2()], state->controller->tableView());
+    QWidget::setTabOrder(state->controller->tableView(), assembly[LayoutTag::f2()]);
+    // Only the width: the height follows the sections shown, so the host scrolls what does not fit.
+    panel->setMinimumWidth(560);
     return panel;
 }
 

@@ -16,6 +16,7 @@
 #include "processing/ui/ActionListEditor.h"
 #include "processing/ui/ActionTableView.h"
 #include "processing/ui/AdvancedOptionsPanel.h"
+#include "processing/ui/StackedView.h"
 #include "processing/ui/gallery/GallerySession.h"
 #include "toolkit/SystemAppearance.h"
 
@@ -119,9 +120,14 @@ int main(int argc, char** argv)
                  QVariantMap{{u"active"_s, false}, {u"priority"_s, qint64(4)}, {u"hidden"_s, false}},
                  QVariantMap{{u"active"_s, true}, {u"priority"_s, qint64(0)}, {u"hidden"_s, true}}});
             const QImage open = framed(*panel, u"Advanced Options: every section on"_s, palette, {600, 0});
-            panel.reset();
+            // As the main window's panel host shows it, scrolling what does not fit.
+            step->setParameterView(std::make_unique<ParameterPanel>(panel.release()));
+            StackedView host;
+            host.activateWithActionFrontEnd(*step);
+            const QImage hosted = framed(host, u"Advanced Options in the panel host"_s, palette, {600, 420});
+            host.removeAllViews();
             const QString path = folder.filePath(u"advanced-options-panel-%1.png"_s.arg(suffix));
-            if (!column({closed, open}, palette.color(QPalette::Mid)).save(path))
+            if (!column({closed, open, hosted}, palette.color(QPalette::Mid)).save(path))
                 return 1;
             written.append(path);
         }
