@@ -3,7 +3,7 @@
 #include "app/MainController.h"
 #include "app/MainWindow.h"
 #include "app/PreferencesController.h"
-#include "app/PreviewTableModel.h"
+#include "app/ui/PreviewTableArrayController.h"
 #include "app/SoftwareUpdater.h"
 #include "app/ProcessingErrorDialog.h"
 #include "app/SaveListWindowController.h"
@@ -116,12 +116,12 @@ TEST_F(MainControllerTest, OpenedFilesAreListedWithTheirNewNames)
     controller->applicationOpenFiles({a, b});
     settle();
 
-    const PreviewTableModel& model = *controller->window().previewModel;
+    const PreviewTableArrayController& model = controller->window().nodeController();
     ASSERT_EQ(model.rowCount(), 2);
     QStringList rows;
     for (int row = 0; row < 2; ++row)
-        rows.append(model.index(row, PreviewTableModel::CurrentNameColumn).data().toString() + u" -> "_s +
-                    model.index(row, PreviewTableModel::NewNameColumn).data().toString());
+        rows.append(model.index(row, PreviewTableArrayController::NameColumn).data().toString() + u" -> "_s +
+                    model.index(row, PreviewTableArrayController::FinalNameColumn).data().toString());
     rows.sort();
     EXPECT_EQ(rows, (QStringList{u"a.txt -> x_a.txt"_s, u"b.jpg -> x_b.jpg"_s}));
     EXPECT_EQ(controller->statsText(), u"2 out of 2 items need renaming."_s);
@@ -134,7 +134,7 @@ TEST_F(MainControllerTest, AStepAddedInTheWindowIsEditedInItsPanelAndUndone)
     settle();
     MainWindow& w = controller->window();
     CompositeRenameAction& list = controller->compositeAction();
-    const auto newName = [&] { return w.previewModel->index(0, PreviewTableModel::NewNameColumn).data().toString(); };
+    const auto newName = [&] { return w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(); };
     ASSERT_EQ(newName(), u"x_a.txt"_s);
 
     // The new step comes after the selected one with its last text, and its panel is shown.
@@ -203,7 +203,7 @@ TEST_F(MainControllerTest, TheKindMenuReplacesTheSelectedStepAndTheNewerPanelsAr
         return panel && w.panelHost->isAncestorOf(panel);
     }));
     settle();
-    EXPECT_EQ(w.previewModel->index(0, PreviewTableModel::NewNameColumn).data().toString(), u"A.txt"_s);
+    EXPECT_EQ(w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(), u"A.txt"_s);
     w.undoAction->trigger();
     EXPECT_EQ(list.getCurrentAction().actionName(), u"Add to front"_s);
 }
@@ -216,7 +216,7 @@ TEST_F(MainControllerTest, ALongListIsAddedBetweenEventsAndPreviewedOnce)
     const int before = controller->previewRequestCount();
     controller->applicationOpenFiles(paths);
     settle();
-    EXPECT_EQ(controller->window().previewModel->rowCount(), 450);
+    EXPECT_EQ(controller->window().previewRowCount(), 450);
     EXPECT_EQ(controller->previewRequestCount(), before + 1);
     EXPECT_TRUE(prompter.alerts.isEmpty());
 }
@@ -249,7 +249,7 @@ TEST_F(MainControllerTest, AnOpenedPresetFileIsAppliedNotListed)
     settle();
 
     EXPECT_EQ(SourceItemManager::pathArray(), QStringList{file});
-    EXPECT_EQ(controller->window().previewModel->index(0, PreviewTableModel::NewNameColumn).data().toString(),
+    EXPECT_EQ(controller->window().nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(),
               u"p_a.txt"_s);
     // Among several paths it is a file like any other.
     controller->applicationOpenFiles({preset, tree.file(u"b.txt"_s)});
@@ -427,10 +427,10 @@ TEST_F(MainControllerTest, ClearListEmptiesTheTable)
 {
     controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
     settle();
-    ASSERT_EQ(controller->window().previewModel->rowCount(), 1);
+    ASSERT_EQ(controller->window().previewRowCount(), 1);
     controller->clearList();
     settle();
-    EXPECT_EQ(controller->window().previewModel->rowCount(), 0);
+    EXPECT_EQ(controller->window().previewRowCount(), 0);
     EXPECT_TRUE(SourceItemManager::isEmpty());
     EXPECT_EQ(controller->statsText(), u"Please add files to be renamed to preview table above."_s);
 }

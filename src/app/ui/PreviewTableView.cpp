@@ -54,6 +54,21 @@ PreviewTableView::PreviewTableView(QWidget* parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A click on a header sorts by that column; a second click reverses the order.
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (!PreviewTableArrayController::sortKeyForColumn(column))
+            return;
+        QHeaderView* header = horizontalHeader();
+        const Qt::SortOrder order = header->isSortIndicatorShown() && header->sortIndicatorSection() == column &&
+                                            header->sortIndicatorOrder() == Qt::AscendingOrder
+                                        ? Qt::DescendingOrder
+                                        : Qt::AscendingOrder;
+        header->setSortIndicator(column, order);
+        header->setSortIndicatorShown(true);
+        m_rows->sort(column, order);
+    });
     setDragEnabled(true);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
@@ -97,6 +112,11 @@ void PreviewTableView::setStepState(const PreviewStepState& state, bool showInte
 void PreviewTableView::setShowsPathColumn(bool shows)
 {
     setColumnHidden(PreviewTableArrayController::PathColumn, !shows);
+}
+
+void PreviewTableView::clearSortIndicator()
+{
+    horizontalHeader()->setSortIndicatorShown(false);
 }
 
 void PreviewTableView::setEmptyHint(EmptyHint hint)
