@@ -1020,8 +1020,10 @@ void MainController::observePreviewTable()
     const bool collapsed = m_defaults.boolValue(u"previewPaneCollapsed"_s);
     w.previewTableAndPreviewPaneSplitView->setDetailsPaneCollapsed(collapsed);
     w.togglePreviewPaneAction->setChecked(!collapsed);
+    // The switch goes through the key bridge, which announces it: switched off, the user is told how
+    // manual sorting works. A reorder by drag switches sorting off without a word.
     connect(w.automaticSortingButton, &QToolButton::clicked, this,
-            [this](bool on) { m_globalSettings->setAutomaticSorting(on); });
+            [this](bool on) { m_globalSettings->setValueForKey(u"automaticSorting"_s, on); });
 
     w.infoPaneController().setSources({&TavinShootingDateHelper::shared(), &TagLibraryHelper::sharedInstance()});
     for (const QString& key : {u"dynamicDiffSwitch"_s, u"showInvisibles"_s, u"autoIncrementCounters"_s})

@@ -90,6 +90,7 @@ MainWindow::MainWindow(QWidget* parent)
     previewPaneView->setObjectName(QStringLiteral("previewPane"));
     previewTableAndPreviewPaneSplitView = new PreviewSplitView(previewTableView, previewPaneView);
     previewTableAndPreviewPaneSplitView->setObjectName(QStringLiteral("previewSplit"));
+    previewTableAndPreviewPaneSplitView->setSizes({480, 150});
 
     previewAndProgressBarTabView = new QStackedWidget;
     previewProgressBar = new QProgressBar;
@@ -106,6 +107,7 @@ MainWindow::MainWindow(QWidget* parent)
     automaticSortingButton->setObjectName(QStringLiteral("automaticSortingButton"));
     automaticSortingButton->setText(tr("Auto"));
     automaticSortingButton->setCheckable(true);
+    automaticSortingButton->setAutoRaise(true); // pressed in while on, flat while the order is manual
     automaticSortingButton->setChecked(true);
     automaticSortingButton->setToolTip(tr("Sort the preview automatically; off keeps the order you drag the rows into"));
     auto* statsRow = new QHBoxLayout;

@@ -14,6 +14,8 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -104,8 +106,16 @@ void PreviewTableView::setStepState(const PreviewStepState& state, bool showInte
                                                               state.currentActionIsFilter, filterConditionsCount);
     if (verticalHeader()->defaultSectionSize() != height)
         verticalHeader()->setDefaultSectionSize(height);
-    setColumnHidden(PreviewTableArrayController::IntermediateColumn,
-                    !(state.stepCount >= 2 && showIntermediateResultsColumn));
+    const bool showsIntermediate = state.stepCount >= 2 && showIntermediateResultsColumn;
+    const int intermediate = PreviewTableArrayController::IntermediateColumn;
+    if (showsIntermediate && isColumnHidden(intermediate)) {
+        // It arrives as wide as the names beside it, so that the widths shared out keep it readable.
+        const int current = columnWidth(PreviewTableArrayController::NameColumn);
+        const int newName = columnWidth(PreviewTableArrayController::FinalNameColumn);
+        const int width = isColumnHidden(PreviewTableArrayController::NameColumn) ? newName : (current + newName) / 2;
+        setColumnWidth(intermediate, std::clamp(width, kRegularMinimum, kRegularMaximum));
+    }
+    setColumnHidden(intermediate, !showsIntermediate);
     viewport()->update();
 }
 
