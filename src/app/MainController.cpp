@@ -990,9 +990,13 @@ void MainController::observePreviewTable()
     // The rename button needs rows (or a droplet being edited); removing needs a selection.
     const auto updateButtons = [this] {
         m_window->okButton->setEnabled(isRenameButtonEnabled());
-        const bool selected = m_window->previewTableView->selectionModel()->hasSelection();
-        m_window->removeButton->setEnabled(selected);
-        m_window->removeAction->setEnabled(selected);
+        // Only items the user added can be removed; those read from inside a folder go with it.
+        QList<int> rows;
+        for (const QModelIndex& index : m_window->previewTableView->selectionModel()->selectedRows())
+            rows.append(index.row());
+        const bool removable = m_window->nodeController().canRemove(rows);
+        m_window->removeButton->setEnabled(removable);
+        m_window->removeAction->setEnabled(removable);
     };
     connect(&nodes, &QAbstractItemModel::modelReset, this, updateButtons);
     connect(&nodes, &QAbstractItemModel::modelReset, this, [this] {

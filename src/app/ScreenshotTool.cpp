@@ -8,6 +8,7 @@
 #include "app/PreferencesController.h"
 #include "app/ProcessingErrorDialog.h"
 #include "app/SaveListWindowController.h"
+#include "app/ui/PreviewTableView.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "engine/RenameEngine.h"
 #include "platform/Prompter.h"
@@ -136,7 +137,10 @@ int main(int argc, char** argv)
     }
     controller.applicationOpenFiles(paths);
     settle(controller);
+    // One row selected: the details pane shows that file.
+    window.previewTableView->selectRow(2);
     ok = save(window, output, u"main-20-files"_s) && ok;
+    window.previewTableView->clearSelection();
 
     // Several steps, with a filter starting a group and a newer action's panel shown.
     const auto step = [](const QString& name, const QVariantMap& parameters) {

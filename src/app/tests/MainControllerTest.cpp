@@ -537,7 +537,14 @@ TEST_F(MainControllerTest, RowsDraggedOutAreRemovedOnlyWhenTheUserAddedThem)
     const QStringList names = shownNames(*controller);
     ASSERT_TRUE(names.contains(u"inside.jpg"_s)) << names.join(u", "_s).toStdString();
 
-    PreviewTableArrayController& nodes = controller->window().nodeController();
+    // Alone, the item inside the folder cannot be removed.
+    MainWindow& w = controller->window();
+    w.previewTableView->selectRow(int(names.indexOf(u"inside.jpg"_s)));
+    EXPECT_FALSE(w.removeButton->isEnabled());
+    w.previewTableView->selectRow(int(names.indexOf(u"top.txt"_s)));
+    EXPECT_TRUE(w.removeButton->isEnabled());
+
+    PreviewTableArrayController& nodes = w.nodeController();
     std::unique_ptr<QMimeData> drag(nodes.mimeData({nodes.index(int(names.indexOf(u"inside.jpg"_s)), 0),
                                                     nodes.index(int(names.indexOf(u"top.txt"_s)), 0)}));
     // Nothing in the table took the drop.

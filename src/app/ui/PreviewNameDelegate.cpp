@@ -144,7 +144,8 @@ std::optional<NameRange> NameDrawing::draw(QPainter& painter, const QRectF& band
                 const auto range = rangeOf(entry.value(u"range"_s));
                 if (!range || range->length == 0 || !fits(range->location, range->length, s.size()))
                     continue;
-                if (dark) {
+                // On the light-blue box neither the dark palette's text nor a selected row's white reads.
+                if (dark || selected) {
                     for (qint64 i = range->location; i < range->location + range->length; ++i)
                         styles[size_t(i)] = CharStyle{kDarkGray, false, styles[size_t(i)].marker};
                 }

@@ -261,7 +261,11 @@ QList<int> PreviewTableArrayController::filterOutInappropriateIndexes(const QLis
 
 bool PreviewTableArrayController::canRemove(const QList<int>& selectedRows) const
 {
-    return !filterOutInappropriateIndexes(selectedRows).isEmpty();
+    // Stops at the first row the user added: a large selection is not read page by page.
+    return std::any_of(selectedRows.begin(), selectedRows.end(), [this](int row) {
+        const PreviewRow* found = rowAt(row);
+        return found && found->root;
+    });
 }
 
 bool PreviewTableArrayController::insertManualIndices(const QList<int>& dragged, int row)

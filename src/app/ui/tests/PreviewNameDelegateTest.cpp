@@ -159,6 +159,19 @@ TEST(PreviewNameDrawing, ASelectedRowDrawsWhiteTextUnderLaterColours)
     EXPECT_GT(rendered.count([](const QColor& p) { return near(p, Qt::white, 10); }), 10);
     EXPECT_EQ(rendered.count([](const QColor& p) { return near(p, Qt::black, 30); }), 0);
     EXPECT_GT(rendered.count([](const QColor& p) { return near(p, QColor(170, 170, 170), 12); }), 0);
+
+    // Text in a change box stays dark: white would vanish into the light blue.
+    const QVariantList box = script(R"([{"name":"x"},{"range":[0,8]}])");
+    drawing.exclusion.reset();
+    drawing.script = &box;
+    drawing.highlight = true;
+    Rendered boxed;
+    boxed.image.fill(QColor(30, 90, 200));
+    QPainter boxPainter(&boxed.image);
+    drawing.draw(boxPainter, QRectF(0, 0, 320, 20));
+    boxPainter.end();
+    EXPECT_EQ(boxed.count([](const QColor& p) { return near(p, Qt::white, 10); }), 0);
+    EXPECT_GT(boxed.count([](const QColor& p) { return near(p, QColor(85, 85, 85), 25); }), 10);
 }
 
 TEST(PreviewNameCells, HighlightingFollowsTheSwitchAndTheNumberOfSteps)
