@@ -48,6 +48,7 @@
 #include "processing/ui/StackedView.h"
 #include "shootingdate/TavinShootingDateHelper.h"
 #include "store/FileMO.h"
+#include "tags/ui/TagArrayController.h"
 #include "store/MetadataCacheFileSource.h"
 #include "tags/TagLibraryHelper.h"
 
@@ -149,6 +150,13 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     registerModernActionPanels();
     registerDatePanels();
     installEnglishLinguisticProcessingHelper();
+    // Made once the tabs' defaults are registered: each library opens on its remembered tab.
+    m_tagLibraryView = TagLibraryPanel::makeTagLibraryView();
+    m_mp3TagLibraryView = TagLibraryPanel::makeMP3TagLibraryView();
+    StackedViewSources sources = m_window->panelHost->sources();
+    sources.tagLibraryView = m_tagLibraryView.get();
+    sources.mp3TagLibraryView = m_mp3TagLibraryView.get();
+    m_window->panelHost->setSources(sources);
     m_valueTransformers = std::make_unique<ValueTransformerRegistry>();
     registerValueTransformers(*m_valueTransformers, registry, [this] { return m_compositeAction.get(); },
                               QCoreApplication::applicationDirPath());
