@@ -487,6 +487,8 @@ void MainController::showSelectedStep()
     m_stepRefreshQueued = false;
     if (!m_compositeAction)
         return;
+    // The cells show the selected step's marks; no new preview is needed for them.
+    updatePreviewStepState();
     Action& step = m_compositeAction->getCurrentAction();
     QWidget* panel = parameterWidgetOf(step);
     if (&step == m_shownStep && panel && panel == m_shownPanel)
@@ -912,6 +914,9 @@ void MainController::updatePreviewStepState()
     const auto* filter = dynamic_cast<const FilterAction*>(&current);
     m_window->previewTableView->setStepState(state, showsIntermediateColumn(),
                                              filter ? int(filter->conditionsCount()) : 0);
+    // The intermediate column may have come or gone: the columns fill the width again.
+    PreviewTableColumnLayout& layout = m_window->previewColumnLayout();
+    layout.updateWithRegExColumnCount(layout.shownRegExColumnCount());
     m_window->infoPaneController().setAdvancedOptionsSelected(current.isAdvancedOptions());
 }
 

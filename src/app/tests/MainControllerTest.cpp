@@ -619,6 +619,12 @@ TEST_F(MainControllerTest, ThePreviewColumnsFollowTheStepsTheSettingsAndTheHeade
             << c.steps.size() << " steps, current " << c.current;
         EXPECT_EQ(table.verticalHeader()->defaultSectionSize(), c.intermediate ? 40 : 20);
     }
+    // Selecting an ordinary step shows what it did at once, before any new preview.
+    const int previews = controller->previewRequestCount();
+    controller->compositeAction().setCurrentActionIndex(2);
+    ASSERT_TRUE(serveUntil([&] { return !table.isColumnHidden(PreviewTableArrayController::IntermediateColumn); }));
+    EXPECT_EQ(controller->previewRequestCount(), previews);
+    settle();
 
     // A header click sorts by that column, a second one the other way round; the steps' order comes back
     // with the next step that sorts.
