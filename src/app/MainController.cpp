@@ -44,6 +44,7 @@
 #include "processing/ui/ActionListController.h"
 #include "processing/ui/ActionListEditor.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/FilterPanel.h"
 #include "processing/ui/InterfaceValueTransformers.h"
 #include "processing/ui/StackedView.h"
 #include "shootingdate/TavinShootingDateHelper.h"
@@ -149,6 +150,7 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     registerClassicParameterViews(registry);
     registerModernActionPanels();
     registerDatePanels();
+    registerFilterPanel();
     installEnglishLinguisticProcessingHelper();
     // Made once the tabs' defaults are registered: each library opens on its remembered tab.
     m_tagLibraryView = TagLibraryPanel::makeTagLibraryView();
