@@ -207,8 +207,8 @@ TEST_F(MainControllerTest, AFilterIsEditedInItsPanelAndThePreviewFollows)
     settle();
     const auto newNames = [&] {
         QStringList names;
-        for (int row = 0; row < w.previewModel->rowCount(); ++row)
-            names.append(w.previewModel->index(row, PreviewTableModel::NewNameColumn).data().toString());
+        for (int row = 0; row < w.previewRowCount(); ++row)
+            names.append(w.nodeController().index(row, PreviewTableArrayController::FinalNameColumn).data().toString());
         names.sort();
         return names;
     };
