@@ -12,7 +12,11 @@
 #include "app/HelpManager.h"
 #include "app/MainWindow.h"
 #include "app/PreferencesController.h"
-#include "app/PreviewTableModel.h"
+#include "app/ui/InfoPane.h"
+#include "app/ui/PreviewSplitView.h"
+#include "app/ui/PreviewTableArrayController.h"
+#include "app/ui/PreviewTableColumnLayout.h"
+#include "app/ui/PreviewTableView.h"
 #include "app/ProcessingErrorDialog.h"
 #include "app/SaveListWindowController.h"
 #include "app/SoftwareUpdater.h"
@@ -34,6 +38,7 @@
 #include "platform/UserDefaults.h"
 #include "presets/MigrationManager.h"
 #include "presets/PresetsManager.h"
+#include "processing/FilterAction.h"
 #include "processing/ProcessingActions.h"
 #include "processing/ValueTransformers.h"
 #include "processing/ui/ActionListController.h"
@@ -43,10 +48,14 @@
 #include "processing/ui/FilterPanel.h"
 #include "processing/ui/InterfaceValueTransformers.h"
 #include "processing/ui/StackedView.h"
+#include "shootingdate/TavinShootingDateHelper.h"
+#include "store/FileMO.h"
 #include "tags/ui/TagArrayController.h"
 #include "store/MetadataCacheFileSource.h"
+#include "tags/TagLibraryHelper.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDialog>
@@ -54,19 +63,21 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QHeaderView>
+#include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMap>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTableView>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <sys/stat.h>
 
@@ -83,6 +94,18 @@ MainController* g_sharedInstance = nullptr;
 constexpr qsizetype kPathsAddedAtOnce = 200;
 constexpr qsizetype kPathsPerSlice = 50;
 constexpr qint64 kAddingTimeSliceMs = 20;
+
+bool isSortingKey(const QString& key)
+{
+    return key == u"sortingMode" || key == u"sortingMode2" || key == u"sortEachFolderSeparately";
+}
+
+bool sameOrder(const QList<SortDescriptor>& a, const QList<SortDescriptor>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const SortDescriptor& x, const SortDescriptor& y) {
+        return x.key == y.key && x.ascending == y.ascending && x.caseInsensitive == y.caseInsensitive;
+    });
+}
 
 double secondsSinceReferenceDate()
 {
@@ -180,16 +203,7 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     connect(w.checkForUpdatesAction, &QAction::triggered, this, [this] { checkForUpdates(); });
     connect(w.quitAction, &QAction::triggered, this, [this] { m_window->close(); });
     connect(w.okButton, &QPushButton::clicked, this, [this] { ok(); });
-    // The rename button needs rows (or a droplet being edited); removing needs a selection.
-    const auto updateButtons = [this] {
-        m_window->okButton->setEnabled(m_operationMode == DropletEditMode || m_window->previewModel->rowCount() > 0);
-        const bool selected = m_window->previewTableView->selectionModel()->hasSelection();
-        m_window->removeButton->setEnabled(selected);
-        m_window->removeAction->setEnabled(selected);
-    };
-    connect(w.previewModel, &QAbstractItemModel::modelReset, this, updateButtons);
-    connect(w.previewTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, updateButtons);
-    updateButtons();
+    observePreviewTable();
     connect(m_progressInfo.get(), &ProgressInfo::stageTextChanged, this,
             [this] { m_window->progressStageLabel->setText(m_progressInfo->stageText()); });
     connect(m_progressInfo.get(), &ProgressInfo::itemTextChanged, this,
@@ -248,7 +262,8 @@ MainController::~MainController()
         MainControllerAPI::setSharedInstance(nullptr);
     if (g_sharedInstance == this)
         g_sharedInstance = nullptr;
-    m_window->previewModel->clear();
+    dismissPreviewPopOver();
+    m_window->nodeController().clear();
     // The stack announces its clearing while the window goes.
     QObject::disconnect(m_window->undoStack, nullptr, this, nullptr);
     m_window.reset();
@@ -357,9 +372,13 @@ void MainController::delayedMakeKeyAndOrderFront()
 void MainController::observeSettings()
 {
     m_globalSettings->registerObserverForAllValues(
-        [this](const QString& key, const QVariant&, const QVariant&) {
+        [this](const QString& key, const QVariant& oldValue, const QVariant& newValue) {
             if (key == u"lastAddDirectory")
                 return;
+            if (key == u"automaticSorting")
+                automaticSortingChanged(oldValue.toBool(), newValue.toBool());
+            if (isSortingKey(key) || key == u"automaticSorting")
+                m_lastActionThatWasPreviewed = nullptr;
             initiateDelayedPreviewUpdate();
         });
     m_compositeAction->registerObserverForAllValues([this](const QString& key, const QVariant&, const QVariant&) {
@@ -388,6 +407,8 @@ void MainController::setUpActionListEditing()
     // Undo and redo restore the whole list, which the list announces; the commands' state follows.
     connect(w.undoStack, &QUndoStack::indexChanged, this, [this] { refreshActionList(); });
     m_compositeAction->addObserver(u"actionList"_s, [this](const QString&, const QVariant&, const QVariant&) {
+        // The steps may be new objects where old ones stood.
+        m_lastActionThatWasPreviewed = nullptr;
         observeSteps();
         refreshActionList();
         initiateDelayedPreviewUpdate();
@@ -421,7 +442,12 @@ void MainController::observeSteps()
     m_stepObservations.clear();
     // Every parameter edit of a step of the list, also of steps added later, reaches the preview; the
     // steps other parts of the program make for themselves do not.
-    const auto changed = [this](const QString&, const QVariant&, const QVariant&) { initiateDelayedPreviewUpdate(); };
+    const auto changed = [this](const QString& key, const QVariant&, const QVariant&) {
+        // A new sort order of the selected step is applied by the next refresh.
+        if (isSortingKey(key))
+            m_lastActionThatWasPreviewed = nullptr;
+        initiateDelayedPreviewUpdate();
+    };
     for (const std::unique_ptr<Action>& step : m_compositeAction->getActionDictionaryList()) {
         for (const QString& key : step->parameterList().keys())
             m_stepObservations.emplace_back(step.get(), step->addObserver(key, changed));
@@ -467,6 +493,8 @@ void MainController::showSelectedStep()
     m_stepRefreshQueued = false;
     if (!m_compositeAction)
         return;
+    // The cells show the selected step's marks; no new preview is needed for them.
+    updatePreviewStepState();
     Action& step = m_compositeAction->getCurrentAction();
     QWidget* panel = parameterWidgetOf(step);
     if (&step == m_shownStep && panel && panel == m_shownPanel)
@@ -764,10 +792,21 @@ void MainController::showFileDialog()
 
 void MainController::removeFile()
 {
-    const QModelIndexList rows = m_window->previewTableView->selectionModel()->selectedRows();
+    QList<int> rows;
+    for (const QModelIndex& row : m_window->previewTableView->selectionModel()->selectedRows())
+        rows.append(row.row());
+    removeRows(rows);
+}
+
+void MainController::removeRows(const QList<int>& rows)
+{
+    // Items read from inside an added folder are not items of the list: removing them does nothing.
     QStringList paths;
-    for (const QModelIndex& row : rows)
-        paths.append(m_window->previewModel->fullPathAt(row.row()));
+    const PreviewTableArrayController& nodes = m_window->nodeController();
+    for (int row : rows) {
+        if (const PreviewRow* found = nodes.rowAt(row))
+            paths.append(found->fullPath);
+    }
     for (const QString& path : std::as_const(paths))
         SourceItemManager::removeItem(path);
     initiateDelayedPreviewUpdate();
@@ -777,7 +816,8 @@ void MainController::clearList()
 {
     m_window->previewAndProgressBarTabView->setCurrentIndex(1);
     MetadataStorage::shared().clear();
-    m_window->previewModel->clear();
+    m_window->nodeController().clear();
+    m_window->previewTableView->setEmptyHint(PreviewTableView::EmptyHint::DragHere);
     if (StoreContext* context = managedObjectContext()) {
         // Every record of the list goes; the engine's own record stays, as in a new store.
         context->reset();
@@ -844,34 +884,287 @@ void MainController::showPreview()
     ++m_previewRequests;
     m_engine->processPreviewPipeline(m_progressInfo.get());
     const GlobalSettings settings = m_globalSettings->settings();
-    m_window->previewTableView->setColumnHidden(PreviewTableModel::PathColumn, !settings.shouldShowPath());
-    m_window->previewTableView->setColumnHidden(PreviewTableModel::CurrentNameColumn,
-                                                !settings.shouldShowCurrentName());
+    PreviewTableView& table = *m_window->previewTableView;
+    table.setShowsPathColumn(settings.shouldShowPath());
+    table.setColumnHidden(PreviewTableArrayController::NameColumn, !settings.shouldShowCurrentName());
+    updatePreviewStepState();
+    if (m_compositeAction)
+        m_window->previewColumnLayout().updateWithRegExColumnCount(
+            m_compositeAction->getCurrentAction().numberOfRegExColumns());
+}
+
+bool MainController::showsIntermediateColumn() const
+{
+    if (!m_compositeAction)
+        return false;
+    // The Advanced Options step changes no name: it does not count as a step here.
+    const int steps = m_compositeAction->count() - (m_compositeAction->advancedOptionsAction() ? 1 : 0);
+    return steps >= 2 && m_globalSettings->settings().showIntermediateResultsColumn() &&
+           !m_compositeAction->getCurrentAction().isAdvancedOptions();
+}
+
+void MainController::updatePreviewStepState()
+{
+    if (!m_compositeAction)
+        return;
+    const CompositeRenameAction& list = *m_compositeAction;
+    Action& current = list.getCurrentAction();
+    PreviewStepState state;
+    state.stepCount = list.count();
+    state.currentActionIndex = list.getCurrentActionIndexAsInt();
+    state.currentActionActive = list.isCurrentActionActive();
+    state.currentActionIsFilter = list.isCurrentActionFilterAction();
+    state.filterOperationLabel = list.currentFilterOperationLabel();
+    state.dynamicDiffSwitch = m_defaults.boolValue(u"dynamicDiffSwitch"_s, true);
+    state.showInvisibles = m_defaults.boolValue(u"showInvisibles"_s, false);
+    const auto* filter = dynamic_cast<const FilterAction*>(&current);
+    m_window->previewTableView->setStepState(state, showsIntermediateColumn(),
+                                             filter ? int(filter->conditionsCount()) : 0);
+    // The intermediate column may have come or gone: the columns fill the width again.
+    PreviewTableColumnLayout& layout = m_window->previewColumnLayout();
+    layout.updateWithRegExColumnCount(layout.shownRegExColumnCount());
+    m_window->infoPaneController().setAdvancedOptionsSelected(current.isAdvancedOptions());
 }
 
 void MainController::refreshPreview()
 {
+    DebugLog("refreshPreview: synching on token");
     StoreContext* context = managedObjectContext();
     if (!context)
         return;
+    DebugLog("refreshPreview: entered synchronized block");
+    updateInfoPane();
     m_window->previewAndProgressBarTabView->setCurrentIndex(1);
     const GlobalSettings settings = m_globalSettings->settings();
-    QList<SortDescriptor> order;
+    m_window->automaticSortingButton->setChecked(settings.automaticSorting());
+    PreviewTableArrayController& nodes = m_window->nodeController();
     Action* step = m_compositeAction ? &m_compositeAction->getCurrentAction() : nullptr;
+    QList<SortDescriptor> order = nodes.sortDescriptors();
     if (!settings.automaticSorting()) {
-        order.append(SortDescriptor::by(u"manualOrder"_s));
-    } else if (step && step->requiresSorting()) {
-        for (const int mode : {step->getSortingMode(), step->getSortingMode2()}) {
-            if (auto descriptor = RenameEngineUtilities::sortDescriptorForMode(mode))
-                order.append(*descriptor);
+        order = {SortDescriptor::by(u"manualOrder"_s)};
+    } else if (step != m_lastActionThatWasPreviewed) {
+        // A new step sorts by its own modes; a step that needs no order keeps the one shown, unless the
+        // step before sorted by its modes.
+        if (step && step->requiresSorting()) {
+            order.clear();
+            for (const int mode : {step->getSortingMode(), step->getSortingMode2()}) {
+                if (auto descriptor = RenameEngineUtilities::sortDescriptorForMode(mode))
+                    order.append(*descriptor);
+            }
+        } else if (!m_lastActionThatWasPreviewed || m_lastActionWasSorting) {
+            order = {SortDescriptor::by(u"smartName"_s)};
         }
     }
     if (order.isEmpty())
         order.append(SortDescriptor::by(u"smartName"_s));
+    if (!sameOrder(order, nodes.sortDescriptors()))
+        m_window->previewTableView->clearSortIndicator();
+    m_lastActionThatWasPreviewed = step;
+    m_lastActionWasSorting = step && step->requiresSorting();
+    DebugLog("about to execute fetch");
     // The workers saved new names; the main context reads them afresh.
     context->refaultAll();
-    m_window->previewModel->refresh(*context, FetchRequest(Entity::File, FilterManager::currentFilterPredicate(settings),
-                                                           order));
+    nodes.refresh(*context, FetchRequest(Entity::File, FilterManager::currentFilterPredicate(settings), order));
+    DebugLog("fetch executed.");
+    updatePreviewStepState();
+    PreviewTableView::EmptyHint hint = PreviewTableView::EmptyHint::None;
+    if (nodes.rowCount() == 0) {
+        if (SourceItemManager::isEmpty())
+            hint = PreviewTableView::EmptyHint::DragHere;
+        else if (!settings.shouldProcessFiles() && !settings.shouldProcessFolders())
+            hint = PreviewTableView::EmptyHint::FilesHidden;
+    }
+    m_window->previewTableView->setEmptyHint(hint);
+    DebugLog("refreshPreview: about to leave synchronized block");
+    DebugLog("refreshPreview: left synchronized block [finished]");
+}
+
+bool MainController::isPreviewEmpty() const
+{
+    return m_window->previewRowCount() == 0;
+}
+
+bool MainController::isRenameButtonEnabled() const
+{
+    return m_operationMode == DropletEditMode || !isPreviewEmpty();
+}
+
+void MainController::observePreviewTable()
+{
+    MainWindow& w = *m_window;
+    PreviewTableArrayController& nodes = w.nodeController();
+    nodes.setPrompter(&m_prompter);
+    PreviewTableArrayController::Hooks hooks;
+    hooks.addFilePaths = [this](const QStringList& paths) {
+        addFilePaths(paths, true, true);
+        showPreview();
+    };
+    hooks.removeRows = [this](const QList<int>& rows) { removeRows(rows); };
+    hooks.manualOrderChanged = [this] {
+        m_globalSettings->setAutomaticSorting(false);
+        refreshPreview();
+    };
+    nodes.setHooks(std::move(hooks));
+
+    // The rename button needs rows (or a droplet being edited); removing needs a selection.
+    const auto updateButtons = [this] {
+        m_window->okButton->setEnabled(isRenameButtonEnabled());
+        // Only items the user added can be removed; those read from inside a folder go with it.
+        QList<int> rows;
+        for (const QModelIndex& index : m_window->previewTableView->selectionModel()->selectedRows())
+            rows.append(index.row());
+        const bool removable = m_window->nodeController().canRemove(rows);
+        m_window->removeButton->setEnabled(removable);
+        m_window->removeAction->setEnabled(removable);
+    };
+    connect(&nodes, &QAbstractItemModel::modelReset, this, updateButtons);
+    connect(&nodes, &QAbstractItemModel::modelReset, this, [this] {
+        // The step table's rows may have to make room for a group's frame.
+        QTimer::singleShot(0, this, [this] {
+            if (m_window->actionTable)
+                m_window->actionTable->noteThatHeightsOfActionTableRowsMayHaveChanged();
+        });
+    });
+    connect(w.previewTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, updateButtons);
+    connect(w.previewTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { updateInfoPane(); });
+    updateButtons();
+
+    connect(&w.previewPaneView->picture(), &FilePreviewView::clicked, this,
+            [this] { showPreviewPopOver(&m_window->previewPaneView->picture()); });
+    connect(w.togglePreviewPaneAction, &QAction::triggered, this, [this] { togglePreviewPane(); });
+    // However the pane was folded (the menu, a double click on the divider, a drag), it stays so.
+    connect(w.previewTableAndPreviewPaneSplitView, &QSplitter::splitterMoved, this, [this] {
+        const bool collapsed = m_window->previewTableAndPreviewPaneSplitView->isDetailsPaneCollapsed();
+        m_window->togglePreviewPaneAction->setChecked(!collapsed);
+        if (m_defaults.boolValue(u"previewPaneCollapsed"_s) != collapsed)
+            m_defaults.setObject(u"previewPaneCollapsed"_s, collapsed);
+    });
+    const bool collapsed = m_defaults.boolValue(u"previewPaneCollapsed"_s);
+    w.previewTableAndPreviewPaneSplitView->setDetailsPaneCollapsed(collapsed);
+    w.togglePreviewPaneAction->setChecked(!collapsed);
+    // The switch goes through the key bridge, which announces it: switched off, the user is told how
+    // manual sorting works. A reorder by drag switches sorting off without a word.
+    connect(w.automaticSortingButton, &QToolButton::clicked, this,
+            [this](bool on) { m_globalSettings->setValueForKey(u"automaticSorting"_s, on); });
+
+    w.infoPaneController().setSources({&TavinShootingDateHelper::shared(), &TagLibraryHelper::sharedInstance()});
+    for (const QString& key : {u"dynamicDiffSwitch"_s, u"showInvisibles"_s, u"autoIncrementCounters"_s})
+        m_defaults.observe(key, this, [this](const QVariant&) { initiateDelayedPreviewUpdate(); });
+}
+
+void MainController::updateInfoPane()
+{
+    MainWindow& w = *m_window;
+    const QModelIndexList selected = w.previewTableView->selectionModel()->selectedRows();
+    QStringList paths;
+    std::shared_ptr<FileMO> record;
+    if (selected.size() == 1) {
+        const PreviewTableArrayController& nodes = w.nodeController();
+        if (const PreviewRow* row = nodes.rowAt(selected.front().row())) {
+            paths.append(row->fullPath);
+            // The tag tabs read the record itself.
+            if (StoreContext* context = managedObjectContext()) {
+                if (auto found = context->objectsWithIds<FileMO>(Entity::File, {row->id});
+                    found && !found.value().empty())
+                    record = found.value().front();
+            }
+        }
+    }
+    w.previewPaneView->picture().setShowsThumbnails(m_globalSettings->settings().shouldShowQuickLookThumbnail());
+    w.previewPaneView->showSelection(paths, std::move(record));
+}
+
+void MainController::togglePreviewPane()
+{
+    PreviewSplitView& split = *m_window->previewTableAndPreviewPaneSplitView;
+    const bool collapse = !split.isDetailsPaneCollapsed();
+    m_defaults.setObject(u"previewPaneCollapsed"_s, collapse);
+    split.setDetailsPaneCollapsed(collapse);
+    m_window->togglePreviewPaneAction->setChecked(!collapse);
+}
+
+void MainController::showPreviewPopOver(QWidget* callingView)
+{
+    const QModelIndexList selected = m_window->previewTableView->selectionModel()->selectedRows();
+    QString path;
+    if (selected.size() == 1) {
+        if (const PreviewRow* row = m_window->nodeController().rowAt(selected.front().row()))
+            path = row->fullPath;
+    }
+    showPreviewPopOverWithCallingView(callingView, path);
+}
+
+void MainController::showPreviewPopOverWithCallingView(QWidget* callingView, const QString& path)
+{
+    if (path.isEmpty() || !callingView)
+        return;
+    dismissPreviewPopOver();
+    // A transient window: a click elsewhere closes it, and so does a click on the picture.
+    auto* popOver = new QFrame(m_window.get(), Qt::Popup);
+    popOver->setAttribute(Qt::WA_DeleteOnClose);
+    popOver->setObjectName(u"previewPopOver"_s);
+    popOver->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(popOver);
+    layout->setContentsMargins(8, 8, 8, 8);
+    auto* picture = new FilePreviewView(popOver);
+    picture->setLivesInsideOfPopOver(true);
+    picture->setMinimumSize(640, 400);
+    picture->setShowsThumbnails(true);
+    layout->addWidget(picture);
+    connect(picture, &FilePreviewView::clicked, this, [this] { dismissPreviewPopOver(); });
+    m_previewPopOver = popOver;
+    popOver->adjustSize();
+    // Above the calling view, centred on it, kept on its screen.
+    const QPoint anchor = callingView->mapToGlobal(QPoint(callingView->width() / 2, 0));
+    QPoint at(anchor.x() - popOver->width() / 2, anchor.y() - popOver->height());
+    if (QScreen* screen = callingView->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popOver->width())));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - popOver->height())));
+    }
+    popOver->move(at);
+    popOver->show();
+    picture->setPath(path);
+}
+
+void MainController::dismissPreviewPopOver()
+{
+    if (m_previewPopOver)
+        m_previewPopOver->close();
+    m_previewPopOver = nullptr;
+}
+
+void MainController::automaticSortingChanged(bool wasOn, bool isOn)
+{
+    m_window->automaticSortingButton->setChecked(isOn);
+    if (!m_compositeAction || wasOn == isOn)
+        return;
+    Action& step = m_compositeAction->getCurrentAction();
+    if (wasOn && !isOn) {
+        const bool sortBased = step.requiresSorting();
+        const QString key = sortBased ? u"showManualSortingSortBasedActionAlert"_s : u"showManualSortingAlert"_s;
+        if (m_defaults.boolValue(key, true)) {
+            QString text = tr("You have activated manual sorting. You can now re-arrange the order of the files and "
+                              "folders in the preview list by using drag & drop.\n\nYou can switch back to "
+                              "automatic sorting by clicking on the \"Auto\" button at the bottom right of the "
+                              "preview list.");
+            if (sortBased)
+                text += tr("The sorting mode for the current action will automatically be set to use the manual "
+                           "ordering.");
+            QMessageBox alert(QMessageBox::Information, tr("Manual sorting activated."),
+                              tr("Manual sorting activated."), QMessageBox::Ok, m_window.get());
+            alert.setInformativeText(text);
+            alert.setCheckBox(new QCheckBox(tr("Do not show this message again"), &alert));
+            runModal(alert);
+            if (alert.checkBox()->isChecked())
+                m_defaults.setObject(key, false);
+        }
+        if (sortBased)
+            step.activateManualSorting();
+    } else if (step.requiresSorting()) {
+        step.deactivateManualSortingIfNecessary();
+    }
 }
 
 void MainController::showStats()

@@ -100,6 +100,15 @@ public:
     // Whether a long list is still being added between events.
     [[nodiscard]] bool isAddingFiles() const { return m_listsBeingAdded > 0; }
     [[nodiscard]] QString statsText() const { return m_statsText; }
+    [[nodiscard]] bool isPreviewEmpty() const;
+    [[nodiscard]] bool isRenameButtonEnabled() const;
+    // Folds the details pane below the preview away, or back to 110 points.
+    void togglePreviewPane();
+    // The larger picture of the single selected file, above the calling view; nothing without one.
+    void showPreviewPopOver(QWidget* callingView);
+    void showPreviewPopOverWithCallingView(QWidget* callingView, const QString& path);
+    void dismissPreviewPopOver();
+    [[nodiscard]] QWidget* previewPopOver() const { return m_previewPopOver; }
 
     // --- Renaming.
     void ok();
@@ -189,6 +198,13 @@ private:
     void closeWhenIdle();
     void delayedMakeKeyAndOrderFront();
     void observeSettings();
+    void observePreviewTable();
+    // The preview's cells, row height and intermediate column follow the selected step.
+    void updatePreviewStepState();
+    [[nodiscard]] bool showsIntermediateColumn() const;
+    void updateInfoPane();
+    void automaticSortingChanged(bool wasOn, bool isOn);
+    void removeRows(const QList<int>& rows);
     // Takes a droplet's hand-over left for this start: mode 1 lists its files, mode 2 edits it.
     void takeDropletHandOver();
     void enterDropletEditMode();
@@ -205,6 +221,10 @@ private:
     bool m_storeFailed = false;
     QString m_pathOfPresetFileThatShouldBeOpenedOnceTheApplicationHasFinishedLaunching;
     QString m_statsText;
+    // The step whose sort order the preview last applied; compared only, never used.
+    Action* m_lastActionThatWasPreviewed = nullptr;
+    bool m_lastActionWasSorting = false;
+    QPointer<QWidget> m_previewPopOver;
     QString m_editedDropletPath;
     QVariantMap m_dropletHandOver;
     QVariantMap m_confirmationDialogContext;

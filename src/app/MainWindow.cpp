@@ -1,6 +1,9 @@
 #include "app/MainWindow.h"
 
-#include "app/PreviewTableModel.h"
+#include "app/ui/InfoPane.h"
+#include "app/ui/PreviewSplitView.h"
+#include "app/ui/PreviewTableArrayController.h"
+#include "app/ui/PreviewTableView.h"
 #include "processing/ui/ActionTableView.h"
 #include "processing/ui/StackedView.h"
 
@@ -15,7 +18,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTableView>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -80,26 +83,14 @@ MainWindow::MainWindow(QWidget* parent)
     previewLayout->setContentsMargins(4, 8, 8, 8);
     auto* previewTitle = new QLabel(tr("Preview"));
     previewTitle->setFont(bold);
-    previewModel = new PreviewTableModel(this);
-    previewTableView = new QTableView;
+    previewTableView = new PreviewTableView;
     previewTableView->setObjectName(QStringLiteral("previewTable"));
-    previewTableView->setModel(previewModel);
-    previewTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    previewTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    previewTableView->setWordWrap(false);
     previewTableView->setAlternatingRowColors(true);
-    previewTableView->setShowGrid(false);
-    previewTableView->verticalHeader()->hide();
-    // One fixed row height: 100,000 rows are never measured.
-    previewTableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    previewTableView->verticalHeader()->setDefaultSectionSize(previewTableView->fontMetrics().height() + 6);
-    QHeaderView* header = previewTableView->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setStretchLastSection(true);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    previewTableView->setColumnWidth(PreviewTableModel::CurrentNameColumn, 240);
-    previewTableView->setColumnWidth(PreviewTableModel::NewNameColumn, 240);
-    previewTableView->setColumnWidth(PreviewTableModel::ProblemColumn, 160);
+    previewPaneView = new InfoPane;
+    previewPaneView->setObjectName(QStringLiteral("previewPane"));
+    previewTableAndPreviewPaneSplitView = new PreviewSplitView(previewTableView, previewPaneView);
+    previewTableAndPreviewPaneSplitView->setObjectName(QStringLiteral("previewSplit"));
+    previewTableAndPreviewPaneSplitView->setSizes({480, 150});
 
     previewAndProgressBarTabView = new QStackedWidget;
     previewProgressBar = new QProgressBar;
@@ -112,6 +103,16 @@ MainWindow::MainWindow(QWidget* parent)
     previewAndProgressBarTabView->setCurrentIndex(1);
     previewAndProgressBarTabView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     previewAndProgressBarTabView->setFixedHeight(statsLabel->sizeHint().height() + 4);
+    automaticSortingButton = new QToolButton;
+    automaticSortingButton->setObjectName(QStringLiteral("automaticSortingButton"));
+    automaticSortingButton->setText(tr("Auto"));
+    automaticSortingButton->setCheckable(true);
+    automaticSortingButton->setAutoRaise(true); // pressed in while on, flat while the order is manual
+    automaticSortingButton->setChecked(true);
+    automaticSortingButton->setToolTip(tr("Sort the preview automatically; off keeps the order you drag the rows into"));
+    auto* statsRow = new QHBoxLayout;
+    statsRow->addWidget(previewAndProgressBarTabView, 1);
+    statsRow->addWidget(automaticSortingButton);
 
     addButton = new QPushButton(tr("Add…"));
     removeButton = new QPushButton(tr("Remove"));
@@ -125,8 +126,8 @@ MainWindow::MainWindow(QWidget* parent)
     buttons->addWidget(okButton);
 
     previewLayout->addWidget(previewTitle);
-    previewLayout->addWidget(previewTableView);
-    previewLayout->addWidget(previewAndProgressBarTabView);
+    previewLayout->addWidget(previewTableAndPreviewPaneSplitView, 1);
+    previewLayout->addLayout(statsRow);
     previewLayout->addLayout(buttons);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
@@ -191,6 +192,10 @@ MainWindow::MainWindow(QWidget* parent)
     editMenu->addSeparator();
     preferencesAction = editMenu->addAction(tr("&Preferences…"));
     preferencesAction->setShortcut(QKeySequence::Preferences);
+    QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
+    togglePreviewPaneAction = viewMenu->addAction(tr("&Details Pane"));
+    togglePreviewPaneAction->setCheckable(true);
+    togglePreviewPaneAction->setChecked(true);
     QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
     helpAction = helpMenu->addAction(tr("Corvantis &Help"));
     helpAction->setShortcut(QKeySequence::HelpContents);
@@ -198,6 +203,26 @@ MainWindow::MainWindow(QWidget* parent)
     checkForUpdatesAction = helpMenu->addAction(tr("Check for &Updates…"));
 
     resize(1280, 760);
+}
+
+PreviewTableArrayController& MainWindow::nodeController() const
+{
+    return previewTableView->rows();
+}
+
+PreviewTableColumnLayout& MainWindow::previewColumnLayout() const
+{
+    return previewTableView->columnLayout();
+}
+
+InfoPaneValuesModel& MainWindow::infoPaneController() const
+{
+    return previewPaneView->values();
+}
+
+int MainWindow::previewRowCount() const
+{
+    return nodeController().rowCount();
 }
 
 void MainWindow::setActionTable(ActionTableView* table)

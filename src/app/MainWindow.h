@@ -10,19 +10,25 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
-class QTableView;
+class QToolButton;
 class QUndoStack;
 class QVBoxLayout;
 
 namespace corvantis {
 
 class ActionTableView;
-class PreviewTableModel;
+class InfoPane;
+class InfoPaneValuesModel;
+class PreviewSplitView;
+class PreviewTableArrayController;
+class PreviewTableColumnLayout;
+class PreviewTableView;
 class StackedView;
 
 // The main window: the steps on the left (their table, the buttons that edit the list, the selected
-// step's kind and its panel), the preview table with its statistics line on the right, and the buttons
-// to add files and to rename. It only holds the widgets; the controller drives them.
+// step's kind and its panel), on the right the preview table above its details pane, the statistics
+// line, and the buttons to add files and to rename. It only holds the widgets; the controller drives
+// them.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -44,8 +50,15 @@ public:
     QPushButton* addStepButton;
     QPushButton* removeStepButton;
     QPushButton* addFilterButton;
-    QTableView* previewTableView;
-    PreviewTableModel* previewModel;
+    PreviewTableView* previewTableView;
+    InfoPane* previewPaneView; // the details pane: the selected file's values and picture
+    PreviewSplitView* previewTableAndPreviewPaneSplitView;
+    QToolButton* automaticSortingButton; // "Auto": sorted by the steps, or in the order dragged by hand
+    // The preview's rows (the controller's node controller), its column layout and the pane's values.
+    [[nodiscard]] PreviewTableArrayController& nodeController() const;
+    [[nodiscard]] PreviewTableColumnLayout& previewColumnLayout() const;
+    [[nodiscard]] InfoPaneValuesModel& infoPaneController() const;
+    [[nodiscard]] int previewRowCount() const;
     QLabel* statsLabel;
     QProgressBar* previewProgressBar;
     QLabel* progressStageLabel;
@@ -70,6 +83,7 @@ public:
     QAction* removeStepAction;
     QAction* addFilterAction;
     QAction* addAdvancedOptionsAction;
+    QAction* togglePreviewPaneAction;
     QAction* preferencesAction;
     QAction* checkForUpdatesAction;
     QAction* helpAction;

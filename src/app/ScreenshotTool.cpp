@@ -8,6 +8,8 @@
 #include "app/PreferencesController.h"
 #include "app/ProcessingErrorDialog.h"
 #include "app/SaveListWindowController.h"
+#include "app/ui/InfoPane.h"
+#include "app/ui/PreviewTableView.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "engine/RenameEngine.h"
 #include "platform/Prompter.h"
@@ -19,6 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -130,13 +135,41 @@ int main(int argc, char** argv)
     QStringList paths;
     for (int i = 1; i <= 20; ++i) {
         const QString path = files.filePath(u"IMG_%1.jpg"_s.arg(i, 4, 10, QChar(u'0')));
-        QFile file(path);
-        ok = file.open(QIODevice::WriteOnly) && ok;
+        // Photographs of a sunset in twenty colours, for the details pane's picture.
+        QImage photo(800, 560, QImage::Format_RGB32);
+        QPainter painter(&photo);
+        QLinearGradient sky(0, 0, 0, photo.height());
+        sky.setColorAt(0, QColor::fromHsv((i * 17) % 360, 120, 250));
+        sky.setColorAt(1, QColor(50, 40, 100));
+        painter.fillRect(photo.rect(), sky);
+        painter.setBrush(QColor(255, 230, 120));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(400, 390), 90, 90);
+        painter.end();
+        ok = photo.save(path, "JPG") && ok;
         paths.append(path);
     }
     controller.applicationOpenFiles(paths);
     settle(controller);
+    // One row selected: the details pane shows that file, and a click on its picture the larger one.
+    window.previewTableView->selectRow(2);
+    corvantis::FilePreviewView& picture = window.previewPaneView->picture();
+    const QDeadlineTimer thumbnail(5000);
+    while (!picture.hasThumbnail() && !thumbnail.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ok = save(window, output, u"main-20-files"_s) && ok;
+    controller.showPreviewPopOver(&picture);
+    if (QWidget* popOver = controller.previewPopOver()) {
+        auto* large = popOver->findChild<corvantis::FilePreviewView*>();
+        const QDeadlineTimer arrival(5000);
+        while (large && !large->hasThumbnail() && !arrival.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ok = save(*popOver, output, u"preview-popover"_s) && ok;
+    } else {
+        ok = false;
+    }
+    controller.dismissPreviewPopOver();
+    window.previewTableView->clearSelection();
 
     // Several steps, with a filter starting a group and a newer action's panel shown.
     const auto step = [](const QString& name, const QVariantMap& parameters) {

@@ -3,7 +3,10 @@
 #include "app/MainController.h"
 #include "app/MainWindow.h"
 #include "app/PreferencesController.h"
-#include "app/PreviewTableModel.h"
+#include "app/ui/InfoPane.h"
+#include "app/ui/PreviewSplitView.h"
+#include "app/ui/PreviewTableArrayController.h"
+#include "app/ui/PreviewTableView.h"
 #include "app/SoftwareUpdater.h"
 #include "app/ProcessingErrorDialog.h"
 #include "app/SaveListWindowController.h"
@@ -28,12 +31,16 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QUndoStack>
 #include <QAction>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -116,12 +123,12 @@ TEST_F(MainControllerTest, OpenedFilesAreListedWithTheirNewNames)
     controller->applicationOpenFiles({a, b});
     settle();
 
-    const PreviewTableModel& model = *controller->window().previewModel;
+    const PreviewTableArrayController& model = controller->window().nodeController();
     ASSERT_EQ(model.rowCount(), 2);
     QStringList rows;
     for (int row = 0; row < 2; ++row)
-        rows.append(model.index(row, PreviewTableModel::CurrentNameColumn).data().toString() + u" -> "_s +
-                    model.index(row, PreviewTableModel::NewNameColumn).data().toString());
+        rows.append(model.index(row, PreviewTableArrayController::NameColumn).data().toString() + u" -> "_s +
+                    model.index(row, PreviewTableArrayController::FinalNameColumn).data().toString());
     rows.sort();
     EXPECT_EQ(rows, (QStringList{u"a.txt -> x_a.txt"_s, u"b.jpg -> x_b.jpg"_s}));
     EXPECT_EQ(controller->statsText(), u"2 out of 2 items need renaming."_s);
@@ -134,7 +141,7 @@ TEST_F(MainControllerTest, AStepAddedInTheWindowIsEditedInItsPanelAndUndone)
     settle();
     MainWindow& w = controller->window();
     CompositeRenameAction& list = controller->compositeAction();
-    const auto newName = [&] { return w.previewModel->index(0, PreviewTableModel::NewNameColumn).data().toString(); };
+    const auto newName = [&] { return w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(); };
     ASSERT_EQ(newName(), u"x_a.txt"_s);
 
     // The new step comes after the selected one with its last text, and its panel is shown.
@@ -200,8 +207,8 @@ TEST_F(MainControllerTest, AFilterIsEditedInItsPanelAndThePreviewFollows)
     settle();
     const auto newNames = [&] {
         QStringList names;
-        for (int row = 0; row < w.previewModel->rowCount(); ++row)
-            names.append(w.previewModel->index(row, PreviewTableModel::NewNameColumn).data().toString());
+        for (int row = 0; row < w.previewRowCount(); ++row)
+            names.append(w.nodeController().index(row, PreviewTableArrayController::FinalNameColumn).data().toString());
         names.sort();
         return names;
     };
@@ -243,7 +250,7 @@ TEST_F(MainControllerTest, TheKindMenuReplacesTheSelectedStepAndTheNewerPanelsAr
         return panel && w.panelHost->isAncestorOf(panel);
     }));
     settle();
-    EXPECT_EQ(w.previewModel->index(0, PreviewTableModel::NewNameColumn).data().toString(), u"A.txt"_s);
+    EXPECT_EQ(w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(), u"A.txt"_s);
     w.undoAction->trigger();
     EXPECT_EQ(list.getCurrentAction().actionName(), u"Add to front"_s);
 }
@@ -256,7 +263,7 @@ TEST_F(MainControllerTest, ALongListIsAddedBetweenEventsAndPreviewedOnce)
     const int before = controller->previewRequestCount();
     controller->applicationOpenFiles(paths);
     settle();
-    EXPECT_EQ(controller->window().previewModel->rowCount(), 450);
+    EXPECT_EQ(controller->window().previewRowCount(), 450);
     EXPECT_EQ(controller->previewRequestCount(), before + 1);
     EXPECT_TRUE(prompter.alerts.isEmpty());
 }
@@ -289,7 +296,7 @@ TEST_F(MainControllerTest, AnOpenedPresetFileIsAppliedNotListed)
     settle();
 
     EXPECT_EQ(SourceItemManager::pathArray(), QStringList{file});
-    EXPECT_EQ(controller->window().previewModel->index(0, PreviewTableModel::NewNameColumn).data().toString(),
+    EXPECT_EQ(controller->window().nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(),
               u"p_a.txt"_s);
     // Among several paths it is a file like any other.
     controller->applicationOpenFiles({preset, tree.file(u"b.txt"_s)});
@@ -467,10 +474,10 @@ TEST_F(MainControllerTest, ClearListEmptiesTheTable)
 {
     controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
     settle();
-    ASSERT_EQ(controller->window().previewModel->rowCount(), 1);
+    ASSERT_EQ(controller->window().previewRowCount(), 1);
     controller->clearList();
     settle();
-    EXPECT_EQ(controller->window().previewModel->rowCount(), 0);
+    EXPECT_EQ(controller->window().previewRowCount(), 0);
     EXPECT_TRUE(SourceItemManager::isEmpty());
     EXPECT_EQ(controller->statsText(), u"Please add files to be renamed to preview table above."_s);
 }
@@ -502,6 +509,188 @@ TEST_F(MainControllerTest, TurningMetadataOffWarnsAndRereadsTheFiles)
     EXPECT_EQ(prompter.alerts.first().messageText, u"Sorting By EXIF Digital Camera Date will not work correctly."_s);
     EXPECT_FALSE(controller->globalSettings().settings().shouldRetrieveEXIFInformation());
     EXPECT_TRUE(controller->isPreviewPending());
+}
+
+// The current names in the order the preview shows them.
+QStringList shownNames(const MainController& controller)
+{
+    const PreviewTableArrayController& nodes = controller.window().nodeController();
+    QStringList names;
+    for (int row = 0; row < nodes.rowCount(); ++row)
+        names.append(nodes.index(row, PreviewTableArrayController::NameColumn).data().toString());
+    return names;
+}
+
+TEST_F(MainControllerTest, RowsDraggedBetweenRowsKeepTheirOrderUntilSortingIsBackOn)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s), tree.file(u"b.txt"_s), tree.file(u"c.txt"_s),
+                                      tree.file(u"d.txt"_s)});
+    settle();
+    ASSERT_EQ(shownNames(*controller), (QStringList{u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s}));
+    QStringList notices;
+    controller->setModalRunner([&](QDialog& dialog) {
+        auto& box = static_cast<QMessageBox&>(dialog);
+        notices.append(box.text());
+        box.checkBox()->setChecked(true);
+    });
+
+    // c and d go before the first row, as a drag from the table drops them; sorting goes off silently.
+    PreviewTableArrayController& nodes = controller->window().nodeController();
+    std::unique_ptr<QMimeData> drag(nodes.mimeData({nodes.index(3, 0), nodes.index(2, 0)}));
+    ASSERT_TRUE(drag);
+    nodes.dropMimeData(drag.get(), Qt::MoveAction, 0, 0, {});
+    const QStringList dragged{u"c.txt"_s, u"d.txt"_s, u"a.txt"_s, u"b.txt"_s};
+    EXPECT_EQ(shownNames(*controller), dragged);
+    EXPECT_FALSE(controller->globalSettings().settings().automaticSorting());
+    EXPECT_FALSE(controller->window().automaticSortingButton->isChecked());
+    EXPECT_TRUE(notices.isEmpty());
+    // The next preview keeps the order.
+    controller->initiateDelayedPreviewUpdate();
+    settle();
+    EXPECT_EQ(shownNames(*controller), dragged);
+
+    QToolButton& automatic = *controller->window().automaticSortingButton;
+    automatic.click();
+    settle();
+    EXPECT_TRUE(controller->globalSettings().settings().automaticSorting());
+    EXPECT_EQ(shownNames(*controller), (QStringList{u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s}));
+    // Switched off by hand: the order dragged last comes back, and the user is told, once.
+    for (int time = 0; time < 2; ++time) {
+        automatic.click();
+        settle();
+        EXPECT_EQ(shownNames(*controller), dragged);
+        if (time == 0)
+            automatic.click();
+    }
+    EXPECT_EQ(notices, QStringList{u"Manual sorting activated."_s});
+    EXPECT_FALSE(UserDefaults::standard().boolValue(u"showManualSortingAlert"_s, true));
+}
+
+TEST_F(MainControllerTest, RowsDraggedOutAreRemovedOnlyWhenTheUserAddedThem)
+{
+    const QString folder = tree.path(u"pics"_s);
+    tree.file(u"pics/inside.jpg"_s);
+    const QString top = tree.file(u"top.txt"_s);
+    controller->globalSettings().setShouldProcessSubfolders(true);
+    controller->applicationOpenFiles({folder, top});
+    settle();
+    const QStringList names = shownNames(*controller);
+    ASSERT_TRUE(names.contains(u"inside.jpg"_s)) << names.join(u", "_s).toStdString();
+
+    // Alone, the item inside the folder cannot be removed.
+    MainWindow& w = controller->window();
+    w.previewTableView->selectRow(int(names.indexOf(u"inside.jpg"_s)));
+    EXPECT_FALSE(w.removeButton->isEnabled());
+    w.previewTableView->selectRow(int(names.indexOf(u"top.txt"_s)));
+    EXPECT_TRUE(w.removeButton->isEnabled());
+
+    PreviewTableArrayController& nodes = w.nodeController();
+    std::unique_ptr<QMimeData> drag(nodes.mimeData({nodes.index(int(names.indexOf(u"inside.jpg"_s)), 0),
+                                                    nodes.index(int(names.indexOf(u"top.txt"_s)), 0)}));
+    // Nothing in the table took the drop.
+    EXPECT_TRUE(nodes.deleteRowsIfAppropriate());
+    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{folder});
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_EQ(prompter.alerts.first().messageText, u"Some items could not be removed."_s);
+    settle();
+    EXPECT_FALSE(shownNames(*controller).contains(u"top.txt"_s));
+}
+
+TEST_F(MainControllerTest, TheDetailsPaneAndItsPopOverShowTheOneSelectedFile)
+{
+    const QString a = tree.file(u"a.txt"_s);
+    controller->applicationOpenFiles({a, tree.file(u"b.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    QWidget& picture = w.previewPaneView->picture();
+    const auto shownPath = [&] { return w.infoPaneController().rows().value(0).description; };
+
+    w.previewTableView->selectRow(0);
+    EXPECT_EQ(shownPath(), a);
+    EXPECT_EQ(w.previewPaneView->picture().path(), a);
+    controller->showPreviewPopOver(&picture);
+    ASSERT_NE(controller->previewPopOver(), nullptr);
+    controller->dismissPreviewPopOver();
+    EXPECT_EQ(controller->previewPopOver(), nullptr);
+
+    w.previewTableView->selectAll();
+    EXPECT_EQ(shownPath(), u"n/a"_s);
+    EXPECT_TRUE(w.previewPaneView->picture().path().isEmpty());
+    controller->showPreviewPopOver(&picture);
+    EXPECT_EQ(controller->previewPopOver(), nullptr);
+
+    // Folded away and back; the choice is kept for the next start.
+    controller->togglePreviewPane();
+    EXPECT_TRUE(w.previewTableAndPreviewPaneSplitView->isDetailsPaneCollapsed());
+    EXPECT_TRUE(UserDefaults::standard().boolValue(u"previewPaneCollapsed"_s));
+    EXPECT_FALSE(w.togglePreviewPaneAction->isChecked());
+    controller->togglePreviewPane();
+    EXPECT_FALSE(w.previewTableAndPreviewPaneSplitView->isDetailsPaneCollapsed());
+    EXPECT_FALSE(UserDefaults::standard().boolValue(u"previewPaneCollapsed"_s));
+}
+
+TEST_F(MainControllerTest, ThePreviewColumnsFollowTheStepsTheSettingsAndTheHeader)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s), tree.file(u"b.txt"_s)});
+    controller->globalSettings().setShowIntermediateResultsColumn(true);
+    const auto step = [](const QString& name) {
+        return QVariantMap{{u"action name"_s, name}, {u"action parameter list"_s, QVariantMap{}}};
+    };
+    const auto setSteps = [&](const QVariantList& steps, qint64 current) {
+        controller->compositeAction().setFlatParameterList(
+            QVariantMap{{u"currentActionIndex"_s, current}, {u"composite actions array"_s, steps}});
+        settle();
+    };
+    PreviewTableView& table = *controller->window().previewTableView;
+    const struct {
+        QVariantList steps;
+        qint64 current;
+        bool intermediate;
+    } cases[] = {
+        {{step(u"Make uppercase"_s)}, 0, false},
+        {{step(u"Make uppercase"_s), step(u"Add to front"_s)}, 1, true},
+        // The Advanced Options step is no step of its own here, and shows no intermediate names.
+        {{step(u"Advanced Options"_s), step(u"Make uppercase"_s)}, 1, false},
+        {{step(u"Advanced Options"_s), step(u"Make uppercase"_s), step(u"Add to front"_s)}, 0, false},
+    };
+    for (const auto& c : cases) {
+        setSteps(c.steps, c.current);
+        EXPECT_EQ(!table.isColumnHidden(PreviewTableArrayController::IntermediateColumn), c.intermediate)
+            << c.steps.size() << " steps, current " << c.current;
+        EXPECT_EQ(table.verticalHeader()->defaultSectionSize(), c.intermediate ? 40 : 20);
+    }
+    // Selecting an ordinary step shows what it did at once, before any new preview.
+    const int previews = controller->previewRequestCount();
+    controller->compositeAction().setCurrentActionIndex(2);
+    ASSERT_TRUE(serveUntil([&] { return !table.isColumnHidden(PreviewTableArrayController::IntermediateColumn); }));
+    EXPECT_EQ(controller->previewRequestCount(), previews);
+    settle();
+
+    // A header click sorts by that column, a second one the other way round; the steps' order comes back
+    // with the next step that sorts.
+    QHeaderView* header = table.horizontalHeader();
+    Q_EMIT header->sectionClicked(PreviewTableArrayController::NameColumn);
+    EXPECT_EQ(shownNames(*controller), (QStringList{u"a.txt"_s, u"b.txt"_s}));
+    Q_EMIT header->sectionClicked(PreviewTableArrayController::NameColumn);
+    EXPECT_EQ(shownNames(*controller), (QStringList{u"b.txt"_s, u"a.txt"_s}));
+    controller->initiateDelayedPreviewUpdate();
+    settle();
+    EXPECT_EQ(shownNames(*controller), (QStringList{u"b.txt"_s, u"a.txt"_s}));
+}
+
+TEST_F(MainControllerTest, TheEmptyTableSaysWhyItIsEmpty)
+{
+    PreviewTableView& table = *controller->window().previewTableView;
+    EXPECT_EQ(table.emptyHint(), PreviewTableView::EmptyHint::DragHere);
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    EXPECT_EQ(table.emptyHint(), PreviewTableView::EmptyHint::None);
+    controller->globalSettings().setShouldProcessFiles(false);
+    controller->globalSettings().setShouldProcessFolders(false);
+    settle();
+    EXPECT_EQ(controller->window().previewRowCount(), 0);
+    EXPECT_EQ(table.emptyHint(), PreviewTableView::EmptyHint::FilesHidden);
+    EXPECT_FALSE(controller->window().okButton->isEnabled());
 }
 
 
