@@ -244,6 +244,10 @@ ActionTableView::ActionTableView(ActionListController& controller, QWidget* pare
     setDragDropOverwriteMode(false);
 
     connect(&controller, &QAbstractItemModel::modelReset, this, &ActionTableView::selectCurrentStep);
+    connect(&controller, &QAbstractItemModel::modelAboutToBeReset, this, &ActionTableView::releaseOptionsRow);
+    connect(&controller, &QAbstractItemModel::layoutAboutToBeChanged, this, &ActionTableView::releaseOptionsRow);
+    connect(&controller, &QAbstractItemModel::rowsAboutToBeRemoved, this, &ActionTableView::releaseOptionsRow);
+    connect(&controller, &QAbstractItemModel::rowsAboutToBeMoved, this, &ActionTableView::releaseOptionsRow);
     connect(&controller, &QAbstractItemModel::modelReset, this, &ActionTableView::installOptionsRow);
     connect(&controller, &QAbstractItemModel::layoutChanged, this, &ActionTableView::installOptionsRow);
     connect(&controller, &QAbstractItemModel::rowsInserted, this, &ActionTableView::installOptionsRow);
@@ -290,6 +294,20 @@ void ActionTableView::installOptionsRow()
     if (static_cast<Action*>(current->objectValue()) != step)
         current->setObjectValue(step);
     showOptionsRowSelection();
+}
+
+void ActionTableView::releaseOptionsRow()
+{
+    for (int row = 0; row < m_controller.rowCount(); ++row) {
+        auto* view = qobject_cast<AdvancedOptionsActionTableCellView*>(indexWidget(m_controller.index(row)));
+        if (!view || !view->objectValue())
+            continue;
+        // The list has its new steps already: one that left it was destroyed with it.
+        if (m_controller.compositeAction().rowIndexForAction(view->objectValue()) != kNotFound)
+            view->setObjectValue(nullptr);
+        else
+            view->forgetObjectValue();
+    }
 }
 
 void ActionTableView::showOptionsRowSelection()

@@ -53,6 +53,8 @@ private:
     // The Advanced Options step's row is a view of its own, with its switch; it is put in place
     // whenever the rows change.
     void installOptionsRow();
+    // Before the rows change: the row lets go of its step, which may be gone already.
+    void releaseOptionsRow();
     void showOptionsRowSelection();
 
     ActionListController& m_controller;

@@ -7,6 +7,7 @@
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
 #include <QPainter>
+#include <QPointer>
 
 namespace corvantis {
 
@@ -33,9 +34,14 @@ AdvancedOptionsActionTableCellView::AdvancedOptionsActionTableCellView(QWidget* 
     m_toggle = toggle;
 }
 
-AdvancedOptionsActionTableCellView::~AdvancedOptionsActionTableCellView()
+// The step may be gone by now; the observer it may still hold checks for this view first.
+AdvancedOptionsActionTableCellView::~AdvancedOptionsActionTableCellView() = default;
+
+void AdvancedOptionsActionTableCellView::forgetObjectValue()
 {
-    stopObserving();
+    m_action = nullptr;
+    m_token = 0;
+    update();
 }
 
 void AdvancedOptionsActionTableCellView::stopObserving()
@@ -51,10 +57,13 @@ void AdvancedOptionsActionTableCellView::setObjectValue(Action* value)
     m_action = dynamic_cast<AdvancedOptionsAction*>(value);
     if (m_action) {
         m_toggle->setChecked(m_action->isActive());
+        const QPointer<AdvancedOptionsActionTableCellView> self = this;
         m_token = m_action->addObserver(QStringLiteral("active"),
-                                        [this](const QString&, const QVariant&, const QVariant& now) {
-                                            m_toggle->setChecked(now.toBool());
-                                            update();
+                                        [self](const QString&, const QVariant&, const QVariant& now) {
+                                            if (!self)
+                                                return;
+                                            self->m_toggle->setChecked(now.toBool());
+                                            self->update();
                                         });
     }
     update();

@@ -28,8 +28,10 @@ public:
     [[nodiscard]] SwitchBrick* toggle() const { return m_toggle; }
     [[nodiscard]] AdvancedOptionsAction* objectValue() const { return m_action; }
     // Shows the step when it is an Advanced Options step; anything else (none included) clears the
-    // row, and later flips of the switch reach no step.
+    // row, and later flips of the switch reach no step. The step shown before must still exist.
     void setObjectValue(Action* value);
+    // Lets go of a step that no longer exists, without touching it.
+    void forgetObjectValue();
 
     // The fill of the row while it is selected; none while it is not.
     void setSelectionFill(std::optional<QColor> fill);

@@ -60,6 +60,15 @@ TEST_F(AdvancedOptionsRowTest, TheSwitchAndTheStepsActiveFlagFollowEachOther)
     QTest::mouseClick(row->toggle(), Qt::LeftButton);
     EXPECT_TRUE(step.isActive());
 
+    // A list loaded anew (an undo, a preset) brings new steps; the row shows the new one.
+    setSteps({u"Advanced Options"_s, u"Add to end"_s}, 1);
+    row = optionsRow();
+    ASSERT_TRUE(row);
+    Action& loaded = *list().actionAtIndex(0);
+    EXPECT_EQ(static_cast<Action*>(row->objectValue()), &loaded);
+    QTest::mouseClick(row->toggle(), Qt::LeftButton);
+    EXPECT_FALSE(loaded.isActive());
+
     // Without the step, no row carries the view.
     setSteps({u"Add to beginning"_s});
     EXPECT_FALSE(optionsRow());
