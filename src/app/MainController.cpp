@@ -121,7 +121,7 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
         {u"previewTabIndex"_s, 0},
         {u"mp3TagLibraryTabIndex2"_s, 4},
         {u"showTagNotPresentDialog"_s, true},
-        {u"actionListSeparatorPosition"_s, 150},
+        {u"actionListSeparatorPosition"_s, 220},
         {u"dynamicDiffSwitch"_s, true},
         {u"showGrantPermissionDialog"_s, true},
         {u"previewPaneCollapsed"_s, false},
@@ -667,7 +667,7 @@ void MainController::assembleSideBar()
     setSideBarTabTag(sideBarTabTag());
 
     if (m_globalSettings->settings().shouldShowSidebar())
-        moveSideBarDivider(int(m_defaults.doubleValue(u"actionListSeparatorPosition"_s, 150)));
+        moveSideBarDivider(storedSideBarWidth());
     w.sidebarButton->setChecked(isSidebarShown());
     w.showSidebarAction->setChecked(isSidebarShown());
 }
@@ -677,9 +677,36 @@ void MainController::moveSideBarDivider(int position)
     QSplitter& split = *m_window->splitView;
     const int total = std::max(split.width(), m_window->width());
     position = position <= 0 ? 0 : std::clamp(position, int(MainWindow::kSideBarMinimumWidth), total / 2);
+    const int before = split.sizes().value(0);
     split.setSizes({position, std::max(1, total - position - split.handleWidth())});
+    // The side bar takes its room from the step's panel as far as the panel can spare it, and gives it
+    // back when it closes; the preview keeps its width.
+    auto* inner = qobject_cast<QSplitter*>(m_window->parameterAndPreviewView);
+    QList<int> sizes = inner ? inner->sizes() : QList<int>();
+    if (sizes.size() == 2) {
+        const int opened = position - before;
+        int moved = 0;
+        if (opened > 0) {
+            const int spare = sizes[0] - inner->widget(0)->minimumSizeHint().width();
+            moved = std::clamp(opened, 0, std::max(0, spare));
+            m_panelWidthLentToSideBar += moved;
+        } else if (opened < 0) {
+            moved = -std::min(-opened, m_panelWidthLentToSideBar);
+            m_panelWidthLentToSideBar += moved;
+        }
+        if (moved != 0) {
+            sizes[0] -= moved;
+            sizes[1] += moved;
+            inner->setSizes(sizes);
+        }
+    }
     m_window->sidebarButton->setChecked(position > 0);
     m_window->showSidebarAction->setChecked(position > 0);
+}
+
+int MainController::storedSideBarWidth() const
+{
+    return int(m_defaults.doubleValue(u"actionListSeparatorPosition"_s, 220));
 }
 
 bool MainController::isSidebarShown() const
@@ -692,7 +719,7 @@ void MainController::showSidebar()
 {
     const bool shown = isSidebarShown();
     m_flagSuspendSplitViewPositionSaving = true;
-    moveSideBarDivider(shown ? 0 : int(m_defaults.doubleValue(u"actionListSeparatorPosition"_s, 150)));
+    moveSideBarDivider(shown ? 0 : storedSideBarWidth());
     m_flagSuspendSplitViewPositionSaving = false;
     m_globalSettings->setShowSidebar(!shown);
 }
@@ -705,7 +732,7 @@ void MainController::splitViewDidResizeSubviews()
     // Only a single step can do without its list: with several the side bar does not close by dragging.
     if (!shown && m_compositeAction && m_compositeAction->count() > 1) {
         m_flagSuspendSplitViewPositionSaving = true;
-        moveSideBarDivider(int(m_defaults.doubleValue(u"actionListSeparatorPosition"_s, 150)));
+        moveSideBarDivider(storedSideBarWidth());
         m_flagSuspendSplitViewPositionSaving = false;
         shown = true;
     }

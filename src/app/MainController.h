@@ -220,6 +220,8 @@ private:
     // Puts the side bar together and opens it when the settings say so; once.
     void assembleSideBar();
     void moveSideBarDivider(int position);
+    // The width the side bar opens at: as the user left it.
+    [[nodiscard]] int storedSideBarWidth() const;
     void splitViewDidResizeSubviews();
     void showFragmentSelection();
     // Runs the presets pop-up over the files just added: a chosen preset renames them and the program
@@ -268,6 +270,7 @@ private:
     bool m_stepRefreshQueued = false;
     bool m_flagSuspendSplitViewPositionSaving = false;
     int m_shownStepCount = 0;
+    int m_panelWidthLentToSideBar = 0;
     bool m_sideBarAssembled = false;
     PresetsTableViewController* m_presetsTable = nullptr;
     PresetsSideBarViewController* m_presetsSideBar = nullptr;

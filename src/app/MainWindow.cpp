@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -45,7 +47,6 @@ MainWindow::MainWindow(QWidget* parent)
     sidebarButton->setObjectName(QStringLiteral("sidebarButton"));
     sidebarButton->setCheckable(true);
     sidebarButton->setAutoRaise(true);
-    sidebarButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
     sidebarButton->setToolTip(tr("Shows or hides the side bar with the list of steps and the presets"));
     addStepButton = new QPushButton(tr("Add Step"));
     addStepButton->setObjectName(QStringLiteral("addStepButton"));
@@ -70,8 +71,6 @@ MainWindow::MainWindow(QWidget* parent)
     actionTypeButton->setToolTip(tr("What the selected step does"));
     searchButton = new QToolButton;
     searchButton->setObjectName(QStringLiteral("searchButton"));
-    searchButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-find"),
-                                           style()->standardIcon(QStyle::SP_FileDialogContentsView)));
     searchButton->setToolTip(tr("Finds an action by typing and puts it into the selected step"));
     searchButton->setMinimumHeight(actionTypeButton->sizeHint().height());
     panelHost = new StackedView;
@@ -256,7 +255,53 @@ MainWindow::MainWindow(QWidget* parent)
     helpMenu->addSeparator();
     checkForUpdatesAction = helpMenu->addAction(tr("Check for &Updates…"));
 
+    updateSymbols();
     resize(1280, 760);
+}
+
+namespace {
+
+// A symbol drawn in the text colour of the palette, so that it reads in light and dark alike.
+QIcon drawnSymbol(const QColor& colour, const std::function<void(QPainter&)>& draw)
+{
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(16 * scale, 16 * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        draw(painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
+void MainWindow::updateSymbols()
+{
+    const QColor text = palette().color(QPalette::Active, QPalette::WindowText);
+    // A magnifying glass.
+    searchButton->setIcon(drawnSymbol(text, [](QPainter& painter) {
+        painter.drawEllipse(QRectF(2.5, 2.5, 8, 8));
+        painter.drawLine(QPointF(9.5, 9.5), QPointF(13.5, 13.5));
+    }));
+    // A window with its side bar on the left.
+    sidebarButton->setIcon(drawnSymbol(text, [](QPainter& painter) {
+        painter.drawRoundedRect(QRectF(1.5, 2.5, 13, 11), 1.5, 1.5);
+        painter.drawLine(QPointF(6, 2.5), QPointF(6, 13.5));
+    }));
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        updateSymbols();
 }
 
 MainWindow::~MainWindow()

@@ -104,8 +104,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void updateSymbols();
+
     std::function<bool()> m_closeHandler;
     QVBoxLayout* m_stepsLayout = nullptr;
 };

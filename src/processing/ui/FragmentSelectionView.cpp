@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
@@ -41,20 +42,28 @@ FragmentSelectionView::FragmentSelectionView(Form form, QWidget* parent)
                                             : QStringLiteral("condensedMiniFragmentSelectionView"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);
-    row->setSpacing(form == Form::Normal ? 12 : 6);
+    row->setSpacing(6);
     auto* label = new QLabel(tr("Apply to:"));
-    row->addWidget(label);
+    row->addWidget(label, 0, form == Form::Normal ? Qt::AlignTop : Qt::Alignment());
     const QStringList texts = titles();
     const QStringList tips = explanations();
 
     if (form == Form::Normal) {
+        // Two columns: the whole name and the name, then the two forms of the extension.
+        auto* grid = new QGridLayout;
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(16);
+        grid->setVerticalSpacing(4);
         m_group = new QButtonGroup(this);
         for (int mode = 0; mode < kModes; ++mode) {
             auto* choice = new QRadioButton(texts[mode]);
             choice->setToolTip(tips[mode]);
             m_group->addButton(choice, mode);
-            row->addWidget(choice);
+            grid->addWidget(choice, mode % 2, mode / 2);
         }
+        row->addLayout(grid);
+        // The label sits on the first row of choices.
+        label->setMinimumHeight(m_group->button(0)->sizeHint().height());
         connect(m_group, &QButtonGroup::idClicked, this, [this](int mode) { Q_EMIT selectionChosen(mode); });
     } else {
         m_popUp = new QComboBox;
