@@ -1454,6 +1454,9 @@ void MainController::showCompletionDialog()
 {
     if (isSilentDroplet())
         return;
+    // A rename chosen from the presets pop-up reports only when the user asked for it there.
+    if (m_operationMode == PresetMode && !m_presetsPopUp->shouldShowConfirmationDialog)
+        return;
     StoreContext* context = managedObjectContext();
     if (!context)
         return;

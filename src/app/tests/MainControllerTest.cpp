@@ -13,6 +13,8 @@
 #include "processing/ui/StackedView.h"
 #include "commandwindow/ui/CommandWindowHelper.h"
 #include "presets/PresetsManager.h"
+#include "presets/Preset.h"
+#include "presets/ui/PresetsPopUpMenu.h"
 #include "presets/ui/PresetsSideBar.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "engine/RenameEngine.h"
@@ -381,6 +383,62 @@ TEST_F(MainControllerTest, TheCommandWindowPutsTheChosenActionIntoTheSelectedSte
     w.showCommandWindowAction->trigger();
     EXPECT_TRUE(popUp->isVisible());
     popUp->hide();
+}
+
+TEST_F(MainControllerTest, FilesGivenWithTheStartOfferThePresetsAndAChosenOneRenamesWithoutTheWindow)
+{
+    ASSERT_TRUE(PresetsManager::writePresetFile(controller->presetsManager().pathForPresetNamed(u"Prefix"_s),
+                                                addToFront(u"p_"_s)));
+    struct Case {
+        const char* answer;
+        bool choose;
+        QStringList namesAfter;
+        int operationMode;
+    };
+    const Case cases[] = {
+        {"a preset", true, {u"p_a.txt"_s}, MainController::PresetMode},
+        {"continue", false, {u"a.txt"_s}, MainController::NormalMode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const QString folder = tree.path(QString::fromLatin1(c.answer));
+        const QString file = tree.file(QString::fromLatin1(c.answer) + u"/a.txt"_s);
+        controller.reset();
+        controller = std::make_unique<MainController>(
+            prompter, UserDefaults::standard(),
+            MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+        controller->setTerminateHandler([this] { ++terminations; });
+        int offered = 0;
+        controller->setPresetsPopUpRunner([&](PresetsPopUpMenuController& popUp) {
+            ++offered;
+            popUp.prepareDisplay();
+            ASSERT_EQ(popUp.rows().size(), 1);
+            if (c.choose)
+                popUp.presetWasChosen(popUp.rows().first()->preset()->path());
+            else
+                popUp.continueAndClose();
+        });
+        const int ended = terminations;
+        controller->applicationOpenFiles({file});
+        controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+        EXPECT_EQ(offered, 1);
+        EXPECT_EQ(controller->operationMode(), c.operationMode);
+        if (c.choose) {
+            ASSERT_TRUE(serveUntil([&] { return terminations > ended; }));
+            EXPECT_FALSE(controller->window().isVisible());
+        } else {
+            settle();
+            EXPECT_EQ(terminations, ended);
+            EXPECT_EQ(controller->window().previewModel->rowCount(), 1);
+        }
+        EXPECT_EQ(namesIn(folder), c.namesAfter);
+    }
+    // Files that arrive once the window is up join its list.
+    controller->applicationOpenFiles({tree.file(u"later/b.txt"_s)});
+    EXPECT_EQ(controller->operationMode(), MainController::NormalMode);
+    // The renames are confirmed as the settings ask; no summary follows, as the pop-up did not ask for one.
+    for (const AlertRequest& alert : prompter.alerts)
+        EXPECT_TRUE(alert.messageText.startsWith(u"Rename \u201c"_s)) << alert.messageText.toStdString();
 }
 
 TEST_F(MainControllerTest, ALongListIsAddedBetweenEventsAndPreviewedOnce)
