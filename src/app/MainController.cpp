@@ -288,6 +288,11 @@ MainController::~MainController()
     if (g_sharedInstance == this)
         g_sharedInstance = nullptr;
     m_window->previewModel->clear();
+    // The presets views read the store, which goes before this object's children do.
+    delete m_presetsMenuManager;
+    delete m_presetsSideBar;
+    delete m_presetsTable;
+    delete m_presetsPopUp;
     // The stack announces its clearing while the window goes.
     QObject::disconnect(m_window->undoStack, nullptr, this, nullptr);
     m_window.reset();
