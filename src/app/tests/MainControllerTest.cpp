@@ -352,6 +352,22 @@ TEST_F(MainControllerTest, TheSideBarOpensForSeveralStepsAndKeepsItsStateAndWidt
     w.splitView->setSizes({0, 1280});
     Q_EMIT w.splitView->splitterMoved(0, 1);
     EXPECT_TRUE(controller->isSidebarShown());
+
+    // The next start opens it as it was left, on its tab and at its width.
+    w.splitView->setSizes({260, 1020});
+    Q_EMIT w.splitView->splitterMoved(260, 1);
+    EXPECT_EQ(UserDefaults::standard().doubleValue(u"actionListSeparatorPosition"_s), 260.0);
+    w.togglePresetsSidebarAction->trigger();
+    controller->saveUserDefaults();
+    controller = std::make_unique<MainController>(
+        prompter, UserDefaults::standard(),
+        MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+    controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+    controller->window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller->window()));
+    EXPECT_TRUE(controller->isSidebarShown());
+    EXPECT_EQ(controller->window().splitView->sizes().first(), 260);
+    EXPECT_EQ(controller->window().sideBarTabs->currentIndex(), 1);
 }
 
 TEST_F(MainControllerTest, APresetAppliedFromTheSideBarReplacesTheStepsUndoably)
