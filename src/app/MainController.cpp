@@ -20,6 +20,7 @@
 #include "app/ProcessingErrorDialog.h"
 #include "app/SaveListWindowController.h"
 #include "app/SoftwareUpdater.h"
+#include "commandwindow/ui/CommandWindowHelper.h"
 #include "core/DebugLog.h"
 #include "core/VolumeChecker.h"
 #include "dates/DateActions.h"
@@ -39,6 +40,9 @@
 #include "presets/MigrationManager.h"
 #include "presets/PresetsManager.h"
 #include "processing/FilterAction.h"
+#include "presets/ui/PresetsMenuManager.h"
+#include "presets/ui/PresetsPopUpMenu.h"
+#include "presets/ui/PresetsSideBar.h"
 #include "processing/ProcessingActions.h"
 #include "processing/ValueTransformers.h"
 #include "processing/ui/ActionListController.h"
@@ -46,6 +50,7 @@
 #include "processing/ui/ActionTableView.h"
 #include "processing/ui/AdvancedOptionsPanel.h"
 #include "processing/ui/FilterPanel.h"
+#include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/InterfaceValueTransformers.h"
 #include "processing/ui/StackedView.h"
 #include "shootingdate/TavinShootingDateHelper.h"
@@ -72,8 +77,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTabBar>
+#include <QTableView>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QUrl>
@@ -112,6 +120,11 @@ double secondsSinceReferenceDate()
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
+bool isPresetFile(const QString& path)
+{
+    return QFileInfo(path).suffix() == PresetsManager::presetsFileExtension().mid(1);
+}
+
 } // namespace
 
 MainController::MainController(Prompter& prompter, UserDefaults& defaults, Options options)
@@ -134,7 +147,7 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
         {u"previewTabIndex"_s, 0},
         {u"mp3TagLibraryTabIndex2"_s, 4},
         {u"showTagNotPresentDialog"_s, true},
-        {u"actionListSeparatorPosition"_s, 150},
+        {u"actionListSeparatorPosition"_s, 220},
         {u"dynamicDiffSwitch"_s, true},
         {u"showGrantPermissionDialog"_s, true},
         {u"previewPaneCollapsed"_s, false},
@@ -204,6 +217,25 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     connect(w.quitAction, &QAction::triggered, this, [this] { m_window->close(); });
     connect(w.okButton, &QPushButton::clicked, this, [this] { ok(); });
     observePreviewTable();
+    connect(w.searchButton, &QToolButton::clicked, this, [this] { showCommandWindow(); });
+    connect(w.showCommandWindowAction, &QAction::triggered, this, [this] { showCommandWindow(); });
+    connect(w.sidebarButton, &QToolButton::clicked, this, [this] { showSidebar(); });
+    connect(w.showSidebarAction, &QAction::triggered, this, [this] { showSidebar(); });
+    connect(w.toggleActionsSidebarAction, &QAction::triggered, this, [this] { toggleActionsSidebar(); });
+    connect(w.togglePresetsSidebarAction, &QAction::triggered, this, [this] { togglePresetsSidebar(); });
+    connect(w.sideBarTabs, &QTabBar::currentChanged, this, [this](int tab) {
+        if (tab >= 0 && tab != sideBarTabTag())
+            m_defaults.setObject(u"sideBarTabTag"_s, tab);
+    });
+    connect(w.splitView, &QSplitter::splitterMoved, this, [this] { splitViewDidResizeSubviews(); });
+    for (FragmentSelectionView* fragment :
+         {w.fragmentSelectionView, w.condensedFragmentSelectionView, w.condensedMiniFragmentSelectionView}) {
+        connect(fragment, &FragmentSelectionView::selectionChosen, this, [this](int mode) {
+            if (m_actionListEditor)
+                m_actionListEditor->setFragmentSelection(mode);
+            showFragmentSelection();
+        });
+    }
     connect(m_progressInfo.get(), &ProgressInfo::stageTextChanged, this,
             [this] { m_window->progressStageLabel->setText(m_progressInfo->stageText()); });
     connect(m_progressInfo.get(), &ProgressInfo::itemTextChanged, this,
@@ -238,6 +270,17 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     m_softwareUpdater->setUrlOpener([](const QUrl& url) { QDesktopServices::openUrl(url); });
     m_presetsManager = std::make_unique<PresetsManager>(*this, m_prompter, m_options.presetsFolder);
     PresetsManager::setSharedInstance(m_presetsManager.get());
+    m_presetsPopUp = new PresetsPopUpMenuController(*m_presetsManager, this);
+    m_presetsPopUp->readScope = [this] {
+        const GlobalSettings settings = m_globalSettings->settings();
+        return PresetsPopUpMenuController::Scope{settings.shouldProcessFiles(), settings.shouldProcessFolders(),
+                                                 settings.shouldProcessSubfolders()};
+    };
+    m_presetsPopUp->writeScope = [this](const PresetsPopUpMenuController::Scope& scope) {
+        m_globalSettings->setShouldProcessFiles(scope.processFiles);
+        m_globalSettings->setShouldProcessFolders(scope.processFolders);
+        m_globalSettings->setShouldProcessSubfolders(scope.processSubfolders);
+    };
     m_engine = std::make_unique<RenameEngine>(*this);
     RenameEngine::setSharedInstance(m_engine.get());
     g_sharedInstance = this;
@@ -264,6 +307,11 @@ MainController::~MainController()
         g_sharedInstance = nullptr;
     dismissPreviewPopOver();
     m_window->nodeController().clear();
+    // The presets views read the store, which goes before this object's children do.
+    delete m_presetsMenuManager;
+    delete m_presetsSideBar;
+    delete m_presetsTable;
+    delete m_presetsPopUp;
     // The stack announces its clearing while the window goes.
     QObject::disconnect(m_window->undoStack, nullptr, this, nullptr);
     m_window.reset();
@@ -300,11 +348,11 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
     setUpActionListEditing();
 
     takeDropletHandOver();
-    if (m_operationMode == PresetMode) {
-        // The presets pop-up has no window of its own here yet: the files that arrived stay listed.
-        DebugLog("should not continue executing in presets mode");
-        m_operationMode = NormalMode;
-    }
+    // Files handed over before launching finished are listed now that the settings have been read.
+    if (!m_filesArrivedBeforeLaunch.isEmpty())
+        addFilePaths(std::exchange(m_filesArrivedBeforeLaunch, {}), true, false);
+    if (m_operationMode == PresetMode)
+        runPresetsPopUp();
     if (m_operationMode == NormalMode) {
         log::writeLine(u"about to load from preferences"_s);
         m_compositeAction->loadFromPreferences();
@@ -315,6 +363,7 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
             m_globalSettings->setParameterList(m_dropletHandOver.value(app::DropletFile::kGlobalSettingsKey).toMap());
     }
     refreshActionList();
+    assembleSideBar();
 
     m_hasFinishedInitializing = true;
     updateAll();
@@ -326,13 +375,9 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
 
     if (m_operationMode == DropletMode || m_operationMode == PresetMode) {
         m_window->hide();
-        addFilePaths(m_dropletHandOver.value(app::DropletFile::kFileListKey).toStringList(), false, false);
-        m_engine->processPreviewPipeline(m_progressInfo.get());
-        if (!applyCurrentSettings(true)) {
-            // Nothing was started: the program must not stay alive without a window.
-            m_operationMode = NormalMode;
-            delayedMakeKeyAndOrderFront();
-        }
+        if (m_operationMode == DropletMode)
+            addFilePaths(m_dropletHandOver.value(app::DropletFile::kFileListKey).toStringList(), false, false);
+        renameWithoutWindow();
     } else {
         if (m_operationMode == DropletEditMode) {
             enterDropletEditMode();
@@ -358,6 +403,40 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
     initiateDelayedPreviewUpdate();
 }
 
+void MainController::renameWithoutWindow()
+{
+    // A long list is still being added between events: the run takes all of it.
+    if (isAddingFiles()) {
+        QTimer::singleShot(20, this, [this] { renameWithoutWindow(); });
+        return;
+    }
+    m_engine->processPreviewPipeline(m_progressInfo.get());
+    if (!applyCurrentSettings(true)) {
+        // Nothing was started: the program must not stay alive without a window.
+        m_operationMode = NormalMode;
+        delayedMakeKeyAndOrderFront();
+    }
+}
+
+void MainController::runPresetsPopUp()
+{
+    PresetsPopUpMenuController& popUp = *m_presetsPopUp;
+    popUp.shouldContinueExecutingInPresetsMode = false;
+    if (m_presetsPopUpRunner)
+        m_presetsPopUpRunner(popUp);
+    else
+        popUp.display();
+    if (!popUp.shouldContinueExecutingInPresetsMode) {
+        DebugLog("should not continue executing in presets mode");
+        m_operationMode = NormalMode;
+    }
+}
+
+bool MainController::shouldShowPresetsPopupMenuAtLaunch() const
+{
+    return !m_defaults.boolValue(u"disablePresetsPopUpMenu"_s, false) && m_presetsManager->count() > 0;
+}
+
 void MainController::delayedMakeKeyAndOrderFront()
 {
     DebugLog("delayedMakeKeyAndOrderFront executing.");
@@ -373,7 +452,8 @@ void MainController::observeSettings()
 {
     m_globalSettings->registerObserverForAllValues(
         [this](const QString& key, const QVariant& oldValue, const QVariant& newValue) {
-            if (key == u"lastAddDirectory")
+            // Where files were last added from and whether the side bar is open change no name.
+            if (key == u"lastAddDirectory" || key == u"sidebar")
                 return;
             if (key == u"automaticSorting")
                 automaticSortingChanged(oldValue.toBool(), newValue.toBool());
@@ -481,6 +561,15 @@ void MainController::refreshActionList()
     Action& current = m_compositeAction->getCurrentAction();
     w.actionTypeButton->setText(ActionList::sharedActionList().popUpMenuItemStringForName(current.actionName()));
     w.actionTypeButton->setEnabled(!current.shouldDisablePopUpSelection());
+    w.searchButton->setEnabled(!current.shouldDisablePopUpSelection() && !current.isFilter() &&
+                               !current.isAdvancedOptions());
+    w.showCommandWindowAction->setEnabled(w.searchButton->isEnabled());
+    showFragmentSelection();
+    // A list that grows beyond one step opens its side bar, as at start-up.
+    const int count = m_compositeAction->count();
+    if (m_sideBarAssembled && count > 1 && m_shownStepCount <= 1 && !isSidebarShown())
+        showSidebar();
+    m_shownStepCount = count;
     // The panel changes after the list has settled: this runs while the list is being replaced.
     if (!m_stepRefreshQueued) {
         m_stepRefreshQueued = true;
@@ -597,6 +686,183 @@ void MainController::updateAll()
     m_compositeAction->getCurrentAction().validateNow();
     if (m_operationMode == NormalMode)
         saveUserDefaults();
+    // Several steps need their list in sight.
+    if (m_sideBarAssembled && m_compositeAction->count() > 1 && !isSidebarShown())
+        showSidebar();
+}
+
+// --- The side bar
+
+void MainController::assembleSideBar()
+{
+    if (m_sideBarAssembled)
+        return;
+    m_sideBarAssembled = true;
+    MainWindow& w = *m_window;
+    m_flagSuspendSplitViewPositionSaving = true;
+    moveSideBarDivider(0);
+    m_flagSuspendSplitViewPositionSaving = false;
+
+    m_presetsTable = new PresetsTableViewController(*m_presetsManager, this);
+    m_presetsSideBar = new PresetsSideBarViewController(*m_presetsTable, this);
+    m_presetsSideBar->installIn(w.presetsTabContentView);
+    m_presetsTable->installIn(w.presetsTabContentView);
+    m_presetsTable->reload();
+    m_presetsMenuManager = new PresetsMenuManager(*m_presetsManager, *m_presetsTable, this);
+    m_presetsMenuManager->newPresetFromMenu = [this] { m_presetsSideBar->newPreset(); };
+    m_presetsMenuManager->installAsPresetMenuDelegate(w.presetsMenu);
+    setSideBarTabTag(sideBarTabTag());
+
+    if (m_globalSettings->settings().shouldShowSidebar())
+        moveSideBarDivider(storedSideBarWidth());
+    w.sidebarButton->setChecked(isSidebarShown());
+    w.showSidebarAction->setChecked(isSidebarShown());
+}
+
+void MainController::moveSideBarDivider(int position)
+{
+    QSplitter& split = *m_window->splitView;
+    const int total = std::max(split.width(), m_window->width());
+    position = position <= 0 ? 0 : std::clamp(position, int(MainWindow::kSideBarMinimumWidth), total / 2);
+    const int before = split.sizes().value(0);
+    split.setSizes({position, std::max(1, total - position - split.handleWidth())});
+    // The side bar takes its room from the step's panel as far as the panel can spare it, and gives it
+    // back when it closes; the preview keeps its width.
+    auto* inner = qobject_cast<QSplitter*>(m_window->parameterAndPreviewView);
+    QList<int> sizes = inner ? inner->sizes() : QList<int>();
+    if (sizes.size() == 2) {
+        const int opened = position - before;
+        int moved = 0;
+        if (opened > 0) {
+            const int spare = sizes[0] - inner->widget(0)->minimumSizeHint().width();
+            moved = std::clamp(opened, 0, std::max(0, spare));
+            m_panelWidthLentToSideBar += moved;
+        } else if (opened < 0) {
+            moved = -std::min(-opened, m_panelWidthLentToSideBar);
+            m_panelWidthLentToSideBar += moved;
+        }
+        if (moved != 0) {
+            sizes[0] -= moved;
+            sizes[1] += moved;
+            inner->setSizes(sizes);
+        }
+    }
+    m_window->sidebarButton->setChecked(position > 0);
+    m_window->showSidebarAction->setChecked(position > 0);
+}
+
+int MainController::storedSideBarWidth() const
+{
+    return int(m_defaults.doubleValue(u"actionListSeparatorPosition"_s, 220));
+}
+
+bool MainController::isSidebarShown() const
+{
+    const QList<int> sizes = m_window->splitView->sizes();
+    return !sizes.isEmpty() && sizes.first() > 0;
+}
+
+void MainController::showSidebar()
+{
+    const bool shown = isSidebarShown();
+    m_flagSuspendSplitViewPositionSaving = true;
+    moveSideBarDivider(shown ? 0 : storedSideBarWidth());
+    m_flagSuspendSplitViewPositionSaving = false;
+    m_globalSettings->setShowSidebar(!shown);
+}
+
+void MainController::splitViewDidResizeSubviews()
+{
+    if (m_flagSuspendSplitViewPositionSaving)
+        return;
+    bool shown = isSidebarShown();
+    // Only a single step can do without its list: with several the side bar does not close by dragging.
+    if (!shown && m_compositeAction && m_compositeAction->count() > 1) {
+        m_flagSuspendSplitViewPositionSaving = true;
+        moveSideBarDivider(storedSideBarWidth());
+        m_flagSuspendSplitViewPositionSaving = false;
+        shown = true;
+    }
+    m_window->sidebarButton->setChecked(shown);
+    m_window->showSidebarAction->setChecked(shown);
+    if (shown != m_globalSettings->settings().shouldShowSidebar())
+        m_globalSettings->setShowSidebar(shown);
+    if (shown) {
+        const int width = m_window->splitView->sizes().first();
+        m_defaults.setObject(u"actionListSeparatorPosition"_s,
+                             double(std::max(width, int(MainWindow::kSideBarMinimumWidth))));
+    }
+}
+
+int MainController::sideBarTabTag() const
+{
+    return std::clamp(int(m_defaults.integer(u"sideBarTabTag"_s, 0)), 0, 1);
+}
+
+void MainController::setSideBarTabTag(int tag)
+{
+    m_defaults.setObject(u"sideBarTabTag"_s, tag);
+    m_window->sideBarTabs->setCurrentIndex(tag);
+}
+
+void MainController::toggleActionsSidebar()
+{
+    if (!isSidebarShown())
+        showSidebar();
+    setSideBarTabTag(0);
+}
+
+void MainController::togglePresetsSidebar()
+{
+    if (!isSidebarShown())
+        showSidebar();
+    setSideBarTabTag(1);
+}
+
+void MainController::showPresetPanel()
+{
+    togglePresetsSidebar();
+}
+
+void MainController::switchToActionPanelButDontForceSidebarToOpen()
+{
+    setSideBarTabTag(0);
+}
+
+QList<int> MainController::presetsSelectionIndexes() const
+{
+    return m_presetsTable ? m_presetsTable->selectionIndexes() : QList<int>();
+}
+
+void MainController::reloadPresetsTable()
+{
+    if (m_presetsTable)
+        m_presetsTable->reload();
+}
+
+// --- The command window
+
+void MainController::showCommandWindow()
+{
+    CVTSCommandWindowHelper::shared([]() -> CommandWindowHost* { return MainController::sharedInstance(); })
+        .show(m_window->searchButton);
+}
+
+void MainController::setCurrentAction(const QString& actionName)
+{
+    if (m_actionListEditor)
+        m_actionListEditor->setCurrentAction(actionName);
+}
+
+void MainController::showFragmentSelection()
+{
+    if (!m_compositeAction)
+        return;
+    const int mode = m_compositeAction->getCurrentAction().fragmentSelectionMode();
+    MainWindow& w = *m_window;
+    for (FragmentSelectionView* fragment :
+         {w.fragmentSelectionView, w.condensedFragmentSelectionView, w.condensedMiniFragmentSelectionView})
+        fragment->setSelection(mode);
 }
 
 void MainController::checkUpOnLongProcessingTimer()
@@ -643,9 +909,21 @@ bool MainController::applicationOpenFile(const QString& path)
 
 void MainController::applicationOpenFiles(const QStringList& paths)
 {
-    addFilePaths(paths, true, false);
+    const bool beforeLaunch = !m_compositeAction;
+    // A preset file alone is applied, not listed; its own road waits for the end of launching.
+    if (beforeLaunch && !(paths.size() == 1 && isPresetFile(paths.first())))
+        m_filesArrivedBeforeLaunch += paths;
+    else
+        addFilePaths(paths, true, false);
     DebugLog("files dropped on application icon entry point: checking whether presets popup should be shown");
-    // The presets pop-up is not offered yet, so files that arrive at launch are simply listed.
+    DebugLog("should switch to presets mode, now operationMode == %d", m_operationMode);
+    // Only files that come with the start itself may rename without the window: later ones join the
+    // list of a window the user is already working in.
+    if (beforeLaunch && m_operationMode == NormalMode && !m_filesArrivedBeforeLaunch.isEmpty() &&
+        secondsSinceReferenceDate() - m_launchedTimestamp < 2.0 && shouldShowPresetsPopupMenuAtLaunch() &&
+        m_pathOfPresetFileThatShouldBeOpenedOnceTheApplicationHasFinishedLaunching.isEmpty())
+        m_operationMode = PresetMode;
+    DebugLog("should have switched to presets mode, now operationMode == %d", m_operationMode);
 }
 
 bool MainController::addOneBatch(const QStringList& paths, bool& notAllAdded, bool& readOnlyRefused,
@@ -689,8 +967,7 @@ bool MainController::addOneBatch(const QStringList& paths, bool& notAllAdded, bo
 
 bool MainController::addFilePaths(const QStringList& paths, bool interactive, bool fromPreviewTable)
 {
-    if (paths.size() == 1 && !fromPreviewTable &&
-        QFileInfo(paths.first()).suffix() == PresetsManager::presetsFileExtension().mid(1)) {
+    if (paths.size() == 1 && !fromPreviewTable && isPresetFile(paths.first())) {
         DebugLog("presets file was double clicked!");
         if (m_compositeAction) {
             DebugLog("finished launching, executing straight away.");
@@ -1340,7 +1617,10 @@ void MainController::setFlatParameterList(const QVariantMap& list)
 {
     if (!m_compositeAction)
         return;
-    m_compositeAction->setFlatParameterList(list);
+    if (m_actionListEditor)
+        m_actionListEditor->replaceList(list);
+    else
+        m_compositeAction->setFlatParameterList(list);
     refreshActionList();
     initiateDelayedPreviewUpdate();
 }
@@ -1485,6 +1765,9 @@ void MainController::closeWhenIdle()
 void MainController::showCompletionDialog()
 {
     if (isSilentDroplet())
+        return;
+    // A rename chosen from the presets pop-up reports only when the user asked for it there.
+    if (m_operationMode == PresetMode && !m_presetsPopUp->shouldShowConfirmationDialog)
         return;
     StoreContext* context = managedObjectContext();
     if (!context)

@@ -5,12 +5,16 @@
 #include "app/ui/PreviewTableArrayController.h"
 #include "app/ui/PreviewTableView.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +22,9 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QTableView>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -29,16 +36,21 @@ MainWindow::MainWindow(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Corvantis"));
 
-    // The steps: their table with the buttons that edit the list, then the selected step's kind and
-    // its panel.
-    auto* stepsPane = new QWidget;
-    m_stepsLayout = new QVBoxLayout(stepsPane);
-    m_stepsLayout->setContentsMargins(8, 8, 4, 4);
+    // The selected step: the buttons that edit the list, the step's kind with the search for another
+    // one, and its panel with the part of the name it works on.
+    auto* panelPane = new QWidget;
+    auto* panelLayout = new QVBoxLayout(panelPane);
+    panelLayout->setContentsMargins(8, 8, 4, 8);
     auto* stepsTitle = new QLabel(tr("Steps"));
     QFont bold = stepsTitle->font();
     bold.setBold(true);
     stepsTitle->setFont(bold);
     undoStack = new QUndoStack(this);
+    sidebarButton = new QToolButton;
+    sidebarButton->setObjectName(QStringLiteral("sidebarButton"));
+    sidebarButton->setCheckable(true);
+    sidebarButton->setAutoRaise(true);
+    sidebarButton->setToolTip(tr("Shows or hides the side bar with the list of steps and the presets"));
     addStepButton = new QPushButton(tr("Add Step"));
     addStepButton->setObjectName(QStringLiteral("addStepButton"));
     removeStepButton = new QPushButton(tr("Remove Step"));
@@ -46,36 +58,61 @@ MainWindow::MainWindow(QWidget* parent)
     addFilterButton = new QPushButton(tr("Add Filter"));
     addFilterButton->setObjectName(QStringLiteral("addFilterButton"));
     auto* stepButtons = new QHBoxLayout;
+    stepButtons->addWidget(sidebarButton);
+    stepButtons->addWidget(stepsTitle);
+    stepButtons->addSpacing(8);
     stepButtons->addWidget(addStepButton);
     stepButtons->addWidget(removeStepButton);
     stepButtons->addWidget(addFilterButton);
     stepButtons->addStretch();
-    m_stepsLayout->addWidget(stepsTitle);
-    m_stepsLayout->addLayout(stepButtons);
+    panelLayout->addLayout(stepButtons);
 
-    auto* panelPane = new QWidget;
-    auto* panelLayout = new QVBoxLayout(panelPane);
-    panelLayout->setContentsMargins(8, 4, 4, 8);
     actionTypeMenu = new QMenu(this);
     actionTypeButton = new QPushButton;
     actionTypeButton->setObjectName(QStringLiteral("actionTypeButton"));
     actionTypeButton->setMenu(actionTypeMenu);
     actionTypeButton->setToolTip(tr("What the selected step does"));
+    searchButton = new QToolButton;
+    searchButton->setObjectName(QStringLiteral("searchButton"));
+    searchButton->setToolTip(tr("Finds an action by typing and puts it into the selected step"));
+    searchButton->setMinimumHeight(actionTypeButton->sizeHint().height());
     panelHost = new StackedView;
     panelHost->setObjectName(QStringLiteral("panelHost"));
     panelHost->setMinimumHeight(160);
+    fragmentSelectionView = new FragmentSelectionView(FragmentSelectionView::Form::Normal);
+    condensedFragmentSelectionView = new FragmentSelectionView(FragmentSelectionView::Form::Condensed);
+    condensedMiniFragmentSelectionView = new FragmentSelectionView(FragmentSelectionView::Form::CondensedMini);
+    panelHost->setSources({{}, {}, fragmentSelectionView, condensedFragmentSelectionView,
+                           condensedMiniFragmentSelectionView});
     auto* typeRow = new QHBoxLayout;
     typeRow->addWidget(actionTypeButton, 1);
+    typeRow->addWidget(searchButton);
     panelLayout->addLayout(typeRow);
     panelLayout->addWidget(panelHost, 1);
 
-    auto* leftSplitter = new QSplitter(Qt::Vertical);
-    leftSplitter->addWidget(stepsPane);
-    leftSplitter->addWidget(panelPane);
-    leftSplitter->setStretchFactor(0, 2);
-    leftSplitter->setStretchFactor(1, 3);
-    leftSplitter->setChildrenCollapsible(false);
-    leftSplitter->setSizes({260, 420});
+    // The side bar: the list of steps and the presets, each on a tab of its own.
+    mainSideBarView = new QWidget;
+    mainSideBarView->setObjectName(QStringLiteral("mainSideBarView"));
+    auto* sideBarLayout = new QVBoxLayout(mainSideBarView);
+    sideBarLayout->setContentsMargins(8, 8, 4, 8);
+    sideBarTabs = new QTabBar;
+    sideBarTabs->setObjectName(QStringLiteral("sideBarTabs"));
+    sideBarTabs->setDocumentMode(true);
+    sideBarTabs->setExpanding(true);
+    sideBarTabs->addTab(tr("Steps"));
+    sideBarTabs->addTab(tr("Presets"));
+    sideBarPages = new QStackedWidget;
+    auto* stepsPage = new QWidget;
+    m_stepsLayout = new QVBoxLayout(stepsPage);
+    m_stepsLayout->setContentsMargins(0, 4, 0, 0);
+    presetsTabContentView = new QWidget;
+    presetsTabContentView->setObjectName(QStringLiteral("presetsTabContentView"));
+    sideBarPages->addWidget(stepsPage);
+    sideBarPages->addWidget(presetsTabContentView);
+    connect(sideBarTabs, &QTabBar::currentChanged, sideBarPages, &QStackedWidget::setCurrentIndex);
+    sideBarLayout->addWidget(sideBarTabs);
+    sideBarLayout->addWidget(sideBarPages, 1);
+    mainSideBarView->setMinimumWidth(kSideBarMinimumWidth);
 
     // The preview.
     auto* previewPane = new QWidget;
@@ -131,12 +168,23 @@ MainWindow::MainWindow(QWidget* parent)
     previewLayout->addLayout(buttons);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->addWidget(leftSplitter);
+    splitter->setObjectName(QStringLiteral("parameterAndPreviewView"));
+    splitter->addWidget(panelPane);
     splitter->addWidget(previewPane);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({600, 680});
     splitter->setChildrenCollapsible(false);
+    parameterAndPreviewView = splitter;
+
+    // The side bar beside everything else; it starts closed.
+    splitView = new QSplitter(Qt::Horizontal);
+    splitView->setObjectName(QStringLiteral("splitView"));
+    splitView->addWidget(mainSideBarView);
+    splitView->addWidget(parameterAndPreviewView);
+    splitView->setStretchFactor(0, 0);
+    splitView->setStretchFactor(1, 1);
+    splitView->setCollapsible(1, false);
 
     // The progress view, shown while a rename runs.
     auto* progressPane = new QWidget;
@@ -154,7 +202,7 @@ MainWindow::MainWindow(QWidget* parent)
     progressLayout->addStretch();
 
     mainTabView = new QStackedWidget;
-    mainTabView->addWidget(splitter);
+    mainTabView->addWidget(splitView);
     mainTabView->addWidget(progressPane);
     setCentralWidget(mainTabView);
 
@@ -189,6 +237,8 @@ MainWindow::MainWindow(QWidget* parent)
     removeStepAction = editMenu->addAction(tr("Re&move Step"));
     addFilterAction = editMenu->addAction(tr("Add &Filter"));
     addAdvancedOptionsAction = editMenu->addAction(tr("Add &Advanced Options"));
+    showCommandWindowAction = editMenu->addAction(tr("&Find Action…"));
+    showCommandWindowAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     editMenu->addSeparator();
     preferencesAction = editMenu->addAction(tr("&Preferences…"));
     preferencesAction->setShortcut(QKeySequence::Preferences);
@@ -196,12 +246,20 @@ MainWindow::MainWindow(QWidget* parent)
     togglePreviewPaneAction = viewMenu->addAction(tr("&Details Pane"));
     togglePreviewPaneAction->setCheckable(true);
     togglePreviewPaneAction->setChecked(true);
+    showSidebarAction = viewMenu->addAction(tr("Show &Side Bar"));
+    showSidebarAction->setCheckable(true);
+    showSidebarAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    toggleActionsSidebarAction = viewMenu->addAction(tr("Show S&teps"));
+    togglePresetsSidebarAction = viewMenu->addAction(tr("Show &Presets"));
+    presetsMenu = menuBar()->addMenu(tr("&Presets"));
+    presetsMenu->setObjectName(QStringLiteral("presetsMenu"));
     QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
     helpAction = helpMenu->addAction(tr("Corvantis &Help"));
     helpAction->setShortcut(QKeySequence::HelpContents);
     helpMenu->addSeparator();
     checkForUpdatesAction = helpMenu->addAction(tr("Check for &Updates…"));
 
+    updateSymbols();
     resize(1280, 760);
 }
 
@@ -225,14 +283,66 @@ int MainWindow::previewRowCount() const
     return nodeController().rowCount();
 }
 
+namespace {
+
+// A symbol drawn in the text colour of the palette, so that it reads in light and dark alike.
+QIcon drawnSymbol(const QColor& colour, const std::function<void(QPainter&)>& draw)
+{
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(16 * scale, 16 * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        draw(painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
+void MainWindow::updateSymbols()
+{
+    const QColor text = palette().color(QPalette::Active, QPalette::WindowText);
+    // A magnifying glass.
+    searchButton->setIcon(drawnSymbol(text, [](QPainter& painter) {
+        painter.drawEllipse(QRectF(2.5, 2.5, 8, 8));
+        painter.drawLine(QPointF(9.5, 9.5), QPointF(13.5, 13.5));
+    }));
+    // A window with its side bar on the left.
+    sidebarButton->setIcon(drawnSymbol(text, [](QPainter& painter) {
+        painter.drawRoundedRect(QRectF(1.5, 2.5, 13, 11), 1.5, 1.5);
+        painter.drawLine(QPointF(6, 2.5), QPointF(6, 13.5));
+    }));
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        updateSymbols();
+}
+
+MainWindow::~MainWindow()
+{
+    // The panel host lends these out and takes them back; they belong to the window.
+    delete fragmentSelectionView;
+    delete condensedFragmentSelectionView;
+    delete condensedMiniFragmentSelectionView;
+}
+
 void MainWindow::setActionTable(ActionTableView* table)
 {
     if (actionTable)
         actionTable->deleteLater();
     actionTable = table;
     table->setObjectName(QStringLiteral("actionTable"));
-    // Below the title, above the buttons.
-    m_stepsLayout->insertWidget(1, table, 1);
+    m_stepsLayout->addWidget(table, 1);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

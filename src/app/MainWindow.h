@@ -9,7 +9,9 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
+class QTabBar;
 class QToolButton;
 class QUndoStack;
 class QVBoxLayout;
@@ -17,6 +19,7 @@ class QVBoxLayout;
 namespace corvantis {
 
 class ActionTableView;
+class FragmentSelectionView;
 class InfoPane;
 class InfoPaneValuesModel;
 class PreviewSplitView;
@@ -25,26 +28,43 @@ class PreviewTableColumnLayout;
 class PreviewTableView;
 class StackedView;
 
-// The main window: the steps on the left (their table, the buttons that edit the list, the selected
-// step's kind and its panel), on the right the preview table above its details pane, the statistics
-// line, and the buttons to add files and to rename. It only holds the widgets; the controller drives
-// them.
+// The main window: the side bar on the left (the table of steps and the presets), then the selected
+// step (the buttons that edit the list, its kind and its panel), on the right the preview table above
+// its details pane, the statistics line, and the buttons to add files and to rename. It only holds the
+// widgets; the controller drives them.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The side bar is never narrower than this while it is open.
+    static constexpr int kSideBarMinimumWidth = 150;
 
     // Asked when the user closes the window; true lets it close (and the program end).
     void setCloseHandler(std::function<bool()> handler) { m_closeHandler = std::move(handler); }
 
     QStackedWidget* mainTabView;                  // 0 the normal view, 1 the progress view
     QStackedWidget* previewAndProgressBarTabView; // 0 a progress bar, 1 the statistics line
+    // The side bar (its tabs: 0 the steps, 1 the presets) beside everything else.
+    QSplitter* splitView;
+    QWidget* mainSideBarView;
+    QTabBar* sideBarTabs;
+    QStackedWidget* sideBarPages;
+    QWidget* presetsTabContentView;
+    QWidget* parameterAndPreviewView;
+    QToolButton* sidebarButton;
     // The step table exists once the controller has a list of steps to show.
     void setActionTable(ActionTableView* table);
     ActionTableView* actionTable = nullptr;
     QUndoStack* undoStack;
     StackedView* panelHost;
+    // The part of the name the selected step works on, in the forms the panel host chooses from.
+    FragmentSelectionView* fragmentSelectionView;
+    FragmentSelectionView* condensedFragmentSelectionView;
+    FragmentSelectionView* condensedMiniFragmentSelectionView;
+    QToolButton* searchButton; // opens the command window
     QPushButton* actionTypeButton; // the selected step's kind; its menu picks another
     QMenu* actionTypeMenu;
     QPushButton* addStepButton;
@@ -84,6 +104,11 @@ public:
     QAction* addFilterAction;
     QAction* addAdvancedOptionsAction;
     QAction* togglePreviewPaneAction;
+    QAction* showCommandWindowAction;
+    QAction* showSidebarAction;
+    QAction* toggleActionsSidebarAction;
+    QAction* togglePresetsSidebarAction;
+    QMenu* presetsMenu;
     QAction* preferencesAction;
     QAction* checkForUpdatesAction;
     QAction* helpAction;
@@ -91,8 +116,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void updateSymbols();
+
     std::function<bool()> m_closeHandler;
     QVBoxLayout* m_stepsLayout = nullptr;
 };

@@ -12,7 +12,13 @@
 #include "app/SaveListWindowController.h"
 #include "actions/classic/ActionList.h"
 #include "actions/ui/ParameterPanel.h"
+#include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
+#include "commandwindow/ui/CommandWindowHelper.h"
+#include "presets/PresetsManager.h"
+#include "presets/Preset.h"
+#include "presets/ui/PresetsPopUpMenu.h"
+#include "presets/ui/PresetsSideBar.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "engine/RenameEngine.h"
 #include "engine/SourceItemManager.h"
@@ -40,6 +46,9 @@
 #include <QUndoStack>
 #include <QAction>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabBar>
 #include <QToolButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -253,6 +262,245 @@ TEST_F(MainControllerTest, TheKindMenuReplacesTheSelectedStepAndTheNewerPanelsAr
     EXPECT_EQ(w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(), u"A.txt"_s);
     w.undoAction->trigger();
     EXPECT_EQ(list.getCurrentAction().actionName(), u"Add to front"_s);
+}
+
+// One step of a flat parameter list, selected.
+QVariantMap oneStep(const QString& name, const QVariantMap& parameters)
+{
+    const QVariantMap step{{u"action name"_s, name}, {u"action parameter list"_s, parameters}};
+    return {{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, QVariantList{step}}};
+}
+
+TEST_F(MainControllerTest, TheFragmentControlChoosesThePartOfTheNameAsOneUndoableEdit)
+{
+    controller->applicationOpenFiles({tree.file(u"tea.jpeg"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const auto newName = [&] { return w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(); };
+    struct Case {
+        const char* family;
+        QVariantMap steps;
+        int shown;
+        QString before;
+        int chosen;
+        QString after;
+    };
+    const Case cases[] = {
+        {"older", oneStep(u"Add to end"_s, {{u"string"_s, u"_x"_s}, {u"fragmentSelection"_s, qint64(1)}}), 1,
+         u"tea_x.jpeg"_s, 0, u"tea.jpeg_x"_s},
+        {"newer", oneStep(u"Remove vowels"_s, {{u"fragmentSelection"_s, qint64(1)}}), 1, u"t.jpeg"_s, 2,
+         u"tea.jpg"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        list.setFlatParameterList(c.steps);
+        settle();
+        ASSERT_TRUE(serveUntil([&] { return w.panelHost->isAncestorOf(w.fragmentSelectionView); }));
+        EXPECT_EQ(w.fragmentSelectionView->selection(), c.shown);
+        EXPECT_EQ(newName(), c.before);
+
+        const int edits = w.undoStack->count();
+        w.fragmentSelectionView->button(c.chosen)->click();
+        EXPECT_EQ(w.undoStack->count(), edits + 1);
+        EXPECT_EQ(list.getCurrentAction().fragmentSelectionMode(), c.chosen);
+        EXPECT_TRUE(controller->isPreviewPending());
+        settle();
+        EXPECT_EQ(newName(), c.after);
+
+        w.undoAction->trigger();
+        settle();
+        EXPECT_EQ(newName(), c.before);
+        EXPECT_EQ(w.fragmentSelectionView->selection(), c.shown);
+        w.redoAction->trigger();
+        settle();
+        EXPECT_EQ(newName(), c.after);
+        EXPECT_EQ(w.fragmentSelectionView->selection(), c.chosen);
+    }
+
+    // A filter works on no part of the name: its panel comes without the control.
+    list.setFlatParameterList(QVariantMap{
+        {u"currentActionIndex"_s, qint64(1)},
+        {u"composite actions array"_s,
+         QVariantList{QVariantMap{{u"action name"_s, u"Add to end"_s}}, QVariantMap{{u"action name"_s, u"Filter"_s}}}}});
+    ASSERT_TRUE(serveUntil([&] { return !w.panelHost->isAncestorOf(w.fragmentSelectionView); }));
+    for (FragmentSelectionView* fragment : {w.condensedFragmentSelectionView, w.condensedMiniFragmentSelectionView})
+        EXPECT_FALSE(w.panelHost->isAncestorOf(fragment));
+}
+
+TEST_F(MainControllerTest, TheSideBarOpensForSeveralStepsAndKeepsItsStateAndWidth)
+{
+    MainWindow& w = controller->window();
+    w.resize(1280, 760);
+    EXPECT_FALSE(controller->isSidebarShown());
+
+    w.sidebarButton->click();
+    EXPECT_TRUE(controller->isSidebarShown());
+    EXPECT_TRUE(controller->globalSettings().settings().shouldShowSidebar());
+    EXPECT_GE(w.splitView->sizes().first(), MainWindow::kSideBarMinimumWidth);
+    w.showSidebarAction->trigger();
+    EXPECT_FALSE(controller->isSidebarShown());
+    EXPECT_FALSE(controller->globalSettings().settings().shouldShowSidebar());
+
+    // A second step brings the list into sight, on the steps tab.
+    w.togglePresetsSidebarAction->trigger();
+    w.showSidebarAction->trigger();
+    w.addStepButton->click();
+    EXPECT_TRUE(controller->isSidebarShown());
+    w.toggleActionsSidebarAction->trigger();
+    EXPECT_EQ(w.sideBarTabs->currentIndex(), 0);
+    EXPECT_EQ(UserDefaults::standard().integer(u"sideBarTabTag"_s), 0);
+
+    // Dragged narrow, the width kept is never below the least; dragged shut with several steps, it opens.
+    w.splitView->setSizes({40, 1240});
+    Q_EMIT w.splitView->splitterMoved(40, 1);
+    EXPECT_EQ(UserDefaults::standard().doubleValue(u"actionListSeparatorPosition"_s), 150.0);
+    w.splitView->setSizes({0, 1280});
+    Q_EMIT w.splitView->splitterMoved(0, 1);
+    EXPECT_TRUE(controller->isSidebarShown());
+
+    // The next start opens it as it was left, on its tab and at its width.
+    w.splitView->setSizes({260, 1020});
+    Q_EMIT w.splitView->splitterMoved(260, 1);
+    EXPECT_EQ(UserDefaults::standard().doubleValue(u"actionListSeparatorPosition"_s), 260.0);
+    w.togglePresetsSidebarAction->trigger();
+    controller->saveUserDefaults();
+    controller = std::make_unique<MainController>(
+        prompter, UserDefaults::standard(),
+        MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+    controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+    controller->window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller->window()));
+    EXPECT_TRUE(controller->isSidebarShown());
+    EXPECT_EQ(controller->window().splitView->sizes().first(), 260);
+    EXPECT_EQ(controller->window().sideBarTabs->currentIndex(), 1);
+}
+
+TEST_F(MainControllerTest, APresetAppliedFromTheSideBarReplacesTheStepsUndoably)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const auto newName = [&] { return w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(); };
+    QVariantMap twoSteps = addToFront(u"p_"_s);
+    QVariantList steps = twoSteps.value(u"composite actions array"_s).toList();
+    steps.append(QVariantMap{{u"action name"_s, u"Add to end"_s},
+                             {u"action parameter list"_s, QVariantMap{{u"string"_s, u"_s"_s}}}});
+    twoSteps.insert(u"composite actions array"_s, steps);
+    PresetsManager& store = controller->presetsManager();
+    ASSERT_TRUE(PresetsManager::writePresetFile(store.pathForPresetNamed(u"Two steps"_s), twoSteps));
+    store.loadPresets();
+
+    // The presets menu lists it; showing the presets opens the side bar on their tab.
+    Q_EMIT w.presetsMenu->aboutToShow();
+    QStringList titles;
+    for (QAction* item : w.presetsMenu->actions())
+        titles.append(item->text());
+    EXPECT_TRUE(titles.contains(u"Two steps"_s)) << titles.join(u", "_s).toStdString();
+    w.togglePresetsSidebarAction->trigger();
+    EXPECT_TRUE(controller->isSidebarShown());
+    EXPECT_EQ(w.sideBarTabs->currentIndex(), 1);
+    EXPECT_TRUE(w.presetsTabContentView->isAncestorOf(controller->presetsTableController()->tableView()));
+
+    PresetsTableViewController& table = *controller->presetsTableController();
+    table.reload();
+    table.setSelectionIndexes({0});
+    Q_EMIT table.tableView()->doubleClicked(table.tableView()->model()->index(0, 0));
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(w.sideBarTabs->currentIndex(), 0);
+    settle();
+    EXPECT_EQ(newName(), u"p_a_s.txt"_s);
+
+    w.undoAction->trigger();
+    EXPECT_EQ(list.count(), 1);
+    settle();
+    EXPECT_EQ(newName(), u"x_a.txt"_s);
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+}
+
+TEST_F(MainControllerTest, TheCommandWindowPutsTheChosenActionIntoTheSelectedStep)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.searchButton->click();
+    CommandPopUpWindow* popUp = CVTSCommandWindowHelper::shared().commandWindow();
+    ASSERT_TRUE(popUp->isVisible());
+    for (QChar c : u"uppercase"_s)
+        QTest::keyClick(popUp, c.toLatin1());
+    QTest::keyClick(popUp, Qt::Key_Return);
+    EXPECT_FALSE(popUp->isVisible());
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(list.getCurrentAction().actionName(), u"Make uppercase"_s);
+    settle();
+    EXPECT_EQ(w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(), u"A.txt"_s);
+
+    w.undoAction->trigger();
+    EXPECT_EQ(list.getCurrentAction().actionName(), u"Add to front"_s);
+    // The menu command opens the same window.
+    w.showCommandWindowAction->trigger();
+    EXPECT_TRUE(popUp->isVisible());
+    popUp->hide();
+}
+
+TEST_F(MainControllerTest, FilesGivenWithTheStartOfferThePresetsAndAChosenOneRenamesWithoutTheWindow)
+{
+    ASSERT_TRUE(PresetsManager::writePresetFile(controller->presetsManager().pathForPresetNamed(u"Prefix"_s),
+                                                addToFront(u"p_"_s)));
+    struct Case {
+        const char* answer;
+        bool choose;
+        QStringList namesAfter;
+        int operationMode;
+    };
+    const Case cases[] = {
+        {"a preset", true, {u"p_a.txt"_s}, MainController::PresetMode},
+        {"continue", false, {u"a.txt"_s}, MainController::NormalMode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const QString folder = tree.path(QString::fromLatin1(c.answer));
+        const QString file = tree.file(QString::fromLatin1(c.answer) + u"/a.txt"_s);
+        controller.reset();
+        controller = std::make_unique<MainController>(
+            prompter, UserDefaults::standard(),
+            MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+        controller->setTerminateHandler([this] { ++terminations; });
+        int offered = 0;
+        controller->setPresetsPopUpRunner([&](PresetsPopUpMenuController& popUp) {
+            ++offered;
+            popUp.prepareDisplay();
+            ASSERT_EQ(popUp.rows().size(), 1);
+            if (c.choose)
+                popUp.presetWasChosen(popUp.rows().first()->preset()->path());
+            else
+                popUp.continueAndClose();
+        });
+        const int ended = terminations;
+        controller->applicationOpenFiles({file});
+        controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+        EXPECT_EQ(offered, 1);
+        EXPECT_EQ(controller->operationMode(), c.operationMode);
+        if (c.choose) {
+            ASSERT_TRUE(serveUntil([&] { return terminations > ended; }));
+            EXPECT_FALSE(controller->window().isVisible());
+        } else {
+            settle();
+            EXPECT_EQ(terminations, ended);
+            EXPECT_EQ(controller->window().previewRowCount(), 1);
+        }
+        EXPECT_EQ(namesIn(folder), c.namesAfter);
+    }
+    // Files that arrive once the window is up join its list.
+    controller->applicationOpenFiles({tree.file(u"later/b.txt"_s)});
+    EXPECT_EQ(controller->operationMode(), MainController::NormalMode);
+    // The renames are confirmed as the settings ask; no summary follows, as the pop-up did not ask for one.
+    for (const AlertRequest& alert : prompter.alerts)
+        EXPECT_TRUE(alert.messageText.startsWith(u"Rename \u201c"_s)) << alert.messageText.toStdString();
 }
 
 TEST_F(MainControllerTest, ALongListIsAddedBetweenEventsAndPreviewedOnce)
