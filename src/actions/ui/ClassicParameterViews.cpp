@@ -4,10 +4,16 @@
 // control).
 #include "actions/ui/ParameterPanel.h"
 
+#include "actions/ui/ActionPanels.h"
+
 #include "actions/classic/ActionList.h"
 #include "actions/classic/BaseAction.h"
 #include "actions/classic/ClassicActions.h"
 #include "actions/classic/SortBasedAction.h"
+#include "options/ui/AutoIncrementCounterControls.h"
+#include "tags/StringToTokenArrayTransformer.h"
+#include "tags/ui/QVMixedTokenField.h"
+#include "toolkit/Walls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +29,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +39,10 @@ namespace corvantis {
 namespace {
 
 enum class FieldKind { text, number, flag, choice, file, status };
+
+const QString kStartValueKey = u"startValue"_s;
+const QString kUseCounterKey = u"useAutoincrementCounter"_s;
+const QString kCounterNameKey = u"autoIncrementCounterName"_s;
 
 struct FieldSpec {
     const char* key;
@@ -173,10 +184,11 @@ QVariant flagValue(const QVariant& stored, bool on)
     return qint64(on ? 1 : 0);
 }
 
-class ClassicPanelWidget : public QWidget {
+class ClassicPanelWidget : public QWidget, private QVMixedTokenFieldDelegateProtocol {
 public:
     explicit ClassicPanelWidget(Action& action)
         : m_action(action)
+        , m_insertsTags(action.usesTagLibrary() || action.usesMP3TagLibrary())
     {
         setObjectName(u"parameterView:"_s + action.actionName());
         auto* grid = new QGridLayout(this);
@@ -191,11 +203,26 @@ public:
         // The removing variants of the replacing actions keep their replacement fixed to empty.
         if (action.actionName().startsWith(u"Remove"_s))
             m_emptyByDesign.append(u"with"_s);
+        // Numbering steps show their start value in the counter strip, whose pop-over sets the mode
+        // and the counter.
+        const bool numbersFromCounters = defaults.contains(kUseCounterKey) &&
+                                         defaults.contains(kCounterNameKey) &&
+                                         defaults.value(kStartValueKey).typeId() != QMetaType::QString;
+        if (numbersFromCounters) {
+            m_shownKeys.append(kUseCounterKey);
+            m_shownKeys.append(kCounterNameKey);
+        }
         int row = 0;
         for (const FieldSpec& spec : fieldSpecs()) {
             const QString key = QString::fromLatin1(spec.key);
             if (!defaults.contains(key))
                 continue;
+            if (numbersFromCounters && (key == kUseCounterKey || key == kCounterNameKey))
+                continue;
+            if (numbersFromCounters && key == kStartValueKey) {
+                addCounterRow(grid, row++, tr(spec.label));
+                continue;
+            }
             QString label = tr(spec.label);
             QStringList choices;
             if (spec.kind == FieldKind::choice) {
@@ -235,7 +262,7 @@ public:
                     }
                     auto* title = new QLabel(
                         box->isEmpty() ? labelForKey(stem) : labelForKey(stem).chopped(1).toLower(), this);
-                    QLineEdit* field = textField(key);
+                    QLineEdit* field = lineField(key);
                     field->setMaximumWidth(90);
                     title->setBuddy(field);
                     box->addWidget(title);
@@ -300,6 +327,8 @@ public:
         const QVariantMap parameters = m_action.parameterList();
         for (const auto& [key, apply] : m_refreshers)
             apply(parameters.value(key));
+        if (m_counterStrip)
+            m_counterStrip->refresh();
     }
 
 protected:
@@ -319,6 +348,20 @@ private:
         title->setBuddy(control);
         grid->addWidget(title, row, 0);
         grid->addWidget(control, row, 1);
+    }
+
+    void addCounterRow(QGridLayout* grid, int row, const QString& label)
+    {
+        m_shownKeys.append(kStartValueKey);
+        auto* title = new QLabel(label, this);
+        title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(title, row, 0);
+        m_counterStrip = std::make_unique<AutoIncrementCounterMainUI>();
+        m_counterStrip->installNextTo(
+            title, {&m_action,
+                    [this](const QString& key, const QVariant& value) { writeParameter(m_action, key, value); },
+                    showHelpAnchor});
+        grid->addWidget(m_counterStrip->mainWall.data(), row, 1, Qt::AlignLeft | Qt::AlignVCenter);
     }
 
     QCheckBox* flagBox(const QString& key, const QString& label)
@@ -374,7 +417,40 @@ private:
         return status;
     }
 
-    QLineEdit* textField(const QString& key)
+    // The patterns of the tag-inserting steps mix text with tag tokens.
+    [[nodiscard]] bool isTagPattern(const QString& key) const
+    {
+        static const QRegularExpression patternKey(u"^pattern\\d*$"_s);
+        return m_insertsTags && patternKey.match(key).hasMatch();
+    }
+
+    QVMixedTokenField* tokenField(const QString& key)
+    {
+        auto* field = new QVMixedTokenField(this);
+        field->setObjectName(key);
+        field->setTagBasedAction(this);
+        addRefresher(key, [field](const QVariant& value) {
+            const QString pattern = value.toString();
+            if (StringToTokenArrayTransformer::reverseTransformedValue(field->content()) != pattern)
+                field->setContent(StringToTokenArrayTransformer::transformedValue(pattern).value_or(QStringList()));
+        });
+        return field;
+    }
+
+    void tokenFieldContentWasUpdated(QVMixedTokenField& field) override
+    {
+        writeParameter(m_action, field.objectName(),
+                       StringToTokenArrayTransformer::reverseTransformedValue(field.content()));
+    }
+
+    QWidget* textField(const QString& key)
+    {
+        if (isTagPattern(key))
+            return tokenField(key);
+        return lineField(key);
+    }
+
+    QLineEdit* lineField(const QString& key)
     {
         auto* field = new QLineEdit(this);
         field->setObjectName(key);
@@ -429,7 +505,7 @@ private:
         auto* box = new QWidget(this);
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
-        QLineEdit* path = textField(key);
+        QLineEdit* path = lineField(key);
         path->setParent(box);
         path->setPlaceholderText(tr("No file chosen"));
         auto* browse = new QPushButton(tr("Choose…"), box);
@@ -448,6 +524,8 @@ private:
     }
 
     Action& m_action;
+    const bool m_insertsTags;
+    std::unique_ptr<AutoIncrementCounterMainUI> m_counterStrip;
     std::vector<std::pair<QString, Refresher>> m_refreshers;
     std::vector<int> m_tokens;
     QStringList m_shownKeys;

@@ -2,8 +2,11 @@
 
 #include "actions/ActionStrings.h"
 #include "actions/classic/CompositeRenameAction.h"
+#include "processing/AdvancedOptionsAction.h"
 #include "processing/ui/ActionListController.h"
 #include "processing/ui/ActionTableStyle.h"
+#include "processing/ui/AdvancedOptionsRow.h"
+#include "processing/ui/FilterActionCellView.h"
 #include "toolkit/stylekit/Appearance.h"
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
@@ -115,16 +118,28 @@ void ActionTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 {
     const QRect rect = option.rect;
     const bool selected = option.state.testFlag(QStyle::State_Selected);
+    if (index.data(ActionListController::IsFilterRole).toBool()) {
+        if (Action* step = m_controller.stepAtRow(index.row()))
+            FilterActionCellView::draw(*painter, rect, *step, selected,
+                                       m_controller.highlightBackgroundColorForRow(index.row()),
+                                       m_controller.highlightFrameColorForRow(index.row()));
+        return;
+    }
     const bool dark = isInDarkMode();
-    const bool isFilter = index.data(ActionListController::IsFilterRole).toBool();
     const bool isOptions = index.data(ActionListController::IsAdvancedOptionsRole).toBool();
 
     QColor main = dark ? option.palette.color(QPalette::Text) : kit::actionTableTextMainColor();
     QColor secondary =
         dark ? option.palette.color(QPalette::PlaceholderText) : kit::actionTableTextSecondaryColor();
-    if (selected) {
+    const QColor background = m_controller.highlightBackgroundColorForRow(index.row());
+    const QColor frameColor = m_controller.highlightFrameColorForRow(index.row());
+    // A selected row stands on its group colour; white would vanish on the light yellow one.
+    if (selected && !ActionTableStyle::needsDarkText(background)) {
         main = kit::actionTableTextMainColorSelected();
         secondary = kit::actionTableTextSecondaryColorSelected();
+    } else if (selected) {
+        main = kit::actionTableTextMainColor();
+        secondary = kit::actionTableTextSecondaryColor();
     }
 
     painter->save();
@@ -135,15 +150,16 @@ void ActionTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->translate(rect.topLeft());
         const YUpPainterScope yUp(*painter, rect.height());
         const QRectF frame(0, 0, rect.width(), rect.height());
-        const QColor background = m_controller.highlightBackgroundColorForRow(index.row());
-        const QColor frameColor = m_controller.highlightFrameColorForRow(index.row());
-        if (isFilter && selected)
-            kit::drawFilterTableRowSelectedWithFrame(*painter, frame, background, frameColor);
-        else
-            kit::drawActionTableRowWithFrame(*painter, frame, background, frameColor, selected);
+        kit::drawActionTableRowWithFrame(*painter, frame, background, frameColor, selected);
         painter->restore();
     }
     drawSeparator(*painter, rect);
+
+    // The options step's own row view draws its switch and name over this background.
+    if (isOptions) {
+        painter->restore();
+        return;
+    }
 
     QStyleOptionButton box;
     box.rect = checkBoxRect(rect);
@@ -155,26 +171,13 @@ void ActionTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, option.widget);
 
     const QString description = index.data(Qt::DisplayRole).toString();
-    if (isFilter) {
-        // The filter's summary, and under it, while it is on, its conditions in the secondary colour.
-        const int summaryHeight = drawDescription(
-            *painter, description, -1, QPointF(rect.left() + ActionTableStyle::kTextLeft, rect.top() + 6),
-            rect.width() - 36, main, main);
-        const QVariant conditions = index.data(ActionListController::FilterConditionsRole);
-        if (conditions.isValid())
-            drawDescription(
-                *painter, conditions.toString(), 0,
-                QPointF(rect.left() + ActionTableStyle::kTextLeft, rect.top() + 10 + summaryHeight),
-                rect.width() - ActionTableStyle::kTextLeft - 12, secondary, secondary);
-    } else {
-        const QVariant secondaryStart = index.data(ActionListController::SecondaryTextStartRole);
-        drawDescription(*painter, description, secondaryStart.isValid() ? secondaryStart.toInt() : -1,
-                        QPointF(rect.left() + ActionTableStyle::kTextLeft, rect.top() + 6),
-                        rect.width() - ActionTableStyle::kTextLeft - 6, main, secondary);
-    }
+    const QVariant secondaryStart = index.data(ActionListController::SecondaryTextStartRole);
+    drawDescription(*painter, description, secondaryStart.isValid() ? secondaryStart.toInt() : -1,
+                    QPointF(rect.left() + ActionTableStyle::kTextLeft, rect.top() + 6),
+                    rect.width() - ActionTableStyle::kTextLeft - 6, main, secondary);
 
     const QVariant fragment = index.data(ActionListController::FragmentSelectionRole);
-    if (fragment.isValid() && !isFilter && !isOptions) {
+    if (fragment.isValid() && !isOptions) {
         const QString sample = ActionStrings::localized("file name.txt");
         const auto [start, length] = fragmentRange(sample, fragment.toInt());
         const QFontMetricsF metrics(ActionTableStyle::sampleFont());
@@ -209,8 +212,11 @@ bool ActionTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
 {
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton &&
-            checkBoxRect(option.rect).contains(mouse->position().toPoint())) {
+        const QRect box = index.data(ActionListController::IsFilterRole).toBool()
+                              ? FilterActionCellView::checkBoxRect(option.rect)
+                              : checkBoxRect(option.rect);
+        if (mouse->button() == Qt::LeftButton && !index.data(ActionListController::IsAdvancedOptionsRole).toBool() &&
+            box.contains(mouse->position().toPoint())) {
             const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
             model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
             return true;
@@ -238,14 +244,80 @@ ActionTableView::ActionTableView(ActionListController& controller, QWidget* pare
     setDragDropOverwriteMode(false);
 
     connect(&controller, &QAbstractItemModel::modelReset, this, &ActionTableView::selectCurrentStep);
+    connect(&controller, &QAbstractItemModel::modelAboutToBeReset, this, &ActionTableView::releaseOptionsRow);
+    connect(&controller, &QAbstractItemModel::layoutAboutToBeChanged, this, &ActionTableView::releaseOptionsRow);
+    connect(&controller, &QAbstractItemModel::rowsAboutToBeRemoved, this, &ActionTableView::releaseOptionsRow);
+    connect(&controller, &QAbstractItemModel::rowsAboutToBeMoved, this, &ActionTableView::releaseOptionsRow);
+    connect(&controller, &QAbstractItemModel::modelReset, this, &ActionTableView::installOptionsRow);
+    connect(&controller, &QAbstractItemModel::layoutChanged, this, &ActionTableView::installOptionsRow);
+    connect(&controller, &QAbstractItemModel::rowsInserted, this, &ActionTableView::installOptionsRow);
+    connect(&controller, &QAbstractItemModel::rowsRemoved, this, &ActionTableView::installOptionsRow);
+    connect(&controller, &QAbstractItemModel::rowsMoved, this, &ActionTableView::installOptionsRow);
     connect(&controller, &ActionListController::currentActionIndexChanged, this,
             &ActionTableView::selectCurrentStep);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ActionTableView::showOptionsRowSelection);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (m_syncing || !current.isValid())
             return;
         m_controller.compositeAction().setCurrentActionIndex(current.row());
     });
     selectCurrentStep();
+    installOptionsRow();
+}
+
+void ActionTableView::installOptionsRow()
+{
+    const QModelIndex first = m_controller.index(0);
+    const bool wanted = first.isValid() && first.data(ActionListController::IsAdvancedOptionsRole).toBool();
+    Action* step = wanted ? m_controller.compositeAction().actionAtIndex(0) : nullptr;
+    // Any other row that still carries the view (the step moved or went) loses it.
+    for (int row = 1; row < m_controller.rowCount(); ++row) {
+        if (indexWidget(m_controller.index(row)))
+            setIndexWidget(m_controller.index(row), nullptr);
+    }
+    if (!first.isValid())
+        return;
+    auto* current = qobject_cast<AdvancedOptionsActionTableCellView*>(indexWidget(first));
+    if (!wanted) {
+        if (current)
+            setIndexWidget(first, nullptr);
+        return;
+    }
+    if (!current) {
+        current = new AdvancedOptionsActionTableCellView();
+        // Flips go through the table's model, like the check boxes of the other rows.
+        current->activeChangeFunc = [this](bool on) {
+            m_controller.setData(m_controller.index(0), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        };
+        setIndexWidget(first, current);
+    }
+    if (static_cast<Action*>(current->objectValue()) != step)
+        current->setObjectValue(step);
+    showOptionsRowSelection();
+}
+
+void ActionTableView::releaseOptionsRow()
+{
+    for (int row = 0; row < m_controller.rowCount(); ++row) {
+        auto* view = qobject_cast<AdvancedOptionsActionTableCellView*>(indexWidget(m_controller.index(row)));
+        if (!view || !view->objectValue())
+            continue;
+        // The list has its new steps already: one that left it was destroyed with it.
+        if (m_controller.compositeAction().rowIndexForAction(view->objectValue()) != kNotFound)
+            view->setObjectValue(nullptr);
+        else
+            view->forgetObjectValue();
+    }
+}
+
+void ActionTableView::showOptionsRowSelection()
+{
+    const QModelIndex first = m_controller.index(0);
+    auto* row = first.isValid() ? qobject_cast<AdvancedOptionsActionTableCellView*>(indexWidget(first)) : nullptr;
+    if (!row)
+        return;
+    const bool selected = selectionModel()->isSelected(first);
+    row->setSelectionFill(selected ? std::optional<QColor>(m_controller.highlightFrameColorForRow(0)) : std::nullopt);
 }
 
 void ActionTableView::selectCurrentStep()
@@ -263,6 +335,14 @@ void ActionTableView::noteThatHeightsOfActionTableRowsMayHaveChanged()
 {
     scheduleDelayedItemsLayout();
     viewport()->update();
+}
+
+void ActionTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                  const QList<int>& roles)
+{
+    QListView::dataChanged(topLeft, bottomRight, roles);
+    // A changed step may need a row of another height: a filter's conditions, a longer description.
+    scheduleDelayedItemsLayout();
 }
 
 void ActionTableView::resizeEvent(QResizeEvent* event)

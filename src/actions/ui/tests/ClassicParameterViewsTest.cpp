@@ -1,6 +1,7 @@
 #include "actions/classic/BaseAction.h"
 #include "actions/tests/ActionsTestSupport.h"
 #include "actions/ui/ParameterPanel.h"
+#include "tags/ui/QVMixedTokenField.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,6 +42,10 @@ protected:
 QString editFirstControl(QWidget& view)
 {
     for (QWidget* child : view.findChildren<QWidget*>()) {
+        if (auto* tokens = qobject_cast<QVMixedTokenField*>(child)) {
+            QTest::keyClicks(tokens, u"7"_s);
+            return tokens->objectName();
+        }
         if (auto* field = qobject_cast<QLineEdit*>(child); field && !field->isReadOnly()) {
             QTest::keyClicks(field, u"7"_s);
             return field->objectName();
@@ -134,6 +139,17 @@ TEST_F(ClassicParameterViewsTest, FocusGoesToTheFirstTextFieldAndThePanelDiesWit
     EXPECT_EQ(view->focusWidget(), view->findChild<QLineEdit*>(u"string"_s));
     action.reset();
     EXPECT_TRUE(view.isNull());
+}
+
+TEST_F(ClassicParameterViewsTest, NumberingStepsSetTheirCounterInTheStripBesideTheStartValue)
+{
+    std::unique_ptr<Action> action = registry().newActionForName(u"Add number to end"_s);
+    ASSERT_TRUE(action);
+    QWidget* view = parameterWidgetOf(*action);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->findChild<QWidget*>(u"counterStrip"_s));
+    EXPECT_FALSE(view->findChild<QWidget*>(u"autoIncrementCounterName"_s));
+    EXPECT_FALSE(view->findChild<QWidget*>(u"useAutoincrementCounter"_s));
 }
 
 } // namespace
