@@ -8,6 +8,7 @@
 #include "actions/modern/ModernActions.h"
 #include "actions/modern/ModernTextActions.h"
 #include "core/DebugLog.h"
+#include "core/VolumeCaseSensitivity.h"
 #include "dates/DateActions.h"
 #include "engine/EngineSnapshot.h"
 #include "engine/FilterManager.h"
@@ -28,12 +29,18 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 #include <QStringDecoder>
 
+#include <optional>
 #include <utility>
 
+#include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -77,23 +84,100 @@ QString parameterProblemOf(const FlatParameterListStep& step, const ActionList& 
     return action && action->isActive() ? action->parameterProblem() : QString();
 }
 
+// The folder of the items being checked, listed once for all its items (they come folder by folder):
+// most items need no look of their own, only their names in the listing.
+class FolderListing {
+public:
+    FolderListing() = default;
+    ~FolderListing() { close(); }
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+
+    void moveTo(QStringView folder)
+    {
+        if (folder == m_folder)
+            return;
+        close();
+        m_folder = folder.toString();
+        m_types.clear();
+        m_listed = false;
+        m_fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        const int listing = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (!dir) {
+            if (listing >= 0)
+                ::close(listing);
+            return;
+        }
+        while (const struct ::dirent* entry = ::readdir(dir))
+            m_types.insert(QByteArray(entry->d_name), entry->d_type);
+        ::closedir(dir);
+        // Another case of a listed name, or a name in another case, is the same name there.
+        m_listed = !m_volumes.isCaseInsensitive(m_folder);
+    }
+
+    // The folder's descriptor; AT_FDCWD when it could not be opened, names then being full paths.
+    [[nodiscard]] int fd() const { return m_fd >= 0 ? m_fd : AT_FDCWD; }
+    [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
+    // Whether the listing tells for certain which names exist.
+    [[nodiscard]] bool isListed() const { return m_listed; }
+    // The entry's type as the listing gives it (DT_UNKNOWN where it does not tell); none when absent.
+    [[nodiscard]] std::optional<unsigned char> typeOf(const QByteArray& name) const
+    {
+        const auto found = m_types.constFind(name);
+        return found == m_types.cend() ? std::nullopt : std::optional<unsigned char>(found.value());
+    }
+
+private:
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    QString m_folder;
+    int m_fd = -1;
+    bool m_listed = false;
+    QHash<QByteArray, unsigned char> m_types;
+    VolumeCaseSensitivity m_volumes;
+};
+
 // Where the rename would refuse an item its new name; empty when it will try. The same reasons as the
 // renamer's: the name itself, a symbolic link, or a name that an item outside the batch already has.
-// An item of the batch that gets a new name frees its own: the rename orders those.
-QString refusalOf(const QString& fullPath, const QString& newName, const QSet<QString>& renamedPaths)
+// An item of the batch that gets a new name frees its own: the rename orders those. `renamedPaths`
+// is sorted.
+QString refusalOf(const QString& fullPath, const QString& newName, const std::vector<QString>& renamedPaths,
+                  FolderListing& folder)
 {
     if (QString reason = ItemRenamer::reasonAgainstNewName(newName); !reason.isEmpty())
         return reason;
+    const qsizetype slash = fullPath.lastIndexOf(u'/');
+    folder.moveTo(QStringView(fullPath).left(slash));
+    const QByteArray ownName = QFile::encodeName(folder.isOpen() ? fullPath.mid(slash + 1) : fullPath);
+    const QString targetName = fileSystemNameFromDisplayName(newName);
+    const QString target = fullPath.left(slash) + u'/' + targetName;
+    const QByteArray encodedTarget = QFile::encodeName(folder.isOpen() ? targetName : target);
+    if (folder.isListed()) {
+        const std::optional<unsigned char> own = folder.typeOf(ownName);
+        if (!own)
+            return {};
+        if (*own == DT_LNK)
+            return ItemRenamer::symbolicLinkReasonText();
+        if (*own != DT_UNKNOWN && !folder.typeOf(encodedTarget))
+            return {};
+    }
     struct ::stat own {};
-    if (::lstat(QFile::encodeName(fullPath).constData(), &own) != 0)
+    if (::fstatat(folder.fd(), ownName.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
     if (S_ISLNK(own.st_mode))
         return ItemRenamer::symbolicLinkReasonText();
-    const QString target =
-        fullPath.left(fullPath.lastIndexOf(u'/')) + u'/' + fileSystemNameFromDisplayName(newName);
     struct ::stat other {};
-    if (::lstat(QFile::encodeName(target).constData(), &other) == 0 &&
-        !(other.st_dev == own.st_dev && other.st_ino == own.st_ino) && !renamedPaths.contains(target))
+    if (::fstatat(folder.fd(), encodedTarget.constData(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !(other.st_dev == own.st_dev && other.st_ino == own.st_ino) &&
+        !std::binary_search(renamedPaths.begin(), renamedPaths.end(), target))
         return ItemRenamer::alreadyExistsReasonText();
     return {};
 }
@@ -442,12 +526,12 @@ bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host
     buffer.reserve(kOutputBufferSize + 4096);
     // The items that get a new name, to be checked against what the rename refuses once all are known.
     std::vector<std::pair<QString, QString>> renamed;
-    QSet<QString> renamedPaths;
+    std::vector<QString> renamedPaths;
     auto printed = mainContext.fetchTexts(
         selected, {u"fullPath"_s, u"finalName"_s, u"name"_s}, [&](const QStringList& values) {
             if (composedForm(values[1]) != composedForm(values[2])) {
                 renamed.emplace_back(values[0], values[1]);
-                renamedPaths.insert(values[0]);
+                renamedPaths.push_back(values[0]);
             }
             buffer += escaped(values[0]).toUtf8();
             buffer += '\t';
@@ -466,8 +550,10 @@ bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host
 
     // The preview promises only what the rename will do.
     int refused = 0;
+    std::sort(renamedPaths.begin(), renamedPaths.end());
+    FolderListing folder;
     for (const auto& [path, newName] : renamed) {
-        if (const QString reason = refusalOf(path, newName, renamedPaths); !reason.isEmpty()) {
+        if (const QString reason = refusalOf(path, newName, renamedPaths, folder); !reason.isEmpty()) {
             error(u"will not be renamed: "_s + reason + u" ("_s + path + u')');
             ++refused;
         }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "core/CVTSFileManager.h"
 #include "engine/ProcessingStage.h"
 
 #include <QString>
 #include <QVariant>
 
+#include <sys/stat.h>
+
 namespace corvantis {
+
+class FileMO;
 
 // Stores on every new `File` record, once, the values the sort modes of the actions compare:
 // modification and creation dates, size, the name with its numbers expanded, a random key, and the
@@ -24,6 +29,22 @@ public:
     // (last path component with its numbers expanded); 12 (32 hexadecimal digits of a new UUID). An
     // invalid value for any other mode.
     [[nodiscard]] QVariant getSortingValueForPath(const QString& path, int mode) const;
+
+    // The dates (seconds since 2001-01-01, 0 when unknown) and size that one look at an item found.
+    struct Look {
+        double modificationSeconds = 0;
+        double creationSeconds = 0;
+        quint64 size = 0;
+
+        [[nodiscard]] static Look of(const CVTSFileManager::DatesAndSize& looked);
+        // From a look at an item that is not a link; a folder counts as empty.
+        [[nodiscard]] static Look of(const struct ::statx& info);
+    };
+
+    // Stores the sort values of the record at `path`, its dates and size as `looked` found them, and
+    // marks them loaded. The reading stage calls it with what its own walk saw, so that most records
+    // never come here.
+    static void storeSortingValues(FileMO& file, const QString& path, const Look& looked);
 
 private:
 };

@@ -215,7 +215,7 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
         std::vector<std::shared_ptr<FileMO>> batch;
         while (saved && batches.next(batch)) {
             for (const auto& file : batch) {
-                updateCurrentActionDescription(ActionStrings::format(processingFormat, {file->fullPath()}));
+                updateCurrentActionDescription(processingFormat, file->fullPath());
                 // Every step of the pass stamps the record, so only the first can find it unvisited.
                 const bool first = isFirstAppliedAction(file->stageFlag());
                 for (size_t step = 0; saved && step < indexes.size(); ++step) {

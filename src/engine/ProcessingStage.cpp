@@ -137,6 +137,12 @@ void ProcessingStage::updateCurrentActionDescription(const QString& text) const
         m_progressInfo->updateCurrentActionDescription(text);
 }
 
+void ProcessingStage::updateCurrentActionDescription(const QString& format, const QString& argument) const
+{
+    if (m_progressInfo)
+        m_progressInfo->updateCurrentActionDescription(format, argument);
+}
+
 void ProcessingStage::updateCurrentItemNumber(quint64 number) const
 {
     if (m_progressInfo)
