@@ -32,6 +32,7 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -84,23 +85,13 @@ QString parameterProblemOf(const FlatParameterListStep& step, const ActionList& 
     return action && action->isActive() ? action->parameterProblem() : QString();
 }
 
-// The folder of the items being checked, listed once for all its items (they come folder by folder):
-// most items need no look of their own, only their names in the listing.
+// A folder of the items being checked, listed once for all its items: most items need no look of their
+// own, only their names in the listing.
 class FolderListing {
 public:
-    FolderListing() = default;
-    ~FolderListing() { close(); }
-    FolderListing(const FolderListing&) = delete;
-    FolderListing& operator=(const FolderListing&) = delete;
-
-    void moveTo(QStringView folder)
+    explicit FolderListing(QString folder, VolumeCaseSensitivity& volumes)
+        : m_folder(std::move(folder))
     {
-        if (folder == m_folder)
-            return;
-        close();
-        m_folder = folder.toString();
-        m_types.clear();
-        m_listed = false;
         m_fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_fd < 0)
             return;
@@ -115,9 +106,17 @@ public:
             m_types.insert(QByteArray(entry->d_name), entry->d_type);
         ::closedir(dir);
         // Another case of a listed name, or a name in another case, is the same name there.
-        m_listed = !m_volumes.isCaseInsensitive(m_folder);
+        m_listed = !volumes.isCaseInsensitive(m_folder);
     }
+    ~FolderListing()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
 
+    [[nodiscard]] const QString& folder() const { return m_folder; }
     // The folder's descriptor; AT_FDCWD when it could not be opened, names then being full paths.
     [[nodiscard]] int fd() const { return m_fd >= 0 ? m_fd : AT_FDCWD; }
     [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
@@ -131,17 +130,33 @@ public:
     }
 
 private:
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
     QString m_folder;
     int m_fd = -1;
     bool m_listed = false;
     QHash<QByteArray, unsigned char> m_types;
+};
+
+// The listings of the last few folders: items come folder by folder, with the folders themselves
+// between the contents of their siblings.
+class FolderListings {
+public:
+    FolderListing& of(QStringView folder)
+    {
+        for (size_t i = 0; i < m_recent.size(); ++i) {
+            if (m_recent[i]->folder() == folder) {
+                std::rotate(m_recent.begin(), m_recent.begin() + qsizetype(i), m_recent.begin() + qsizetype(i) + 1);
+                return *m_recent.front();
+            }
+        }
+        if (m_recent.size() >= kKept)
+            m_recent.pop_back();
+        m_recent.insert(m_recent.begin(), std::make_unique<FolderListing>(folder.toString(), m_volumes));
+        return *m_recent.front();
+    }
+
+private:
+    static constexpr size_t kKept = 4;
+    std::vector<std::unique_ptr<FolderListing>> m_recent;
     VolumeCaseSensitivity m_volumes;
 };
 
@@ -150,12 +165,12 @@ private:
 // An item of the batch that gets a new name frees its own: the rename orders those. `renamedPaths`
 // is sorted.
 QString refusalOf(const QString& fullPath, const QString& newName, const std::vector<QString>& renamedPaths,
-                  FolderListing& folder)
+                  FolderListings& listings)
 {
     if (QString reason = ItemRenamer::reasonAgainstNewName(newName); !reason.isEmpty())
         return reason;
     const qsizetype slash = fullPath.lastIndexOf(u'/');
-    folder.moveTo(QStringView(fullPath).left(slash));
+    const FolderListing& folder = listings.of(QStringView(fullPath).left(slash));
     const QByteArray ownName = QFile::encodeName(folder.isOpen() ? fullPath.mid(slash + 1) : fullPath);
     const QString targetName = fileSystemNameFromDisplayName(newName);
     const QString target = fullPath.left(slash) + u'/' + targetName;
@@ -551,9 +566,9 @@ bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host
     // The preview promises only what the rename will do.
     int refused = 0;
     std::sort(renamedPaths.begin(), renamedPaths.end());
-    FolderListing folder;
+    FolderListings folders;
     for (const auto& [path, newName] : renamed) {
-        if (const QString reason = refusalOf(path, newName, renamedPaths, folder); !reason.isEmpty()) {
+        if (const QString reason = refusalOf(path, newName, renamedPaths, folders); !reason.isEmpty()) {
             error(u"will not be renamed: "_s + reason + u" ("_s + path + u')');
             ++refused;
         }

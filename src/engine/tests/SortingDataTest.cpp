@@ -105,6 +105,48 @@ TEST_F(SortingDataTest, StoresTheSortValuesOnce)
     EXPECT_EQ(found.front()->random(), random) << "computed once per record";
 }
 
+// The walk stores the sort values from its own look at each entry, the values the stage would take;
+// a folder whose size is the sum of its contents is left to the stage.
+TEST_F(SortingDataTest, TheWalkStoresTheSortValuesOfWhatItFinds)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    settings.setValue(u"retrieveEXIFInformation"_s, false);
+    settings.setValue(u"accurateFolderSize"_s, 1);
+    const QString root = tree.folder(u"root"_s);
+    const QString file = tree.file(u"root/IMG 7.jpg"_s, 321);
+    tree.setModificationDate(u"root/IMG 7.jpg"_s, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5, 678), QTimeZone::utc()));
+    const QString inner = tree.folder(u"root/inner"_s);
+    tree.file(u"root/inner/a.txt"_s, 20);
+    readItems({root});
+
+    const auto record = [&](const QString& path) {
+        auto found = valueOf(worker->fetch<FileMO>(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, path))));
+        EXPECT_EQ(found.size(), 1u) << path.toStdString();
+        return found.empty() ? nullptr : found.front();
+    };
+    auto walked = record(file);
+    ASSERT_TRUE(walked);
+    EXPECT_TRUE(walked->sortingInformationLoaded());
+    AddFileSortingDataStage stage;
+    const CVTSFileManager::DatesAndSize look = CVTSFileManager::instance().datesAndSizeForPath(file, true);
+    EXPECT_EQ(walked->modDate(), stage.getSortingValueForPath(file, 2).toDouble());
+    EXPECT_EQ(walked->crDate(), stage.getSortingValueForPath(file, 4).toDouble());
+    EXPECT_EQ(walked->size(), stage.getSortingValueForPath(file, 6).toString());
+    EXPECT_EQ(look.size, 321u);
+    EXPECT_EQ(walked->smartName(), stage.getSortingValueForPath(file, 10).toString());
+    EXPECT_TRUE(QRegularExpression(u"^[0-9A-F]{12}4[0-9A-F]{3}[89AB][0-9A-F]{15}$"_s).match(walked->random()).hasMatch())
+        << walked->random().toStdString();
+
+    auto folder = record(inner);
+    ASSERT_TRUE(folder);
+    EXPECT_FALSE(folder->sortingInformationLoaded()) << "a summed size is not the folder's own";
+    worker->reset();
+    ASSERT_TRUE(run(stage));
+    folder = record(inner);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->size(), u"0000000000000020"_s);
+}
+
 // The one-look query the stage uses answers what the three separate queries answer, links and summed
 // folders included.
 TEST_F(SortingDataTest, DatesAndSizeInOneLookMatchTheSeparateQueries)
@@ -131,6 +173,10 @@ TEST_F(SortingDataTest, WorksInBatchesAndAFailedSaveEndsTheStage)
     const QString root = manyFiles(u"many"_s, 4500);
     settings.setValue(u"processSubfolders"_s, 1);
     readItems({root});
+    // The walk stored the values it saw; the stage is to take them all again.
+    ASSERT_TRUE(worker->updateAll(FetchRequest(Entity::File), u"sortingInformationLoaded"_s, false));
+    ASSERT_TRUE(worker->save());
+    worker->reset();
 
     CountedSaves<AddFileSortingDataStage> failing;
     failing.failSaves = true;
