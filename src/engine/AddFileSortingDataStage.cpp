@@ -136,7 +136,7 @@ void AddFileSortingDataStage::storeSortingValues(FileMO& file, const QString& pa
     file.setModDate(looked.modificationSeconds);
     file.setCrDate(looked.creationSeconds);
     file.setSize(sizeText(looked.size));
-    file.setSmartName(QVStringUtilities::expandNumberBlocks(path.mid(path.lastIndexOf(u'/') + 1)));
+    file.setSmartName(QVStringUtilities::expandNumberBlocks(QStringView(path).mid(path.lastIndexOf(u'/') + 1)));
     file.setRandom(randomKey());
     file.setSortingInformationLoaded(true);
 }
