@@ -4,7 +4,6 @@
 // between two ticks of a 5 ms main-thread timer (the longest stall) under 50 ms.
 #include "app/MainController.h"
 #include "app/MainWindow.h"
-#include "app/PreviewTableModel.h"
 #include "engine/RenameEngine.h"
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
@@ -93,7 +92,7 @@ int main(int argc, char** argv)
     const QDeadlineTimer deadline(120000);
     const int previewsBefore = controller.previewRequestCount();
     qint64 added = -1;
-    while (controller.window().previewModel->rowCount() < expected && !deadline.hasExpired()) {
+    while (controller.window().previewRowCount() < expected && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (added < 0 && controller.previewRequestCount() > previewsBefore)
             added = clock.elapsed();
@@ -105,9 +104,9 @@ int main(int argc, char** argv)
 
     std::printf("%lld paths added and previewed in %.3f s (target 2 s); rows shown: %d\n",
                 static_cast<long long>(expected), double(elapsed) / 1000.0,
-                controller.window().previewModel->rowCount());
+                controller.window().previewRowCount());
     std::printf("  of which adding the paths to the list: %.3f s\n", double(added) / 1000.0);
     std::printf("longest main-thread stall: %lld ms (target 50 ms)\n", static_cast<long long>(longestStall));
     std::printf("%s\n", qPrintable(controller.statsText()));
-    return controller.window().previewModel->rowCount() == expected ? 0 : 1;
+    return controller.window().previewRowCount() == expected ? 0 : 1;
 }
