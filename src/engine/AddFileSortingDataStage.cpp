@@ -1,6 +1,11 @@
 #include "engine/AddFileSortingDataStage.h"
 
+#include "actions/ActionRoles.h"
 #include "actions/ActionStrings.h"
+#include "actions/FlatParameterList.h"
+#include "actions/classic/ActionList.h"
+#include "actions/classic/CompositeActionBackend.h"
+#include "engine/EngineSnapshot.h"
 #include "core/CVTSFileManager.h"
 #include "store/FileMO.h"
 #include "core/QVStringUtilities.h"
@@ -131,13 +136,45 @@ AddFileSortingDataStage::Look AddFileSortingDataStage::Look::of(const struct ::s
             S_ISDIR(info.stx_mode) ? 0 : quint64(info.stx_size)};
 }
 
-void AddFileSortingDataStage::storeSortingValues(FileMO& file, const QString& path, const Look& looked)
+AddFileSortingDataStage::Needs AddFileSortingDataStage::needsOf(const EngineSnapshot& snapshot)
+{
+    std::vector<int> modes;
+    const auto& advanced = snapshot.advancedOptions;
+    if (advanced && advanced->isActive && advanced->isCustomConflictResolutionActive) {
+        modes = {advanced->firstSortOrder, advanced->secondSortOrder, advanced->thirdSortOrder};
+    } else {
+        const GlobalSettings& settings = snapshot.globalSettings;
+        modes = {settings.conflictResolutionOrder1(), settings.conflictResolutionOrder2(),
+                 settings.conflictResolutionOrder3()};
+    }
+    if (FlatParameterList::hasSteps(snapshot.flatParameterList)) {
+        CompositeActionBackend steps(ActionList::sharedActionList());
+        (void)steps.initializeBackendWithFlatParameterList(snapshot.flatParameterList);
+        for (int index = 0; index < steps.count(); ++index) {
+            Action* step = steps.actionAtIndex(index);
+            if (step && step->requiresSorting()) {
+                modes.push_back(step->getSortingMode());
+                modes.push_back(step->getSortingMode2());
+            }
+        }
+    }
+    const auto uses = [&](std::initializer_list<int> wanted) {
+        return std::any_of(modes.cbegin(), modes.cend(), [&](int mode) {
+            return std::find(wanted.begin(), wanted.end(), mode) != wanted.end();
+        });
+    };
+    return {uses({6, 7}), uses({12})};
+}
+
+void AddFileSortingDataStage::storeSortingValues(FileMO& file, const QString& path, const Look& looked, Needs needs)
 {
     file.setModDate(looked.modificationSeconds);
     file.setCrDate(looked.creationSeconds);
-    file.setSize(sizeText(looked.size));
+    if (needs.size)
+        file.setSize(sizeText(looked.size));
     file.setSmartName(QVStringUtilities::expandNumberBlocks(QStringView(path).mid(path.lastIndexOf(u'/') + 1)));
-    file.setRandom(randomKey());
+    if (needs.random)
+        file.setRandom(randomKey());
     file.setSortingInformationLoaded(true);
 }
 
@@ -153,9 +190,14 @@ bool AddFileSortingDataStage::process()
         return true;
     // The records are listed once and loaded batch by batch: querying the rest again for every batch
     // would scan the whole list each time.
-    RecordBatches<FileMO> batches(
-        *store, FetchRequest(Entity::File, Predicate::equal(u"sortingInformationLoaded"_s, false)),
-        kBatchSize);
+    // Records read without these values, and those that a run which did not sort by them left without.
+    const Needs needs = needsOf(snapshot());
+    Predicate missing = Predicate::equal(u"sortingInformationLoaded"_s, false);
+    if (needs.size)
+        missing = missing || Predicate::equal(u"size"_s, nullptr);
+    if (needs.random)
+        missing = missing || Predicate::equal(u"random"_s, nullptr);
+    RecordBatches<FileMO> batches(*store, FetchRequest(Entity::File, missing), kBatchSize);
     setNumberOfItems(batches.count());
     updateIsIndeterminate(false);
 
@@ -172,7 +214,14 @@ bool AddFileSortingDataStage::process()
             FileMO* file = batch[i].get();
             const QString& path = paths[i];
             updateCurrentActionDescription(processingFormat, path);
-            storeSortingValues(*file, path, Look::of(looks[i]));
+            if (!file->sortingInformationLoaded()) {
+                storeSortingValues(*file, path, Look::of(looks[i]), Needs());
+            } else {
+                if (needs.size && file->size().isNull())
+                    file->setSize(sizeText(looks[i].size));
+                if (needs.random && file->random().isNull())
+                    file->setRandom(randomKey());
+            }
             updateCurrentItemNumber(++done);
         }
         updateCurrentActionDescription(localizedFormat(

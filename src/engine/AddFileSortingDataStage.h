@@ -11,6 +11,7 @@
 namespace corvantis {
 
 class FileMO;
+struct EngineSnapshot;
 
 // Stores on every new `File` record, once, the values the sort modes of the actions compare:
 // modification and creation dates, size, the name with its numbers expanded, a random key, and the
@@ -41,10 +42,19 @@ public:
         [[nodiscard]] static Look of(const struct ::statx& info);
     };
 
+    // The sort values that only some orders compare, and whether the run's orders do: those of its
+    // steps (active or not, as the list may show any step's order) and of its conflict resolution.
+    struct Needs {
+        bool size = true;
+        bool random = true;
+    };
+    [[nodiscard]] static Needs needsOf(const EngineSnapshot& snapshot);
+
     // Stores the sort values of the record at `path`, its dates and size as `looked` found them, and
-    // marks them loaded. The reading stage calls it with what its own walk saw, so that most records
-    // never come here.
-    static void storeSortingValues(FileMO& file, const QString& path, const Look& looked);
+    // marks them loaded; the size and the random key only where `needs` asks for them, a later run
+    // that sorts by them adding them. The reading stage calls it with what its own walk saw, so that
+    // most records never come here.
+    static void storeSortingValues(FileMO& file, const QString& path, const Look& looked, Needs needs);
 
 private:
 };

@@ -168,6 +168,7 @@ bool ReadItemsIntoDatabaseStage::process()
     m_saveFailed = false;
     m_entriesRead.clear();
     m_processingFormat = localized("Processing: %@");
+    m_sortValueNeeds = AddFileSortingDataStage::needsOf(snapshot());
 
     updateCurrentActionDescription(localized("start processing.."));
     updateIsIndeterminate(true);
@@ -418,7 +419,7 @@ bool ReadItemsIntoDatabaseStage::createOneFileWithPath(const QString& path, bool
     if (identity.isKnown())
         m_file->setFileIdentity(identity.toText());
     if (looked)
-        AddFileSortingDataStage::storeSortingValues(*m_file, path, *looked);
+        AddFileSortingDataStage::storeSortingValues(*m_file, path, *looked, m_sortValueNeeds);
 
     const QString folderPath = containingFolder(path);
     std::shared_ptr<Node> parent = folderNodeFor(folderPath);

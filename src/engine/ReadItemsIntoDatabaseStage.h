@@ -88,6 +88,7 @@ private:
     };
     QSet<EntryKey> m_entriesRead;
     QString m_processingFormat;
+    AddFileSortingDataStage::Needs m_sortValueNeeds;
 };
 
 } // namespace corvantis
