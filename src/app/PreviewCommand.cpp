@@ -160,15 +160,19 @@ private:
     VolumeCaseSensitivity m_volumes;
 };
 
-// Where the rename would refuse an item its new name; empty when it will try. The same reasons as the
-// renamer's: the name itself, a symbolic link, or a name that an item outside the batch already has.
-// An item of the batch that gets a new name frees its own: the rename orders those. `renamedPaths`
-// is sorted.
-QString refusalOf(const QString& fullPath, const QString& newName, const std::vector<QString>& renamedPaths,
-                  FolderListings& listings)
+// What the rename would make of an item's new name, as far as the disk alone tells: a refusal with its
+// reason (the renamer's: the name itself, or a symbolic link), or another item that holds the name
+// (`taken`, with its path), which is refused unless the batch renames that item too (the rename orders
+// those). An empty reason and no taken path: the rename will try.
+struct Refusal {
+    QString reason;
+    QString taken;
+};
+
+Refusal refusalOf(const QString& fullPath, const QString& newName, FolderListings& listings)
 {
     if (QString reason = ItemRenamer::reasonAgainstNewName(newName); !reason.isEmpty())
-        return reason;
+        return {reason, {}};
     const qsizetype slash = fullPath.lastIndexOf(u'/');
     const FolderListing& folder = listings.of(QStringView(fullPath).left(slash));
     const QByteArray ownName = QFile::encodeName(folder.isOpen() ? fullPath.mid(slash + 1) : fullPath);
@@ -180,7 +184,7 @@ QString refusalOf(const QString& fullPath, const QString& newName, const std::ve
         if (!own)
             return {};
         if (*own == DT_LNK)
-            return ItemRenamer::symbolicLinkReasonText();
+            return {ItemRenamer::symbolicLinkReasonText(), {}};
         if (*own != DT_UNKNOWN && !folder.typeOf(encodedTarget))
             return {};
     }
@@ -188,12 +192,11 @@ QString refusalOf(const QString& fullPath, const QString& newName, const std::ve
     if (::fstatat(folder.fd(), ownName.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
     if (S_ISLNK(own.st_mode))
-        return ItemRenamer::symbolicLinkReasonText();
+        return {ItemRenamer::symbolicLinkReasonText(), {}};
     struct ::stat other {};
     if (::fstatat(folder.fd(), encodedTarget.constData(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !(other.st_dev == own.st_dev && other.st_ino == own.st_ino) &&
-        !std::binary_search(renamedPaths.begin(), renamedPaths.end(), target))
-        return ItemRenamer::alreadyExistsReasonText();
+        !(other.st_dev == own.st_dev && other.st_ino == own.st_ino))
+        return {{}, target};
     return {};
 }
 
@@ -539,14 +542,16 @@ bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host
                                 {SortDescriptor::by(u"manualOrder"_s)});
     QByteArray buffer;
     buffer.reserve(kOutputBufferSize + 4096);
-    // The items that get a new name, to be checked against what the rename refuses once all are known.
-    std::vector<std::pair<QString, QString>> renamed;
-    std::vector<QString> renamedPaths;
+    // The items whose new names the rename refuses, or that take a name another item holds: whether
+    // the batch renames that one too is known once all are read.
+    std::vector<std::pair<QString, Refusal>> refusals;
+    FolderListings folders;
     auto printed = mainContext.fetchTexts(
         selected, {u"fullPath"_s, u"finalName"_s, u"name"_s}, [&](const QStringList& values) {
             if (composedForm(values[1]) != composedForm(values[2])) {
-                renamed.emplace_back(values[0], values[1]);
-                renamedPaths.push_back(values[0]);
+                if (Refusal refusal = refusalOf(values[0], values[1], folders);
+                    !refusal.reason.isEmpty() || !refusal.taken.isNull())
+                    refusals.emplace_back(values[0], std::move(refusal));
             }
             buffer += escaped(values[0]).toUtf8();
             buffer += '\t';
@@ -565,10 +570,19 @@ bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host
 
     // The preview promises only what the rename will do.
     int refused = 0;
-    std::sort(renamedPaths.begin(), renamedPaths.end());
-    FolderListings folders;
-    for (const auto& [path, newName] : renamed) {
-        if (const QString reason = refusalOf(path, newName, renamedPaths, folders); !reason.isEmpty()) {
+    for (const auto& [path, refusal] : refusals) {
+        QString reason = refusal.reason;
+        if (reason.isEmpty()) {
+            // The holder of the name frees it when the batch renames it.
+            bool freed = false;
+            (void)mainContext.fetchTexts(
+                FetchRequest(Entity::File, selected.predicate && Predicate::equal(u"fullPath"_s, refusal.taken)),
+                {u"finalName"_s, u"name"_s},
+                [&](const QStringList& names) { freed = freed || composedForm(names[0]) != composedForm(names[1]); });
+            if (!freed)
+                reason = ItemRenamer::alreadyExistsReasonText();
+        }
+        if (!reason.isEmpty()) {
             error(u"will not be renamed: "_s + reason + u" ("_s + path + u')');
             ++refused;
         }
