@@ -46,6 +46,7 @@ void ProgressInfo::updateCurrentActionDescription(const QString& text)
     m_currentActionDescriptionNew = text;
     m_actionDescriptionFormat = QString();
     m_actionDescriptionArgument = QString();
+    m_actionDescriptionSecondArgument = QString();
     ++m_actionDescriptionSerial;
 }
 
@@ -54,6 +55,19 @@ void ProgressInfo::updateCurrentActionDescription(const QString& format, const Q
     QMutexLocker lock(&m_mutex);
     m_actionDescriptionFormat = format.isNull() ? u""_s : format;
     m_actionDescriptionArgument = argument;
+    m_actionDescriptionSecondArgument = QString();
+    m_actionDescriptionHasSecondArgument = false;
+    ++m_actionDescriptionSerial;
+}
+
+void ProgressInfo::updateCurrentActionDescription(const QString& format, const QString& argument,
+                                                  const QString& secondArgument)
+{
+    QMutexLocker lock(&m_mutex);
+    m_actionDescriptionFormat = format.isNull() ? u""_s : format;
+    m_actionDescriptionArgument = argument;
+    m_actionDescriptionSecondArgument = secondArgument;
+    m_actionDescriptionHasSecondArgument = true;
     ++m_actionDescriptionSerial;
 }
 
@@ -61,9 +75,13 @@ void ProgressInfo::composePendingDescriptionLocked() const
 {
     if (m_actionDescriptionFormat.isNull())
         return;
-    m_currentActionDescriptionNew = ActionStrings::format(m_actionDescriptionFormat, {m_actionDescriptionArgument});
+    QStringList arguments{m_actionDescriptionArgument};
+    if (m_actionDescriptionHasSecondArgument)
+        arguments.append(m_actionDescriptionSecondArgument);
+    m_currentActionDescriptionNew = ActionStrings::format(m_actionDescriptionFormat, arguments);
     m_actionDescriptionFormat = QString();
     m_actionDescriptionArgument = QString();
+    m_actionDescriptionSecondArgument = QString();
 }
 
 void ProgressInfo::updateCurrentItemNumber(quint64 number)

@@ -40,9 +40,11 @@ public:
     // --- Any thread (the worker).
     void updateStageText(const QString& text);
     void updateCurrentActionDescription(const QString& text);
-    // The same for a text made of a format with one "%@": it is put together only when something
-    // reads it, so a stage may report every item it passes.
+    // The same for a text made of a format with one or two "%@": it is put together only when
+    // something reads it, so a stage may report every item it passes.
     void updateCurrentActionDescription(const QString& format, const QString& argument);
+    void updateCurrentActionDescription(const QString& format, const QString& argument,
+                                        const QString& secondArgument);
     void updateCurrentItemNumber(quint64 number);
     void updateIsIndeterminate(bool indeterminate);
     // NO starts a run (and its clock), YES ends it.
@@ -99,6 +101,8 @@ private:
     // A format and its argument stored in place of the text; null when the text is stored.
     mutable QString m_actionDescriptionFormat;
     mutable QString m_actionDescriptionArgument;
+    mutable QString m_actionDescriptionSecondArgument;
+    mutable bool m_actionDescriptionHasSecondArgument = false;
     quint64 m_stageTextSerial = 0;
     quint64 m_actionDescriptionSerial = 0;
     std::atomic<quint64> m_currentItemNumberNew{0};
