@@ -48,6 +48,7 @@
 #include "processing/ui/ActionListController.h"
 #include "processing/ui/ActionListEditor.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/AdvancedOptionsPanel.h"
 #include "processing/ui/FilterPanel.h"
 #include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/InterfaceValueTransformers.h"
@@ -162,6 +163,7 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     registerDateActions(registry);
     registerClassicParameterViews(registry);
     registerModernActionPanels();
+    registerAdvancedOptionsPanel();
     registerDatePanels();
     registerFilterPanel();
     installEnglishLinguisticProcessingHelper();
@@ -176,6 +178,7 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     registerValueTransformers(*m_valueTransformers, registry, [this] { return m_compositeAction.get(); },
                               QCoreApplication::applicationDirPath());
     registerInterfaceValueTransformers(*m_valueTransformers);
+    setHelpAnchorHandler([](const QString& anchor) { HelpManager::showAnchor(anchor); });
     setRenameButtonHook({[this] { return m_window->okButton->isEnabled(); }, [this] { m_window->okButton->click(); }});
 
     m_previewTimer.setSingleShot(true);
@@ -294,6 +297,7 @@ MainController::~MainController()
         RenameEngine::setSharedInstance(nullptr);
     m_engine.reset();
     SourceItemManager::setErrorPresenter({});
+    setHelpAnchorHandler({});
     setRenameButtonHook({});
     if (PresetsManager::sharedInstance() == m_presetsManager.get())
         PresetsManager::setSharedInstance(nullptr);
