@@ -8,6 +8,7 @@
 #include "actions/modern/ModernActions.h"
 #include "actions/modern/ModernTextActions.h"
 #include "core/DebugLog.h"
+#include "core/VolumeCaseSensitivity.h"
 #include "dates/DateActions.h"
 #include "engine/EngineSnapshot.h"
 #include "engine/FilterManager.h"
@@ -28,12 +29,19 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 #include <QStringDecoder>
 
+#include <memory>
+#include <optional>
 #include <utility>
 
+#include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -77,24 +85,118 @@ QString parameterProblemOf(const FlatParameterListStep& step, const ActionList& 
     return action && action->isActive() ? action->parameterProblem() : QString();
 }
 
-// Where the rename would refuse an item its new name; empty when it will try. The same reasons as the
-// renamer's: the name itself, a symbolic link, or a name that an item outside the batch already has.
-// An item of the batch that gets a new name frees its own: the rename orders those.
-QString refusalOf(const QString& fullPath, const QString& newName, const QSet<QString>& renamedPaths)
+// A folder of the items being checked, listed once for all its items: most items need no look of their
+// own, only their names in the listing.
+class FolderListing {
+public:
+    explicit FolderListing(QString folder, VolumeCaseSensitivity& volumes)
+        : m_folder(std::move(folder))
+    {
+        m_fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        const int listing = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (!dir) {
+            if (listing >= 0)
+                ::close(listing);
+            return;
+        }
+        while (const struct ::dirent* entry = ::readdir(dir))
+            m_types.insert(QByteArray(entry->d_name), entry->d_type);
+        ::closedir(dir);
+        // Another case of a listed name, or a name in another case, is the same name there.
+        m_listed = !volumes.isCaseInsensitive(m_folder);
+    }
+    ~FolderListing()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+
+    [[nodiscard]] const QString& folder() const { return m_folder; }
+    // The folder's descriptor; AT_FDCWD when it could not be opened, names then being full paths.
+    [[nodiscard]] int fd() const { return m_fd >= 0 ? m_fd : AT_FDCWD; }
+    [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
+    // Whether the listing tells for certain which names exist.
+    [[nodiscard]] bool isListed() const { return m_listed; }
+    // The entry's type as the listing gives it (DT_UNKNOWN where it does not tell); none when absent.
+    [[nodiscard]] std::optional<unsigned char> typeOf(const QByteArray& name) const
+    {
+        const auto found = m_types.constFind(name);
+        return found == m_types.cend() ? std::nullopt : std::optional<unsigned char>(found.value());
+    }
+
+private:
+    QString m_folder;
+    int m_fd = -1;
+    bool m_listed = false;
+    QHash<QByteArray, unsigned char> m_types;
+};
+
+// The listings of the last few folders: items come folder by folder, with the folders themselves
+// between the contents of their siblings.
+class FolderListings {
+public:
+    FolderListing& of(QStringView folder)
+    {
+        for (size_t i = 0; i < m_recent.size(); ++i) {
+            if (m_recent[i]->folder() == folder) {
+                std::rotate(m_recent.begin(), m_recent.begin() + qsizetype(i), m_recent.begin() + qsizetype(i) + 1);
+                return *m_recent.front();
+            }
+        }
+        if (m_recent.size() >= kKept)
+            m_recent.pop_back();
+        m_recent.insert(m_recent.begin(), std::make_unique<FolderListing>(folder.toString(), m_volumes));
+        return *m_recent.front();
+    }
+
+private:
+    static constexpr size_t kKept = 4;
+    std::vector<std::unique_ptr<FolderListing>> m_recent;
+    VolumeCaseSensitivity m_volumes;
+};
+
+// What the rename would make of an item's new name, as far as the disk alone tells: a refusal with its
+// reason (the renamer's: the name itself, or a symbolic link), or another item that holds the name
+// (`taken`, with its path), which is refused unless the batch renames that item too (the rename orders
+// those). An empty reason and no taken path: the rename will try.
+struct Refusal {
+    QString reason;
+    QString taken;
+};
+
+Refusal refusalOf(const QString& fullPath, const QString& newName, FolderListings& listings)
 {
     if (QString reason = ItemRenamer::reasonAgainstNewName(newName); !reason.isEmpty())
-        return reason;
+        return {reason, {}};
+    const qsizetype slash = fullPath.lastIndexOf(u'/');
+    const FolderListing& folder = listings.of(QStringView(fullPath).left(slash));
+    const QByteArray ownName = QFile::encodeName(folder.isOpen() ? fullPath.mid(slash + 1) : fullPath);
+    const QString targetName = fileSystemNameFromDisplayName(newName);
+    const QString target = fullPath.left(slash) + u'/' + targetName;
+    const QByteArray encodedTarget = QFile::encodeName(folder.isOpen() ? targetName : target);
+    if (folder.isListed()) {
+        const std::optional<unsigned char> own = folder.typeOf(ownName);
+        if (!own)
+            return {};
+        if (*own == DT_LNK)
+            return {ItemRenamer::symbolicLinkReasonText(), {}};
+        if (*own != DT_UNKNOWN && !folder.typeOf(encodedTarget))
+            return {};
+    }
     struct ::stat own {};
-    if (::lstat(QFile::encodeName(fullPath).constData(), &own) != 0)
+    if (::fstatat(folder.fd(), ownName.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
     if (S_ISLNK(own.st_mode))
-        return ItemRenamer::symbolicLinkReasonText();
-    const QString target =
-        fullPath.left(fullPath.lastIndexOf(u'/')) + u'/' + fileSystemNameFromDisplayName(newName);
+        return {ItemRenamer::symbolicLinkReasonText(), {}};
     struct ::stat other {};
-    if (::lstat(QFile::encodeName(target).constData(), &other) == 0 &&
-        !(other.st_dev == own.st_dev && other.st_ino == own.st_ino) && !renamedPaths.contains(target))
-        return ItemRenamer::alreadyExistsReasonText();
+    if (::fstatat(folder.fd(), encodedTarget.constData(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !(other.st_dev == own.st_dev && other.st_ino == own.st_ino))
+        return {{}, target};
     return {};
 }
 
@@ -440,14 +542,16 @@ bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host
                                 {SortDescriptor::by(u"manualOrder"_s)});
     QByteArray buffer;
     buffer.reserve(kOutputBufferSize + 4096);
-    // The items that get a new name, to be checked against what the rename refuses once all are known.
-    std::vector<std::pair<QString, QString>> renamed;
-    QSet<QString> renamedPaths;
+    // The items whose new names the rename refuses, or that take a name another item holds: whether
+    // the batch renames that one too is known once all are read.
+    std::vector<std::pair<QString, Refusal>> refusals;
+    FolderListings folders;
     auto printed = mainContext.fetchTexts(
         selected, {u"fullPath"_s, u"finalName"_s, u"name"_s}, [&](const QStringList& values) {
             if (composedForm(values[1]) != composedForm(values[2])) {
-                renamed.emplace_back(values[0], values[1]);
-                renamedPaths.insert(values[0]);
+                if (Refusal refusal = refusalOf(values[0], values[1], folders);
+                    !refusal.reason.isEmpty() || !refusal.taken.isNull())
+                    refusals.emplace_back(values[0], std::move(refusal));
             }
             buffer += escaped(values[0]).toUtf8();
             buffer += '\t';
@@ -466,8 +570,19 @@ bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host
 
     // The preview promises only what the rename will do.
     int refused = 0;
-    for (const auto& [path, newName] : renamed) {
-        if (const QString reason = refusalOf(path, newName, renamedPaths); !reason.isEmpty()) {
+    for (const auto& [path, refusal] : refusals) {
+        QString reason = refusal.reason;
+        if (reason.isEmpty()) {
+            // The holder of the name frees it when the batch renames it.
+            bool freed = false;
+            (void)mainContext.fetchTexts(
+                FetchRequest(Entity::File, selected.predicate && Predicate::equal(u"fullPath"_s, refusal.taken)),
+                {u"finalName"_s, u"name"_s},
+                [&](const QStringList& names) { freed = freed || composedForm(names[0]) != composedForm(names[1]); });
+            if (!freed)
+                reason = ItemRenamer::alreadyExistsReasonText();
+        }
+        if (!reason.isEmpty()) {
             error(u"will not be renamed: "_s + reason + u" ("_s + path + u')');
             ++refused;
         }

@@ -352,6 +352,11 @@ CVTSFileManager::DatesAndSize CVTSFileManager::datesAndSizeForPath(const QString
     return values;
 }
 
+int CVTSFileManager::statxAt(int dirfd, const char* path, int flags, unsigned int mask, struct ::statx* buffer)
+{
+    return callStatx(dirfd, path, flags, mask, buffer);
+}
+
 quint64 CVTSFileManager::physicalSizeForPath(const QString& path, bool recurse) const
 {
     if (recurse && !isFile(path))

@@ -84,6 +84,8 @@ public:
         quint64 size = 0;
     };
     [[nodiscard]] DatesAndSize datesAndSizeForPath(const QString& path, bool recurse) const;
+    // statx(2) through the test seam below.
+    static int statxAt(int dirfd, const char* path, int flags, unsigned int mask, struct ::statx* buffer);
     // One item's data size (a final link is followed); 0 for a directory or an unreadable item.
     [[nodiscard]] quint64 internalLogicalSizeForPath(const QString& path) const;
     // One item's allocated size.

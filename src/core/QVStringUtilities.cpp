@@ -186,25 +186,45 @@ QString QVStringUtilities::sentenceCase(const QString& text)
     return icuCaseMapped(text.first(1), true) + icuCaseMapped(text.sliced(1), false);
 }
 
-QString QVStringUtilities::expandNumberBlocks(const QString& text)
+QString QVStringUtilities::expandNumberBlocks(QStringView text)
 {
     constexpr qint64 kLargest = std::numeric_limits<qint32>::max();
-    QString result;
-    result.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const char16_t unit = text.at(i).unicode();
-        if (unit < u'0' || unit > u'9') {
-            result += QChar(unit);
+    constexpr qsizetype kWidth = 32;
+    const auto isDigit = [](char16_t unit) { return unit >= u'0' && unit <= u'9'; };
+    // Measured first, so that the text is made in one piece of the right size: a list keeps one for
+    // every item.
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!isDigit(text[i].unicode())) {
+            ++length;
+            ++i;
+            continue;
+        }
+        while (i < text.size() && isDigit(text[i].unicode()))
+            ++i;
+        length += kWidth;
+    }
+    QString result(length, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(result.data());
+    for (qsizetype i = 0; i < text.size();) {
+        const char16_t unit = text[i].unicode();
+        if (!isDigit(unit)) {
+            *out++ = unit;
             ++i;
             continue;
         }
         qint64 value = 0;
-        for (; i < text.size() && text.at(i).unicode() >= u'0' && text.at(i).unicode() <= u'9'; ++i) {
+        for (; i < text.size() && isDigit(text[i].unicode()); ++i) {
             if (value <= kLargest)
-                value = value * 10 + (text.at(i).unicode() - u'0');
+                value = value * 10 + (text[i].unicode() - u'0');
         }
-        result += QString::number(std::min(value, kLargest)).rightJustified(32, u'0');
+        value = std::min(value, kLargest);
+        // The block's value in 32 digits, leading zeros first.
+        for (qsizetype digit = kWidth - 1; digit >= 0; --digit) {
+            out[digit] = char16_t(u'0' + value % 10);
+            value /= 10;
+        }
+        out += kWidth;
     }
     return result;
 }

@@ -34,7 +34,8 @@ public:
 
     // The natural-sort key: every run of the digits 0-9 written as 32 digits with leading zeros
     // (its value capped at 2147483647), everything else copied unchanged.
-    [[nodiscard]] static QString expandNumberBlocks(const QString& text);
+    [[nodiscard]] static QString expandNumberBlocks(QStringView text);
+    [[nodiscard]] static QString expandNumberBlocks(const QString& text) { return expandNumberBlocks(QStringView(text)); }
 
     // File-system name to display name and back.
     [[nodiscard]] static QString replaceColonWithForwardSlash(const QString& text);

@@ -1,15 +1,22 @@
 #include "engine/AddFileSortingDataStage.h"
 
+#include "actions/ActionRoles.h"
 #include "actions/ActionStrings.h"
+#include "actions/FlatParameterList.h"
+#include "actions/classic/ActionList.h"
+#include "actions/classic/CompositeActionBackend.h"
+#include "engine/EngineSnapshot.h"
 #include "core/CVTSFileManager.h"
 #include "store/FileMO.h"
 #include "core/QVStringUtilities.h"
 #include "store/RecordBatches.h"
 #include "store/StoreContext.h"
-#include "core/UUIDGenerator.h"
 #include "toolkit/commons/Clock.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
+#include <cstdio>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -30,7 +37,28 @@ double secondsSinceReferenceDate(const std::optional<QDateTime>& date)
 // "%016qu": sixteen digits with leading zeros, so text order is size order.
 QString sizeText(quint64 size)
 {
-    return QString::number(size).rightJustified(16, u'0');
+    char digits[24];
+    const int length = std::snprintf(digits, sizeof digits, "%016llu", static_cast<unsigned long long>(size));
+    return QString::fromLatin1(digits, length);
+}
+
+// A random key in the form of a version-4 UUID without dashes (32 upper-case hexadecimal digits). Only
+// sorting compares it, so a generator seeded once per thread from the system's serves.
+QString randomKey()
+{
+    thread_local QRandomGenerator64 generator(QRandomGenerator::system()->generate());
+    quint64 high = generator.generate();
+    quint64 low = generator.generate();
+    high = (high & ~quint64(0xF000)) | quint64(0x4000);
+    low = (low & ~(quint64(0xC) << 60)) | (quint64(0x8) << 60);
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    QString key(32, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    for (int i = 0; i < 16; ++i) {
+        out[i] = char16_t(kDigits[(high >> (60 - 4 * i)) & 0xF]);
+        out[16 + i] = char16_t(kDigits[(low >> (60 - 4 * i)) & 0xF]);
+    }
+    return key;
 }
 
 // Modes 2, 4 and 6 of every path from one look at each item, made on a few threads at once: the
@@ -61,14 +89,6 @@ std::vector<CVTSFileManager::DatesAndSize> datesAndSizes(const std::vector<QStri
     return values;
 }
 
-// The value, or the failure that a missing sort value is.
-QVariant required(QVariant value, const char* what, const QString& path)
-{
-    if (!value.isValid())
-        ProcessingException::raise(QString::fromLatin1(what) + u" for " + path + u" is nil");
-    return value;
-}
-
 } // namespace
 
 QString AddFileSortingDataStage::stageDescription() const
@@ -93,10 +113,69 @@ QVariant AddFileSortingDataStage::getSortingValueForPath(const QString& path, in
     case 11:
         return QVStringUtilities::expandNumberBlocks(path.mid(path.lastIndexOf(u'/') + 1));
     case 12:
-        return UUIDGenerator::sharedInstance().stringWithoutDashes();
+        return randomKey();
     default:
         return QVariant();
     }
+}
+
+AddFileSortingDataStage::Look AddFileSortingDataStage::Look::of(const CVTSFileManager::DatesAndSize& looked)
+{
+    return {secondsSinceReferenceDate(looked.modificationDate), secondsSinceReferenceDate(looked.creationDate),
+            looked.size};
+}
+
+AddFileSortingDataStage::Look AddFileSortingDataStage::Look::of(const struct ::statx& info)
+{
+    // As the dates of the file manager have them: whole milliseconds.
+    const auto seconds = [](const struct ::statx_timestamp& stamp) {
+        return double(qint64(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000) / 1000.0 - kReferenceDateUnixOffset;
+    };
+    return {(info.stx_mask & STATX_MTIME) ? seconds(info.stx_mtime) : 0.0,
+            (info.stx_mask & STATX_BTIME) ? seconds(info.stx_btime) : 0.0,
+            S_ISDIR(info.stx_mode) ? 0 : quint64(info.stx_size)};
+}
+
+AddFileSortingDataStage::Needs AddFileSortingDataStage::needsOf(const EngineSnapshot& snapshot)
+{
+    std::vector<int> modes;
+    const auto& advanced = snapshot.advancedOptions;
+    if (advanced && advanced->isActive && advanced->isCustomConflictResolutionActive) {
+        modes = {advanced->firstSortOrder, advanced->secondSortOrder, advanced->thirdSortOrder};
+    } else {
+        const GlobalSettings& settings = snapshot.globalSettings;
+        modes = {settings.conflictResolutionOrder1(), settings.conflictResolutionOrder2(),
+                 settings.conflictResolutionOrder3()};
+    }
+    if (FlatParameterList::hasSteps(snapshot.flatParameterList)) {
+        CompositeActionBackend steps(ActionList::sharedActionList());
+        (void)steps.initializeBackendWithFlatParameterList(snapshot.flatParameterList);
+        for (int index = 0; index < steps.count(); ++index) {
+            Action* step = steps.actionAtIndex(index);
+            if (step && step->requiresSorting()) {
+                modes.push_back(step->getSortingMode());
+                modes.push_back(step->getSortingMode2());
+            }
+        }
+    }
+    const auto uses = [&](std::initializer_list<int> wanted) {
+        return std::any_of(modes.cbegin(), modes.cend(), [&](int mode) {
+            return std::find(wanted.begin(), wanted.end(), mode) != wanted.end();
+        });
+    };
+    return {uses({6, 7}), uses({12})};
+}
+
+void AddFileSortingDataStage::storeSortingValues(FileMO& file, const QString& path, const Look& looked, Needs needs)
+{
+    file.setModDate(looked.modificationSeconds);
+    file.setCrDate(looked.creationSeconds);
+    if (needs.size)
+        file.setSize(sizeText(looked.size));
+    file.setSmartName(QVStringUtilities::expandNumberBlocks(QStringView(path).mid(path.lastIndexOf(u'/') + 1)));
+    if (needs.random)
+        file.setRandom(randomKey());
+    file.setSortingInformationLoaded(true);
 }
 
 bool AddFileSortingDataStage::process()
@@ -111,9 +190,14 @@ bool AddFileSortingDataStage::process()
         return true;
     // The records are listed once and loaded batch by batch: querying the rest again for every batch
     // would scan the whole list each time.
-    RecordBatches<FileMO> batches(
-        *store, FetchRequest(Entity::File, Predicate::equal(u"sortingInformationLoaded"_s, false)),
-        kBatchSize);
+    // Records read without these values, and those that a run which did not sort by them left without.
+    const Needs needs = needsOf(snapshot());
+    Predicate missing = Predicate::equal(u"sortingInformationLoaded"_s, false);
+    if (needs.size)
+        missing = missing || Predicate::equal(u"size"_s, nullptr);
+    if (needs.random)
+        missing = missing || Predicate::equal(u"random"_s, nullptr);
+    RecordBatches<FileMO> batches(*store, FetchRequest(Entity::File, missing), kBatchSize);
     setNumberOfItems(batches.count());
     updateIsIndeterminate(false);
 
@@ -129,14 +213,15 @@ bool AddFileSortingDataStage::process()
         for (size_t i = 0; i < batch.size(); ++i) {
             FileMO* file = batch[i].get();
             const QString& path = paths[i];
-            const CVTSFileManager::DatesAndSize& dates = looks[i];
-            updateCurrentActionDescription(ActionStrings::format(processingFormat, {path}));
-            file->setModDate(secondsSinceReferenceDate(dates.modificationDate));
-            file->setCrDate(secondsSinceReferenceDate(dates.creationDate));
-            file->setSize(sizeText(dates.size));
-            file->setSmartName(required(getSortingValueForPath(path, 10), "smart_name", path).toString());
-            file->setRandom(required(getSortingValueForPath(path, 12), "random", path).toString());
-            file->setSortingInformationLoaded(true);
+            updateCurrentActionDescription(processingFormat, path);
+            if (!file->sortingInformationLoaded()) {
+                storeSortingValues(*file, path, Look::of(looks[i]), Needs());
+            } else {
+                if (needs.size && file->size().isNull())
+                    file->setSize(sizeText(looks[i].size));
+                if (needs.random && file->random().isNull())
+                    file->setRandom(randomKey());
+            }
             updateCurrentItemNumber(++done);
         }
         updateCurrentActionDescription(localizedFormat(

@@ -229,7 +229,7 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
             for (const auto& file : batch) {
                 RecordInPass record;
                 record.path = file->fullPath();
-                updateCurrentActionDescription(ActionStrings::format(processingFormat, {record.path}));
+                updateCurrentActionDescription(processingFormat, record.path);
                 // Every step of the pass stamps the record, so only the first can find it unvisited.
                 const bool first = isFirstAppliedAction(file->stageFlag());
                 for (size_t step = 0; saved && step < indexes.size(); ++step) {

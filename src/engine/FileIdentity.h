@@ -3,6 +3,8 @@
 #include <QHashFunctions>
 #include <QString>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -27,7 +29,12 @@ struct FileIdentity {
     // The stored form, "device:inode"; "" for an unknown identity.
     [[nodiscard]] QString toText() const
     {
-        return isKnown() ? QString::number(quint64(device)) + u':' + QString::number(quint64(inode)) : QString();
+        if (!isKnown())
+            return QString();
+        char text[48];
+        const int length = std::snprintf(text, sizeof text, "%llu:%llu", static_cast<unsigned long long>(device),
+                                         static_cast<unsigned long long>(inode));
+        return QString::fromLatin1(text, length);
     }
     [[nodiscard]] static FileIdentity fromText(const QString& text)
     {

@@ -316,7 +316,7 @@ void PerformRenameStage::renameOne(Node& item, bool treatAsRoot)
                                     fullPath))
         m_shouldAbort = true;
     if (progressInfo())
-        updateCurrentActionDescription(ActionStrings::format(m_renamingFormat, {fullPath, finalName}));
+        updateCurrentActionDescription(m_renamingFormat, fullPath, finalName);
     updateCurrentItemNumber(m_renamer->actuallyRenamedCounter());
 }
 

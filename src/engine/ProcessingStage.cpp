@@ -137,6 +137,19 @@ void ProcessingStage::updateCurrentActionDescription(const QString& text) const
         m_progressInfo->updateCurrentActionDescription(text);
 }
 
+void ProcessingStage::updateCurrentActionDescription(const QString& format, const QString& argument) const
+{
+    if (m_progressInfo)
+        m_progressInfo->updateCurrentActionDescription(format, argument);
+}
+
+void ProcessingStage::updateCurrentActionDescription(const QString& format, const QString& argument,
+                                                     const QString& secondArgument) const
+{
+    if (m_progressInfo)
+        m_progressInfo->updateCurrentActionDescription(format, argument, secondArgument);
+}
+
 void ProcessingStage::updateCurrentItemNumber(quint64 number) const
 {
     if (m_progressInfo)

@@ -99,6 +99,10 @@ protected:
     // Progress helpers; they do nothing without a progress model.
     void updateStageText(const QString& text) const;
     void updateCurrentActionDescription(const QString& text) const;
+    // A format with one or two "%@" and its arguments, put together only when shown.
+    void updateCurrentActionDescription(const QString& format, const QString& argument) const;
+    void updateCurrentActionDescription(const QString& format, const QString& argument,
+                                        const QString& secondArgument) const;
     void updateCurrentItemNumber(quint64 number) const;
     void updateIsIndeterminate(bool indeterminate) const;
     void setNumberOfItems(quint64 count) const;

@@ -44,7 +44,44 @@ void ProgressInfo::updateCurrentActionDescription(const QString& text)
 {
     QMutexLocker lock(&m_mutex);
     m_currentActionDescriptionNew = text;
+    m_actionDescriptionFormat = QString();
+    m_actionDescriptionArgument = QString();
+    m_actionDescriptionSecondArgument = QString();
     ++m_actionDescriptionSerial;
+}
+
+void ProgressInfo::updateCurrentActionDescription(const QString& format, const QString& argument)
+{
+    QMutexLocker lock(&m_mutex);
+    m_actionDescriptionFormat = format.isNull() ? u""_s : format;
+    m_actionDescriptionArgument = argument;
+    m_actionDescriptionSecondArgument = QString();
+    m_actionDescriptionHasSecondArgument = false;
+    ++m_actionDescriptionSerial;
+}
+
+void ProgressInfo::updateCurrentActionDescription(const QString& format, const QString& argument,
+                                                  const QString& secondArgument)
+{
+    QMutexLocker lock(&m_mutex);
+    m_actionDescriptionFormat = format.isNull() ? u""_s : format;
+    m_actionDescriptionArgument = argument;
+    m_actionDescriptionSecondArgument = secondArgument;
+    m_actionDescriptionHasSecondArgument = true;
+    ++m_actionDescriptionSerial;
+}
+
+void ProgressInfo::composePendingDescriptionLocked() const
+{
+    if (m_actionDescriptionFormat.isNull())
+        return;
+    QStringList arguments{m_actionDescriptionArgument};
+    if (m_actionDescriptionHasSecondArgument)
+        arguments.append(m_actionDescriptionSecondArgument);
+    m_currentActionDescriptionNew = ActionStrings::format(m_actionDescriptionFormat, arguments);
+    m_actionDescriptionFormat = QString();
+    m_actionDescriptionArgument = QString();
+    m_actionDescriptionSecondArgument = QString();
 }
 
 void ProgressInfo::updateCurrentItemNumber(quint64 number)
@@ -131,6 +168,7 @@ void ProgressInfo::fireBindings()
     }
     const bool descriptionChanged = m_actionDescriptionSerial != m_actionDescriptionSerialOld;
     if (descriptionChanged) {
+        composePendingDescriptionLocked();
         m_currentActionDescriptionOld = m_currentActionDescriptionNew;
         m_actionDescriptionSerialOld = m_actionDescriptionSerial;
     }
@@ -207,6 +245,7 @@ QString ProgressInfo::pendingStageText() const
 QString ProgressInfo::pendingCurrentActionDescription() const
 {
     QMutexLocker lock(&m_mutex);
+    composePendingDescriptionLocked();
     return m_currentActionDescriptionNew;
 }
 

@@ -40,6 +40,11 @@ public:
     // --- Any thread (the worker).
     void updateStageText(const QString& text);
     void updateCurrentActionDescription(const QString& text);
+    // The same for a text made of a format with one or two "%@": it is put together only when
+    // something reads it, so a stage may report every item it passes.
+    void updateCurrentActionDescription(const QString& format, const QString& argument);
+    void updateCurrentActionDescription(const QString& format, const QString& argument,
+                                        const QString& secondArgument);
     void updateCurrentItemNumber(quint64 number);
     void updateIsIndeterminate(bool indeterminate);
     // NO starts a run (and its clock), YES ends it.
@@ -84,13 +89,20 @@ Q_SIGNALS:
 private:
     void publishState();
     [[nodiscard]] double now() const;
+    // Puts a stored format and argument together into the pending text; under the lock.
+    void composePendingDescriptionLocked() const;
 
     std::function<double()> m_timeSource;
 
     mutable QMutex m_mutex;
     // Stored by the worker.
     QString m_stageTextNew;
-    QString m_currentActionDescriptionNew;
+    mutable QString m_currentActionDescriptionNew;
+    // A format and its argument stored in place of the text; null when the text is stored.
+    mutable QString m_actionDescriptionFormat;
+    mutable QString m_actionDescriptionArgument;
+    mutable QString m_actionDescriptionSecondArgument;
+    mutable bool m_actionDescriptionHasSecondArgument = false;
     quint64 m_stageTextSerial = 0;
     quint64 m_actionDescriptionSerial = 0;
     std::atomic<quint64> m_currentItemNumberNew{0};

@@ -1,6 +1,7 @@
 #include "engine/ReadItemsIntoDatabaseStage.h"
 
 #include "actions/ActionStrings.h"
+#include "engine/AddFileSortingDataStage.h"
 #include "core/CVTSFileManager.h"
 #include "core/DebugLog.h"
 #include "store/FileMO.h"
@@ -25,6 +26,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +42,9 @@ struct Entry {
     bool directory = false; // a directory, or a link to one
     bool symbolicLink = false;
     FileIdentity identity; // of the entry itself, a link not followed
+    // Its dates and size for the sort orders, from the same look; none for a link, or for a folder
+    // whose size is that of its contents.
+    std::optional<AddFileSortingDataStage::Look> looked;
 };
 
 bool startsWithDot(const QByteArray& name)
@@ -92,7 +97,7 @@ QString lastComponent(const QString& path)
 // and must be the folder `expected` when that is known: one replaced since it was listed in its
 // parent is not read (ENOTDIR). `expected` is then the identity of the folder that was listed.
 std::optional<std::vector<Entry>> listFolder(const QByteArray& path, bool followLink, FileIdentity& expected,
-                                             int& error)
+                                             bool accurateFolderSize, int& error)
 {
     const int fd =
         ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
@@ -123,14 +128,18 @@ std::optional<std::vector<Entry>> listFolder(const QByteArray& path, bool follow
         entry.directory = found->d_type == DT_DIR;
         entry.symbolicLink = found->d_type == DT_LNK;
         // The device too: an entry that is a mount point lives on another one.
-        struct ::stat info {};
-        if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-            entry.identity = FileIdentity::of(info);
-            entry.symbolicLink = S_ISLNK(info.st_mode);
-            entry.directory = S_ISDIR(info.st_mode);
+        struct ::statx info {};
+        constexpr unsigned int kMask = STATX_TYPE | STATX_INO | STATX_MTIME | STATX_BTIME | STATX_SIZE;
+        if (CVTSFileManager::statxAt(fd, name, AT_SYMLINK_NOFOLLOW, kMask, &info) == 0) {
+            entry.identity = {makedev(info.stx_dev_major, info.stx_dev_minor), ino_t(info.stx_ino)};
+            entry.symbolicLink = S_ISLNK(info.stx_mode);
+            entry.directory = S_ISDIR(info.stx_mode);
+            struct ::stat target {};
             // A link counts as what it points to, as the file-system queries see it.
-            if (entry.symbolicLink && ::fstatat(fd, name, &info, 0) == 0)
-                entry.directory = S_ISDIR(info.st_mode);
+            if (entry.symbolicLink && ::fstatat(fd, name, &target, 0) == 0)
+                entry.directory = S_ISDIR(target.st_mode);
+            if (!entry.symbolicLink && !(entry.directory && accurateFolderSize))
+                entry.looked = AddFileSortingDataStage::Look::of(info);
         }
         entries.push_back(std::move(entry));
     }
@@ -159,6 +168,7 @@ bool ReadItemsIntoDatabaseStage::process()
     m_saveFailed = false;
     m_entriesRead.clear();
     m_processingFormat = localized("Processing: %@");
+    m_sortValueNeeds = AddFileSortingDataStage::needsOf(snapshot());
 
     updateCurrentActionDescription(localized("start processing.."));
     updateIsIndeterminate(true);
@@ -230,13 +240,12 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteA
     // their own, while the same entry reached through a link or a mount is one.
     if (!folder.isKnown())
         return false;
-    const QByteArray key = QByteArray::number(quint64(folder.device)) + ':' +
-                           QByteArray::number(quint64(folder.inode)) + '/' + name;
-    if (m_entriesRead.contains(key)) {
+    const qsizetype before = m_entriesRead.size();
+    m_entriesRead.insert(EntryKey{folder, name});
+    if (m_entriesRead.size() == before) {
         DebugLog("%@ was read already through another path; it is read once", path);
         return true;
     }
-    m_entriesRead.insert(key);
     return false;
 }
 
@@ -317,7 +326,8 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
                                        bool followLink, FileIdentity identity)
 {
     int error = 0;
-    auto entries = listFolder(encodedFolderPath, followLink, identity, error);
+    auto entries = listFolder(encodedFolderPath, followLink, identity,
+                              globalSettings().shouldCalculateAccurateFolderSize(), error);
     if (!entries) {
         DebugLog("cannot read the folder %@ (error %d)", folderPath, error);
         reportUnreadableFolder(folderPath, error);
@@ -338,17 +348,17 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         if (isReadAlready(identity, entry.name, path))
             continue;
         if (!entry.directory) {
-            if (!createOneFileWithPath(path, false, false, entry.identity))
+            if (!createOneFileWithPath(path, false, false, entry.identity, entry.looked ? &*entry.looked : nullptr))
                 return WalkResult::SaveFailed;
             continue;
         }
         // A package is one item; nothing inside it is read.
         if (files.folderIsLikelyToBeABundle(*name)) {
-            if (!createOneFileWithPath(path, false, false, entry.identity))
+            if (!createOneFileWithPath(path, false, false, entry.identity, entry.looked ? &*entry.looked : nullptr))
                 return WalkResult::SaveFailed;
             continue;
         }
-        if (!createOneFileWithPath(path, false, true, entry.identity))
+        if (!createOneFileWithPath(path, false, true, entry.identity, entry.looked ? &*entry.looked : nullptr))
             return WalkResult::SaveFailed;
         // A link to a folder is listed as a folder but not entered: it may lead out of the tree or
         // round in a circle.
@@ -390,12 +400,13 @@ void ReadItemsIntoDatabaseStage::reportUndecodableNames(const QString& folderPat
 }
 
 bool ReadItemsIntoDatabaseStage::createOneFileWithPath(const QString& path, bool root, bool folder,
-                                                       FileIdentity identity)
+                                                       FileIdentity identity,
+                                                       const AddFileSortingDataStage::Look* looked)
 {
     StoreContext* store = context();
     if (!store)
         return false;
-    updateCurrentActionDescription(ActionStrings::format(m_processingFormat, {path}));
+    updateCurrentActionDescription(m_processingFormat, path);
 
     m_file = store->insertFile();
     m_file->setManualOrder(s_manualOrderCounter.fetch_add(1));
@@ -407,6 +418,8 @@ bool ReadItemsIntoDatabaseStage::createOneFileWithPath(const QString& path, bool
     m_file->setTreatAsFolder(folder);
     if (identity.isKnown())
         m_file->setFileIdentity(identity.toText());
+    if (looked)
+        AddFileSortingDataStage::storeSortingValues(*m_file, path, *looked, m_sortValueNeeds);
 
     const QString folderPath = containingFolder(path);
     std::shared_ptr<Node> parent = folderNodeFor(folderPath);

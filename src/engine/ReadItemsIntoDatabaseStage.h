@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AddFileSortingDataStage.h"
 #include "engine/FileIdentity.h"
 #include "engine/ProcessingStage.h"
 
@@ -42,9 +43,11 @@ public:
     // NO when there are no source items (nothing to preview) or a save failed.
     [[nodiscard]] bool process() override;
 
-    // Inserts one record for the path: `root` for an added item itself, `folder` for a folder.
+    // Inserts one record for the path: `root` for an added item itself, `folder` for a folder; with
+    // the item's dates and size when the walk took them, its sort values too.
     // Answers NO when the periodic save failed.
-    bool createOneFileWithPath(const QString& path, bool root, bool folder, FileIdentity identity = {});
+    bool createOneFileWithPath(const QString& path, bool root, bool folder, FileIdentity identity = {},
+                               const AddFileSortingDataStage::Look* looked = nullptr);
 
     // Files inserted during the current run.
     [[nodiscard]] quint64 filesRead() const { return m_filesRead; }
@@ -76,8 +79,16 @@ private:
     QString m_lastParentFolderPath;
     quint64 m_filesRead = 0;
     bool m_saveFailed = false;
-    QSet<QByteArray> m_entriesRead;
+    // An entry of a folder: the folder's identity and the entry's name.
+    struct EntryKey {
+        FileIdentity folder;
+        QByteArray name;
+        friend bool operator==(const EntryKey&, const EntryKey&) = default;
+        friend size_t qHash(const EntryKey& key, size_t seed = 0) { return qHashMulti(seed, key.folder, key.name); }
+    };
+    QSet<EntryKey> m_entriesRead;
     QString m_processingFormat;
+    AddFileSortingDataStage::Needs m_sortValueNeeds;
 };
 
 } // namespace corvantis

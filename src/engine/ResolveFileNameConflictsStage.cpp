@@ -220,9 +220,38 @@ void ResolveFileNameConflictsStage::countItem()
     updateCurrentItemNumber(m_counter);
 }
 
+bool ResolveFileNameConflictsStage::countFolderWithoutConflicts(Node& folder)
+{
+    // Side-cars may take their masters' distinguishers, which needs the records.
+    if (m_pairing.active && !m_pairing.masterExtensions.isEmpty())
+        return false;
+    const bool caseInsensitive = m_volumes.isCaseInsensitive(folder.fullPath());
+    QSet<QString> keys;
+    quint64 count = 0;
+    bool conflict = false;
+    auto read = context()->fetchTexts(FetchRequest(Entity::File, Predicate::equal(u"parent"_s, &folder)),
+                                      {u"finalName"_s, u"name"_s}, [&](const QStringList& names) {
+                                          if (conflict)
+                                              return;
+                                          const qsizetype before = keys.size();
+                                          keys.insert(keyFor(names[0].isNull() ? names[1] : names[0],
+                                                             caseInsensitive));
+                                          conflict = keys.size() == before;
+                                          ++count;
+                                      });
+    if (!read || conflict)
+        return false;
+    for (quint64 i = 0; i < count; ++i)
+        countItem();
+    return true;
+}
+
 void ResolveFileNameConflictsStage::processFolder(Node& folder)
 {
     StoreContext& store = *context();
+    // Most folders hold no two items with the same new name: their names are read, not their records.
+    if (countFolderWithoutConflicts(folder))
+        return;
     // Sorted once by the group order; each group is then a subsequence in that order.
     const FetchRequest sorted(Entity::File, Predicate::equal(u"parent"_s, &folder), m_sortDescriptors);
     auto children = store.fetch<FileMO>(sorted);

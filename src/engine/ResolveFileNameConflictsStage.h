@@ -46,6 +46,9 @@ public:
 
     // Resolves the groups among the folder's children.
     void processFolder(Node& folder);
+    // Counts the folder's items when no two of them hold the same name; NO when some do, or when
+    // side-cars follow masters, and the folder needs the whole resolution.
+    [[nodiscard]] bool countFolderWithoutConflicts(Node& folder);
 
     // The next distinguisher of the current group inserted before the name's last "." (at the end
     // when it has none, in front for ".profile"); counts it.

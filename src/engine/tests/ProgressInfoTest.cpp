@@ -52,6 +52,28 @@ TEST_F(ProgressInfoTest, WorkerUpdatesWaitForTheTimerAndOnlyTheLastOnesArePublis
     EXPECT_EQ(itemSignals, 1);
 }
 
+// A description given as a format and its arguments reads as the text they make; the last one given,
+// of either kind, is what is shown.
+TEST_F(ProgressInfoTest, DescriptionsFromAFormatReadAsTheirText)
+{
+    progress.updateCurrentActionDescription(u"Renaming %@ to %@"_s, u"/a/b.txt"_s, u"c.txt"_s);
+    EXPECT_EQ(progress.pendingCurrentActionDescription(), u"Renaming /a/b.txt to c.txt"_s);
+    progress.fireBindings();
+    EXPECT_EQ(progress.currentActionDescription(), u"Renaming /a/b.txt to c.txt"_s);
+
+    progress.updateCurrentActionDescription(u"Processing: %@"_s, u"/a/d.txt"_s);
+    progress.updateCurrentActionDescription(u"Processing: %@"_s, u"/a/e.txt"_s);
+    progress.fireBindings();
+    EXPECT_EQ(progress.currentActionDescription(), u"Processing: /a/e.txt"_s);
+
+    progress.updateCurrentActionDescription(u"Processing: %@"_s, u"/a/f.txt"_s);
+    progress.updateCurrentActionDescription(u"Done."_s);
+    progress.fireBindings();
+    EXPECT_EQ(progress.currentActionDescription(), u"Done."_s);
+    progress.updateCurrentActionDescription(u"Processing: %@"_s, u"/a/g.txt"_s);
+    EXPECT_EQ(progress.pendingCurrentActionDescription(), u"Processing: /a/g.txt"_s);
+}
+
 TEST_F(ProgressInfoTest, ItemTextIsEmptyWhileIndeterminate)
 {
     std::thread worker([this] {

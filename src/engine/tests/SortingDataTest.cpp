@@ -105,6 +105,62 @@ TEST_F(SortingDataTest, StoresTheSortValuesOnce)
     EXPECT_EQ(found.front()->random(), random) << "computed once per record";
 }
 
+// The walk stores the sort values from its own look at each entry, the values the stage would take;
+// the size and the random key only when an order of the run compares them, the stage adding them for
+// a later run that does. A folder whose size is the sum of its contents is left to the stage.
+TEST_F(SortingDataTest, TheWalkStoresTheSortValuesOfWhatItFinds)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    settings.setValue(u"retrieveEXIFInformation"_s, false);
+    settings.setValue(u"accurateFolderSize"_s, 1);
+    const QString root = tree.folder(u"root"_s);
+    const QString file = tree.file(u"root/IMG 7.jpg"_s, 321);
+    tree.setModificationDate(u"root/IMG 7.jpg"_s, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5, 678), QTimeZone::utc()));
+    const QString inner = tree.folder(u"root/inner"_s);
+    tree.file(u"root/inner/a.txt"_s, 20);
+    readItems({root});
+
+    const auto record = [&](const QString& path) {
+        worker->reset();
+        auto found = valueOf(worker->fetch<FileMO>(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, path))));
+        EXPECT_EQ(found.size(), 1u) << path.toStdString();
+        return found.empty() ? nullptr : found.front();
+    };
+    auto walked = record(file);
+    ASSERT_TRUE(walked);
+    EXPECT_TRUE(walked->sortingInformationLoaded());
+    AddFileSortingDataStage stage;
+    EXPECT_EQ(walked->modDate(), stage.getSortingValueForPath(file, 2).toDouble());
+    EXPECT_EQ(walked->crDate(), stage.getSortingValueForPath(file, 4).toDouble());
+    EXPECT_EQ(walked->smartName(), stage.getSortingValueForPath(file, 10).toString());
+    EXPECT_TRUE(walked->size().isNull() && walked->random().isNull()) << "no order of this run compares them";
+    auto folder = record(inner);
+    ASSERT_TRUE(folder);
+    EXPECT_FALSE(folder->sortingInformationLoaded()) << "a summed size is not the folder's own";
+
+    // A run that resolves conflicts by size and at random.
+    settings.setValue(u"conflictResolutionOrder2"_s, 6);
+    settings.setValue(u"conflictResolutionOrder3"_s, 12);
+    ASSERT_TRUE(run(stage));
+    walked = record(file);
+    ASSERT_TRUE(walked);
+    EXPECT_EQ(walked->size(), u"0000000000000321"_s);
+    EXPECT_TRUE(QRegularExpression(u"^[0-9A-F]{12}4[0-9A-F]{3}[89AB][0-9A-F]{15}$"_s).match(walked->random()).hasMatch())
+        << walked->random().toStdString();
+    folder = record(inner);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->size(), u"0000000000000020"_s);
+
+    // Read with those orders, the walk takes them at once.
+    const QString other = tree.folder(u"other"_s);
+    const QString later = tree.file(u"other/later.txt"_s, 5);
+    readItems({other});
+    walked = record(later);
+    ASSERT_TRUE(walked);
+    EXPECT_EQ(walked->size(), u"0000000000000005"_s);
+    EXPECT_FALSE(walked->random().isNull());
+}
+
 // The one-look query the stage uses answers what the three separate queries answer, links and summed
 // folders included.
 TEST_F(SortingDataTest, DatesAndSizeInOneLookMatchTheSeparateQueries)
@@ -131,6 +187,10 @@ TEST_F(SortingDataTest, WorksInBatchesAndAFailedSaveEndsTheStage)
     const QString root = manyFiles(u"many"_s, 4500);
     settings.setValue(u"processSubfolders"_s, 1);
     readItems({root});
+    // The walk stored the values it saw; the stage is to take them all again.
+    ASSERT_TRUE(worker->updateAll(FetchRequest(Entity::File), u"sortingInformationLoaded"_s, false));
+    ASSERT_TRUE(worker->save());
+    worker->reset();
 
     CountedSaves<AddFileSortingDataStage> failing;
     failing.failSaves = true;
