@@ -401,6 +401,11 @@ void collectRequirements(const PredicateMatcher::Node& node, const EntityDescrip
         collectRequirements(*node.right, entity, path, parent);
         return;
     }
+    if (entity.table() == StoreTable::SourceItem) {
+        if (node.index == SourceItemAttr::path && node.kind == PredicateValue::Kind::String && node.op == Op::Equal)
+            path = node.text;
+        return;
+    }
     if (entity.table() != StoreTable::Node)
         return;
     if (node.index == NodeAttr::fullPath && node.kind == PredicateValue::Kind::String &&

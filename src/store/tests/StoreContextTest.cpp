@@ -437,6 +437,33 @@ TEST_P(StoreContextTest, AFailedSaveKeepsTheChangesUntilReset)
     expectOk(context.save());
 }
 
+TEST_P(StoreContextTest, SourceItemPathsStayUniqueAfterTheyChange)
+{
+    auto moved = context.insertSourceItem();
+    moved->setPath(u"/old"_s);
+    auto gone = context.insertSourceItem();
+    gone->setPath(u"/gone"_s);
+    expectOk(context.save());
+    moved->setPath(u"/new"_s);
+    context.deleteObject(*gone);
+    expectOk(context.save());
+
+    auto pathCount = [&](const QString& path) {
+        return valueOf(context.count(FetchRequest(Entity::SourceItem, Predicate::equal(u"path"_s, path))));
+    };
+    EXPECT_EQ(pathCount(u"/old"_s), 0);
+    EXPECT_EQ(pathCount(u"/new"_s), 1);
+    EXPECT_EQ(pathCount(u"/NEW"_s), 0); // paths of the list are exact
+    // The freed paths can be taken again; the one in use cannot.
+    context.insertSourceItem()->setPath(u"/old"_s);
+    context.insertSourceItem()->setPath(u"/gone"_s);
+    expectOk(context.save());
+    context.insertSourceItem()->setPath(u"/new"_s);
+    EXPECT_FALSE(context.save().ok());
+    context.reset();
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::SourceItem))), 3);
+}
+
 std::string storeName(const ::testing::TestParamInfo<bool>& store)
 {
     return store.param ? "InMemory" : "File";
