@@ -30,6 +30,7 @@
 #include "metadata/ClipboardContentsAtLaunchHelper.h"
 #include "metadata/MetadataStorage.h"
 #include "news/ReviewPrompter.h"
+#include "platform/MainThread.h"
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
 #include "presets/MigrationManager.h"
@@ -75,11 +76,59 @@ namespace {
 
 MainController* g_sharedInstance = nullptr;
 
-// Past this many paths, adding goes on in slices between events so that the window keeps answering:
-// slices of a few paths, as many as fit in a short time, then the events.
+// Past this many paths, the list is added on a worker in the engine's queue, so that the window keeps
+// answering and a preview or renaming asked meanwhile finds the whole list.
 constexpr qsizetype kPathsAddedAtOnce = 200;
-constexpr qsizetype kPathsPerSlice = 50;
-constexpr qint64 kAddingTimeSliceMs = 20;
+
+// What adding a list of paths met, for the messages after it.
+struct AddingOutcome {
+    bool notAllAdded = false;
+    bool readOnlyRefused = false;
+    bool missing = false;
+    std::optional<Error> saveFailure;
+};
+
+// Adds the paths to the list of the calling thread's context, with one read of the list and one save.
+AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
+{
+    AddingOutcome outcome;
+    // By folder, in order of arrival: each folder is checked once.
+    QStringList folders;
+    QHash<QString, QStringList> byFolder;
+    for (const QString& given : paths) {
+        const QString path = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
+        const QString folder = path.section(u'/', 0, -2, QString::SectionSkipEmpty).prepend(u'/');
+        auto found = byFolder.find(folder);
+        if (found == byFolder.end()) {
+            folders.append(folder);
+            found = byFolder.insert(folder, {});
+        }
+        found->append(path);
+    }
+    SourceItemBatch batch;
+    for (const QString& folder : std::as_const(folders)) {
+        if (!batch.checkPathValidity(folder)) {
+            outcome.notAllAdded = true;
+            continue;
+        }
+        if (!allowReadOnly && VolumeChecker::sharedInstance().isPathOnReadOnlyVolume(folder)) {
+            outcome.readOnlyRefused = true;
+            continue;
+        }
+        for (const QString& path : byFolder.value(folder)) {
+            struct ::stat info {};
+            if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+                outcome.missing = true;
+                continue;
+            }
+            if (!batch.addSourceItem(path))
+                outcome.notAllAdded = true;
+        }
+    }
+    if (auto saved = batch.save(); !saved)
+        outcome.saveFailure = saved.error();
+    return outcome;
+}
 
 double secondsSinceReferenceDate()
 {
@@ -195,13 +244,7 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     });
 
     // Store failures while adding or removing reach the user.
-    SourceItemManager::setErrorPresenter([this](const Error& error) {
-        AlertRequest alert;
-        alert.style = AlertRequest::Style::Critical;
-        alert.messageText = tr("The list of files could not be saved.");
-        alert.informativeText = error.describe();
-        m_prompter.runAlert(alert);
-    });
+    SourceItemManager::setErrorPresenter([this](const Error& error) { showListSaveFailure(error); });
 
     m_dropletManager = std::make_unique<app::DropletManager>(m_defaults, m_prompter,
                                                              app::DropletManager::windowHooks(m_window.get()));
@@ -606,45 +649,6 @@ void MainController::applicationOpenFiles(const QStringList& paths)
     // The presets pop-up is not offered yet, so files that arrive at launch are simply listed.
 }
 
-bool MainController::addOneBatch(const QStringList& paths, bool& notAllAdded, bool& readOnlyRefused,
-                                 bool& missing)
-{
-    // By folder, in order of arrival: each folder is checked once.
-    QStringList folders;
-    QHash<QString, QStringList> byFolder;
-    for (const QString& given : paths) {
-        const QString path = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
-        const QString folder = path.section(u'/', 0, -2, QString::SectionSkipEmpty).prepend(u'/');
-        auto found = byFolder.find(folder);
-        if (found == byFolder.end()) {
-            folders.append(folder);
-            found = byFolder.insert(folder, {});
-        }
-        found->append(path);
-    }
-    const bool allowReadOnly = m_globalSettings->settings().shouldAllowFilesOnReadOnlyVolumes();
-    for (const QString& folder : std::as_const(folders)) {
-        if (!SourceItemManager::checkPathValidity(folder)) {
-            notAllAdded = true;
-            continue;
-        }
-        if (!allowReadOnly && VolumeChecker::sharedInstance().isPathOnReadOnlyVolume(folder)) {
-            readOnlyRefused = true;
-            continue;
-        }
-        for (const QString& path : byFolder.value(folder)) {
-            struct ::stat info {};
-            if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-                missing = true;
-                continue;
-            }
-            if (!SourceItemManager::addSourceItem(path))
-                notAllAdded = true;
-        }
-    }
-    return true;
-}
-
 bool MainController::addFilePaths(const QStringList& paths, bool interactive, bool fromPreviewTable)
 {
     if (paths.size() == 1 && !fromPreviewTable &&
@@ -663,11 +667,10 @@ bool MainController::addFilePaths(const QStringList& paths, bool interactive, bo
     if (!managedObjectContext())
         return true;
 
-    bool notAllAdded = false;
-    bool readOnlyRefused = false;
-    bool missing = false;
-    auto finish = [this, interactive](bool notAll, bool readOnly, bool gone) {
-        if (interactive && notAll) {
+    auto finish = [this, interactive](const AddingOutcome& outcome) {
+        if (outcome.saveFailure)
+            showListSaveFailure(*outcome.saveFailure);
+        if (interactive && outcome.notAllAdded) {
             AlertRequest alert;
             alert.messageText = tr("Some files could not be added.");
             alert.informativeText =
@@ -676,7 +679,7 @@ bool MainController::addFilePaths(const QStringList& paths, bool interactive, bo
             alert.buttons = {tr("OK")};
             m_prompter.runAlert(alert);
         }
-        if (interactive && readOnly) {
+        if (interactive && outcome.readOnlyRefused) {
             AlertRequest alert;
             alert.messageText = tr("Some files could not be added because they are on a read-only volume.");
             alert.informativeText = tr("Some of the files you tried to add are on read-only volumes and can thus "
@@ -684,7 +687,7 @@ bool MainController::addFilePaths(const QStringList& paths, bool interactive, bo
             alert.buttons = {tr("OK")};
             m_prompter.runAlert(alert);
         }
-        if (interactive && gone) {
+        if (interactive && outcome.missing) {
             AlertRequest alert;
             alert.messageText = tr("Some files could not be added because they no longer exist.");
             alert.informativeText = tr("They may have been moved, renamed or deleted since they were chosen.");
@@ -694,43 +697,51 @@ bool MainController::addFilePaths(const QStringList& paths, bool interactive, bo
         initiateDelayedPreviewUpdate();
     };
 
+    const bool allowReadOnly = m_globalSettings->settings().shouldAllowFilesOnReadOnlyVolumes();
     if (paths.size() <= kPathsAddedAtOnce) {
-        addOneBatch(paths, notAllAdded, readOnlyRefused, missing);
-        finish(notAllAdded, readOnlyRefused, missing);
+        finish(addPathsToList(paths, allowReadOnly));
         return true;
     }
-    // A long list is added in slices between events.
-    struct State {
-        QStringList paths;
-        qsizetype next = 0;
-        bool notAllAdded = false;
-        bool readOnlyRefused = false;
-        bool missing = false;
-    };
-    auto state = std::make_shared<State>();
-    state->paths = paths;
+    // The list counts as being added until the worker's answer arrives, or until the request is
+    // dropped unrun (the engine is shutting down or no thread could be started).
     ++m_listsBeingAdded;
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [this, state, step, finish] {
-        QElapsedTimer slice;
-        slice.start();
-        while (state->next < state->paths.size() && slice.elapsed() < kAddingTimeSliceMs) {
-            const qsizetype end = std::min(state->paths.size(), state->next + kPathsPerSlice);
-            addOneBatch(state->paths.mid(state->next, end - state->next), state->notAllAdded,
-                        state->readOnlyRefused, state->missing);
-            state->next = end;
+    struct Answer {
+        QPointer<MainController> controller;
+        std::function<void(const AddingOutcome&)> finish;
+        bool delivered = false;
+        void deliver(std::optional<AddingOutcome> outcome)
+        {
+            delivered = true;
+            postToMainThread([controller = controller, finish = finish, outcome = std::move(outcome)] {
+                if (!controller)
+                    return;
+                --controller->m_listsBeingAdded;
+                if (outcome)
+                    finish(*outcome);
+            });
         }
-        m_previewTimer.stop();
-        if (state->next < state->paths.size()) {
-            QTimer::singleShot(0, this, [step] { (*step)(); });
-        } else {
-            --m_listsBeingAdded;
-            finish(state->notAllAdded, state->readOnlyRefused, state->missing);
-            *step = nullptr; // breaks the cycle
+        ~Answer()
+        {
+            if (!delivered)
+                deliver(std::nullopt);
         }
     };
-    (*step)();
+    auto answer = std::make_shared<Answer>();
+    answer->controller = this;
+    answer->finish = finish;
+    m_engine->processListChange([answer = std::move(answer), paths, allowReadOnly](StoreContext&) {
+        answer->deliver(addPathsToList(paths, allowReadOnly));
+    });
     return true;
+}
+
+void MainController::showListSaveFailure(const Error& error)
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Critical;
+    alert.messageText = tr("The list of files could not be saved.");
+    alert.informativeText = error.describe();
+    m_prompter.runAlert(alert);
 }
 
 void MainController::showFileDialog()
@@ -835,12 +846,8 @@ void MainController::showPreview()
                                                 !settings.shouldShowCurrentName());
 }
 
-void MainController::refreshPreview()
+FetchRequest MainController::previewRowsFetchRequest() const
 {
-    StoreContext* context = managedObjectContext();
-    if (!context)
-        return;
-    m_window->previewAndProgressBarTabView->setCurrentIndex(1);
     const GlobalSettings settings = m_globalSettings->settings();
     QList<SortDescriptor> order;
     Action* step = m_compositeAction ? &m_compositeAction->getCurrentAction() : nullptr;
@@ -854,10 +861,35 @@ void MainController::refreshPreview()
     }
     if (order.isEmpty())
         order.append(SortDescriptor::by(u"smartName"_s));
+    return FetchRequest(Entity::File, FilterManager::currentFilterPredicate(settings), order);
+}
+
+void MainController::refreshPreview()
+{
+    StoreContext* context = managedObjectContext();
+    if (!context)
+        return;
+    m_window->previewAndProgressBarTabView->setCurrentIndex(1);
     // The workers saved new names; the main context reads them afresh.
     context->refaultAll();
-    m_window->previewModel->refresh(*context, FetchRequest(Entity::File, FilterManager::currentFilterPredicate(settings),
-                                                           order));
+    m_window->previewModel->refresh(*context, previewRowsFetchRequest());
+}
+
+std::optional<FetchRequest> MainController::previewRowsRequest()
+{
+    if (!managedObjectContext())
+        return std::nullopt;
+    return previewRowsFetchRequest();
+}
+
+void MainController::showPreviewRows(std::vector<qint64> ids)
+{
+    StoreContext* context = managedObjectContext();
+    if (!context)
+        return;
+    m_window->previewAndProgressBarTabView->setCurrentIndex(1);
+    context->refaultAll();
+    m_window->previewModel->showRows(*context, std::move(ids));
 }
 
 void MainController::showStats()

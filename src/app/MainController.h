@@ -93,10 +93,12 @@ public:
     void updatePreview() override;
     void showPreview();
     void refreshPreview() override;
+    [[nodiscard]] std::optional<FetchRequest> previewRowsRequest() override;
+    void showPreviewRows(std::vector<qint64> ids) override;
     void showStats() override;
     void reloadPreview() override;
     [[nodiscard]] bool isPreviewPending() const { return m_previewTimer.isActive(); }
-    // Whether a long list is still being added between events.
+    // Whether a long list is still being added on a worker.
     [[nodiscard]] bool isAddingFiles() const { return m_listsBeingAdded > 0; }
     [[nodiscard]] QString statsText() const { return m_statsText; }
 
@@ -191,7 +193,9 @@ private:
     // Takes a droplet's hand-over left for this start: mode 1 lists its files, mode 2 edits it.
     void takeDropletHandOver();
     void enterDropletEditMode();
-    bool addOneBatch(const QStringList& paths, bool& notAllAdded, bool& readOnlyRefused, bool& missing);
+    void showListSaveFailure(const Error& error);
+    // The preview table's rows as the settings and the selected step order them.
+    [[nodiscard]] FetchRequest previewRowsFetchRequest() const;
 
     Prompter& m_prompter;
     UserDefaults& m_defaults;

@@ -27,8 +27,11 @@ PreviewTableModel::~PreviewTableModel() = default;
 void PreviewTableModel::refresh(StoreContext& context, const FetchRequest& rows)
 {
     auto ids = context.fetchIds(rows);
-    std::vector<qint64> newIds = ids ? std::move(ids).value() : std::vector<qint64>{};
+    showRows(context, ids ? std::move(ids).value() : std::vector<qint64>{});
+}
 
+void PreviewTableModel::showRows(StoreContext& context, std::vector<qint64> newIds)
+{
     QHash<QString, QString> problems;
     if (auto errors = context.fetch<ProcessingError>(FetchRequest(Entity::ProcessingError))) {
         for (const auto& error : errors.value()) {

@@ -28,6 +28,8 @@ public:
     // same as before, only their contents are announced as changed, so selection and scroll position
     // stay. A failed read leaves an empty table.
     void refresh(StoreContext& context, const FetchRequest& rows);
+    // The same with the ids already read (by a worker, for a long list).
+    void showRows(StoreContext& context, std::vector<qint64> ids);
     // Forgets every row (the store is about to go away).
     void clear();
 

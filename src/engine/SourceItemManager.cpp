@@ -121,6 +121,63 @@ bool SourceItemManager::isRootFolder(const QString& path)
     return info && root && info->st_dev == root->st_dev && info->st_ino == root->st_ino;
 }
 
+// --- Batches
+
+SourceItemBatch::SourceItemBatch()
+    : m_context(SourceItemManager::managedObjectContextForCurrentThread())
+{
+    if (const auto root = statFollowingLinks(u"/"_s))
+        m_root = std::make_pair(quint64(root->st_dev), quint64(root->st_ino));
+    if (!m_context)
+        return;
+    auto read = m_context->fetchTexts(FetchRequest(Entity::SourceItem), {u"path"_s},
+                                      [this](const QStringList& values) { m_paths.insert(values.first()); });
+    if (!read)
+        logLine("could not read the list: %@", read.error().describe());
+}
+
+SourceItemBatch::~SourceItemBatch() = default;
+
+bool SourceItemBatch::checkPathValidity(const QString& path) const
+{
+    if (!m_context)
+        return false;
+    for (const QString& candidate : pathAndItsFolders(path)) {
+        if (m_paths.count(candidate) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool SourceItemBatch::addSourceItem(const QString& path)
+{
+    const auto info = statFollowingLinks(path);
+    if (!m_context || !info || path == u"/"_s ||
+        (m_root && m_root->first == quint64(info->st_dev) && m_root->second == quint64(info->st_ino)))
+        return false;
+    if (m_paths.count(path) != 0)
+        return false;
+    if (S_ISDIR(info->st_mode)) {
+        const QString inside = path + u'/';
+        const auto next = m_paths.lower_bound(inside);
+        if (next != m_paths.end() && next->startsWith(inside))
+            return false;
+    }
+    m_context->insertSourceItem()->setPath(path);
+    m_paths.insert(path);
+    return true;
+}
+
+Result<void> SourceItemBatch::save()
+{
+    if (!m_context)
+        return {};
+    auto saved = m_context->save();
+    if (!saved)
+        logLine("could not save: %@", saved.error().describe());
+    return saved;
+}
+
 bool SourceItemManager::addSourceItem(const QString& path)
 {
     DebugLog("addSourceItem: %@", path);

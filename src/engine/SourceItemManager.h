@@ -6,6 +6,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <set>
+#include <utility>
 
 namespace corvantis {
 
@@ -42,6 +45,28 @@ public:
     static bool change(const QString& oldPath, const QString& newPath);
     // Forgets what was read, so the next preview reads every item again.
     static void resetCache();
+};
+
+// Adds a long list of paths to the list of the calling thread's context with one read of the list
+// and one save, checking each path as `SourceItemManager` does against the list as read plus what
+// the batch added.
+class SourceItemBatch {
+public:
+    SourceItemBatch();
+    ~SourceItemBatch();
+    SourceItemBatch(const SourceItemBatch&) = delete;
+    SourceItemBatch& operator=(const SourceItemBatch&) = delete;
+
+    [[nodiscard]] bool checkPathValidity(const QString& path) const;
+    [[nodiscard]] bool addSourceItem(const QString& path);
+    // Saves what was added; a failed save keeps the additions unsaved in the context.
+    [[nodiscard]] Result<void> save();
+
+private:
+    StoreContext* m_context;
+    // Ordered, so the items inside a folder are found next to each other.
+    std::set<QString> m_paths;
+    std::optional<std::pair<quint64, quint64>> m_root; // device and inode of "/"
 };
 
 } // namespace corvantis

@@ -208,17 +208,30 @@ TEST_F(MainControllerTest, TheKindMenuReplacesTheSelectedStepAndTheNewerPanelsAr
     EXPECT_EQ(list.getCurrentAction().actionName(), u"Add to front"_s);
 }
 
-TEST_F(MainControllerTest, ALongListIsAddedBetweenEventsAndPreviewedOnce)
+TEST_F(MainControllerTest, ALongListIsAddedOnAWorkerAndPreviewedOnce)
 {
     QStringList paths;
     for (int i = 0; i < 450; ++i)
         paths.append(tree.file(u"many/f"_s + QString::number(i) + u".txt"_s));
     const int before = controller->previewRequestCount();
     controller->applicationOpenFiles(paths);
+    EXPECT_TRUE(controller->isAddingFiles());
     settle();
     EXPECT_EQ(controller->window().previewModel->rowCount(), 450);
     EXPECT_EQ(controller->previewRequestCount(), before + 1);
     EXPECT_TRUE(prompter.alerts.isEmpty());
+
+    // What the worker met is told as for a short list; what it added stays.
+    paths.append(tree.path(u"gone.txt"_s));
+    paths.append(tree.file(u"more/g.txt"_s));
+    controller->applicationOpenFiles(paths);
+    settle();
+    EXPECT_EQ(controller->window().previewModel->rowCount(), 451);
+    QStringList messages;
+    for (const AlertRequest& alert : prompter.alerts)
+        messages.append(alert.messageText);
+    EXPECT_EQ(messages, (QStringList{u"Some files could not be added."_s,
+                                     u"Some files could not be added because they no longer exist."_s}));
 }
 
 TEST_F(MainControllerTest, StashedListIsAddedOnlyWhenRecent)

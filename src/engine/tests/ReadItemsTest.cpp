@@ -32,6 +32,34 @@ TEST_F(SourceItemManagerTest, RefusesMissingDuplicateAndOverlappingPaths)
     EXPECT_TRUE(SourceItemManager::checkPathValidity(tree.path(u"ab"_s))) << "a sibling sharing a prefix";
 }
 
+// A batch refuses what single additions refuse, counting what it added itself, and saves once.
+TEST_F(SourceItemManagerTest, ABatchChecksAgainstTheListAndItsOwnAdditions)
+{
+    const QString inListed = tree.file(u"listed/x.txt"_s);
+    const QString listed = tree.path(u"listed"_s);
+    const QString file = tree.file(u"a/b.txt"_s);
+    const QString folder = tree.path(u"a"_s);
+    const QString other = tree.file(u"c/d.txt"_s);
+    const QString link = tree.path(u"to-root"_s);
+    ASSERT_TRUE(QFile::link(u"/"_s, link));
+    ASSERT_TRUE(SourceItemManager::addSourceItem(listed));
+
+    SourceItemBatch batch;
+    EXPECT_FALSE(batch.addSourceItem(listed)) << "already in the list";
+    EXPECT_FALSE(batch.checkPathValidity(inListed)) << "inside a listed folder";
+    EXPECT_TRUE(batch.addSourceItem(file));
+    EXPECT_FALSE(batch.addSourceItem(file)) << "added by the batch";
+    EXPECT_FALSE(batch.addSourceItem(folder)) << "a folder over an item the batch added from inside it";
+    EXPECT_FALSE(batch.checkPathValidity(file));
+    EXPECT_TRUE(batch.checkPathValidity(tree.path(u"ab"_s))) << "a sibling sharing a prefix";
+    EXPECT_TRUE(batch.addSourceItem(tree.path(u"c"_s)));
+    EXPECT_FALSE(batch.checkPathValidity(other)) << "inside a folder the batch added";
+    for (const QString& refused : {u"/"_s, link, tree.path(u"missing"_s)})
+        EXPECT_FALSE(batch.addSourceItem(refused)) << qPrintable(refused);
+    expectOk(batch.save());
+    EXPECT_EQ(SourceItemManager::pathArray(), (QStringList{listed, file, tree.path(u"c"_s)}));
+}
+
 TEST_F(SourceItemManagerTest, TheRootFolderIsNeverAnItem)
 {
     const QString link = tree.path(u"to-root"_s);
