@@ -183,7 +183,11 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
 
     m_previewTimer.setSingleShot(true);
     m_previewTimer.setInterval(kPreviewDelayMs);
-    connect(&m_previewTimer, &QTimer::timeout, this, [this] { updatePreview(); });
+    connect(&m_previewTimer, &QTimer::timeout, this, [this] {
+        // A preview now would read half a list; the end of the adding asks for one.
+        if (m_listsBeingAdded == 0)
+            updatePreview();
+    });
     m_longProcessingCheckTimer.setInterval(1000);
     connect(&m_longProcessingCheckTimer, &QTimer::timeout, this, [this] { checkUpOnLongProcessingTimer(); });
 
