@@ -40,8 +40,10 @@
 #include "processing/ui/ActionListController.h"
 #include "processing/ui/ActionListEditor.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/FilterPanel.h"
 #include "processing/ui/InterfaceValueTransformers.h"
 #include "processing/ui/StackedView.h"
+#include "tags/ui/TagArrayController.h"
 #include "store/MetadataCacheFileSource.h"
 
 #include <QApplication>
@@ -174,7 +176,15 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     registerClassicParameterViews(registry);
     registerModernActionPanels();
     registerDatePanels();
+    registerFilterPanel();
     installEnglishLinguisticProcessingHelper();
+    // Made once the tabs' defaults are registered: each library opens on its remembered tab.
+    m_tagLibraryView = TagLibraryPanel::makeTagLibraryView();
+    m_mp3TagLibraryView = TagLibraryPanel::makeMP3TagLibraryView();
+    StackedViewSources sources = m_window->panelHost->sources();
+    sources.tagLibraryView = m_tagLibraryView.get();
+    sources.mp3TagLibraryView = m_mp3TagLibraryView.get();
+    m_window->panelHost->setSources(sources);
     m_valueTransformers = std::make_unique<ValueTransformerRegistry>();
     registerValueTransformers(*m_valueTransformers, registry, [this] { return m_compositeAction.get(); },
                               QCoreApplication::applicationDirPath());

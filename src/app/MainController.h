@@ -40,6 +40,7 @@ class PresetsManager;
 class ProgressInfo;
 class Prompter;
 class RenameEngine;
+class TagLibraryPanel;
 class UserDefaults;
 
 // The controller of the main window and of the application: start-up, the file list, the preview and
@@ -219,6 +220,9 @@ private:
     std::unique_ptr<CVTSGlobalPreferencesPseudoAction> m_globalSettings;
     std::unique_ptr<CompositeRenameAction> m_compositeAction;
     std::unique_ptr<MainWindow> m_window;
+    // The tag libraries the panel host shows below the panels of the tag and music-tag steps.
+    std::unique_ptr<TagLibraryPanel> m_tagLibraryView;
+    std::unique_ptr<TagLibraryPanel> m_mp3TagLibraryView;
     std::unique_ptr<ValueTransformerRegistry> m_valueTransformers;
     std::unique_ptr<ActionListEditor> m_actionListEditor;
     ActionListController* m_actionListController = nullptr;

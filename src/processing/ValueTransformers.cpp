@@ -5,7 +5,7 @@
 #include "actions/classic/ActionList.h"
 #include "actions/classic/CategoryManager.h"
 #include "actions/classic/CompositeRenameAction.h"
-#include "tags/TagLibraryHelper.h"
+#include "tags/StringToTokenArrayTransformer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -252,15 +252,12 @@ void registerValueTransformers(ValueTransformerRegistry& registry, const ActionL
                                  }));
     registry.setValueTransformer(u"StringToTokenArrayTransformer"_s,
                                  {[](const QVariant& v) -> QVariant {
-                                      const QString pattern =
-                                          v.typeId() == QMetaType::QString ? v.toString() : QString();
-                                      if (pattern.isEmpty())
-                                          return {};
-                                      return TagLibraryHelper::decomposeStringIntoTokenArray(pattern);
+                                      const auto pieces = StringToTokenArrayTransformer::transformedValue(
+                                          v.typeId() == QMetaType::QString ? v.toString() : QString());
+                                      return pieces ? QVariant(*pieces) : QVariant();
                                   },
                                   [](const QVariant& v) -> QVariant {
-                                      const QStringList tokens = v.toStringList();
-                                      return tokens.join(QString());
+                                      return StringToTokenArrayTransformer::reverseTransformedValue(v.toStringList());
                                   }});
     registry.setValueTransformer(u"CanDeleteActionListNodeTransformer"_s, forward([list](const QVariant&) {
                                      const CompositeRenameAction* composite = list();

@@ -8,6 +8,8 @@
 #include "actions/classic/BaseAction.h"
 #include "actions/classic/ClassicActions.h"
 #include "actions/classic/SortBasedAction.h"
+#include "tags/StringToTokenArrayTransformer.h"
+#include "tags/ui/QVMixedTokenField.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -173,10 +175,11 @@ QVariant flagValue(const QVariant& stored, bool on)
     return qint64(on ? 1 : 0);
 }
 
-class ClassicPanelWidget : public QWidget {
+class ClassicPanelWidget : public QWidget, private QVMixedTokenFieldDelegateProtocol {
 public:
     explicit ClassicPanelWidget(Action& action)
         : m_action(action)
+        , m_insertsTags(action.usesTagLibrary() || action.usesMP3TagLibrary())
     {
         setObjectName(u"parameterView:"_s + action.actionName());
         auto* grid = new QGridLayout(this);
@@ -235,7 +238,7 @@ public:
                     }
                     auto* title = new QLabel(
                         box->isEmpty() ? labelForKey(stem) : labelForKey(stem).chopped(1).toLower(), this);
-                    QLineEdit* field = textField(key);
+                    QLineEdit* field = lineField(key);
                     field->setMaximumWidth(90);
                     title->setBuddy(field);
                     box->addWidget(title);
@@ -374,7 +377,40 @@ private:
         return status;
     }
 
-    QLineEdit* textField(const QString& key)
+    // The patterns of the tag-inserting steps mix text with tag tokens.
+    [[nodiscard]] bool isTagPattern(const QString& key) const
+    {
+        static const QRegularExpression patternKey(u"^pattern\\d*$"_s);
+        return m_insertsTags && patternKey.match(key).hasMatch();
+    }
+
+    QVMixedTokenField* tokenField(const QString& key)
+    {
+        auto* field = new QVMixedTokenField(this);
+        field->setObjectName(key);
+        field->setTagBasedAction(this);
+        addRefresher(key, [field](const QVariant& value) {
+            const QString pattern = value.toString();
+            if (StringToTokenArrayTransformer::reverseTransformedValue(field->content()) != pattern)
+                field->setContent(StringToTokenArrayTransformer::transformedValue(pattern).value_or(QStringList()));
+        });
+        return field;
+    }
+
+    void tokenFieldContentWasUpdated(QVMixedTokenField& field) override
+    {
+        writeParameter(m_action, field.objectName(),
+                       StringToTokenArrayTransformer::reverseTransformedValue(field.content()));
+    }
+
+    QWidget* textField(const QString& key)
+    {
+        if (isTagPattern(key))
+            return tokenField(key);
+        return lineField(key);
+    }
+
+    QLineEdit* lineField(const QString& key)
     {
         auto* field = new QLineEdit(this);
         field->setObjectName(key);
@@ -429,7 +465,7 @@ private:
         auto* box = new QWidget(this);
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
-        QLineEdit* path = textField(key);
+        QLineEdit* path = lineField(key);
         path->setParent(box);
         path->setPlaceholderText(tr("No file chosen"));
         auto* browse = new QPushButton(tr("Choose…"), box);
@@ -448,6 +484,7 @@ private:
     }
 
     Action& m_action;
+    const bool m_insertsTags;
     std::vector<std::pair<QString, Refresher>> m_refreshers;
     std::vector<int> m_tokens;
     QStringList m_shownKeys;

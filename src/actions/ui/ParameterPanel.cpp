@@ -1,6 +1,7 @@
 #include "actions/ui/ParameterPanel.h"
 
 #include <QLineEdit>
+#include <QTextEdit>
 
 namespace corvantis {
 
@@ -18,12 +19,18 @@ void ParameterPanel::focusFirstTextField()
 {
     if (!m_widget)
         return;
-    for (auto* field : m_widget->findChildren<QLineEdit*>()) {
-        if (field->isEnabled() && !field->isReadOnly()) {
-            field->setFocus(Qt::OtherFocusReason);
-            field->selectAll();
-            return;
-        }
+    // Line edits and the token fields of tag patterns, in the order the panel made them.
+    for (auto* child : m_widget->findChildren<QWidget*>()) {
+        auto* line = qobject_cast<QLineEdit*>(child);
+        auto* tokens = qobject_cast<QTextEdit*>(child);
+        if (!child->isEnabled() || (!line && !tokens) || (line ? line->isReadOnly() : tokens->isReadOnly()))
+            continue;
+        child->setFocus(Qt::OtherFocusReason);
+        if (line)
+            line->selectAll();
+        else
+            tokens->selectAll();
+        return;
     }
 }
 

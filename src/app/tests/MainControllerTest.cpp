@@ -176,6 +176,46 @@ TEST_F(MainControllerTest, AStepAddedInTheWindowIsEditedInItsPanelAndUndone)
     EXPECT_TRUE(prompter.alerts.isEmpty());
 }
 
+// The filter's panel is shown like any step's, and what is typed into a condition reaches the preview.
+TEST_F(MainControllerTest, AFilterIsEditedInItsPanelAndThePreviewFollows)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s), tree.file(u"b.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const QVariant filter = QVariantMap{{u"action name"_s, u"Filter"_s}, {u"action parameter list"_s, QVariantMap{}}};
+    QVariantMap steps = addToFront(u"x_"_s);
+    QVariantList array = steps.value(u"composite actions array"_s).toList();
+    array.append(filter);
+    array.append(addToFront(u"y_"_s).value(u"composite actions array"_s).toList());
+    steps.insert(u"composite actions array"_s, array);
+    steps.insert(u"currentActionIndex"_s, qint64(1));
+    list.setFlatParameterList(steps);
+    ASSERT_TRUE(list.getCurrentAction().isFilter());
+    QWidget* panel = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        panel = parameterWidgetOf(list.getCurrentAction());
+        return panel && w.panelHost->isAncestorOf(panel);
+    }));
+    settle();
+    const auto newNames = [&] {
+        QStringList names;
+        for (int row = 0; row < w.previewModel->rowCount(); ++row)
+            names.append(w.previewModel->index(row, PreviewTableModel::NewNameColumn).data().toString());
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(newNames(), (QStringList{u"y_x_a.txt"_s, u"y_x_b.txt"_s}));
+
+    // Only names starting with "x_a" pass to the step after the filter.
+    auto* field = panel->findChild<QLineEdit*>(u"textField"_s);
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, u"x_a"_s);
+    EXPECT_TRUE(controller->isPreviewPending());
+    settle();
+    EXPECT_EQ(newNames(), (QStringList{u"x_b.txt"_s, u"y_x_a.txt"_s}));
+}
+
 TEST_F(MainControllerTest, TheKindMenuReplacesTheSelectedStepAndTheNewerPanelsAreShown)
 {
     controller->applicationOpenFiles({tree.file(u"a.txt"_s)});

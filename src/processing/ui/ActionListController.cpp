@@ -1,14 +1,16 @@
 #include "processing/ui/ActionListController.h"
 
+#include "actions/classic/BaseAction.h"
 #include "actions/classic/CompositeRenameAction.h"
+#include "processing/FilterAction.h"
 #include "processing/ui/ActionListEditor.h"
 #include "processing/ui/ActionTableStyle.h"
+#include "processing/ui/FilterActionCellView.h"
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
-#include <QFontMetrics>
 #include <QMimeData>
 
 using namespace Qt::StringLiterals;
@@ -26,24 +28,6 @@ const QString kCurrentActionIndexKey = u"currentActionIndex"_s;
 const QString kRowsKey = u"rows"_s;
 const QString kSourceKey = u"source"_s;
 const QString kGenerationKey = u"generation"_s;
-
-// Height of a text wrapped to `width`; nothing measures as nothing.
-int textHeight(const QString& text, int width)
-{
-    if (text.isEmpty())
-        return 0;
-    const QFontMetrics metrics(ActionTableStyle::descriptionFont());
-    return metrics.boundingRect(QRect(0, 0, std::max(width, 1), 1000), Qt::TextWordWrap, text).height();
-}
-
-// A filter's conditions end in a line break that would leave an empty line under them.
-QString filterConditions(Action& filter)
-{
-    QString text = filter.userDescription2();
-    while (text.endsWith(u'\n'))
-        text.chop(1);
-    return text;
-}
 
 } // namespace
 
@@ -93,8 +77,11 @@ void ActionListController::observeSteps()
             const QModelIndex changedIndex = index(int(at));
             Q_EMIT dataChanged(changedIndex, changedIndex);
         };
-        m_stepTokens.push_back({step, step->addObserver(u"userDescription2"_s, changed)});
-        m_stepTokens.push_back({step, step->addObserver(u"active"_s, changed)});
+        // A filter's row shows every parameter of the step; the step announces no description change.
+        const QStringList keys = step->isFilter() ? step->parameterList().keys()
+                                                  : QStringList{u"userDescription2"_s, u"active"_s};
+        for (const QString& key : keys)
+            m_stepTokens.push_back({step, step->addObserver(key, changed)});
     }
 }
 
@@ -145,15 +132,11 @@ int ActionListController::heightOfRow(qsizetype row, int width) const
     Action* step = compositeAction().actionAtIndex(row);
     if (!step)
         return 50;
-    if (step->isFilter()) {
-        const int h1 = textHeight(step->primaryUserDescription(), width - 36);
-        if (!step->isActive())
-            return h1 + 26;
-        return h1 + textHeight(filterConditions(*step), width - 24) + 16;
-    }
+    if (step->isFilter())
+        return FilterActionCellView::heightOfRow(*step, width);
     if (step->isAdvancedOptions())
         return 30;
-    const int h = textHeight(step->primaryUserDescription(), width - ActionTableStyle::kTextLeft - 6);
+    const int h = ActionTableStyle::textHeight(step->primaryUserDescription(), width - ActionTableStyle::kTextLeft - 6);
     return h + 14 + (step->isFragmentSelectionSupported() ? 22 : 0);
 }
 
@@ -181,8 +164,6 @@ QVariant ActionListController::data(const QModelIndex& index, int role) const
         return step->isAdvancedOptions();
     case FragmentSelectionRole:
         return step->isFragmentSelectionSupported() ? QVariant(step->fragmentSelectionMode()) : QVariant();
-    case FilterConditionsRole:
-        return step->isFilter() && step->isActive() ? QVariant(filterConditions(*step)) : QVariant();
     case SecondaryTextStartRole:
         return step->hasSecondaryUserDescription() ? QVariant(step->userDescription2().size()) : QVariant();
     default:
@@ -195,7 +176,14 @@ bool ActionListController::setData(const QModelIndex& index, const QVariant& val
     Action* step = index.isValid() ? stepAtRow(index.row()) : nullptr;
     if (!step || role != Qt::CheckStateRole)
         return false;
-    step->setIsActive(value.toInt() == Qt::Checked);
+    const bool active = value.toInt() == Qt::Checked;
+    // The change is announced, so the preview follows it.
+    if (auto* filter = dynamic_cast<FilterAction*>(step))
+        filter->setValueForKey(u"active"_s, active);
+    else if (auto* older = dynamic_cast<BaseAction*>(step))
+        older->setActive(active);
+    else
+        step->setIsActive(active);
     Q_EMIT dataChanged(index, index);
     return true;
 }

@@ -26,7 +26,6 @@ public:
         IsAdvancedOptionsRole,
         FragmentSelectionRole,  // the fragment mode, or none when the step does not select a fragment
         SecondaryTextStartRole, // where the secondary part of the description starts, or none
-        FilterConditionsRole,   // a filter's conditions while it is on, or none
     };
 
     // The drag type of steps dragged inside the table.

@@ -3,6 +3,8 @@
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 #include "toolkit/BrickType.h"
 
+#include <QFontMetrics>
+
 #include <array>
 
 namespace corvantis::ActionTableStyle {
@@ -47,6 +49,21 @@ QColor groupFrameColor(int index)
     const std::array<const QColor*, 4> colors{&kit::actionGroupAFrame(), &kit::actionGroupBFrame(),
                                               &kit::actionGroupCFrame(), &kit::actionGroupDFrame()};
     return *colors[std::size_t(wrapped(index))];
+}
+
+int textHeight(const QString& text, int width)
+{
+    if (text.isEmpty())
+        return 0;
+    const QFontMetrics metrics(descriptionFont());
+    return metrics.boundingRect(QRect(0, 0, std::max(width, 1), 100000), Qt::TextWordWrap, text).height();
+}
+
+bool needsDarkText(const QColor& background)
+{
+    // Relative luminance of the colour, gamma left aside: plenty to tell yellow from blue or red.
+    const double luminance = 0.2126 * background.redF() + 0.7152 * background.greenF() + 0.0722 * background.blueF();
+    return luminance > 0.6;
 }
 
 } // namespace corvantis::ActionTableStyle

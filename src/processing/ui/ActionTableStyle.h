@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 namespace corvantis::ActionTableStyle {
 
@@ -15,5 +16,9 @@ inline constexpr int kTextLeft = 24;
 // The drawing kit's four group colours, cycled by index.
 [[nodiscard]] QColor groupBackgroundColor(int index);
 [[nodiscard]] QColor groupFrameColor(int index);
+// The height of a description wrapped to `width`; an empty text measures 0.
+[[nodiscard]] int textHeight(const QString& text, int width);
+// Whether text on `background` must be dark to be read: white vanishes on the light group colours.
+[[nodiscard]] bool needsDarkText(const QColor& background);
 
 } // namespace corvantis::ActionTableStyle

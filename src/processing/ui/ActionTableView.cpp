@@ -4,6 +4,7 @@
 #include "actions/classic/CompositeRenameAction.h"
 #include "processing/ui/ActionListController.h"
 #include "processing/ui/ActionTableStyle.h"
+#include "processing/ui/FilterActionCellView.h"
 #include "toolkit/stylekit/Appearance.h"
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
@@ -115,16 +116,28 @@ void ActionTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 {
     const QRect rect = option.rect;
     const bool selected = option.state.testFlag(QStyle::State_Selected);
+    if (index.data(ActionListController::IsFilterRole).toBool()) {
+        if (Action* step = m_controller.stepAtRow(index.row()))
+            FilterActionCellView::draw(*painter, rect, *step, selected,
+                                       m_controller.highlightBackgroundColorForRow(index.row()),
+                                       m_controller.highlightFrameColorForRow(index.row()));
+        return;
+    }
     const bool dark = isInDarkMode();
-    const bool isFilter = index.data(ActionListController::IsFilterRole).toBool();
     const bool isOptions = index.data(ActionListController::IsAdvancedOptionsRole).toBool();
 
     QColor main = dark ? option.palette.color(QPalette::Text) : kit::actionTableTextMainColor();
     QColor secondary =
         dark ? option.palette.color(QPalette::PlaceholderText) : kit::actionTableTextSecondaryColor();
-    if (selected) {
+    const QColor background = m_controller.highlightBackgroundColorForRow(index.row());
+    const QColor frameColor = m_controller.highlightFrameColorForRow(index.row());
+    // A selected row stands on its group colour; white would vanish on the light yellow one.
+    if (selected && !ActionTableStyle::needsDarkText(background)) {
         main = kit::actionTableTextMainColorSelected();
         secondary = kit::actionTableTextSecondaryColorSelected();
+    } else if (selected) {
+        main = kit::actionTableTextMainColor();
+        secondary = kit::actionTableTextSecondaryColor();
     }
 
     painter->save();
@@ -135,12 +148,7 @@ void ActionTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->translate(rect.topLeft());
         const YUpPainterScope yUp(*painter, rect.height());
         const QRectF frame(0, 0, rect.width(), rect.height());
-        const QColor background = m_controller.highlightBackgroundColorForRow(index.row());
-        const QColor frameColor = m_controller.highlightFrameColorForRow(index.row());
-        if (isFilter && selected)
-            kit::drawFilterTableRowSelectedWithFrame(*painter, frame, background, frameColor);
-        else
-            kit::drawActionTableRowWithFrame(*painter, frame, background, frameColor, selected);
+        kit::drawActionTableRowWithFrame(*painter, frame, background, frameColor, selected);
         painter->restore();
     }
     drawSeparator(*painter, rect);
@@ -155,26 +163,13 @@ void ActionTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, option.widget);
 
     const QString description = index.data(Qt::DisplayRole).toString();
-    if (isFilter) {
-        // The filter's summary, and under it, while it is on, its conditions in the secondary colour.
-        const int summaryHeight = drawDescription(
-            *painter, description, -1, QPointF(rect.left() + ActionTableStyle::kTextLeft, rect.top() + 6),
-            rect.width() - 36, main, main);
-        const QVariant conditions = index.data(ActionListController::FilterConditionsRole);
-        if (conditions.isValid())
-            drawDescription(
-                *painter, conditions.toString(), 0,
-                QPointF(rect.left() + ActionTableStyle::kTextLeft, rect.top() + 10 + summaryHeight),
-                rect.width() - ActionTableStyle::kTextLeft - 12, secondary, secondary);
-    } else {
-        const QVariant secondaryStart = index.data(ActionListController::SecondaryTextStartRole);
-        drawDescription(*painter, description, secondaryStart.isValid() ? secondaryStart.toInt() : -1,
-                        QPointF(rect.left() + ActionTableStyle::kTextLeft, rect.top() + 6),
-                        rect.width() - ActionTableStyle::kTextLeft - 6, main, secondary);
-    }
+    const QVariant secondaryStart = index.data(ActionListController::SecondaryTextStartRole);
+    drawDescription(*painter, description, secondaryStart.isValid() ? secondaryStart.toInt() : -1,
+                    QPointF(rect.left() + ActionTableStyle::kTextLeft, rect.top() + 6),
+                    rect.width() - ActionTableStyle::kTextLeft - 6, main, secondary);
 
     const QVariant fragment = index.data(ActionListController::FragmentSelectionRole);
-    if (fragment.isValid() && !isFilter && !isOptions) {
+    if (fragment.isValid() && !isOptions) {
         const QString sample = ActionStrings::localized("file name.txt");
         const auto [start, length] = fragmentRange(sample, fragment.toInt());
         const QFontMetricsF metrics(ActionTableStyle::sampleFont());
@@ -209,8 +204,10 @@ bool ActionTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
 {
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton &&
-            checkBoxRect(option.rect).contains(mouse->position().toPoint())) {
+        const QRect box = index.data(ActionListController::IsFilterRole).toBool()
+                              ? FilterActionCellView::checkBoxRect(option.rect)
+                              : checkBoxRect(option.rect);
+        if (mouse->button() == Qt::LeftButton && box.contains(mouse->position().toPoint())) {
             const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
             model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
             return true;
@@ -263,6 +260,14 @@ void ActionTableView::noteThatHeightsOfActionTableRowsMayHaveChanged()
 {
     scheduleDelayedItemsLayout();
     viewport()->update();
+}
+
+void ActionTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                  const QList<int>& roles)
+{
+    QListView::dataChanged(topLeft, bottomRight, roles);
+    // A changed step may need a row of another height: a filter's conditions, a longer description.
+    scheduleDelayedItemsLayout();
 }
 
 void ActionTableView::resizeEvent(QResizeEvent* event)

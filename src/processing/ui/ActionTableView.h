@@ -44,6 +44,8 @@ public:
     void noteThatHeightsOfActionTableRowsMayHaveChanged();
 
 protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -70,6 +70,7 @@ public:
     explicit StackedView(QWidget* parent = nullptr);
     ~StackedView() override;
 
+    [[nodiscard]] const StackedViewSources& sources() const { return m_sources; }
     void setSources(const StackedViewSources& sources) { m_sources = sources; }
 
     // The containers of the last layout that had containers; the scrolling layout leaves them as they

@@ -1,3 +1,4 @@
+#include "tags/StringToTokenArrayTransformer.h"
 #include "tags/TagLibraryHelper.h"
 
 #include "store/FileDateValues.h"
@@ -225,6 +226,15 @@ TEST(TagPatternPieces, SplitIntoTextAndTags)
         SCOPED_TRACE(pattern.toStdString());
         EXPECT_EQ(TagLibraryHelper::decomposeStringIntoTokenArray(pattern), c.pieces);
     }
+}
+
+TEST(TagPatternPieces, TransformedBothWays)
+{
+    const QStringList pieces{u"IMG_"_s, u"<Artist>"_s, u"_"_s};
+    EXPECT_EQ(StringToTokenArrayTransformer::reverseTransformedValue(pieces), u"IMG_<Artist>_"_s);
+    EXPECT_EQ(StringToTokenArrayTransformer::transformedValue(u"IMG_<Artist>_"_s), pieces);
+    EXPECT_EQ(StringToTokenArrayTransformer::reverseTransformedValue({}), QString());
+    EXPECT_EQ(StringToTokenArrayTransformer::transformedValue(QString()), std::nullopt);
 }
 
 } // namespace

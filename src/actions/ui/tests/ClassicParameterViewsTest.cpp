@@ -1,6 +1,7 @@
 #include "actions/classic/BaseAction.h"
 #include "actions/tests/ActionsTestSupport.h"
 #include "actions/ui/ParameterPanel.h"
+#include "tags/ui/QVMixedTokenField.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,6 +42,10 @@ protected:
 QString editFirstControl(QWidget& view)
 {
     for (QWidget* child : view.findChildren<QWidget*>()) {
+        if (auto* tokens = qobject_cast<QVMixedTokenField*>(child)) {
+            QTest::keyClicks(tokens, u"7"_s);
+            return tokens->objectName();
+        }
         if (auto* field = qobject_cast<QLineEdit*>(child); field && !field->isReadOnly()) {
             QTest::keyClicks(field, u"7"_s);
             return field->objectName();

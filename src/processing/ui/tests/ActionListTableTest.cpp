@@ -1,5 +1,8 @@
+#include "processing/DynamicConditionEditorModel.h"
+#include "processing/FilterAction.h"
 #include "processing/ui/ActionListController.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/FilterActionCellView.h"
 
 #include "processing/ui/tests/ActionListTestSupport.h"
 
@@ -197,6 +200,9 @@ TEST_F(ActionListTableTest, TheViewFollowsAndEditsTheList)
 
     const QRect row = view.visualRect(controller().index(0));
     ASSERT_TRUE(list().actionAtIndex(0)->isActive());
+    int heard = 0;
+    list().actionAtIndex(0)->addObserver(u"active"_s,
+                                         [&heard](const QString&, const QVariant&, const QVariant&) { ++heard; });
     const QPointF at = ActionTableDelegate::checkBoxRect(row).center();
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent click(type, at, view.viewport()->mapToGlobal(at), Qt::LeftButton,
@@ -204,12 +210,67 @@ TEST_F(ActionListTableTest, TheViewFollowsAndEditsTheList)
         QApplication::sendEvent(view.viewport(), &click);
     }
     EXPECT_FALSE(list().actionAtIndex(0)->isActive());
+    EXPECT_EQ(heard, 1) << "the preview hears of it";
 
     // A longer description makes its row taller at the next layout, without a reload of the list.
     list().actionAtIndex(0)->setParameterList({{u"string"_s, u"a rather long prefix "_s.repeated(6)}});
     QApplication::processEvents();
     EXPECT_GT(view.visualRect(controller().index(0)).height(), row.height());
     EXPECT_GE(view.visualRect(controller().index(1)).top(), view.visualRect(controller().index(0)).bottom());
+}
+
+// A filter's row follows its step: its toggle switches the step off for everyone who listens, and an
+// edit of the conditions is measured and drawn at once. Unselected, the summary stands on a band of the
+// group's frame colour; selected, the whole row takes the group's colour.
+TEST_F(ActionListTableTest, TheFilterRowFollowsItsStep)
+{
+    setSteps({A, F, B}, 0);
+    auto* filter = dynamic_cast<FilterAction*>(list().actionAtIndex(1));
+    ASSERT_NE(filter, nullptr);
+    int heard = 0;
+    filter->addObserver(u"active"_s, [&heard](const QString&, const QVariant&, const QVariant&) { ++heard; });
+    ActionTableView view(controller());
+    view.resize(260, 400);
+    view.show();
+    view.doItemsLayout();
+    const QModelIndex index = controller().index(1);
+    const auto rowHeight = [&] {
+        QApplication::processEvents();
+        return view.visualRect(index).height();
+    };
+    const QImage unselected = view.viewport()->grab().toImage();
+    const int oneCondition = rowHeight();
+
+    const QRect row = view.visualRect(index);
+    EXPECT_EQ(unselected.pixelColor(row.right() - 4, row.top() + 12).rgb(),
+              controller().highlightFrameColorForRow(1).rgb());
+    EXPECT_NE(unselected.pixelColor(row.right() - 4, row.bottom() - 3).rgb(),
+              controller().highlightFrameColorForRow(1).rgb());
+
+    int rowChanged = 0;
+    QObject::connect(&controller(), &QAbstractItemModel::dataChanged, &view,
+                     [&rowChanged](const QModelIndex& top) { rowChanged += top.row() == 1 ? 1 : 0; });
+    filter->conditionsEditor().addLineItemAfter(0);
+    EXPECT_EQ(rowChanged, 1);
+    EXPECT_GT(rowHeight(), oneCondition);
+    filter->conditionsEditor().chooseAnyOrAllItem(1);
+    EXPECT_EQ(rowChanged, 2);
+
+    const QPointF at = FilterActionCellView::checkBoxRect(view.visualRect(index)).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, at, view.viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+        QApplication::sendEvent(view.viewport(), &click);
+    }
+    EXPECT_FALSE(filter->isActive());
+    EXPECT_EQ(heard, 1);
+    EXPECT_GE(rowChanged, 3);
+    EXPECT_LT(rowHeight(), oneCondition) << "an inactive filter shows its summary only";
+    EXPECT_EQ(current(), 1);
+
+    const QImage selected = view.viewport()->grab().toImage();
+    EXPECT_EQ(selected.pixelColor(view.visualRect(index).right() - 6, view.visualRect(index).bottom() - 4).rgb(),
+              controller().highlightBackgroundColorForRow(1).rgb());
 }
 
 // A drop on the table goes where the pointer is: just below a row's top edge is above that row.

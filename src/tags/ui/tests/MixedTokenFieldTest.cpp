@@ -1,0 +1,105 @@
+#include "tags/ui/QVMixedTokenField.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+namespace {
+
+struct CountingDelegate final : QVMixedTokenFieldDelegateProtocol {
+    int updates = 0;
+    void tokenFieldContentWasUpdated(QVMixedTokenField&) override { ++updates; }
+};
+
+TEST(MixedTokenField, TypedTagsBecomeTokensAndTheRestStaysText)
+{
+    const struct {
+        const char16_t* typed;
+        QStringList pieces;
+        QStringList tokens;
+    } cases[] = {
+        {u"IMG_<Artist>", {u"IMG_"_s, u"<Artist>"_s}, {u"<Artist>"_s}},
+        {u"<Foo>x<Artist>", {u"<Foo>"_s, u"x"_s, u"<Artist>"_s}, {u"<Artist>"_s}},
+        {u"a>b", {u"ab"_s}, {}},
+        {u"<<Artist>", {u"<"_s, u"<Artist>"_s}, {u"<Artist>"_s}},
+        {u"<Artist>_<Song>", {u"<Artist>"_s, u"_"_s, u"<Song>"_s}, {u"<Artist>"_s, u"<Song>"_s}},
+        // Only exact names turn: the case differs.
+        {u"<ARTISt>", {u"<ARTISt>"_s}, {}},
+        // A tag no panel lists is still a token.
+        {u"<Scene>", {u"<Scene>"_s}, {u"<Scene>"_s}},
+    };
+    for (const auto& c : cases) {
+        const QString typed = QString::fromUtf16(c.typed);
+        SCOPED_TRACE(typed.toStdString());
+        QVMixedTokenField field;
+        CountingDelegate delegate;
+        field.setTagBasedAction(&delegate);
+        field.show();
+        QTest::keyClicks(&field, typed);
+        const QStringList pieces = field.content();
+        EXPECT_EQ(pieces, c.pieces);
+        QStringList tokens;
+        for (const QString& piece : pieces) {
+            if (field.isToken(piece))
+                tokens.append(piece);
+        }
+        EXPECT_EQ(tokens, c.tokens);
+        // Told after every change, also when nothing turned into a token.
+        EXPECT_EQ(delegate.updates, typed.size());
+    }
+}
+
+TEST(MixedTokenField, TokensCountAsOneCharacterForTheInsertionPoint)
+{
+    QVMixedTokenField field;
+    field.setContent({u"IMG_"_s, u"<Artist>"_s, u"_"_s});
+    EXPECT_EQ(field.toPlainText().size(), 6);
+    // A boundary belongs to the earlier piece.
+    const int expected[] = {0, 0, 0, 0, 0, 1, 2};
+    for (int position = 0; position <= 6; ++position) {
+        QTextCursor cursor = field.textCursor();
+        cursor.setPosition(position);
+        field.setTextCursor(cursor);
+        EXPECT_EQ(field.tokenIndexFromInsertionPoint(), expected[position]) << position;
+    }
+
+    // Text typed after a token is a piece of its own, and a copy gives the pattern.
+    field.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&field, u"1"_s);
+    EXPECT_EQ(field.content(), (QStringList{u"IMG_"_s, u"<Artist>"_s, u"_1"_s}));
+    field.moveCursor(QTextCursor::Start);
+    QTest::keyClick(&field, Qt::Key_Right);
+    field.moveCursor(QTextCursor::End, QTextCursor::KeepAnchor);
+    field.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), u"MG_<Artist>_1"_s);
+
+    // Setting the content tells no one.
+    CountingDelegate delegate;
+    field.setTagBasedAction(&delegate);
+    field.setContent({u"<Song>"_s});
+    EXPECT_EQ(delegate.updates, 0);
+}
+
+TEST(MixedTokenField, PastedTagsTurnIntoTokensWhereTheyLand)
+{
+    QVMixedTokenField field;
+    field.show();
+    field.setContent({u"IMG__1"_s});
+    QTextCursor cursor = field.textCursor();
+    cursor.setPosition(4);
+    field.setTextCursor(cursor);
+    // A line break pasted in stays on the one line.
+    QApplication::clipboard()->setText(u"<ImageWidth>\n"_s);
+    field.paste();
+    EXPECT_EQ(field.content(), (QStringList{u"IMG_"_s, u"<ImageWidth>"_s, u" _1"_s}));
+    EXPECT_EQ(field.textCursor().position(), 6);
+}
+
+} // namespace
+} // namespace corvantis
