@@ -91,11 +91,10 @@ int main(int argc, char** argv)
     controller.applicationOpenFiles(paths);
     const qsizetype expected = paths.size();
     const QDeadlineTimer deadline(120000);
-    const int previewsBefore = controller.previewRequestCount();
     qint64 added = -1;
     while (controller.window().previewModel->rowCount() < expected && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (added < 0 && controller.previewRequestCount() > previewsBefore)
+        if (added < 0 && !controller.isAddingFiles())
             added = clock.elapsed();
     }
     const qint64 elapsed = clock.elapsed();
