@@ -27,6 +27,7 @@
 #include "engine/RenameEngine.h"
 #include "engine/RenameEngineUtilities.h"
 #include "engine/SourceItemManager.h"
+#include "store/FileMO.h"
 #include "metadata/ClipboardContentsAtLaunchHelper.h"
 #include "metadata/MetadataStorage.h"
 #include "news/ReviewPrompter.h"
@@ -716,37 +717,42 @@ bool MainController::addFilePaths(const QStringList& paths, bool interactive, bo
         finish(addPathsToList(paths, allowReadOnly));
         return true;
     }
-    // The list counts as being added until the worker's answer arrives, or until the request is
-    // dropped unrun (the engine is shutting down or no thread could be started).
+    changeListOnWorker([paths, allowReadOnly, finish]() -> std::function<void()> {
+        return [finish, outcome = addPathsToList(paths, allowReadOnly)] { finish(outcome); };
+    });
+    return true;
+}
+
+void MainController::changeListOnWorker(std::function<std::function<void()>()> change)
+{
+    // The list counts as changing until the worker's answer arrives, or until the request is dropped
+    // unrun (the engine is shutting down or no thread could be started).
     ++m_listsBeingAdded;
     struct Answer {
         QPointer<MainController> controller;
-        std::function<void(const AddingOutcome&)> finish;
         bool delivered = false;
-        void deliver(std::optional<AddingOutcome> outcome)
+        void deliver(std::function<void()> then)
         {
             delivered = true;
-            postToMainThread([controller = controller, finish = finish, outcome = std::move(outcome)] {
+            postToMainThread([controller = controller, then = std::move(then)] {
                 if (!controller)
                     return;
                 --controller->m_listsBeingAdded;
-                if (outcome)
-                    finish(*outcome);
+                if (then)
+                    then();
             });
         }
         ~Answer()
         {
             if (!delivered)
-                deliver(std::nullopt);
+                deliver({});
         }
     };
     auto answer = std::make_shared<Answer>();
     answer->controller = this;
-    answer->finish = finish;
-    m_engine->processListChange([answer = std::move(answer), paths, allowReadOnly](StoreContext&) {
-        answer->deliver(addPathsToList(paths, allowReadOnly));
+    m_engine->processListChange([answer = std::move(answer), change = std::move(change)](StoreContext&) {
+        answer->deliver(change());
     });
-    return true;
 }
 
 void MainController::showListSaveFailure(const Error& error)
@@ -776,12 +782,28 @@ void MainController::showFileDialog()
 void MainController::removeFile()
 {
     const QModelIndexList rows = m_window->previewTableView->selectionModel()->selectedRows();
-    QStringList paths;
+    if (rows.size() <= kPathsAddedAtOnce) {
+        QStringList paths;
+        for (const QModelIndex& row : rows)
+            paths.append(m_window->previewModel->fullPathAt(row.row()));
+        SourceItemManager::removeItems(paths);
+        initiateDelayedPreviewUpdate();
+        return;
+    }
+    // Many rows: their paths are read and removed on a worker.
+    std::vector<qint64> ids;
+    ids.reserve(size_t(rows.size()));
     for (const QModelIndex& row : rows)
-        paths.append(m_window->previewModel->fullPathAt(row.row()));
-    for (const QString& path : std::as_const(paths))
-        SourceItemManager::removeItem(path);
-    initiateDelayedPreviewUpdate();
+        ids.push_back(m_window->previewModel->idAt(row.row()));
+    changeListOnWorker([this, ids = std::move(ids)]() -> std::function<void()> {
+        QStringList paths;
+        if (auto files = StoreContext::current()->objectsWithIds<FileMO>(Entity::File, ids)) {
+            for (const auto& file : files.value())
+                paths.append(file->fullPath());
+        }
+        SourceItemManager::removeItems(paths);
+        return [this] { initiateDelayedPreviewUpdate(); };
+    });
 }
 
 void MainController::clearList()

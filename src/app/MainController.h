@@ -99,7 +99,7 @@ public:
     void showStats() override;
     void reloadPreview() override;
     [[nodiscard]] bool isPreviewPending() const { return m_previewTimer.isActive(); }
-    // Whether a long list is still being added on a worker.
+    // Whether a long list is still being added (or removed) on a worker.
     [[nodiscard]] bool isAddingFiles() const { return m_listsBeingAdded > 0; }
     [[nodiscard]] QString statsText() const { return m_statsText; }
 
@@ -195,6 +195,9 @@ private:
     void takeDropletHandOver();
     void enterDropletEditMode();
     void showListSaveFailure(const Error& error);
+    // Runs `change` on a worker in the engine's queue, with the worker's context published; what it
+    // answers runs on the main thread afterwards (not when the controller is gone by then).
+    void changeListOnWorker(std::function<std::function<void()>()> change);
     // The preview table's rows as the settings and the selected step order them.
     [[nodiscard]] FetchRequest previewRowsFetchRequest() const;
 

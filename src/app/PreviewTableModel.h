@@ -41,6 +41,11 @@ public:
 
     // The full path of a row, read from the store when needed.
     [[nodiscard]] QString fullPathAt(int row) const;
+    // The record id of a row; 0 for none.
+    [[nodiscard]] qint64 idAt(int row) const
+    {
+        return row >= 0 && row < int(m_ids.size()) ? m_ids[size_t(row)] : 0;
+    }
     // Pages read since the last refresh (for tests of the lazy reading).
     [[nodiscard]] int pagesRead() const { return m_pagesRead; }
 

@@ -41,6 +41,8 @@ public:
     [[nodiscard]] static bool addSourceItem(const QString& path);
     // Removes the path and the records read from it.
     static void removeItem(const QString& path);
+    // The same for many paths, with one read of the records and one save.
+    static void removeItems(const QStringList& paths);
     // After a rename: the old path goes, the new one comes.
     static bool change(const QString& oldPath, const QString& newPath);
     // Forgets what was read, so the next preview reads every item again.

@@ -272,6 +272,21 @@ TEST_F(MainControllerTest, ALongListIsAddedOnAWorkerAndPreviewedOnce)
         messages.append(alert.messageText);
     EXPECT_EQ(messages, (QStringList{u"Some files could not be added."_s,
                                      u"Some files could not be added because they no longer exist."_s}));
+
+    // Removing many rows goes the same way; a few rows are removed at once.
+    QTableView& table = *controller->window().previewTableView;
+    table.selectAll();
+    table.selectionModel()->select(table.model()->index(0, 0),
+                                   QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    const QString kept = controller->window().previewModel->fullPathAt(0);
+    controller->removeFile();
+    EXPECT_TRUE(controller->isAddingFiles());
+    settle();
+    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{kept});
+    EXPECT_EQ(controller->window().previewModel->rowCount(), 1);
+    table.selectAll();
+    controller->removeFile();
+    EXPECT_TRUE(SourceItemManager::isEmpty());
 }
 
 TEST_F(MainControllerTest, StashedListIsAddedOnlyWhenRecent)

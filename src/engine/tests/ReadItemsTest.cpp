@@ -112,6 +112,25 @@ TEST_F(SourceItemManagerTest, RemovingAnUnreadInvisibleFolderRemovesWhatWasReadF
     EXPECT_TRUE(left.contains(tree.path(u".hidden2/y.txt"_s))) << "a path sharing the prefix stays";
 }
 
+// Many paths at once leave what removing them one by one leaves.
+TEST_F(SourceItemManagerTest, RemovingManyPathsAtOnceActsAsOneByOne)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    const QString only = tree.file(u"one/only.txt"_s);
+    const QString first = tree.file(u"two/first.txt"_s);
+    const QString second = tree.file(u"two/second.txt"_s);
+    const QString third = tree.file(u"three/a.txt"_s);
+    const QString fourth = tree.file(u"three/b.txt"_s);
+    const QString hidden = tree.folder(u".hidden"_s);
+    tree.file(u".hidden/inner/x.txt"_s);
+    readItems({only, first, second, third, fourth, hidden});
+
+    SourceItemManager::removeItems({only, first, tree.path(u"never-listed"_s), third, fourth, hidden});
+    const auto left = records();
+    EXPECT_EQ(left.keys(), (QList<QString>{tree.path(u"two"_s), second}));
+    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{second});
+}
+
 TEST_F(SourceItemManagerTest, ResetCacheMakesTheNextPreviewReadEverythingAgain)
 {
     readItems({tree.file(u"a.txt"_s)});
