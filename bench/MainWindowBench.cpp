@@ -1,7 +1,8 @@
 // The main window at the size of a large list: 100,000 files in 1,000 folders of 100 (make_tree.sh, or
 // the tree given as the first argument) handed to the window as 100,000 paths, until the first preview
 // shows them all. Target: under 2 s, with the window answering input throughout: the longest gap
-// between two ticks of a 5 ms main-thread timer (the longest stall) under 50 ms.
+// between two ticks of a 5 ms main-thread timer (the longest stall) under 50 ms. Then every row is
+// selected and removed, with its own time and stall.
 #include "app/MainController.h"
 #include "app/MainWindow.h"
 #include "app/PreviewTableModel.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -108,5 +110,25 @@ int main(int argc, char** argv)
     std::printf("  of which adding the paths to the list: %.3f s\n", double(added) / 1000.0);
     std::printf("longest main-thread stall: %lld ms (target 50 ms)\n", static_cast<long long>(longestStall));
     std::printf("%s\n", qPrintable(controller.statsText()));
-    return controller.window().previewModel->rowCount() == expected ? 0 : 1;
+    const bool shown = controller.window().previewModel->rowCount() == expected;
+
+    // Then every row selected and removed, until the preview shows the empty list.
+    controller.engine().waitUntilIdle();
+    QCoreApplication::processEvents();
+    longestStall = 0;
+    clock.restart();
+    sinceTick.restart();
+    ticker.start();
+    controller.window().previewTableView->selectAll();
+    controller.removeFile();
+    while ((controller.isAddingFiles() || controller.isPreviewPending() ||
+            controller.window().previewModel->rowCount() > 0) &&
+           !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ticker.stop();
+    longestStall = std::max(longestStall, sinceTick.elapsed());
+    std::printf("every row removed in %.3f s; rows shown: %d; longest main-thread stall: %lld ms\n",
+                double(clock.elapsed()) / 1000.0, controller.window().previewModel->rowCount(),
+                static_cast<long long>(longestStall));
+    return shown && controller.window().previewModel->rowCount() == 0 ? 0 : 1;
 }

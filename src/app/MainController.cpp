@@ -56,6 +56,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -68,6 +69,8 @@
 #include <QTableView>
 #include <QUndoStack>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -781,20 +784,28 @@ void MainController::showFileDialog()
 
 void MainController::removeFile()
 {
-    const QModelIndexList rows = m_window->previewTableView->selectionModel()->selectedRows();
-    if (rows.size() <= kPathsAddedAtOnce) {
+    // The rows come from the selection's ranges (the table selects whole rows): asking the selection
+    // for its rows checks every cell, which takes long at 100,000 rows.
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : m_window->previewTableView->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (qsizetype(rows.size()) <= kPathsAddedAtOnce) {
         QStringList paths;
-        for (const QModelIndex& row : rows)
-            paths.append(m_window->previewModel->fullPathAt(row.row()));
+        for (const int row : rows)
+            paths.append(m_window->previewModel->fullPathAt(row));
         SourceItemManager::removeItems(paths);
         initiateDelayedPreviewUpdate();
         return;
     }
     // Many rows: their paths are read and removed on a worker.
     std::vector<qint64> ids;
-    ids.reserve(size_t(rows.size()));
-    for (const QModelIndex& row : rows)
-        ids.push_back(m_window->previewModel->idAt(row.row()));
+    ids.reserve(rows.size());
+    for (const int row : rows)
+        ids.push_back(m_window->previewModel->idAt(row));
     changeListOnWorker([this, ids = std::move(ids)]() -> std::function<void()> {
         QStringList paths;
         if (auto files = StoreContext::current()->objectsWithIds<FileMO>(Entity::File, ids)) {
