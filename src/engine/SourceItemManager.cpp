@@ -37,18 +37,23 @@ void present(const Error& error)
         presenter(error);
 }
 
+// The presenter shows a window: a worker's failure is shown by the main thread, with the presenter set
+// by then.
+void presentFromAnyThread(const Error& error)
+{
+    if (isMainThread())
+        present(error);
+    else
+        postToMainThread([error] { present(error); });
+}
+
 void saveOrPresent(StoreContext& context)
 {
     auto saved = context.save();
     if (saved)
         return;
     logLine("could not save: %@", saved.error().describe());
-    // The presenter shows a window: a worker's failure is shown by the main thread, with the presenter
-    // set by then.
-    if (isMainThread())
-        present(saved.error());
-    else
-        postToMainThread([error = saved.error()] { present(error); });
+    presentFromAnyThread(saved.error());
 }
 
 std::optional<struct ::stat> statFollowingLinks(const QString& path)
@@ -218,6 +223,19 @@ bool SourceItemManager::addSourceItem(const QString& path)
     item->setPath(path);
     saveOrPresent(*context);
     return true;
+}
+
+int SourceItemManager::addSourceItems(const QStringList& paths)
+{
+    SourceItemBatch batch;
+    int refused = 0;
+    for (const QString& path : paths) {
+        if (!batch.addSourceItem(path))
+            ++refused;
+    }
+    if (auto saved = batch.save(); !saved)
+        presentFromAnyThread(saved.error());
+    return refused;
 }
 
 void SourceItemManager::removeItem(const QString& path)

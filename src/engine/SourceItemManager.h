@@ -39,6 +39,9 @@ public:
     // Adds the path unless nothing exists there, it is the root folder, it is in the list already, or
     // it is a folder holding items already in the list.
     [[nodiscard]] static bool addSourceItem(const QString& path);
+    // Adds each path as `addSourceItem` does, with one read of the list and one save; answers how many
+    // were refused.
+    static int addSourceItems(const QStringList& paths);
     // Removes the path and the records read from it.
     static void removeItem(const QString& path);
     // The same for many paths, with one read of the records and one save.
