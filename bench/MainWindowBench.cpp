@@ -5,7 +5,7 @@
 // selected and removed, with its own time and stall.
 #include "app/MainController.h"
 #include "app/MainWindow.h"
-#include "app/PreviewTableModel.h"
+#include "app/ui/PreviewTableView.h"
 #include "engine/RenameEngine.h"
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -94,7 +93,7 @@ int main(int argc, char** argv)
     const qsizetype expected = paths.size();
     const QDeadlineTimer deadline(120000);
     qint64 added = -1;
-    while (controller.window().previewModel->rowCount() < expected && !deadline.hasExpired()) {
+    while (controller.window().previewRowCount() < expected && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (added < 0 && !controller.isAddingFiles())
             added = clock.elapsed();
@@ -106,11 +105,11 @@ int main(int argc, char** argv)
 
     std::printf("%lld paths added and previewed in %.3f s (target 2 s); rows shown: %d\n",
                 static_cast<long long>(expected), double(elapsed) / 1000.0,
-                controller.window().previewModel->rowCount());
+                controller.window().previewRowCount());
     std::printf("  of which adding the paths to the list: %.3f s\n", double(added) / 1000.0);
     std::printf("longest main-thread stall: %lld ms (target 50 ms)\n", static_cast<long long>(longestStall));
     std::printf("%s\n", qPrintable(controller.statsText()));
-    const bool shown = controller.window().previewModel->rowCount() == expected;
+    const bool shown = controller.window().previewRowCount() == expected;
 
     // Then every row selected and removed, until the preview shows the empty list.
     controller.engine().waitUntilIdle();
@@ -122,13 +121,13 @@ int main(int argc, char** argv)
     controller.window().previewTableView->selectAll();
     controller.removeFile();
     while ((controller.isAddingFiles() || controller.isPreviewPending() ||
-            controller.window().previewModel->rowCount() > 0) &&
+            controller.window().previewRowCount() > 0) &&
            !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ticker.stop();
     longestStall = std::max(longestStall, sinceTick.elapsed());
     std::printf("every row removed in %.3f s; rows shown: %d; longest main-thread stall: %lld ms\n",
-                double(clock.elapsed()) / 1000.0, controller.window().previewModel->rowCount(),
+                double(clock.elapsed()) / 1000.0, controller.window().previewRowCount(),
                 static_cast<long long>(longestStall));
-    return shown && controller.window().previewModel->rowCount() == 0 ? 0 : 1;
+    return shown && controller.window().previewRowCount() == 0 ? 0 : 1;
 }

@@ -12,10 +12,15 @@
 #include "app/HelpManager.h"
 #include "app/MainWindow.h"
 #include "app/PreferencesController.h"
-#include "app/PreviewTableModel.h"
+#include "app/ui/InfoPane.h"
+#include "app/ui/PreviewSplitView.h"
+#include "app/ui/PreviewTableArrayController.h"
+#include "app/ui/PreviewTableColumnLayout.h"
+#include "app/ui/PreviewTableView.h"
 #include "app/ProcessingErrorDialog.h"
 #include "app/SaveListWindowController.h"
 #include "app/SoftwareUpdater.h"
+#include "commandwindow/ui/CommandWindowHelper.h"
 #include "core/DebugLog.h"
 #include "core/VolumeChecker.h"
 #include "dates/DateActions.h"
@@ -36,18 +41,28 @@
 #include "platform/UserDefaults.h"
 #include "presets/MigrationManager.h"
 #include "presets/PresetsManager.h"
+#include "processing/FilterAction.h"
+#include "presets/ui/PresetsMenuManager.h"
+#include "presets/ui/PresetsPopUpMenu.h"
+#include "presets/ui/PresetsSideBar.h"
 #include "processing/ProcessingActions.h"
 #include "processing/ValueTransformers.h"
 #include "processing/ui/ActionListController.h"
 #include "processing/ui/ActionListEditor.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/AdvancedOptionsPanel.h"
 #include "processing/ui/FilterPanel.h"
+#include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/InterfaceValueTransformers.h"
 #include "processing/ui/StackedView.h"
+#include "shootingdate/TavinShootingDateHelper.h"
+#include "store/FileMO.h"
 #include "tags/ui/TagArrayController.h"
 #include "store/MetadataCacheFileSource.h"
+#include "tags/TagLibraryHelper.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDialog>
@@ -55,20 +70,25 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QHeaderView>
+#include <QFrame>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMap>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTabBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -136,9 +156,26 @@ AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
     return outcome;
 }
 
+bool isSortingKey(const QString& key)
+{
+    return key == u"sortingMode" || key == u"sortingMode2" || key == u"sortEachFolderSeparately";
+}
+
+bool sameOrder(const QList<SortDescriptor>& a, const QList<SortDescriptor>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const SortDescriptor& x, const SortDescriptor& y) {
+        return x.key == y.key && x.ascending == y.ascending && x.caseInsensitive == y.caseInsensitive;
+    });
+}
+
 double secondsSinceReferenceDate()
 {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+bool isPresetFile(const QString& path)
+{
+    return QFileInfo(path).suffix() == PresetsManager::presetsFileExtension().mid(1);
 }
 
 } // namespace
@@ -163,7 +200,7 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
         {u"previewTabIndex"_s, 0},
         {u"mp3TagLibraryTabIndex2"_s, 4},
         {u"showTagNotPresentDialog"_s, true},
-        {u"actionListSeparatorPosition"_s, 150},
+        {u"actionListSeparatorPosition"_s, 220},
         {u"dynamicDiffSwitch"_s, true},
         {u"showGrantPermissionDialog"_s, true},
         {u"previewPaneCollapsed"_s, false},
@@ -179,6 +216,7 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     registerDateActions(registry);
     registerClassicParameterViews(registry);
     registerModernActionPanels();
+    registerAdvancedOptionsPanel();
     registerDatePanels();
     registerFilterPanel();
     installEnglishLinguisticProcessingHelper();
@@ -193,6 +231,7 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     registerValueTransformers(*m_valueTransformers, registry, [this] { return m_compositeAction.get(); },
                               QCoreApplication::applicationDirPath());
     registerInterfaceValueTransformers(*m_valueTransformers);
+    setHelpAnchorHandler([](const QString& anchor) { HelpManager::showAnchor(anchor); });
     setRenameButtonHook({[this] { return m_window->okButton->isEnabled(); }, [this] { m_window->okButton->click(); }});
 
     m_previewTimer.setSingleShot(true);
@@ -234,16 +273,26 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     connect(w.checkForUpdatesAction, &QAction::triggered, this, [this] { checkForUpdates(); });
     connect(w.quitAction, &QAction::triggered, this, [this] { m_window->close(); });
     connect(w.okButton, &QPushButton::clicked, this, [this] { ok(); });
-    // The rename button needs rows (or a droplet being edited); removing needs a selection.
-    const auto updateButtons = [this] {
-        m_window->okButton->setEnabled(m_operationMode == DropletEditMode || m_window->previewModel->rowCount() > 0);
-        const bool selected = m_window->previewTableView->selectionModel()->hasSelection();
-        m_window->removeButton->setEnabled(selected);
-        m_window->removeAction->setEnabled(selected);
-    };
-    connect(w.previewModel, &QAbstractItemModel::modelReset, this, updateButtons);
-    connect(w.previewTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, updateButtons);
-    updateButtons();
+    observePreviewTable();
+    connect(w.searchButton, &QToolButton::clicked, this, [this] { showCommandWindow(); });
+    connect(w.showCommandWindowAction, &QAction::triggered, this, [this] { showCommandWindow(); });
+    connect(w.sidebarButton, &QToolButton::clicked, this, [this] { showSidebar(); });
+    connect(w.showSidebarAction, &QAction::triggered, this, [this] { showSidebar(); });
+    connect(w.toggleActionsSidebarAction, &QAction::triggered, this, [this] { toggleActionsSidebar(); });
+    connect(w.togglePresetsSidebarAction, &QAction::triggered, this, [this] { togglePresetsSidebar(); });
+    connect(w.sideBarTabs, &QTabBar::currentChanged, this, [this](int tab) {
+        if (tab >= 0 && tab != sideBarTabTag())
+            m_defaults.setObject(u"sideBarTabTag"_s, tab);
+    });
+    connect(w.splitView, &QSplitter::splitterMoved, this, [this] { splitViewDidResizeSubviews(); });
+    for (FragmentSelectionView* fragment :
+         {w.fragmentSelectionView, w.condensedFragmentSelectionView, w.condensedMiniFragmentSelectionView}) {
+        connect(fragment, &FragmentSelectionView::selectionChosen, this, [this](int mode) {
+            if (m_actionListEditor)
+                m_actionListEditor->setFragmentSelection(mode);
+            showFragmentSelection();
+        });
+    }
     connect(m_progressInfo.get(), &ProgressInfo::stageTextChanged, this,
             [this] { m_window->progressStageLabel->setText(m_progressInfo->stageText()); });
     connect(m_progressInfo.get(), &ProgressInfo::itemTextChanged, this,
@@ -272,6 +321,17 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     m_softwareUpdater->setUrlOpener([](const QUrl& url) { QDesktopServices::openUrl(url); });
     m_presetsManager = std::make_unique<PresetsManager>(*this, m_prompter, m_options.presetsFolder);
     PresetsManager::setSharedInstance(m_presetsManager.get());
+    m_presetsPopUp = new PresetsPopUpMenuController(*m_presetsManager, this);
+    m_presetsPopUp->readScope = [this] {
+        const GlobalSettings settings = m_globalSettings->settings();
+        return PresetsPopUpMenuController::Scope{settings.shouldProcessFiles(), settings.shouldProcessFolders(),
+                                                 settings.shouldProcessSubfolders()};
+    };
+    m_presetsPopUp->writeScope = [this](const PresetsPopUpMenuController::Scope& scope) {
+        m_globalSettings->setShouldProcessFiles(scope.processFiles);
+        m_globalSettings->setShouldProcessFolders(scope.processFolders);
+        m_globalSettings->setShouldProcessSubfolders(scope.processSubfolders);
+    };
     m_engine = std::make_unique<RenameEngine>(*this);
     RenameEngine::setSharedInstance(m_engine.get());
     g_sharedInstance = this;
@@ -288,6 +348,7 @@ MainController::~MainController()
         RenameEngine::setSharedInstance(nullptr);
     m_engine.reset();
     SourceItemManager::setErrorPresenter({});
+    setHelpAnchorHandler({});
     setRenameButtonHook({});
     if (PresetsManager::sharedInstance() == m_presetsManager.get())
         PresetsManager::setSharedInstance(nullptr);
@@ -295,7 +356,13 @@ MainController::~MainController()
         MainControllerAPI::setSharedInstance(nullptr);
     if (g_sharedInstance == this)
         g_sharedInstance = nullptr;
-    m_window->previewModel->clear();
+    dismissPreviewPopOver();
+    m_window->nodeController().clear();
+    // The presets views read the store, which goes before this object's children do.
+    delete m_presetsMenuManager;
+    delete m_presetsSideBar;
+    delete m_presetsTable;
+    delete m_presetsPopUp;
     // The stack announces its clearing while the window goes.
     QObject::disconnect(m_window->undoStack, nullptr, this, nullptr);
     m_window.reset();
@@ -332,11 +399,11 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
     setUpActionListEditing();
 
     takeDropletHandOver();
-    if (m_operationMode == PresetMode) {
-        // The presets pop-up has no window of its own here yet: the files that arrived stay listed.
-        DebugLog("should not continue executing in presets mode");
-        m_operationMode = NormalMode;
-    }
+    // Files handed over before launching finished are listed now that the settings have been read.
+    if (!m_filesArrivedBeforeLaunch.isEmpty())
+        addFilePaths(std::exchange(m_filesArrivedBeforeLaunch, {}), true, false);
+    if (m_operationMode == PresetMode)
+        runPresetsPopUp();
     if (m_operationMode == NormalMode) {
         log::writeLine(u"about to load from preferences"_s);
         m_compositeAction->loadFromPreferences();
@@ -347,6 +414,7 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
             m_globalSettings->setParameterList(m_dropletHandOver.value(app::DropletFile::kGlobalSettingsKey).toMap());
     }
     refreshActionList();
+    assembleSideBar();
 
     m_hasFinishedInitializing = true;
     updateAll();
@@ -358,13 +426,9 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
 
     if (m_operationMode == DropletMode || m_operationMode == PresetMode) {
         m_window->hide();
-        addFilePaths(m_dropletHandOver.value(app::DropletFile::kFileListKey).toStringList(), false, false);
-        m_engine->processPreviewPipeline(m_progressInfo.get());
-        if (!applyCurrentSettings(true)) {
-            // Nothing was started: the program must not stay alive without a window.
-            m_operationMode = NormalMode;
-            delayedMakeKeyAndOrderFront();
-        }
+        if (m_operationMode == DropletMode)
+            addFilePaths(m_dropletHandOver.value(app::DropletFile::kFileListKey).toStringList(), false, false);
+        renameWithoutWindow();
     } else {
         if (m_operationMode == DropletEditMode) {
             enterDropletEditMode();
@@ -390,6 +454,40 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
     initiateDelayedPreviewUpdate();
 }
 
+void MainController::renameWithoutWindow()
+{
+    // A long list is still being added between events: the run takes all of it.
+    if (isAddingFiles()) {
+        QTimer::singleShot(20, this, [this] { renameWithoutWindow(); });
+        return;
+    }
+    m_engine->processPreviewPipeline(m_progressInfo.get());
+    if (!applyCurrentSettings(true)) {
+        // Nothing was started: the program must not stay alive without a window.
+        m_operationMode = NormalMode;
+        delayedMakeKeyAndOrderFront();
+    }
+}
+
+void MainController::runPresetsPopUp()
+{
+    PresetsPopUpMenuController& popUp = *m_presetsPopUp;
+    popUp.shouldContinueExecutingInPresetsMode = false;
+    if (m_presetsPopUpRunner)
+        m_presetsPopUpRunner(popUp);
+    else
+        popUp.display();
+    if (!popUp.shouldContinueExecutingInPresetsMode) {
+        DebugLog("should not continue executing in presets mode");
+        m_operationMode = NormalMode;
+    }
+}
+
+bool MainController::shouldShowPresetsPopupMenuAtLaunch() const
+{
+    return !m_defaults.boolValue(u"disablePresetsPopUpMenu"_s, false) && m_presetsManager->count() > 0;
+}
+
 void MainController::delayedMakeKeyAndOrderFront()
 {
     DebugLog("delayedMakeKeyAndOrderFront executing.");
@@ -404,9 +502,14 @@ void MainController::delayedMakeKeyAndOrderFront()
 void MainController::observeSettings()
 {
     m_globalSettings->registerObserverForAllValues(
-        [this](const QString& key, const QVariant&, const QVariant&) {
-            if (key == u"lastAddDirectory")
+        [this](const QString& key, const QVariant& oldValue, const QVariant& newValue) {
+            // Where files were last added from and whether the side bar is open change no name.
+            if (key == u"lastAddDirectory" || key == u"sidebar")
                 return;
+            if (key == u"automaticSorting")
+                automaticSortingChanged(oldValue.toBool(), newValue.toBool());
+            if (isSortingKey(key) || key == u"automaticSorting")
+                m_lastActionThatWasPreviewed = nullptr;
             initiateDelayedPreviewUpdate();
         });
     m_compositeAction->registerObserverForAllValues([this](const QString& key, const QVariant&, const QVariant&) {
@@ -435,6 +538,8 @@ void MainController::setUpActionListEditing()
     // Undo and redo restore the whole list, which the list announces; the commands' state follows.
     connect(w.undoStack, &QUndoStack::indexChanged, this, [this] { refreshActionList(); });
     m_compositeAction->addObserver(u"actionList"_s, [this](const QString&, const QVariant&, const QVariant&) {
+        // The steps may be new objects where old ones stood.
+        m_lastActionThatWasPreviewed = nullptr;
         observeSteps();
         refreshActionList();
         initiateDelayedPreviewUpdate();
@@ -468,7 +573,12 @@ void MainController::observeSteps()
     m_stepObservations.clear();
     // Every parameter edit of a step of the list, also of steps added later, reaches the preview; the
     // steps other parts of the program make for themselves do not.
-    const auto changed = [this](const QString&, const QVariant&, const QVariant&) { initiateDelayedPreviewUpdate(); };
+    const auto changed = [this](const QString& key, const QVariant&, const QVariant&) {
+        // A new sort order of the selected step is applied by the next refresh.
+        if (isSortingKey(key))
+            m_lastActionThatWasPreviewed = nullptr;
+        initiateDelayedPreviewUpdate();
+    };
     for (const std::unique_ptr<Action>& step : m_compositeAction->getActionDictionaryList()) {
         for (const QString& key : step->parameterList().keys())
             m_stepObservations.emplace_back(step.get(), step->addObserver(key, changed));
@@ -502,6 +612,15 @@ void MainController::refreshActionList()
     Action& current = m_compositeAction->getCurrentAction();
     w.actionTypeButton->setText(ActionList::sharedActionList().popUpMenuItemStringForName(current.actionName()));
     w.actionTypeButton->setEnabled(!current.shouldDisablePopUpSelection());
+    w.searchButton->setEnabled(!current.shouldDisablePopUpSelection() && !current.isFilter() &&
+                               !current.isAdvancedOptions());
+    w.showCommandWindowAction->setEnabled(w.searchButton->isEnabled());
+    showFragmentSelection();
+    // A list that grows beyond one step opens its side bar, as at start-up.
+    const int count = m_compositeAction->count();
+    if (m_sideBarAssembled && count > 1 && m_shownStepCount <= 1 && !isSidebarShown())
+        showSidebar();
+    m_shownStepCount = count;
     // The panel changes after the list has settled: this runs while the list is being replaced.
     if (!m_stepRefreshQueued) {
         m_stepRefreshQueued = true;
@@ -514,6 +633,8 @@ void MainController::showSelectedStep()
     m_stepRefreshQueued = false;
     if (!m_compositeAction)
         return;
+    // The cells show the selected step's marks; no new preview is needed for them.
+    updatePreviewStepState();
     Action& step = m_compositeAction->getCurrentAction();
     QWidget* panel = parameterWidgetOf(step);
     if (&step == m_shownStep && panel && panel == m_shownPanel)
@@ -616,6 +737,183 @@ void MainController::updateAll()
     m_compositeAction->getCurrentAction().validateNow();
     if (m_operationMode == NormalMode)
         saveUserDefaults();
+    // Several steps need their list in sight.
+    if (m_sideBarAssembled && m_compositeAction->count() > 1 && !isSidebarShown())
+        showSidebar();
+}
+
+// --- The side bar
+
+void MainController::assembleSideBar()
+{
+    if (m_sideBarAssembled)
+        return;
+    m_sideBarAssembled = true;
+    MainWindow& w = *m_window;
+    m_flagSuspendSplitViewPositionSaving = true;
+    moveSideBarDivider(0);
+    m_flagSuspendSplitViewPositionSaving = false;
+
+    m_presetsTable = new PresetsTableViewController(*m_presetsManager, this);
+    m_presetsSideBar = new PresetsSideBarViewController(*m_presetsTable, this);
+    m_presetsSideBar->installIn(w.presetsTabContentView);
+    m_presetsTable->installIn(w.presetsTabContentView);
+    m_presetsTable->reload();
+    m_presetsMenuManager = new PresetsMenuManager(*m_presetsManager, *m_presetsTable, this);
+    m_presetsMenuManager->newPresetFromMenu = [this] { m_presetsSideBar->newPreset(); };
+    m_presetsMenuManager->installAsPresetMenuDelegate(w.presetsMenu);
+    setSideBarTabTag(sideBarTabTag());
+
+    if (m_globalSettings->settings().shouldShowSidebar())
+        moveSideBarDivider(storedSideBarWidth());
+    w.sidebarButton->setChecked(isSidebarShown());
+    w.showSidebarAction->setChecked(isSidebarShown());
+}
+
+void MainController::moveSideBarDivider(int position)
+{
+    QSplitter& split = *m_window->splitView;
+    const int total = std::max(split.width(), m_window->width());
+    position = position <= 0 ? 0 : std::clamp(position, int(MainWindow::kSideBarMinimumWidth), total / 2);
+    const int before = split.sizes().value(0);
+    split.setSizes({position, std::max(1, total - position - split.handleWidth())});
+    // The side bar takes its room from the step's panel as far as the panel can spare it, and gives it
+    // back when it closes; the preview keeps its width.
+    auto* inner = qobject_cast<QSplitter*>(m_window->parameterAndPreviewView);
+    QList<int> sizes = inner ? inner->sizes() : QList<int>();
+    if (sizes.size() == 2) {
+        const int opened = position - before;
+        int moved = 0;
+        if (opened > 0) {
+            const int spare = sizes[0] - inner->widget(0)->minimumSizeHint().width();
+            moved = std::clamp(opened, 0, std::max(0, spare));
+            m_panelWidthLentToSideBar += moved;
+        } else if (opened < 0) {
+            moved = -std::min(-opened, m_panelWidthLentToSideBar);
+            m_panelWidthLentToSideBar += moved;
+        }
+        if (moved != 0) {
+            sizes[0] -= moved;
+            sizes[1] += moved;
+            inner->setSizes(sizes);
+        }
+    }
+    m_window->sidebarButton->setChecked(position > 0);
+    m_window->showSidebarAction->setChecked(position > 0);
+}
+
+int MainController::storedSideBarWidth() const
+{
+    return int(m_defaults.doubleValue(u"actionListSeparatorPosition"_s, 220));
+}
+
+bool MainController::isSidebarShown() const
+{
+    const QList<int> sizes = m_window->splitView->sizes();
+    return !sizes.isEmpty() && sizes.first() > 0;
+}
+
+void MainController::showSidebar()
+{
+    const bool shown = isSidebarShown();
+    m_flagSuspendSplitViewPositionSaving = true;
+    moveSideBarDivider(shown ? 0 : storedSideBarWidth());
+    m_flagSuspendSplitViewPositionSaving = false;
+    m_globalSettings->setShowSidebar(!shown);
+}
+
+void MainController::splitViewDidResizeSubviews()
+{
+    if (m_flagSuspendSplitViewPositionSaving)
+        return;
+    bool shown = isSidebarShown();
+    // Only a single step can do without its list: with several the side bar does not close by dragging.
+    if (!shown && m_compositeAction && m_compositeAction->count() > 1) {
+        m_flagSuspendSplitViewPositionSaving = true;
+        moveSideBarDivider(storedSideBarWidth());
+        m_flagSuspendSplitViewPositionSaving = false;
+        shown = true;
+    }
+    m_window->sidebarButton->setChecked(shown);
+    m_window->showSidebarAction->setChecked(shown);
+    if (shown != m_globalSettings->settings().shouldShowSidebar())
+        m_globalSettings->setShowSidebar(shown);
+    if (shown) {
+        const int width = m_window->splitView->sizes().first();
+        m_defaults.setObject(u"actionListSeparatorPosition"_s,
+                             double(std::max(width, int(MainWindow::kSideBarMinimumWidth))));
+    }
+}
+
+int MainController::sideBarTabTag() const
+{
+    return std::clamp(int(m_defaults.integer(u"sideBarTabTag"_s, 0)), 0, 1);
+}
+
+void MainController::setSideBarTabTag(int tag)
+{
+    m_defaults.setObject(u"sideBarTabTag"_s, tag);
+    m_window->sideBarTabs->setCurrentIndex(tag);
+}
+
+void MainController::toggleActionsSidebar()
+{
+    if (!isSidebarShown())
+        showSidebar();
+    setSideBarTabTag(0);
+}
+
+void MainController::togglePresetsSidebar()
+{
+    if (!isSidebarShown())
+        showSidebar();
+    setSideBarTabTag(1);
+}
+
+void MainController::showPresetPanel()
+{
+    togglePresetsSidebar();
+}
+
+void MainController::switchToActionPanelButDontForceSidebarToOpen()
+{
+    setSideBarTabTag(0);
+}
+
+QList<int> MainController::presetsSelectionIndexes() const
+{
+    return m_presetsTable ? m_presetsTable->selectionIndexes() : QList<int>();
+}
+
+void MainController::reloadPresetsTable()
+{
+    if (m_presetsTable)
+        m_presetsTable->reload();
+}
+
+// --- The command window
+
+void MainController::showCommandWindow()
+{
+    CVTSCommandWindowHelper::shared([]() -> CommandWindowHost* { return MainController::sharedInstance(); })
+        .show(m_window->searchButton);
+}
+
+void MainController::setCurrentAction(const QString& actionName)
+{
+    if (m_actionListEditor)
+        m_actionListEditor->setCurrentAction(actionName);
+}
+
+void MainController::showFragmentSelection()
+{
+    if (!m_compositeAction)
+        return;
+    const int mode = m_compositeAction->getCurrentAction().fragmentSelectionMode();
+    MainWindow& w = *m_window;
+    for (FragmentSelectionView* fragment :
+         {w.fragmentSelectionView, w.condensedFragmentSelectionView, w.condensedMiniFragmentSelectionView})
+        fragment->setSelection(mode);
 }
 
 void MainController::checkUpOnLongProcessingTimer()
@@ -662,15 +960,26 @@ bool MainController::applicationOpenFile(const QString& path)
 
 void MainController::applicationOpenFiles(const QStringList& paths)
 {
-    addFilePaths(paths, true, false);
+    const bool beforeLaunch = !m_compositeAction;
+    // A preset file alone is applied, not listed; its own road waits for the end of launching.
+    if (beforeLaunch && !(paths.size() == 1 && isPresetFile(paths.first())))
+        m_filesArrivedBeforeLaunch += paths;
+    else
+        addFilePaths(paths, true, false);
     DebugLog("files dropped on application icon entry point: checking whether presets popup should be shown");
-    // The presets pop-up is not offered yet, so files that arrive at launch are simply listed.
+    DebugLog("should switch to presets mode, now operationMode == %d", m_operationMode);
+    // Only files that come with the start itself may rename without the window: later ones join the
+    // list of a window the user is already working in.
+    if (beforeLaunch && m_operationMode == NormalMode && !m_filesArrivedBeforeLaunch.isEmpty() &&
+        secondsSinceReferenceDate() - m_launchedTimestamp < 2.0 && shouldShowPresetsPopupMenuAtLaunch() &&
+        m_pathOfPresetFileThatShouldBeOpenedOnceTheApplicationHasFinishedLaunching.isEmpty())
+        m_operationMode = PresetMode;
+    DebugLog("should have switched to presets mode, now operationMode == %d", m_operationMode);
 }
 
 bool MainController::addFilePaths(const QStringList& paths, bool interactive, bool fromPreviewTable)
 {
-    if (paths.size() == 1 && !fromPreviewTable &&
-        QFileInfo(paths.first()).suffix() == PresetsManager::presetsFileExtension().mid(1)) {
+    if (paths.size() == 1 && !fromPreviewTable && isPresetFile(paths.first())) {
         DebugLog("presets file was double clicked!");
         if (m_compositeAction) {
             DebugLog("finished launching, executing straight away.");
@@ -786,26 +1095,37 @@ void MainController::removeFile()
 {
     // The rows come from the selection's ranges (the table selects whole rows): asking the selection
     // for its rows checks every cell, which takes long at 100,000 rows.
-    std::vector<int> rows;
+    QList<int> rows;
     for (const QItemSelectionRange& range : m_window->previewTableView->selectionModel()->selection()) {
         for (int row = range.top(); row <= range.bottom(); ++row)
-            rows.push_back(row);
+            rows.append(row);
     }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    if (qsizetype(rows.size()) <= kPathsAddedAtOnce) {
+    removeRows(rows);
+}
+
+void MainController::removeRows(const QList<int>& rows)
+{
+    // Items read from inside an added folder are not items of the list: removing them does nothing.
+    const PreviewTableArrayController& nodes = m_window->nodeController();
+    if (rows.size() <= kPathsAddedAtOnce) {
         QStringList paths;
-        for (const int row : rows)
-            paths.append(m_window->previewModel->fullPathAt(row));
+        for (int row : rows) {
+            if (const PreviewRow* found = nodes.rowAt(row))
+                paths.append(found->fullPath);
+        }
         SourceItemManager::removeItems(paths);
         initiateDelayedPreviewUpdate();
         return;
     }
     // Many rows: their paths are read and removed on a worker.
     std::vector<qint64> ids;
-    ids.reserve(rows.size());
-    for (const int row : rows)
-        ids.push_back(m_window->previewModel->idAt(row));
+    ids.reserve(size_t(rows.size()));
+    for (int row : rows) {
+        if (const qint64 id = nodes.idAt(row))
+            ids.push_back(id);
+    }
     changeListOnWorker([this, ids = std::move(ids)]() -> std::function<void()> {
         QStringList paths;
         if (auto files = StoreContext::current()->objectsWithIds<FileMO>(Entity::File, ids)) {
@@ -821,7 +1141,8 @@ void MainController::clearList()
 {
     m_window->previewAndProgressBarTabView->setCurrentIndex(1);
     MetadataStorage::shared().clear();
-    m_window->previewModel->clear();
+    m_window->nodeController().clear();
+    m_window->previewTableView->setEmptyHint(PreviewTableView::EmptyHint::DragHere);
     if (StoreContext* context = managedObjectContext()) {
         // Every record of the list goes; the engine's own record stays, as in a new store.
         context->reset();
@@ -888,55 +1209,318 @@ void MainController::showPreview()
     ++m_previewRequests;
     m_engine->processPreviewPipeline(m_progressInfo.get());
     const GlobalSettings settings = m_globalSettings->settings();
-    m_window->previewTableView->setColumnHidden(PreviewTableModel::PathColumn, !settings.shouldShowPath());
-    m_window->previewTableView->setColumnHidden(PreviewTableModel::CurrentNameColumn,
-                                                !settings.shouldShowCurrentName());
+    PreviewTableView& table = *m_window->previewTableView;
+    table.setShowsPathColumn(settings.shouldShowPath());
+    table.setColumnHidden(PreviewTableArrayController::NameColumn, !settings.shouldShowCurrentName());
+    updatePreviewStepState();
+    if (m_compositeAction)
+        m_window->previewColumnLayout().updateWithRegExColumnCount(
+            m_compositeAction->getCurrentAction().numberOfRegExColumns());
 }
 
-FetchRequest MainController::previewRowsFetchRequest() const
+bool MainController::showsIntermediateColumn() const
+{
+    if (!m_compositeAction)
+        return false;
+    // The Advanced Options step changes no name: it does not count as a step here.
+    const int steps = m_compositeAction->count() - (m_compositeAction->advancedOptionsAction() ? 1 : 0);
+    return steps >= 2 && m_globalSettings->settings().showIntermediateResultsColumn() &&
+           !m_compositeAction->getCurrentAction().isAdvancedOptions();
+}
+
+void MainController::updatePreviewStepState()
+{
+    if (!m_compositeAction)
+        return;
+    const CompositeRenameAction& list = *m_compositeAction;
+    Action& current = list.getCurrentAction();
+    PreviewStepState state;
+    state.stepCount = list.count();
+    state.currentActionIndex = list.getCurrentActionIndexAsInt();
+    state.currentActionActive = list.isCurrentActionActive();
+    state.currentActionIsFilter = list.isCurrentActionFilterAction();
+    state.filterOperationLabel = list.currentFilterOperationLabel();
+    state.dynamicDiffSwitch = m_defaults.boolValue(u"dynamicDiffSwitch"_s, true);
+    state.showInvisibles = m_defaults.boolValue(u"showInvisibles"_s, false);
+    const auto* filter = dynamic_cast<const FilterAction*>(&current);
+    m_window->previewTableView->setStepState(state, showsIntermediateColumn(),
+                                             filter ? int(filter->conditionsCount()) : 0);
+    // The intermediate column may have come or gone: the columns fill the width again.
+    PreviewTableColumnLayout& layout = m_window->previewColumnLayout();
+    layout.updateWithRegExColumnCount(layout.shownRegExColumnCount());
+    m_window->infoPaneController().setAdvancedOptionsSelected(current.isAdvancedOptions());
+}
+
+FetchRequest MainController::previewRowsFetchRequest()
 {
     const GlobalSettings settings = m_globalSettings->settings();
-    QList<SortDescriptor> order;
+    m_window->automaticSortingButton->setChecked(settings.automaticSorting());
+    PreviewTableArrayController& nodes = m_window->nodeController();
     Action* step = m_compositeAction ? &m_compositeAction->getCurrentAction() : nullptr;
+    QList<SortDescriptor> order = nodes.sortDescriptors();
     if (!settings.automaticSorting()) {
-        order.append(SortDescriptor::by(u"manualOrder"_s));
-    } else if (step && step->requiresSorting()) {
-        for (const int mode : {step->getSortingMode(), step->getSortingMode2()}) {
-            if (auto descriptor = RenameEngineUtilities::sortDescriptorForMode(mode))
-                order.append(*descriptor);
+        order = {SortDescriptor::by(u"manualOrder"_s)};
+    } else if (step != m_lastActionThatWasPreviewed) {
+        // A new step sorts by its own modes; a step that needs no order keeps the one shown, unless the
+        // step before sorted by its modes.
+        if (step && step->requiresSorting()) {
+            order.clear();
+            for (const int mode : {step->getSortingMode(), step->getSortingMode2()}) {
+                if (auto descriptor = RenameEngineUtilities::sortDescriptorForMode(mode))
+                    order.append(*descriptor);
+            }
+        } else if (!m_lastActionThatWasPreviewed || m_lastActionWasSorting) {
+            order = {SortDescriptor::by(u"smartName"_s)};
         }
     }
     if (order.isEmpty())
         order.append(SortDescriptor::by(u"smartName"_s));
+    if (!sameOrder(order, nodes.sortDescriptors()))
+        m_window->previewTableView->clearSortIndicator();
+    m_lastActionThatWasPreviewed = step;
+    m_lastActionWasSorting = step && step->requiresSorting();
     return FetchRequest(Entity::File, FilterManager::currentFilterPredicate(settings), order);
 }
 
 void MainController::refreshPreview()
 {
+    DebugLog("refreshPreview: synching on token");
     StoreContext* context = managedObjectContext();
     if (!context)
         return;
+    DebugLog("refreshPreview: entered synchronized block");
+    updateInfoPane();
     m_window->previewAndProgressBarTabView->setCurrentIndex(1);
+    const FetchRequest rows = previewRowsFetchRequest();
+    DebugLog("about to execute fetch");
     // The workers saved new names; the main context reads them afresh.
     context->refaultAll();
-    m_window->previewModel->refresh(*context, previewRowsFetchRequest());
+    m_window->nodeController().refresh(*context, rows);
+    DebugLog("fetch executed.");
+    previewRowsShown();
 }
 
 std::optional<FetchRequest> MainController::previewRowsRequest()
 {
     if (!managedObjectContext())
         return std::nullopt;
+    updateInfoPane();
+    m_window->previewAndProgressBarTabView->setCurrentIndex(1);
     return previewRowsFetchRequest();
 }
 
-void MainController::showPreviewRows(std::vector<qint64> ids)
+void MainController::showPreviewRows(const FetchRequest& rows, std::vector<qint64> ids)
 {
     StoreContext* context = managedObjectContext();
     if (!context)
         return;
-    m_window->previewAndProgressBarTabView->setCurrentIndex(1);
     context->refaultAll();
-    m_window->previewModel->showRows(*context, std::move(ids));
+    m_window->nodeController().showRows(*context, rows, std::move(ids));
+    previewRowsShown();
+}
+
+void MainController::previewRowsShown()
+{
+    updatePreviewStepState();
+    const GlobalSettings settings = m_globalSettings->settings();
+    PreviewTableView::EmptyHint hint = PreviewTableView::EmptyHint::None;
+    if (m_window->nodeController().rowCount() == 0) {
+        if (SourceItemManager::isEmpty())
+            hint = PreviewTableView::EmptyHint::DragHere;
+        else if (!settings.shouldProcessFiles() && !settings.shouldProcessFolders())
+            hint = PreviewTableView::EmptyHint::FilesHidden;
+    }
+    m_window->previewTableView->setEmptyHint(hint);
+    DebugLog("refreshPreview: about to leave synchronized block");
+    DebugLog("refreshPreview: left synchronized block [finished]");
+}
+
+bool MainController::isPreviewEmpty() const
+{
+    return m_window->previewRowCount() == 0;
+}
+
+bool MainController::isRenameButtonEnabled() const
+{
+    return m_operationMode == DropletEditMode || !isPreviewEmpty();
+}
+
+void MainController::observePreviewTable()
+{
+    MainWindow& w = *m_window;
+    PreviewTableArrayController& nodes = w.nodeController();
+    nodes.setPrompter(&m_prompter);
+    PreviewTableArrayController::Hooks hooks;
+    hooks.addFilePaths = [this](const QStringList& paths) {
+        addFilePaths(paths, true, true);
+        showPreview();
+    };
+    hooks.removeRows = [this](const QList<int>& rows) { removeRows(rows); };
+    hooks.manualOrderChanged = [this] {
+        m_globalSettings->setAutomaticSorting(false);
+        refreshPreview();
+    };
+    nodes.setHooks(std::move(hooks));
+
+    // The rename button needs rows (or a droplet being edited); removing needs a selection.
+    const auto updateButtons = [this] {
+        m_window->okButton->setEnabled(isRenameButtonEnabled());
+        // Only items the user added can be removed; those read from inside a folder go with it.
+        QList<int> rows;
+        for (const QModelIndex& index : m_window->previewTableView->selectionModel()->selectedRows())
+            rows.append(index.row());
+        const bool removable = m_window->nodeController().canRemove(rows);
+        m_window->removeButton->setEnabled(removable);
+        m_window->removeAction->setEnabled(removable);
+    };
+    connect(&nodes, &QAbstractItemModel::modelReset, this, updateButtons);
+    connect(&nodes, &QAbstractItemModel::modelReset, this, [this] {
+        // The step table's rows may have to make room for a group's frame.
+        QTimer::singleShot(0, this, [this] {
+            if (m_window->actionTable)
+                m_window->actionTable->noteThatHeightsOfActionTableRowsMayHaveChanged();
+        });
+    });
+    connect(w.previewTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, updateButtons);
+    connect(w.previewTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { updateInfoPane(); });
+    updateButtons();
+
+    connect(&w.previewPaneView->picture(), &FilePreviewView::clicked, this,
+            [this] { showPreviewPopOver(&m_window->previewPaneView->picture()); });
+    connect(w.togglePreviewPaneAction, &QAction::triggered, this, [this] { togglePreviewPane(); });
+    // However the pane was folded (the menu, a double click on the divider, a drag), it stays so.
+    connect(w.previewTableAndPreviewPaneSplitView, &QSplitter::splitterMoved, this, [this] {
+        const bool collapsed = m_window->previewTableAndPreviewPaneSplitView->isDetailsPaneCollapsed();
+        m_window->togglePreviewPaneAction->setChecked(!collapsed);
+        if (m_defaults.boolValue(u"previewPaneCollapsed"_s) != collapsed)
+            m_defaults.setObject(u"previewPaneCollapsed"_s, collapsed);
+    });
+    const bool collapsed = m_defaults.boolValue(u"previewPaneCollapsed"_s);
+    w.previewTableAndPreviewPaneSplitView->setDetailsPaneCollapsed(collapsed);
+    w.togglePreviewPaneAction->setChecked(!collapsed);
+    // The switch goes through the key bridge, which announces it: switched off, the user is told how
+    // manual sorting works. A reorder by drag switches sorting off without a word.
+    connect(w.automaticSortingButton, &QToolButton::clicked, this,
+            [this](bool on) { m_globalSettings->setValueForKey(u"automaticSorting"_s, on); });
+
+    w.infoPaneController().setSources({&TavinShootingDateHelper::shared(), &TagLibraryHelper::sharedInstance()});
+    for (const QString& key : {u"dynamicDiffSwitch"_s, u"showInvisibles"_s, u"autoIncrementCounters"_s})
+        m_defaults.observe(key, this, [this](const QVariant&) { initiateDelayedPreviewUpdate(); });
+}
+
+void MainController::updateInfoPane()
+{
+    MainWindow& w = *m_window;
+    const QModelIndexList selected = w.previewTableView->selectionModel()->selectedRows();
+    QStringList paths;
+    std::shared_ptr<FileMO> record;
+    if (selected.size() == 1) {
+        const PreviewTableArrayController& nodes = w.nodeController();
+        if (const PreviewRow* row = nodes.rowAt(selected.front().row())) {
+            paths.append(row->fullPath);
+            // The tag tabs read the record itself.
+            if (StoreContext* context = managedObjectContext()) {
+                if (auto found = context->objectsWithIds<FileMO>(Entity::File, {row->id});
+                    found && !found.value().empty())
+                    record = found.value().front();
+            }
+        }
+    }
+    w.previewPaneView->picture().setShowsThumbnails(m_globalSettings->settings().shouldShowQuickLookThumbnail());
+    w.previewPaneView->showSelection(paths, std::move(record));
+}
+
+void MainController::togglePreviewPane()
+{
+    PreviewSplitView& split = *m_window->previewTableAndPreviewPaneSplitView;
+    const bool collapse = !split.isDetailsPaneCollapsed();
+    m_defaults.setObject(u"previewPaneCollapsed"_s, collapse);
+    split.setDetailsPaneCollapsed(collapse);
+    m_window->togglePreviewPaneAction->setChecked(!collapse);
+}
+
+void MainController::showPreviewPopOver(QWidget* callingView)
+{
+    const QModelIndexList selected = m_window->previewTableView->selectionModel()->selectedRows();
+    QString path;
+    if (selected.size() == 1) {
+        if (const PreviewRow* row = m_window->nodeController().rowAt(selected.front().row()))
+            path = row->fullPath;
+    }
+    showPreviewPopOverWithCallingView(callingView, path);
+}
+
+void MainController::showPreviewPopOverWithCallingView(QWidget* callingView, const QString& path)
+{
+    if (path.isEmpty() || !callingView)
+        return;
+    dismissPreviewPopOver();
+    // A transient window: a click elsewhere closes it, and so does a click on the picture.
+    auto* popOver = new QFrame(m_window.get(), Qt::Popup);
+    popOver->setAttribute(Qt::WA_DeleteOnClose);
+    popOver->setObjectName(u"previewPopOver"_s);
+    popOver->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(popOver);
+    layout->setContentsMargins(8, 8, 8, 8);
+    auto* picture = new FilePreviewView(popOver);
+    picture->setLivesInsideOfPopOver(true);
+    picture->setMinimumSize(640, 400);
+    picture->setShowsThumbnails(true);
+    layout->addWidget(picture);
+    connect(picture, &FilePreviewView::clicked, this, [this] { dismissPreviewPopOver(); });
+    m_previewPopOver = popOver;
+    popOver->adjustSize();
+    // Above the calling view, centred on it, kept on its screen.
+    const QPoint anchor = callingView->mapToGlobal(QPoint(callingView->width() / 2, 0));
+    QPoint at(anchor.x() - popOver->width() / 2, anchor.y() - popOver->height());
+    if (QScreen* screen = callingView->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popOver->width())));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - popOver->height())));
+    }
+    popOver->move(at);
+    popOver->show();
+    picture->setPath(path);
+}
+
+void MainController::dismissPreviewPopOver()
+{
+    if (m_previewPopOver)
+        m_previewPopOver->close();
+    m_previewPopOver = nullptr;
+}
+
+void MainController::automaticSortingChanged(bool wasOn, bool isOn)
+{
+    m_window->automaticSortingButton->setChecked(isOn);
+    if (!m_compositeAction || wasOn == isOn)
+        return;
+    Action& step = m_compositeAction->getCurrentAction();
+    if (wasOn && !isOn) {
+        const bool sortBased = step.requiresSorting();
+        const QString key = sortBased ? u"showManualSortingSortBasedActionAlert"_s : u"showManualSortingAlert"_s;
+        if (m_defaults.boolValue(key, true)) {
+            QString text = tr("You have activated manual sorting. You can now re-arrange the order of the files and "
+                              "folders in the preview list by using drag & drop.\n\nYou can switch back to "
+                              "automatic sorting by clicking on the \"Auto\" button at the bottom right of the "
+                              "preview list.");
+            if (sortBased)
+                text += tr("The sorting mode for the current action will automatically be set to use the manual "
+                           "ordering.");
+            QMessageBox alert(QMessageBox::Information, tr("Manual sorting activated."),
+                              tr("Manual sorting activated."), QMessageBox::Ok, m_window.get());
+            alert.setInformativeText(text);
+            alert.setCheckBox(new QCheckBox(tr("Do not show this message again"), &alert));
+            runModal(alert);
+            if (alert.checkBox()->isChecked())
+                m_defaults.setObject(key, false);
+        }
+        if (sortBased)
+            step.activateManualSorting();
+    } else if (step.requiresSorting()) {
+        step.deactivateManualSortingIfNecessary();
+    }
 }
 
 void MainController::showStats()
@@ -1112,7 +1696,10 @@ void MainController::setFlatParameterList(const QVariantMap& list)
 {
     if (!m_compositeAction)
         return;
-    m_compositeAction->setFlatParameterList(list);
+    if (m_actionListEditor)
+        m_actionListEditor->replaceList(list);
+    else
+        m_compositeAction->setFlatParameterList(list);
     refreshActionList();
     initiateDelayedPreviewUpdate();
 }
@@ -1257,6 +1844,9 @@ void MainController::closeWhenIdle()
 void MainController::showCompletionDialog()
 {
     if (isSilentDroplet())
+        return;
+    // A rename chosen from the presets pop-up reports only when the user asked for it there.
+    if (m_operationMode == PresetMode && !m_presetsPopUp->shouldShowConfirmationDialog)
         return;
     StoreContext* context = managedObjectContext();
     if (!context)

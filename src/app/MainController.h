@@ -2,6 +2,7 @@
 
 #include "actions/classic/CompositeRenameAction.h"
 #include "app/AppDelegate.h"
+#include "commandwindow/CommandWindowHost.h"
 #include "engine/EngineHost.h"
 #include "presets/PresetsHost.h"
 #include "store/StoreStack.h"
@@ -37,6 +38,10 @@ struct AlertRequest;
 class FirstLaunchManager;
 class MainWindow;
 class PresetsManager;
+class PresetsMenuManager;
+class PresetsPopUpMenuController;
+class PresetsSideBarViewController;
+class PresetsTableViewController;
 class ProgressInfo;
 class Prompter;
 class RenameEngine;
@@ -49,7 +54,8 @@ class MainController : public QObject,
                        public MainControllerAPI,
                        public EngineHost,
                        public CompositeRenameActionOwner,
-                       public PresetsHost {
+                       public PresetsHost,
+                       public CommandWindowHost {
     Q_OBJECT
 
 public:
@@ -95,13 +101,22 @@ public:
     void showPreview();
     void refreshPreview() override;
     [[nodiscard]] std::optional<FetchRequest> previewRowsRequest() override;
-    void showPreviewRows(std::vector<qint64> ids) override;
+    void showPreviewRows(const FetchRequest& rows, std::vector<qint64> ids) override;
     void showStats() override;
     void reloadPreview() override;
     [[nodiscard]] bool isPreviewPending() const { return m_previewTimer.isActive(); }
     // Whether a long list is still being added (or removed) on a worker.
     [[nodiscard]] bool isAddingFiles() const { return m_listsBeingAdded > 0; }
     [[nodiscard]] QString statsText() const { return m_statsText; }
+    [[nodiscard]] bool isPreviewEmpty() const;
+    [[nodiscard]] bool isRenameButtonEnabled() const;
+    // Folds the details pane below the preview away, or back to 110 points.
+    void togglePreviewPane();
+    // The larger picture of the single selected file, above the calling view; nothing without one.
+    void showPreviewPopOver(QWidget* callingView);
+    void showPreviewPopOverWithCallingView(QWidget* callingView, const QString& path);
+    void dismissPreviewPopOver();
+    [[nodiscard]] QWidget* previewPopOver() const { return m_previewPopOver; }
 
     // --- Renaming.
     void ok();
@@ -145,15 +160,32 @@ public:
     // The step list's editor records its own undo points once it exists.
     void registerActionSelectionUndo() override {}
 
-    // --- What the presets need of the window. The side bar and its presets table come later; until
-    // then a preset file opened with the program is applied to the action list.
+    // --- What the presets need of the window. Applying a preset replaces the steps as one edit that
+    // undo takes back.
     [[nodiscard]] QVariantMap getFlatParameterList() const override;
     void setFlatParameterList(const QVariantMap& list) override;
-    void switchToActionPanelButDontForceSidebarToOpen() override {}
-    void showPresetPanel() override {}
-    [[nodiscard]] QList<int> presetsSelectionIndexes() const override { return {}; }
-    void reloadPresetsTable() override {}
+    void switchToActionPanelButDontForceSidebarToOpen() override;
+    void showPresetPanel() override;
+    [[nodiscard]] QList<int> presetsSelectionIndexes() const override;
+    void reloadPresetsTable() override;
     bool writeDropletWithDictionary(const QVariantMap& settings, const QString& path) override;
+    // Whether files that arrive now may start the presets pop-up: it is not switched off and there is
+    // a preset to choose.
+    [[nodiscard]] bool shouldShowPresetsPopupMenuAtLaunch() const;
+
+    // --- The side bar: its steps tab (0) and presets tab (1).
+    // Opens the side bar when it is closed, closes it when it is open; the state is kept in the settings.
+    void showSidebar();
+    [[nodiscard]] bool isSidebarShown() const;
+    // Open the side bar when it is closed (never close it) and show the tab.
+    void toggleActionsSidebar();
+    void togglePresetsSidebar();
+    [[nodiscard]] int sideBarTabTag() const;
+    void setSideBarTabTag(int tag);
+
+    // --- The command window: finds an action by typing and puts it into the selected step.
+    void showCommandWindow();
+    void setCurrentAction(const QString& actionName) override;
 
     // --- For the window, tests and screenshots.
     [[nodiscard]] MainWindow& window() const { return *m_window; }
@@ -164,6 +196,15 @@ public:
     [[nodiscard]] ActionListEditor* actionListEditor() const { return m_actionListEditor.get(); }
     [[nodiscard]] ValueTransformerRegistry& valueTransformers() const { return *m_valueTransformers; }
     [[nodiscard]] ProgressInfo& progressInfo() const { return *m_progressInfo; }
+    [[nodiscard]] PresetsManager& presetsManager() const { return *m_presetsManager; }
+    // The presets tab's table and the presets pop-up; none before launching finished.
+    [[nodiscard]] PresetsTableViewController* presetsTableController() const { return m_presetsTable; }
+    [[nodiscard]] PresetsPopUpMenuController* presetsPopUpController() const { return m_presetsPopUp; }
+    // Runs the presets pop-up; tests answer it here instead of a person. None shows it modally.
+    void setPresetsPopUpRunner(std::function<void(PresetsPopUpMenuController&)> runner)
+    {
+        m_presetsPopUpRunner = std::move(runner);
+    }
     [[nodiscard]] int operationMode() const { return m_operationMode; }
     [[nodiscard]] const QVariantMap& confirmationDialogContext() const { return m_confirmationDialogContext; }
     [[nodiscard]] int previewRequestCount() const { return m_previewRequests; }
@@ -188,9 +229,28 @@ private:
     void rebuildActionTypeMenu();
     void observeSteps();
     void checkUpOnLongProcessingTimer();
+    // Puts the side bar together and opens it when the settings say so; once.
+    void assembleSideBar();
+    void moveSideBarDivider(int position);
+    // The width the side bar opens at: as the user left it.
+    [[nodiscard]] int storedSideBarWidth() const;
+    void splitViewDidResizeSubviews();
+    void showFragmentSelection();
+    // Runs the presets pop-up over the files just added: a chosen preset renames them and the program
+    // ends; otherwise the window opens as usual.
+    void runPresetsPopUp();
+    // Modes 1 and 3: renames the listed files with the steps as they are and ends the program.
+    void renameWithoutWindow();
     void closeWhenIdle();
     void delayedMakeKeyAndOrderFront();
     void observeSettings();
+    void observePreviewTable();
+    // The preview's cells, row height and intermediate column follow the selected step.
+    void updatePreviewStepState();
+    [[nodiscard]] bool showsIntermediateColumn() const;
+    void updateInfoPane();
+    void automaticSortingChanged(bool wasOn, bool isOn);
+    void removeRows(const QList<int>& rows);
     // Takes a droplet's hand-over left for this start: mode 1 lists its files, mode 2 edits it.
     void takeDropletHandOver();
     void enterDropletEditMode();
@@ -198,8 +258,11 @@ private:
     // Runs `change` on a worker in the engine's queue, with the worker's context published; what it
     // answers runs on the main thread afterwards (not when the controller is gone by then).
     void changeListOnWorker(std::function<std::function<void()>()> change);
-    // The preview table's rows as the settings and the selected step order them.
-    [[nodiscard]] FetchRequest previewRowsFetchRequest() const;
+    // The preview table's rows as the settings and the selected step order them; notes the order
+    // chosen.
+    [[nodiscard]] FetchRequest previewRowsFetchRequest();
+    // The table's state after its rows were read: the step columns and the hint of an empty table.
+    void previewRowsShown();
 
     Prompter& m_prompter;
     UserDefaults& m_defaults;
@@ -212,7 +275,12 @@ private:
     bool m_storeFailed = false;
     QString m_pathOfPresetFileThatShouldBeOpenedOnceTheApplicationHasFinishedLaunching;
     QString m_statsText;
+    // The step whose sort order the preview last applied; compared only, never used.
+    Action* m_lastActionThatWasPreviewed = nullptr;
+    bool m_lastActionWasSorting = false;
+    QPointer<QWidget> m_previewPopOver;
     QString m_editedDropletPath;
+    QStringList m_filesArrivedBeforeLaunch;
     QVariantMap m_dropletHandOver;
     QVariantMap m_confirmationDialogContext;
     int m_previewRequests = 0;
@@ -234,6 +302,15 @@ private:
     Action* m_shownStep = nullptr;
     QPointer<QWidget> m_shownPanel;
     bool m_stepRefreshQueued = false;
+    bool m_flagSuspendSplitViewPositionSaving = false;
+    int m_shownStepCount = 0;
+    int m_panelWidthLentToSideBar = 0;
+    bool m_sideBarAssembled = false;
+    PresetsTableViewController* m_presetsTable = nullptr;
+    PresetsSideBarViewController* m_presetsSideBar = nullptr;
+    PresetsMenuManager* m_presetsMenuManager = nullptr;
+    PresetsPopUpMenuController* m_presetsPopUp = nullptr;
+    std::function<void(PresetsPopUpMenuController&)> m_presetsPopUpRunner;
     std::vector<std::pair<Action*, int>> m_stepObservations;
     std::unique_ptr<RenameEngine> m_engine;
     std::unique_ptr<PresetsManager> m_presetsManager;

@@ -1,13 +1,20 @@
 #include "app/MainWindow.h"
 
-#include "app/PreviewTableModel.h"
+#include "app/ui/InfoPane.h"
+#include "app/ui/PreviewSplitView.h"
+#include "app/ui/PreviewTableArrayController.h"
+#include "app/ui/PreviewTableView.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,7 +22,10 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -26,16 +36,21 @@ MainWindow::MainWindow(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Corvantis"));
 
-    // The steps: their table with the buttons that edit the list, then the selected step's kind and
-    // its panel.
-    auto* stepsPane = new QWidget;
-    m_stepsLayout = new QVBoxLayout(stepsPane);
-    m_stepsLayout->setContentsMargins(8, 8, 4, 4);
+    // The selected step: the buttons that edit the list, the step's kind with the search for another
+    // one, and its panel with the part of the name it works on.
+    auto* panelPane = new QWidget;
+    auto* panelLayout = new QVBoxLayout(panelPane);
+    panelLayout->setContentsMargins(8, 8, 4, 8);
     auto* stepsTitle = new QLabel(tr("Steps"));
     QFont bold = stepsTitle->font();
     bold.setBold(true);
     stepsTitle->setFont(bold);
     undoStack = new QUndoStack(this);
+    sidebarButton = new QToolButton;
+    sidebarButton->setObjectName(QStringLiteral("sidebarButton"));
+    sidebarButton->setCheckable(true);
+    sidebarButton->setAutoRaise(true);
+    sidebarButton->setToolTip(tr("Shows or hides the side bar with the list of steps and the presets"));
     addStepButton = new QPushButton(tr("Add Step"));
     addStepButton->setObjectName(QStringLiteral("addStepButton"));
     removeStepButton = new QPushButton(tr("Remove Step"));
@@ -43,36 +58,61 @@ MainWindow::MainWindow(QWidget* parent)
     addFilterButton = new QPushButton(tr("Add Filter"));
     addFilterButton->setObjectName(QStringLiteral("addFilterButton"));
     auto* stepButtons = new QHBoxLayout;
+    stepButtons->addWidget(sidebarButton);
+    stepButtons->addWidget(stepsTitle);
+    stepButtons->addSpacing(8);
     stepButtons->addWidget(addStepButton);
     stepButtons->addWidget(removeStepButton);
     stepButtons->addWidget(addFilterButton);
     stepButtons->addStretch();
-    m_stepsLayout->addWidget(stepsTitle);
-    m_stepsLayout->addLayout(stepButtons);
+    panelLayout->addLayout(stepButtons);
 
-    auto* panelPane = new QWidget;
-    auto* panelLayout = new QVBoxLayout(panelPane);
-    panelLayout->setContentsMargins(8, 4, 4, 8);
     actionTypeMenu = new QMenu(this);
     actionTypeButton = new QPushButton;
     actionTypeButton->setObjectName(QStringLiteral("actionTypeButton"));
     actionTypeButton->setMenu(actionTypeMenu);
     actionTypeButton->setToolTip(tr("What the selected step does"));
+    searchButton = new QToolButton;
+    searchButton->setObjectName(QStringLiteral("searchButton"));
+    searchButton->setToolTip(tr("Finds an action by typing and puts it into the selected step"));
+    searchButton->setMinimumHeight(actionTypeButton->sizeHint().height());
     panelHost = new StackedView;
     panelHost->setObjectName(QStringLiteral("panelHost"));
     panelHost->setMinimumHeight(160);
+    fragmentSelectionView = new FragmentSelectionView(FragmentSelectionView::Form::Normal);
+    condensedFragmentSelectionView = new FragmentSelectionView(FragmentSelectionView::Form::Condensed);
+    condensedMiniFragmentSelectionView = new FragmentSelectionView(FragmentSelectionView::Form::CondensedMini);
+    panelHost->setSources({{}, {}, fragmentSelectionView, condensedFragmentSelectionView,
+                           condensedMiniFragmentSelectionView});
     auto* typeRow = new QHBoxLayout;
     typeRow->addWidget(actionTypeButton, 1);
+    typeRow->addWidget(searchButton);
     panelLayout->addLayout(typeRow);
     panelLayout->addWidget(panelHost, 1);
 
-    auto* leftSplitter = new QSplitter(Qt::Vertical);
-    leftSplitter->addWidget(stepsPane);
-    leftSplitter->addWidget(panelPane);
-    leftSplitter->setStretchFactor(0, 2);
-    leftSplitter->setStretchFactor(1, 3);
-    leftSplitter->setChildrenCollapsible(false);
-    leftSplitter->setSizes({260, 420});
+    // The side bar: the list of steps and the presets, each on a tab of its own.
+    mainSideBarView = new QWidget;
+    mainSideBarView->setObjectName(QStringLiteral("mainSideBarView"));
+    auto* sideBarLayout = new QVBoxLayout(mainSideBarView);
+    sideBarLayout->setContentsMargins(8, 8, 4, 8);
+    sideBarTabs = new QTabBar;
+    sideBarTabs->setObjectName(QStringLiteral("sideBarTabs"));
+    sideBarTabs->setDocumentMode(true);
+    sideBarTabs->setExpanding(true);
+    sideBarTabs->addTab(tr("Steps"));
+    sideBarTabs->addTab(tr("Presets"));
+    sideBarPages = new QStackedWidget;
+    auto* stepsPage = new QWidget;
+    m_stepsLayout = new QVBoxLayout(stepsPage);
+    m_stepsLayout->setContentsMargins(0, 4, 0, 0);
+    presetsTabContentView = new QWidget;
+    presetsTabContentView->setObjectName(QStringLiteral("presetsTabContentView"));
+    sideBarPages->addWidget(stepsPage);
+    sideBarPages->addWidget(presetsTabContentView);
+    connect(sideBarTabs, &QTabBar::currentChanged, sideBarPages, &QStackedWidget::setCurrentIndex);
+    sideBarLayout->addWidget(sideBarTabs);
+    sideBarLayout->addWidget(sideBarPages, 1);
+    mainSideBarView->setMinimumWidth(kSideBarMinimumWidth);
 
     // The preview.
     auto* previewPane = new QWidget;
@@ -80,26 +120,14 @@ MainWindow::MainWindow(QWidget* parent)
     previewLayout->setContentsMargins(4, 8, 8, 8);
     auto* previewTitle = new QLabel(tr("Preview"));
     previewTitle->setFont(bold);
-    previewModel = new PreviewTableModel(this);
-    previewTableView = new QTableView;
+    previewTableView = new PreviewTableView;
     previewTableView->setObjectName(QStringLiteral("previewTable"));
-    previewTableView->setModel(previewModel);
-    previewTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    previewTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    previewTableView->setWordWrap(false);
     previewTableView->setAlternatingRowColors(true);
-    previewTableView->setShowGrid(false);
-    previewTableView->verticalHeader()->hide();
-    // One fixed row height: 100,000 rows are never measured.
-    previewTableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    previewTableView->verticalHeader()->setDefaultSectionSize(previewTableView->fontMetrics().height() + 6);
-    QHeaderView* header = previewTableView->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setStretchLastSection(true);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    previewTableView->setColumnWidth(PreviewTableModel::CurrentNameColumn, 240);
-    previewTableView->setColumnWidth(PreviewTableModel::NewNameColumn, 240);
-    previewTableView->setColumnWidth(PreviewTableModel::ProblemColumn, 160);
+    previewPaneView = new InfoPane;
+    previewPaneView->setObjectName(QStringLiteral("previewPane"));
+    previewTableAndPreviewPaneSplitView = new PreviewSplitView(previewTableView, previewPaneView);
+    previewTableAndPreviewPaneSplitView->setObjectName(QStringLiteral("previewSplit"));
+    previewTableAndPreviewPaneSplitView->setSizes({480, 150});
 
     previewAndProgressBarTabView = new QStackedWidget;
     previewProgressBar = new QProgressBar;
@@ -112,6 +140,16 @@ MainWindow::MainWindow(QWidget* parent)
     previewAndProgressBarTabView->setCurrentIndex(1);
     previewAndProgressBarTabView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     previewAndProgressBarTabView->setFixedHeight(statsLabel->sizeHint().height() + 4);
+    automaticSortingButton = new QToolButton;
+    automaticSortingButton->setObjectName(QStringLiteral("automaticSortingButton"));
+    automaticSortingButton->setText(tr("Auto"));
+    automaticSortingButton->setCheckable(true);
+    automaticSortingButton->setAutoRaise(true); // pressed in while on, flat while the order is manual
+    automaticSortingButton->setChecked(true);
+    automaticSortingButton->setToolTip(tr("Sort the preview automatically; off keeps the order you drag the rows into"));
+    auto* statsRow = new QHBoxLayout;
+    statsRow->addWidget(previewAndProgressBarTabView, 1);
+    statsRow->addWidget(automaticSortingButton);
 
     addButton = new QPushButton(tr("Add…"));
     removeButton = new QPushButton(tr("Remove"));
@@ -125,17 +163,28 @@ MainWindow::MainWindow(QWidget* parent)
     buttons->addWidget(okButton);
 
     previewLayout->addWidget(previewTitle);
-    previewLayout->addWidget(previewTableView);
-    previewLayout->addWidget(previewAndProgressBarTabView);
+    previewLayout->addWidget(previewTableAndPreviewPaneSplitView, 1);
+    previewLayout->addLayout(statsRow);
     previewLayout->addLayout(buttons);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->addWidget(leftSplitter);
+    splitter->setObjectName(QStringLiteral("parameterAndPreviewView"));
+    splitter->addWidget(panelPane);
     splitter->addWidget(previewPane);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({600, 680});
     splitter->setChildrenCollapsible(false);
+    parameterAndPreviewView = splitter;
+
+    // The side bar beside everything else; it starts closed.
+    splitView = new QSplitter(Qt::Horizontal);
+    splitView->setObjectName(QStringLiteral("splitView"));
+    splitView->addWidget(mainSideBarView);
+    splitView->addWidget(parameterAndPreviewView);
+    splitView->setStretchFactor(0, 0);
+    splitView->setStretchFactor(1, 1);
+    splitView->setCollapsible(1, false);
 
     // The progress view, shown while a rename runs.
     auto* progressPane = new QWidget;
@@ -153,7 +202,7 @@ MainWindow::MainWindow(QWidget* parent)
     progressLayout->addStretch();
 
     mainTabView = new QStackedWidget;
-    mainTabView->addWidget(splitter);
+    mainTabView->addWidget(splitView);
     mainTabView->addWidget(progressPane);
     setCentralWidget(mainTabView);
 
@@ -188,16 +237,103 @@ MainWindow::MainWindow(QWidget* parent)
     removeStepAction = editMenu->addAction(tr("Re&move Step"));
     addFilterAction = editMenu->addAction(tr("Add &Filter"));
     addAdvancedOptionsAction = editMenu->addAction(tr("Add &Advanced Options"));
+    showCommandWindowAction = editMenu->addAction(tr("&Find Action…"));
+    showCommandWindowAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     editMenu->addSeparator();
     preferencesAction = editMenu->addAction(tr("&Preferences…"));
     preferencesAction->setShortcut(QKeySequence::Preferences);
+    QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
+    togglePreviewPaneAction = viewMenu->addAction(tr("&Details Pane"));
+    togglePreviewPaneAction->setCheckable(true);
+    togglePreviewPaneAction->setChecked(true);
+    showSidebarAction = viewMenu->addAction(tr("Show &Side Bar"));
+    showSidebarAction->setCheckable(true);
+    showSidebarAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    toggleActionsSidebarAction = viewMenu->addAction(tr("Show S&teps"));
+    togglePresetsSidebarAction = viewMenu->addAction(tr("Show &Presets"));
+    presetsMenu = menuBar()->addMenu(tr("&Presets"));
+    presetsMenu->setObjectName(QStringLiteral("presetsMenu"));
     QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
     helpAction = helpMenu->addAction(tr("Corvantis &Help"));
     helpAction->setShortcut(QKeySequence::HelpContents);
     helpMenu->addSeparator();
     checkForUpdatesAction = helpMenu->addAction(tr("Check for &Updates…"));
 
+    updateSymbols();
     resize(1280, 760);
+}
+
+PreviewTableArrayController& MainWindow::nodeController() const
+{
+    return previewTableView->rows();
+}
+
+PreviewTableColumnLayout& MainWindow::previewColumnLayout() const
+{
+    return previewTableView->columnLayout();
+}
+
+InfoPaneValuesModel& MainWindow::infoPaneController() const
+{
+    return previewPaneView->values();
+}
+
+int MainWindow::previewRowCount() const
+{
+    return nodeController().rowCount();
+}
+
+namespace {
+
+// A symbol drawn in the text colour of the palette, so that it reads in light and dark alike.
+QIcon drawnSymbol(const QColor& colour, const std::function<void(QPainter&)>& draw)
+{
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(16 * scale, 16 * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        draw(painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
+void MainWindow::updateSymbols()
+{
+    const QColor text = palette().color(QPalette::Active, QPalette::WindowText);
+    // A magnifying glass.
+    searchButton->setIcon(drawnSymbol(text, [](QPainter& painter) {
+        painter.drawEllipse(QRectF(2.5, 2.5, 8, 8));
+        painter.drawLine(QPointF(9.5, 9.5), QPointF(13.5, 13.5));
+    }));
+    // A window with its side bar on the left.
+    sidebarButton->setIcon(drawnSymbol(text, [](QPainter& painter) {
+        painter.drawRoundedRect(QRectF(1.5, 2.5, 13, 11), 1.5, 1.5);
+        painter.drawLine(QPointF(6, 2.5), QPointF(6, 13.5));
+    }));
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        updateSymbols();
+}
+
+MainWindow::~MainWindow()
+{
+    // The panel host lends these out and takes them back; they belong to the window.
+    delete fragmentSelectionView;
+    delete condensedFragmentSelectionView;
+    delete condensedMiniFragmentSelectionView;
 }
 
 void MainWindow::setActionTable(ActionTableView* table)
@@ -206,8 +342,7 @@ void MainWindow::setActionTable(ActionTableView* table)
         actionTable->deleteLater();
     actionTable = table;
     table->setObjectName(QStringLiteral("actionTable"));
-    // Below the title, above the buttons.
-    m_stepsLayout->insertWidget(1, table, 1);
+    m_stepsLayout->addWidget(table, 1);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

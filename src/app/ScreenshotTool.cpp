@@ -1,6 +1,7 @@
 // Writes pictures of the main window and its dialogs, so that a person can look at them: the window
-// empty, with 20 files, after a rename with problems, and the preferences, problem and save-list
-// windows, and the window editing a droplet. Usage: corvantis_screenshots OUTPUT_FOLDER (CORVANTIS_APPEARANCE=dark for the dark palette).
+// empty, with 20 files, with several steps, with the presets of its side bar and with the command window
+// open, after a rename with problems, and the preferences, problem and save-list windows, and the window
+// editing a droplet. Usage: corvantis_screenshots OUTPUT_FOLDER (CORVANTIS_APPEARANCE=dark for the dark palette).
 #include "app/DropletFile.h"
 #include "app/DropletManager.h"
 #include "app/MainController.h"
@@ -8,10 +9,14 @@
 #include "app/PreferencesController.h"
 #include "app/ProcessingErrorDialog.h"
 #include "app/SaveListWindowController.h"
+#include "app/ui/InfoPane.h"
+#include "app/ui/PreviewTableView.h"
+#include "commandwindow/ui/CommandWindowHelper.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "engine/RenameEngine.h"
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
+#include "presets/PresetsManager.h"
 #include "toolkit/SystemAppearance.h"
 
 #include <QApplication>
@@ -19,11 +24,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+#include <QTest>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -62,6 +73,20 @@ bool save(QWidget& widget, const QString& folder, const QString& name)
     const QString path = folder + u'/' + name + u'-' +
                          (corvantis::MacOSVersion::singleton().isInDarkMode() ? u"dark"_s : u"light"_s) + u".png"_s;
     if (!widget.grab().save(path)) {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+bool saveScreenArea(const QRect& area, const QString& folder, const QString& name)
+{
+    serve(100);
+    const QString path = folder + u'/' + name + u'-' +
+                         (corvantis::MacOSVersion::singleton().isInDarkMode() ? u"dark"_s : u"light"_s) + u".png"_s;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(path)) {
         std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -130,13 +155,41 @@ int main(int argc, char** argv)
     QStringList paths;
     for (int i = 1; i <= 20; ++i) {
         const QString path = files.filePath(u"IMG_%1.jpg"_s.arg(i, 4, 10, QChar(u'0')));
-        QFile file(path);
-        ok = file.open(QIODevice::WriteOnly) && ok;
+        // Photographs of a sunset in twenty colours, for the details pane's picture.
+        QImage photo(800, 560, QImage::Format_RGB32);
+        QPainter painter(&photo);
+        QLinearGradient sky(0, 0, 0, photo.height());
+        sky.setColorAt(0, QColor::fromHsv((i * 17) % 360, 120, 250));
+        sky.setColorAt(1, QColor(50, 40, 100));
+        painter.fillRect(photo.rect(), sky);
+        painter.setBrush(QColor(255, 230, 120));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(400, 390), 90, 90);
+        painter.end();
+        ok = photo.save(path, "JPG") && ok;
         paths.append(path);
     }
     controller.applicationOpenFiles(paths);
     settle(controller);
+    // One row selected: the details pane shows that file, and a click on its picture the larger one.
+    window.previewTableView->selectRow(2);
+    corvantis::FilePreviewView& picture = window.previewPaneView->picture();
+    const QDeadlineTimer thumbnail(5000);
+    while (!picture.hasThumbnail() && !thumbnail.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ok = save(window, output, u"main-20-files"_s) && ok;
+    controller.showPreviewPopOver(&picture);
+    if (QWidget* popOver = controller.previewPopOver()) {
+        auto* large = popOver->findChild<corvantis::FilePreviewView*>();
+        const QDeadlineTimer arrival(5000);
+        while (large && !large->hasThumbnail() && !arrival.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ok = save(*popOver, output, u"preview-popover"_s) && ok;
+    } else {
+        ok = false;
+    }
+    controller.dismissPreviewPopOver();
+    window.previewTableView->clearSelection();
 
     // Several steps, with a filter starting a group and a newer action's panel shown.
     const auto step = [](const QString& name, const QVariantMap& parameters) {
@@ -149,6 +202,30 @@ int main(int argc, char** argv)
                       step(u"Make uppercase"_s, {})}}});
     settle(controller);
     ok = save(window, output, u"main-steps"_s) && ok;
+
+    // The presets tab of the side bar, with a few presets.
+    corvantis::PresetsManager& presets = controller.presetsManager();
+    for (const QString& name : {u"Holiday photos by date"_s, u"Invoices 2024"_s, u"Music: Artist - Title"_s,
+                                u"Screenshots, numbered"_s})
+        (void)corvantis::PresetsManager::writePresetFile(presets.pathForPresetNamed(name), steps);
+    presets.loadPresets();
+    controller.togglePresetsSidebar();
+    controller.reloadPresetsTable();
+    ok = save(window, output, u"main-sidebar-presets"_s) && ok;
+    controller.toggleActionsSidebar();
+
+    // The command window under the search button, after typing: a window of its own, so the screen is
+    // taken where both are.
+    controller.showCommandWindow();
+    if (QWidget* popUp = corvantis::CVTSCommandWindowHelper::shared().commandWindow()) {
+        for (const char c : std::string_view("add"))
+            QTest::keyClick(popUp, c);
+        serve(300);
+        ok = saveScreenArea(window.frameGeometry().united(popUp->frameGeometry()), output,
+                            u"main-command-window"_s) && ok;
+        popUp->hide();
+    }
+
     controller.compositeAction().setFlatParameterList(steps);
     settle(controller);
 

@@ -108,11 +108,12 @@ int runWindow(int& argc, char** argv, const QStringList& paths, const std::optio
                          controller.window().raise();
                          controller.window().activateWindow();
                      });
+    // The files of the start arrive before launching finishes, so that they may open the presets pop-up.
     QTimer::singleShot(0, &controller, [&delegate, paths] {
         delegate->applicationWillFinishLaunching({QStringLiteral("applicationWillFinishLaunching")});
-        delegate->applicationDidFinishLaunching({QStringLiteral("applicationDidFinishLaunching")});
         if (!paths.isEmpty())
             delegate->applicationOpenFiles(paths);
+        delegate->applicationDidFinishLaunching({QStringLiteral("applicationDidFinishLaunching")});
     });
     return app.exec();
 }

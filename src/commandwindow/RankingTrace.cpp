@@ -1,5 +1,7 @@
 #include "commandwindow/RankingTrace.h"
 
+#include <QLoggingCategory>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +9,12 @@
 namespace corvantis::rankingtrace {
 
 namespace {
+
+// The lines of every search are many: standard output gets them only when asked for with
+// QT_LOGGING_RULES="corvantis.commandwindow.ranking.debug=true".
+Q_LOGGING_CATEGORY(lcRanking, "corvantis.commandwindow.ranking", QtInfoMsg)
+
+bool g_defaultSink = true;
 
 void writeToStandardOutput(const QString& line)
 {
@@ -25,16 +33,21 @@ Sink& currentSink()
 
 void setSink(Sink sink)
 {
+    g_defaultSink = false;
     currentSink() = std::move(sink);
 }
 
 bool isEnabled()
 {
+    if (g_defaultSink)
+        return lcRanking().isDebugEnabled();
     return bool(currentSink());
 }
 
 void write(const QString& line)
 {
+    if (!isEnabled())
+        return;
     if (const Sink& sink = currentSink())
         sink(line);
 }

@@ -7,7 +7,8 @@
 namespace corvantis {
 
 // The ranking's diagnostic lines. By default each goes to standard output as a quoted string on a line
-// of its own; nothing reads them back. A program or test may send them elsewhere, or switch them off
+// of its own, but only while the logging category "corvantis.commandwindow.ranking" has its debug
+// messages on; nothing reads them back. A program or test may send them elsewhere, or switch them off
 // with an empty sink, which also spares formatting them.
 namespace rankingtrace {
 

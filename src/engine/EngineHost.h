@@ -59,7 +59,12 @@ public:
     // then keeps the main thread free. The worker reads the ids and hands them to `showPreviewRows`;
     // with none, it calls `refreshPreview`.
     [[nodiscard]] virtual std::optional<FetchRequest> previewRowsRequest() { return std::nullopt; }
-    virtual void showPreviewRows(std::vector<qint64> ids) { (void)ids; refreshPreview(); }
+    virtual void showPreviewRows(const FetchRequest& rows, std::vector<qint64> ids)
+    {
+        (void)rows;
+        (void)ids;
+        refreshPreview();
+    }
     // Shows the counts of the last preview.
     virtual void showStats() {}
     // Forgets what was read (source items and read-only volume cache) and asks for a new preview.

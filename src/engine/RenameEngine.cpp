@@ -258,7 +258,7 @@ void RenameEngine::refreshHostPreview()
         callHostAndWait([](EngineHost& host) { host.refreshPreview(); });
         return;
     }
-    callHostAndWait([&ids](EngineHost& host) { host.showPreviewRows(std::move(ids).value()); });
+    callHostAndWait([&](EngineHost& host) { host.showPreviewRows(*rows, std::move(ids).value()); });
 }
 
 quint64 RenameEngine::takeTurn(bool preview)

@@ -112,6 +112,14 @@ void writeLine(const QString& line)
     std::fflush(stderr);
 }
 
+bool isTracing(const QLoggingCategory& category)
+{
+    if (category.isDebugEnabled())
+        return true;
+    QMutexLocker locker(&logMutex());
+    return g_sink != nullptr;
+}
+
 void setSink(Sink sink, void* userData)
 {
     QMutexLocker locker(&logMutex());

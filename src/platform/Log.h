@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -64,6 +65,11 @@ void writeLine(const QString& line);
 using Sink = void (*)(const QString& line, void* userData);
 void setSink(Sink sink, void* userData);
 
+// Whether trace lines of the category are written: when its debug messages are on (they are off unless
+// QT_LOGGING_RULES asks for them, e.g. "corvantis.toolkit.build.debug=true"), or while a sink collects
+// the log, so that what a test captures does not depend on the environment.
+[[nodiscard]] bool isTracing(const QLoggingCategory& category);
+
 } // namespace corvantis::log
 
 namespace corvantis {
@@ -73,6 +79,15 @@ template <typename... Args>
 void logLine(log::Format format, const Args&... args)
 {
     log::writeLine(log::format(format, args...));
+}
+
+// A line that follows the program's inner workings step by step; written only while the category is
+// traced, and formatted only then.
+template <typename... Args>
+void traceLine(const QLoggingCategory& category, log::Format format, const Args&... args)
+{
+    if (log::isTracing(category))
+        log::writeLine(log::format(format, args...));
 }
 
 } // namespace corvantis

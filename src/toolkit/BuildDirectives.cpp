@@ -1,6 +1,7 @@
 #include "toolkit/BuildDirectives.h"
 
 #include "platform/Log.h"
+#include "toolkit/BuildTrace.h"
 
 namespace corvantis {
 
@@ -121,7 +122,7 @@ namespace {
 ViewMaker fragmentWallMaker()
 {
     return [] {
-        logLine("FragmentWall buildContainer");
+        traceLine(lcToolkitBuild(), "FragmentWall buildContainer");
         return std::pair<QWidget*, std::shared_ptr<Binding>>(new corvantis::FragmentWall(), nullptr);
     };
 }

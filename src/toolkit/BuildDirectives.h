@@ -1,6 +1,8 @@
 #pragma once
 
 #include "toolkit/BuildDirectivesCore.h"
+#include "platform/Log.h"
+#include "toolkit/BuildTrace.h"
 #include "toolkit/FragmentStackView.h"
 #include "toolkit/LayoutConstraintMaker.h"
 #include "toolkit/Walls.h"
@@ -148,7 +150,7 @@ public:
               makeNode("DynamicFragmentWall", true,
                        [shouldHide, wrapped = wrap(variable)] {
                            auto* wall = new corvantis::FragmentWall();
-                           logLine("DynamicFragmentWall building container");
+                           traceLine(lcToolkitBuild(), "DynamicFragmentWall building container");
                            return std::pair<QWidget*, std::shared_ptr<Binding>>(
                                wall, std::make_shared<FragmentWallBinding<T>>(wall, wrapped, shouldHide));
                        },
@@ -175,9 +177,9 @@ public:
 private:
     template <typename Var> static AnyReadOnlyVariable<T> wrap(std::shared_ptr<Var> variable)
     {
-        logLine("first");
+        traceLine(lcToolkitBuild(), "first");
         AnyReadOnlyVariable<T> wrapped(std::move(variable));
-        logLine("second");
+        traceLine(lcToolkitBuild(), "second");
         return wrapped;
     }
 };

@@ -1,6 +1,7 @@
 #include "toolkit/BuildDirectivesCore.h"
 
 #include "platform/Log.h"
+#include "toolkit/BuildTrace.h"
 #include "toolkit/BuildDirectives.h"
 #include "toolkit/LayoutConstraintMaker.h"
 
@@ -11,14 +12,16 @@
 
 namespace corvantis {
 
+Q_LOGGING_CATEGORY(lcToolkitBuild, "corvantis.toolkit.build", QtInfoMsg)
+
 void logSetTag(const QString& description)
 {
-    logLine("setTag '%@'", description);
+    traceLine(lcToolkitBuild(), "setTag '%@'", description);
 }
 
 void logBuildBlock()
 {
-    logLine("results builder - buildBlock( values )");
+    traceLine(lcToolkitBuild(), "results builder - buildBlock( values )");
 }
 
 void CodeBlockDecorator::decorate(QWidget* view, const std::shared_ptr<Binding>& binding, Assembly* assembly,
@@ -113,32 +116,32 @@ void applyDecorators(const DirectiveNode& node, QWidget* view, BuildContext& con
 QWidget* buildNode(const BuildDirective& directive, BuildContext& context, QWidget* parent)
 {
     const DirectiveNode& node = directive.node();
-    logLine("[BuildDirective] buildNode %@", node.description());
+    traceLine(lcToolkitBuild(), "[BuildDirective] buildNode %@", node.description());
     if (node.createsContainer()) {
-        logLine("trying to build container");
+        traceLine(lcToolkitBuild(), "trying to build container");
         auto [view, binding] = node.buildContainer();
-        logLine("built container");
+        traceLine(lcToolkitBuild(), "built container");
         if (parent)
             attachContainer(view, parent);
-        logLine("bindings by view");
+        traceLine(lcToolkitBuild(), "bindings by view");
         context.recordBinding(view, binding);
         applyTags(node.tags, view);
         applyDecorators(node, view, context);
-        logLine("tags and decorators applied");
+        traceLine(lcToolkitBuild(), "tags and decorators applied");
         context.recordTagBinding(view, binding);
-        logLine("new build drirectives for %@", node.description());
+        traceLine(lcToolkitBuild(), "new build drirectives for %@", node.description());
         const BuildDirectiveList children =
             node.buildDirectives ? node.buildDirectives() : BuildDirectiveList{};
-        logLine("child directives");
+        traceLine(lcToolkitBuild(), "child directives");
         for (const BuildDirective& child : children)
             buildNode(child, context, view);
-        logLine("buildnode [end]");
+        traceLine(lcToolkitBuild(), "buildnode [end]");
         return view;
     }
     if (node.createsLeaf()) {
-        logLine("trying to build leaf %@", node.description());
+        traceLine(lcToolkitBuild(), "trying to build leaf %@", node.description());
         auto [view, binding] = node.buildLeaf();
-        logLine("leaf built");
+        traceLine(lcToolkitBuild(), "leaf built");
         if (parent)
             addSubview(parent, view);
         context.recordBinding(view, binding);
@@ -156,12 +159,12 @@ QWidget* buildNode(const BuildDirective& directive, BuildContext& context, QWidg
 
 std::unique_ptr<Assembly> buildAssembly(const BuildDirectiveList& directives)
 {
-    logLine("[BuildDirective] build [start]");
+    traceLine(lcToolkitBuild(), "[BuildDirective] build [start]");
     BuildContext context;
     std::vector<QPointer<QWidget>> views;
     for (const BuildDirective& directive : directives)
         views.emplace_back(buildNode(directive, context, nullptr));
-    logLine("[BuildDirective] build [end]");
+    traceLine(lcToolkitBuild(), "[BuildDirective] build [end]");
     return std::make_unique<Assembly>(std::move(views), std::move(context.bindingsByTag),
                                       std::move(context.bindingsByView),
                                       std::vector<std::shared_ptr<Binding>>{}, std::move(context.codeBlocks));

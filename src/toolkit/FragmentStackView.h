@@ -6,6 +6,7 @@
 #include "toolkit/commons/AnyVariable.h"
 
 #include "platform/Log.h"
+#include "toolkit/BuildTrace.h"
 
 #include <QMarginsF>
 #include <QPointer>
@@ -116,11 +117,11 @@ public:
     FragmentWallBinding(FragmentWall* fragmentWall, AnyReadOnlyVariable<T> variable,
                         std::function<bool(const T&)> shouldHideClosure)
         : m_fragmentWall(fragmentWall)
-        , m_variable((logLine("frag wall bind - init 1"), std::move(variable)))
+        , m_variable((traceLine(lcToolkitBuild(), "frag wall bind - init 1"), std::move(variable)))
     {
-        logLine("frag wall bind - init 2");
+        traceLine(lcToolkitBuild(), "frag wall bind - init 2");
         m_shouldHideClosure = std::move(shouldHideClosure);
-        logLine("frag wall bind - init 3");
+        traceLine(lcToolkitBuild(), "frag wall bind - init 3");
     }
 
     Binding& activate() override

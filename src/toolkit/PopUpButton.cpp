@@ -1,4 +1,6 @@
 #include "toolkit/PopUpButton.h"
+#include "platform/Log.h"
+#include "toolkit/BuildTrace.h"
 
 #include "toolkit/ConstraintLayout.h"
 
@@ -314,7 +316,7 @@ using Made = std::pair<QWidget*, std::shared_ptr<Binding>>;
 PopupButton::PopupButton(AnyReadWriteVariable<qint64> variable)
     : TypedDirective(makeNode("PopupButton", false,
                               [variable] {
-                                  logLine("PopupButton buildLeaf");
+                                  traceLine(lcToolkitBuild(), "PopupButton buildLeaf");
                                   auto* brick = new PopUpButtonBrick();
                                   return Made(brick, std::make_shared<PopUpButtonBrickSimpleIntBinding>(brick, variable));
                               },

@@ -7,6 +7,7 @@
 #include "toolkit/commons/RawRepresentable.h"
 
 #include "platform/Log.h"
+#include "toolkit/BuildTrace.h"
 
 #include <QAbstractButton>
 #include <QMenu>
@@ -200,7 +201,7 @@ public:
         : TypedDirective<PopUpButtonBrick, PopUpButtonBrickBinding<E>>(makeNode(
               "PopupButtonWithEnum", false,
               [variable, configurator] {
-                  logLine("PopupButtonWithEnum buildLeaf %@", QStringLiteral("PopupButtonWithEnum"));
+                  traceLine(lcToolkitBuild(), "PopupButtonWithEnum buildLeaf %@", QStringLiteral("PopupButtonWithEnum"));
                   auto* brick = new PopUpButtonBrick();
                   auto binding = std::make_shared<PopUpButtonBrickBinding<E>>(brick, variable);
                   if (configurator)
@@ -209,9 +210,9 @@ public:
               },
               {}))
     {
-        logLine("PopupButtonWithEnum init [start] %@ %@", QStringLiteral("AnyReadWriteVariable"),
+        traceLine(lcToolkitBuild(), "PopupButtonWithEnum init [start] %@ %@", QStringLiteral("AnyReadWriteVariable"),
                 configurator ? QStringLiteral("EnumPopupButtonConfigurator") : QStringLiteral("nil"));
-        logLine("PopupButtonWithEnum init [end]");
+        traceLine(lcToolkitBuild(), "PopupButtonWithEnum init [end]");
     }
 };
 

@@ -5,6 +5,7 @@
 #include "toolkit/commons/RawRepresentable.h"
 
 #include "platform/Log.h"
+#include "toolkit/BuildTrace.h"
 
 #include <QWidget>
 
@@ -73,11 +74,11 @@ class SegmentedControlBrickBinding : public Binding,
 public:
     SegmentedControlBrickBinding(SegmentedControlBrick* b, AnyReadWriteVariable<T> v)
     {
-        logLine("SegmentedControlBrickBinding - init [start]");
+        traceLine(lcToolkitBuild(), "SegmentedControlBrickBinding - init [start]");
         brick = b;
-        logLine("SegmentedControlBrickBinding - init [1]");
+        traceLine(lcToolkitBuild(), "SegmentedControlBrickBinding - init [1]");
         variable = std::move(v);
-        logLine("SegmentedControlBrickBinding - init [end]");
+        traceLine(lcToolkitBuild(), "SegmentedControlBrickBinding - init [end]");
     }
 
     QPointer<SegmentedControlBrick> brick;
@@ -128,9 +129,9 @@ public:
 
 template <RawRepresentableEnum T> auto SegmentedControlBrick::bind(AnyReadWriteVariable<T> variable)
 {
-    logLine("SegmentedControlBrick - bind [start]");
+    traceLine(lcToolkitBuild(), "SegmentedControlBrick - bind [start]");
     auto binding = std::make_shared<SegmentedControlBrickBinding<T>>(this, std::move(variable));
-    logLine("SegmentedControlBrick - bind [end]");
+    traceLine(lcToolkitBuild(), "SegmentedControlBrick - bind [end]");
     return binding;
 }
 
@@ -144,16 +145,16 @@ public:
         : TypedDirective<SegmentedControlBrick, SegmentedControlBrickBinding<T>>(makeNode(
               "SegmentedControlWithEnum", false,
               [variable, configurator] {
-                  logLine("SegmentedControlWithEnum - buildLeaf [start]");
+                  traceLine(lcToolkitBuild(), "SegmentedControlWithEnum - buildLeaf [start]");
                   auto* brick = new SegmentedControlBrick();
-                  logLine("SegmentedControlWithEnum - buildLeaf [1]");
+                  traceLine(lcToolkitBuild(), "SegmentedControlWithEnum - buildLeaf [1]");
                   auto binding = brick->bind(variable);
-                  logLine("SegmentedControlWithEnum - buildLeaf [2]");
+                  traceLine(lcToolkitBuild(), "SegmentedControlWithEnum - buildLeaf [2]");
                   if (configurator) {
-                      logLine("SegmentedControlWithEnum - buildLeaf [3]");
+                      traceLine(lcToolkitBuild(), "SegmentedControlWithEnum - buildLeaf [3]");
                       binding->configure(*configurator);
                   }
-                  logLine("SegmentedControlWithEnum - buildLeaf [end]");
+                  traceLine(lcToolkitBuild(), "SegmentedControlWithEnum - buildLeaf [end]");
                   return std::pair<QWidget*, std::shared_ptr<Binding>>(brick, binding);
               },
               {}))

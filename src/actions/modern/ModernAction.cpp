@@ -12,6 +12,11 @@ using namespace Qt::StringLiterals;
 namespace corvantis {
 
 namespace {
+// Every action made, also for the command window's list and for each preview: off unless asked for.
+Q_LOGGING_CATEGORY(lcModernAction, "corvantis.actions.modern", QtInfoMsg)
+} // namespace
+
+namespace {
 
 const QString kActiveKey = u"active"_s;
 const QString kFragmentSelectionKey = u"fragmentSelection"_s;
@@ -117,7 +122,7 @@ ModernAction::ModernAction()
     , m_fragmentSelectionModeVariable(std::make_shared<StraightVariable<int>>(0))
     , m_isActiveVariable(std::make_shared<StraightVariable<bool>>(true))
 {
-    logLine("ModernAction init");
+    traceLine(lcModernAction(), "ModernAction init");
 }
 
 ModernAction::~ModernAction() = default;

@@ -21,6 +21,12 @@ RenameButtonHook& renameButton()
     return hook;
 }
 
+std::function<void(const QString&)>& helpHandler()
+{
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
+
 void pressOkWhileEnabled()
 {
     const RenameButtonHook& hook = renameButton();
@@ -43,6 +49,17 @@ QWidget* makeActionPanel(Action& action)
 void setRenameButtonHook(RenameButtonHook hook)
 {
     renameButton() = std::move(hook);
+}
+
+void setHelpAnchorHandler(std::function<void(const QString& anchor)> handler)
+{
+    helpHandler() = std::move(handler);
+}
+
+void showHelpAnchor(const QString& anchor)
+{
+    if (helpHandler())
+        helpHandler()(anchor);
 }
 
 void performRenameOnReturn(SmartTextField* field)

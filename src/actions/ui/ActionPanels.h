@@ -32,6 +32,10 @@ struct RenameButtonHook {
 };
 void setRenameButtonHook(RenameButtonHook hook);
 
+// Opens the help page at the anchor; the window installs the handler.
+void setHelpAnchorHandler(std::function<void(const QString& anchor)> handler);
+void showHelpAnchor(const QString& anchor);
+
 // Return in the field presses the OK button, only while the button is enabled.
 void performRenameOnReturn(SmartTextField* field);
 // The same for an integer field, with an optional range of accepted values.

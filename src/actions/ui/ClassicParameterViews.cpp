@@ -4,12 +4,16 @@
 // control).
 #include "actions/ui/ParameterPanel.h"
 
+#include "actions/ui/ActionPanels.h"
+
 #include "actions/classic/ActionList.h"
 #include "actions/classic/BaseAction.h"
 #include "actions/classic/ClassicActions.h"
 #include "actions/classic/SortBasedAction.h"
+#include "options/ui/AutoIncrementCounterControls.h"
 #include "tags/StringToTokenArrayTransformer.h"
 #include "tags/ui/QVMixedTokenField.h"
+#include "toolkit/Walls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +29,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +39,10 @@ namespace corvantis {
 namespace {
 
 enum class FieldKind { text, number, flag, choice, file, status };
+
+const QString kStartValueKey = u"startValue"_s;
+const QString kUseCounterKey = u"useAutoincrementCounter"_s;
+const QString kCounterNameKey = u"autoIncrementCounterName"_s;
 
 struct FieldSpec {
     const char* key;
@@ -194,11 +203,26 @@ public:
         // The removing variants of the replacing actions keep their replacement fixed to empty.
         if (action.actionName().startsWith(u"Remove"_s))
             m_emptyByDesign.append(u"with"_s);
+        // Numbering steps show their start value in the counter strip, whose pop-over sets the mode
+        // and the counter.
+        const bool numbersFromCounters = defaults.contains(kUseCounterKey) &&
+                                         defaults.contains(kCounterNameKey) &&
+                                         defaults.value(kStartValueKey).typeId() != QMetaType::QString;
+        if (numbersFromCounters) {
+            m_shownKeys.append(kUseCounterKey);
+            m_shownKeys.append(kCounterNameKey);
+        }
         int row = 0;
         for (const FieldSpec& spec : fieldSpecs()) {
             const QString key = QString::fromLatin1(spec.key);
             if (!defaults.contains(key))
                 continue;
+            if (numbersFromCounters && (key == kUseCounterKey || key == kCounterNameKey))
+                continue;
+            if (numbersFromCounters && key == kStartValueKey) {
+                addCounterRow(grid, row++, tr(spec.label));
+                continue;
+            }
             QString label = tr(spec.label);
             QStringList choices;
             if (spec.kind == FieldKind::choice) {
@@ -303,6 +327,8 @@ public:
         const QVariantMap parameters = m_action.parameterList();
         for (const auto& [key, apply] : m_refreshers)
             apply(parameters.value(key));
+        if (m_counterStrip)
+            m_counterStrip->refresh();
     }
 
 protected:
@@ -322,6 +348,20 @@ private:
         title->setBuddy(control);
         grid->addWidget(title, row, 0);
         grid->addWidget(control, row, 1);
+    }
+
+    void addCounterRow(QGridLayout* grid, int row, const QString& label)
+    {
+        m_shownKeys.append(kStartValueKey);
+        auto* title = new QLabel(label, this);
+        title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(title, row, 0);
+        m_counterStrip = std::make_unique<AutoIncrementCounterMainUI>();
+        m_counterStrip->installNextTo(
+            title, {&m_action,
+                    [this](const QString& key, const QVariant& value) { writeParameter(m_action, key, value); },
+                    showHelpAnchor});
+        grid->addWidget(m_counterStrip->mainWall.data(), row, 1, Qt::AlignLeft | Qt::AlignVCenter);
     }
 
     QCheckBox* flagBox(const QString& key, const QString& label)
@@ -485,6 +525,7 @@ private:
 
     Action& m_action;
     const bool m_insertsTags;
+    std::unique_ptr<AutoIncrementCounterMainUI> m_counterStrip;
     std::vector<std::pair<QString, Refresher>> m_refreshers;
     std::vector<int> m_tokens;
     QStringList m_shownKeys;

@@ -17,13 +17,17 @@ ParameterPanel::~ParameterPanel()
 
 void ParameterPanel::focusFirstTextField()
 {
-    if (!m_widget)
+    // A panel made of switches first (the options step) keeps its top in view rather than jumping to
+    // a field further down.
+    if (!m_widget || m_widget->property(kFocusesNoFieldProperty).toBool())
         return;
-    // Line edits and the token fields of tag patterns, in the order the panel made them.
+    // Line edits and the token fields of tag patterns, in the order the panel made them. A field of a
+    // hidden part of the panel cannot take the typing.
     for (auto* child : m_widget->findChildren<QWidget*>()) {
         auto* line = qobject_cast<QLineEdit*>(child);
         auto* tokens = qobject_cast<QTextEdit*>(child);
-        if (!child->isEnabled() || (!line && !tokens) || (line ? line->isReadOnly() : tokens->isReadOnly()))
+        if (!child->isEnabled() || (!line && !tokens) || (line ? line->isReadOnly() : tokens->isReadOnly()) ||
+            !child->isVisibleTo(m_widget))
             continue;
         child->setFocus(Qt::OtherFocusReason);
         if (line)

@@ -9,6 +9,9 @@ namespace corvantis {
 
 class ActionList;
 
+// Set to true on a panel widget whose activation puts the focus into none of its fields.
+inline constexpr char kFocusesNoFieldProperty[] = "focusesNoField";
+
 // The interface side of a step's parameter view: the widget the panel host shows. The step owns this
 // object and this object owns the widget, unless a container deleted it first.
 class ParameterPanel : public ActionParameterView {

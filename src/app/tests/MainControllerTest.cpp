@@ -3,13 +3,22 @@
 #include "app/MainController.h"
 #include "app/MainWindow.h"
 #include "app/PreferencesController.h"
-#include "app/PreviewTableModel.h"
+#include "app/ui/InfoPane.h"
+#include "app/ui/PreviewSplitView.h"
+#include "app/ui/PreviewTableArrayController.h"
+#include "app/ui/PreviewTableView.h"
 #include "app/SoftwareUpdater.h"
 #include "app/ProcessingErrorDialog.h"
 #include "app/SaveListWindowController.h"
 #include "actions/classic/ActionList.h"
 #include "actions/ui/ParameterPanel.h"
+#include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
+#include "commandwindow/ui/CommandWindowHelper.h"
+#include "presets/PresetsManager.h"
+#include "presets/Preset.h"
+#include "presets/ui/PresetsPopUpMenu.h"
+#include "presets/ui/PresetsSideBar.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "engine/RenameEngine.h"
 #include "engine/SourceItemManager.h"
@@ -28,12 +37,19 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QUndoStack>
 #include <QAction>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabBar>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -116,12 +132,12 @@ TEST_F(MainControllerTest, OpenedFilesAreListedWithTheirNewNames)
     controller->applicationOpenFiles({a, b});
     settle();
 
-    const PreviewTableModel& model = *controller->window().previewModel;
+    const PreviewTableArrayController& model = controller->window().nodeController();
     ASSERT_EQ(model.rowCount(), 2);
     QStringList rows;
     for (int row = 0; row < 2; ++row)
-        rows.append(model.index(row, PreviewTableModel::CurrentNameColumn).data().toString() + u" -> "_s +
-                    model.index(row, PreviewTableModel::NewNameColumn).data().toString());
+        rows.append(model.index(row, PreviewTableArrayController::NameColumn).data().toString() + u" -> "_s +
+                    model.index(row, PreviewTableArrayController::FinalNameColumn).data().toString());
     rows.sort();
     EXPECT_EQ(rows, (QStringList{u"a.txt -> x_a.txt"_s, u"b.jpg -> x_b.jpg"_s}));
     EXPECT_EQ(controller->statsText(), u"2 out of 2 items need renaming."_s);
@@ -134,7 +150,7 @@ TEST_F(MainControllerTest, AStepAddedInTheWindowIsEditedInItsPanelAndUndone)
     settle();
     MainWindow& w = controller->window();
     CompositeRenameAction& list = controller->compositeAction();
-    const auto newName = [&] { return w.previewModel->index(0, PreviewTableModel::NewNameColumn).data().toString(); };
+    const auto newName = [&] { return w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(); };
     ASSERT_EQ(newName(), u"x_a.txt"_s);
 
     // The new step comes after the selected one with its last text, and its panel is shown.
@@ -200,8 +216,8 @@ TEST_F(MainControllerTest, AFilterIsEditedInItsPanelAndThePreviewFollows)
     settle();
     const auto newNames = [&] {
         QStringList names;
-        for (int row = 0; row < w.previewModel->rowCount(); ++row)
-            names.append(w.previewModel->index(row, PreviewTableModel::NewNameColumn).data().toString());
+        for (int row = 0; row < w.previewRowCount(); ++row)
+            names.append(w.nodeController().index(row, PreviewTableArrayController::FinalNameColumn).data().toString());
         names.sort();
         return names;
     };
@@ -243,9 +259,248 @@ TEST_F(MainControllerTest, TheKindMenuReplacesTheSelectedStepAndTheNewerPanelsAr
         return panel && w.panelHost->isAncestorOf(panel);
     }));
     settle();
-    EXPECT_EQ(w.previewModel->index(0, PreviewTableModel::NewNameColumn).data().toString(), u"A.txt"_s);
+    EXPECT_EQ(w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(), u"A.txt"_s);
     w.undoAction->trigger();
     EXPECT_EQ(list.getCurrentAction().actionName(), u"Add to front"_s);
+}
+
+// One step of a flat parameter list, selected.
+QVariantMap oneStep(const QString& name, const QVariantMap& parameters)
+{
+    const QVariantMap step{{u"action name"_s, name}, {u"action parameter list"_s, parameters}};
+    return {{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, QVariantList{step}}};
+}
+
+TEST_F(MainControllerTest, TheFragmentControlChoosesThePartOfTheNameAsOneUndoableEdit)
+{
+    controller->applicationOpenFiles({tree.file(u"tea.jpeg"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const auto newName = [&] { return w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(); };
+    struct Case {
+        const char* family;
+        QVariantMap steps;
+        int shown;
+        QString before;
+        int chosen;
+        QString after;
+    };
+    const Case cases[] = {
+        {"older", oneStep(u"Add to end"_s, {{u"string"_s, u"_x"_s}, {u"fragmentSelection"_s, qint64(1)}}), 1,
+         u"tea_x.jpeg"_s, 0, u"tea.jpeg_x"_s},
+        {"newer", oneStep(u"Remove vowels"_s, {{u"fragmentSelection"_s, qint64(1)}}), 1, u"t.jpeg"_s, 2,
+         u"tea.jpg"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        list.setFlatParameterList(c.steps);
+        settle();
+        ASSERT_TRUE(serveUntil([&] { return w.panelHost->isAncestorOf(w.fragmentSelectionView); }));
+        EXPECT_EQ(w.fragmentSelectionView->selection(), c.shown);
+        EXPECT_EQ(newName(), c.before);
+
+        const int edits = w.undoStack->count();
+        w.fragmentSelectionView->button(c.chosen)->click();
+        EXPECT_EQ(w.undoStack->count(), edits + 1);
+        EXPECT_EQ(list.getCurrentAction().fragmentSelectionMode(), c.chosen);
+        EXPECT_TRUE(controller->isPreviewPending());
+        settle();
+        EXPECT_EQ(newName(), c.after);
+
+        w.undoAction->trigger();
+        settle();
+        EXPECT_EQ(newName(), c.before);
+        EXPECT_EQ(w.fragmentSelectionView->selection(), c.shown);
+        w.redoAction->trigger();
+        settle();
+        EXPECT_EQ(newName(), c.after);
+        EXPECT_EQ(w.fragmentSelectionView->selection(), c.chosen);
+    }
+
+    // A filter works on no part of the name: its panel comes without the control.
+    list.setFlatParameterList(QVariantMap{
+        {u"currentActionIndex"_s, qint64(1)},
+        {u"composite actions array"_s,
+         QVariantList{QVariantMap{{u"action name"_s, u"Add to end"_s}}, QVariantMap{{u"action name"_s, u"Filter"_s}}}}});
+    ASSERT_TRUE(serveUntil([&] { return !w.panelHost->isAncestorOf(w.fragmentSelectionView); }));
+    for (FragmentSelectionView* fragment : {w.condensedFragmentSelectionView, w.condensedMiniFragmentSelectionView})
+        EXPECT_FALSE(w.panelHost->isAncestorOf(fragment));
+}
+
+TEST_F(MainControllerTest, TheSideBarOpensForSeveralStepsAndKeepsItsStateAndWidth)
+{
+    MainWindow& w = controller->window();
+    w.resize(1280, 760);
+    EXPECT_FALSE(controller->isSidebarShown());
+
+    w.sidebarButton->click();
+    EXPECT_TRUE(controller->isSidebarShown());
+    EXPECT_TRUE(controller->globalSettings().settings().shouldShowSidebar());
+    EXPECT_GE(w.splitView->sizes().first(), MainWindow::kSideBarMinimumWidth);
+    w.showSidebarAction->trigger();
+    EXPECT_FALSE(controller->isSidebarShown());
+    EXPECT_FALSE(controller->globalSettings().settings().shouldShowSidebar());
+
+    // A second step brings the list into sight, on the steps tab.
+    w.togglePresetsSidebarAction->trigger();
+    w.showSidebarAction->trigger();
+    w.addStepButton->click();
+    EXPECT_TRUE(controller->isSidebarShown());
+    w.toggleActionsSidebarAction->trigger();
+    EXPECT_EQ(w.sideBarTabs->currentIndex(), 0);
+    EXPECT_EQ(UserDefaults::standard().integer(u"sideBarTabTag"_s), 0);
+
+    // Dragged narrow, the width kept is never below the least; dragged shut with several steps, it opens.
+    w.splitView->setSizes({40, 1240});
+    Q_EMIT w.splitView->splitterMoved(40, 1);
+    EXPECT_EQ(UserDefaults::standard().doubleValue(u"actionListSeparatorPosition"_s), 150.0);
+    w.splitView->setSizes({0, 1280});
+    Q_EMIT w.splitView->splitterMoved(0, 1);
+    EXPECT_TRUE(controller->isSidebarShown());
+
+    // The next start opens it as it was left, on its tab and at its width.
+    w.splitView->setSizes({260, 1020});
+    Q_EMIT w.splitView->splitterMoved(260, 1);
+    EXPECT_EQ(UserDefaults::standard().doubleValue(u"actionListSeparatorPosition"_s), 260.0);
+    w.togglePresetsSidebarAction->trigger();
+    controller->saveUserDefaults();
+    controller = std::make_unique<MainController>(
+        prompter, UserDefaults::standard(),
+        MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+    controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+    controller->window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller->window()));
+    EXPECT_TRUE(controller->isSidebarShown());
+    EXPECT_EQ(controller->window().splitView->sizes().first(), 260);
+    EXPECT_EQ(controller->window().sideBarTabs->currentIndex(), 1);
+}
+
+TEST_F(MainControllerTest, APresetAppliedFromTheSideBarReplacesTheStepsUndoably)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const auto newName = [&] { return w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(); };
+    QVariantMap twoSteps = addToFront(u"p_"_s);
+    QVariantList steps = twoSteps.value(u"composite actions array"_s).toList();
+    steps.append(QVariantMap{{u"action name"_s, u"Add to end"_s},
+                             {u"action parameter list"_s, QVariantMap{{u"string"_s, u"_s"_s}}}});
+    twoSteps.insert(u"composite actions array"_s, steps);
+    PresetsManager& store = controller->presetsManager();
+    ASSERT_TRUE(PresetsManager::writePresetFile(store.pathForPresetNamed(u"Two steps"_s), twoSteps));
+    store.loadPresets();
+
+    // The presets menu lists it; showing the presets opens the side bar on their tab.
+    Q_EMIT w.presetsMenu->aboutToShow();
+    QStringList titles;
+    for (QAction* item : w.presetsMenu->actions())
+        titles.append(item->text());
+    EXPECT_TRUE(titles.contains(u"Two steps"_s)) << titles.join(u", "_s).toStdString();
+    w.togglePresetsSidebarAction->trigger();
+    EXPECT_TRUE(controller->isSidebarShown());
+    EXPECT_EQ(w.sideBarTabs->currentIndex(), 1);
+    EXPECT_TRUE(w.presetsTabContentView->isAncestorOf(controller->presetsTableController()->tableView()));
+
+    PresetsTableViewController& table = *controller->presetsTableController();
+    table.reload();
+    table.setSelectionIndexes({0});
+    Q_EMIT table.tableView()->doubleClicked(table.tableView()->model()->index(0, 0));
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(w.sideBarTabs->currentIndex(), 0);
+    settle();
+    EXPECT_EQ(newName(), u"p_a_s.txt"_s);
+
+    w.undoAction->trigger();
+    EXPECT_EQ(list.count(), 1);
+    settle();
+    EXPECT_EQ(newName(), u"x_a.txt"_s);
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+}
+
+TEST_F(MainControllerTest, TheCommandWindowPutsTheChosenActionIntoTheSelectedStep)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.searchButton->click();
+    CommandPopUpWindow* popUp = CVTSCommandWindowHelper::shared().commandWindow();
+    ASSERT_TRUE(popUp->isVisible());
+    for (QChar c : u"uppercase"_s)
+        QTest::keyClick(popUp, c.toLatin1());
+    QTest::keyClick(popUp, Qt::Key_Return);
+    EXPECT_FALSE(popUp->isVisible());
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(list.getCurrentAction().actionName(), u"Make uppercase"_s);
+    settle();
+    EXPECT_EQ(w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(), u"A.txt"_s);
+
+    w.undoAction->trigger();
+    EXPECT_EQ(list.getCurrentAction().actionName(), u"Add to front"_s);
+    // The menu command opens the same window.
+    w.showCommandWindowAction->trigger();
+    EXPECT_TRUE(popUp->isVisible());
+    popUp->hide();
+}
+
+TEST_F(MainControllerTest, FilesGivenWithTheStartOfferThePresetsAndAChosenOneRenamesWithoutTheWindow)
+{
+    ASSERT_TRUE(PresetsManager::writePresetFile(controller->presetsManager().pathForPresetNamed(u"Prefix"_s),
+                                                addToFront(u"p_"_s)));
+    struct Case {
+        const char* answer;
+        bool choose;
+        QStringList namesAfter;
+        int operationMode;
+    };
+    const Case cases[] = {
+        {"a preset", true, {u"p_a.txt"_s}, MainController::PresetMode},
+        {"continue", false, {u"a.txt"_s}, MainController::NormalMode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const QString folder = tree.path(QString::fromLatin1(c.answer));
+        const QString file = tree.file(QString::fromLatin1(c.answer) + u"/a.txt"_s);
+        controller.reset();
+        controller = std::make_unique<MainController>(
+            prompter, UserDefaults::standard(),
+            MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+        controller->setTerminateHandler([this] { ++terminations; });
+        int offered = 0;
+        controller->setPresetsPopUpRunner([&](PresetsPopUpMenuController& popUp) {
+            ++offered;
+            popUp.prepareDisplay();
+            ASSERT_EQ(popUp.rows().size(), 1);
+            if (c.choose)
+                popUp.presetWasChosen(popUp.rows().first()->preset()->path());
+            else
+                popUp.continueAndClose();
+        });
+        const int ended = terminations;
+        controller->applicationOpenFiles({file});
+        controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+        EXPECT_EQ(offered, 1);
+        EXPECT_EQ(controller->operationMode(), c.operationMode);
+        if (c.choose) {
+            ASSERT_TRUE(serveUntil([&] { return terminations > ended; }));
+            EXPECT_FALSE(controller->window().isVisible());
+        } else {
+            settle();
+            EXPECT_EQ(terminations, ended);
+            EXPECT_EQ(controller->window().previewRowCount(), 1);
+        }
+        EXPECT_EQ(namesIn(folder), c.namesAfter);
+    }
+    // Files that arrive once the window is up join its list.
+    controller->applicationOpenFiles({tree.file(u"later/b.txt"_s)});
+    EXPECT_EQ(controller->operationMode(), MainController::NormalMode);
+    // The renames are confirmed as the settings ask; no summary follows, as the pop-up did not ask for one.
+    for (const AlertRequest& alert : prompter.alerts)
+        EXPECT_TRUE(alert.messageText.startsWith(u"Rename \u201c"_s)) << alert.messageText.toStdString();
 }
 
 TEST_F(MainControllerTest, ALongListIsAddedOnAWorkerAndPreviewedOnce)
@@ -257,7 +512,7 @@ TEST_F(MainControllerTest, ALongListIsAddedOnAWorkerAndPreviewedOnce)
     controller->applicationOpenFiles(paths);
     EXPECT_TRUE(controller->isAddingFiles());
     settle();
-    EXPECT_EQ(controller->window().previewModel->rowCount(), 450);
+    EXPECT_EQ(controller->window().previewRowCount(), 450);
     EXPECT_EQ(controller->previewRequestCount(), before + 1);
     EXPECT_TRUE(prompter.alerts.isEmpty());
 
@@ -266,7 +521,7 @@ TEST_F(MainControllerTest, ALongListIsAddedOnAWorkerAndPreviewedOnce)
     paths.append(tree.file(u"more/g.txt"_s));
     controller->applicationOpenFiles(paths);
     settle();
-    EXPECT_EQ(controller->window().previewModel->rowCount(), 451);
+    EXPECT_EQ(controller->window().previewRowCount(), 451);
     QStringList messages;
     for (const AlertRequest& alert : prompter.alerts)
         messages.append(alert.messageText);
@@ -278,12 +533,12 @@ TEST_F(MainControllerTest, ALongListIsAddedOnAWorkerAndPreviewedOnce)
     table.selectAll();
     table.selectionModel()->select(table.model()->index(0, 0),
                                    QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    const QString kept = controller->window().previewModel->fullPathAt(0);
+    const QString kept = controller->window().nodeController().rowAt(0)->fullPath;
     controller->removeFile();
     EXPECT_TRUE(controller->isAddingFiles());
     settle();
     EXPECT_EQ(SourceItemManager::pathArray(), QStringList{kept});
-    EXPECT_EQ(controller->window().previewModel->rowCount(), 1);
+    EXPECT_EQ(controller->window().previewRowCount(), 1);
     table.selectAll();
     controller->removeFile();
     EXPECT_TRUE(SourceItemManager::isEmpty());
@@ -317,7 +572,7 @@ TEST_F(MainControllerTest, AnOpenedPresetFileIsAppliedNotListed)
     settle();
 
     EXPECT_EQ(SourceItemManager::pathArray(), QStringList{file});
-    EXPECT_EQ(controller->window().previewModel->index(0, PreviewTableModel::NewNameColumn).data().toString(),
+    EXPECT_EQ(controller->window().nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(),
               u"p_a.txt"_s);
     // Among several paths it is a file like any other.
     controller->applicationOpenFiles({preset, tree.file(u"b.txt"_s)});
@@ -495,10 +750,10 @@ TEST_F(MainControllerTest, ClearListEmptiesTheTable)
 {
     controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
     settle();
-    ASSERT_EQ(controller->window().previewModel->rowCount(), 1);
+    ASSERT_EQ(controller->window().previewRowCount(), 1);
     controller->clearList();
     settle();
-    EXPECT_EQ(controller->window().previewModel->rowCount(), 0);
+    EXPECT_EQ(controller->window().previewRowCount(), 0);
     EXPECT_TRUE(SourceItemManager::isEmpty());
     EXPECT_EQ(controller->statsText(), u"Please add files to be renamed to preview table above."_s);
 }
@@ -530,6 +785,188 @@ TEST_F(MainControllerTest, TurningMetadataOffWarnsAndRereadsTheFiles)
     EXPECT_EQ(prompter.alerts.first().messageText, u"Sorting By EXIF Digital Camera Date will not work correctly."_s);
     EXPECT_FALSE(controller->globalSettings().settings().shouldRetrieveEXIFInformation());
     EXPECT_TRUE(controller->isPreviewPending());
+}
+
+// The current names in the order the preview shows them.
+QStringList shownNames(const MainController& controller)
+{
+    const PreviewTableArrayController& nodes = controller.window().nodeController();
+    QStringList names;
+    for (int row = 0; row < nodes.rowCount(); ++row)
+        names.append(nodes.index(row, PreviewTableArrayController::NameColumn).data().toString());
+    return names;
+}
+
+TEST_F(MainControllerTest, RowsDraggedBetweenRowsKeepTheirOrderUntilSortingIsBackOn)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s), tree.file(u"b.txt"_s), tree.file(u"c.txt"_s),
+                                      tree.file(u"d.txt"_s)});
+    settle();
+    ASSERT_EQ(shownNames(*controller), (QStringList{u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s}));
+    QStringList notices;
+    controller->setModalRunner([&](QDialog& dialog) {
+        auto& box = static_cast<QMessageBox&>(dialog);
+        notices.append(box.text());
+        box.checkBox()->setChecked(true);
+    });
+
+    // c and d go before the first row, as a drag from the table drops them; sorting goes off silently.
+    PreviewTableArrayController& nodes = controller->window().nodeController();
+    std::unique_ptr<QMimeData> drag(nodes.mimeData({nodes.index(3, 0), nodes.index(2, 0)}));
+    ASSERT_TRUE(drag);
+    nodes.dropMimeData(drag.get(), Qt::MoveAction, 0, 0, {});
+    const QStringList dragged{u"c.txt"_s, u"d.txt"_s, u"a.txt"_s, u"b.txt"_s};
+    EXPECT_EQ(shownNames(*controller), dragged);
+    EXPECT_FALSE(controller->globalSettings().settings().automaticSorting());
+    EXPECT_FALSE(controller->window().automaticSortingButton->isChecked());
+    EXPECT_TRUE(notices.isEmpty());
+    // The next preview keeps the order.
+    controller->initiateDelayedPreviewUpdate();
+    settle();
+    EXPECT_EQ(shownNames(*controller), dragged);
+
+    QToolButton& automatic = *controller->window().automaticSortingButton;
+    automatic.click();
+    settle();
+    EXPECT_TRUE(controller->globalSettings().settings().automaticSorting());
+    EXPECT_EQ(shownNames(*controller), (QStringList{u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s}));
+    // Switched off by hand: the order dragged last comes back, and the user is told, once.
+    for (int time = 0; time < 2; ++time) {
+        automatic.click();
+        settle();
+        EXPECT_EQ(shownNames(*controller), dragged);
+        if (time == 0)
+            automatic.click();
+    }
+    EXPECT_EQ(notices, QStringList{u"Manual sorting activated."_s});
+    EXPECT_FALSE(UserDefaults::standard().boolValue(u"showManualSortingAlert"_s, true));
+}
+
+TEST_F(MainControllerTest, RowsDraggedOutAreRemovedOnlyWhenTheUserAddedThem)
+{
+    const QString folder = tree.path(u"pics"_s);
+    tree.file(u"pics/inside.jpg"_s);
+    const QString top = tree.file(u"top.txt"_s);
+    controller->globalSettings().setShouldProcessSubfolders(true);
+    controller->applicationOpenFiles({folder, top});
+    settle();
+    const QStringList names = shownNames(*controller);
+    ASSERT_TRUE(names.contains(u"inside.jpg"_s)) << names.join(u", "_s).toStdString();
+
+    // Alone, the item inside the folder cannot be removed.
+    MainWindow& w = controller->window();
+    w.previewTableView->selectRow(int(names.indexOf(u"inside.jpg"_s)));
+    EXPECT_FALSE(w.removeButton->isEnabled());
+    w.previewTableView->selectRow(int(names.indexOf(u"top.txt"_s)));
+    EXPECT_TRUE(w.removeButton->isEnabled());
+
+    PreviewTableArrayController& nodes = w.nodeController();
+    std::unique_ptr<QMimeData> drag(nodes.mimeData({nodes.index(int(names.indexOf(u"inside.jpg"_s)), 0),
+                                                    nodes.index(int(names.indexOf(u"top.txt"_s)), 0)}));
+    // Nothing in the table took the drop.
+    EXPECT_TRUE(nodes.deleteRowsIfAppropriate());
+    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{folder});
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_EQ(prompter.alerts.first().messageText, u"Some items could not be removed."_s);
+    settle();
+    EXPECT_FALSE(shownNames(*controller).contains(u"top.txt"_s));
+}
+
+TEST_F(MainControllerTest, TheDetailsPaneAndItsPopOverShowTheOneSelectedFile)
+{
+    const QString a = tree.file(u"a.txt"_s);
+    controller->applicationOpenFiles({a, tree.file(u"b.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    QWidget& picture = w.previewPaneView->picture();
+    const auto shownPath = [&] { return w.infoPaneController().rows().value(0).description; };
+
+    w.previewTableView->selectRow(0);
+    EXPECT_EQ(shownPath(), a);
+    EXPECT_EQ(w.previewPaneView->picture().path(), a);
+    controller->showPreviewPopOver(&picture);
+    ASSERT_NE(controller->previewPopOver(), nullptr);
+    controller->dismissPreviewPopOver();
+    EXPECT_EQ(controller->previewPopOver(), nullptr);
+
+    w.previewTableView->selectAll();
+    EXPECT_EQ(shownPath(), u"n/a"_s);
+    EXPECT_TRUE(w.previewPaneView->picture().path().isEmpty());
+    controller->showPreviewPopOver(&picture);
+    EXPECT_EQ(controller->previewPopOver(), nullptr);
+
+    // Folded away and back; the choice is kept for the next start.
+    controller->togglePreviewPane();
+    EXPECT_TRUE(w.previewTableAndPreviewPaneSplitView->isDetailsPaneCollapsed());
+    EXPECT_TRUE(UserDefaults::standard().boolValue(u"previewPaneCollapsed"_s));
+    EXPECT_FALSE(w.togglePreviewPaneAction->isChecked());
+    controller->togglePreviewPane();
+    EXPECT_FALSE(w.previewTableAndPreviewPaneSplitView->isDetailsPaneCollapsed());
+    EXPECT_FALSE(UserDefaults::standard().boolValue(u"previewPaneCollapsed"_s));
+}
+
+TEST_F(MainControllerTest, ThePreviewColumnsFollowTheStepsTheSettingsAndTheHeader)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s), tree.file(u"b.txt"_s)});
+    controller->globalSettings().setShowIntermediateResultsColumn(true);
+    const auto step = [](const QString& name) {
+        return QVariantMap{{u"action name"_s, name}, {u"action parameter list"_s, QVariantMap{}}};
+    };
+    const auto setSteps = [&](const QVariantList& steps, qint64 current) {
+        controller->compositeAction().setFlatParameterList(
+            QVariantMap{{u"currentActionIndex"_s, current}, {u"composite actions array"_s, steps}});
+        settle();
+    };
+    PreviewTableView& table = *controller->window().previewTableView;
+    const struct {
+        QVariantList steps;
+        qint64 current;
+        bool intermediate;
+    } cases[] = {
+        {{step(u"Make uppercase"_s)}, 0, false},
+        {{step(u"Make uppercase"_s), step(u"Add to front"_s)}, 1, true},
+        // The Advanced Options step is no step of its own here, and shows no intermediate names.
+        {{step(u"Advanced Options"_s), step(u"Make uppercase"_s)}, 1, false},
+        {{step(u"Advanced Options"_s), step(u"Make uppercase"_s), step(u"Add to front"_s)}, 0, false},
+    };
+    for (const auto& c : cases) {
+        setSteps(c.steps, c.current);
+        EXPECT_EQ(!table.isColumnHidden(PreviewTableArrayController::IntermediateColumn), c.intermediate)
+            << c.steps.size() << " steps, current " << c.current;
+        EXPECT_EQ(table.verticalHeader()->defaultSectionSize(), c.intermediate ? 40 : 20);
+    }
+    // Selecting an ordinary step shows what it did at once, before any new preview.
+    const int previews = controller->previewRequestCount();
+    controller->compositeAction().setCurrentActionIndex(2);
+    ASSERT_TRUE(serveUntil([&] { return !table.isColumnHidden(PreviewTableArrayController::IntermediateColumn); }));
+    EXPECT_EQ(controller->previewRequestCount(), previews);
+    settle();
+
+    // A header click sorts by that column, a second one the other way round; the steps' order comes back
+    // with the next step that sorts.
+    QHeaderView* header = table.horizontalHeader();
+    Q_EMIT header->sectionClicked(PreviewTableArrayController::NameColumn);
+    EXPECT_EQ(shownNames(*controller), (QStringList{u"a.txt"_s, u"b.txt"_s}));
+    Q_EMIT header->sectionClicked(PreviewTableArrayController::NameColumn);
+    EXPECT_EQ(shownNames(*controller), (QStringList{u"b.txt"_s, u"a.txt"_s}));
+    controller->initiateDelayedPreviewUpdate();
+    settle();
+    EXPECT_EQ(shownNames(*controller), (QStringList{u"b.txt"_s, u"a.txt"_s}));
+}
+
+TEST_F(MainControllerTest, TheEmptyTableSaysWhyItIsEmpty)
+{
+    PreviewTableView& table = *controller->window().previewTableView;
+    EXPECT_EQ(table.emptyHint(), PreviewTableView::EmptyHint::DragHere);
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    EXPECT_EQ(table.emptyHint(), PreviewTableView::EmptyHint::None);
+    controller->globalSettings().setShouldProcessFiles(false);
+    controller->globalSettings().setShouldProcessFolders(false);
+    settle();
+    EXPECT_EQ(controller->window().previewRowCount(), 0);
+    EXPECT_EQ(table.emptyHint(), PreviewTableView::EmptyHint::FilesHidden);
+    EXPECT_FALSE(controller->window().okButton->isEnabled());
 }
 
 

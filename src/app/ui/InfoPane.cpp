@@ -360,11 +360,12 @@ InfoPane::InfoPane(QWidget* parent)
 
     auto* left = new QVBoxLayout;
     left->setContentsMargins(0, 0, 0, 0);
-    left->setSpacing(2);
+    left->setSpacing(1);
     left->addWidget(m_tabs);
     left->addWidget(m_table, 1);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 6, 8, 6);
+    // At its smallest the pane still shows the four lines of the first tab.
+    layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(10);
     layout->addLayout(left, 1);
     m_picture->setFixedWidth(120);

@@ -32,6 +32,8 @@ const QColor kDistinguisherStroke = QColor::fromRgbF(1.0f, 0.1f, 0.1f);
 const QColor kDarkGray = QColor::fromRgbF(1 / 3.0f, 1 / 3.0f, 1 / 3.0f);
 const QColor kLightGray = QColor::fromRgbF(2 / 3.0f, 2 / 3.0f, 2 / 3.0f);
 const QColor kGray = QColor::fromRgbF(0.5f, 0.5f, 0.5f);
+// Left-alone and removed text on a dark background: dark grey would all but vanish there.
+const QColor kDimmedOnDark = QColor::fromRgbF(0.6f, 0.6f, 0.6f);
 const QColor kSystemRed = QColor::fromRgbF(1.0f, 0.231f, 0.188f);
 const QColor kSystemGray = QColor::fromRgbF(0.557f, 0.557f, 0.576f);
 constexpr char16_t kMarker = u'\u02F0';
@@ -121,7 +123,8 @@ std::optional<NameRange> NameDrawing::draw(QPainter& painter, const QRectF& band
     std::vector<CharStyle> styles(size_t(s.size()));
     std::vector<Box> boxes;
     const QColor base = selected ? QColor(Qt::white) : color;
-    const QColor exclusionColor = dark ? kDarkGray : kLightGray;
+    const QColor exclusionColor = dark ? kDimmedOnDark : kLightGray;
+    const QColor deletionColor = dark ? kDimmedOnDark : kDarkGray;
 
     QRectF r = band;
     r.setLeft(r.left() + indent);
@@ -141,7 +144,8 @@ std::optional<NameRange> NameDrawing::draw(QPainter& painter, const QRectF& band
                 const auto range = rangeOf(entry.value(u"range"_s));
                 if (!range || range->length == 0 || !fits(range->location, range->length, s.size()))
                     continue;
-                if (dark) {
+                // On the light-blue box neither the dark palette's text nor a selected row's white reads.
+                if (dark || selected) {
                     for (qint64 i = range->location; i < range->location + range->length; ++i)
                         styles[size_t(i)] = CharStyle{kDarkGray, false, styles[size_t(i)].marker};
                 }
@@ -151,7 +155,7 @@ std::optional<NameRange> NameDrawing::draw(QPainter& painter, const QRectF& band
                 if (!range || range->length == 0 || !fits(range->location, range->length, s.size()))
                     continue;
                 for (qint64 i = range->location; i < range->location + range->length; ++i) {
-                    styles[size_t(i)].color = kDarkGray;
+                    styles[size_t(i)].color = deletionColor;
                     styles[size_t(i)].strike = true;
                 }
             } else if (entry.contains(u"exclusionRange"_s)) {
@@ -228,7 +232,8 @@ std::optional<NameRange> NameDrawing::draw(QPainter& painter, const QRectF& band
         const qint64 end = std::min(box.location + box.length, drawnLength);
         const qreal x1 = line.cursorToX(int(box.location));
         const qreal x2 = line.cursorToX(int(end));
-        paintBox(painter, QRectF(r.x() + std::min(x1, x2) - 1, top, std::abs(x2 - x1) + 2, line.height()),
+        // One point of room on the left; the right edge stays clear of the next letter.
+        paintBox(painter, QRectF(r.x() + std::min(x1, x2) - 1, top, std::abs(x2 - x1) + 1, line.height()),
                  box.distinguisher);
     }
     layout->draw(&painter, QPointF(r.x(), top));

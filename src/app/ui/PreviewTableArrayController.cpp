@@ -74,9 +74,15 @@ PreviewTableArrayController::~PreviewTableArrayController() = default;
 void PreviewTableArrayController::refresh(StoreContext& context, const FetchRequest& rows)
 {
     auto ids = context.fetchIds(rows);
-    std::vector<qint64> newIds = ids ? std::move(ids).value() : std::vector<qint64>{};
+    showRows(context, rows, ids ? std::move(ids).value() : std::vector<qint64>{});
+}
+
+void PreviewTableArrayController::showRows(StoreContext& context, const FetchRequest& rows,
+                                           std::vector<qint64> newIds)
+{
     const bool sameRows = m_context == &context && newIds == m_ids;
     m_context = &context;
+    m_request = rows;
     m_pages.clear();
     m_pagesRead = 0;
     if (sameRows) {
@@ -93,9 +99,38 @@ void PreviewTableArrayController::clear()
 {
     beginResetModel();
     m_context = nullptr;
+    m_request.sortDescriptors.clear();
     m_ids.clear();
     m_pages.clear();
     endResetModel();
+}
+
+std::optional<QString> PreviewTableArrayController::sortKeyForColumn(int column)
+{
+    switch (column) {
+    case NameColumn:
+        return u"name"_s;
+    case IntermediateColumn:
+        return std::nullopt;
+    case FinalNameColumn:
+        return u"finalName"_s;
+    case PathColumn:
+        return u"fullPath"_s;
+    default:
+        if (column >= FirstRegExColumn && column < ColumnCount)
+            return u"regex%1"_s.arg(column - FirstRegExColumn + 1);
+        return std::nullopt;
+    }
+}
+
+void PreviewTableArrayController::sort(int column, Qt::SortOrder order)
+{
+    const std::optional<QString> key = sortKeyForColumn(column);
+    if (!m_context || !key)
+        return;
+    FetchRequest request = m_request;
+    request.sortDescriptors = {SortDescriptor::by(*key, order == Qt::AscendingOrder, true)};
+    refresh(*m_context, request);
 }
 
 int PreviewTableArrayController::rowCount(const QModelIndex& parent) const
@@ -231,7 +266,11 @@ QList<int> PreviewTableArrayController::filterOutInappropriateIndexes(const QLis
 
 bool PreviewTableArrayController::canRemove(const QList<int>& selectedRows) const
 {
-    return !filterOutInappropriateIndexes(selectedRows).isEmpty();
+    // Stops at the first row the user added: a large selection is not read page by page.
+    return std::any_of(selectedRows.begin(), selectedRows.end(), [this](int row) {
+        const PreviewRow* found = rowAt(row);
+        return found && found->root;
+    });
 }
 
 bool PreviewTableArrayController::insertManualIndices(const QList<int>& dragged, int row)

@@ -6,16 +6,18 @@
 #include <QList>
 #include <QString>
 
+#include "store/Predicate.h"
+
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace corvantis {
 
 class Prompter;
 class StoreContext;
-struct FetchRequest;
 
 // What the preview draws of one file record: plain values copied out of the store a page at a time,
 // so no record object stays alive per row.
@@ -76,7 +78,15 @@ public:
     // Reads the ids of `rows` from `context`. When they are the same as before only the contents are
     // announced as changed, so selection and scroll position stay. A failed read leaves an empty table.
     void refresh(StoreContext& context, const FetchRequest& rows);
+    // The same with the ids already read in the request's order (by a worker, for a long list).
+    void showRows(StoreContext& context, const FetchRequest& rows, std::vector<qint64> ids);
     void clear();
+    // The order of the last read.
+    [[nodiscard]] const QList<SortDescriptor>& sortDescriptors() const { return m_request.sortDescriptors; }
+    // A click on a column header: the same rows read again in that column's order (the intermediate
+    // column has none).
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    [[nodiscard]] static std::optional<QString> sortKeyForColumn(int column);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
@@ -129,6 +139,7 @@ private:
     };
 
     StoreContext* m_context = nullptr;
+    FetchRequest m_request;
     std::vector<qint64> m_ids;
     mutable QHash<int, Page> m_pages;
     mutable int m_pagesRead = 0;

@@ -14,6 +14,8 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -54,6 +56,21 @@ PreviewTableView::PreviewTableView(QWidget* parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A click on a header sorts by that column; a second click reverses the order.
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (!PreviewTableArrayController::sortKeyForColumn(column))
+            return;
+        QHeaderView* header = horizontalHeader();
+        const Qt::SortOrder order = header->isSortIndicatorShown() && header->sortIndicatorSection() == column &&
+                                            header->sortIndicatorOrder() == Qt::AscendingOrder
+                                        ? Qt::DescendingOrder
+                                        : Qt::AscendingOrder;
+        header->setSortIndicator(column, order);
+        header->setSortIndicatorShown(true);
+        m_rows->sort(column, order);
+    });
     setDragEnabled(true);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
@@ -89,14 +106,27 @@ void PreviewTableView::setStepState(const PreviewStepState& state, bool showInte
                                                               state.currentActionIsFilter, filterConditionsCount);
     if (verticalHeader()->defaultSectionSize() != height)
         verticalHeader()->setDefaultSectionSize(height);
-    setColumnHidden(PreviewTableArrayController::IntermediateColumn,
-                    !(state.stepCount >= 2 && showIntermediateResultsColumn));
+    const bool showsIntermediate = state.stepCount >= 2 && showIntermediateResultsColumn;
+    const int intermediate = PreviewTableArrayController::IntermediateColumn;
+    if (showsIntermediate && isColumnHidden(intermediate)) {
+        // It arrives as wide as the names beside it, so that the widths shared out keep it readable.
+        const int current = columnWidth(PreviewTableArrayController::NameColumn);
+        const int newName = columnWidth(PreviewTableArrayController::FinalNameColumn);
+        const int width = isColumnHidden(PreviewTableArrayController::NameColumn) ? newName : (current + newName) / 2;
+        setColumnWidth(intermediate, std::clamp(width, kRegularMinimum, kRegularMaximum));
+    }
+    setColumnHidden(intermediate, !showsIntermediate);
     viewport()->update();
 }
 
 void PreviewTableView::setShowsPathColumn(bool shows)
 {
     setColumnHidden(PreviewTableArrayController::PathColumn, !shows);
+}
+
+void PreviewTableView::clearSortIndicator()
+{
+    horizontalHeader()->setSortIndicatorShown(false);
 }
 
 void PreviewTableView::setEmptyHint(EmptyHint hint)

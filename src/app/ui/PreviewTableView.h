@@ -32,6 +32,9 @@ public:
     void setEmptyHint(EmptyHint hint);
     [[nodiscard]] EmptyHint emptyHint() const { return m_emptyHint; }
 
+    // The rows are no longer in a column's order (the steps sorted them).
+    void clearSortIndicator();
+
     // Puts the last path component of the selected record's path on the clipboard.
     void copyCurrentName();
 

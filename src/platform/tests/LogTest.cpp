@@ -36,4 +36,16 @@ TEST(Log, WritesOneLineToTheSink)
     EXPECT_EQ(capture.lines().first(), u"Renamed a.txt to b.txt"_qs);
 }
 
+TEST(Log, TraceLinesAreWrittenOnlyWhenTheirCategoryIsOnOrTheLogIsCaptured)
+{
+    QLoggingCategory category("corvantis.test.trace", QtInfoMsg);
+    EXPECT_FALSE(log::isTracing(category));
+    category.setEnabled(QtDebugMsg, true);
+    EXPECT_TRUE(log::isTracing(category));
+    category.setEnabled(QtDebugMsg, false);
+    test::LogCapture capture;
+    traceLine(category, "built %@", QStringLiteral("panel"));
+    EXPECT_EQ(capture.lines(), QStringList{u"built panel"_qs});
+}
+
 } // namespace corvantis

@@ -253,7 +253,11 @@ bool ActionListEditor::resetToDefaults()
 
 bool ActionListEditor::setTransientActionIndex(qsizetype popUpIndex)
 {
-    const QString name = m_registry.nameForPopUpIndex(popUpIndex);
+    return setCurrentAction(m_registry.nameForPopUpIndex(popUpIndex));
+}
+
+bool ActionListEditor::setCurrentAction(const QString& name)
+{
     const Action& current = m_list.getCurrentAction();
     // The options step has its own command and its own place; the filter is added, never chosen.
     if (ActionList::isSeparatorName(name) || current.isAdvancedOptions() || current.isFilter() ||
@@ -263,6 +267,27 @@ bool ActionListEditor::setTransientActionIndex(qsizetype popUpIndex)
     if (name == current.actionName())
         return false;
     return edit([&] { return m_list.setCurrentAction(name); });
+}
+
+bool ActionListEditor::setFragmentSelection(int mode)
+{
+    Action& current = m_list.getCurrentAction();
+    if (mode < 0 || mode > 3 || !current.isFragmentSelectionSupported())
+        return refuse();
+    if (current.fragmentSelectionMode() == mode)
+        return false;
+    return edit([&] {
+        m_list.setFragmentSelection(mode);
+        return true;
+    });
+}
+
+bool ActionListEditor::replaceList(const QVariantMap& flatParameterList)
+{
+    return edit([&] {
+        m_list.setFlatParameterList(flatParameterList);
+        return true;
+    });
 }
 
 bool ActionListEditor::moveStep(qsizetype from, qsizetype row)

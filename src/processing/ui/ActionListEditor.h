@@ -45,6 +45,12 @@ public:
     bool resetToDefaults();
     // Chooses another action for the selected step by its action-menu index.
     bool setTransientActionIndex(qsizetype popUpIndex);
+    // Chooses another action for the selected step by its name, under the same rules as the menu.
+    bool setCurrentAction(const QString& name);
+    // The part of the name the selected step works on (0 to 3).
+    bool setFragmentSelection(int mode);
+    // Replaces the whole list by a stored one (a preset), as one edit.
+    bool replaceList(const QVariantMap& flatParameterList);
     // Moves the step at `from` before the step now at `row` (a drop above `row`; `row` may be the count).
     // Refused when it would move the Advanced Options step from the top or put a step above it.
     bool moveStep(qsizetype from, qsizetype row);

@@ -2,8 +2,10 @@
 
 #include "actions/ActionStrings.h"
 #include "actions/classic/CompositeRenameAction.h"
+#include "processing/AdvancedOptionsAction.h"
 #include "processing/ui/ActionListController.h"
 #include "processing/ui/ActionTableStyle.h"
+#include "processing/ui/AdvancedOptionsRow.h"
 #include "processing/ui/FilterActionCellView.h"
 #include "toolkit/stylekit/Appearance.h"
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
@@ -153,6 +155,12 @@ void ActionTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     drawSeparator(*painter, rect);
 
+    // The options step's own row view draws its switch and name over this background.
+    if (isOptions) {
+        painter->restore();
+        return;
+    }
+
     QStyleOptionButton box;
     box.rect = checkBoxRect(rect);
     box.state =
@@ -207,7 +215,8 @@ bool ActionTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         const QRect box = index.data(ActionListController::IsFilterRole).toBool()
                               ? FilterActionCellView::checkBoxRect(option.rect)
                               : checkBoxRect(option.rect);
-        if (mouse->button() == Qt::LeftButton && box.contains(mouse->position().toPoint())) {
+        if (mouse->button() == Qt::LeftButton && !index.data(ActionListController::IsAdvancedOptionsRole).toBool() &&
+            box.contains(mouse->position().toPoint())) {
             const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
             model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
             return true;
@@ -235,14 +244,80 @@ ActionTableView::ActionTableView(ActionListController& controller, QWidget* pare
     setDragDropOverwriteMode(false);
 
     connect(&controller, &QAbstractItemModel::modelReset, this, &ActionTableView::selectCurrentStep);
+    connect(&controller, &QAbstractItemModel::modelAboutToBeReset, this, &ActionTableView::releaseOptionsRow);
+    connect(&controller, &QAbstractItemModel::layoutAboutToBeChanged, this, &ActionTableView::releaseOptionsRow);
+    connect(&controller, &QAbstractItemModel::rowsAboutToBeRemoved, this, &ActionTableView::releaseOptionsRow);
+    connect(&controller, &QAbstractItemModel::rowsAboutToBeMoved, this, &ActionTableView::releaseOptionsRow);
+    connect(&controller, &QAbstractItemModel::modelReset, this, &ActionTableView::installOptionsRow);
+    connect(&controller, &QAbstractItemModel::layoutChanged, this, &ActionTableView::installOptionsRow);
+    connect(&controller, &QAbstractItemModel::rowsInserted, this, &ActionTableView::installOptionsRow);
+    connect(&controller, &QAbstractItemModel::rowsRemoved, this, &ActionTableView::installOptionsRow);
+    connect(&controller, &QAbstractItemModel::rowsMoved, this, &ActionTableView::installOptionsRow);
     connect(&controller, &ActionListController::currentActionIndexChanged, this,
             &ActionTableView::selectCurrentStep);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ActionTableView::showOptionsRowSelection);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (m_syncing || !current.isValid())
             return;
         m_controller.compositeAction().setCurrentActionIndex(current.row());
     });
     selectCurrentStep();
+    installOptionsRow();
+}
+
+void ActionTableView::installOptionsRow()
+{
+    const QModelIndex first = m_controller.index(0);
+    const bool wanted = first.isValid() && first.data(ActionListController::IsAdvancedOptionsRole).toBool();
+    Action* step = wanted ? m_controller.compositeAction().actionAtIndex(0) : nullptr;
+    // Any other row that still carries the view (the step moved or went) loses it.
+    for (int row = 1; row < m_controller.rowCount(); ++row) {
+        if (indexWidget(m_controller.index(row)))
+            setIndexWidget(m_controller.index(row), nullptr);
+    }
+    if (!first.isValid())
+        return;
+    auto* current = qobject_cast<AdvancedOptionsActionTableCellView*>(indexWidget(first));
+    if (!wanted) {
+        if (current)
+            setIndexWidget(first, nullptr);
+        return;
+    }
+    if (!current) {
+        current = new AdvancedOptionsActionTableCellView();
+        // Flips go through the table's model, like the check boxes of the other rows.
+        current->activeChangeFunc = [this](bool on) {
+            m_controller.setData(m_controller.index(0), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        };
+        setIndexWidget(first, current);
+    }
+    if (static_cast<Action*>(current->objectValue()) != step)
+        current->setObjectValue(step);
+    showOptionsRowSelection();
+}
+
+void ActionTableView::releaseOptionsRow()
+{
+    for (int row = 0; row < m_controller.rowCount(); ++row) {
+        auto* view = qobject_cast<AdvancedOptionsActionTableCellView*>(indexWidget(m_controller.index(row)));
+        if (!view || !view->objectValue())
+            continue;
+        // The list has its new steps already: one that left it was destroyed with it.
+        if (m_controller.compositeAction().rowIndexForAction(view->objectValue()) != kNotFound)
+            view->setObjectValue(nullptr);
+        else
+            view->forgetObjectValue();
+    }
+}
+
+void ActionTableView::showOptionsRowSelection()
+{
+    const QModelIndex first = m_controller.index(0);
+    auto* row = first.isValid() ? qobject_cast<AdvancedOptionsActionTableCellView*>(indexWidget(first)) : nullptr;
+    if (!row)
+        return;
+    const bool selected = selectionModel()->isSelected(first);
+    row->setSelectionFill(selected ? std::optional<QColor>(m_controller.highlightFrameColorForRow(0)) : std::nullopt);
 }
 
 void ActionTableView::selectCurrentStep()

@@ -50,6 +50,12 @@ protected:
 
 private:
     void selectCurrentStep();
+    // The Advanced Options step's row is a view of its own, with its switch; it is put in place
+    // whenever the rows change.
+    void installOptionsRow();
+    // Before the rows change: the row lets go of its step, which may be gone already.
+    void releaseOptionsRow();
+    void showOptionsRowSelection();
 
     ActionListController& m_controller;
     bool m_syncing = false;

@@ -18,6 +18,11 @@ using namespace Qt::StringLiterals;
 namespace corvantis {
 
 namespace {
+// Each change of the selected step rebuilds the panel: its lines are off unless asked for.
+Q_LOGGING_CATEGORY(lcPanelHost, "corvantis.window.panels", QtInfoMsg)
+} // namespace
+
+namespace {
 
 // The containers keep 2 points free on the right, beside the host's edge.
 constexpr int kRightInset = 2;
@@ -169,7 +174,7 @@ QScrollArea* StackedView::scrollView() const
 void StackedView::configureWithViews(QWidget* parameterView, QWidget* centerView, QWidget* fragmentView,
                                      QWidget* advancedControlView)
 {
-    logLine("configureWith [start] %@ %@ %@ %@", describe(parameterView), describe(centerView),
+    traceLine(lcPanelHost(), "configureWith [start] %@ %@ %@ %@", describe(parameterView), describe(centerView),
             describe(fragmentView), describe(advancedControlView));
     removeAllViews();
     if (!parameterView)
@@ -208,14 +213,14 @@ void StackedView::configureWithViews(QWidget* parameterView, QWidget* centerView
         store(m_parameterView, parameters);
         store(m_fragmentView, fragment);
     }
-    logLine("configureWith [end]");
+    traceLine(lcPanelHost(), "configureWith [end]");
 }
 
 void StackedView::activateWithActionFrontEnd(ActionFrontend& step)
 {
-    logLine("StackedView - activate [start]");
+    traceLine(lcPanelHost(), "StackedView - activate [start]");
     QWidget* parameters = parameterWidgetOf(step);
-    logLine("got paramView");
+    traceLine(lcPanelHost(), "got paramView");
 
     QWidget* center = nullptr;
     if (step.usesTagLibrary())
@@ -236,9 +241,9 @@ void StackedView::activateWithActionFrontEnd(ActionFrontend& step)
     updateGeometry();
     if (layout())
         layout()->activate();
-    logLine("StackedView - activate - about to activate frontend action");
+    traceLine(lcPanelHost(), "StackedView - activate - about to activate frontend action");
     step.activate();
-    logLine("StackedView - activate [end]");
+    traceLine(lcPanelHost(), "StackedView - activate [end]");
 }
 
 void StackedView::paintEvent(QPaintEvent* event)

@@ -141,5 +141,16 @@ TEST_F(ClassicParameterViewsTest, FocusGoesToTheFirstTextFieldAndThePanelDiesWit
     EXPECT_TRUE(view.isNull());
 }
 
+TEST_F(ClassicParameterViewsTest, NumberingStepsSetTheirCounterInTheStripBesideTheStartValue)
+{
+    std::unique_ptr<Action> action = registry().newActionForName(u"Add number to end"_s);
+    ASSERT_TRUE(action);
+    QWidget* view = parameterWidgetOf(*action);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->findChild<QWidget*>(u"counterStrip"_s));
+    EXPECT_FALSE(view->findChild<QWidget*>(u"autoIncrementCounterName"_s));
+    EXPECT_FALSE(view->findChild<QWidget*>(u"useAutoincrementCounter"_s));
+}
+
 } // namespace
 } // namespace corvantis::test

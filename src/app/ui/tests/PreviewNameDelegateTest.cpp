@@ -100,6 +100,32 @@ TEST(PreviewNameDrawing, MarksDrawBoxesStrikesAndDistinguishersInBothModes)
     }
 }
 
+TEST(PreviewNameDrawing, LeftAloneAndRemovedTextStaysReadableOnDark)
+{
+    // The brightest pixel of the greyed letters, against the dark background of the render.
+    const auto brightest = [](const Rendered& rendered) {
+        int best = 0;
+        for (int y = 0; y < rendered.image.height(); ++y)
+            for (int x = 0; x < rendered.image.width(); ++x)
+                best = std::max(best, qGray(rendered.image.pixel(x, y)));
+        return best;
+    };
+    const QVariantList removed = script(R"([{"name":"x"},{"deletionRange":[0,6]}])");
+    for (bool deletion : {false, true}) {
+        NameDrawing drawing;
+        drawing.text = u"hidden"_s;
+        drawing.dark = true;
+        drawing.highlight = true;
+        if (deletion)
+            drawing.script = &removed;
+        else
+            drawing.exclusion = NameRange{0, 6};
+        const Rendered rendered = render(drawing);
+        EXPECT_GE(brightest(rendered), 140) << (deletion ? "removed" : "left alone");
+        EXPECT_LE(brightest(rendered), 200) << "still dimmer than the name's own white";
+    }
+}
+
 TEST(PreviewNameDrawing, EntriesOutsideTheNameAreSkipped)
 {
     const QVariantList broken = script(R"([{"range":[4,9]},{"deletionRange":[-1,2]},{"position":99},
@@ -133,6 +159,19 @@ TEST(PreviewNameDrawing, ASelectedRowDrawsWhiteTextUnderLaterColours)
     EXPECT_GT(rendered.count([](const QColor& p) { return near(p, Qt::white, 10); }), 10);
     EXPECT_EQ(rendered.count([](const QColor& p) { return near(p, Qt::black, 30); }), 0);
     EXPECT_GT(rendered.count([](const QColor& p) { return near(p, QColor(170, 170, 170), 12); }), 0);
+
+    // Text in a change box stays dark: white would vanish into the light blue.
+    const QVariantList box = script(R"([{"name":"x"},{"range":[0,8]}])");
+    drawing.exclusion.reset();
+    drawing.script = &box;
+    drawing.highlight = true;
+    Rendered boxed;
+    boxed.image.fill(QColor(30, 90, 200));
+    QPainter boxPainter(&boxed.image);
+    drawing.draw(boxPainter, QRectF(0, 0, 320, 20));
+    boxPainter.end();
+    EXPECT_EQ(boxed.count([](const QColor& p) { return near(p, Qt::white, 10); }), 0);
+    EXPECT_GT(boxed.count([](const QColor& p) { return near(p, QColor(85, 85, 85), 25); }), 10);
 }
 
 TEST(PreviewNameCells, HighlightingFollowsTheSwitchAndTheNumberOfSteps)

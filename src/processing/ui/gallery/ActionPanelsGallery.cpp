@@ -2,18 +2,18 @@
 // contact sheets for a person to look at, and the tag steps larger, with their tag libraries. The main
 // window's fragment control is stood in for by a simple look-alike.
 #include "actions/classic/ActionList.h"
+#include "actions/classic/BaseAction.h"
 #include "actions/classic/ClassicActions.h"
 #include "actions/ui/ParameterPanel.h"
 #include "platform/UserDefaults.h"
+#include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
+#include "processing/ui/gallery/GallerySession.h"
 #include "tags/ui/TagArrayController.h"
 #include "toolkit/SystemAppearance.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -29,20 +29,6 @@ constexpr int kRows = 5;
 // Tall enough for the tag steps: their parameters, a few rows of their library and the fragment control.
 constexpr QSize kCell(440, 420);
 constexpr int kTitleHeight = 22;
-
-QWidget* fragmentStandIn(const QString& title)
-{
-    auto* row = new QWidget;
-    row->setObjectName(title);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 4, 12, 8);
-    layout->addWidget(new QLabel(u"Apply to:"_s));
-    auto* choice = new QComboBox;
-    choice->addItems({u"Name without extension"_s, u"Extension"_s, u"Whole name"_s});
-    layout->addWidget(choice);
-    layout->addStretch(1);
-    return row;
-}
 
 // A step in a host of the given size, drawn under its title at `origin`.
 void drawStep(QPainter& painter, const QPoint& origin, const QSize& cell, const QString& title, Action& action,
@@ -66,22 +52,10 @@ void drawStep(QPainter& painter, const QPoint& origin, const QSize& cell, const 
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
-    QFont font(u"DejaVu Sans"_s);
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: action-panels-gallery OUTPUT_FOLDER\n";
-        return 2;
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    QTemporaryDir defaults;
-    if (!defaults.isValid() || (!folder.exists() && !QDir().mkpath(folder.path()))) {
-        QTextStream(stderr) << "cannot write into " << folder.path() << "\n";
-        return 1;
-    }
-    UserDefaults::installStandard(new UserDefaults(defaults.filePath(u"defaults.plist"_s)));
+    GallerySession session(argc, argv, "action-panels-gallery");
+    if (session.status() != 0)
+        return session.status();
+    const QDir& folder = session.folder;
     ActionList& registry = ActionList::sharedActionList();
     registerClassicActions(registry);
     registerClassicParameterViews(registry);
@@ -93,15 +67,18 @@ int main(int argc, char** argv)
     }
 
     StackedViewSources sources;
-    std::unique_ptr<QWidget> fragment(fragmentStandIn(u"fragment"_s));
-    std::unique_ptr<QWidget> condensed(fragmentStandIn(u"condensed fragment"_s));
+    auto fragment = std::make_unique<FragmentSelectionView>(FragmentSelectionView::Form::Normal);
+    auto condensed = std::make_unique<FragmentSelectionView>(FragmentSelectionView::Form::Condensed);
+    auto condensedMini = std::make_unique<FragmentSelectionView>(FragmentSelectionView::Form::CondensedMini);
+    for (FragmentSelectionView* view : {fragment.get(), condensed.get(), condensedMini.get()})
+        view->setSelection(int(FragmentSelection::NameWithoutExtension));
     UserDefaults::standard().registerDefaults(
         {{u"tagLibraryTabIndex"_s, qint64(0)}, {u"mp3TagLibraryTabIndex2"_s, qint64(4)}});
     std::unique_ptr<QWidget> tags = TagLibraryPanel::makeTagLibraryView();
     std::unique_ptr<QWidget> musicTags = TagLibraryPanel::makeMP3TagLibraryView();
     sources.fragmentSelectionView = fragment.get();
     sources.condensedFragmentSelectionView = condensed.get();
-    sources.condensedMiniFragmentSelectionView = condensed.get();
+    sources.condensedMiniFragmentSelectionView = condensedMini.get();
     sources.tagLibraryView = tags.get();
     sources.mp3TagLibraryView = musicTags.get();
 
@@ -163,7 +140,6 @@ int main(int argc, char** argv)
         }
         written.append(path);
     }
-    UserDefaults::installStandard(nullptr);
     for (const QString& path : written)
         QTextStream(stdout) << path << "\n";
     return 0;

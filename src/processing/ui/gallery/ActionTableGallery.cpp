@@ -8,6 +8,7 @@
 #include "processing/ui/ActionListController.h"
 #include "processing/ui/ActionListEditor.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/gallery/GallerySession.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,22 +47,10 @@ QVariantMap step(const QString& name, const QVariantMap& parameters)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
-    QFont font(u"DejaVu Sans"_s);
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: action-table-gallery OUTPUT_FOLDER\n";
-        return 2;
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    QTemporaryDir defaults;
-    if (!defaults.isValid() || (!folder.exists() && !QDir().mkpath(folder.path()))) {
-        QTextStream(stderr) << "cannot write into " << folder.path() << "\n";
-        return 1;
-    }
-    UserDefaults::installStandard(new UserDefaults(defaults.filePath(u"defaults.plist"_s)));
+    GallerySession session(argc, argv, "action-table-gallery");
+    if (session.status() != 0)
+        return session.status();
+    const QDir& folder = session.folder;
     ActionList& registry = ActionList::sharedActionList();
     registerClassicActions(registry);
     registerProcessingActions(registry);
@@ -100,7 +89,6 @@ int main(int argc, char** argv)
         }
         written.append(path);
     }
-    UserDefaults::installStandard(nullptr);
     for (const QString& path : written)
         QTextStream(stdout) << path << "\n";
     return 0;

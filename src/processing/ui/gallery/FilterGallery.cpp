@@ -12,6 +12,7 @@
 #include "processing/ui/ActionTableView.h"
 #include "processing/ui/FilterPanel.h"
 #include "processing/ui/StackedView.h"
+#include "processing/ui/gallery/GallerySession.h"
 #include "toolkit/SystemAppearance.h"
 
 #include <QApplication>
@@ -63,22 +64,10 @@ bool save(const QPixmap& picture, const QString& path, QStringList& written)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
-    QFont font(u"DejaVu Sans"_s);
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: filter-gallery OUTPUT_FOLDER\n";
-        return 2;
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    QTemporaryDir defaults;
-    if (!defaults.isValid() || (!folder.exists() && !QDir().mkpath(folder.path()))) {
-        QTextStream(stderr) << "cannot write into " << folder.path() << "\n";
-        return 1;
-    }
-    UserDefaults::installStandard(new UserDefaults(defaults.filePath(u"defaults.plist"_s)));
+    GallerySession session(argc, argv, "filter-gallery");
+    if (session.status() != 0)
+        return session.status();
+    const QDir& folder = session.folder;
     ActionList& registry = ActionList::sharedActionList();
     registerClassicActions(registry);
     registerProcessingActions(registry);
@@ -140,7 +129,6 @@ int main(int argc, char** argv)
         if (!save(sheet, folder.filePath(u"filter-rows-%1.png"_s.arg(appearance)), written))
             return 1;
     }
-    UserDefaults::installStandard(nullptr);
     for (const QString& path : written)
         QTextStream(stdout) << path << "\n";
     return 0;
