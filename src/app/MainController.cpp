@@ -1093,8 +1093,13 @@ void MainController::showFileDialog()
 
 void MainController::removeFile()
 {
-    // The rows come from the selection's ranges (the table selects whole rows): asking the selection
-    // for its rows checks every cell, which takes long at 100,000 rows.
+    removeRows(selectedPreviewRows());
+}
+
+QList<int> MainController::selectedPreviewRows() const
+{
+    // From the selection's ranges (the table selects whole rows): asking the selection model for its
+    // rows checks every cell, which takes long at 100,000 rows.
     QList<int> rows;
     for (const QItemSelectionRange& range : m_window->previewTableView->selectionModel()->selection()) {
         for (int row = range.top(); row <= range.bottom(); ++row)
@@ -1102,7 +1107,7 @@ void MainController::removeFile()
     }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    removeRows(rows);
+    return rows;
 }
 
 void MainController::removeRows(const QList<int>& rows)
@@ -1366,10 +1371,7 @@ void MainController::observePreviewTable()
     const auto updateButtons = [this] {
         m_window->okButton->setEnabled(isRenameButtonEnabled());
         // Only items the user added can be removed; those read from inside a folder go with it.
-        QList<int> rows;
-        for (const QModelIndex& index : m_window->previewTableView->selectionModel()->selectedRows())
-            rows.append(index.row());
-        const bool removable = m_window->nodeController().canRemove(rows);
+        const bool removable = m_window->nodeController().canRemove(selectedPreviewRows());
         m_window->removeButton->setEnabled(removable);
         m_window->removeAction->setEnabled(removable);
     };
@@ -1412,12 +1414,12 @@ void MainController::observePreviewTable()
 void MainController::updateInfoPane()
 {
     MainWindow& w = *m_window;
-    const QModelIndexList selected = w.previewTableView->selectionModel()->selectedRows();
+    const QList<int> selected = selectedPreviewRows();
     QStringList paths;
     std::shared_ptr<FileMO> record;
     if (selected.size() == 1) {
         const PreviewTableArrayController& nodes = w.nodeController();
-        if (const PreviewRow* row = nodes.rowAt(selected.front().row())) {
+        if (const PreviewRow* row = nodes.rowAt(selected.front())) {
             paths.append(row->fullPath);
             // The tag tabs read the record itself.
             if (StoreContext* context = managedObjectContext()) {

@@ -255,6 +255,7 @@ private:
     void takeDropletHandOver();
     void enterDropletEditMode();
     void showListSaveFailure(const Error& error);
+    [[nodiscard]] QList<int> selectedPreviewRows() const;
     // Runs `change` on a worker in the engine's queue, with the worker's context published; what it
     // answers runs on the main thread afterwards (not when the controller is gone by then).
     void changeListOnWorker(std::function<std::function<void()>()> change);
