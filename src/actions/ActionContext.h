@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/ChangeScript.h"
+#include "actions/UnicodeText.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -20,6 +21,9 @@ struct InputContext {
     QString inputPath;
     // The name before this step, in display form (every ":" of the stored name shown as "/").
     QString currentName;
+    // Set when `currentName` is known to be in canonical composition already (the previous step of
+    // the same pass composed it), so the step need not check it again.
+    bool currentNameIsComposed = false;
     // The shared file-system queries, for the date actions; may be absent in tests and benchmarks.
     const CVTSFileManager* fileManager = nullptr;
     // 1-based position of the file among the files the step visits, in visiting order.
@@ -36,6 +40,10 @@ struct OutputContext {
 
     // The new name; every back-end sets it.
     QString newName;
+    // Set by a back-end that guarantees `newName` in canonical composition.
+    bool newNameIsComposed = false;
+    // What the back-end learnt of `newName` while making it; absent when it did not look.
+    std::optional<NameFacts> newNameFacts;
     // Marks over the current name and over the new name.
     ChangeScript sourceNameChangeScript;
     ChangeScript resultNameChangeScript;
@@ -51,6 +59,8 @@ struct OutputContext {
     void clear()
     {
         newName.clear();
+        newNameIsComposed = false;
+        newNameFacts.reset();
         sourceNameChangeScript.clear();
         resultNameChangeScript.clear();
         filterChangeScript.reset();

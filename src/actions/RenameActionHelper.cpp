@@ -56,8 +56,9 @@ void storeRange(FileMO* file, int locationAttribute, int lengthAttribute, qint64
 {
     if (!file)
         return;
-    file->setValueAt(locationAttribute, quint64(std::max<qint64>(location, 0)));
-    file->setValueAt(lengthAttribute, quint64(std::max<qint64>(length, 0)));
+    // Typed writes: these run for every file and step, where a detour through QVariant shows.
+    file->setIntegerAt(locationAttribute, std::max<qint64>(location, 0));
+    file->setIntegerAt(lengthAttribute, std::max<qint64>(length, 0));
 }
 
 QString phraseOfTable(const char* const* keys, std::size_t count, qint64 mode)

@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace corvantis {
@@ -14,6 +15,38 @@ namespace {
 
 // Below U+0300 every code point is its own composed form and never combines with its neighbours.
 constexpr char16_t kFirstCodeUnitNeedingComposition = 0x0300;
+
+// Whether some code unit lies at or above U+0300, and whether one is a ":". The units are read as
+// signed 16-bit numbers, whose largest and smallest answer the first question with two vector
+// operations (units from U+8000 on are negative).
+struct Look {
+    bool high = false;
+    bool colon = false;
+};
+
+Look lookAt(QStringView text)
+{
+    const char16_t* units = text.utf16();
+    qint16 largest = 0;
+    qint16 smallest = 0;
+    char16_t colon = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto unit = qint16(units[i]);
+        largest = std::max(largest, unit);
+        smallest = std::min(smallest, unit);
+        colon |= char16_t(units[i] == u':');
+    }
+    return {largest >= qint16(kFirstCodeUnitNeedingComposition) || smallest < 0, colon != 0};
+}
+
+bool hasSurrogate(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
 
 bool triviallyComposed(const QString& text)
 {
@@ -111,6 +144,24 @@ QString composedForm(const QString& text)
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString composed = nfcNormalizer()->normalize(aliasOf(text), status);
     return U_SUCCESS(status) ? fromIcu(composed) : text;
+}
+
+NameFacts factsOf(QStringView text)
+{
+    const Look look = lookAt(text);
+    return {look.colon, look.high && hasSurrogate(text)};
+}
+
+QString composedForm(const QString& text, NameFacts& facts)
+{
+    const Look look = lookAt(text);
+    if (!look.high) {
+        facts = {look.colon, false};
+        return text;
+    }
+    QString composed = composedForm(text);
+    facts = factsOf(composed);
+    return composed;
 }
 
 QStringList decomposeIntoStringArray(const QString& text)

@@ -15,6 +15,25 @@ namespace corvantis {
 [[nodiscard]] QString composedForm(const QString& text);
 [[nodiscard]] bool isComposedForm(const QString& text);
 
+// What one look over a name tells: whether it holds a ":" and whether it holds a code unit of a
+// surrogate pair (and so may be broken UTF-16).
+struct NameFacts {
+    bool colon = false;
+    bool surrogate = false;
+
+    NameFacts& operator|=(const NameFacts& other)
+    {
+        colon = colon || other.colon;
+        surrogate = surrogate || other.surrogate;
+        return *this;
+    }
+};
+
+[[nodiscard]] NameFacts factsOf(QStringView text);
+// `composedForm`, with the facts of the composed text taken in the same look: a name grown long over
+// many steps is read once instead of twice.
+[[nodiscard]] QString composedForm(const QString& text, NameFacts& facts);
+
 // The composed character sequences (user-perceived characters) of the text, in order: a base
 // character with its combining marks, or a surrogate pair, is one element.
 [[nodiscard]] QStringList decomposeIntoStringArray(const QString& text);

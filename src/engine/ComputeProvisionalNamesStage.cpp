@@ -57,6 +57,16 @@ struct ComputeProvisionalNamesStage::PassState {
     QString processingFormat;
 };
 
+// What one record carries from step to step of a pass while it is in memory: its path, and the name
+// the last step gave it, already in display form, so the next step takes it without reading the
+// record and converting it again.
+struct ComputeProvisionalNamesStage::RecordInPass {
+    QString path;
+    QString name;
+    bool carried = false;  // `name` holds the last step's result
+    bool composed = false; // ... known to be in canonical composition
+};
+
 ComputeProvisionalNamesStage::ComputeProvisionalNamesStage(const ActionList* registry)
     : m_registry(registry)
 {
@@ -114,27 +124,28 @@ bool ComputeProvisionalNamesStage::process()
     const int count = m_compositeBackend->count();
     for (int index = 0; index < count; ++index) {
         Action* action = m_compositeBackend->actionAtIndex(index);
-        if (action->isFilter()) {
-            if (!processForActionIndex(index))
-                break;
-            m_aFilterWasAlreadyAppliedInThisSession = true;
-        } else if (action->isActive()) {
-            renamingActionRan = true;
-            std::vector<int> indexes{index};
-            if (runsInSharedPass(*action)) {
-                // The active steps that follow and need no order join the pass; inactive ones are skipped.
-                for (int next = index + 1; next < count; ++next) {
-                    Action* following = m_compositeBackend->actionAtIndex(next);
-                    if (following->isFilter() || (following->isActive() && !runsInSharedPass(*following)))
-                        break;
-                    if (following->isActive())
-                        indexes.push_back(next);
-                    index = next;
-                }
+        // A filter is applied whether it is active or not; any other step only when active.
+        const bool filter = action->isFilter();
+        if (!filter && !action->isActive())
+            continue;
+        std::vector<int> indexes{index};
+        if (filter || runsInSharedPass(*action)) {
+            // The active steps that follow and need no order join the pass; inactive ones are skipped.
+            // Behind a filter they take the records that passed it, right after it.
+            for (int next = index + 1; next < count; ++next) {
+                Action* following = m_compositeBackend->actionAtIndex(next);
+                if (following->isFilter() || (following->isActive() && !runsInSharedPass(*following)))
+                    break;
+                if (following->isActive())
+                    indexes.push_back(next);
+                index = next;
             }
-            if (!processForActionIndexes(indexes))
-                break;
         }
+        renamingActionRan = renamingActionRan || !filter || indexes.size() > 1;
+        if (!processForActionIndexes(indexes))
+            break;
+        if (filter)
+            m_aFilterWasAlreadyAppliedInThisSession = true;
     }
     if (!renamingActionRan)
         copyCurrentToNewName();
@@ -176,6 +187,7 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
     if (!action.isFilter() && m_aFilterWasAlreadyAppliedInThisSession)
         selection = selection && Predicate::equal(u"passedFilter"_s, true);
 
+    const bool filterLeads = action.isFilter();
     const bool sorted = action.requiresSorting();
     const bool folderByFolder = sorted && !action.shouldUseGlobalSorting();
     const QList<SortDescriptor> order = sorted ? RenameEngineUtilities::sortDescriptorsForModes(
@@ -215,12 +227,19 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
         std::vector<std::shared_ptr<FileMO>> batch;
         while (saved && batches.next(batch)) {
             for (const auto& file : batch) {
-                updateCurrentActionDescription(ActionStrings::format(processingFormat, {file->fullPath()}));
+                RecordInPass record;
+                record.path = file->fullPath();
+                updateCurrentActionDescription(ActionStrings::format(processingFormat, {record.path}));
                 // Every step of the pass stamps the record, so only the first can find it unvisited.
                 const bool first = isFirstAppliedAction(file->stageFlag());
                 for (size_t step = 0; saved && step < indexes.size(); ++step) {
+                    // The steps behind a filter take only the records that passed it; for the others the
+                    // filter's visit is the last.
+                    if (step > 0 && filterLeads && !file->passedFilter())
+                        break;
+                    const bool last = step + 1 == indexes.size() || (filterLeads && step == 0);
                     saved = visit(*file, *m_compositeBackend->actionAtIndex(indexes[step]), indexes[step],
-                                  passes[step], first && step == 0, step + 1 == indexes.size());
+                                  passes[step], first && step == 0, last, record);
                 }
                 if (!saved)
                     break;
@@ -274,9 +293,12 @@ void ComputeProvisionalNamesStage::clearChangeScripts(FileMO& file)
 }
 
 bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index, PassState& pass, bool first,
-                                         bool last)
+                                         bool last, RecordInPass& record)
 {
-    const QString currentName = first ? file.name() : file.finalName();
+    // A name carried from the previous step is the record's `finalName`, already in display form.
+    const bool carried = record.carried;
+    const QString currentName = carried ? record.name : first ? file.name() : file.finalName();
+    record.carried = false;
 
     // A record first visited in this run starts with fresh script lists.
     QByteArray sourceScripts;
@@ -295,16 +317,27 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
     const bool isFolder = file.treatAsFolder();
     const bool applies = isFolder ? m_processFolders : m_processFiles;
     if (applies) {
-        OutputContext output =
-            processAndReturnOutputContextFor(file.fullPath(), currentName, action, pass.rank, &file);
+        bool mayHoldSurrogates = false;
+        // One output context serves every visit, so its scripts keep their storage.
+        OutputContext& output = m_output;
+        if (carried)
+            runStep(record.path, currentName, record.composed, action, pass.rank, &file, output,
+                    mayHoldSurrogates);
+        else
+            runStep(record.path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false, action,
+                    pass.rank, &file, output, mayHoldSurrogates);
         // Names are stored as UTF-8, where half a surrogate pair would silently become a "?": such a
         // result is refused here, with the renamer's reason, and the step leaves the name as it was.
-        if (!QtPrivate::isLatin1(QStringView(output.newName)) && !output.newName.isValidUtf16()) {
+        if (mayHoldSurrogates && !output.newName.isValidUtf16()) {
             addErrorWithTitle(localized("Could not change a file name"),
-                              ItemRenamer::reasonAgainstNewName(output.newName), file.fullPath());
+                              ItemRenamer::reasonAgainstNewName(output.newName), record.path);
             output.newName = currentName;
             output.sourceNameChangeScript.clear();
             output.resultNameChangeScript.clear();
+        } else {
+            record.name = output.newName;
+            record.carried = true;
+            record.composed = output.newNameIsComposed;
         }
         newName = output.newName;
         if (m_keepChangeScripts) {
@@ -321,7 +354,7 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
             clearChangeScripts(file);
         }
         if (!output.problem.isEmpty())
-            addErrorWithTitle(action.actionName(), output.problem, file.fullPath());
+            addErrorWithTitle(action.actionName(), output.problem, record.path);
         if (output.regex) {
             for (int column = 1; column <= OutputContext::kRegexColumnCount; ++column)
                 file.setRegex(column, (*output.regex)[size_t(column - 1)]);
@@ -334,8 +367,10 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
 
     file.setFinalName(newName);
     // A later step of the same pass settles it.
-    if (last)
-        file.setDiff(composedForm(newName) != composedForm(file.name()));
+    if (last) {
+        const bool composed = record.carried && record.composed;
+        file.setDiff((composed ? newName : composedForm(newName)) != composedForm(file.name()));
+    }
     file.setStageFlag(pass.stamp);
 
     if (applies && pass.processed % kRefaultInterval == 0) {
@@ -352,16 +387,33 @@ OutputContext ComputeProvisionalNamesStage::processAndReturnOutputContextFor(con
                                                                              Action& action, qint64 rank,
                                                                              FileMO* file)
 {
+    bool mayHoldSurrogates = false;
+    OutputContext output;
+    runStep(path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false, action, rank, file,
+            output, mayHoldSurrogates);
+    return output;
+}
+
+void ComputeProvisionalNamesStage::runStep(const QString& path, const QString& displayName, bool composed,
+                                           Action& action, qint64 rank, FileMO* file, OutputContext& output,
+                                           bool& mayHoldSurrogates)
+{
     InputContext input;
     input.inputPath = path;
-    input.currentName = QVStringUtilities::replaceColonWithForwardSlash(currentName);
+    input.currentName = displayName;
+    input.currentNameIsComposed = composed;
     input.fileManager = m_runFileManager ? &*m_runFileManager : &CVTSFileManager::instance();
     input.rank = rank + 1;
     input.fileMo = file;
-    OutputContext output;
+    output.clear();
     action.executeWithInputContext(input, output);
-    output.newName = QVStringUtilities::replaceColonWithForwardSlash(output.newName);
-    return output;
+    // A step that looked at its new name while making it says what it saw; a name grown long over
+    // many steps is then not read once more.
+    const NameFacts facts = output.newNameFacts ? *output.newNameFacts : factsOf(output.newName);
+    // ":" and "/" are both characters of their own, so the replacement keeps the composition.
+    if (facts.colon)
+        output.newName = QVStringUtilities::replaceColonWithForwardSlash(output.newName);
+    mayHoldSurrogates = facts.surrogate;
 }
 
 void ComputeProvisionalNamesStage::copyCurrentToNewName()

@@ -25,8 +25,8 @@ struct FetchRequest;
 // over all records; each later step of the run starts from the name the earlier one produced. Once a
 // filter has run, the later steps only touch records that passed it. Steps that depend on order see
 // the records sorted by their sorting modes, across all folders or folder by folder. Consecutive steps
-// that depend on no order run as one pass: each record takes them all, in order, while it is in
-// memory, and the pass saves once.
+// that depend on no order run as one pass (behind a filter too): each record takes them all, in order,
+// while it is in memory, and the pass saves once.
 class ComputeProvisionalNamesStage : public ProcessingStage {
 public:
     static constexpr quint64 kRefaultInterval = 10000;
@@ -47,7 +47,8 @@ public:
     // One pass of the step at the index over the records. NO when a save failed during the pass.
     bool processForActionIndex(int index);
     // One pass of the steps at the indexes (in order) over the records; a step that depends on order
-    // must be alone. NO when a save failed during the pass.
+    // must be alone. When a filter leads, the steps after it take only the records that passed it.
+    // NO when a save failed during the pass.
     bool processForActionIndexes(const std::vector<int>& indexes);
     // Gives every selected record its current name as new name.
     void copyCurrentToNewName();
@@ -64,12 +65,19 @@ public:
 
 private:
     struct PassState;
+    struct RecordInPass;
 
     [[nodiscard]] QString nextStamp();
     // Applies the step to one record (or leaves it alone) and stamps it; `first` when no earlier step
     // of the run visited the record, `last` when no further step of the pass follows. NO when the
     // periodic save failed.
-    bool visit(FileMO& file, Action& action, int index, PassState& pass, bool first, bool last);
+    bool visit(FileMO& file, Action& action, int index, PassState& pass, bool first, bool last,
+               RecordInPass& record);
+    // `processAndReturnOutputContextFor` for a name already in display form, into `output`;
+    // `composed` when the name is known to be in canonical composition. `mayHoldSurrogates` tells
+    // whether the new name has a code unit of a surrogate pair (and so may be broken UTF-16).
+    void runStep(const QString& path, const QString& displayName, bool composed, Action& action, qint64 rank,
+                 FileMO* file, OutputContext& output, bool& mayHoldSurrogates);
     // Gives the matching records their shooting dates (for an order that compares them), saving
     // batch by batch. NO when a save failed.
     bool obtainShootingDates(const FetchRequest& request);
@@ -87,6 +95,7 @@ private:
     QSet<QString> m_usedStageFlagDic;
     bool m_aFilterWasAlreadyAppliedInThisSession = false;
     bool m_keepChangeScripts = true;
+    OutputContext m_output;
 };
 
 } // namespace corvantis

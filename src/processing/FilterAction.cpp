@@ -40,8 +40,12 @@ struct Condition {
     bool malformed = false;
     Selector selector = Selector::Other;
     Operator op = Operator::Other;
-    QString text; // composed
+    QString text;        // composed
+    QString loweredText; // for "is" and "is not", lowered once
 };
+
+// Which records the conditions accept at all.
+enum class KindLimit { Both, FilesOnly, FoldersOnly };
 
 } // namespace
 
@@ -49,7 +53,7 @@ struct Condition {
 struct FilterAction::Prepared {
     QString failure; // empty when the filter can be evaluated
     bool any = true;
-    QString filesFoldersOrBoth;
+    KindLimit kindLimit = KindLimit::Both;
     std::vector<Condition> conditions;
 };
 
@@ -105,7 +109,10 @@ FilterAction::Prepared prepare(const QVariantMap& dic)
     if (!prepared.failure.isEmpty())
         return prepared;
     prepared.any = anyOrAll.toString() == u"Any"_s;
-    prepared.filesFoldersOrBoth = kind.toString();
+    const QString limit = kind.toString();
+    prepared.kindLimit = limit == u"Files"_s     ? KindLimit::FilesOnly
+                         : limit == u"Folders"_s ? KindLimit::FoldersOnly
+                                                 : KindLimit::Both;
     const QVariantList list = conditions.toList();
     for (const QVariant& element : list) {
         if (element.typeId() != QMetaType::QVariantMap) {
@@ -122,6 +129,7 @@ FilterAction::Prepared prepare(const QVariantMap& dic)
             condition.selector = selectorFor(selector.toString());
             condition.op = operatorFor(op.toString());
             condition.text = composedForm(text.toString());
+            condition.loweredText = lowerCased(condition.text);
         }
         prepared.conditions.push_back(std::move(condition));
     }
@@ -134,15 +142,17 @@ struct TextOutcome {
     std::optional<TextRange> mark;
 };
 
-TextOutcome applyTextOperator(Operator op, const QString& subject, const QString& text)
+TextOutcome applyTextOperator(const Condition& condition, QStringView subject)
 {
     TextOutcome outcome;
+    const Operator op = condition.op;
+    const QString& text = condition.text;
     const qint64 length = text.size();
     switch (op) {
     case Operator::Is:
     case Operator::NotIs: {
         // "is not" is the negation of "is", so a name never both is and is not a text.
-        const bool is = lowerCased(text) == lowerCased(subject);
+        const bool is = condition.loweredText == lowerCased(subject.toString());
         outcome.result = op == Operator::Is ? is : !is;
         if (!text.isEmpty()) {
             if (const qsizetype at = subject.indexOf(text, 0, Qt::CaseInsensitive); at >= 0)
@@ -194,19 +204,28 @@ bool isTextOperator(Operator op)
     return op != Operator::CanBeRead && op != Operator::CannotBeRead && op != Operator::Other;
 }
 
-bool evaluateCondition(const Condition& condition, qsizetype line, const QString& name,
-                       const QString& filesFoldersOrBoth, FileMO* file, OutputContext& output)
+// What a filter reads of one record, once for all its conditions.
+struct Subject {
+    FileMO* file = nullptr;
+    bool folder = false;
+    QStringView name; // composed
+    qsizetype dot = -1;
+};
+
+bool evaluateCondition(const Condition& condition, qsizetype line, const Subject& record, KindLimit kindLimit,
+                       OutputContext& output)
 {
+    FileMO* file = record.file;
     if (condition.malformed || !file)
         return false;
     RenameActionHelper::setFilterFailedBecauseNotFile(false, output);
     RenameActionHelper::setFilterFailedBecauseNotFolder(false, output);
-    const bool folder = file->treatAsFolder();
-    if (filesFoldersOrBoth == u"Files"_s && folder) {
+    const bool folder = record.folder;
+    if (kindLimit == KindLimit::FilesOnly && folder) {
         RenameActionHelper::setFilterFailedBecauseNotFile(true, output);
         return false;
     }
-    if (filesFoldersOrBoth == u"Folders"_s && !folder) {
+    if (kindLimit == KindLimit::FoldersOnly && !folder) {
         RenameActionHelper::setFilterFailedBecauseNotFolder(true, output);
         return false;
     }
@@ -220,8 +239,10 @@ bool evaluateCondition(const Condition& condition, qsizetype line, const QString
     if (condition.selector == Selector::Other || !isTextOperator(condition.op))
         return false;
 
-    const qsizetype dot = name.lastIndexOf(u'.');
-    QString subject;
+    const QStringView name = record.name;
+    const qsizetype dot = record.dot;
+    QStringView subject;
+    QString comment;
     qsizetype offset = 0;
     bool marks = true;
     switch (condition.selector) {
@@ -229,15 +250,16 @@ bool evaluateCondition(const Condition& condition, qsizetype line, const QString
         subject = dot < 0 ? name : name.left(dot);
         break;
     case Selector::FileExtension:
-        subject = dot < 0 ? QString() : name.mid(dot);
+        subject = dot < 0 ? QStringView() : name.mid(dot);
         offset = dot < 0 ? name.size() : dot;
         break;
     default: // the image user comment, read only for its own conditions
-        subject = composedForm(file->imageUserComment().value_or(QString()));
+        comment = composedForm(file->imageUserComment().value_or(QString()));
+        subject = comment;
         marks = false;
         break;
     }
-    const TextOutcome outcome = applyTextOperator(condition.op, subject, condition.text);
+    const TextOutcome outcome = applyTextOperator(condition, subject);
     if (marks && outcome.mark)
         RenameActionHelper::addRangeForFilterScriptInContext(outcome.mark->location + offset,
                                                              outcome.mark->length, line, output);
@@ -477,12 +499,18 @@ void FilterAction::executeWithInputContext(InputContext& input, OutputContext& o
     } else if (!input.fileMo) {
         logLine("filter action execute failed! there is no file record for \"%@\"", input.currentName);
     } else {
-        const QString name = composedForm(input.currentName);
+        const QString name =
+            input.currentNameIsComposed ? input.currentName : composedForm(input.currentName);
+        Subject record;
+        record.file = input.fileMo;
+        record.folder = input.fileMo->treatAsFolder();
+        record.name = name;
+        record.dot = name.lastIndexOf(u'.');
         passed = !prepared.any;
         for (qsizetype index = 0; index < qsizetype(prepared.conditions.size()); ++index) {
             // Every condition is evaluated and recorded, so the preview can show each line's outcome.
-            const bool result = evaluateCondition(prepared.conditions[size_t(index)], index, name,
-                                                  prepared.filesFoldersOrBoth, input.fileMo, output);
+            const bool result = evaluateCondition(prepared.conditions[size_t(index)], index, record,
+                                                  prepared.kindLimit, output);
             RenameActionHelper::setFilterPassed(result, index, output);
             passed = prepared.any ? (passed || result) : (passed && result);
         }

@@ -236,7 +236,8 @@ FragmentSelection BaseAction::clampedFragmentSelection() const
 void BaseAction::executeWithInputContext(InputContext& input, OutputContext& output)
 {
     ensureParametersPrepared();
-    const QString currentName = composedForm(input.currentName);
+    const QString currentName =
+        input.currentNameIsComposed ? input.currentName : composedForm(input.currentName);
     const qsizetype dot = currentName.lastIndexOf(u'.');
     const FragmentSelection mode = clampedFragmentSelection();
 
@@ -261,6 +262,7 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
         if (dot < 0) {
             // Nothing to work on: no marks, no ranges.
             output.newName = currentName;
+            output.newNameIsComposed = true;
             return;
         }
         if (mode == FragmentSelection::Extension) {
@@ -275,21 +277,33 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
 
     // The pieces were cut at a "." of a composed name, so they are composed already; the transform's
     // result may not be.
-    const QString result = composedForm(processName(fragment, input.inputPath, input, output));
+    NameFacts facts;
+    QString result = composedForm(processName(fragment, input.inputPath, input, output), facts);
+    const qsizetype resultSize = result.size();
     RenameActionHelper::adaptChangeScriptInPlace(output.sourceNameChangeScript, prefix.size());
     RenameActionHelper::adaptChangeScriptInPlace(output.resultNameChangeScript, prefix.size());
 
-    QString newName = result;
-    if (!prefix.isEmpty() || !suffix.isEmpty()) {
-        newName.clear();
-        newName.reserve(prefix.size() + result.size() + suffix.size());
-        newName.append(prefix);
-        newName.append(result);
+    QString newName;
+    if (prefix.isEmpty() && suffix.isEmpty()) {
+        newName = std::move(result);
+    } else {
+        if (prefix.isEmpty()) {
+            // A grown result usually has room for the kept extension, so the long part is not copied.
+            newName = std::move(result);
+        } else {
+            newName.reserve(prefix.size() + resultSize + suffix.size());
+            newName.append(prefix);
+            newName.append(result);
+        }
         newName.append(suffix);
         // A "." neither combines nor reorders with its neighbours, so composed pieces joined at one
         // stay composed; only the prefix of the last mode meets the result without one between them.
-        if (mode == FragmentSelection::DotAndExtension)
-            newName = composedForm(newName);
+        if (mode == FragmentSelection::DotAndExtension) {
+            newName = composedForm(newName, facts);
+        } else {
+            facts |= factsOf(prefix);
+            facts |= factsOf(suffix);
+        }
     }
     const bool unchanged = newName == currentName;
 
@@ -303,7 +317,7 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
         if (unchanged)
             RenameActionHelper::setFinalExclusionRange(0, 0, input.fileMo, output);
         else
-            RenameActionHelper::setFinalExclusionRange(prefix.size() + result.size(), suffix.size(),
+            RenameActionHelper::setFinalExclusionRange(prefix.size() + resultSize, suffix.size(),
                                                        input.fileMo, output);
         break;
     case FragmentSelection::Extension:
@@ -316,7 +330,9 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
         break;
     }
     RenameActionHelper::setDistinguisherRange(0, 0, input.fileMo);
-    output.newName = newName;
+    output.newName = std::move(newName);
+    output.newNameIsComposed = true;
+    output.newNameFacts = facts;
 }
 
 QString BaseAction::processName(const QString& fragment, const QString& path, InputContext& input,

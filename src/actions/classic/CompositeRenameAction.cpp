@@ -408,6 +408,7 @@ void CompositeRenameAction::addPreviewDataFor(const QString& path, QVariantMap& 
 void CompositeRenameAction::executeWithInputContext(InputContext& input, OutputContext& output)
 {
     QString name = input.currentName;
+    bool composed = input.currentNameIsComposed;
     bool filteredOut = false;
     for (const std::unique_ptr<Action>& step : m_steps) {
         const bool filter = step->isFilter();
@@ -415,15 +416,18 @@ void CompositeRenameAction::executeWithInputContext(InputContext& input, OutputC
             continue;
         InputContext stepInput = input;
         stepInput.currentName = name;
+        stepInput.currentNameIsComposed = composed;
         OutputContext stepOutput;
         step->executeWithInputContext(stepInput, stepOutput);
         name = stepOutput.newName;
+        composed = stepOutput.newNameIsComposed;
         if (filter)
             filteredOut = !filterPassed(stepOutput);
         if (stepOutput.regex)
             output.regex = stepOutput.regex;
     }
     output.newName = name;
+    output.newNameIsComposed = composed;
 }
 
 QVariant CompositeRenameAction::valueForKey(const QString& key)

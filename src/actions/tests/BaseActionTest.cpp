@@ -199,6 +199,35 @@ TEST_F(BaseActionTest, ComposesTheNameBeforeAndAfterTheAction)
     EXPECT_TRUE(isComposedForm(runAction(*upper, u"e\u0301"_s).newName));
 }
 
+// The engine takes the action's word for whether a new name holds a ":" or surrogate halves, so that
+// word must cover the kept parts as well as the fragment, in every fragment mode.
+TEST_F(BaseActionTest, SaysWhetherTheNewNameHoldsColonsOrSurrogates)
+{
+    const struct {
+        QString name;
+        int mode;
+    } cases[] = {
+        {u"plain.txt"_s, 1}, {u"a:b.txt"_s, 1}, {u"ab.t:t"_s, 1}, {u"a:b.c"_s, 2},    {u"a.b:c"_s, 3},
+        {u"x😀.txt"_s, 1},    {u"x.😀"_s, 1},     {u"é:.txt"_s, 0}, {u"xØ3D.txt"_s, 1}, {u"café.t́"_s, 3},
+    };
+    auto identity = createAction<IdentityProbe>();
+    auto upper = createAction<UpperCaseProbe>();
+    for (const auto& c : cases) {
+        for (UpperCaseProbe* action : {static_cast<UpperCaseProbe*>(identity.get()), upper.get()}) {
+            SCOPED_TRACE(c.name.toStdString() + " mode " + std::to_string(c.mode));
+            action->setFragmentSelectionMode(c.mode);
+            const OutputContext output = runAction(*action, c.name);
+            ASSERT_TRUE(output.newNameFacts.has_value());
+            EXPECT_EQ(output.newNameFacts->colon, output.newName.contains(u':'));
+            EXPECT_EQ(output.newNameFacts->surrogate,
+                      std::any_of(output.newName.cbegin(), output.newName.cend(),
+                                  [](QChar unit) { return unit.isSurrogate(); }));
+            EXPECT_TRUE(output.newNameIsComposed);
+            EXPECT_TRUE(isComposedForm(output.newName));
+        }
+    }
+}
+
 TEST_F(BaseActionTest, ReadsParametersIntoTypedFieldsOnlyAfterTheyChange)
 {
     auto action = createAction<UpperCaseProbe>();

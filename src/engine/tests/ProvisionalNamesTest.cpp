@@ -231,6 +231,33 @@ TEST_F(ProvisionalNamesTest, TheFilterStepAlwaysRuns)
     EXPECT_EQ(finalName(u"keep.txt"_s), u"keep.txt"_s) << "no renaming step ran: names stay";
 }
 
+// The steps behind a filter share its pass; each takes only the records that passed, and a later
+// filter judges every record again.
+TEST_F(ProvisionalNamesTest, AFilterAndTheStepsBehindItShareOnePass)
+{
+    readItems({tree.file(u"keep.txt"_s), tree.file(u"drop.txt"_s), tree.file(u"keep2.txt"_s)});
+    steps({{u"Test filter"_s, {}},
+           {u"Add to end"_s, {{u"string"_s, u"_a"_s}}},
+           {u"Add to end"_s, {{u"active"_s, 0}, {u"string"_s, u"?"_s}}},
+           {u"Add to front"_s, {{u"string"_s, u"b_"_s}}},
+           {u"Test filter"_s, {}},
+           {u"Add to end"_s, {{u"string"_s, u"_c"_s}}}});
+    CountedSaves<ComputeProvisionalNamesStage> stage(&registry);
+    stage.setProgressInfo(&progress);
+    ASSERT_TRUE(run(stage));
+    EXPECT_EQ(stage.saves, 2) << "one pass per filter";
+    EXPECT_EQ(KeepFilter::filtered, 6);
+    EXPECT_EQ(finalName(u"keep.txt"_s), u"b_keep_a_c.txt"_s);
+    EXPECT_EQ(finalName(u"keep2.txt"_s), u"b_keep2_a_c.txt"_s);
+    EXPECT_EQ(finalName(u"drop.txt"_s), u"drop.txt"_s);
+    const auto dropped = file(tree.path(u"drop.txt"_s));
+    ASSERT_TRUE(dropped);
+    EXPECT_FALSE(dropped->diff());
+    EXPECT_EQ(dropped->changeScriptSequence(), QByteArray("[0,4]"));
+    EXPECT_EQ(file(tree.path(u"keep.txt"_s))->changeScriptSequence(), QByteArray("[0,1,3,4,5]"));
+    EXPECT_EQ(RenameEngine::numberOfFilesThatNeedRenaming(*worker), 2u);
+}
+
 TEST_F(ProvisionalNamesTest, FoldersSwitchedOffAreVisitedButNotRenamedAndTakeNoRank)
 {
     const QString root = tree.folder(u"d"_s);
@@ -282,6 +309,14 @@ TEST_F(ProvisionalNamesTest, DisplayConventionAndCompositionDifferences)
     const auto colon = records().value(tree.path(u"a:b.txt"_s));
     EXPECT_EQ(colon.finalName, u"a/b.txt/z"_s);
     EXPECT_TRUE(colon.diff);
+
+    // Within one pass the next step, too, gets the name in display form.
+    TransformAction::seen.clear();
+    steps({{u"Test transform"_s, {{u"mode"_s, u"colon"_s}, {u"fragmentSelection"_s, 0}}},
+           {u"Test transform"_s, {{u"mode"_s, u"colon"_s}, {u"fragmentSelection"_s, 0}}}});
+    ASSERT_TRUE(compute());
+    EXPECT_TRUE(TransformAction::seen.contains(u"a/b.txt/z"_s));
+    EXPECT_EQ(finalName(u"a:b.txt"_s), u"a/b.txt/z/z"_s);
 
     steps({{u"Test transform"_s, {{u"mode"_s, u"same"_s}, {u"fragmentSelection"_s, 0}}}});
     ASSERT_TRUE(compute());
