@@ -1,9 +1,11 @@
 // The main window at the size of a large list: 100,000 files in 1,000 folders of 100 (make_tree.sh, or
 // the tree given as the first argument) handed to the window as 100,000 paths, until the first preview
 // shows them all. Target: under 2 s, with the window answering input throughout: the longest gap
-// between two ticks of a 5 ms main-thread timer (the longest stall) under 50 ms.
+// between two ticks of a 5 ms main-thread timer (the longest stall) under 50 ms. Then every row is
+// selected and removed, with its own time and stall.
 #include "app/MainController.h"
 #include "app/MainWindow.h"
+#include "app/ui/PreviewTableView.h"
 #include "engine/RenameEngine.h"
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
@@ -90,11 +92,10 @@ int main(int argc, char** argv)
     controller.applicationOpenFiles(paths);
     const qsizetype expected = paths.size();
     const QDeadlineTimer deadline(120000);
-    const int previewsBefore = controller.previewRequestCount();
     qint64 added = -1;
     while (controller.window().previewRowCount() < expected && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (added < 0 && controller.previewRequestCount() > previewsBefore)
+        if (added < 0 && !controller.isAddingFiles())
             added = clock.elapsed();
     }
     const qint64 elapsed = clock.elapsed();
@@ -108,5 +109,25 @@ int main(int argc, char** argv)
     std::printf("  of which adding the paths to the list: %.3f s\n", double(added) / 1000.0);
     std::printf("longest main-thread stall: %lld ms (target 50 ms)\n", static_cast<long long>(longestStall));
     std::printf("%s\n", qPrintable(controller.statsText()));
-    return controller.window().previewRowCount() == expected ? 0 : 1;
+    const bool shown = controller.window().previewRowCount() == expected;
+
+    // Then every row selected and removed, until the preview shows the empty list.
+    controller.engine().waitUntilIdle();
+    QCoreApplication::processEvents();
+    longestStall = 0;
+    clock.restart();
+    sinceTick.restart();
+    ticker.start();
+    controller.window().previewTableView->selectAll();
+    controller.removeFile();
+    while ((controller.isAddingFiles() || controller.isPreviewPending() ||
+            controller.window().previewRowCount() > 0) &&
+           !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ticker.stop();
+    longestStall = std::max(longestStall, sinceTick.elapsed());
+    std::printf("every row removed in %.3f s; rows shown: %d; longest main-thread stall: %lld ms\n",
+                double(clock.elapsed()) / 1000.0, controller.window().previewRowCount(),
+                static_cast<long long>(longestStall));
+    return shown && controller.window().previewRowCount() == 0 ? 0 : 1;
 }

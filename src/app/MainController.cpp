@@ -32,9 +32,11 @@
 #include "engine/RenameEngine.h"
 #include "engine/RenameEngineUtilities.h"
 #include "engine/SourceItemManager.h"
+#include "store/FileMO.h"
 #include "metadata/ClipboardContentsAtLaunchHelper.h"
 #include "metadata/MetadataStorage.h"
 #include "news/ReviewPrompter.h"
+#include "platform/MainThread.h"
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
 #include "presets/MigrationManager.h"
@@ -69,6 +71,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -87,6 +90,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -97,11 +102,59 @@ namespace {
 
 MainController* g_sharedInstance = nullptr;
 
-// Past this many paths, adding goes on in slices between events so that the window keeps answering:
-// slices of a few paths, as many as fit in a short time, then the events.
+// Past this many paths, the list is added on a worker in the engine's queue, so that the window keeps
+// answering and a preview or renaming asked meanwhile finds the whole list.
 constexpr qsizetype kPathsAddedAtOnce = 200;
-constexpr qsizetype kPathsPerSlice = 50;
-constexpr qint64 kAddingTimeSliceMs = 20;
+
+// What adding a list of paths met, for the messages after it.
+struct AddingOutcome {
+    bool notAllAdded = false;
+    bool readOnlyRefused = false;
+    bool missing = false;
+    std::optional<Error> saveFailure;
+};
+
+// Adds the paths to the list of the calling thread's context, with one read of the list and one save.
+AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
+{
+    AddingOutcome outcome;
+    // By folder, in order of arrival: each folder is checked once.
+    QStringList folders;
+    QHash<QString, QStringList> byFolder;
+    for (const QString& given : paths) {
+        const QString path = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
+        const QString folder = path.section(u'/', 0, -2, QString::SectionSkipEmpty).prepend(u'/');
+        auto found = byFolder.find(folder);
+        if (found == byFolder.end()) {
+            folders.append(folder);
+            found = byFolder.insert(folder, {});
+        }
+        found->append(path);
+    }
+    SourceItemBatch batch;
+    for (const QString& folder : std::as_const(folders)) {
+        if (!batch.checkPathValidity(folder)) {
+            outcome.notAllAdded = true;
+            continue;
+        }
+        if (!allowReadOnly && VolumeChecker::sharedInstance().isPathOnReadOnlyVolume(folder)) {
+            outcome.readOnlyRefused = true;
+            continue;
+        }
+        for (const QString& path : byFolder.value(folder)) {
+            struct ::stat info {};
+            if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+                outcome.missing = true;
+                continue;
+            }
+            if (!batch.addSourceItem(path))
+                outcome.notAllAdded = true;
+        }
+    }
+    if (auto saved = batch.save(); !saved)
+        outcome.saveFailure = saved.error();
+    return outcome;
+}
 
 bool isSortingKey(const QString& key)
 {
@@ -183,7 +236,11 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
 
     m_previewTimer.setSingleShot(true);
     m_previewTimer.setInterval(kPreviewDelayMs);
-    connect(&m_previewTimer, &QTimer::timeout, this, [this] { updatePreview(); });
+    connect(&m_previewTimer, &QTimer::timeout, this, [this] {
+        // A preview now would read half a list; the end of the adding asks for one.
+        if (m_listsBeingAdded == 0)
+            updatePreview();
+    });
     m_longProcessingCheckTimer.setInterval(1000);
     connect(&m_longProcessingCheckTimer, &QTimer::timeout, this, [this] { checkUpOnLongProcessingTimer(); });
 
@@ -254,13 +311,7 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     });
 
     // Store failures while adding or removing reach the user.
-    SourceItemManager::setErrorPresenter([this](const Error& error) {
-        AlertRequest alert;
-        alert.style = AlertRequest::Style::Critical;
-        alert.messageText = tr("The list of files could not be saved.");
-        alert.informativeText = error.describe();
-        m_prompter.runAlert(alert);
-    });
+    SourceItemManager::setErrorPresenter([this](const Error& error) { showListSaveFailure(error); });
 
     m_dropletManager = std::make_unique<app::DropletManager>(m_defaults, m_prompter,
                                                              app::DropletManager::windowHooks(m_window.get()));
@@ -926,45 +977,6 @@ void MainController::applicationOpenFiles(const QStringList& paths)
     DebugLog("should have switched to presets mode, now operationMode == %d", m_operationMode);
 }
 
-bool MainController::addOneBatch(const QStringList& paths, bool& notAllAdded, bool& readOnlyRefused,
-                                 bool& missing)
-{
-    // By folder, in order of arrival: each folder is checked once.
-    QStringList folders;
-    QHash<QString, QStringList> byFolder;
-    for (const QString& given : paths) {
-        const QString path = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
-        const QString folder = path.section(u'/', 0, -2, QString::SectionSkipEmpty).prepend(u'/');
-        auto found = byFolder.find(folder);
-        if (found == byFolder.end()) {
-            folders.append(folder);
-            found = byFolder.insert(folder, {});
-        }
-        found->append(path);
-    }
-    const bool allowReadOnly = m_globalSettings->settings().shouldAllowFilesOnReadOnlyVolumes();
-    for (const QString& folder : std::as_const(folders)) {
-        if (!SourceItemManager::checkPathValidity(folder)) {
-            notAllAdded = true;
-            continue;
-        }
-        if (!allowReadOnly && VolumeChecker::sharedInstance().isPathOnReadOnlyVolume(folder)) {
-            readOnlyRefused = true;
-            continue;
-        }
-        for (const QString& path : byFolder.value(folder)) {
-            struct ::stat info {};
-            if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-                missing = true;
-                continue;
-            }
-            if (!SourceItemManager::addSourceItem(path))
-                notAllAdded = true;
-        }
-    }
-    return true;
-}
-
 bool MainController::addFilePaths(const QStringList& paths, bool interactive, bool fromPreviewTable)
 {
     if (paths.size() == 1 && !fromPreviewTable && isPresetFile(paths.first())) {
@@ -982,11 +994,10 @@ bool MainController::addFilePaths(const QStringList& paths, bool interactive, bo
     if (!managedObjectContext())
         return true;
 
-    bool notAllAdded = false;
-    bool readOnlyRefused = false;
-    bool missing = false;
-    auto finish = [this, interactive](bool notAll, bool readOnly, bool gone) {
-        if (interactive && notAll) {
+    auto finish = [this, interactive](const AddingOutcome& outcome) {
+        if (outcome.saveFailure)
+            showListSaveFailure(*outcome.saveFailure);
+        if (interactive && outcome.notAllAdded) {
             AlertRequest alert;
             alert.messageText = tr("Some files could not be added.");
             alert.informativeText =
@@ -995,7 +1006,7 @@ bool MainController::addFilePaths(const QStringList& paths, bool interactive, bo
             alert.buttons = {tr("OK")};
             m_prompter.runAlert(alert);
         }
-        if (interactive && readOnly) {
+        if (interactive && outcome.readOnlyRefused) {
             AlertRequest alert;
             alert.messageText = tr("Some files could not be added because they are on a read-only volume.");
             alert.informativeText = tr("Some of the files you tried to add are on read-only volumes and can thus "
@@ -1003,7 +1014,7 @@ bool MainController::addFilePaths(const QStringList& paths, bool interactive, bo
             alert.buttons = {tr("OK")};
             m_prompter.runAlert(alert);
         }
-        if (interactive && gone) {
+        if (interactive && outcome.missing) {
             AlertRequest alert;
             alert.messageText = tr("Some files could not be added because they no longer exist.");
             alert.informativeText = tr("They may have been moved, renamed or deleted since they were chosen.");
@@ -1013,43 +1024,56 @@ bool MainController::addFilePaths(const QStringList& paths, bool interactive, bo
         initiateDelayedPreviewUpdate();
     };
 
+    const bool allowReadOnly = m_globalSettings->settings().shouldAllowFilesOnReadOnlyVolumes();
     if (paths.size() <= kPathsAddedAtOnce) {
-        addOneBatch(paths, notAllAdded, readOnlyRefused, missing);
-        finish(notAllAdded, readOnlyRefused, missing);
+        finish(addPathsToList(paths, allowReadOnly));
         return true;
     }
-    // A long list is added in slices between events.
-    struct State {
-        QStringList paths;
-        qsizetype next = 0;
-        bool notAllAdded = false;
-        bool readOnlyRefused = false;
-        bool missing = false;
-    };
-    auto state = std::make_shared<State>();
-    state->paths = paths;
-    ++m_listsBeingAdded;
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [this, state, step, finish] {
-        QElapsedTimer slice;
-        slice.start();
-        while (state->next < state->paths.size() && slice.elapsed() < kAddingTimeSliceMs) {
-            const qsizetype end = std::min(state->paths.size(), state->next + kPathsPerSlice);
-            addOneBatch(state->paths.mid(state->next, end - state->next), state->notAllAdded,
-                        state->readOnlyRefused, state->missing);
-            state->next = end;
-        }
-        m_previewTimer.stop();
-        if (state->next < state->paths.size()) {
-            QTimer::singleShot(0, this, [step] { (*step)(); });
-        } else {
-            --m_listsBeingAdded;
-            finish(state->notAllAdded, state->readOnlyRefused, state->missing);
-            *step = nullptr; // breaks the cycle
-        }
-    };
-    (*step)();
+    changeListOnWorker([paths, allowReadOnly, finish]() -> std::function<void()> {
+        return [finish, outcome = addPathsToList(paths, allowReadOnly)] { finish(outcome); };
+    });
     return true;
+}
+
+void MainController::changeListOnWorker(std::function<std::function<void()>()> change)
+{
+    // The list counts as changing until the worker's answer arrives, or until the request is dropped
+    // unrun (the engine is shutting down or no thread could be started).
+    ++m_listsBeingAdded;
+    struct Answer {
+        QPointer<MainController> controller;
+        bool delivered = false;
+        void deliver(std::function<void()> then)
+        {
+            delivered = true;
+            postToMainThread([controller = controller, then = std::move(then)] {
+                if (!controller)
+                    return;
+                --controller->m_listsBeingAdded;
+                if (then)
+                    then();
+            });
+        }
+        ~Answer()
+        {
+            if (!delivered)
+                deliver({});
+        }
+    };
+    auto answer = std::make_shared<Answer>();
+    answer->controller = this;
+    m_engine->processListChange([answer = std::move(answer), change = std::move(change)](StoreContext&) {
+        answer->deliver(change());
+    });
+}
+
+void MainController::showListSaveFailure(const Error& error)
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Critical;
+    alert.messageText = tr("The list of files could not be saved.");
+    alert.informativeText = error.describe();
+    m_prompter.runAlert(alert);
 }
 
 void MainController::showFileDialog()
@@ -1069,24 +1093,53 @@ void MainController::showFileDialog()
 
 void MainController::removeFile()
 {
+    removeRows(selectedPreviewRows());
+}
+
+QList<int> MainController::selectedPreviewRows() const
+{
+    // From the selection's ranges (the table selects whole rows): asking the selection model for its
+    // rows checks every cell, which takes long at 100,000 rows.
     QList<int> rows;
-    for (const QModelIndex& row : m_window->previewTableView->selectionModel()->selectedRows())
-        rows.append(row.row());
-    removeRows(rows);
+    for (const QItemSelectionRange& range : m_window->previewTableView->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 void MainController::removeRows(const QList<int>& rows)
 {
     // Items read from inside an added folder are not items of the list: removing them does nothing.
-    QStringList paths;
     const PreviewTableArrayController& nodes = m_window->nodeController();
-    for (int row : rows) {
-        if (const PreviewRow* found = nodes.rowAt(row))
-            paths.append(found->fullPath);
+    if (rows.size() <= kPathsAddedAtOnce) {
+        QStringList paths;
+        for (int row : rows) {
+            if (const PreviewRow* found = nodes.rowAt(row))
+                paths.append(found->fullPath);
+        }
+        SourceItemManager::removeItems(paths);
+        initiateDelayedPreviewUpdate();
+        return;
     }
-    for (const QString& path : std::as_const(paths))
-        SourceItemManager::removeItem(path);
-    initiateDelayedPreviewUpdate();
+    // Many rows: their paths are read and removed on a worker.
+    std::vector<qint64> ids;
+    ids.reserve(size_t(rows.size()));
+    for (int row : rows) {
+        if (const qint64 id = nodes.idAt(row))
+            ids.push_back(id);
+    }
+    changeListOnWorker([this, ids = std::move(ids)]() -> std::function<void()> {
+        QStringList paths;
+        if (auto files = StoreContext::current()->objectsWithIds<FileMO>(Entity::File, ids)) {
+            for (const auto& file : files.value())
+                paths.append(file->fullPath());
+        }
+        SourceItemManager::removeItems(paths);
+        return [this] { initiateDelayedPreviewUpdate(); };
+    });
 }
 
 void MainController::clearList()
@@ -1203,15 +1256,8 @@ void MainController::updatePreviewStepState()
     m_window->infoPaneController().setAdvancedOptionsSelected(current.isAdvancedOptions());
 }
 
-void MainController::refreshPreview()
+FetchRequest MainController::previewRowsFetchRequest()
 {
-    DebugLog("refreshPreview: synching on token");
-    StoreContext* context = managedObjectContext();
-    if (!context)
-        return;
-    DebugLog("refreshPreview: entered synchronized block");
-    updateInfoPane();
-    m_window->previewAndProgressBarTabView->setCurrentIndex(1);
     const GlobalSettings settings = m_globalSettings->settings();
     m_window->automaticSortingButton->setChecked(settings.automaticSorting());
     PreviewTableArrayController& nodes = m_window->nodeController();
@@ -1238,14 +1284,52 @@ void MainController::refreshPreview()
         m_window->previewTableView->clearSortIndicator();
     m_lastActionThatWasPreviewed = step;
     m_lastActionWasSorting = step && step->requiresSorting();
+    return FetchRequest(Entity::File, FilterManager::currentFilterPredicate(settings), order);
+}
+
+void MainController::refreshPreview()
+{
+    DebugLog("refreshPreview: synching on token");
+    StoreContext* context = managedObjectContext();
+    if (!context)
+        return;
+    DebugLog("refreshPreview: entered synchronized block");
+    updateInfoPane();
+    m_window->previewAndProgressBarTabView->setCurrentIndex(1);
+    const FetchRequest rows = previewRowsFetchRequest();
     DebugLog("about to execute fetch");
     // The workers saved new names; the main context reads them afresh.
     context->refaultAll();
-    nodes.refresh(*context, FetchRequest(Entity::File, FilterManager::currentFilterPredicate(settings), order));
+    m_window->nodeController().refresh(*context, rows);
     DebugLog("fetch executed.");
+    previewRowsShown();
+}
+
+std::optional<FetchRequest> MainController::previewRowsRequest()
+{
+    if (!managedObjectContext())
+        return std::nullopt;
+    updateInfoPane();
+    m_window->previewAndProgressBarTabView->setCurrentIndex(1);
+    return previewRowsFetchRequest();
+}
+
+void MainController::showPreviewRows(const FetchRequest& rows, std::vector<qint64> ids)
+{
+    StoreContext* context = managedObjectContext();
+    if (!context)
+        return;
+    context->refaultAll();
+    m_window->nodeController().showRows(*context, rows, std::move(ids));
+    previewRowsShown();
+}
+
+void MainController::previewRowsShown()
+{
     updatePreviewStepState();
+    const GlobalSettings settings = m_globalSettings->settings();
     PreviewTableView::EmptyHint hint = PreviewTableView::EmptyHint::None;
-    if (nodes.rowCount() == 0) {
+    if (m_window->nodeController().rowCount() == 0) {
         if (SourceItemManager::isEmpty())
             hint = PreviewTableView::EmptyHint::DragHere;
         else if (!settings.shouldProcessFiles() && !settings.shouldProcessFolders())
@@ -1287,10 +1371,7 @@ void MainController::observePreviewTable()
     const auto updateButtons = [this] {
         m_window->okButton->setEnabled(isRenameButtonEnabled());
         // Only items the user added can be removed; those read from inside a folder go with it.
-        QList<int> rows;
-        for (const QModelIndex& index : m_window->previewTableView->selectionModel()->selectedRows())
-            rows.append(index.row());
-        const bool removable = m_window->nodeController().canRemove(rows);
+        const bool removable = m_window->nodeController().canRemove(selectedPreviewRows());
         m_window->removeButton->setEnabled(removable);
         m_window->removeAction->setEnabled(removable);
     };
@@ -1333,12 +1414,12 @@ void MainController::observePreviewTable()
 void MainController::updateInfoPane()
 {
     MainWindow& w = *m_window;
-    const QModelIndexList selected = w.previewTableView->selectionModel()->selectedRows();
+    const QList<int> selected = selectedPreviewRows();
     QStringList paths;
     std::shared_ptr<FileMO> record;
     if (selected.size() == 1) {
         const PreviewTableArrayController& nodes = w.nodeController();
-        if (const PreviewRow* row = nodes.rowAt(selected.front().row())) {
+        if (const PreviewRow* row = nodes.rowAt(selected.front())) {
             paths.append(row->fullPath);
             // The tag tabs read the record itself.
             if (StoreContext* context = managedObjectContext()) {

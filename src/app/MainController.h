@@ -100,10 +100,12 @@ public:
     void updatePreview() override;
     void showPreview();
     void refreshPreview() override;
+    [[nodiscard]] std::optional<FetchRequest> previewRowsRequest() override;
+    void showPreviewRows(const FetchRequest& rows, std::vector<qint64> ids) override;
     void showStats() override;
     void reloadPreview() override;
     [[nodiscard]] bool isPreviewPending() const { return m_previewTimer.isActive(); }
-    // Whether a long list is still being added between events.
+    // Whether a long list is still being added (or removed) on a worker.
     [[nodiscard]] bool isAddingFiles() const { return m_listsBeingAdded > 0; }
     [[nodiscard]] QString statsText() const { return m_statsText; }
     [[nodiscard]] bool isPreviewEmpty() const;
@@ -252,7 +254,16 @@ private:
     // Takes a droplet's hand-over left for this start: mode 1 lists its files, mode 2 edits it.
     void takeDropletHandOver();
     void enterDropletEditMode();
-    bool addOneBatch(const QStringList& paths, bool& notAllAdded, bool& readOnlyRefused, bool& missing);
+    void showListSaveFailure(const Error& error);
+    [[nodiscard]] QList<int> selectedPreviewRows() const;
+    // Runs `change` on a worker in the engine's queue, with the worker's context published; what it
+    // answers runs on the main thread afterwards (not when the controller is gone by then).
+    void changeListOnWorker(std::function<std::function<void()>()> change);
+    // The preview table's rows as the settings and the selected step order them; notes the order
+    // chosen.
+    [[nodiscard]] FetchRequest previewRowsFetchRequest();
+    // The table's state after its rows were read: the step columns and the hint of an empty table.
+    void previewRowsShown();
 
     Prompter& m_prompter;
     UserDefaults& m_defaults;

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "engine/EngineSnapshot.h"
+#include "store/Predicate.h"
 
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+
+#include <optional>
+#include <vector>
 
 namespace corvantis {
 
@@ -51,6 +55,16 @@ public:
     virtual void stopProgressWindow() {}
     // Re-reads the preview table from the main context.
     virtual void refreshPreview() {}
+    // The rows of the preview table, when the host has them read by the worker: a long sorted read
+    // then keeps the main thread free. The worker reads the ids and hands them to `showPreviewRows`;
+    // with none, it calls `refreshPreview`.
+    [[nodiscard]] virtual std::optional<FetchRequest> previewRowsRequest() { return std::nullopt; }
+    virtual void showPreviewRows(const FetchRequest& rows, std::vector<qint64> ids)
+    {
+        (void)rows;
+        (void)ids;
+        refreshPreview();
+    }
     // Shows the counts of the last preview.
     virtual void showStats() {}
     // Forgets what was read (source items and read-only volume cache) and asks for a new preview.

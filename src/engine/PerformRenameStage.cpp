@@ -551,13 +551,11 @@ void PerformRenameStage::applySourceItemChanges(const ItemRenamer::SourceItemCha
         return;
     DebugLog("-- finished renaming, now removing old source times, then adding new source items");
     CurrentContextScope scope(context());
-    for (qsizetype i = 0; i < changes.changeFrom.size(); ++i)
-        (void)SourceItemManager::change(changes.changeFrom[i], changes.changeTo[i]);
-    for (const QString& path : changes.removed)
-        SourceItemManager::removeItem(path);
+    // Every old path goes before the new ones come, each step with one save: items that swapped names
+    // both stay in the list, and a list of 100,000 renamed items is not saved 200,000 times.
+    SourceItemManager::removeItems(changes.changeFrom + changes.removed);
     DebugLog("source item paths to be added: %@", changes.added);
-    for (const QString& path : changes.added)
-        (void)SourceItemManager::addSourceItem(path);
+    (void)SourceItemManager::addSourceItems(changes.changeTo + changes.added);
 }
 
 void PerformRenameStage::recordCompletedWorkAfterException(StoreContext& context)

@@ -216,6 +216,51 @@ void RenameEngine::processFileListPipeline(ProgressInfo* progressInfo, int forma
         [this, ticket] { (void)leaveQueue(ticket); });
 }
 
+void RenameEngine::processListChange(std::function<void(StoreContext& context)> change)
+{
+    if (isTerminating())
+        return;
+    StoreStack* stack = m_host.storeStack();
+    if (!stack)
+        return;
+    std::shared_ptr<ObjectStore> store = stack->persistentStoreCoordinator();
+    const quint64 ticket = takeTurn(false);
+    startWorker(
+        "List Thread", ticket,
+        [this, ticket, store = std::move(store), change = std::move(change)] {
+            LockTurn turn(*m_engineLock, ticket);
+            (void)leaveQueue(ticket);
+            StoreContext context(store);
+            CurrentContextScope scope(&context);
+            change(context);
+        },
+        [this, ticket] { (void)leaveQueue(ticket); });
+}
+
+void RenameEngine::refreshHostPreview()
+{
+    std::optional<FetchRequest> rows;
+    std::shared_ptr<ObjectStore> store;
+    callHostAndWait([&](EngineHost& host) {
+        rows = host.previewRowsRequest();
+        if (StoreStack* stack = host.storeStack())
+            store = stack->persistentStoreCoordinator();
+    });
+    if (!rows || !store) {
+        callHostAndWait([](EngineHost& host) { host.refreshPreview(); });
+        return;
+    }
+    // Only saved records are read: the pipeline saved what it did.
+    StoreContext reader(store);
+    auto ids = reader.fetchIds(*rows);
+    if (!ids) {
+        logLine("could not read the preview's rows: %@", ids.error().describe());
+        callHostAndWait([](EngineHost& host) { host.refreshPreview(); });
+        return;
+    }
+    callHostAndWait([&](EngineHost& host) { host.showPreviewRows(*rows, std::move(ids).value()); });
+}
+
 quint64 RenameEngine::takeTurn(bool preview)
 {
     std::lock_guard token(m_previewPipelinesWaitingToken);
@@ -383,7 +428,7 @@ void RenameEngine::internalProcessPreviewThread(quint64 ticket, ProgressInfo* pr
             DebugLog("executing pipeline");
             auto pipeline = createPreviewPipelineWith(progressInfo, snapshot);
             (void)runPipeline(*pipeline);
-            callHostAndWait([](EngineHost& host) { host.refreshPreview(); });
+            refreshHostPreview();
             callHostAndWait([](EngineHost& host) { host.showStats(); });
         }
         DebugLog("%@ exiting synchronized block (previewPipelinesWaiting = %d)", threadDescription(),
@@ -433,7 +478,7 @@ void RenameEngine::internalProcessSaveAsFileListThread(quint64 ticket, const Sav
     const bool saved = runPipeline(*pipeline);
 
     callHostAndWait([](EngineHost& host) { host.stopProgressWindow(); });
-    callHostAndWait([](EngineHost& host) { host.refreshPreview(); });
+    refreshHostPreview();
     if (const auto& failure = pipeline->failure())
         callHostAndWait([&failure](EngineHost& host) { host.reportPipelineFailure(*failure); });
     else if (saved)

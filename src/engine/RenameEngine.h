@@ -63,6 +63,10 @@ public:
     void processRenamingPipelineThenClearList(ProgressInfo* progressInfo);
     void processFileListPipeline(ProgressInfo* progressInfo, int format, bool shouldIncludeOnlyAffectedFiles,
                                  const QString& path);
+    // Runs `change` in its turn on a worker of its own, with a context of its own published for the
+    // worker: for changes of the list too long for the main thread (adding 100,000 paths). What
+    // `change` leaves unsaved is dropped.
+    void processListChange(std::function<void(StoreContext& context)> change);
 
     // --- Pipeline builders, called by the workers. Each answers a new pipeline holding the request's
     // stages in running order, every stage given the progress model and the snapshot.
@@ -148,6 +152,8 @@ private:
     struct Worker;
 
     void startRenaming(ProgressInfo* progressInfo, RenamingEnding ending);
+    // Has the host's preview table read again, its rows read here when the host asks for that.
+    void refreshHostPreview();
     // Takes the request's place at the engine lock and notes its kind.
     [[nodiscard]] quint64 takeTurn(bool preview);
     // Forgets the request; answers whether the next request still queued is a preview.

@@ -6,8 +6,12 @@
 #include "store/StoreContext.h"
 #include "metadata/MetadataStorage.h"
 #include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "store/Node.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 
 #include <mutex>
 
@@ -22,19 +26,34 @@ namespace {
 std::mutex g_presenterMutex;
 SourceItemManager::ErrorPresenter g_presenter;
 
-void saveOrPresent(StoreContext& context)
+void present(const Error& error)
 {
-    auto saved = context.save();
-    if (saved)
-        return;
-    logLine("could not save: %@", saved.error().describe());
     SourceItemManager::ErrorPresenter presenter;
     {
         std::lock_guard lock(g_presenterMutex);
         presenter = g_presenter;
     }
     if (presenter)
-        presenter(saved.error());
+        presenter(error);
+}
+
+// The presenter shows a window: a worker's failure is shown by the main thread, with the presenter set
+// by then.
+void presentFromAnyThread(const Error& error)
+{
+    if (isMainThread())
+        present(error);
+    else
+        postToMainThread([error] { present(error); });
+}
+
+void saveOrPresent(StoreContext& context)
+{
+    auto saved = context.save();
+    if (saved)
+        return;
+    logLine("could not save: %@", saved.error().describe());
+    presentFromAnyThread(saved.error());
 }
 
 std::optional<struct ::stat> statFollowingLinks(const QString& path)
@@ -49,6 +68,16 @@ bool sourceItemExists(StoreContext& context, const Predicate& predicate)
 {
     auto found = context.count(FetchRequest(Entity::SourceItem, predicate));
     return found && found.value() > 0;
+}
+
+// An item that was never read itself (an invisible folder): what was read from inside it hangs below
+// a ghost node of its path.
+void removeRecordsAtOrBelow(StoreContext& context, const QString& path)
+{
+    const Predicate atOrBelow =
+        Predicate::equal(u"fullPath"_s, path) || Predicate::beginsWith(u"fullPath"_s, path + u'/');
+    if (auto removed = context.deleteAll(FetchRequest(Entity::Node, atOrBelow)); !removed)
+        logLine("could not remove the records below %@: %@", path, removed.error().describe());
 }
 
 // The path itself and every folder above it, "/" included.
@@ -121,6 +150,63 @@ bool SourceItemManager::isRootFolder(const QString& path)
     return info && root && info->st_dev == root->st_dev && info->st_ino == root->st_ino;
 }
 
+// --- Batches
+
+SourceItemBatch::SourceItemBatch()
+    : m_context(SourceItemManager::managedObjectContextForCurrentThread())
+{
+    if (const auto root = statFollowingLinks(u"/"_s))
+        m_root = std::make_pair(quint64(root->st_dev), quint64(root->st_ino));
+    if (!m_context)
+        return;
+    auto read = m_context->fetchTexts(FetchRequest(Entity::SourceItem), {u"path"_s},
+                                      [this](const QStringList& values) { m_paths.insert(values.first()); });
+    if (!read)
+        logLine("could not read the list: %@", read.error().describe());
+}
+
+SourceItemBatch::~SourceItemBatch() = default;
+
+bool SourceItemBatch::checkPathValidity(const QString& path) const
+{
+    if (!m_context)
+        return false;
+    for (const QString& candidate : pathAndItsFolders(path)) {
+        if (m_paths.count(candidate) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool SourceItemBatch::addSourceItem(const QString& path)
+{
+    const auto info = statFollowingLinks(path);
+    if (!m_context || !info || path == u"/"_s ||
+        (m_root && m_root->first == quint64(info->st_dev) && m_root->second == quint64(info->st_ino)))
+        return false;
+    if (m_paths.count(path) != 0)
+        return false;
+    if (S_ISDIR(info->st_mode)) {
+        const QString inside = path + u'/';
+        const auto next = m_paths.lower_bound(inside);
+        if (next != m_paths.end() && next->startsWith(inside))
+            return false;
+    }
+    m_context->insertSourceItem()->setPath(path);
+    m_paths.insert(path);
+    return true;
+}
+
+Result<void> SourceItemBatch::save()
+{
+    if (!m_context)
+        return {};
+    auto saved = m_context->save();
+    if (!saved)
+        logLine("could not save: %@", saved.error().describe());
+    return saved;
+}
+
 bool SourceItemManager::addSourceItem(const QString& path)
 {
     DebugLog("addSourceItem: %@", path);
@@ -137,6 +223,19 @@ bool SourceItemManager::addSourceItem(const QString& path)
     item->setPath(path);
     saveOrPresent(*context);
     return true;
+}
+
+int SourceItemManager::addSourceItems(const QStringList& paths)
+{
+    SourceItemBatch batch;
+    int refused = 0;
+    for (const QString& path : paths) {
+        if (!batch.addSourceItem(path))
+            ++refused;
+    }
+    if (auto saved = batch.save(); !saved)
+        presentFromAnyThread(saved.error());
+    return refused;
 }
 
 void SourceItemManager::removeItem(const QString& path)
@@ -164,13 +263,73 @@ void SourceItemManager::removeItem(const QString& path)
         else
             context->deleteObject(*file);
     } else {
-        // The item itself was never read (an invisible folder), but what was read from inside it hangs
-        // below a ghost node of its path.
-        const Predicate atOrBelow =
-            Predicate::equal(u"fullPath"_s, path) || Predicate::beginsWith(u"fullPath"_s, path + u'/');
-        if (auto removed = context->deleteAll(FetchRequest(Entity::Node, atOrBelow)); !removed)
-            logLine("could not remove the records below %@: %@", path, removed.error().describe());
+        removeRecordsAtOrBelow(*context, path);
     }
+    saveOrPresent(*context);
+}
+
+void SourceItemManager::removeItems(const QStringList& paths)
+{
+    if (paths.size() <= 1) {
+        for (const QString& path : paths)
+            removeItem(path);
+        return;
+    }
+    StoreContext* context = managedObjectContextForCurrentThread();
+    if (!context)
+        return;
+    // One read of the list and of the records, the deletions, one save: what `removeItem` does for
+    // each path, without a query per path.
+    auto items = context->fetch<SourceItem>(FetchRequest(Entity::SourceItem));
+    auto nodes = context->fetch<Node>(FetchRequest(Entity::Node));
+    if (!items || !nodes) {
+        logLine("could not read the list: %@", (items ? nodes.error() : items.error()).describe());
+        return;
+    }
+    const QSet<QString> wanted(paths.cbegin(), paths.cend());
+    QSet<QString> listed;
+    for (const auto& item : items.value()) {
+        if (wanted.contains(item->path()) && !listed.contains(item->path())) {
+            context->deleteObject(*item);
+            listed.insert(item->path());
+        }
+    }
+    QHash<qint64, std::shared_ptr<Node>> byId;
+    QHash<qint64, qint64> childCounts;
+    QHash<QString, std::shared_ptr<Node>> files; // the first file record of each path
+    for (const auto& node : nodes.value()) {
+        byId.insert(node->objectId(), node);
+        if (const qint64 parent = node->parentId())
+            ++childCounts[parent];
+        if (node->entity() == Entity::File) {
+            const QString path = node->fullPath();
+            if (wanted.contains(path) && !files.contains(path))
+                files.insert(path, node);
+        }
+    }
+    QStringList unread;
+    for (const QString& path : paths) {
+        if (!listed.remove(path)) {
+            logLine("could not find the source item!!");
+            continue;
+        }
+        const auto file = files.value(path);
+        if (!file) {
+            unread.append(path);
+            continue;
+        }
+        const qint64 parent = file->parentId();
+        const auto parentNode = byId.value(parent);
+        if (parentNode && childCounts.value(parent) == 1) {
+            context->deleteObject(*parentNode);
+        } else {
+            context->deleteObject(*file);
+            if (parentNode)
+                --childCounts[parent];
+        }
+    }
+    for (const QString& path : std::as_const(unread))
+        removeRecordsAtOrBelow(*context, path);
     saveOrPresent(*context);
 }
 

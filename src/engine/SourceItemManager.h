@@ -6,6 +6,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <set>
+#include <utility>
 
 namespace corvantis {
 
@@ -36,12 +39,39 @@ public:
     // Adds the path unless nothing exists there, it is the root folder, it is in the list already, or
     // it is a folder holding items already in the list.
     [[nodiscard]] static bool addSourceItem(const QString& path);
+    // Adds each path as `addSourceItem` does, with one read of the list and one save; answers how many
+    // were refused.
+    static int addSourceItems(const QStringList& paths);
     // Removes the path and the records read from it.
     static void removeItem(const QString& path);
+    // The same for many paths, with one read of the records and one save.
+    static void removeItems(const QStringList& paths);
     // After a rename: the old path goes, the new one comes.
     static bool change(const QString& oldPath, const QString& newPath);
     // Forgets what was read, so the next preview reads every item again.
     static void resetCache();
+};
+
+// Adds a long list of paths to the list of the calling thread's context with one read of the list
+// and one save, checking each path as `SourceItemManager` does against the list as read plus what
+// the batch added.
+class SourceItemBatch {
+public:
+    SourceItemBatch();
+    ~SourceItemBatch();
+    SourceItemBatch(const SourceItemBatch&) = delete;
+    SourceItemBatch& operator=(const SourceItemBatch&) = delete;
+
+    [[nodiscard]] bool checkPathValidity(const QString& path) const;
+    [[nodiscard]] bool addSourceItem(const QString& path);
+    // Saves what was added; a failed save keeps the additions unsaved in the context.
+    [[nodiscard]] Result<void> save();
+
+private:
+    StoreContext* m_context;
+    // Ordered, so the items inside a folder are found next to each other.
+    std::set<QString> m_paths;
+    std::optional<std::pair<quint64, quint64>> m_root; // device and inode of "/"
 };
 
 } // namespace corvantis

@@ -401,6 +401,11 @@ void collectRequirements(const PredicateMatcher::Node& node, const EntityDescrip
         collectRequirements(*node.right, entity, path, parent);
         return;
     }
+    if (entity.table() == StoreTable::SourceItem) {
+        if (node.index == SourceItemAttr::path && node.kind == PredicateValue::Kind::String && node.op == Op::Equal)
+            path = node.text;
+        return;
+    }
     if (entity.table() != StoreTable::Node)
         return;
     if (node.index == NodeAttr::fullPath && node.kind == PredicateValue::Kind::String &&
@@ -496,12 +501,16 @@ int compareCodePoints(const QString& a, const QString& b)
 
 int compareIgnoringCase(const QString& a, const QString& b)
 {
-    // ASCII directly; from the first other character on, by ICU's full case folding.
+    // ASCII directly; from the first other character on, by ICU's full case folding. Characters fold
+    // one by one, so the units both texts share up front (never half a surrogate pair) are skipped:
+    // sorting names with long common beginnings compares only where they differ.
     auto lower = [](char16_t c) { return char16_t(c >= u'A' && c <= u'Z' ? c + 32 : c); };
     const qsizetype common = std::min(a.size(), b.size());
-    const auto* x = reinterpret_cast<const char16_t*>(a.utf16());
-    const auto* y = reinterpret_cast<const char16_t*>(b.utf16());
-    qsizetype i = 0;
+    const auto* x = reinterpret_cast<const char16_t*>(a.constData());
+    const auto* y = reinterpret_cast<const char16_t*>(b.constData());
+    qsizetype i = std::mismatch(x, x + common, y).first - x;
+    if (i > 0 && i < common && QChar::isHighSurrogate(x[i - 1]))
+        --i;
     for (; i < common; ++i) {
         if (x[i] >= 0x80 || y[i] >= 0x80)
             break;

@@ -32,8 +32,8 @@ class PredicateMatcher {
 public:
     struct Node; // one condition, its key resolved
     [[nodiscard]] bool matches(const FieldSource& record) const;
-    // A full path the predicate requires (exactly or ignoring case), or a parent it requires, so the
-    // store can look records up instead of scanning them all.
+    // A full path the predicate requires (exactly or ignoring case; for a source item, its exact
+    // path), or a parent it requires, so the store can look records up instead of scanning them all.
     [[nodiscard]] const std::optional<QString>& requiredPath() const { return m_path; }
     [[nodiscard]] const std::optional<qint64>& requiredParent() const { return m_parent; }
 

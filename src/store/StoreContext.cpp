@@ -324,14 +324,20 @@ Result<void> StoreContext::checkUniquePathsLocked()
             return fail(ErrorCode::AlreadyExists, u"Two source items have the same path"_s, *path);
         paths.insert(*path);
     }
+    // Only the saved rows with one of these paths need a look, found through the path index.
     const TableData& data = m_store->table(StoreTable::SourceItem);
-    for (int row = 0; row < data.rowCount(); ++row) {
-        const qint64 id = data.idAt(row);
-        if (!data.isLive(row) || pending.count(id) != 0 || isDeletedLocked(StoreTable::SourceItem, id))
+    for (const QString& path : std::as_const(paths)) {
+        const std::vector<int>* rows = data.rowsWithSourcePath(path);
+        if (!rows)
             continue;
-        const FieldRef path = data.field(row, SourceItemAttr::path);
-        if (path.kind == FieldRef::Kind::Text && paths.contains(*path.text))
-            return fail(ErrorCode::AlreadyExists, u"Two source items have the same path"_s, *path.text);
+        for (int row : *rows) {
+            const qint64 id = data.idAt(row);
+            if (!data.isLive(row) || pending.count(id) != 0 || isDeletedLocked(StoreTable::SourceItem, id))
+                continue;
+            const FieldRef saved = data.field(row, SourceItemAttr::path);
+            if (saved.kind == FieldRef::Kind::Text && *saved.text == path)
+                return fail(ErrorCode::AlreadyExists, u"Two source items have the same path"_s, path);
+        }
     }
     return {};
 }
@@ -480,12 +486,15 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
             hits.push_back(Hit{id, rowEntity, row, nullptr});
     };
     const std::vector<int>* candidates = nullptr;
-    if (const auto& path = matcher.value().requiredPath(); path && data.hasIndexes())
+    const bool sourcePath = table == StoreTable::SourceItem && matcher.value().requiredPath();
+    if (sourcePath)
+        candidates = data.rowsWithSourcePath(*matcher.value().requiredPath());
+    else if (const auto& path = matcher.value().requiredPath(); path && data.hasIndexes())
         candidates = data.rowsWithFoldedPathOf(*path);
     else if (const auto& parent = matcher.value().requiredParent(); parent && data.hasIndexes())
         candidates = data.rowsWithParent(*parent);
     const bool indexed = matcher.value().requiredPath() || matcher.value().requiredParent();
-    if (indexed && data.hasIndexes()) {
+    if ((indexed && data.hasIndexes()) || sourcePath) {
         if (candidates) {
             std::vector<int> rows = *candidates;
             std::sort(rows.begin(), rows.end());

@@ -209,8 +209,9 @@ void TableData::set(int row, int index, const StoredValue& value)
         materialize(column, m_ids.size());
     }
     const auto r = size_t(row);
-    const bool indexed = m_table == StoreTable::Node &&
-                         (index == NodeAttr::fullPath || index == NodeAttr::parent) && !m_appending;
+    const bool indexed = !m_appending && ((m_table == StoreTable::Node &&
+                                           (index == NodeAttr::fullPath || index == NodeAttr::parent)) ||
+                                          (m_table == StoreTable::SourceItem && index == SourceItemAttr::path));
     const bool indexedNow = indexed && field(row, index).kind != FieldRef::Kind::Null;
     switch (column.type) {
     case AttributeType::String: {
@@ -244,7 +245,10 @@ void TableData::set(int row, int index, const StoredValue& value)
         if (indexedNow)
             ++m_staleIndexEntries;
         const FieldRef now = field(row, index);
-        if (index == NodeAttr::fullPath && now.kind == FieldRef::Kind::Text)
+        if (m_table == StoreTable::SourceItem) {
+            if (now.kind == FieldRef::Kind::Text)
+                m_sourcePathIndex[*now.text].push_back(row);
+        } else if (index == NodeAttr::fullPath && now.kind == FieldRef::Kind::Text)
             m_pathIndex[pathKey(*now.text)].push_back(row);
         else if (index == NodeAttr::parent && now.kind == FieldRef::Kind::Integer)
             m_parentIndex[now.integer].push_back(row);
@@ -269,6 +273,12 @@ size_t TableData::pathKey(const QString& path)
 
 void TableData::indexRow(int row)
 {
+    if (m_table == StoreTable::SourceItem) {
+        const FieldRef path = field(row, SourceItemAttr::path);
+        if (path.kind == FieldRef::Kind::Text)
+            m_sourcePathIndex[*path.text].push_back(row);
+        return;
+    }
     if (m_table != StoreTable::Node)
         return;
     const FieldRef path = field(row, NodeAttr::fullPath);
@@ -283,6 +293,12 @@ const std::vector<int>* TableData::rowsWithFoldedPathOf(const QString& path) con
 {
     const auto found = m_pathIndex.constFind(pathKey(path));
     return found == m_pathIndex.cend() ? nullptr : &found.value();
+}
+
+const std::vector<int>* TableData::rowsWithSourcePath(const QString& path) const
+{
+    const auto found = m_sourcePathIndex.constFind(path);
+    return found == m_sourcePathIndex.cend() ? nullptr : &found.value();
 }
 
 const std::vector<int>* TableData::rowsWithParent(qint64 parentId) const
@@ -339,6 +355,7 @@ void TableData::rebuild()
     }
     m_pathIndex.clear();
     m_parentIndex.clear();
+    m_sourcePathIndex.clear();
     for (int row = 0; row < rowCount(); ++row)
         indexRow(row);
 }

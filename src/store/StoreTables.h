@@ -25,7 +25,8 @@ struct FieldRef {
 // The saved records of one table, column by column: a column that no record ever set keeps no
 // storage, so the many attributes that most files never use cost nothing. Rows stay where they are
 // when records are deleted (they are marked dead) until the table is compacted; the indexes (folded
-// full path and parent, for the node table) may hold stale rows, so their users check each row.
+// full path and parent for the node table, the exact path for the source item table) may hold stale
+// rows, so their users check each row.
 class TableData {
 public:
     explicit TableData(StoreTable table);
@@ -56,6 +57,9 @@ public:
     [[nodiscard]] const std::vector<int>* rowsWithFoldedPathOf(const QString& path) const;
     [[nodiscard]] const std::vector<int>* rowsWithParent(qint64 parentId) const;
     [[nodiscard]] bool hasIndexes() const { return m_table == StoreTable::Node; }
+    // Rows whose source item path is exactly `path` (source item table); possibly with dead or stale
+    // rows.
+    [[nodiscard]] const std::vector<int>* rowsWithSourcePath(const QString& path) const;
 
 private:
     struct Column {
@@ -88,6 +92,7 @@ private:
     bool m_appending = false;
     QHash<size_t, std::vector<int>> m_pathIndex;
     QHash<qint64, std::vector<int>> m_parentIndex;
+    QHash<QString, std::vector<int>> m_sourcePathIndex;
 };
 
 } // namespace corvantis

@@ -503,17 +503,45 @@ TEST_F(MainControllerTest, FilesGivenWithTheStartOfferThePresetsAndAChosenOneRen
         EXPECT_TRUE(alert.messageText.startsWith(u"Rename \u201c"_s)) << alert.messageText.toStdString();
 }
 
-TEST_F(MainControllerTest, ALongListIsAddedBetweenEventsAndPreviewedOnce)
+TEST_F(MainControllerTest, ALongListIsAddedOnAWorkerAndPreviewedOnce)
 {
     QStringList paths;
     for (int i = 0; i < 450; ++i)
         paths.append(tree.file(u"many/f"_s + QString::number(i) + u".txt"_s));
     const int before = controller->previewRequestCount();
     controller->applicationOpenFiles(paths);
+    EXPECT_TRUE(controller->isAddingFiles());
     settle();
     EXPECT_EQ(controller->window().previewRowCount(), 450);
     EXPECT_EQ(controller->previewRequestCount(), before + 1);
     EXPECT_TRUE(prompter.alerts.isEmpty());
+
+    // What the worker met is told as for a short list; what it added stays.
+    paths.append(tree.path(u"gone.txt"_s));
+    paths.append(tree.file(u"more/g.txt"_s));
+    controller->applicationOpenFiles(paths);
+    settle();
+    EXPECT_EQ(controller->window().previewRowCount(), 451);
+    QStringList messages;
+    for (const AlertRequest& alert : prompter.alerts)
+        messages.append(alert.messageText);
+    EXPECT_EQ(messages, (QStringList{u"Some files could not be added."_s,
+                                     u"Some files could not be added because they no longer exist."_s}));
+
+    // Removing many rows goes the same way; a few rows are removed at once.
+    QTableView& table = *controller->window().previewTableView;
+    table.selectAll();
+    table.selectionModel()->select(table.model()->index(0, 0),
+                                   QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    const QString kept = controller->window().nodeController().rowAt(0)->fullPath;
+    controller->removeFile();
+    EXPECT_TRUE(controller->isAddingFiles());
+    settle();
+    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{kept});
+    EXPECT_EQ(controller->window().previewRowCount(), 1);
+    table.selectAll();
+    controller->removeFile();
+    EXPECT_TRUE(SourceItemManager::isEmpty());
 }
 
 TEST_F(MainControllerTest, StashedListIsAddedOnlyWhenRecent)

@@ -74,7 +74,12 @@ PreviewTableArrayController::~PreviewTableArrayController() = default;
 void PreviewTableArrayController::refresh(StoreContext& context, const FetchRequest& rows)
 {
     auto ids = context.fetchIds(rows);
-    std::vector<qint64> newIds = ids ? std::move(ids).value() : std::vector<qint64>{};
+    showRows(context, rows, ids ? std::move(ids).value() : std::vector<qint64>{});
+}
+
+void PreviewTableArrayController::showRows(StoreContext& context, const FetchRequest& rows,
+                                           std::vector<qint64> newIds)
+{
     const bool sameRows = m_context == &context && newIds == m_ids;
     m_context = &context;
     m_request = rows;

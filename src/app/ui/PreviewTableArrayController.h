@@ -78,6 +78,8 @@ public:
     // Reads the ids of `rows` from `context`. When they are the same as before only the contents are
     // announced as changed, so selection and scroll position stay. A failed read leaves an empty table.
     void refresh(StoreContext& context, const FetchRequest& rows);
+    // The same with the ids already read in the request's order (by a worker, for a long list).
+    void showRows(StoreContext& context, const FetchRequest& rows, std::vector<qint64> ids);
     void clear();
     // The order of the last read.
     [[nodiscard]] const QList<SortDescriptor>& sortDescriptors() const { return m_request.sortDescriptors; }

@@ -32,6 +32,34 @@ TEST_F(SourceItemManagerTest, RefusesMissingDuplicateAndOverlappingPaths)
     EXPECT_TRUE(SourceItemManager::checkPathValidity(tree.path(u"ab"_s))) << "a sibling sharing a prefix";
 }
 
+// A batch refuses what single additions refuse, counting what it added itself, and saves once.
+TEST_F(SourceItemManagerTest, ABatchChecksAgainstTheListAndItsOwnAdditions)
+{
+    const QString inListed = tree.file(u"listed/x.txt"_s);
+    const QString listed = tree.path(u"listed"_s);
+    const QString file = tree.file(u"a/b.txt"_s);
+    const QString folder = tree.path(u"a"_s);
+    const QString other = tree.file(u"c/d.txt"_s);
+    const QString link = tree.path(u"to-root"_s);
+    ASSERT_TRUE(QFile::link(u"/"_s, link));
+    ASSERT_TRUE(SourceItemManager::addSourceItem(listed));
+
+    SourceItemBatch batch;
+    EXPECT_FALSE(batch.addSourceItem(listed)) << "already in the list";
+    EXPECT_FALSE(batch.checkPathValidity(inListed)) << "inside a listed folder";
+    EXPECT_TRUE(batch.addSourceItem(file));
+    EXPECT_FALSE(batch.addSourceItem(file)) << "added by the batch";
+    EXPECT_FALSE(batch.addSourceItem(folder)) << "a folder over an item the batch added from inside it";
+    EXPECT_FALSE(batch.checkPathValidity(file));
+    EXPECT_TRUE(batch.checkPathValidity(tree.path(u"ab"_s))) << "a sibling sharing a prefix";
+    EXPECT_TRUE(batch.addSourceItem(tree.path(u"c"_s)));
+    EXPECT_FALSE(batch.checkPathValidity(other)) << "inside a folder the batch added";
+    for (const QString& refused : {u"/"_s, link, tree.path(u"missing"_s)})
+        EXPECT_FALSE(batch.addSourceItem(refused)) << qPrintable(refused);
+    expectOk(batch.save());
+    EXPECT_EQ(SourceItemManager::pathArray(), (QStringList{listed, file, tree.path(u"c"_s)}));
+}
+
 TEST_F(SourceItemManagerTest, TheRootFolderIsNeverAnItem)
 {
     const QString link = tree.path(u"to-root"_s);
@@ -82,6 +110,25 @@ TEST_F(SourceItemManagerTest, RemovingAnUnreadInvisibleFolderRemovesWhatWasReadF
     for (auto it = left.cbegin(); it != left.cend(); ++it)
         EXPECT_FALSE(it.key().startsWith(hidden + u'/') || it.key() == hidden) << it.key().toStdString();
     EXPECT_TRUE(left.contains(tree.path(u".hidden2/y.txt"_s))) << "a path sharing the prefix stays";
+}
+
+// Many paths at once leave what removing them one by one leaves.
+TEST_F(SourceItemManagerTest, RemovingManyPathsAtOnceActsAsOneByOne)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    const QString only = tree.file(u"one/only.txt"_s);
+    const QString first = tree.file(u"two/first.txt"_s);
+    const QString second = tree.file(u"two/second.txt"_s);
+    const QString third = tree.file(u"three/a.txt"_s);
+    const QString fourth = tree.file(u"three/b.txt"_s);
+    const QString hidden = tree.folder(u".hidden"_s);
+    tree.file(u".hidden/inner/x.txt"_s);
+    readItems({only, first, second, third, fourth, hidden});
+
+    SourceItemManager::removeItems({only, first, tree.path(u"never-listed"_s), third, fourth, hidden});
+    const auto left = records();
+    EXPECT_EQ(left.keys(), (QList<QString>{tree.path(u"two"_s), second}));
+    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{second});
 }
 
 TEST_F(SourceItemManagerTest, ResetCacheMakesTheNextPreviewReadEverythingAgain)

@@ -279,6 +279,25 @@ TEST_F(RenamingStagesTest, SwapsChainsRingsCaseChangesAndNestedFoldersInOneRun)
                            tree.path(u"case"_s), tree.path(u"top2"_s)}));
 }
 
+TEST_F(RenamingStagesTest, TheListFollowsItemsRenamedOntoEachOthersNames)
+{
+    readTree({{u"chain/one"_s, "1"}, {u"chain/two"_s, "2"}, {u"chain/three"_s, "3"}, {u"swap/a"_s, "a"},
+              {u"swap/b"_s, "b"}},
+             {u"chain/one"_s, u"chain/two"_s, u"chain/three"_s, u"swap/a"_s, u"swap/b"_s});
+    rename({{u"chain/one"_s, u"two"_s},
+            {u"chain/two"_s, u"three"_s},
+            {u"chain/three"_s, u"four"_s},
+            {u"swap/a"_s, u"b"_s},
+            {u"swap/b"_s, u"a"_s}});
+    FakeDiskScope disk;
+    renameOnDisk();
+    EXPECT_EQ(renamedCount(), 5u);
+    QStringList listed = SourceItemManager::pathArray();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{tree.path(u"chain/four"_s), tree.path(u"chain/three"_s),
+                                   tree.path(u"chain/two"_s), tree.path(u"swap/a"_s), tree.path(u"swap/b"_s)}));
+}
+
 TEST_F(RenamingStagesTest, AFolderGivenDirectlyAndThroughALinkIsSwappedOnce)
 {
     tree.fileWithContents(u"real/a"_s, "A");

@@ -437,6 +437,55 @@ TEST_P(StoreContextTest, AFailedSaveKeepsTheChangesUntilReset)
     expectOk(context.save());
 }
 
+TEST_P(StoreContextTest, SourceItemPathsStayUniqueAfterTheyChange)
+{
+    auto moved = context.insertSourceItem();
+    moved->setPath(u"/old"_s);
+    auto gone = context.insertSourceItem();
+    gone->setPath(u"/gone"_s);
+    expectOk(context.save());
+    moved->setPath(u"/new"_s);
+    context.deleteObject(*gone);
+    expectOk(context.save());
+
+    auto pathCount = [&](const QString& path) {
+        return valueOf(context.count(FetchRequest(Entity::SourceItem, Predicate::equal(u"path"_s, path))));
+    };
+    EXPECT_EQ(pathCount(u"/old"_s), 0);
+    EXPECT_EQ(pathCount(u"/new"_s), 1);
+    EXPECT_EQ(pathCount(u"/NEW"_s), 0); // paths of the list are exact
+    // The freed paths can be taken again; the one in use cannot.
+    context.insertSourceItem()->setPath(u"/old"_s);
+    context.insertSourceItem()->setPath(u"/gone"_s);
+    expectOk(context.save());
+    context.insertSourceItem()->setPath(u"/new"_s);
+    EXPECT_FALSE(context.save().ok());
+    context.reset();
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::SourceItem))), 3);
+}
+
+TEST(TextOrderTest, CaseFoldedOrderLooksOnlyWhereTextsDiffer)
+{
+    struct Row {
+        QString a;
+        QString b;
+        int order;
+    };
+    const Row rows[] = {
+        {u"IMG_0001.jpg"_s, u"img_0002.JPG"_s, -1},
+        {u"abcD"_s, u"ABCd"_s, 0},
+        {u"ab"_s, u"ABC"_s, -1},
+        {u"stra\u00DFe"_s, u"STRASSE"_s, 0},        // full folding after a shared beginning
+        {u"\u00E9a"_s, u"\u00C9B"_s, -1},          // a shared accented letter, then a case difference
+        {u"x\U0001F600b"_s, u"x\U0001F601a"_s, -1}, // texts that part inside a surrogate pair
+        {u"Zeta"_s, u"alpha"_s, 1},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(compareIgnoringCase(row.a, row.b), row.order) << qPrintable(row.a) << " " << qPrintable(row.b);
+        EXPECT_EQ(compareIgnoringCase(row.b, row.a), -row.order) << qPrintable(row.b) << " " << qPrintable(row.a);
+    }
+}
+
 std::string storeName(const ::testing::TestParamInfo<bool>& store)
 {
     return store.param ? "InMemory" : "File";
