@@ -280,14 +280,12 @@ const std::vector<std::vector<qint64>>& StoreContext::deletedRecordsLocked()
                         queue.push_back(child);
                     }
                 };
-                if (const std::vector<int>* rows = data.rowsWithParent(folder)) {
-                    for (int row : *rows) {
-                        const qint64 id = data.idAt(row);
-                        const FieldRef parent = data.field(row, NodeAttr::parent);
-                        if (data.isLive(row) && pending.count(id) == 0 && parent.kind == FieldRef::Kind::Integer &&
-                            parent.integer == folder)
-                            take(id);
-                    }
+                for (int row : data.rowsWithParent(folder)) {
+                    const qint64 id = data.idAt(row);
+                    const FieldRef parent = data.field(row, NodeAttr::parent);
+                    if (data.isLive(row) && pending.count(id) == 0 && parent.kind == FieldRef::Kind::Integer &&
+                        parent.integer == folder)
+                        take(id);
                 }
                 if (const auto found = unsavedChildren.find(folder); found != unsavedChildren.end()) {
                     for (qint64 child : found->second)
@@ -485,23 +483,22 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         if (matcher.value().matches(RowSource(data, row)))
             hits.push_back(Hit{id, rowEntity, row, nullptr});
     };
-    const std::vector<int>* candidates = nullptr;
+    std::vector<int> rows;
     const bool sourcePath = table == StoreTable::SourceItem && matcher.value().requiredPath();
-    if (sourcePath)
-        candidates = data.rowsWithSourcePath(*matcher.value().requiredPath());
-    else if (const auto& path = matcher.value().requiredPath(); path && data.hasIndexes())
-        candidates = data.rowsWithFoldedPathOf(*path);
-    else if (const auto& parent = matcher.value().requiredParent(); parent && data.hasIndexes())
-        candidates = data.rowsWithParent(*parent);
+    if (sourcePath) {
+        if (const std::vector<int>* candidates = data.rowsWithSourcePath(*matcher.value().requiredPath()))
+            rows = *candidates;
+    } else if (const auto& path = matcher.value().requiredPath(); path && data.hasIndexes()) {
+        rows = data.rowsWithFoldedPathOf(*path);
+    } else if (const auto& parent = matcher.value().requiredParent(); parent && data.hasIndexes()) {
+        rows = data.rowsWithParent(*parent);
+    }
     const bool indexed = matcher.value().requiredPath() || matcher.value().requiredParent();
     if ((indexed && data.hasIndexes()) || sourcePath) {
-        if (candidates) {
-            std::vector<int> rows = *candidates;
-            std::sort(rows.begin(), rows.end());
-            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-            for (int row : rows)
-                consider(row);
-        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        for (int row : rows)
+            consider(row);
     } else {
         for (int row = 0; row < data.rowCount(); ++row)
             consider(row);

@@ -2,6 +2,9 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
+#include <bit>
+
 namespace corvantis {
 
 namespace {
@@ -14,6 +17,44 @@ QString presentText(const QString& text)
 }
 
 } // namespace
+
+void RowIndex::add(quint64 key, int row)
+{
+    if (m_entries.size() >= m_heads.size() / 2) {
+        // Twice the buckets: chain every entry again.
+        const size_t buckets = std::max<size_t>(64, m_heads.size() * 2);
+        m_shift = 64 - std::countr_zero(buckets);
+        m_heads.assign(buckets, -1);
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            int& head = m_heads[bucketOf(m_entries[i].key)];
+            m_entries[i].next = head;
+            head = int(i);
+        }
+    }
+    int& head = m_heads[bucketOf(key)];
+    m_entries.push_back(Entry{key, row, head});
+    head = int(m_entries.size() - 1);
+}
+
+std::vector<int> RowIndex::rows(quint64 key) const
+{
+    std::vector<int> rows;
+    if (m_heads.empty())
+        return rows;
+    for (int i = m_heads[bucketOf(key)]; i >= 0; i = m_entries[size_t(i)].next) {
+        if (m_entries[size_t(i)].key == key)
+            rows.push_back(m_entries[size_t(i)].row);
+    }
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+void RowIndex::clear()
+{
+    m_entries.clear();
+    m_heads.clear();
+    m_shift = 64;
+}
 
 FieldRef FieldRef::of(const StoredValue& value)
 {
@@ -249,9 +290,9 @@ void TableData::set(int row, int index, const StoredValue& value)
             if (now.kind == FieldRef::Kind::Text)
                 m_sourcePathIndex[*now.text].push_back(row);
         } else if (index == NodeAttr::fullPath && now.kind == FieldRef::Kind::Text)
-            m_pathIndex[pathKey(*now.text)].push_back(row);
+            m_pathIndex.add(pathKey(*now.text), row);
         else if (index == NodeAttr::parent && now.kind == FieldRef::Kind::Integer)
-            m_parentIndex[now.integer].push_back(row);
+            m_parentIndex.add(quint64(now.integer), row);
     }
 }
 
@@ -283,16 +324,15 @@ void TableData::indexRow(int row)
         return;
     const FieldRef path = field(row, NodeAttr::fullPath);
     if (path.kind == FieldRef::Kind::Text)
-        m_pathIndex[pathKey(*path.text)].push_back(row);
+        m_pathIndex.add(pathKey(*path.text), row);
     const FieldRef parent = field(row, NodeAttr::parent);
     if (parent.kind == FieldRef::Kind::Integer)
-        m_parentIndex[parent.integer].push_back(row);
+        m_parentIndex.add(quint64(parent.integer), row);
 }
 
-const std::vector<int>* TableData::rowsWithFoldedPathOf(const QString& path) const
+std::vector<int> TableData::rowsWithFoldedPathOf(const QString& path) const
 {
-    const auto found = m_pathIndex.constFind(pathKey(path));
-    return found == m_pathIndex.cend() ? nullptr : &found.value();
+    return m_pathIndex.rows(pathKey(path));
 }
 
 const std::vector<int>* TableData::rowsWithSourcePath(const QString& path) const
@@ -301,10 +341,9 @@ const std::vector<int>* TableData::rowsWithSourcePath(const QString& path) const
     return found == m_sourcePathIndex.cend() ? nullptr : &found.value();
 }
 
-const std::vector<int>* TableData::rowsWithParent(qint64 parentId) const
+std::vector<int> TableData::rowsWithParent(qint64 parentId) const
 {
-    const auto found = m_parentIndex.constFind(parentId);
-    return found == m_parentIndex.cend() ? nullptr : &found.value();
+    return m_parentIndex.rows(quint64(parentId));
 }
 
 void TableData::compactIfWorthIt()

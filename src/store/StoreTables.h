@@ -78,6 +78,31 @@ private:
     size_t m_size = 0;
 };
 
+// Rows by a 64-bit key (a path's hash, a parent id), without a heap block per key: the entries sit
+// in one array, chained by bucket. Entries are only added; `clear` drops them all.
+class RowIndex {
+public:
+    void add(quint64 key, int row);
+    // The rows added under `key`, in the order they were added.
+    [[nodiscard]] std::vector<int> rows(quint64 key) const;
+    void clear();
+
+private:
+    struct Entry {
+        quint64 key;
+        int row;
+        int next; // the previous entry of the bucket; -1 for none
+    };
+    [[nodiscard]] size_t bucketOf(quint64 key) const
+    {
+        return size_t((key * 0x9E3779B97F4A7C15ULL) >> m_shift);
+    }
+
+    std::vector<Entry> m_entries;
+    std::vector<int> m_heads; // the latest entry of each bucket
+    int m_shift = 64;
+};
+
 // The saved records of one table, column by column: a column that no record ever set keeps no
 // storage, so the many attributes that most files never use cost nothing. Rows stay where they are
 // when records are deleted (they are marked dead) until the table is compacted; the indexes (folded
@@ -110,8 +135,8 @@ public:
 
     // Rows whose full path folds to the same key as `path` (node table), or whose parent is `parentId`;
     // possibly with dead or stale rows, and with repeats.
-    [[nodiscard]] const std::vector<int>* rowsWithFoldedPathOf(const QString& path) const;
-    [[nodiscard]] const std::vector<int>* rowsWithParent(qint64 parentId) const;
+    [[nodiscard]] std::vector<int> rowsWithFoldedPathOf(const QString& path) const;
+    [[nodiscard]] std::vector<int> rowsWithParent(qint64 parentId) const;
     [[nodiscard]] bool hasIndexes() const { return m_table == StoreTable::Node; }
     // Rows whose source item path is exactly `path` (source item table); possibly with dead or stale
     // rows.
@@ -146,8 +171,8 @@ private:
     int m_staleIndexEntries = 0;
     bool m_ascending = true;
     bool m_appending = false;
-    QHash<size_t, std::vector<int>> m_pathIndex;
-    QHash<qint64, std::vector<int>> m_parentIndex;
+    RowIndex m_pathIndex;
+    RowIndex m_parentIndex;
     QHash<QString, std::vector<int>> m_sourcePathIndex;
 };
 
