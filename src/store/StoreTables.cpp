@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 
 namespace corvantis {
 
@@ -119,10 +120,87 @@ void TableData::materialize(Column& column, size_t rows)
     }
     default: {
         const auto* integer = std::get_if<qint64>(&fallback);
-        column.integers.assign(rows, integer ? *integer : 0);
+        for (size_t row = 0; row < rows; ++row)
+            appendInteger(column, integer ? *integer : 0);
         column.present.assign(rows, integer != nullptr);
         break;
     }
+    }
+}
+
+namespace {
+
+std::uint8_t widthFor(qint64 value)
+{
+    if (value >= INT8_MIN && value <= INT8_MAX)
+        return 1;
+    if (value >= INT32_MIN && value <= INT32_MAX)
+        return 4;
+    return 8;
+}
+
+} // namespace
+
+qint64 TableData::integerAt(const Column& column, size_t row)
+{
+    switch (column.width) {
+    case 1:
+        return column.bytes[row];
+    case 4:
+        return column.words[row];
+    default:
+        return column.integers[row];
+    }
+}
+
+void TableData::widen(Column& column, std::uint8_t width)
+{
+    if (width <= column.width)
+        return;
+    const size_t rows = column.width == 1 ? column.bytes.size() : column.words.size();
+    if (width == 4) {
+        column.words.reserve(rows);
+        for (size_t row = 0; row < rows; ++row)
+            column.words.push_back(column.bytes[row]);
+    } else {
+        column.integers.reserve(rows);
+        for (size_t row = 0; row < rows; ++row)
+            column.integers.push_back(integerAt(column, row));
+        column.words.clear();
+    }
+    column.bytes.clear();
+    column.width = width;
+}
+
+void TableData::appendInteger(Column& column, qint64 value)
+{
+    widen(column, widthFor(value));
+    switch (column.width) {
+    case 1:
+        column.bytes.push_back(std::int8_t(value));
+        break;
+    case 4:
+        column.words.push_back(std::int32_t(value));
+        break;
+    default:
+        column.integers.push_back(value);
+        break;
+    }
+}
+
+void TableData::setInteger(Column& column, size_t row, qint64 value)
+{
+    widen(column, widthFor(value));
+    switch (column.width) {
+    case 1:
+        column.bytes[row] = std::int8_t(value);
+        break;
+    case 4:
+        column.words[row] = std::int32_t(value);
+        break;
+    default:
+        column.integers[row] = value;
+        break;
     }
 }
 
@@ -155,7 +233,7 @@ FieldRef TableData::field(int row, int index) const
     default:
         if (column.present[r]) {
             ref.kind = FieldRef::Kind::Integer;
-            ref.integer = column.integers[r];
+            ref.integer = integerAt(column, r);
         }
         break;
     }
@@ -227,7 +305,7 @@ void TableData::append(qint64 id, Entity entity, const std::vector<StoredValue>&
                 column.present.push_back(false);
                 break;
             default:
-                column.integers.push_back(0);
+                appendInteger(column, 0);
                 column.present.push_back(false);
                 break;
             }
@@ -276,7 +354,7 @@ void TableData::set(int row, int index, const StoredValue& value)
     default: {
         const auto* integer = std::get_if<qint64>(&value);
         const auto* real = std::get_if<double>(&value);
-        column.integers[r] = integer ? *integer : (real ? qint64(*real) : 0);
+        setInteger(column, r, integer ? *integer : (real ? qint64(*real) : 0));
         column.present[r] = integer || real;
         break;
     }
@@ -374,6 +452,8 @@ void TableData::rebuild()
     for (Column& column : m_columns) {
         pick(column.texts);
         pick(column.data);
+        pick(column.bytes);
+        pick(column.words);
         pick(column.integers);
         pick(column.reals);
         pick(column.present);

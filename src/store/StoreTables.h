@@ -149,13 +149,22 @@ private:
         // Only the vector of the column's kind is used, and only once a record set a value.
         ChunkedColumn<QString> texts;
         ChunkedColumn<QByteArray> data;
+        // Integers in the narrowest width that holds every value so far (1, 4 or 8 bytes): flags and
+        // small numbers, most of the table, take a byte or four.
+        ChunkedColumn<std::int8_t> bytes;
+        ChunkedColumn<std::int32_t> words;
         ChunkedColumn<qint64> integers;
+        std::uint8_t width = 1;
         ChunkedColumn<double> reals;
         ChunkedColumn<std::uint8_t> present; // numbers and data: whether the record has a value
         bool materialized = false;
     };
 
     void materialize(Column& column, size_t rows);
+    [[nodiscard]] static qint64 integerAt(const Column& column, size_t row);
+    static void appendInteger(Column& column, qint64 value);
+    static void setInteger(Column& column, size_t row, qint64 value);
+    static void widen(Column& column, std::uint8_t width);
     void indexRow(int row);
     void rebuild();
     [[nodiscard]] static size_t pathKey(const QString& path);

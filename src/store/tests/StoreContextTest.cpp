@@ -395,6 +395,42 @@ TEST_P(StoreContextTest, AttributesKeepTheirKindsAndDefaults)
     EXPECT_TRUE(f.canBeRenamedIndependently());
 }
 
+TEST_P(StoreContextTest, LargeTablesKeepEveryValueAsTheirColumnsGrowAndWiden)
+{
+    // More rows than one chunk of a column, saved in several merges; a number column starts with
+    // small values and later gets ones that need four and eight bytes, and negative ones.
+    constexpr int kFiles = 9000;
+    auto orderOf = [](int i) -> qint64 {
+        if (i < 3000)
+            return i % 100;
+        if (i < 6000)
+            return -qint64(i) * 1000;
+        return (qint64(1) << 40) + i;
+    };
+    std::vector<qint64> ids;
+    for (int i = 0; i < kFiles; ++i) {
+        auto file = addFile(context, u"/big/F"_s + QString::number(i));
+        file->setValue(u"random"_s, orderOf(i));
+        file->setRoot(i % 3 == 0);
+        ids.push_back(file->objectId());
+        if (i % 2500 == 0)
+            expectOk(context.save());
+    }
+    expectOk(context.save());
+    context.reset();
+
+    auto files = valueOf(context.objectsWithIds<FileMO>(Entity::File, ids));
+    ASSERT_EQ(files.size(), size_t(kFiles));
+    for (int i = 0; i < kFiles; ++i) {
+        ASSERT_EQ(files[size_t(i)]->value(u"random"_s), QVariant(orderOf(i))) << i;
+        ASSERT_EQ(files[size_t(i)]->root(), i % 3 == 0) << i;
+    }
+    // Found by the folded path and by the parent-free scan alike.
+    EXPECT_EQ(nodePaths(context, Entity::File, Predicate::equalIgnoringCase(u"fullPath"_s, u"/BIG/f8999"_s)),
+              QStringList{u"/big/F8999"_s});
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File, Predicate::equal(u"root"_s, true)))), kFiles / 3);
+}
+
 TEST_P(StoreContextTest, BulkUpdatesAndDeletes)
 {
     for (const QString& path : {u"/u/a.jpg"_s, u"/u/a.cr2"_s, u"/u/b.cr2"_s})
