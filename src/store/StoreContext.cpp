@@ -40,14 +40,14 @@ private:
 
 class ValuesSource final : public FieldSource {
 public:
-    explicit ValuesSource(const std::vector<StoredValue>& values)
+    explicit ValuesSource(const RecordValues& values)
         : m_values(values)
     {
     }
     [[nodiscard]] FieldRef field(int index) const override { return FieldRef::of(m_values[size_t(index)]); }
 
 private:
-    const std::vector<StoredValue>& m_values;
+    const RecordValues& m_values;
 };
 
 bool containsSorted(const std::vector<qint64>& ids, qint64 id)
@@ -123,8 +123,7 @@ std::shared_ptr<ManagedObject> StoreContext::registerNew(Entity entity, qint64 i
     const StoreTable table = raw->entityDescription().table();
     m_objects[size_t(table)].insert(id, raw);
     if (inserted) {
-        raw->m_values = std::make_shared<std::vector<StoredValue>>(
-            raw->entityDescription().tableDescription().defaultValues());
+        raw->m_values = std::make_shared<RecordValues>(raw->entityDescription().tableDescription());
         Pending& pending = m_pending[size_t(table)][id];
         pending.values = raw->m_values;
         pending.entity = entity;
@@ -193,7 +192,7 @@ void StoreContext::noteChanged(ManagedObject& object, int index)
         pending.values = object.m_values;
         pending.entity = object.entity();
     } else if (pending.values != object.m_values) {
-        (*pending.values)[size_t(index)] = (*object.m_values)[size_t(index)];
+        pending.values->set(size_t(index), (*object.m_values)[size_t(index)]);
         object.m_values = pending.values;
     }
     const bool fresh = pending.dirty == 0 && !pending.inserted;
@@ -202,7 +201,7 @@ void StoreContext::noteChanged(ManagedObject& object, int index)
         return;
     // A record that just became unsaved is found through its values as they are now; a later write of
     // its path or parent adds the new value.
-    const std::vector<StoredValue>& values = *pending.values;
+    const RecordValues& values = *pending.values;
     if (fresh || index == NodeAttr::fullPath) {
         if (const auto* path = std::get_if<QString>(&values[NodeAttr::fullPath]))
             m_pendingByPath.emplace(qHash(foldedPathText(*path)), object.m_id);
@@ -244,12 +243,11 @@ void StoreContext::fulfillFault(ManagedObject& object)
     const TableData& data = m_store->table(table);
     const int row = data.rowOf(object.m_id);
     if (row >= 0) {
-        object.m_values = std::make_shared<std::vector<StoredValue>>(data.rowValues(row));
+        object.m_values = std::make_shared<RecordValues>(data.rowValues(row));
         return;
     }
     // The record is gone (deleted through another record or another context).
-    object.m_values = std::make_shared<std::vector<StoredValue>>(
-        object.entityDescription().tableDescription().defaultValues());
+    object.m_values = std::make_shared<RecordValues>(object.entityDescription().tableDescription());
     object.m_deleted = true;
 }
 
@@ -564,7 +562,7 @@ std::shared_ptr<ManagedObject> StoreContext::objectForHit(StoreTable table, cons
     if (hit.values)
         object->m_values = m_pending[size_t(table)].at(hit.id).values;
     else
-        object->m_values = std::make_shared<std::vector<StoredValue>>(m_store->table(table).rowValues(hit.row));
+        object->m_values = std::make_shared<RecordValues>(m_store->table(table).rowValues(hit.row));
     return object;
 }
 
@@ -665,7 +663,7 @@ StoreContext::objectsWithIdsUntyped(Entity entity, const std::vector<qint64>& id
         }
         if (containsSorted(deleted, id))
             continue;
-        std::shared_ptr<std::vector<StoredValue>> values;
+        std::shared_ptr<RecordValues> values;
         Entity recordEntity;
         if (const auto found = pending.find(id); found != pending.end()) {
             values = found->second.values;
@@ -677,7 +675,7 @@ StoreContext::objectsWithIdsUntyped(Entity entity, const std::vector<qint64>& id
             recordEntity = data.entityAt(row);
             if (!description.includes(recordEntity))
                 continue;
-            values = std::make_shared<std::vector<StoredValue>>(data.rowValues(row));
+            values = std::make_shared<RecordValues>(data.rowValues(row));
         }
         if (!description.includes(recordEntity))
             continue;
@@ -769,10 +767,9 @@ Result<void> StoreContext::clearPassStampsExcept(const QStringList& keep)
         if (object->isFault())
             continue;
         for (int index : stamps) {
-            StoredValue& stamp = (*object->m_values)[size_t(index)];
-            const QString* text = std::get_if<QString>(&stamp);
+            const QString* text = std::get_if<QString>(&(*object->m_values)[size_t(index)]);
             if (!text || !kept.contains(*text))
-                stamp = QString(u""_s);
+                object->m_values->set(size_t(index), QString(u""_s));
         }
     }
     return {};

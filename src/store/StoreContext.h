@@ -123,7 +123,7 @@ private:
     // The unsaved state of one record: its values (shared with its object while loaded) and the
     // attributes written since the last save.
     struct Pending {
-        std::shared_ptr<std::vector<StoredValue>> values;
+        std::shared_ptr<RecordValues> values;
         quint64 dirty = 0;
         Entity entity = Entity::File;
         bool inserted = false;
@@ -133,7 +133,7 @@ private:
         qint64 id;
         Entity entity;
         int row;                                 // -1 for unsaved values
-        const std::vector<StoredValue>* values; // the unsaved values
+        const RecordValues* values; // the unsaved values
     };
 
     [[nodiscard]] Result<std::vector<std::shared_ptr<ManagedObject>>>

@@ -260,4 +260,31 @@ QString foldedPathText(const QString& path)
     return lower;
 }
 
+void RecordValues::set(size_t index, StoredValue value)
+{
+    const quint64 bit = quint64(1) << index;
+    const size_t rank = rankOf(index);
+    if (value == (*m_defaults)[index]) {
+        if (m_held & bit) {
+            m_values.erase(m_values.begin() + qsizetype(rank));
+            m_held &= ~bit;
+        }
+        return;
+    }
+    if (m_held & bit) {
+        m_values[rank] = std::move(value);
+        return;
+    }
+    m_values.insert(m_values.begin() + qsizetype(rank), std::move(value));
+    m_held |= bit;
+}
+
+void RecordValues::append(size_t index, StoredValue value)
+{
+    if (value == (*m_defaults)[index])
+        return;
+    m_values.push_back(std::move(value));
+    m_held |= quint64(1) << index;
+}
+
 } // namespace corvantis

@@ -258,16 +258,18 @@ StoredValue TableData::valueAt(int row, int index) const
     return {};
 }
 
-std::vector<StoredValue> TableData::rowValues(int row) const
+RecordValues TableData::rowValues(int row) const
 {
-    std::vector<StoredValue> values;
-    values.reserve(m_columns.size());
-    for (int i = 0; i < int(m_columns.size()); ++i)
-        values.push_back(valueAt(row, i));
+    // Columns no record ever set hold every record's default, which the values leave out anyway.
+    RecordValues values(TableDescription::of(m_table));
+    for (int i = 0; i < int(m_columns.size()); ++i) {
+        if (m_columns[size_t(i)].materialized)
+            values.append(size_t(i), valueAt(row, i));
+    }
     return values;
 }
 
-void TableData::append(qint64 id, Entity entity, const std::vector<StoredValue>& values)
+void TableData::append(qint64 id, Entity entity, const RecordValues& values)
 {
     const int row = int(m_ids.size());
     if (!m_ids.empty() && id < m_ids.back())

@@ -125,9 +125,9 @@ public:
 
     [[nodiscard]] FieldRef field(int row, int index) const;
     [[nodiscard]] StoredValue valueAt(int row, int index) const;
-    [[nodiscard]] std::vector<StoredValue> rowValues(int row) const;
+    [[nodiscard]] RecordValues rowValues(int row) const;
 
-    void append(qint64 id, Entity entity, const std::vector<StoredValue>& values);
+    void append(qint64 id, Entity entity, const RecordValues& values);
     void set(int row, int index, const StoredValue& value);
     void kill(int row);
     // Drops dead rows and stale index entries once they outweigh the live ones.
