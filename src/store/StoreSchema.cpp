@@ -275,8 +275,16 @@ void RecordValues::set(size_t index, StoredValue value)
         m_values[rank] = std::move(value);
         return;
     }
+    // A record gets a few values at a time: grow by a few rather than by doubling.
+    if (m_values.size() == m_values.capacity())
+        m_values.reserve(m_values.size() + 4);
     m_values.insert(m_values.begin() + qsizetype(rank), std::move(value));
     m_held |= bit;
+}
+
+void RecordValues::reserve(size_t count)
+{
+    m_values.reserve(count);
 }
 
 void RecordValues::append(size_t index, StoredValue value)

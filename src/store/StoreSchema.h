@@ -120,6 +120,7 @@ public:
     void set(size_t index, StoredValue value);
     // Adds the value of an attribute after every one held so far (a record read column by column).
     void append(size_t index, StoredValue value);
+    void reserve(size_t count);
 
 private:
     [[nodiscard]] size_t rankOf(size_t index) const

@@ -139,6 +139,31 @@ std::uint8_t widthFor(qint64 value)
     return 8;
 }
 
+bool isDefault(const FieldRef& field, const StoredValue& fallback)
+{
+    switch (field.kind) {
+    case FieldRef::Kind::Null:
+        return std::holds_alternative<std::monostate>(fallback);
+    case FieldRef::Kind::Integer: {
+        const auto* integer = std::get_if<qint64>(&fallback);
+        return integer && *integer == field.integer;
+    }
+    case FieldRef::Kind::Real: {
+        const auto* real = std::get_if<double>(&fallback);
+        return real && *real == field.real;
+    }
+    case FieldRef::Kind::Text: {
+        const auto* text = std::get_if<QString>(&fallback);
+        return text && *text == *field.text;
+    }
+    case FieldRef::Kind::Data: {
+        const auto* data = std::get_if<QByteArray>(&fallback);
+        return data && *data == *field.data;
+    }
+    }
+    return false;
+}
+
 } // namespace
 
 qint64 TableData::integerAt(const Column& column, size_t row)
@@ -261,10 +286,18 @@ StoredValue TableData::valueAt(int row, int index) const
 RecordValues TableData::rowValues(int row) const
 {
     // Columns no record ever set hold every record's default, which the values leave out anyway.
+    // Counted first, so the values take exactly the room they need.
     RecordValues values(TableDescription::of(m_table));
+    quint64 held = 0;
     for (int i = 0; i < int(m_columns.size()); ++i) {
-        if (m_columns[size_t(i)].materialized)
-            values.append(size_t(i), valueAt(row, i));
+        const Column& column = m_columns[size_t(i)];
+        if (column.materialized && !isDefault(field(row, i), column.defaultValue))
+            held |= quint64(1) << i;
+    }
+    values.reserve(size_t(std::popcount(held)));
+    for (; held; held &= held - 1) {
+        const int i = std::countr_zero(held);
+        values.append(size_t(i), valueAt(row, i));
     }
     return values;
 }
