@@ -607,27 +607,59 @@ Result<void> StoreContext::fetchTexts(const FetchRequest& request, const QString
         indexes.push_back(index);
     }
     const TableData& data = m_store->table(entity.table());
-    // One flat list of texts (shared with the store, not copied), handed out record by record.
-    std::vector<QString> texts;
+    // The matches are listed once; their texts are then read a chunk at a time, so a long list never
+    // holds every text twice. Unsaved values are taken at once (they are few, and the callback may
+    // save or reset the context); saved ones by id, leaving out records that went meanwhile.
+    struct Match {
+        qint64 id;
+        qsizetype unsaved; // the first of the record's texts in `unsavedTexts`; -1 for a saved record
+    };
+    std::vector<Match> matches;
+    std::vector<QString> unsavedTexts;
     auto fetched = query(request, true, [&](const std::vector<Hit>& hits) {
-        texts.reserve(hits.size() * indexes.size());
+        matches.reserve(hits.size());
         for (const Hit& hit : hits) {
+            if (!hit.values) {
+                matches.push_back(Match{hit.id, -1});
+                continue;
+            }
+            matches.push_back(Match{hit.id, qsizetype(unsavedTexts.size())});
             for (int index : indexes) {
-                const FieldRef field =
-                    hit.values ? FieldRef::of((*hit.values)[size_t(index)]) : data.field(hit.row, index);
-                texts.push_back(field.kind == FieldRef::Kind::Text ? *field.text : QString());
+                const FieldRef field = FieldRef::of((*hit.values)[size_t(index)]);
+                unsavedTexts.push_back(field.kind == FieldRef::Kind::Text ? *field.text : QString());
             }
         }
     });
     if (!fetched)
         return fetched.error();
-    // Outside the store's lock: the callback may use the store.
-    QStringList values;
-    for (size_t first = 0; first < texts.size(); first += indexes.size()) {
-        values.clear();
-        for (size_t i = 0; i < indexes.size(); ++i)
-            values.append(std::move(texts[first + i]));
-        onRecord(values);
+    constexpr size_t kChunk = 4096;
+    std::vector<QStringList> records;
+    for (size_t first = 0; first < matches.size(); first += kChunk) {
+        const size_t end = std::min(matches.size(), first + kChunk);
+        records.clear();
+        {
+            std::shared_lock lock(m_store->lock());
+            for (size_t m = first; m < end; ++m) {
+                QStringList values;
+                values.reserve(qsizetype(indexes.size()));
+                if (matches[m].unsaved >= 0) {
+                    for (size_t i = 0; i < indexes.size(); ++i)
+                        values.append(std::move(unsavedTexts[size_t(matches[m].unsaved) + i]));
+                } else {
+                    const int row = data.rowOf(matches[m].id);
+                    if (row < 0)
+                        continue;
+                    for (int index : indexes) {
+                        const FieldRef field = data.field(row, index);
+                        values.append(field.kind == FieldRef::Kind::Text ? *field.text : QString());
+                    }
+                }
+                records.push_back(std::move(values));
+            }
+        }
+        // Outside the store's lock: the callback may use the store.
+        for (const QStringList& values : records)
+            onRecord(values);
     }
     return {};
 }

@@ -62,6 +62,7 @@ public:
     // The texts of a few attributes of every matching record, in the request's order, handed to
     // `onRecord` one record at a time without making record objects: for reading long lists. A key
     // that is no text attribute of the entity fails the query; a record without a value gives "".
+    // Saved records are read a chunk at a time: one deleted by the time its chunk is read is left out.
     [[nodiscard]] Result<void> fetchTexts(const FetchRequest& request, const QStringList& keys,
                                           const std::function<void(const QStringList&)>& onRecord);
     // The number of matching records (the fetch limit is ignored).
