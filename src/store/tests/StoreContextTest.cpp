@@ -431,6 +431,37 @@ TEST_P(StoreContextTest, LargeTablesKeepEveryValueAsTheirColumnsGrowAndWiden)
     EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File, Predicate::equal(u"root"_s, true)))), kFiles / 3);
 }
 
+TEST_P(StoreContextTest, ListingTextsSeesUnsavedValuesAndLeavesOutRecordsDeletedOnTheWay)
+{
+    constexpr int kFiles = 5000; // more than one chunk of the listing
+    for (int i = 0; i < kFiles; ++i)
+        addFile(context, u"/list/"_s + QString::number(i).rightJustified(4, u'0'));
+    expectOk(context.save());
+    auto unsaved = valueOf(
+        context.fetch<FileMO>(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, u"/list/0001"_s))));
+    unsaved.front()->setFinalName(u"changed"_s);
+    const QString last = u"/list/"_s + QString::number(kFiles - 1);
+
+    QStringList names;
+    int listed = 0;
+    expectOk(context.fetchTexts(
+        FetchRequest(Entity::File, {}, {SortDescriptor::by(u"fullPath"_s)}), {u"fullPath"_s, u"finalName"_s},
+        [&](const QStringList& values) {
+            if (listed++ == 0) {
+                // The callback may change and save the store.
+                EXPECT_EQ(valueOf(context.deleteAll(
+                              FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, last)))),
+                          1);
+                expectOk(context.save());
+            }
+            if (names.size() < 3)
+                names << values.at(1);
+            EXPECT_NE(values.at(0), last);
+        }));
+    EXPECT_EQ(listed, kFiles - 1);
+    EXPECT_EQ(names, (QStringList{u"0000"_s, u"changed"_s, u"0002"_s}));
+}
+
 TEST_P(StoreContextTest, BulkUpdatesAndDeletes)
 {
     for (const QString& path : {u"/u/a.jpg"_s, u"/u/a.cr2"_s, u"/u/b.cr2"_s})
