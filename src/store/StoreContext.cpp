@@ -96,6 +96,51 @@ void StoreContext::setCurrent(StoreContext* context)
     t_currentContext = context;
 }
 
+// --- Unsaved records
+
+int StoreContext::PendingRecords::slotOf(qint64 id) const
+{
+    return id > 0 && id < qint64(m_entryOfId.size()) ? m_entryOfId[size_t(id)] : -1;
+}
+
+const StoreContext::Pending* StoreContext::PendingRecords::find(qint64 id) const
+{
+    const int slot = slotOf(id);
+    return slot >= 0 ? &m_entries[size_t(slot)].second : nullptr;
+}
+
+StoreContext::Pending& StoreContext::PendingRecords::operator[](qint64 id)
+{
+    if (const int slot = slotOf(id); slot >= 0)
+        return m_entries[size_t(slot)].second;
+    if (id >= qint64(m_entryOfId.size()))
+        m_entryOfId.resize(std::max(size_t(id) + 1, m_entryOfId.size() * 3 / 2), -1);
+    if (!m_entries.empty() && id < m_entries.back().first)
+        m_sorted = false;
+    m_entryOfId[size_t(id)] = int(m_entries.size());
+    return m_entries.emplace_back(id, Pending()).second;
+}
+
+void StoreContext::PendingRecords::clear()
+{
+    for (const Entry& entry : m_entries)
+        m_entryOfId[size_t(entry.first)] = -1;
+    m_entries.clear();
+    m_sorted = true;
+}
+
+std::vector<StoreContext::PendingRecords::Entry>::const_iterator StoreContext::PendingRecords::begin() const
+{
+    if (!m_sorted) {
+        std::sort(m_entries.begin(), m_entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            m_entryOfId[size_t(m_entries[i].first)] = int(i);
+        m_sorted = true;
+    }
+    return m_entries.cbegin();
+}
+
 // --- Record objects
 
 std::shared_ptr<ManagedObject> StoreContext::registerNew(Entity entity, qint64 id, bool inserted)
@@ -183,11 +228,7 @@ std::shared_ptr<ProcessingError> StoreContext::insertProcessingError()
 
 void StoreContext::noteChanged(ManagedObject& object, int index)
 {
-    if (object.m_pendingEpoch != m_pendingEpoch || !object.m_pendingSlot) {
-        object.m_pendingSlot = &m_pending[size_t(object.entityDescription().table())][object.m_id];
-        object.m_pendingEpoch = m_pendingEpoch;
-    }
-    Pending& pending = *static_cast<Pending*>(object.m_pendingSlot);
+    Pending& pending = m_pending[size_t(object.entityDescription().table())][object.m_id];
     if (!pending.values) {
         pending.values = object.m_values;
         pending.entity = object.entity();
@@ -214,7 +255,7 @@ void StoreContext::noteChanged(ManagedObject& object, int index)
 
 bool StoreContext::hasPendingChanges(const ManagedObject& object) const
 {
-    return m_pending[size_t(object.entityDescription().table())].count(object.m_id) != 0;
+    return m_pending[size_t(object.entityDescription().table())].contains(object.m_id);
 }
 
 void StoreContext::deleteRecord(StoreTable table, qint64 id)
@@ -235,8 +276,8 @@ void StoreContext::fulfillFault(ManagedObject& object)
 {
     const StoreTable table = object.entityDescription().table();
     const auto& pending = m_pending[size_t(table)];
-    if (const auto found = pending.find(object.m_id); found != pending.end()) {
-        object.m_values = found->second.values;
+    if (const Pending* found = pending.find(object.m_id)) {
+        object.m_values = found->values;
         return;
     }
     std::shared_lock lock(m_store->lock());
@@ -281,7 +322,7 @@ const std::vector<std::vector<qint64>>& StoreContext::deletedRecordsLocked()
                 for (int row : data.rowsWithParent(folder)) {
                     const qint64 id = data.idAt(row);
                     const FieldRef parent = data.field(row, NodeAttr::parent);
-                    if (data.isLive(row) && pending.count(id) == 0 && parent.kind == FieldRef::Kind::Integer &&
+                    if (data.isLive(row) && !pending.contains(id) && parent.kind == FieldRef::Kind::Integer &&
                         parent.integer == folder)
                         take(id);
                 }
@@ -328,7 +369,7 @@ Result<void> StoreContext::checkUniquePathsLocked()
             continue;
         for (int row : *rows) {
             const qint64 id = data.idAt(row);
-            if (!data.isLive(row) || pending.count(id) != 0 || isDeletedLocked(StoreTable::SourceItem, id))
+            if (!data.isLive(row) || pending.contains(id) || isDeletedLocked(StoreTable::SourceItem, id))
                 continue;
             const FieldRef saved = data.field(row, SourceItemAttr::path);
             if (saved.kind == FieldRef::Kind::Text && *saved.text == path)
@@ -398,7 +439,6 @@ Result<void> StoreContext::save()
 
 void StoreContext::forgetPending()
 {
-    ++m_pendingEpoch;
     m_pendingByPath.clear();
     m_pendingByParent.clear();
     for (int t = 0; t < kStoreTableCount; ++t) {
@@ -476,7 +516,7 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
             return;
         const Entity rowEntity = data.entityAt(row);
         const qint64 id = data.idAt(row);
-        if (!entity.includes(rowEntity) || pending.count(id) != 0 || containsSorted(deleted, id))
+        if (!entity.includes(rowEntity) || pending.contains(id) || containsSorted(deleted, id))
             return;
         if (matcher.value().matches(RowSource(data, row)))
             hits.push_back(Hit{id, rowEntity, row, nullptr});
@@ -525,8 +565,8 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         for (qint64 id : ids) {
-            if (const auto found = pending.find(id); found != pending.end())
-                considerUnsaved(id, found->second);
+            if (const Pending* found = pending.find(id))
+                considerUnsaved(id, *found);
         }
     } else {
         for (const auto& [id, record] : pending)
@@ -697,9 +737,9 @@ StoreContext::objectsWithIdsUntyped(Entity entity, const std::vector<qint64>& id
             continue;
         std::shared_ptr<RecordValues> values;
         Entity recordEntity;
-        if (const auto found = pending.find(id); found != pending.end()) {
-            values = found->second.values;
-            recordEntity = found->second.entity;
+        if (const Pending* found = pending.find(id)) {
+            values = found->values;
+            recordEntity = found->entity;
         } else {
             const int row = data.rowOf(id);
             if (row < 0)
@@ -828,7 +868,7 @@ std::shared_ptr<ManagedObject> StoreContext::firstReferrer(ManagedObject& target
             if (field.kind != FieldRef::Kind::Integer || field.integer != target.objectId() || !data.isLive(row))
                 continue;
             const qint64 id = data.idAt(row);
-            if (pending.count(id) == 0 && !containsSorted(deleted, id) && (!first || id < *first))
+            if (!pending.contains(id) && !containsSorted(deleted, id) && (!first || id < *first))
                 first = id;
         }
     }
@@ -849,7 +889,7 @@ void StoreContext::clearReferences(int column, qint64 targetId, qint64 exceptId)
         for (int row = 0; row < data.rowCount(); ++row) {
             const FieldRef field = data.field(row, column);
             if (field.kind == FieldRef::Kind::Integer && field.integer == targetId && data.isLive(row) &&
-                data.idAt(row) != exceptId && pending.count(data.idAt(row)) == 0)
+                data.idAt(row) != exceptId && !pending.contains(data.idAt(row)))
                 ids.push_back(data.idAt(row));
         }
     }

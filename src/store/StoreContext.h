@@ -12,7 +12,6 @@
 
 #include <array>
 #include <functional>
-#include <map>
 #include <unordered_map>
 #include <memory>
 #include <type_traits>
@@ -129,6 +128,30 @@ private:
         Entity entity = Entity::File;
         bool inserted = false;
     };
+    // The unsaved records of one table, iterated in id order. The entries sit in one array with an
+    // index by id, so noting a change costs no allocation per record; the array is sorted by id
+    // when it is read in order after records came out of order.
+    class PendingRecords {
+    public:
+        using Entry = std::pair<qint64, Pending>;
+        [[nodiscard]] const Pending* find(qint64 id) const;
+        [[nodiscard]] bool contains(qint64 id) const { return find(id) != nullptr; }
+        // The record's entry, made when there is none.
+        Pending& operator[](qint64 id);
+        [[nodiscard]] const Pending& at(qint64 id) const { return *find(id); }
+        [[nodiscard]] bool empty() const { return m_entries.empty(); }
+        void clear();
+        [[nodiscard]] std::vector<Entry>::const_iterator begin() const;
+        [[nodiscard]] std::vector<Entry>::const_iterator end() const { return m_entries.cend(); }
+
+    private:
+        [[nodiscard]] int slotOf(qint64 id) const;
+
+        mutable std::vector<Entry> m_entries;
+        mutable std::vector<int> m_entryOfId; // by id; -1 for none
+        mutable bool m_sorted = true;
+    };
+
     // A record matched by a query: a saved row, or a record with unsaved changes.
     struct Hit {
         qint64 id;
@@ -168,10 +191,9 @@ private:
 
     std::shared_ptr<ObjectStore> m_store;
     std::array<QHash<qint64, ManagedObject*>, kStoreTableCount> m_objects;
-    std::array<std::map<qint64, Pending>, kStoreTableCount> m_pending;
+    std::array<PendingRecords, kStoreTableCount> m_pending;
     std::array<std::vector<qint64>, kStoreTableCount> m_deletedRoots;
     std::vector<std::vector<qint64>> m_deletedClosure; // per table, sorted
-    quint64 m_pendingEpoch = 1; // grows whenever the unsaved changes are dropped
     // Unsaved nodes by folded full path and by parent, for look-ups while many records are unsaved;
     // an entry may be stale (the value changed again), so users check each record.
     std::unordered_multimap<size_t, qint64> m_pendingByPath;
