@@ -21,7 +21,7 @@ QString presentText(const QString& text)
 
 void RowIndex::add(quint64 key, int row)
 {
-    if (m_entries.size() >= m_heads.size() / 2) {
+    if (m_entries.size() >= m_heads.size()) {
         // Twice the buckets: chain every entry again.
         const size_t buckets = std::max<size_t>(64, m_heads.size() * 2);
         m_shift = 64 - std::countr_zero(buckets);
@@ -32,8 +32,8 @@ void RowIndex::add(quint64 key, int row)
             head = int(i);
         }
     }
-    int& head = m_heads[bucketOf(key)];
-    m_entries.push_back(Entry{key, row, head});
+    int& head = m_heads[bucketOf(folded(key))];
+    m_entries.push_back(Entry{folded(key), row, head});
     head = int(m_entries.size() - 1);
 }
 
@@ -42,8 +42,9 @@ std::vector<int> RowIndex::rows(quint64 key) const
     std::vector<int> rows;
     if (m_heads.empty())
         return rows;
-    for (int i = m_heads[bucketOf(key)]; i >= 0; i = m_entries[size_t(i)].next) {
-        if (m_entries[size_t(i)].key == key)
+    const std::uint32_t wanted = folded(key);
+    for (int i = m_heads[bucketOf(wanted)]; i >= 0; i = m_entries[size_t(i)].next) {
+        if (m_entries[size_t(i)].key == wanted)
             rows.push_back(m_entries[size_t(i)].row);
     }
     std::reverse(rows.begin(), rows.end());

@@ -88,17 +88,20 @@ public:
     void clear();
 
 private:
+    // The key is kept folded to 32 bits: users check every row they get, so a rare collision only
+    // costs a look.
     struct Entry {
-        quint64 key;
+        std::uint32_t key;
         int row;
         int next; // the previous entry of the bucket; -1 for none
     };
-    [[nodiscard]] size_t bucketOf(quint64 key) const
+    [[nodiscard]] static std::uint32_t folded(quint64 key) { return std::uint32_t(key ^ (key >> 32)); }
+    [[nodiscard]] size_t bucketOf(std::uint32_t key) const
     {
-        return size_t((key * 0x9E3779B97F4A7C15ULL) >> m_shift);
+        return size_t((quint64(key) * 0x9E3779B97F4A7C15ULL) >> m_shift);
     }
 
-    std::vector<Entry> m_entries;
+    ChunkedColumn<Entry> m_entries;
     std::vector<int> m_heads; // the latest entry of each bucket
     int m_shift = 64;
 };
