@@ -81,9 +81,8 @@ void ManagedObject::setStoredAt(int index, StoredValue value)
         return;
     if (std::holds_alternative<std::monostate>(value))
         value = entityDescription().tableDescription().attribute(index).defaultValue;
-    if ((*m_values)[size_t(index)] == value)
+    if (!m_values->set(size_t(index), std::move(value)))
         return;
-    m_values->set(size_t(index), std::move(value));
     m_context->noteChanged(*this, index);
 }
 

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <bit>
 #include <cstdint>
 #include <variant>
 #include <vector>
@@ -117,7 +116,9 @@ public:
         const quint64 bit = quint64(1) << index;
         return (m_held & bit) ? m_values[rankOf(index)] : (*m_defaults)[index];
     }
-    void set(size_t index, StoredValue value);
+    // Answers whether the value changed. A value held stays held even when it goes back to its
+    // default, which saves a comparison on every write.
+    bool set(size_t index, StoredValue value);
     // Adds the value of an attribute after every one held so far (a record read column by column).
     void append(size_t index, StoredValue value);
     void reserve(size_t count);
@@ -125,7 +126,12 @@ public:
 private:
     [[nodiscard]] size_t rankOf(size_t index) const
     {
-        return size_t(std::popcount(m_held & ((quint64(1) << index) - 1)));
+        // Counted inline: without the processor's own instruction enabled, std::popcount is a call.
+        quint64 bits = m_held & ((quint64(1) << index) - 1);
+        bits -= (bits >> 1) & 0x5555555555555555ULL;
+        bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+        bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        return size_t((bits * 0x0101010101010101ULL) >> 56);
     }
 
     const std::vector<StoredValue>* m_defaults;
