@@ -1407,8 +1407,19 @@ void MainController::observePreviewTable()
             [this](bool on) { m_globalSettings->setValueForKey(u"automaticSorting"_s, on); });
 
     w.infoPaneController().setSources({&TavinShootingDateHelper::shared(), &TagLibraryHelper::sharedInstance()});
-    for (const QString& key : {u"dynamicDiffSwitch"_s, u"showInvisibles"_s, u"autoIncrementCounters"_s})
+    for (const QString& key : {u"dynamicDiffSwitch"_s, u"showInvisibles"_s})
         m_defaults.observe(key, this, [this](const QVariant&) { initiateDelayedPreviewUpdate(); });
+    // Every preview reads the counters, and the first read of a fresh installation stores an empty
+    // dictionary; a rename stores all of them again. Only values that differ from those last seen make
+    // new names, so only they ask for a preview (a missing dictionary reads as an empty one).
+    m_countersSeen = m_defaults.object(u"autoIncrementCounters"_s).toMap();
+    m_defaults.observe(u"autoIncrementCounters"_s, this, [this](const QVariant& value) {
+        QVariantMap counters = value.toMap();
+        if (counters == m_countersSeen)
+            return;
+        m_countersSeen = std::move(counters);
+        initiateDelayedPreviewUpdate();
+    });
 }
 
 void MainController::updateInfoPane()
