@@ -123,7 +123,9 @@ AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
     QHash<QString, QStringList> byFolder;
     for (const QString& given : paths) {
         const QString path = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
-        const QString folder = path.section(u'/', 0, -2, QString::SectionSkipEmpty).prepend(u'/');
+        // A clean absolute path: its folder is what comes before the last slash.
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString folder = slash <= 0 ? u"/"_s : path.left(slash);
         auto found = byFolder.find(folder);
         if (found == byFolder.end()) {
             folders.append(folder);
@@ -142,12 +144,13 @@ AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
             continue;
         }
         for (const QString& path : byFolder.value(folder)) {
-            struct ::stat info {};
-            if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-                outcome.missing = true;
+            if (batch.addSourceItem(path))
                 continue;
-            }
-            if (!batch.addSourceItem(path))
+            // Only a path that was refused is looked at again, to tell a vanished one from the rest.
+            struct ::stat info {};
+            if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+                outcome.missing = true;
+            else
                 outcome.notAllAdded = true;
         }
     }

@@ -471,7 +471,10 @@ bool ReadItemsIntoDatabaseStage::createOneFileWithPath(const QString& path, bool
     if (m_filesRead % kSaveInterval == 0) {
         updateCurrentActionDescription(
             localizedFormat("%lu files read. Committing..", {QString::number(m_filesRead)}));
-        if (!saveAndRefaultObjects()) {
+        // Only the file records are let go: the stage holds every source item anyway, and only it
+        // changes them while it runs, so refaulting them would just read them all again.
+        if (!saveAndRefaultFiles()) {
+            logLine("could not save the items read so far");
             m_saveFailed = true;
             return false;
         }
