@@ -194,7 +194,7 @@ bool ReadItemsIntoDatabaseStage::process()
         noteItemsAlreadyRead();
     const QString itemFormat = localized("Processing item: %@");
     for (const auto& item : items.value()) {
-        updateCurrentActionDescription(ActionStrings::format(itemFormat, {item->path()}));
+        updateCurrentActionDescription(itemFormat, item->path());
         readSourceItem(*item, processSubfolders);
         if (m_saveFailed) {
             logLine("reading the items stopped after a failed save");
