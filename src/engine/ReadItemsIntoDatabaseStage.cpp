@@ -458,8 +458,10 @@ bool ReadItemsIntoDatabaseStage::createOneFileWithPath(const QString& path, bool
     m_file->setTreatAsFolder(folder);
     if (identity.isKnown())
         m_file->setFileIdentity(identity.toText());
+    // An added item gets every value, as the sorting stage gives a record it finds without them.
     if (looked)
-        AddFileSortingDataStage::storeSortingValues(*m_file, path, *looked, m_sortValueNeeds);
+        AddFileSortingDataStage::storeSortingValues(*m_file, path, *looked,
+                                                    root ? AddFileSortingDataStage::Needs() : m_sortValueNeeds);
 
     const QString folderPath = containingFolder(path);
     std::shared_ptr<Node> parent = folderNodeFor(folderPath);
