@@ -46,6 +46,15 @@ struct Entry {
     std::optional<AddFileSortingDataStage::Look> looked;
 };
 
+// What one look at an entry takes: its kind and identity (the device too: an entry that is a mount
+// point lives on another one), and its dates and size for the sort orders.
+constexpr unsigned int kLookMask = STATX_TYPE | STATX_INO | STATX_MTIME | STATX_BTIME | STATX_SIZE;
+
+FileIdentity identityOf(const struct ::statx& info)
+{
+    return {makedev(info.stx_dev_major, info.stx_dev_minor), ino_t(info.stx_ino)};
+}
+
 bool startsWithDot(const QByteArray& name)
 {
     return !name.isEmpty() && name.front() == '.';
@@ -126,11 +135,9 @@ std::optional<std::vector<Entry>> listFolder(const QByteArray& path, bool follow
         entry.name = QByteArray(name);
         entry.directory = found->d_type == DT_DIR;
         entry.symbolicLink = found->d_type == DT_LNK;
-        // The device too: an entry that is a mount point lives on another one.
         struct ::statx info {};
-        constexpr unsigned int kMask = STATX_TYPE | STATX_INO | STATX_MTIME | STATX_BTIME | STATX_SIZE;
-        if (CVTSFileManager::statxAt(fd, name, AT_SYMLINK_NOFOLLOW, kMask, &info) == 0) {
-            entry.identity = {makedev(info.stx_dev_major, info.stx_dev_minor), ino_t(info.stx_ino)};
+        if (CVTSFileManager::statxAt(fd, name, AT_SYMLINK_NOFOLLOW, kLookMask, &info) == 0) {
+            entry.identity = identityOf(info);
             entry.symbolicLink = S_ISLNK(info.stx_mode);
             entry.directory = S_ISDIR(info.stx_mode);
             struct ::stat target {};
@@ -287,11 +294,10 @@ void ReadItemsIntoDatabaseStage::readSourceItem(SourceItem& item, bool processSu
     // it points to.
     const QByteArray encoded = QFile::encodeName(path);
     struct ::statx info {};
-    constexpr unsigned int kMask = STATX_TYPE | STATX_INO | STATX_MTIME | STATX_BTIME | STATX_SIZE;
-    const bool exists = CVTSFileManager::statxAt(AT_FDCWD, encoded.constData(), AT_SYMLINK_NOFOLLOW, kMask, &info) == 0;
+    const bool exists =
+        CVTSFileManager::statxAt(AT_FDCWD, encoded.constData(), AT_SYMLINK_NOFOLLOW, kLookMask, &info) == 0;
     const bool symbolicLink = exists && S_ISLNK(info.stx_mode);
-    const FileIdentity identity =
-        exists ? FileIdentity{makedev(info.stx_dev_major, info.stx_dev_minor), ino_t(info.stx_ino)} : FileIdentity{};
+    const FileIdentity identity = exists ? identityOf(info) : FileIdentity{};
     FileIdentity reached = identity;
     bool directory = exists && S_ISDIR(info.stx_mode);
     if (symbolicLink) {
