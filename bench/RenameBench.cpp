@@ -252,9 +252,9 @@ int main(int argc, char** argv)
             return 1;
         stages.keepBest(seconds);
         // The root folder takes the new name too; the next round starts from it.
-        const bench::ChildRun run = bench::runProgram(
-            CORVANTIS_BINARY, scratch.filePath(u"home%1"_s.arg(round)),
-            {u"rename"_s, u"--yes"_s, u"--subfolders"_s, u"--actions"_s, list, wholeRoot});
+        const bench::ChildRun run =
+            bench::runProgram(CORVANTIS_BINARY, scratch.filePath(u"home%1"_s.arg(round)),
+                              {u"rename"_s, u"--yes"_s, u"--subfolders"_s, u"--actions"_s, list, wholeRoot});
         if (run.seconds < 0 || run.status != 0) {
             std::fprintf(stderr, "corvantis rename failed (status %d)\n", run.status);
             return 1;
