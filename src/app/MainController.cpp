@@ -1,5 +1,6 @@
 #include "app/MainController.h"
 
+#include "actions/ActionRoles.h"
 #include "actions/classic/ActionList.h"
 #include "actions/classic/ClassicActions.h"
 #include "actions/modern/ModernActions.h"
@@ -616,7 +617,14 @@ void MainController::refreshActionList()
     w.removeStepButton->setEnabled(editor.canRemoveAction());
     w.removeStepAction->setEnabled(editor.canRemoveAction());
     Action& current = m_compositeAction->getCurrentAction();
-    w.actionTypeButton->setText(ActionList::sharedActionList().popUpMenuItemStringForName(current.actionName()));
+    // The filter and the options step are not in the menu: their button names them rather than reading
+    // "Error".
+    const ActionList& actions = ActionList::sharedActionList();
+    const QString name = current.actionName();
+    w.actionTypeButton->setText(
+        (current.isFilter() || current.isAdvancedOptions()) && actions.popUpMenuIndexForName(name) == kNotFound
+            ? QCoreApplication::translate("action title for action list", name.toUtf8().constData())
+            : actions.popUpMenuItemStringForName(name));
     w.actionTypeButton->setEnabled(!current.shouldDisablePopUpSelection());
     w.searchButton->setEnabled(!current.shouldDisablePopUpSelection() && !current.isFilter() &&
                                !current.isAdvancedOptions());

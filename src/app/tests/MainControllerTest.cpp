@@ -417,6 +417,25 @@ TEST_F(MainControllerTest, TheStepColumnFitsItsPanelAndThePreviewKeepsTheRestWit
     EXPECT_EQ(columns->sizes().value(0), narrowColumn);
 }
 
+TEST_F(MainControllerTest, TheActionButtonNamesASelectedFilterOrOptionsStep)
+{
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const auto step = [](const QString& name) {
+        return QVariantMap{{u"action name"_s, name}, {u"action parameter list"_s, QVariantMap{}}};
+    };
+    list.setFlatParameterList(QVariantMap{
+        {u"currentActionIndex"_s, qint64(1)},
+        {u"composite actions array"_s,
+         QVariantList{step(u"Advanced Options"_s), step(u"Filter"_s), step(u"Make uppercase"_s)}}});
+    for (const auto& [index, title] : {std::pair{1, u"Filter"_s}, std::pair{0, u"Advanced Options"_s},
+                                       std::pair{2, u"Make uppercase"_s}}) {
+        list.setCurrentActionIndex(index);
+        EXPECT_TRUE(serveUntil([&] { return w.actionTypeButton->text() == title; }))
+            << w.actionTypeButton->text().toStdString();
+    }
+}
+
 TEST_F(MainControllerTest, APresetAppliedFromTheSideBarReplacesTheStepsUndoably)
 {
     controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
