@@ -124,7 +124,9 @@ AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
     QHash<QString, QStringList> byFolder;
     for (const QString& given : paths) {
         const QString path = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
-        const QString folder = path.section(u'/', 0, -2, QString::SectionSkipEmpty).prepend(u'/');
+        // A clean absolute path: its folder is what comes before the last slash.
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString folder = slash <= 0 ? u"/"_s : path.left(slash);
         auto found = byFolder.find(folder);
         if (found == byFolder.end()) {
             folders.append(folder);
@@ -143,12 +145,13 @@ AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
             continue;
         }
         for (const QString& path : byFolder.value(folder)) {
-            struct ::stat info {};
-            if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-                outcome.missing = true;
+            if (batch.addSourceItem(path))
                 continue;
-            }
-            if (!batch.addSourceItem(path))
+            // Only a path that was refused is looked at again, to tell a vanished one from the rest.
+            struct ::stat info {};
+            if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+                outcome.missing = true;
+            else
                 outcome.notAllAdded = true;
         }
     }
@@ -1439,8 +1442,19 @@ void MainController::observePreviewTable()
             [this](bool on) { m_globalSettings->setValueForKey(u"automaticSorting"_s, on); });
 
     w.infoPaneController().setSources({&TavinShootingDateHelper::shared(), &TagLibraryHelper::sharedInstance()});
-    for (const QString& key : {u"dynamicDiffSwitch"_s, u"showInvisibles"_s, u"autoIncrementCounters"_s})
+    for (const QString& key : {u"dynamicDiffSwitch"_s, u"showInvisibles"_s})
         m_defaults.observe(key, this, [this](const QVariant&) { initiateDelayedPreviewUpdate(); });
+    // Every preview reads the counters, and the first read of a fresh installation stores an empty
+    // dictionary; a rename stores all of them again. Only values that differ from those last seen make
+    // new names, so only they ask for a preview (a missing dictionary reads as an empty one).
+    m_countersSeen = m_defaults.object(u"autoIncrementCounters"_s).toMap();
+    m_defaults.observe(u"autoIncrementCounters"_s, this, [this](const QVariant& value) {
+        QVariantMap counters = value.toMap();
+        if (counters == m_countersSeen)
+            return;
+        m_countersSeen = std::move(counters);
+        initiateDelayedPreviewUpdate();
+    });
 }
 
 void MainController::updateInfoPane()

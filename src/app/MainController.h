@@ -285,6 +285,8 @@ private:
     QStringList m_filesArrivedBeforeLaunch;
     QVariantMap m_dropletHandOver;
     QVariantMap m_confirmationDialogContext;
+    // The counter values the preview last followed.
+    QVariantMap m_countersSeen;
     int m_previewRequests = 0;
     int m_listsBeingAdded = 0;
 

@@ -23,6 +23,7 @@
 #include "engine/RenameEngine.h"
 #include "engine/SourceItemManager.h"
 #include "news/ReviewPrompter.h"
+#include "options/AutoIncrementCounterManager.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "store/ProcessingError.h"
@@ -648,6 +649,26 @@ TEST_F(MainControllerTest, TenChangesInQuickSuccessionGiveOnePreview)
     EXPECT_EQ(controller->previewRequestCount(), before);
     settle();
     EXPECT_EQ(controller->previewRequestCount(), before + 1);
+}
+
+TEST_F(MainControllerTest, APreviewThatChangesNoCounterAsksForNoOther)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    // As on a fresh installation: the preview's first read of the counters stores an empty dictionary,
+    // which changes no number.
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setObject(AutoIncrementCounterManager::kDefaultsKey, QVariant());
+    const int before = controller->previewRequestCount();
+    controller->initiateDelayedPreviewUpdate();
+    settle();
+    EXPECT_TRUE(defaults.dictionary(AutoIncrementCounterManager::kDefaultsKey).has_value());
+    EXPECT_EQ(controller->previewRequestCount(), before + 1);
+    EXPECT_FALSE(controller->isPreviewPending());
+
+    // A counter that moves does make new numbers.
+    AutoIncrementCounterManager::sharedInstance()->setWithCurrentValue(5, u"counter#1"_s);
+    EXPECT_TRUE(controller->isPreviewPending());
 }
 
 TEST_F(MainControllerTest, RenameRunsAfterThePendingPreviewAndRenamesTheFiles)
