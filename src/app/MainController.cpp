@@ -1,5 +1,6 @@
 #include "app/MainController.h"
 
+#include "actions/ActionRoles.h"
 #include "actions/classic/ActionList.h"
 #include "actions/classic/ClassicActions.h"
 #include "actions/modern/ModernActions.h"
@@ -288,6 +289,12 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
             m_defaults.setObject(u"sideBarTabTag"_s, tab);
     });
     connect(w.splitView, &QSplitter::splitterMoved, this, [this] { splitViewDidResizeSubviews(); });
+    if (auto* inner = qobject_cast<QSplitter*>(w.parameterAndPreviewView)) {
+        // A width the user drags the step's column to is kept for the panels that need less.
+        connect(inner, &QSplitter::splitterMoved, this, [this, inner] {
+            m_chosenPanelWidth = inner->sizes().value(0) + m_panelWidthLentToSideBar;
+        });
+    }
     for (FragmentSelectionView* fragment :
          {w.fragmentSelectionView, w.condensedFragmentSelectionView, w.condensedMiniFragmentSelectionView}) {
         connect(fragment, &FragmentSelectionView::selectionChosen, this, [this](int mode) {
@@ -613,7 +620,14 @@ void MainController::refreshActionList()
     w.removeStepButton->setEnabled(editor.canRemoveAction());
     w.removeStepAction->setEnabled(editor.canRemoveAction());
     Action& current = m_compositeAction->getCurrentAction();
-    w.actionTypeButton->setText(ActionList::sharedActionList().popUpMenuItemStringForName(current.actionName()));
+    // The filter and the options step are not in the menu: their button names them rather than reading
+    // "Error".
+    const ActionList& actions = ActionList::sharedActionList();
+    const QString name = current.actionName();
+    w.actionTypeButton->setText(
+        (current.isFilter() || current.isAdvancedOptions()) && actions.popUpMenuIndexForName(name) == kNotFound
+            ? QCoreApplication::translate("action title for action list", name.toUtf8().constData())
+            : actions.popUpMenuItemStringForName(name));
     w.actionTypeButton->setEnabled(!current.shouldDisablePopUpSelection());
     w.searchButton->setEnabled(!current.shouldDisablePopUpSelection() && !current.isFilter() &&
                                !current.isAdvancedOptions());
@@ -659,6 +673,24 @@ void MainController::showSelectedStep()
     m_window->panelHost->activateWithActionFrontEnd(step);
     m_shownStep = &step;
     m_shownPanel = panel;
+    fitPanelColumn();
+}
+
+void MainController::fitPanelColumn()
+{
+    // The step's column is as wide as its panel needs, or as the user made it; the preview, whose names
+    // are cut short when it is narrow, has the rest.
+    auto* inner = qobject_cast<QSplitter*>(m_window->parameterAndPreviewView);
+    if (!inner || inner->count() != 2)
+        return;
+    const QList<int> sizes = inner->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (total <= 0)
+        return;
+    const int needed = inner->widget(0)->minimumSizeHint().width();
+    const int width = std::min(std::max(needed, m_chosenPanelWidth - m_panelWidthLentToSideBar), total);
+    if (width != sizes.value(0))
+        inner->setSizes({width, total - width});
 }
 
 TerminateReply MainController::applicationShouldTerminate()
