@@ -4,6 +4,8 @@
 // runs rename the same files; the difference is the filter's pass. Target: at most 20 % more time.
 #include "platform/PropertyList.h"
 
+#include "ChildRun.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -49,47 +51,10 @@ QString writeList(const QString& path, const QVariantList& steps)
 // negative when it failed.
 double runPreview(const QString& home, const QString& list, const QString& tree)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString folder = home + u'/' + QString::fromLatin1(name);
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment.insert(QString::fromLatin1(name), folder);
-    }
-    std::vector<QByteArray> environmentBytes;
-    for (const QString& entry : environment.toStringList())
-        environmentBytes.push_back(entry.toLocal8Bit());
-    std::vector<char*> envp;
-    for (QByteArray& entry : environmentBytes)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    std::vector<QByteArray> argumentBytes{QByteArray(CORVANTIS_BINARY),
-                                          "preview",
-                                          "--subfolders",
-                                          "--no-metadata",
-                                          "--actions",
-                                          QFile::encodeName(list),
-                                          QFile::encodeName(tree)};
-    std::vector<char*> argv;
-    for (QByteArray& argument : argumentBytes)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    double seconds = -1;
-    pid_t child = 0;
-    const auto start = std::chrono::steady_clock::now();
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        if (::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) <= 1)
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return seconds;
+    const bench::ChildRun run =
+        bench::runProgram(CORVANTIS_BINARY, home,
+                          {u"preview"_s, u"--subfolders"_s, u"--no-metadata"_s, u"--actions"_s, list, tree});
+    return run.status >= 0 && run.status <= 1 ? run.seconds : -1;
 }
 
 } // namespace

@@ -85,6 +85,7 @@ int main(int argc, char** argv)
         longestStall = std::max(longestStall, sinceTick.restart());
     });
 
+    const int previewsBefore = controller.previewRequestCount();
     QElapsedTimer clock;
     clock.start();
     sinceTick.start();
@@ -111,8 +112,16 @@ int main(int argc, char** argv)
     std::printf("%s\n", qPrintable(controller.statsText()));
     const bool shown = controller.window().previewRowCount() == expected;
 
-    // Then every row selected and removed, until the preview shows the empty list.
+    // Until the window is at rest: a preview that changed nothing must not have asked for another.
+    do {
+        controller.engine().waitUntilIdle();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while ((controller.isPreviewPending() || controller.isAddingFiles()) && !deadline.hasExpired());
     controller.engine().waitUntilIdle();
+    std::printf("window at rest after %.3f s; previews run for the new list: %d (target 1)\n",
+                double(clock.elapsed()) / 1000.0, controller.previewRequestCount() - previewsBefore);
+
+    // Then every row selected and removed, until the preview shows the empty list.
     QCoreApplication::processEvents();
     longestStall = 0;
     clock.restart();

@@ -17,6 +17,8 @@
 #include "store/StoreStack.h"
 #include "platform/PropertyList.h"
 
+#include "ChildRun.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -121,58 +123,13 @@ double readIntoStore(const QString& tree, const QString& scratch, quint64& files
     return seconds;
 }
 
-struct ChildRun {
-    double seconds = -1;
-    long peakKilobytes = 0;
-    int status = -1;
-};
+using bench::ChildRun;
 
 // Runs the program with its folders in `home` and its output thrown away.
 ChildRun runPreview(const QString& home, const QString& list, const QString& tree)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString folder = home + u'/' + QString::fromLatin1(name);
-        QDir().mkpath(folder);
-        environment.insert(QString::fromLatin1(name), folder);
-    }
-    std::vector<QByteArray> environmentBytes;
-    for (const QString& entry : environment.toStringList())
-        environmentBytes.push_back(entry.toLocal8Bit());
-    std::vector<char*> envp;
-    for (QByteArray& entry : environmentBytes)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    std::vector<QByteArray> argumentBytes{QByteArray(CORVANTIS_BINARY),
-                                          "preview",
-                                          "--subfolders",
-                                          "--actions",
-                                          QFile::encodeName(list),
-                                          QFile::encodeName(tree)};
-    std::vector<char*> argv;
-    for (QByteArray& argument : argumentBytes)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    ChildRun run;
-    pid_t child = 0;
-    const auto start = std::chrono::steady_clock::now();
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        struct rusage usage {};
-        if (::wait4(child, &status, 0, &usage) == child) {
-            run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            run.peakKilobytes = usage.ru_maxrss;
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
+    return bench::runProgram(CORVANTIS_BINARY, home,
+                             {u"preview"_s, u"--subfolders"_s, u"--actions"_s, list, tree});
 }
 
 void report(const char* what, double value, const char* unit, double target)

@@ -3,7 +3,12 @@
 //
 // The rename order and the renames, run as a renaming pipeline on a store that holds the read tree
 // and the new names (the preview, not timed), against a bare loop of renameat2 calls over the same kind
-// of tree, one folder descriptor per folder, measured in the same run: at most 3 times the loop.
+// of tree, one folder descriptor per folder, measured in the same run: the aim is 1.3 times the loop,
+// and the run fails beyond 3 times.
+//
+// Then `corvantis rename --yes --subfolders` with one "Add to end" step over a third such tree, end to
+// end as a child process (the preview included, with the default settings), against
+// the same bare loop: the aim is 2 times the loop.
 #include "engine/EngineSnapshot.h"
 #include "store/FileMO.h"
 #include "engine/HeadlessEngineHost.h"
@@ -15,6 +20,9 @@
 #include "engine/SourceItemManager.h"
 #include "store/StoreContext.h"
 #include "store/StoreStack.h"
+#include "platform/PropertyList.h"
+
+#include "ChildRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -220,8 +228,21 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const QString wholeTree = scratch.filePath(u"whole"_s);
+    if (!makeTree(QFile::encodeName(wholeTree))) {
+        std::fprintf(stderr, "could not make the trees\n");
+        return 1;
+    }
+    const QString list = scratch.filePath(u"list.plist"_s);
+    const QVariantMap step{{u"action name"_s, u"Add to end"_s},
+                           {u"action parameter list"_s, QVariantMap{{u"string"_s, u"_x"_s}}}};
+    (void)plist::writeFile(list, QVariantMap{{u"currentActionIndex"_s, qint64(0)},
+                                             {u"composite actions array"_s, QVariantList{step}}});
+
     Seconds bare;
     Seconds stages;
+    double whole = 1e9;
+    QString wholeRoot = wholeTree;
     long bareRenamed = 0;
     quint64 stagesRenamed = 0;
     for (int round = 0; round < kRepeats; ++round) {
@@ -230,6 +251,16 @@ int main(int argc, char** argv)
         if (seconds.wall < 0)
             return 1;
         stages.keepBest(seconds);
+        // The root folder takes the new name too; the next round starts from it.
+        const bench::ChildRun run =
+            bench::runProgram(CORVANTIS_BINARY, scratch.filePath(u"home%1"_s.arg(round)),
+                              {u"rename"_s, u"--yes"_s, u"--subfolders"_s, u"--actions"_s, list, wholeRoot});
+        if (run.seconds < 0 || run.status != 0) {
+            std::fprintf(stderr, "corvantis rename failed (status %d)\n", run.status);
+            return 1;
+        }
+        whole = std::min(whole, run.seconds);
+        wholeRoot += u"_x"_s;
         std::printf("round %d: bare loop renamed %ld, the stages renamed %llu\n", round + 1, bareRenamed,
                     static_cast<unsigned long long>(stagesRenamed));
     }
@@ -239,6 +270,8 @@ int main(int argc, char** argv)
     std::printf("rename order and renames (best of %d)             %9.3f s wall, %9.3f s processor\n",
                 kRepeats, stages.wall, stages.cpu);
     std::printf("processor time, times the bare loop's: %.3f x\n", stages.cpu / bare.cpu);
-    report("renaming 100,000 files, wall clock, times the bare loop", stages.wall / bare.wall, "x", 3.0);
+    std::printf("corvantis rename --yes, end to end (best of %d)      %9.3f s wall\n", kRepeats, whole);
+    report("renaming 100,000 files, wall clock, times the bare loop", stages.wall / bare.wall, "x", 1.3);
+    report("rename --yes of 100,000 files end to end, times the bare loop", whole / bare.wall, "x", 2.0);
     return stages.wall / bare.wall <= 3.0 && stagesRenamed == quint64(kFolders * kFilesPerFolder) ? 0 : 2;
 }

@@ -1,5 +1,6 @@
 #include "app/MainController.h"
 
+#include "actions/ActionRoles.h"
 #include "actions/classic/ActionList.h"
 #include "actions/classic/ClassicActions.h"
 #include "actions/modern/ModernActions.h"
@@ -123,7 +124,9 @@ AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
     QHash<QString, QStringList> byFolder;
     for (const QString& given : paths) {
         const QString path = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
-        const QString folder = path.section(u'/', 0, -2, QString::SectionSkipEmpty).prepend(u'/');
+        // A clean absolute path: its folder is what comes before the last slash.
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString folder = slash <= 0 ? u"/"_s : path.left(slash);
         auto found = byFolder.find(folder);
         if (found == byFolder.end()) {
             folders.append(folder);
@@ -142,12 +145,13 @@ AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
             continue;
         }
         for (const QString& path : byFolder.value(folder)) {
-            struct ::stat info {};
-            if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-                outcome.missing = true;
+            if (batch.addSourceItem(path))
                 continue;
-            }
-            if (!batch.addSourceItem(path))
+            // Only a path that was refused is looked at again, to tell a vanished one from the rest.
+            struct ::stat info {};
+            if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+                outcome.missing = true;
+            else
                 outcome.notAllAdded = true;
         }
     }
@@ -285,6 +289,12 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
             m_defaults.setObject(u"sideBarTabTag"_s, tab);
     });
     connect(w.splitView, &QSplitter::splitterMoved, this, [this] { splitViewDidResizeSubviews(); });
+    if (auto* inner = qobject_cast<QSplitter*>(w.parameterAndPreviewView)) {
+        // A width the user drags the step's column to is kept for the panels that need less.
+        connect(inner, &QSplitter::splitterMoved, this, [this, inner] {
+            m_chosenPanelWidth = inner->sizes().value(0) + m_panelWidthLentToSideBar;
+        });
+    }
     for (FragmentSelectionView* fragment :
          {w.fragmentSelectionView, w.condensedFragmentSelectionView, w.condensedMiniFragmentSelectionView}) {
         connect(fragment, &FragmentSelectionView::selectionChosen, this, [this](int mode) {
@@ -610,7 +620,14 @@ void MainController::refreshActionList()
     w.removeStepButton->setEnabled(editor.canRemoveAction());
     w.removeStepAction->setEnabled(editor.canRemoveAction());
     Action& current = m_compositeAction->getCurrentAction();
-    w.actionTypeButton->setText(ActionList::sharedActionList().popUpMenuItemStringForName(current.actionName()));
+    // The filter and the options step are not in the menu: their button names them rather than reading
+    // "Error".
+    const ActionList& actions = ActionList::sharedActionList();
+    const QString name = current.actionName();
+    w.actionTypeButton->setText(
+        (current.isFilter() || current.isAdvancedOptions()) && actions.popUpMenuIndexForName(name) == kNotFound
+            ? QCoreApplication::translate("action title for action list", name.toUtf8().constData())
+            : actions.popUpMenuItemStringForName(name));
     w.actionTypeButton->setEnabled(!current.shouldDisablePopUpSelection());
     w.searchButton->setEnabled(!current.shouldDisablePopUpSelection() && !current.isFilter() &&
                                !current.isAdvancedOptions());
@@ -656,6 +673,24 @@ void MainController::showSelectedStep()
     m_window->panelHost->activateWithActionFrontEnd(step);
     m_shownStep = &step;
     m_shownPanel = panel;
+    fitPanelColumn();
+}
+
+void MainController::fitPanelColumn()
+{
+    // The step's column is as wide as its panel needs, or as the user made it; the preview, whose names
+    // are cut short when it is narrow, has the rest.
+    auto* inner = qobject_cast<QSplitter*>(m_window->parameterAndPreviewView);
+    if (!inner || inner->count() != 2)
+        return;
+    const QList<int> sizes = inner->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (total <= 0)
+        return;
+    const int needed = inner->widget(0)->minimumSizeHint().width();
+    const int width = std::min(std::max(needed, m_chosenPanelWidth - m_panelWidthLentToSideBar), total);
+    if (width != sizes.value(0))
+        inner->setSizes({width, total - width});
 }
 
 TerminateReply MainController::applicationShouldTerminate()
@@ -1407,8 +1442,19 @@ void MainController::observePreviewTable()
             [this](bool on) { m_globalSettings->setValueForKey(u"automaticSorting"_s, on); });
 
     w.infoPaneController().setSources({&TavinShootingDateHelper::shared(), &TagLibraryHelper::sharedInstance()});
-    for (const QString& key : {u"dynamicDiffSwitch"_s, u"showInvisibles"_s, u"autoIncrementCounters"_s})
+    for (const QString& key : {u"dynamicDiffSwitch"_s, u"showInvisibles"_s})
         m_defaults.observe(key, this, [this](const QVariant&) { initiateDelayedPreviewUpdate(); });
+    // Every preview reads the counters, and the first read of a fresh installation stores an empty
+    // dictionary; a rename stores all of them again. Only values that differ from those last seen make
+    // new names, so only they ask for a preview (a missing dictionary reads as an empty one).
+    m_countersSeen = m_defaults.object(u"autoIncrementCounters"_s).toMap();
+    m_defaults.observe(u"autoIncrementCounters"_s, this, [this](const QVariant& value) {
+        QVariantMap counters = value.toMap();
+        if (counters == m_countersSeen)
+            return;
+        m_countersSeen = std::move(counters);
+        initiateDelayedPreviewUpdate();
+    });
 }
 
 void MainController::updateInfoPane()

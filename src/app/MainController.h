@@ -226,6 +226,7 @@ private:
     // Shows the selected step's kind and panel, and the state of the commands that edit the list.
     void refreshActionList();
     void showSelectedStep();
+    void fitPanelColumn();
     void rebuildActionTypeMenu();
     void observeSteps();
     void checkUpOnLongProcessingTimer();
@@ -284,6 +285,8 @@ private:
     QStringList m_filesArrivedBeforeLaunch;
     QVariantMap m_dropletHandOver;
     QVariantMap m_confirmationDialogContext;
+    // The counter values the preview last followed.
+    QVariantMap m_countersSeen;
     int m_previewRequests = 0;
     int m_listsBeingAdded = 0;
 
@@ -306,6 +309,7 @@ private:
     bool m_flagSuspendSplitViewPositionSaving = false;
     int m_shownStepCount = 0;
     int m_panelWidthLentToSideBar = 0;
+    int m_chosenPanelWidth = 0;
     bool m_sideBarAssembled = false;
     PresetsTableViewController* m_presetsTable = nullptr;
     PresetsSideBarViewController* m_presetsSideBar = nullptr;

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -21,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -173,7 +175,7 @@ MainWindow::MainWindow(QWidget* parent)
     splitter->addWidget(previewPane);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({600, 680});
+    splitter->setSizes({520, 760});
     splitter->setChildrenCollapsible(false);
     parameterAndPreviewView = splitter;
 
@@ -260,7 +262,11 @@ MainWindow::MainWindow(QWidget* parent)
     checkForUpdatesAction = helpMenu->addAction(tr("Check for &Updates…"));
 
     updateSymbols();
-    resize(1280, 760);
+    // Wider where the screen has room: the preview's names are the first to be cut short.
+    int width = 1280;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        width = std::max(width, std::min(1560, screen->availableGeometry().width() - 80));
+    resize(width, 760);
 }
 
 PreviewTableArrayController& MainWindow::nodeController() const

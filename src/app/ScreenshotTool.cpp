@@ -17,6 +17,7 @@
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
 #include "presets/PresetsManager.h"
+#include "toolkit/ProgramStyle.h"
 #include "toolkit/SystemAppearance.h"
 
 #include <QApplication>
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
     }
     const QString output = QFile::decodeName(argv[1]);
     QDir().mkpath(output);
-    QApplication::setStyle(u"Fusion"_s);
+    QApplication::setStyle(corvantis::makeProgramStyle());
     corvantis::MacOSVersion::singleton().setAppearanceSetting(
         qgetenv("CORVANTIS_APPEARANCE") == "dark" ? corvantis::AppearanceSetting::dark
                                                   : corvantis::AppearanceSetting::light);

@@ -12,6 +12,7 @@
 #include "engine/GlobalSettings.h"
 #include "platform/AppInfo.h"
 #include "platform/UserDefaults.h"
+#include "toolkit/ProgramStyle.h"
 #include "toolkit/SystemAppearance.h"
 
 #include <QApplication>
@@ -92,7 +93,7 @@ int runWindow(int& argc, char** argv, const QStringList& paths, const std::optio
     else if (instance.claimOrHandOver(paths) == corvantis::SingleInstance::Claim::HandedOver)
         return 0;
 
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(corvantis::makeProgramStyle());
     corvantis::MacOSVersion::singleton().applyStoredAppearance();
     corvantis::WidgetPrompter prompter;
     corvantis::MainController controller(prompter, corvantis::UserDefaults::standard(),

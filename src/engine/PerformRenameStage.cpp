@@ -27,12 +27,15 @@ QString folderOf(const QString& fullPath)
     return slash <= 0 ? u"/"_s : fullPath.left(slash);
 }
 
-// Both library folders begin with "i"; few paths hold any such folder, so this spares the
-// case-insensitive searches for most files.
-bool hasFolderStartingWithI(const QString& path)
+// Whether `path` holds `part` (which begins with "/i") anywhere, ignoring case. Both library folders
+// begin with "i": only the places where a name begins with "i" are compared, which spares the
+// case-insensitive search of the whole path for most files.
+bool holdsIgnoringCase(const QString& path, QStringView part)
 {
-    for (qsizetype i = 0; i + 1 < path.size(); ++i) {
-        if (path[i] == u'/' && (path[i + 1] == u'i' || path[i + 1] == u'I'))
+    const QStringView view(path);
+    for (qsizetype i = 0; i + part.size() <= view.size(); ++i) {
+        if (view[i] == u'/' && (view[i + 1] == u'i' || view[i + 1] == u'I') &&
+            view.sliced(i, part.size()).compare(part, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
@@ -129,6 +132,10 @@ bool PerformRenameStage::process()
         selection && Predicate::notEqual(u"stageFlag"_s, m_stamp) && Predicate::equal(u"diff"_s, true);
     m_selected.clear();
     m_done.clear();
+    // Every item to rename passes through both sets: sized once, they never grow in the run.
+    const qsizetype expected = qsizetype(RenameEngine::numberOfFilesThatNeedRenaming(*store));
+    m_selected.reserve(expected);
+    m_done.reserve(expected);
     collectWaitedFor();
 
     // Folder by folder, the deepest first, so that a folder follows everything inside it; inside each,
@@ -241,16 +248,13 @@ bool PerformRenameStage::renameBatch(const std::vector<qint64>& ids)
 void PerformRenameStage::renameFile(FileMO& file)
 {
     const QString fullPath = file.fullPath();
-    const bool mayBeInLibrary = hasFolderStartingWithI(fullPath);
-    if (mayBeInLibrary && m_shouldWarnIfInsideIPhotoLibray &&
-        fullPath.contains(u"/iPhoto Library"_s, Qt::CaseInsensitive)) {
+    if (m_shouldWarnIfInsideIPhotoLibray && holdsIgnoringCase(fullPath, u"/iPhoto Library")) {
         if (showIPhotoWarningDialog())
             m_shouldWarnIfInsideIPhotoLibray = false;
         else
             m_shouldAbort = true;
     }
-    if (mayBeInLibrary && !m_shouldAbort && m_shouldWarnIfInsideITunesLibary &&
-        fullPath.contains(u"/iTunes"_s, Qt::CaseInsensitive)) {
+    if (!m_shouldAbort && m_shouldWarnIfInsideITunesLibary && holdsIgnoringCase(fullPath, u"/iTunes")) {
         if (showITunesWarningDialog())
             m_shouldWarnIfInsideITunesLibary = false;
         else

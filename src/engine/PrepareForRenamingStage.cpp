@@ -7,6 +7,7 @@
 #include "engine/RenameEngine.h"
 #include "store/StageFlagCounter.h"
 #include "store/StoreContext.h"
+#include "store/Predicate.h"
 
 #include <QSet>
 
@@ -117,18 +118,42 @@ bool PrepareForRenamingStage::process()
     return true;
 }
 
+bool PrepareForRenamingStage::mayHoldBlockedItem(Node& folder, bool caseInsensitive)
+{
+    StoreContext& store = *context();
+    const Predicate inFolder = Predicate::equal(u"parent"_s, folder.objectId());
+    QSet<QString> names;
+    if (!store.fetchTexts(FetchRequest(Entity::Node, inFolder), {u"name"_s}, [&](const QStringList& values) {
+            names.insert(siblingKey(values.first(), caseInsensitive));
+        }))
+        return true;
+    // A final name that is a sibling's key, the item's own included (a change of case), sends the folder
+    // through the full comparison.
+    bool mayBeBlocked = false;
+    if (!store.fetchTexts(FetchRequest(Entity::Node, inFolder && Predicate::equal(u"diff"_s, true)),
+                          {u"finalName"_s}, [&](const QStringList& values) {
+                              mayBeBlocked =
+                                  mayBeBlocked || names.contains(siblingKey(values.first(), caseInsensitive));
+                          }))
+        return true;
+    return mayBeBlocked;
+}
+
 void PrepareForRenamingStage::prepareFolder(Node& folder)
 {
     const QString path = folder.fullPath();
     updateCurrentActionDescription(localizedFormat("Processing: %@", {path}));
     const qint32 depth = getDepthFor(folder);
     folder.setDepth(depth);
+    const bool caseInsensitive = m_volumes.isCaseInsensitive(path);
+    // Most folders hold no item that wants a sibling's name: their records are not loaded.
+    if (!mayHoldBlockedItem(folder, caseInsensitive))
+        return;
     auto children = folder.children();
     if (!children) {
         DebugLog("could not fetch the children of %@: %@", path, children.error().describe());
         return;
     }
-    const bool caseInsensitive = m_volumes.isCaseInsensitive(path);
     SiblingMap siblings;
     siblings.reserve(qsizetype(children.value().size()));
     for (const auto& child : children.value())

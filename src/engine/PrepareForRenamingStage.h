@@ -54,6 +54,9 @@ public:
 
 private:
     void prepareFolder(Node& folder);
+    // Whether an item of the folder may want a name a sibling holds, read from the names alone; YES
+    // also when they cannot be read.
+    [[nodiscard]] bool mayHoldBlockedItem(Node& folder, bool caseInsensitive);
 
     quint64 m_foldersDone = 0;
     VolumeCaseSensitivity m_volumes;

@@ -9,7 +9,6 @@
 #include "engine/ItemRenamer.h"
 #include "core/QVStringUtilities.h"
 #include "engine/RenameEngine.h"
-#include "engine/SourceItemManager.h"
 #include "store/SourceItem.h"
 #include "store/StoreContext.h"
 #include "platform/Log.h"
@@ -46,6 +45,15 @@ struct Entry {
     // whose size is that of its contents.
     std::optional<AddFileSortingDataStage::Look> looked;
 };
+
+// What one look at an entry takes: its kind and identity (the device too: an entry that is a mount
+// point lives on another one), and its dates and size for the sort orders.
+constexpr unsigned int kLookMask = STATX_TYPE | STATX_INO | STATX_MTIME | STATX_BTIME | STATX_SIZE;
+
+FileIdentity identityOf(const struct ::statx& info)
+{
+    return {makedev(info.stx_dev_major, info.stx_dev_minor), ino_t(info.stx_ino)};
+}
 
 bool startsWithDot(const QByteArray& name)
 {
@@ -127,11 +135,9 @@ std::optional<std::vector<Entry>> listFolder(const QByteArray& path, bool follow
         entry.name = QByteArray(name);
         entry.directory = found->d_type == DT_DIR;
         entry.symbolicLink = found->d_type == DT_LNK;
-        // The device too: an entry that is a mount point lives on another one.
         struct ::statx info {};
-        constexpr unsigned int kMask = STATX_TYPE | STATX_INO | STATX_MTIME | STATX_BTIME | STATX_SIZE;
-        if (CVTSFileManager::statxAt(fd, name, AT_SYMLINK_NOFOLLOW, kMask, &info) == 0) {
-            entry.identity = {makedev(info.stx_dev_major, info.stx_dev_minor), ino_t(info.stx_ino)};
+        if (CVTSFileManager::statxAt(fd, name, AT_SYMLINK_NOFOLLOW, kLookMask, &info) == 0) {
+            entry.identity = identityOf(info);
             entry.symbolicLink = S_ISLNK(info.stx_mode);
             entry.directory = S_ISDIR(info.stx_mode);
             struct ::stat target {};
@@ -167,6 +173,8 @@ bool ReadItemsIntoDatabaseStage::process()
     m_lastParentFolderPath = QString(u""_s);
     m_saveFailed = false;
     m_entriesRead.clear();
+    m_itemFolderIdentities.clear();
+    m_rootIdentity.reset();
     m_processingFormat = localized("Processing: %@");
     m_sortValueNeeds = AddFileSortingDataStage::needsOf(snapshot());
 
@@ -193,7 +201,7 @@ bool ReadItemsIntoDatabaseStage::process()
         noteItemsAlreadyRead();
     const QString itemFormat = localized("Processing item: %@");
     for (const auto& item : items.value()) {
-        updateCurrentActionDescription(ActionStrings::format(itemFormat, {item->path()}));
+        updateCurrentActionDescription(itemFormat, item->path());
         readSourceItem(*item, processSubfolders);
         if (m_saveFailed) {
             logLine("reading the items stopped after a failed save");
@@ -201,6 +209,7 @@ bool ReadItemsIntoDatabaseStage::process()
         }
     }
     m_entriesRead.clear();
+    m_itemFolderIdentities.clear();
     reportLeftoverTemporaryNames();
 
     const Predicate selection = FilterManager::currentFilterPredicate(globalSettings());
@@ -280,38 +289,59 @@ void ReadItemsIntoDatabaseStage::readSourceItem(SourceItem& item, bool processSu
 {
     const CVTSFileManager& files = CVTSFileManager::instance();
     const QString path = item.path();
-    if (SourceItemManager::isRootFolder(path)) {
+    // The item is the name itself (a link, when it is one); its contents are read through it. One
+    // look at the name gives its identity, kind, dates and size; only a link needs a second, at what
+    // it points to.
+    const QByteArray encoded = QFile::encodeName(path);
+    struct ::statx info {};
+    const bool exists =
+        CVTSFileManager::statxAt(AT_FDCWD, encoded.constData(), AT_SYMLINK_NOFOLLOW, kLookMask, &info) == 0;
+    const bool symbolicLink = exists && S_ISLNK(info.stx_mode);
+    const FileIdentity identity = exists ? identityOf(info) : FileIdentity{};
+    FileIdentity reached = identity;
+    bool directory = exists && S_ISDIR(info.stx_mode);
+    if (symbolicLink) {
+        struct ::stat target {};
+        const bool resolved = ::stat(encoded.constData(), &target) == 0;
+        reached = resolved ? FileIdentity::of(target) : FileIdentity{};
+        directory = resolved && S_ISDIR(target.st_mode);
+    }
+
+    if (path == u"/" || (reached.isKnown() && reached == rootIdentity())) {
         if (!item.readInRoot())
             addErrorWithTitle(localized("The root folder cannot be renamed"),
                               localized("The root folder \"/\" has no name to change and was left out."), path);
         item.setReadInRoot(true);
         return;
     }
-    // The item is the name itself (a link, when it is one); its contents are read through it.
-    struct ::stat status {};
-    const QByteArray encoded = QFile::encodeName(path);
-    const FileIdentity identity = ::lstat(encoded.constData(), &status) == 0 ? FileIdentity::of(status) : FileIdentity{};
-    const FileIdentity reached = ::stat(encoded.constData(), &status) == 0 ? FileIdentity::of(status) : FileIdentity{};
     const bool needsRoot = !item.readInRoot();
     const bool needsContents = processSubfolders && !item.readInSubfolders();
     if ((needsRoot || needsContents) &&
-        isReadAlready(identityOfFolder(containingFolder(path)), QFile::encodeName(lastComponent(path)), path)) {
+        isReadAlready(identityOfItemFolder(containingFolder(path)), QFile::encodeName(lastComponent(path)), path)) {
         item.setReadInRoot(true);
         item.setReadInSubfolders(true);
         return;
     }
 
+    // Its dates and size as the walk takes them: none for a link, or for a folder whose size is that
+    // of its contents.
+    std::optional<AddFileSortingDataStage::Look> looked;
+    if (exists && !symbolicLink && !(directory && globalSettings().shouldCalculateAccurateFolderSize()))
+        looked = AddFileSortingDataStage::Look::of(info);
+    const AddFileSortingDataStage::Look* look = looked ? &*looked : nullptr;
+    const bool invisible = exists && lastComponent(path).startsWith(u'.');
+
     // A path that no longer exists counts as a file.
-    if (files.isFile(path) || files.isBundle(path)) {
-        if (needsRoot && !files.isInvisible(path)) {
-            if (!createOneFileWithPath(path, true, false, identity))
+    if (!directory || files.folderIsLikelyToBeABundle(path)) {
+        if (needsRoot && !invisible) {
+            if (!createOneFileWithPath(path, true, false, identity, look))
                 return;
             item.setReadInRoot(true);
         }
         return;
     }
-    if (!files.isInvisible(path) && needsRoot) {
-        if (!createOneFileWithPath(path, true, true, identity))
+    if (!invisible && needsRoot) {
+        if (!createOneFileWithPath(path, true, true, identity, look))
             return;
         item.setReadInRoot(true);
     }
@@ -319,6 +349,22 @@ void ReadItemsIntoDatabaseStage::readSourceItem(SourceItem& item, bool processSu
         item.setReadInSubfolders(true);
         (void)walkFolder(path, encoded, true, reached);
     }
+}
+
+FileIdentity ReadItemsIntoDatabaseStage::rootIdentity()
+{
+    if (!m_rootIdentity)
+        m_rootIdentity = identityOfFolder(u"/"_s);
+    return *m_rootIdentity;
+}
+
+FileIdentity ReadItemsIntoDatabaseStage::identityOfItemFolder(const QString& folderPath)
+{
+    // Items given one by one come many to a folder: each folder is looked at once a run.
+    auto known = m_itemFolderIdentities.constFind(folderPath);
+    if (known == m_itemFolderIdentities.cend())
+        known = m_itemFolderIdentities.insert(folderPath, identityOfFolder(folderPath));
+    return *known;
 }
 
 ReadItemsIntoDatabaseStage::WalkResult
@@ -418,8 +464,10 @@ bool ReadItemsIntoDatabaseStage::createOneFileWithPath(const QString& path, bool
     m_file->setTreatAsFolder(folder);
     if (identity.isKnown())
         m_file->setFileIdentity(identity.toText());
+    // An added item gets every value, as the sorting stage gives a record it finds without them.
     if (looked)
-        AddFileSortingDataStage::storeSortingValues(*m_file, path, *looked, m_sortValueNeeds);
+        AddFileSortingDataStage::storeSortingValues(*m_file, path, *looked,
+                                                    root ? AddFileSortingDataStage::Needs() : m_sortValueNeeds);
 
     const QString folderPath = containingFolder(path);
     std::shared_ptr<Node> parent = folderNodeFor(folderPath);
@@ -431,7 +479,10 @@ bool ReadItemsIntoDatabaseStage::createOneFileWithPath(const QString& path, bool
     if (m_filesRead % kSaveInterval == 0) {
         updateCurrentActionDescription(
             localizedFormat("%lu files read. Committing..", {QString::number(m_filesRead)}));
-        if (!saveAndRefaultObjects()) {
+        // Only the file records are let go: the stage holds every source item anyway, and only it
+        // changes them while it runs, so refaulting them would just read them all again.
+        if (!saveAndRefaultFiles()) {
+            logLine("could not save the items read so far");
             m_saveFailed = true;
             return false;
         }

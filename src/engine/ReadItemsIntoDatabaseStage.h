@@ -5,11 +5,13 @@
 #include "engine/ProcessingStage.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace corvantis {
 
@@ -63,6 +65,8 @@ private:
     [[nodiscard]] WalkResult walkFolder(const QString& folderPath, const QByteArray& encodedFolderPath,
                                         bool followLink, FileIdentity identity);
     void noteItemsAlreadyRead();
+    [[nodiscard]] FileIdentity rootIdentity();
+    [[nodiscard]] FileIdentity identityOfItemFolder(const QString& folderPath);
     // Whether the entry `name` of the folder with identity `folder` was read already into the store;
     // notes it when not.
     [[nodiscard]] bool isReadAlready(FileIdentity folder, const QByteArray& name, const QString& path);
@@ -87,6 +91,9 @@ private:
         friend size_t qHash(const EntryKey& key, size_t seed = 0) { return qHashMulti(seed, key.folder, key.name); }
     };
     QSet<EntryKey> m_entriesRead;
+    // What the folders of the added items and "/" were when this run first looked.
+    QHash<QString, FileIdentity> m_itemFolderIdentities;
+    std::optional<FileIdentity> m_rootIdentity;
     QString m_processingFormat;
     AddFileSortingDataStage::Needs m_sortValueNeeds;
 };

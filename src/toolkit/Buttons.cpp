@@ -190,7 +190,9 @@ void SwitchBrick::paintEvent(QPaintEvent*)
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
     const double radius = track.height() / 2;
     const QColor on = p.color(QPalette::Highlight);
-    const QColor off = p.color(QPalette::Mid);
+    // On a dark palette its mid tone is nearly the window's own: the track would vanish behind the knob.
+    const bool darkPalette = p.color(QPalette::Window).lightnessF() < 0.5;
+    const QColor off = darkPalette ? QColor::fromRgbF(0.42f, 0.42f, 0.43f) : p.color(QPalette::Mid);
     painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? on : off);
     if (!isEnabled())

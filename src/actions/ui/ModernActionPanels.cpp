@@ -40,7 +40,6 @@ namespace {
 QWidget* newPanel(int minimumHeight = 30)
 {
     auto* panel = new QWidget();
-    panel->setMinimumWidth(560);
     panel->setMinimumHeight(minimumHeight);
     return panel;
 }

@@ -163,7 +163,6 @@ QWidget* blocksRow(PanelBuilder& b, RangeBasedAction& action)
 QWidget* makeRangePanel(RangeBasedAction& action, QWidget* top, QWidget* beforeLastTwo)
 {
     auto* panel = new QWidget();
-    panel->setMinimumWidth(560);
     panel->setMinimumHeight(30);
     PanelBuilder b(panel);
     auto* stack = stackLayout(panel, 8, 8);

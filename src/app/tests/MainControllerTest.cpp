@@ -23,6 +23,7 @@
 #include "engine/RenameEngine.h"
 #include "engine/SourceItemManager.h"
 #include "news/ReviewPrompter.h"
+#include "options/AutoIncrementCounterManager.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "store/ProcessingError.h"
@@ -376,6 +377,66 @@ TEST_F(MainControllerTest, TheSideBarOpensForSeveralStepsAndKeepsItsStateAndWidt
     EXPECT_EQ(controller->window().sideBarTabs->currentIndex(), 1);
 }
 
+TEST_F(MainControllerTest, TheStepColumnFitsItsPanelAndThePreviewKeepsTheRestWithTheSideBarOpen)
+{
+    MainWindow& w = controller->window();
+    w.resize(1280, 760);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* columns = qobject_cast<QSplitter*>(w.parameterAndPreviewView);
+    ASSERT_NE(columns, nullptr);
+    const auto step = [](const QString& name, const QVariantMap& parameters) {
+        return QVariantMap{{u"action name"_s, name}, {u"action parameter list"_s, parameters}};
+    };
+    CompositeRenameAction& list = controller->compositeAction();
+    list.setFlatParameterList(QVariantMap{
+        {u"currentActionIndex"_s, qint64(1)},
+        {u"composite actions array"_s,
+         QVariantList{step(u"Add date to front"_s, {}), step(u"Make uppercase"_s, {})}}});
+    ASSERT_TRUE(serveUntil([&] {
+        QWidget* panel = parameterWidgetOf(*list.actionAtIndex(1));
+        return panel && w.panelHost->isAncestorOf(panel);
+    }));
+    settle();
+    ASSERT_TRUE(controller->isSidebarShown());
+
+    // A panel with a few choices leaves the preview most of the room; a wider one widens its column
+    // as far as it needs and no further.
+    const int narrowColumn = columns->sizes().value(0);
+    EXPECT_EQ(narrowColumn, columns->widget(0)->minimumSizeHint().width());
+    EXPECT_GT(columns->sizes().value(1), narrowColumn + 200);
+    list.setCurrentActionIndex(0);
+    ASSERT_TRUE(serveUntil([&] { return w.panelHost->isAncestorOf(parameterWidgetOf(*list.actionAtIndex(0))); }));
+    settle();
+    const int wideColumn = columns->sizes().value(0);
+    EXPECT_EQ(wideColumn, columns->widget(0)->minimumSizeHint().width());
+    EXPECT_GT(wideColumn, narrowColumn);
+    // Back on the narrow panel, the column gives the room back.
+    list.setCurrentActionIndex(1);
+    ASSERT_TRUE(serveUntil([&] { return w.panelHost->isAncestorOf(parameterWidgetOf(*list.actionAtIndex(1))); }));
+    settle();
+    EXPECT_EQ(columns->sizes().value(0), narrowColumn);
+}
+
+TEST_F(MainControllerTest, TheActionButtonNamesASelectedFilterOrOptionsStep)
+{
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const auto step = [](const QString& name) {
+        return QVariantMap{{u"action name"_s, name}, {u"action parameter list"_s, QVariantMap{}}};
+    };
+    list.setFlatParameterList(QVariantMap{
+        {u"currentActionIndex"_s, qint64(1)},
+        {u"composite actions array"_s,
+         QVariantList{step(u"Advanced Options"_s), step(u"Filter"_s), step(u"Make uppercase"_s)}}});
+    for (const auto& [index, title] : {std::pair{1, u"Filter"_s}, std::pair{0, u"Advanced Options"_s},
+                                       std::pair{2, u"Make uppercase"_s}}) {
+        list.setCurrentActionIndex(index);
+        EXPECT_TRUE(serveUntil([&] { return w.actionTypeButton->text() == title; }))
+            << w.actionTypeButton->text().toStdString();
+    }
+}
+
 TEST_F(MainControllerTest, APresetAppliedFromTheSideBarReplacesTheStepsUndoably)
 {
     controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
@@ -588,6 +649,26 @@ TEST_F(MainControllerTest, TenChangesInQuickSuccessionGiveOnePreview)
     EXPECT_EQ(controller->previewRequestCount(), before);
     settle();
     EXPECT_EQ(controller->previewRequestCount(), before + 1);
+}
+
+TEST_F(MainControllerTest, APreviewThatChangesNoCounterAsksForNoOther)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    // As on a fresh installation: the preview's first read of the counters stores an empty dictionary,
+    // which changes no number.
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setObject(AutoIncrementCounterManager::kDefaultsKey, QVariant());
+    const int before = controller->previewRequestCount();
+    controller->initiateDelayedPreviewUpdate();
+    settle();
+    EXPECT_TRUE(defaults.dictionary(AutoIncrementCounterManager::kDefaultsKey).has_value());
+    EXPECT_EQ(controller->previewRequestCount(), before + 1);
+    EXPECT_FALSE(controller->isPreviewPending());
+
+    // A counter that moves does make new numbers.
+    AutoIncrementCounterManager::sharedInstance()->setWithCurrentValue(5, u"counter#1"_s);
+    EXPECT_TRUE(controller->isPreviewPending());
 }
 
 TEST_F(MainControllerTest, RenameRunsAfterThePendingPreviewAndRenamesTheFiles)

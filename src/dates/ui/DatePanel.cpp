@@ -129,7 +129,6 @@ QWidget* monthNamesRow(PanelBuilder& b, const char* name, const std::shared_ptr<
 QWidget* makeDatePanel(ModernDateAction& action, QWidget* top, QWidget* beforeLastTwo)
 {
     auto* panel = new QWidget();
-    panel->setMinimumWidth(560);
     panel->setMinimumHeight(30);
     PanelBuilder b(panel);
     auto* root = new QVBoxLayout(panel);

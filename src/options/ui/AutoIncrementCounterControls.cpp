@@ -149,6 +149,8 @@ void MyStepper::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool retina = devicePixelRatioF() == 2.0;
+    // The kit's box stands a point higher than the field it belongs to: one point down, they line up.
+    painter.translate(0, 1);
     const YUpPainterScope yUp(painter, height());
     if (isInDarkMode())
         retina ? kit::drawRetinaStepperInDarkModeWithHighlighted(painter, m_highlighted)

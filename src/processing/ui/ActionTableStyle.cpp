@@ -32,7 +32,7 @@ QFont descriptionFont()
 
 QFont sampleFont()
 {
-    return fontOfSize(ControlSize::mini);
+    return fontOfSize(ControlSize::small);
 }
 
 QColor groupBackgroundColor(int index)

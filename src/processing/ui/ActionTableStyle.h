@@ -11,7 +11,7 @@ inline constexpr int kTextLeft = 24;
 
 // The font of step descriptions: the small control size.
 [[nodiscard]] QFont descriptionFont();
-// The font of the fragment sample: the mini control size.
+// The font of the fragment sample: the small control size, as the description; any smaller is hard to read.
 [[nodiscard]] QFont sampleFont();
 // The drawing kit's four group colours, cycled by index.
 [[nodiscard]] QColor groupBackgroundColor(int index);

@@ -180,29 +180,37 @@ void ActionTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (fragment.isValid() && !isOptions) {
         const QString sample = ActionStrings::localized("file name.txt");
         const auto [start, length] = fragmentRange(sample, fragment.toInt());
-        const QFontMetricsF metrics(ActionTableStyle::sampleFont());
-        const qreal sampleWidth = metrics.horizontalAdvance(sample);
-        const qreal prefixWidth = metrics.horizontalAdvance(sample.left(start));
-        const qreal partWidth = metrics.horizontalAdvance(sample.mid(start, length));
-        // Right-aligned in the strip the extra row height leaves at the bottom.
-        const qreal sampleX = rect.right() - 12 - sampleWidth;
-        const qreal sampleTop = rect.bottom() + 1 - 24;
+        const QFont font = ActionTableStyle::sampleFont();
+        const QFontMetricsF metrics(font);
+        const QString prefix = sample.left(start);
+        const QString part = sample.mid(start, length);
+        const QString suffix = sample.mid(start + length);
+        // The chosen part stands apart from its neighbours by the box's padding, so the box covers
+        // none of their letters; right-aligned in the strip the extra row height leaves at the bottom.
+        constexpr qreal kPad = 3;
+        const qreal prefixWidth = metrics.horizontalAdvance(prefix);
+        const qreal partWidth = metrics.horizontalAdvance(part);
+        const qreal suffixWidth = metrics.horizontalAdvance(suffix);
+        const qreal lineHeight = std::ceil(metrics.height());
+        const qreal partX = rect.right() + 1 - 10 - suffixWidth - kPad - partWidth;
+        const qreal top = rect.bottom() + 1 - 4 - lineHeight - (22 - 4 - lineHeight) / 2;
+        const QRectF partBox(partX - kPad + 0.5, top - 0.5, partWidth + 2 * kPad - 1, lineHeight + 1);
         QPainterPath boxPath;
-        boxPath.addRoundedRect(QRectF(sampleX + prefixWidth - 1, sampleTop + 0.5, partWidth + 1, 12), 2, 2);
+        boxPath.addRoundedRect(partBox, 3, 3);
         painter->fillPath(boxPath, QColor::fromRgbF(0.646f, 0.821f, 0.931f));
         painter->setPen(QPen(QColor::fromRgbF(0.372f, 0.714f, 0.931f), 1));
         painter->drawPath(boxPath);
-        painter->setFont(ActionTableStyle::sampleFont());
-        // The sample's own text stays dark on its light box, and readable beside it in dark mode.
-        painter->setPen(dark && !selected ? option.palette.color(QPalette::PlaceholderText)
-                                          : QColor(Qt::darkGray));
-        const QRectF sampleRect(sampleX, sampleTop, sampleWidth + 1, 12);
-        painter->drawText(sampleRect, Qt::AlignLeft | Qt::AlignVCenter, sample);
-        if (dark && !selected) {
-            painter->setPen(QColor(Qt::darkGray));
-            painter->drawText(QRectF(sampleX + prefixWidth, sampleTop, partWidth + 1, 12),
-                              Qt::AlignLeft | Qt::AlignVCenter, sample.mid(start, length));
-        }
+        // Beside the box the sample reads like the row's second text; inside, dark on the light box.
+        painter->setFont(font);
+        painter->setPen(secondary);
+        const auto drawPiece = [&](qreal x, qreal width, const QString& text) {
+            if (!text.isEmpty())
+                painter->drawText(QRectF(x, top, width + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+        };
+        drawPiece(partX - kPad - prefixWidth, prefixWidth, prefix);
+        drawPiece(partX + partWidth + kPad, suffixWidth, suffix);
+        painter->setPen(QColor::fromRgbF(0.11f, 0.14f, 0.2f));
+        drawPiece(partX, partWidth, part);
     }
     painter->restore();
 }

@@ -87,8 +87,11 @@ void FilterActionCellView::draw(QPainter& painter, const QRect& rowRect, Action&
     // White would vanish on the light yellow group colours.
     if (ActionTableStyle::needsDarkText(selected ? groupBackground : groupFrame)) {
         main = kit::actionTableTextMainColor();
-        if (selected)
-            secondary = kit::actionTableTextSecondaryColor();
+        // The table's grey is too faint on the mid green and yellow for the lines of conditions.
+        if (selected) {
+            secondary = main;
+            secondary.setAlphaF(0.75f);
+        }
     }
 
     painter.save();

@@ -369,13 +369,13 @@ void drawStepper(QPainter& painter, qreal x0, qreal y0, qreal height, qreal widt
     if (gradient)
         fillGradient(painter, shape, fieldGradient(), 90);
     stroke(painter, shape, outline, width);
-    const QPainterPath up = polylinePath({{4.5, 18.5}, {7.5, 21.5}, {10.5, 18.5}});
-    const QPainterPath down = polylinePath({{4.5, 11.5}, {7.5, 8.5}, {10.5, 11.5}});
-    stroke(painter, up, chevrons, 1);
-    stroke(painter, down, chevrons, 1);
-    if (highlighted) {
-        stroke(painter, up, palette().selectionBlue, 1);
-        stroke(painter, down, palette().selectionBlue, 1);
+    // Solid arrows, as large as a spin box's: thin chevrons looked lost beside them.
+    const QPainterPath up = polygonPath({{4, 18}, {7.5, 21.5}, {11, 18}});
+    const QPainterPath down = polygonPath({{4, 12}, {7.5, 8.5}, {11, 12}});
+    const QColor arrows = highlighted ? palette().selectionBlue : chevrons;
+    for (const QPainterPath& arrow : {up, down}) {
+        fill(painter, arrow, arrows);
+        stroke(painter, arrow, arrows, 1);
     }
 }
 

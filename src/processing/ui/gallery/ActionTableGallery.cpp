@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     const QVariantList steps{
         step(u"Advanced Options"_s, {}),
         step(u"Add to front"_s, {{u"string"_s, u"IMG_"_s}}),
-        step(u"Insert at position"_s, {{u"string"_s, u"-draft"_s}, {u"fragmentSelection"_s, 1}}),
+        step(u"Insert at position"_s, {{u"text"_s, u"-draft"_s}, {u"fragmentSelection"_s, 1}}),
         step(u"Filter"_s, {}),
         step(u"Add to end"_s,
              {{u"string"_s, u" (copy)"_s}, {u"active"_s, false}, {u"fragmentSelection"_s, 2}}),

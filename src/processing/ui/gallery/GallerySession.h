@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/UserDefaults.h"
+#include "toolkit/ProgramStyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,7 +20,7 @@ public:
     GallerySession(int& argc, char** argv, const char* name)
         : app(argc, argv)
     {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setStyle(makeProgramStyle());
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(13);
         QApplication::setFont(font);
