@@ -497,6 +497,8 @@ int PreviewCommand::runWith(const Options& options)
     RenameEngine::setSharedInstance(nullptr);
     if (host->reportedFailure() || host->reportedProblems())
         problems = true;
+    // The process ends with this command: freeing every record first would only cost time.
+    stack->persistentStoreCoordinator()->leaveRecordsAtExit();
     return problems ? kProblem : kSuccess;
 }
 

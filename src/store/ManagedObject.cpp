@@ -81,10 +81,8 @@ void ManagedObject::setStoredAt(int index, StoredValue value)
         return;
     if (std::holds_alternative<std::monostate>(value))
         value = entityDescription().tableDescription().attribute(index).defaultValue;
-    StoredValue& slot = (*m_values)[size_t(index)];
-    if (slot == value)
+    if (!m_values->set(size_t(index), std::move(value)))
         return;
-    slot = std::move(value);
     m_context->noteChanged(*this, index);
 }
 

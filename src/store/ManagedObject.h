@@ -87,10 +87,7 @@ private:
     qint64 m_id;
     StoreContext* m_context;
     // None while a placeholder; shared with the context's unsaved changes of the record.
-    std::shared_ptr<std::vector<StoredValue>> m_values;
-    // The context's record of unsaved changes, remembered for the next write while it is valid.
-    void* m_pendingSlot = nullptr;
-    quint64 m_pendingEpoch = 0;
+    std::shared_ptr<RecordValues> m_values;
     bool m_deleted = false;
 };
 

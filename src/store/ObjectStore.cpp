@@ -14,7 +14,13 @@ ObjectStore::ObjectStore(QString location, StoreKind kind)
         m_tables[size_t(t)] = std::make_unique<TableData>(StoreTable(t));
 }
 
-ObjectStore::~ObjectStore() = default;
+ObjectStore::~ObjectStore()
+{
+    if (m_leaveRecords) {
+        for (auto& table : m_tables)
+            (void)table.release();
+    }
+}
 
 Result<std::shared_ptr<ObjectStore>> ObjectStore::create(const QString& location, StoreKind kind)
 {

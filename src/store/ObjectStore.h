@@ -51,6 +51,10 @@ public:
     [[nodiscard]] TableData& table(StoreTable table) { return *m_tables[size_t(table)]; }
     [[nodiscard]] const TableData& table(StoreTable table) const { return *m_tables[size_t(table)]; }
 
+    // For a process about to exit: the store's records are left to the system when the store goes,
+    // rather than freed one by one.
+    void leaveRecordsAtExit() { m_leaveRecords = true; }
+
 private:
     ObjectStore(QString location, StoreKind kind);
 
@@ -60,6 +64,7 @@ private:
     mutable std::shared_mutex m_dataLock;
     std::array<std::unique_ptr<TableData>, kStoreTableCount> m_tables;
     std::array<std::atomic<qint64>, kStoreTableCount> m_lastIds{};
+    bool m_leaveRecords = false;
 };
 
 } // namespace corvantis

@@ -40,14 +40,14 @@ private:
 
 class ValuesSource final : public FieldSource {
 public:
-    explicit ValuesSource(const std::vector<StoredValue>& values)
+    explicit ValuesSource(const RecordValues& values)
         : m_values(values)
     {
     }
     [[nodiscard]] FieldRef field(int index) const override { return FieldRef::of(m_values[size_t(index)]); }
 
 private:
-    const std::vector<StoredValue>& m_values;
+    const RecordValues& m_values;
 };
 
 bool containsSorted(const std::vector<qint64>& ids, qint64 id)
@@ -96,6 +96,51 @@ void StoreContext::setCurrent(StoreContext* context)
     t_currentContext = context;
 }
 
+// --- Unsaved records
+
+int StoreContext::PendingRecords::slotOf(qint64 id) const
+{
+    return id > 0 && id < qint64(m_entryOfId.size()) ? m_entryOfId[size_t(id)] : -1;
+}
+
+const StoreContext::Pending* StoreContext::PendingRecords::find(qint64 id) const
+{
+    const int slot = slotOf(id);
+    return slot >= 0 ? &m_entries[size_t(slot)].second : nullptr;
+}
+
+StoreContext::Pending& StoreContext::PendingRecords::operator[](qint64 id)
+{
+    if (const int slot = slotOf(id); slot >= 0)
+        return m_entries[size_t(slot)].second;
+    if (id >= qint64(m_entryOfId.size()))
+        m_entryOfId.resize(std::max(size_t(id) + 1, m_entryOfId.size() * 3 / 2), -1);
+    if (!m_entries.empty() && id < m_entries.back().first)
+        m_sorted = false;
+    m_entryOfId[size_t(id)] = int(m_entries.size());
+    return m_entries.emplace_back(id, Pending()).second;
+}
+
+void StoreContext::PendingRecords::clear()
+{
+    for (const Entry& entry : m_entries)
+        m_entryOfId[size_t(entry.first)] = -1;
+    m_entries.clear();
+    m_sorted = true;
+}
+
+std::vector<StoreContext::PendingRecords::Entry>::const_iterator StoreContext::PendingRecords::begin() const
+{
+    if (!m_sorted) {
+        std::sort(m_entries.begin(), m_entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            m_entryOfId[size_t(m_entries[i].first)] = int(i);
+        m_sorted = true;
+    }
+    return m_entries.cbegin();
+}
+
 // --- Record objects
 
 std::shared_ptr<ManagedObject> StoreContext::registerNew(Entity entity, qint64 id, bool inserted)
@@ -123,8 +168,7 @@ std::shared_ptr<ManagedObject> StoreContext::registerNew(Entity entity, qint64 i
     const StoreTable table = raw->entityDescription().table();
     m_objects[size_t(table)].insert(id, raw);
     if (inserted) {
-        raw->m_values = std::make_shared<std::vector<StoredValue>>(
-            raw->entityDescription().tableDescription().defaultValues());
+        raw->m_values = std::make_shared<RecordValues>(raw->entityDescription().tableDescription());
         Pending& pending = m_pending[size_t(table)][id];
         pending.values = raw->m_values;
         pending.entity = entity;
@@ -184,16 +228,12 @@ std::shared_ptr<ProcessingError> StoreContext::insertProcessingError()
 
 void StoreContext::noteChanged(ManagedObject& object, int index)
 {
-    if (object.m_pendingEpoch != m_pendingEpoch || !object.m_pendingSlot) {
-        object.m_pendingSlot = &m_pending[size_t(object.entityDescription().table())][object.m_id];
-        object.m_pendingEpoch = m_pendingEpoch;
-    }
-    Pending& pending = *static_cast<Pending*>(object.m_pendingSlot);
+    Pending& pending = m_pending[size_t(object.entityDescription().table())][object.m_id];
     if (!pending.values) {
         pending.values = object.m_values;
         pending.entity = object.entity();
     } else if (pending.values != object.m_values) {
-        (*pending.values)[size_t(index)] = (*object.m_values)[size_t(index)];
+        pending.values->set(size_t(index), (*object.m_values)[size_t(index)]);
         object.m_values = pending.values;
     }
     const bool fresh = pending.dirty == 0 && !pending.inserted;
@@ -202,7 +242,7 @@ void StoreContext::noteChanged(ManagedObject& object, int index)
         return;
     // A record that just became unsaved is found through its values as they are now; a later write of
     // its path or parent adds the new value.
-    const std::vector<StoredValue>& values = *pending.values;
+    const RecordValues& values = *pending.values;
     if (fresh || index == NodeAttr::fullPath) {
         if (const auto* path = std::get_if<QString>(&values[NodeAttr::fullPath]))
             m_pendingByPath.emplace(qHash(foldedPathText(*path)), object.m_id);
@@ -215,7 +255,7 @@ void StoreContext::noteChanged(ManagedObject& object, int index)
 
 bool StoreContext::hasPendingChanges(const ManagedObject& object) const
 {
-    return m_pending[size_t(object.entityDescription().table())].count(object.m_id) != 0;
+    return m_pending[size_t(object.entityDescription().table())].contains(object.m_id);
 }
 
 void StoreContext::deleteRecord(StoreTable table, qint64 id)
@@ -236,20 +276,19 @@ void StoreContext::fulfillFault(ManagedObject& object)
 {
     const StoreTable table = object.entityDescription().table();
     const auto& pending = m_pending[size_t(table)];
-    if (const auto found = pending.find(object.m_id); found != pending.end()) {
-        object.m_values = found->second.values;
+    if (const Pending* found = pending.find(object.m_id)) {
+        object.m_values = found->values;
         return;
     }
     std::shared_lock lock(m_store->lock());
     const TableData& data = m_store->table(table);
     const int row = data.rowOf(object.m_id);
     if (row >= 0) {
-        object.m_values = std::make_shared<std::vector<StoredValue>>(data.rowValues(row));
+        object.m_values = std::make_shared<RecordValues>(data.rowValues(row));
         return;
     }
     // The record is gone (deleted through another record or another context).
-    object.m_values = std::make_shared<std::vector<StoredValue>>(
-        object.entityDescription().tableDescription().defaultValues());
+    object.m_values = std::make_shared<RecordValues>(object.entityDescription().tableDescription());
     object.m_deleted = true;
 }
 
@@ -280,14 +319,12 @@ const std::vector<std::vector<qint64>>& StoreContext::deletedRecordsLocked()
                         queue.push_back(child);
                     }
                 };
-                if (const std::vector<int>* rows = data.rowsWithParent(folder)) {
-                    for (int row : *rows) {
-                        const qint64 id = data.idAt(row);
-                        const FieldRef parent = data.field(row, NodeAttr::parent);
-                        if (data.isLive(row) && pending.count(id) == 0 && parent.kind == FieldRef::Kind::Integer &&
-                            parent.integer == folder)
-                            take(id);
-                    }
+                for (int row : data.rowsWithParent(folder)) {
+                    const qint64 id = data.idAt(row);
+                    const FieldRef parent = data.field(row, NodeAttr::parent);
+                    if (data.isLive(row) && !pending.contains(id) && parent.kind == FieldRef::Kind::Integer &&
+                        parent.integer == folder)
+                        take(id);
                 }
                 if (const auto found = unsavedChildren.find(folder); found != unsavedChildren.end()) {
                     for (qint64 child : found->second)
@@ -332,7 +369,7 @@ Result<void> StoreContext::checkUniquePathsLocked()
             continue;
         for (int row : *rows) {
             const qint64 id = data.idAt(row);
-            if (!data.isLive(row) || pending.count(id) != 0 || isDeletedLocked(StoreTable::SourceItem, id))
+            if (!data.isLive(row) || pending.contains(id) || isDeletedLocked(StoreTable::SourceItem, id))
                 continue;
             const FieldRef saved = data.field(row, SourceItemAttr::path);
             if (saved.kind == FieldRef::Kind::Text && *saved.text == path)
@@ -402,7 +439,6 @@ Result<void> StoreContext::save()
 
 void StoreContext::forgetPending()
 {
-    ++m_pendingEpoch;
     m_pendingByPath.clear();
     m_pendingByParent.clear();
     for (int t = 0; t < kStoreTableCount; ++t) {
@@ -480,28 +516,27 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
             return;
         const Entity rowEntity = data.entityAt(row);
         const qint64 id = data.idAt(row);
-        if (!entity.includes(rowEntity) || pending.count(id) != 0 || containsSorted(deleted, id))
+        if (!entity.includes(rowEntity) || pending.contains(id) || containsSorted(deleted, id))
             return;
         if (matcher.value().matches(RowSource(data, row)))
             hits.push_back(Hit{id, rowEntity, row, nullptr});
     };
-    const std::vector<int>* candidates = nullptr;
+    std::vector<int> rows;
     const bool sourcePath = table == StoreTable::SourceItem && matcher.value().requiredPath();
-    if (sourcePath)
-        candidates = data.rowsWithSourcePath(*matcher.value().requiredPath());
-    else if (const auto& path = matcher.value().requiredPath(); path && data.hasIndexes())
-        candidates = data.rowsWithFoldedPathOf(*path);
-    else if (const auto& parent = matcher.value().requiredParent(); parent && data.hasIndexes())
-        candidates = data.rowsWithParent(*parent);
+    if (sourcePath) {
+        if (const std::vector<int>* candidates = data.rowsWithSourcePath(*matcher.value().requiredPath()))
+            rows = *candidates;
+    } else if (const auto& path = matcher.value().requiredPath(); path && data.hasIndexes()) {
+        rows = data.rowsWithFoldedPathOf(*path);
+    } else if (const auto& parent = matcher.value().requiredParent(); parent && data.hasIndexes()) {
+        rows = data.rowsWithParent(*parent);
+    }
     const bool indexed = matcher.value().requiredPath() || matcher.value().requiredParent();
     if ((indexed && data.hasIndexes()) || sourcePath) {
-        if (candidates) {
-            std::vector<int> rows = *candidates;
-            std::sort(rows.begin(), rows.end());
-            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-            for (int row : rows)
-                consider(row);
-        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        for (int row : rows)
+            consider(row);
     } else {
         for (int row = 0; row < data.rowCount(); ++row)
             consider(row);
@@ -530,8 +565,8 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         for (qint64 id : ids) {
-            if (const auto found = pending.find(id); found != pending.end())
-                considerUnsaved(id, found->second);
+            if (const Pending* found = pending.find(id))
+                considerUnsaved(id, *found);
         }
     } else {
         for (const auto& [id, record] : pending)
@@ -567,7 +602,7 @@ std::shared_ptr<ManagedObject> StoreContext::objectForHit(StoreTable table, cons
     if (hit.values)
         object->m_values = m_pending[size_t(table)].at(hit.id).values;
     else
-        object->m_values = std::make_shared<std::vector<StoredValue>>(m_store->table(table).rowValues(hit.row));
+        object->m_values = std::make_shared<RecordValues>(m_store->table(table).rowValues(hit.row));
     return object;
 }
 
@@ -612,27 +647,59 @@ Result<void> StoreContext::fetchTexts(const FetchRequest& request, const QString
         indexes.push_back(index);
     }
     const TableData& data = m_store->table(entity.table());
-    // One flat list of texts (shared with the store, not copied), handed out record by record.
-    std::vector<QString> texts;
+    // The matches are listed once; their texts are then read a chunk at a time, so a long list never
+    // holds every text twice. Unsaved values are taken at once (they are few, and the callback may
+    // save or reset the context); saved ones by id, leaving out records that went meanwhile.
+    struct Match {
+        qint64 id;
+        qsizetype unsaved; // the first of the record's texts in `unsavedTexts`; -1 for a saved record
+    };
+    std::vector<Match> matches;
+    std::vector<QString> unsavedTexts;
     auto fetched = query(request, true, [&](const std::vector<Hit>& hits) {
-        texts.reserve(hits.size() * indexes.size());
+        matches.reserve(hits.size());
         for (const Hit& hit : hits) {
+            if (!hit.values) {
+                matches.push_back(Match{hit.id, -1});
+                continue;
+            }
+            matches.push_back(Match{hit.id, qsizetype(unsavedTexts.size())});
             for (int index : indexes) {
-                const FieldRef field =
-                    hit.values ? FieldRef::of((*hit.values)[size_t(index)]) : data.field(hit.row, index);
-                texts.push_back(field.kind == FieldRef::Kind::Text ? *field.text : QString());
+                const FieldRef field = FieldRef::of((*hit.values)[size_t(index)]);
+                unsavedTexts.push_back(field.kind == FieldRef::Kind::Text ? *field.text : QString());
             }
         }
     });
     if (!fetched)
         return fetched.error();
-    // Outside the store's lock: the callback may use the store.
-    QStringList values;
-    for (size_t first = 0; first < texts.size(); first += indexes.size()) {
-        values.clear();
-        for (size_t i = 0; i < indexes.size(); ++i)
-            values.append(std::move(texts[first + i]));
-        onRecord(values);
+    constexpr size_t kChunk = 4096;
+    std::vector<QStringList> records;
+    for (size_t first = 0; first < matches.size(); first += kChunk) {
+        const size_t end = std::min(matches.size(), first + kChunk);
+        records.clear();
+        {
+            std::shared_lock lock(m_store->lock());
+            for (size_t m = first; m < end; ++m) {
+                QStringList values;
+                values.reserve(qsizetype(indexes.size()));
+                if (matches[m].unsaved >= 0) {
+                    for (size_t i = 0; i < indexes.size(); ++i)
+                        values.append(std::move(unsavedTexts[size_t(matches[m].unsaved) + i]));
+                } else {
+                    const int row = data.rowOf(matches[m].id);
+                    if (row < 0)
+                        continue;
+                    for (int index : indexes) {
+                        const FieldRef field = data.field(row, index);
+                        values.append(field.kind == FieldRef::Kind::Text ? *field.text : QString());
+                    }
+                }
+                records.push_back(std::move(values));
+            }
+        }
+        // Outside the store's lock: the callback may use the store.
+        for (const QStringList& values : records)
+            onRecord(values);
     }
     return {};
 }
@@ -668,11 +735,11 @@ StoreContext::objectsWithIdsUntyped(Entity entity, const std::vector<qint64>& id
         }
         if (containsSorted(deleted, id))
             continue;
-        std::shared_ptr<std::vector<StoredValue>> values;
+        std::shared_ptr<RecordValues> values;
         Entity recordEntity;
-        if (const auto found = pending.find(id); found != pending.end()) {
-            values = found->second.values;
-            recordEntity = found->second.entity;
+        if (const Pending* found = pending.find(id)) {
+            values = found->values;
+            recordEntity = found->entity;
         } else {
             const int row = data.rowOf(id);
             if (row < 0)
@@ -680,7 +747,7 @@ StoreContext::objectsWithIdsUntyped(Entity entity, const std::vector<qint64>& id
             recordEntity = data.entityAt(row);
             if (!description.includes(recordEntity))
                 continue;
-            values = std::make_shared<std::vector<StoredValue>>(data.rowValues(row));
+            values = std::make_shared<RecordValues>(data.rowValues(row));
         }
         if (!description.includes(recordEntity))
             continue;
@@ -772,10 +839,9 @@ Result<void> StoreContext::clearPassStampsExcept(const QStringList& keep)
         if (object->isFault())
             continue;
         for (int index : stamps) {
-            StoredValue& stamp = (*object->m_values)[size_t(index)];
-            const QString* text = std::get_if<QString>(&stamp);
+            const QString* text = std::get_if<QString>(&(*object->m_values)[size_t(index)]);
             if (!text || !kept.contains(*text))
-                stamp = QString(u""_s);
+                object->m_values->set(size_t(index), QString(u""_s));
         }
     }
     return {};
@@ -802,7 +868,7 @@ std::shared_ptr<ManagedObject> StoreContext::firstReferrer(ManagedObject& target
             if (field.kind != FieldRef::Kind::Integer || field.integer != target.objectId() || !data.isLive(row))
                 continue;
             const qint64 id = data.idAt(row);
-            if (pending.count(id) == 0 && !containsSorted(deleted, id) && (!first || id < *first))
+            if (!pending.contains(id) && !containsSorted(deleted, id) && (!first || id < *first))
                 first = id;
         }
     }
@@ -823,7 +889,7 @@ void StoreContext::clearReferences(int column, qint64 targetId, qint64 exceptId)
         for (int row = 0; row < data.rowCount(); ++row) {
             const FieldRef field = data.field(row, column);
             if (field.kind == FieldRef::Kind::Integer && field.integer == targetId && data.isLive(row) &&
-                data.idAt(row) != exceptId && pending.count(data.idAt(row)) == 0)
+                data.idAt(row) != exceptId && !pending.contains(data.idAt(row)))
                 ids.push_back(data.idAt(row));
         }
     }

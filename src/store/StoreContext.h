@@ -12,7 +12,6 @@
 
 #include <array>
 #include <functional>
-#include <map>
 #include <unordered_map>
 #include <memory>
 #include <type_traits>
@@ -62,6 +61,7 @@ public:
     // The texts of a few attributes of every matching record, in the request's order, handed to
     // `onRecord` one record at a time without making record objects: for reading long lists. A key
     // that is no text attribute of the entity fails the query; a record without a value gives "".
+    // Saved records are read a chunk at a time: one deleted by the time its chunk is read is left out.
     [[nodiscard]] Result<void> fetchTexts(const FetchRequest& request, const QStringList& keys,
                                           const std::function<void(const QStringList&)>& onRecord);
     // The number of matching records (the fetch limit is ignored).
@@ -123,17 +123,41 @@ private:
     // The unsaved state of one record: its values (shared with its object while loaded) and the
     // attributes written since the last save.
     struct Pending {
-        std::shared_ptr<std::vector<StoredValue>> values;
+        std::shared_ptr<RecordValues> values;
         quint64 dirty = 0;
         Entity entity = Entity::File;
         bool inserted = false;
     };
+    // The unsaved records of one table, iterated in id order. The entries sit in one array with an
+    // index by id, so noting a change costs no allocation per record; the array is sorted by id
+    // when it is read in order after records came out of order.
+    class PendingRecords {
+    public:
+        using Entry = std::pair<qint64, Pending>;
+        [[nodiscard]] const Pending* find(qint64 id) const;
+        [[nodiscard]] bool contains(qint64 id) const { return find(id) != nullptr; }
+        // The record's entry, made when there is none.
+        Pending& operator[](qint64 id);
+        [[nodiscard]] const Pending& at(qint64 id) const { return *find(id); }
+        [[nodiscard]] bool empty() const { return m_entries.empty(); }
+        void clear();
+        [[nodiscard]] std::vector<Entry>::const_iterator begin() const;
+        [[nodiscard]] std::vector<Entry>::const_iterator end() const { return m_entries.cend(); }
+
+    private:
+        [[nodiscard]] int slotOf(qint64 id) const;
+
+        mutable std::vector<Entry> m_entries;
+        mutable std::vector<int> m_entryOfId; // by id; -1 for none
+        mutable bool m_sorted = true;
+    };
+
     // A record matched by a query: a saved row, or a record with unsaved changes.
     struct Hit {
         qint64 id;
         Entity entity;
         int row;                                 // -1 for unsaved values
-        const std::vector<StoredValue>* values; // the unsaved values
+        const RecordValues* values; // the unsaved values
     };
 
     [[nodiscard]] Result<std::vector<std::shared_ptr<ManagedObject>>>
@@ -167,10 +191,9 @@ private:
 
     std::shared_ptr<ObjectStore> m_store;
     std::array<QHash<qint64, ManagedObject*>, kStoreTableCount> m_objects;
-    std::array<std::map<qint64, Pending>, kStoreTableCount> m_pending;
+    std::array<PendingRecords, kStoreTableCount> m_pending;
     std::array<std::vector<qint64>, kStoreTableCount> m_deletedRoots;
     std::vector<std::vector<qint64>> m_deletedClosure; // per table, sorted
-    quint64 m_pendingEpoch = 1; // grows whenever the unsaved changes are dropped
     // Unsaved nodes by folded full path and by parent, for look-ups while many records are unsaved;
     // an entry may be stale (the value changed again), so users check each record.
     std::unordered_multimap<size_t, qint64> m_pendingByPath;

@@ -260,4 +260,38 @@ QString foldedPathText(const QString& path)
     return lower;
 }
 
+bool RecordValues::set(size_t index, StoredValue value)
+{
+    const quint64 bit = quint64(1) << index;
+    const size_t rank = rankOf(index);
+    if (m_held & bit) {
+        StoredValue& slot = m_values[rank];
+        if (slot == value)
+            return false;
+        slot = std::move(value);
+        return true;
+    }
+    if (value == (*m_defaults)[index])
+        return false;
+    // A record gets a few values at a time: grow by a few rather than by doubling.
+    if (m_values.size() == m_values.capacity())
+        m_values.reserve(m_values.size() + 4);
+    m_values.insert(m_values.begin() + qsizetype(rank), std::move(value));
+    m_held |= bit;
+    return true;
+}
+
+void RecordValues::reserve(size_t count)
+{
+    m_values.reserve(count);
+}
+
+void RecordValues::append(size_t index, StoredValue value)
+{
+    if (value == (*m_defaults)[index])
+        return;
+    m_values.push_back(std::move(value));
+    m_held |= quint64(1) << index;
+}
+
 } // namespace corvantis

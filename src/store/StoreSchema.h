@@ -101,6 +101,44 @@ private:
 inline constexpr int kNodeKindFile = 1;
 inline constexpr int kNodeKindGhostNode = 2;
 
+// The values of one record as a context keeps them: only the values that differ from their
+// attribute's default are held, so a record of a table with many seldom-used attributes stays small.
+class RecordValues {
+public:
+    explicit RecordValues(const TableDescription& table)
+        : m_defaults(&table.defaultValues())
+    {
+    }
+
+    [[nodiscard]] size_t size() const { return m_defaults->size(); }
+    [[nodiscard]] const StoredValue& operator[](size_t index) const
+    {
+        const quint64 bit = quint64(1) << index;
+        return (m_held & bit) ? m_values[rankOf(index)] : (*m_defaults)[index];
+    }
+    // Answers whether the value changed. A value held stays held even when it goes back to its
+    // default, which saves a comparison on every write.
+    bool set(size_t index, StoredValue value);
+    // Adds the value of an attribute after every one held so far (a record read column by column).
+    void append(size_t index, StoredValue value);
+    void reserve(size_t count);
+
+private:
+    [[nodiscard]] size_t rankOf(size_t index) const
+    {
+        // Counted inline: without the processor's own instruction enabled, std::popcount is a call.
+        quint64 bits = m_held & ((quint64(1) << index) - 1);
+        bits -= (bits >> 1) & 0x5555555555555555ULL;
+        bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+        bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        return size_t((bits * 0x0101010101010101ULL) >> 56);
+    }
+
+    const std::vector<StoredValue>* m_defaults;
+    quint64 m_held = 0; // which attributes have a value of their own, by index
+    std::vector<StoredValue> m_values; // those values, in index order
+};
+
 // Column indexes of the node table. The first block belongs to every `Node`, the second to `File`.
 namespace NodeAttr {
 enum : int {
@@ -149,6 +187,7 @@ enum : int {
 };
 inline constexpr int firstFileAttribute = manualOrder;
 } // namespace NodeAttr
+static_assert(NodeAttr::count <= 64, "a record's attributes are tracked in 64-bit masks");
 
 // `mustBeRenamedBefore` has no column: it is the inverse of `cannotBeRenamedBefore`, found by query.
 inline constexpr char16_t kMustBeRenamedBeforeKey[] = u"mustBeRenamedBefore";

@@ -2,6 +2,10 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
 namespace corvantis {
 
 namespace {
@@ -14,6 +18,45 @@ QString presentText(const QString& text)
 }
 
 } // namespace
+
+void RowIndex::add(quint64 key, int row)
+{
+    if (m_entries.size() >= m_heads.size()) {
+        // Twice the buckets: chain every entry again.
+        const size_t buckets = std::max<size_t>(64, m_heads.size() * 2);
+        m_shift = 64 - std::countr_zero(buckets);
+        m_heads.assign(buckets, -1);
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            int& head = m_heads[bucketOf(m_entries[i].key)];
+            m_entries[i].next = head;
+            head = int(i);
+        }
+    }
+    int& head = m_heads[bucketOf(folded(key))];
+    m_entries.push_back(Entry{folded(key), row, head});
+    head = int(m_entries.size() - 1);
+}
+
+std::vector<int> RowIndex::rows(quint64 key) const
+{
+    std::vector<int> rows;
+    if (m_heads.empty())
+        return rows;
+    const std::uint32_t wanted = folded(key);
+    for (int i = m_heads[bucketOf(wanted)]; i >= 0; i = m_entries[size_t(i)].next) {
+        if (m_entries[size_t(i)].key == wanted)
+            rows.push_back(m_entries[size_t(i)].row);
+    }
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+void RowIndex::clear()
+{
+    m_entries.clear();
+    m_heads.clear();
+    m_shift = 64;
+}
 
 FieldRef FieldRef::of(const StoredValue& value)
 {
@@ -78,10 +121,112 @@ void TableData::materialize(Column& column, size_t rows)
     }
     default: {
         const auto* integer = std::get_if<qint64>(&fallback);
-        column.integers.assign(rows, integer ? *integer : 0);
+        for (size_t row = 0; row < rows; ++row)
+            appendInteger(column, integer ? *integer : 0);
         column.present.assign(rows, integer != nullptr);
         break;
     }
+    }
+}
+
+namespace {
+
+std::uint8_t widthFor(qint64 value)
+{
+    if (value >= INT8_MIN && value <= INT8_MAX)
+        return 1;
+    if (value >= INT32_MIN && value <= INT32_MAX)
+        return 4;
+    return 8;
+}
+
+bool isDefault(const FieldRef& field, const StoredValue& fallback)
+{
+    switch (field.kind) {
+    case FieldRef::Kind::Null:
+        return std::holds_alternative<std::monostate>(fallback);
+    case FieldRef::Kind::Integer: {
+        const auto* integer = std::get_if<qint64>(&fallback);
+        return integer && *integer == field.integer;
+    }
+    case FieldRef::Kind::Real: {
+        const auto* real = std::get_if<double>(&fallback);
+        return real && *real == field.real;
+    }
+    case FieldRef::Kind::Text: {
+        const auto* text = std::get_if<QString>(&fallback);
+        return text && *text == *field.text;
+    }
+    case FieldRef::Kind::Data: {
+        const auto* data = std::get_if<QByteArray>(&fallback);
+        return data && *data == *field.data;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+qint64 TableData::integerAt(const Column& column, size_t row)
+{
+    switch (column.width) {
+    case 1:
+        return column.bytes[row];
+    case 4:
+        return column.words[row];
+    default:
+        return column.integers[row];
+    }
+}
+
+void TableData::widen(Column& column, std::uint8_t width)
+{
+    if (width <= column.width)
+        return;
+    const size_t rows = column.width == 1 ? column.bytes.size() : column.words.size();
+    if (width == 4) {
+        column.words.reserve(rows);
+        for (size_t row = 0; row < rows; ++row)
+            column.words.push_back(column.bytes[row]);
+    } else {
+        column.integers.reserve(rows);
+        for (size_t row = 0; row < rows; ++row)
+            column.integers.push_back(integerAt(column, row));
+        column.words.clear();
+    }
+    column.bytes.clear();
+    column.width = width;
+}
+
+void TableData::appendInteger(Column& column, qint64 value)
+{
+    widen(column, widthFor(value));
+    switch (column.width) {
+    case 1:
+        column.bytes.push_back(std::int8_t(value));
+        break;
+    case 4:
+        column.words.push_back(std::int32_t(value));
+        break;
+    default:
+        column.integers.push_back(value);
+        break;
+    }
+}
+
+void TableData::setInteger(Column& column, size_t row, qint64 value)
+{
+    widen(column, widthFor(value));
+    switch (column.width) {
+    case 1:
+        column.bytes[row] = std::int8_t(value);
+        break;
+    case 4:
+        column.words[row] = std::int32_t(value);
+        break;
+    default:
+        column.integers[row] = value;
+        break;
     }
 }
 
@@ -114,7 +259,7 @@ FieldRef TableData::field(int row, int index) const
     default:
         if (column.present[r]) {
             ref.kind = FieldRef::Kind::Integer;
-            ref.integer = column.integers[r];
+            ref.integer = integerAt(column, r);
         }
         break;
     }
@@ -139,16 +284,26 @@ StoredValue TableData::valueAt(int row, int index) const
     return {};
 }
 
-std::vector<StoredValue> TableData::rowValues(int row) const
+RecordValues TableData::rowValues(int row) const
 {
-    std::vector<StoredValue> values;
-    values.reserve(m_columns.size());
-    for (int i = 0; i < int(m_columns.size()); ++i)
-        values.push_back(valueAt(row, i));
+    // Columns no record ever set hold every record's default, which the values leave out anyway.
+    // Counted first, so the values take exactly the room they need.
+    RecordValues values(TableDescription::of(m_table));
+    quint64 held = 0;
+    for (int i = 0; i < int(m_columns.size()); ++i) {
+        const Column& column = m_columns[size_t(i)];
+        if (column.materialized && !isDefault(field(row, i), column.defaultValue))
+            held |= quint64(1) << i;
+    }
+    values.reserve(size_t(std::popcount(held)));
+    for (; held; held &= held - 1) {
+        const int i = std::countr_zero(held);
+        values.append(size_t(i), valueAt(row, i));
+    }
     return values;
 }
 
-void TableData::append(qint64 id, Entity entity, const std::vector<StoredValue>& values)
+void TableData::append(qint64 id, Entity entity, const RecordValues& values)
 {
     const int row = int(m_ids.size());
     if (!m_ids.empty() && id < m_ids.back())
@@ -186,7 +341,7 @@ void TableData::append(qint64 id, Entity entity, const std::vector<StoredValue>&
                 column.present.push_back(false);
                 break;
             default:
-                column.integers.push_back(0);
+                appendInteger(column, 0);
                 column.present.push_back(false);
                 break;
             }
@@ -235,7 +390,7 @@ void TableData::set(int row, int index, const StoredValue& value)
     default: {
         const auto* integer = std::get_if<qint64>(&value);
         const auto* real = std::get_if<double>(&value);
-        column.integers[r] = integer ? *integer : (real ? qint64(*real) : 0);
+        setInteger(column, r, integer ? *integer : (real ? qint64(*real) : 0));
         column.present[r] = integer || real;
         break;
     }
@@ -249,9 +404,9 @@ void TableData::set(int row, int index, const StoredValue& value)
             if (now.kind == FieldRef::Kind::Text)
                 m_sourcePathIndex[*now.text].push_back(row);
         } else if (index == NodeAttr::fullPath && now.kind == FieldRef::Kind::Text)
-            m_pathIndex[pathKey(*now.text)].push_back(row);
+            m_pathIndex.add(pathKey(*now.text), row);
         else if (index == NodeAttr::parent && now.kind == FieldRef::Kind::Integer)
-            m_parentIndex[now.integer].push_back(row);
+            m_parentIndex.add(quint64(now.integer), row);
     }
 }
 
@@ -283,16 +438,15 @@ void TableData::indexRow(int row)
         return;
     const FieldRef path = field(row, NodeAttr::fullPath);
     if (path.kind == FieldRef::Kind::Text)
-        m_pathIndex[pathKey(*path.text)].push_back(row);
+        m_pathIndex.add(pathKey(*path.text), row);
     const FieldRef parent = field(row, NodeAttr::parent);
     if (parent.kind == FieldRef::Kind::Integer)
-        m_parentIndex[parent.integer].push_back(row);
+        m_parentIndex.add(quint64(parent.integer), row);
 }
 
-const std::vector<int>* TableData::rowsWithFoldedPathOf(const QString& path) const
+std::vector<int> TableData::rowsWithFoldedPathOf(const QString& path) const
 {
-    const auto found = m_pathIndex.constFind(pathKey(path));
-    return found == m_pathIndex.cend() ? nullptr : &found.value();
+    return m_pathIndex.rows(pathKey(path));
 }
 
 const std::vector<int>* TableData::rowsWithSourcePath(const QString& path) const
@@ -301,10 +455,9 @@ const std::vector<int>* TableData::rowsWithSourcePath(const QString& path) const
     return found == m_sourcePathIndex.cend() ? nullptr : &found.value();
 }
 
-const std::vector<int>* TableData::rowsWithParent(qint64 parentId) const
+std::vector<int> TableData::rowsWithParent(qint64 parentId) const
 {
-    const auto found = m_parentIndex.constFind(parentId);
-    return found == m_parentIndex.cend() ? nullptr : &found.value();
+    return m_parentIndex.rows(quint64(parentId));
 }
 
 void TableData::compactIfWorthIt()
@@ -335,6 +488,8 @@ void TableData::rebuild()
     for (Column& column : m_columns) {
         pick(column.texts);
         pick(column.data);
+        pick(column.bytes);
+        pick(column.words);
         pick(column.integers);
         pick(column.reals);
         pick(column.present);

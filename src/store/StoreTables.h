@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,89 @@ struct FieldRef {
     const QByteArray* data = nullptr;
 
     [[nodiscard]] static FieldRef of(const StoredValue& value);
+};
+
+// A column's values in fixed-size chunks: growing never copies what is there and never keeps more
+// than one part-filled chunk, so a large table costs what its rows hold. The first chunk grows
+// step by step, so the small tables stay small.
+template <class T> class ChunkedColumn {
+public:
+    static constexpr size_t kChunkShift = 12;
+    static constexpr size_t kChunkSize = size_t(1) << kChunkShift;
+
+    [[nodiscard]] size_t size() const { return m_size; }
+    [[nodiscard]] bool empty() const { return m_size == 0; }
+    T& operator[](size_t i) { return m_chunks[i >> kChunkShift][i & (kChunkSize - 1)]; }
+    const T& operator[](size_t i) const { return m_chunks[i >> kChunkShift][i & (kChunkSize - 1)]; }
+
+    void push_back(T value)
+    {
+        if (m_chunks.empty() || m_chunks.back().size() == kChunkSize) {
+            m_chunks.emplace_back();
+            if (m_chunks.size() > 1)
+                m_chunks.back().reserve(kChunkSize);
+        }
+        m_chunks.back().push_back(std::move(value));
+        ++m_size;
+    }
+    void emplace_back() { push_back(T()); }
+    void assign(size_t count, const T& value)
+    {
+        clear();
+        reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            push_back(value);
+    }
+    // Sizes the chunks for `count` values up front.
+    void reserve(size_t count)
+    {
+        if (!m_chunks.empty() || count == 0)
+            return;
+        m_chunks.reserve((count + kChunkSize - 1) >> kChunkShift);
+        m_chunks.emplace_back().reserve(std::min(count, kChunkSize));
+    }
+    void clear()
+    {
+        m_chunks.clear();
+        m_size = 0;
+    }
+    void swap(ChunkedColumn& other) noexcept
+    {
+        m_chunks.swap(other.m_chunks);
+        std::swap(m_size, other.m_size);
+    }
+
+private:
+    std::vector<std::vector<T>> m_chunks;
+    size_t m_size = 0;
+};
+
+// Rows by a 64-bit key (a path's hash, a parent id), without a heap block per key: the entries sit
+// in one array, chained by bucket. Entries are only added; `clear` drops them all.
+class RowIndex {
+public:
+    void add(quint64 key, int row);
+    // The rows added under `key`, in the order they were added.
+    [[nodiscard]] std::vector<int> rows(quint64 key) const;
+    void clear();
+
+private:
+    // The key is kept folded to 32 bits: users check every row they get, so a rare collision only
+    // costs a look.
+    struct Entry {
+        std::uint32_t key;
+        int row;
+        int next; // the previous entry of the bucket; -1 for none
+    };
+    [[nodiscard]] static std::uint32_t folded(quint64 key) { return std::uint32_t(key ^ (key >> 32)); }
+    [[nodiscard]] size_t bucketOf(std::uint32_t key) const
+    {
+        return size_t((quint64(key) * 0x9E3779B97F4A7C15ULL) >> m_shift);
+    }
+
+    ChunkedColumn<Entry> m_entries;
+    std::vector<int> m_heads; // the latest entry of each bucket
+    int m_shift = 64;
 };
 
 // The saved records of one table, column by column: a column that no record ever set keeps no
@@ -44,9 +128,9 @@ public:
 
     [[nodiscard]] FieldRef field(int row, int index) const;
     [[nodiscard]] StoredValue valueAt(int row, int index) const;
-    [[nodiscard]] std::vector<StoredValue> rowValues(int row) const;
+    [[nodiscard]] RecordValues rowValues(int row) const;
 
-    void append(qint64 id, Entity entity, const std::vector<StoredValue>& values);
+    void append(qint64 id, Entity entity, const RecordValues& values);
     void set(int row, int index, const StoredValue& value);
     void kill(int row);
     // Drops dead rows and stale index entries once they outweigh the live ones.
@@ -54,8 +138,8 @@ public:
 
     // Rows whose full path folds to the same key as `path` (node table), or whose parent is `parentId`;
     // possibly with dead or stale rows, and with repeats.
-    [[nodiscard]] const std::vector<int>* rowsWithFoldedPathOf(const QString& path) const;
-    [[nodiscard]] const std::vector<int>* rowsWithParent(qint64 parentId) const;
+    [[nodiscard]] std::vector<int> rowsWithFoldedPathOf(const QString& path) const;
+    [[nodiscard]] std::vector<int> rowsWithParent(qint64 parentId) const;
     [[nodiscard]] bool hasIndexes() const { return m_table == StoreTable::Node; }
     // Rows whose source item path is exactly `path` (source item table); possibly with dead or stale
     // rows.
@@ -66,15 +150,24 @@ private:
         AttributeType type = AttributeType::String;
         StoredValue defaultValue;
         // Only the vector of the column's kind is used, and only once a record set a value.
-        std::vector<QString> texts;
-        std::vector<QByteArray> data;
-        std::vector<qint64> integers;
-        std::vector<double> reals;
-        std::vector<bool> present; // numbers and data: whether the record has a value
+        ChunkedColumn<QString> texts;
+        ChunkedColumn<QByteArray> data;
+        // Integers in the narrowest width that holds every value so far (1, 4 or 8 bytes): flags and
+        // small numbers, most of the table, take a byte or four.
+        ChunkedColumn<std::int8_t> bytes;
+        ChunkedColumn<std::int32_t> words;
+        ChunkedColumn<qint64> integers;
+        std::uint8_t width = 1;
+        ChunkedColumn<double> reals;
+        ChunkedColumn<std::uint8_t> present; // numbers and data: whether the record has a value
         bool materialized = false;
     };
 
     void materialize(Column& column, size_t rows);
+    [[nodiscard]] static qint64 integerAt(const Column& column, size_t row);
+    static void appendInteger(Column& column, qint64 value);
+    static void setInteger(Column& column, size_t row, qint64 value);
+    static void widen(Column& column, std::uint8_t width);
     void indexRow(int row);
     void rebuild();
     [[nodiscard]] static size_t pathKey(const QString& path);
@@ -90,8 +183,8 @@ private:
     int m_staleIndexEntries = 0;
     bool m_ascending = true;
     bool m_appending = false;
-    QHash<size_t, std::vector<int>> m_pathIndex;
-    QHash<qint64, std::vector<int>> m_parentIndex;
+    RowIndex m_pathIndex;
+    RowIndex m_parentIndex;
     QHash<QString, std::vector<int>> m_sourcePathIndex;
 };
 

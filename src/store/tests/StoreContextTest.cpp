@@ -395,6 +395,73 @@ TEST_P(StoreContextTest, AttributesKeepTheirKindsAndDefaults)
     EXPECT_TRUE(f.canBeRenamedIndependently());
 }
 
+TEST_P(StoreContextTest, LargeTablesKeepEveryValueAsTheirColumnsGrowAndWiden)
+{
+    // More rows than one chunk of a column, saved in several merges; a number column starts with
+    // small values and later gets ones that need four and eight bytes, and negative ones.
+    constexpr int kFiles = 9000;
+    auto orderOf = [](int i) -> qint64 {
+        if (i < 3000)
+            return i % 100;
+        if (i < 6000)
+            return -qint64(i) * 1000;
+        return (qint64(1) << 40) + i;
+    };
+    std::vector<qint64> ids;
+    for (int i = 0; i < kFiles; ++i) {
+        auto file = addFile(context, u"/big/F"_s + QString::number(i));
+        file->setValue(u"random"_s, orderOf(i));
+        file->setRoot(i % 3 == 0);
+        ids.push_back(file->objectId());
+        if (i % 2500 == 0)
+            expectOk(context.save());
+    }
+    expectOk(context.save());
+    context.reset();
+
+    auto files = valueOf(context.objectsWithIds<FileMO>(Entity::File, ids));
+    ASSERT_EQ(files.size(), size_t(kFiles));
+    for (int i = 0; i < kFiles; ++i) {
+        ASSERT_EQ(files[size_t(i)]->value(u"random"_s), QVariant(orderOf(i))) << i;
+        ASSERT_EQ(files[size_t(i)]->root(), i % 3 == 0) << i;
+    }
+    // Found by the folded path and by the parent-free scan alike.
+    EXPECT_EQ(nodePaths(context, Entity::File, Predicate::equalIgnoringCase(u"fullPath"_s, u"/BIG/f8999"_s)),
+              QStringList{u"/big/F8999"_s});
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File, Predicate::equal(u"root"_s, true)))), kFiles / 3);
+}
+
+TEST_P(StoreContextTest, ListingTextsSeesUnsavedValuesAndLeavesOutRecordsDeletedOnTheWay)
+{
+    constexpr int kFiles = 5000; // more than one chunk of the listing
+    for (int i = 0; i < kFiles; ++i)
+        addFile(context, u"/list/"_s + QString::number(i).rightJustified(4, u'0'));
+    expectOk(context.save());
+    auto unsaved = valueOf(
+        context.fetch<FileMO>(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, u"/list/0001"_s))));
+    unsaved.front()->setFinalName(u"changed"_s);
+    const QString last = u"/list/"_s + QString::number(kFiles - 1);
+
+    QStringList names;
+    int listed = 0;
+    expectOk(context.fetchTexts(
+        FetchRequest(Entity::File, {}, {SortDescriptor::by(u"fullPath"_s)}), {u"fullPath"_s, u"finalName"_s},
+        [&](const QStringList& values) {
+            if (listed++ == 0) {
+                // The callback may change and save the store.
+                EXPECT_EQ(valueOf(context.deleteAll(
+                              FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, last)))),
+                          1);
+                expectOk(context.save());
+            }
+            if (names.size() < 3)
+                names << values.at(1);
+            EXPECT_NE(values.at(0), last);
+        }));
+    EXPECT_EQ(listed, kFiles - 1);
+    EXPECT_EQ(names, (QStringList{u"0000"_s, u"changed"_s, u"0002"_s}));
+}
+
 TEST_P(StoreContextTest, BulkUpdatesAndDeletes)
 {
     for (const QString& path : {u"/u/a.jpg"_s, u"/u/a.cr2"_s, u"/u/b.cr2"_s})
