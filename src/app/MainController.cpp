@@ -2023,42 +2023,54 @@ ConfirmationChoice MainController::reportProblem(const QVariantMap& info)
     return confirm(alert);
 }
 
-ConfirmationChoice MainController::showITunesWarning()
+namespace {
+
+// The warning before renaming inside a media library; "Continue" goes on, "Abort" stops.
+AlertRequest libraryWarning(const QString& messageText, const QString& informativeText)
 {
-    remember(ConfirmationChoice::ThisOne);
-    if (!m_globalSettings->settings().shouldPreventAccidentalITunesLibraryDamage())
-        return ConfirmationChoice::ThisOne;
     AlertRequest alert;
     alert.style = AlertRequest::Style::Warning;
-    alert.messageText = tr("Renaming files in your iTunes Music Library may damage your music library.");
-    alert.informativeText =
-        tr("%1 thinks that you might be attempting to change the names of music files that are managed by "
-           "iTunes.\n\niTunes uses the name and location of multimedia files to keep track of them. Changing the "
-           "names will result in iTunes no longer being able to find the files and will break meta-information, "
-           "such as playlists.\n\nYou should first export the files you want to rename from iTunes, then rename "
-           "them and finally re-import them back into your iTunes library.")
-            .arg(u"Corvantis 12"_s);
-    alert.buttons = {tr("Continue"), tr("Abort")};
+    alert.messageText = messageText;
+    alert.informativeText = informativeText.arg(u"Corvantis 12"_s);
+    alert.buttons = {QCoreApplication::translate("MainController", "Continue"),
+                     QCoreApplication::translate("MainController", "Abort")};
+    return alert;
+}
+
+} // namespace
+
+ConfirmationChoice MainController::showLibraryWarning(bool enabled, const AlertRequest& alert)
+{
+    remember(ConfirmationChoice::ThisOne);
+    if (!enabled)
+        return ConfirmationChoice::ThisOne;
     return remember(m_prompter.runAlert(alert) == 0 ? ConfirmationChoice::ThisOne : ConfirmationChoice::Stop);
+}
+
+ConfirmationChoice MainController::showITunesWarning()
+{
+    return showLibraryWarning(
+        m_globalSettings->settings().shouldPreventAccidentalITunesLibraryDamage(),
+        libraryWarning(
+            tr("Renaming files in your iTunes Music Library may damage your music library."),
+            tr("%1 thinks that you might be attempting to change the names of music files that are managed by "
+               "iTunes.\n\niTunes uses the name and location of multimedia files to keep track of them. Changing "
+               "the names will result in iTunes no longer being able to find the files and will break "
+               "meta-information, such as playlists.\n\nYou should first export the files you want to rename "
+               "from iTunes, then rename them and finally re-import them back into your iTunes library.")));
 }
 
 ConfirmationChoice MainController::showIPhotoWarning()
 {
-    remember(ConfirmationChoice::ThisOne);
-    if (!m_globalSettings->settings().shouldPreventAccidentalIPhotoLibraryDamage())
-        return ConfirmationChoice::ThisOne;
-    AlertRequest alert;
-    alert.style = AlertRequest::Style::Warning;
-    alert.messageText = tr("Renaming files in your iPhoto Library may damage your library.");
-    alert.informativeText =
-        tr("%1 thinks that you might be attempting to change the names of files that are managed by iPhoto.\n\n"
-           "iPhoto uses the name and location of multimedia files to keep track of them. Changing the names will "
-           "result in iPhoto no longer being able to find the files and will break meta-information, such as "
-           "slideshows.\n\nYou should first export the files you want to rename from iPhoto, then rename them and "
-           "finally re-import them back into your iPhoto library.")
-            .arg(u"Corvantis 12"_s);
-    alert.buttons = {tr("Continue"), tr("Abort")};
-    return remember(m_prompter.runAlert(alert) == 0 ? ConfirmationChoice::ThisOne : ConfirmationChoice::Stop);
+    return showLibraryWarning(
+        m_globalSettings->settings().shouldPreventAccidentalIPhotoLibraryDamage(),
+        libraryWarning(
+            tr("Renaming files in your iPhoto Library may damage your library."),
+            tr("%1 thinks that you might be attempting to change the names of files that are managed by "
+               "iPhoto.\n\niPhoto uses the name and location of multimedia files to keep track of them. Changing "
+               "the names will result in iPhoto no longer being able to find the files and will break "
+               "meta-information, such as slideshows.\n\nYou should first export the files you want to rename "
+               "from iPhoto, then rename them and finally re-import them back into your iPhoto library.")));
 }
 
 } // namespace corvantis

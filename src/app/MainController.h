@@ -222,6 +222,8 @@ private:
     void runModal(QDialog& dialog);
     // The buttons of a confirmation are always: this one, all of them, stop.
     ConfirmationChoice confirm(const AlertRequest& request);
+    // A media-library warning, shown only while its setting is on; "Continue" goes on, "Abort" stops.
+    ConfirmationChoice showLibraryWarning(bool enabled, const AlertRequest& alert);
     void setUpActionListEditing();
     // Shows the selected step's kind and panel, and the state of the commands that edit the list.
     void refreshActionList();

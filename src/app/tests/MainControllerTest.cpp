@@ -1211,5 +1211,38 @@ TEST_F(MainControllerTest, ThePreferencesSetTheUpdateCheckInterval)
     EXPECT_EQ(UserDefaults::standard().object(app::SoftwareUpdater::kCheckIntervalKey).toDouble(), 604800.0);
 }
 
+// The media-library warnings: silent while their setting is off; otherwise "Continue" goes on and
+// "Abort" stops the run.
+TEST_F(MainControllerTest, TheLibraryWarningsAskOnlyWhileTheirSettingIsOn)
+{
+    struct Case {
+        const char* setting;
+        ConfirmationChoice (MainController::*warning)();
+        const char* title;
+    };
+    const Case cases[] = {
+        {"preventAccidentalITunesLibraryDamage", &MainController::showITunesWarning,
+         "Renaming files in your iTunes Music Library may damage your music library."},
+        {"preventAccidentalIPhotoLibraryDamage", &MainController::showIPhotoWarning,
+         "Renaming files in your iPhoto Library may damage your library."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        controller->globalSettings().setValueForKey(QString::fromLatin1(c.setting), false);
+        prompter.alerts.clear();
+        EXPECT_EQ(((*controller).*c.warning)(), ConfirmationChoice::ThisOne);
+        EXPECT_TRUE(prompter.alerts.isEmpty());
+
+        controller->globalSettings().setValueForKey(QString::fromLatin1(c.setting), true);
+        prompter.alertAnswers = {0, 1};
+        EXPECT_EQ(((*controller).*c.warning)(), ConfirmationChoice::ThisOne);
+        EXPECT_EQ(((*controller).*c.warning)(), ConfirmationChoice::Stop);
+        ASSERT_EQ(prompter.alerts.size(), 2);
+        EXPECT_EQ(prompter.alerts[0].messageText, QString::fromUtf8(c.title));
+        EXPECT_TRUE(prompter.alerts[0].informativeText.startsWith(u"Corvantis 12 thinks that you might"_s));
+        EXPECT_EQ(prompter.alerts[0].buttons, (QStringList{u"Continue"_s, u"Abort"_s}));
+    }
+}
+
 } // namespace
 } // namespace corvantis
