@@ -350,9 +350,14 @@ Result<void> StoreContext::checkUniquePathsLocked()
     const auto& pending = m_pending[size_t(StoreTable::SourceItem)];
     if (pending.empty())
         return {};
+    // Only records that are new or whose path was written can make a clash; the rest keep the path
+    // they were saved with, which was unique then.
+    const auto pathWritten = [](const Pending& record) {
+        return record.inserted || (record.dirty & (quint64(1) << SourceItemAttr::path)) != 0;
+    };
     QSet<QString> paths;
     for (const auto& [id, record] : pending) {
-        if (isDeletedLocked(StoreTable::SourceItem, id))
+        if (!pathWritten(record) || isDeletedLocked(StoreTable::SourceItem, id))
             continue;
         const auto* path = std::get_if<QString>(&(*record.values)[SourceItemAttr::path]);
         if (!path)
@@ -369,7 +374,10 @@ Result<void> StoreContext::checkUniquePathsLocked()
             continue;
         for (int row : *rows) {
             const qint64 id = data.idAt(row);
-            if (!data.isLive(row) || pending.contains(id) || isDeletedLocked(StoreTable::SourceItem, id))
+            if (!data.isLive(row) || isDeletedLocked(StoreTable::SourceItem, id))
+                continue;
+            // A record whose path was written is checked by its new path above, not its saved one.
+            if (const Pending* record = pending.find(id); record && pathWritten(*record))
                 continue;
             const FieldRef saved = data.field(row, SourceItemAttr::path);
             if (saved.kind == FieldRef::Kind::Text && *saved.text == path)

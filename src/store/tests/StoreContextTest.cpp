@@ -529,6 +529,16 @@ TEST_P(StoreContextTest, SourceItemPathsStayUniqueAfterTheyChange)
     EXPECT_FALSE(context.save().ok());
     context.reset();
     EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::SourceItem))), 3);
+    // A record changed in another attribute still holds its path against one that takes it.
+    auto holder = valueOf(context.fetch<SourceItem>(FetchRequest(Entity::SourceItem, Predicate::equal(u"path"_s, u"/new"_s))));
+    ASSERT_EQ(holder.size(), 1u);
+    holder[0]->setReadInRoot(true);
+    auto taker = valueOf(context.fetch<SourceItem>(FetchRequest(Entity::SourceItem, Predicate::equal(u"path"_s, u"/old"_s))));
+    ASSERT_EQ(taker.size(), 1u);
+    taker[0]->setPath(u"/new"_s);
+    EXPECT_FALSE(context.save().ok());
+    context.reset();
+    EXPECT_EQ(pathCount(u"/new"_s), 1);
 }
 
 TEST(TextOrderTest, CaseFoldedOrderLooksOnlyWhereTextsDiffer)
