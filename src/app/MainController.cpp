@@ -1606,6 +1606,18 @@ void MainController::reloadPreview()
 
 void MainController::ok()
 {
+    // A long list still being added: the rename waits for all of it rather than finding the list empty
+    // or renaming part of it. Presses meanwhile count once.
+    if (isAddingFiles()) {
+        if (!m_renameWaitsForList) {
+            m_renameWaitsForList = true;
+            QTimer::singleShot(20, this, [this] {
+                m_renameWaitsForList = false;
+                ok();
+            });
+        }
+        return;
+    }
     // The preview of the last change is queued before the rename.
     if (m_previewTimer.isActive())
         updatePreview();

@@ -291,6 +291,7 @@ private:
     QVariantMap m_countersSeen;
     int m_previewRequests = 0;
     int m_listsBeingAdded = 0;
+    bool m_renameWaitsForList = false;
 
     std::unique_ptr<ProgressInfo> m_progressInfo;
     std::unique_ptr<StoreStack> m_storeStack;

@@ -686,6 +686,27 @@ TEST_F(MainControllerTest, RenameRunsAfterThePendingPreviewAndRenamesTheFiles)
     EXPECT_EQ(prompter.alerts.last().messageText, u"2 file names were changed."_s);
 }
 
+TEST_F(MainControllerTest, RenamePressedWhileALongListIsAddedRenamesAllOfIt)
+{
+    QStringList paths;
+    for (int i = 0; i < 250; ++i)
+        paths.append(tree.file(u"long/f"_s + QString::number(i) + u".txt"_s));
+    controller->applicationOpenFiles(paths);
+    ASSERT_TRUE(controller->isAddingFiles());
+    controller->ok();
+    controller->ok();
+    ASSERT_TRUE(serveUntil([this] { return namesIn(tree.path(u"long"_s)).count() == 250
+                                        && namesIn(tree.path(u"long"_s)).first().startsWith(u"x_"_s)
+                                        && !controller->isAddingFiles(); }));
+    controller->engine().waitUntilIdle();
+    for (const QString& name : namesIn(tree.path(u"long"_s)))
+        EXPECT_TRUE(name.startsWith(u"x_f"_s)) << qPrintable(name);
+    QStringList messages;
+    for (const AlertRequest& alert : prompter.alerts)
+        messages.append(alert.messageText);
+    EXPECT_FALSE(messages.contains(u"No files selected."_s));
+}
+
 TEST_F(MainControllerTest, RenamingAnEmptyListIsRefused)
 {
     controller->ok();
