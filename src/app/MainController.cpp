@@ -1974,6 +1974,17 @@ QString escapedPath(const QVariant& path)
     return QString::fromLatin1(QUrl::toPercentEncoding(path.toString(), "/"));
 }
 
+// The engine's questions during a run are warnings with their own buttons.
+AlertRequest warningAlert(const QString& messageText, const QString& informativeText, const QStringList& buttons)
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Warning;
+    alert.messageText = messageText;
+    alert.informativeText = informativeText;
+    alert.buttons = buttons;
+    return alert;
+}
+
 } // namespace
 
 ConfirmationChoice MainController::confirmRename(const QVariantMap& info)
@@ -1982,13 +1993,10 @@ ConfirmationChoice MainController::confirmRename(const QVariantMap& info)
                                    {u"fullPath"_s, info.value(u"fullPath"_s)},
                                    {u"newName"_s, info.value(u"newName"_s)},
                                    {u"oldName"_s, info.value(u"oldName"_s)}};
-    AlertRequest alert;
-    alert.style = AlertRequest::Style::Warning;
-    alert.messageText = tr("Rename “%1” to “%2”?").arg(info.value(u"oldName"_s).toString(),
-                                                        info.value(u"newName"_s).toString());
-    alert.informativeText = tr("In the folder %1.").arg(info.value(u"path"_s).toString());
-    alert.buttons = {tr("Rename"), tr("Rename All"), tr("Stop")};
-    return confirm(alert);
+    return confirm(warningAlert(tr("Rename “%1” to “%2”?").arg(info.value(u"oldName"_s).toString(),
+                                                             info.value(u"newName"_s).toString()),
+                                tr("In the folder %1.").arg(info.value(u"path"_s).toString()),
+                                {tr("Rename"), tr("Rename All"), tr("Stop")}));
 }
 
 ConfirmationChoice MainController::confirmSwap(const QVariantMap& info)
@@ -1998,26 +2006,20 @@ ConfirmationChoice MainController::confirmSwap(const QVariantMap& info)
                                    {u"fullPathSecond"_s, info.value(u"fullPathSecond"_s)},
                                    {u"newName"_s, info.value(u"newName"_s)},
                                    {u"oldName"_s, info.value(u"oldName"_s)}};
-    AlertRequest alert;
-    alert.style = AlertRequest::Style::Warning;
-    alert.messageText = tr("Swap the names “%1” and “%2”?").arg(info.value(u"oldName"_s).toString(),
-                                                                 info.value(u"newName"_s).toString());
-    alert.informativeText = tr("In the folder %1.").arg(info.value(u"path"_s).toString());
-    alert.buttons = {tr("Swap"), tr("Swap All"), tr("Stop")};
-    return confirm(alert);
+    return confirm(warningAlert(tr("Swap the names “%1” and “%2”?").arg(info.value(u"oldName"_s).toString(),
+                                                                     info.value(u"newName"_s).toString()),
+                                tr("In the folder %1.").arg(info.value(u"path"_s).toString()),
+                                {tr("Swap"), tr("Swap All"), tr("Stop")}));
 }
 
 ConfirmationChoice MainController::confirmNameCycle(const QVariantMap& info)
 {
     m_confirmationDialogContext = {{u"fullPath"_s, info.value(u"fullPath"_s)}};
-    AlertRequest alert;
-    alert.style = AlertRequest::Style::Warning;
-    alert.messageText = tr("Rename a cycle of names?");
-    alert.informativeText = tr("“%1” takes a name that another item of the list gives up, which takes a name in "
-                               "turn. The names are exchanged through a temporary name.")
-                                .arg(info.value(u"fullPath"_s).toString());
-    alert.buttons = {tr("Rename"), tr("Rename All"), tr("Stop")};
-    return confirm(alert);
+    return confirm(warningAlert(tr("Rename a cycle of names?"),
+                                tr("“%1” takes a name that another item of the list gives up, which takes a name "
+                                   "in turn. The names are exchanged through a temporary name.")
+                                    .arg(info.value(u"fullPath"_s).toString()),
+                                {tr("Rename"), tr("Rename All"), tr("Stop")}));
 }
 
 ConfirmationChoice MainController::reportProblem(const QVariantMap& info)
@@ -2026,13 +2028,9 @@ ConfirmationChoice MainController::reportProblem(const QVariantMap& info)
                                    {u"message"_s, info.value(u"message"_s)},
                                    {u"path"_s, escapedPath(info.value(u"path"_s))},
                                    {u"fullPath"_s, info.value(u"fullPath"_s)}};
-    AlertRequest alert;
-    alert.style = AlertRequest::Style::Warning;
-    alert.messageText = info.value(u"title"_s).toString();
-    alert.informativeText =
-        info.value(u"message"_s).toString() + u"\n\n"_s + info.value(u"fullPath"_s).toString();
-    alert.buttons = {tr("Continue"), tr("Continue Without Asking"), tr("Stop")};
-    return confirm(alert);
+    return confirm(warningAlert(info.value(u"title"_s).toString(),
+                                info.value(u"message"_s).toString() + u"\n\n"_s + info.value(u"fullPath"_s).toString(),
+                                {tr("Continue"), tr("Continue Without Asking"), tr("Stop")}));
 }
 
 namespace {
@@ -2040,13 +2038,9 @@ namespace {
 // The warning before renaming inside a media library; "Continue" goes on, "Abort" stops.
 AlertRequest libraryWarning(const QString& messageText, const QString& informativeText)
 {
-    AlertRequest alert;
-    alert.style = AlertRequest::Style::Warning;
-    alert.messageText = messageText;
-    alert.informativeText = informativeText.arg(u"Corvantis 12"_s);
-    alert.buttons = {QCoreApplication::translate("MainController", "Continue"),
-                     QCoreApplication::translate("MainController", "Abort")};
-    return alert;
+    return warningAlert(messageText, informativeText.arg(u"Corvantis 12"_s),
+                        {QCoreApplication::translate("MainController", "Continue"),
+                         QCoreApplication::translate("MainController", "Abort")});
 }
 
 } // namespace
