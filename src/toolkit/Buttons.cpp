@@ -214,6 +214,7 @@ CheckBoxBrick::CheckBoxBrick(QWidget* parent)
     : QCheckBox(parent)
 {
     setTranslatesAutoresizingMaskIntoConstraints(this, false);
+    connect(this, &QAbstractButton::clicked, this, [this] { actionMethod(); });
 }
 
 CheckBoxBrick::CheckBoxBrick(const QString& title, std::function<void(bool)> action)
@@ -227,10 +228,6 @@ CheckBoxBrick::CheckBoxBrick(const QString& title, std::function<void(bool)> act
 void CheckBoxBrick::setCheckboxFunc(std::function<void(bool)> function)
 {
     actualCheckboxFunc = std::move(function);
-    if (!m_connected) {
-        m_connected = true;
-        connect(this, &QAbstractButton::clicked, this, [this] { actionMethod(); });
-    }
 }
 
 void CheckBoxBrick::actionMethod()
@@ -256,15 +253,12 @@ ButtonStateValueCheckBoxBrick::ButtonStateValueCheckBoxBrick(QWidget* parent)
 {
     setTranslatesAutoresizingMaskIntoConstraints(this, false);
     regular();
+    connect(this, &QAbstractButton::clicked, this, [this] { actionMethod(); });
 }
 
 void ButtonStateValueCheckBoxBrick::setCheckboxFunc(std::function<void(bool)> function)
 {
     actualCheckboxFunc = std::move(function);
-    if (!m_connected) {
-        m_connected = true;
-        connect(this, &QAbstractButton::clicked, this, [this] { actionMethod(); });
-    }
 }
 
 void ButtonStateValueCheckBoxBrick::actionMethod()
@@ -296,15 +290,12 @@ RadioButtonBrick::RadioButtonBrick(QWidget* parent)
 {
     setAutoExclusive(false);
     setTranslatesAutoresizingMaskIntoConstraints(this, false);
+    connect(this, &QAbstractButton::clicked, this, [this] { actionMethod(); });
 }
 
 void RadioButtonBrick::setRadioButtonFunc(std::function<void(bool)> function)
 {
     actualRadioButtonFunc = std::move(function);
-    if (!m_connected) {
-        m_connected = true;
-        connect(this, &QAbstractButton::clicked, this, [this] { actionMethod(); });
-    }
 }
 
 void RadioButtonBrick::actionMethod()

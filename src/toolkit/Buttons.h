@@ -82,7 +82,6 @@ public:
     CheckBoxBrick& mini() override;
 
 private:
-    bool m_connected = false;
 };
 
 // The three states of a check box shown from a variable: off 0, on 1, mixed -1.
@@ -101,7 +100,6 @@ public:
     ButtonStateValueCheckBoxBrick& mini() override;
 
 private:
-    bool m_connected = false;
 };
 
 // One value of a variable. Its bindings, not the platform's grouping, decide which buttons are on.
@@ -117,7 +115,6 @@ public:
     RadioButtonBrick& mini() override;
 
 private:
-    bool m_connected = false;
 };
 
 // Bindings that reach brick and variable through their own fields at call time, so that unbind
