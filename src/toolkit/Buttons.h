@@ -81,7 +81,6 @@ public:
     CheckBoxBrick& small() override;
     CheckBoxBrick& mini() override;
 
-private:
 };
 
 // The three states of a check box shown from a variable: off 0, on 1, mixed -1.
@@ -99,7 +98,6 @@ public:
     ButtonStateValueCheckBoxBrick& small() override;
     ButtonStateValueCheckBoxBrick& mini() override;
 
-private:
 };
 
 // One value of a variable. Its bindings, not the platform's grouping, decide which buttons are on.
@@ -114,7 +112,6 @@ public:
     RadioButtonBrick& small() override;
     RadioButtonBrick& mini() override;
 
-private:
 };
 
 // Bindings that reach brick and variable through their own fields at call time, so that unbind
