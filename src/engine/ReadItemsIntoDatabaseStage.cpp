@@ -173,6 +173,8 @@ bool ReadItemsIntoDatabaseStage::process()
     m_lastParentFolderPath = QString(u""_s);
     m_saveFailed = false;
     m_entriesRead.clear();
+    m_walkedFolders.clear();
+    m_repeatedWalks = 0;
     m_itemFolderIdentities.clear();
     m_rootIdentity.reset();
     m_processingFormat = localized("Processing: %@");
@@ -209,6 +211,7 @@ bool ReadItemsIntoDatabaseStage::process()
         }
     }
     m_entriesRead.clear();
+    m_walkedFolders.clear();
     m_itemFolderIdentities.clear();
     reportLeftoverTemporaryNames();
 
@@ -249,6 +252,19 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteA
     // their own, while the same entry reached through a link or a mount is one.
     if (!folder.isKnown())
         return false;
+    // A visible entry of a walked folder was read by that walk when its record is there.
+    if (const auto walks = m_walkedFolders.constFind(folder); walks != m_walkedFolders.cend() && !startsWithDot(name)) {
+        StoreContext& store = *context();
+        const QString entryName = lastComponent(path);
+        for (const QString& walked : *walks) {
+            const auto found = store.count(
+                FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, joinedPath(walked, entryName))));
+            if (found && found.value() > 0) {
+                DebugLog("%@ was read already through another path; it is read once", path);
+                return true;
+            }
+        }
+    }
     const qsizetype before = m_entriesRead.size();
     m_entriesRead.insert(EntryKey{folder, name});
     if (m_entriesRead.size() == before) {
@@ -256,6 +272,18 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteA
         return true;
     }
     return false;
+}
+
+bool ReadItemsIntoDatabaseStage::noteWalk(FileIdentity folder, const QString& folderPath)
+{
+    if (!folder.isKnown())
+        return true; // nothing to tell it by: every entry is checked
+    QStringList& walks = m_walkedFolders[folder];
+    walks.append(folderPath);
+    if (walks.size() == 1)
+        return false;
+    ++m_repeatedWalks;
+    return true;
 }
 
 void ReadItemsIntoDatabaseStage::reportLeftoverTemporaryNames()
@@ -380,6 +408,10 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         return WalkResult::Done;
     }
     const CVTSFileManager& files = CVTSFileManager::instance();
+    // A folder walked for the first time is noted as a whole rather than entry by entry: its entries
+    // need a look only when it is reached again, or when some were noted one by one.
+    const bool walkedBefore = noteWalk(identity, folderPath);
+    const int repeatsBefore = m_repeatedWalks;
     int undecodable = 0;
     for (const Entry& entry : *entries) {
         // Invisible items are skipped, and with an invisible folder everything below it.
@@ -391,8 +423,13 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
             continue;
         }
         const QString path = joinedPath(folderPath, *name);
-        if (isReadAlready(identity, entry.name, path))
+        if (walkedBefore || m_repeatedWalks != repeatsBefore) {
+            if (isReadAlready(identity, entry.name, path))
+                continue;
+        } else if (m_entriesRead.contains(EntryKey{identity, entry.name})) {
+            DebugLog("%@ was read already through another path; it is read once", path);
             continue;
+        }
         if (!entry.directory) {
             if (!createOneFileWithPath(path, false, false, entry.identity, entry.looked ? &*entry.looked : nullptr))
                 return WalkResult::SaveFailed;

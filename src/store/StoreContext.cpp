@@ -169,6 +169,8 @@ std::shared_ptr<ManagedObject> StoreContext::registerNew(Entity entity, qint64 i
     m_objects[size_t(table)].insert(id, raw);
     if (inserted) {
         raw->m_values = std::make_shared<RecordValues>(raw->entityDescription().tableDescription());
+        // Room for what a new file gets when it is read, so it does not grow value by value.
+        raw->m_values->reserve(entity == Entity::File ? 16 : 4);
         Pending& pending = m_pending[size_t(table)][id];
         pending.values = raw->m_values;
         pending.entity = entity;
@@ -245,11 +247,11 @@ void StoreContext::noteChanged(ManagedObject& object, int index)
     const RecordValues& values = *pending.values;
     if (fresh || index == NodeAttr::fullPath) {
         if (const auto* path = std::get_if<QString>(&values[NodeAttr::fullPath]))
-            m_pendingByPath.emplace(qHash(foldedPathText(*path)), object.m_id);
+            m_pendingByPath.add(foldedPathHash(*path), object.m_id);
     }
     if (fresh || index == NodeAttr::parent) {
         if (const auto* parent = std::get_if<qint64>(&values[NodeAttr::parent]))
-            m_pendingByParent.emplace(*parent, object.m_id);
+            m_pendingByParent.add(quint64(*parent), object.m_id);
     }
 }
 
@@ -561,15 +563,10 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
     };
     if (indexed && table == StoreTable::Node) {
         std::vector<qint64> ids;
-        if (const auto& path = matcher.value().requiredPath()) {
-            const auto [begin, end] = m_pendingByPath.equal_range(qHash(foldedPathText(*path)));
-            for (auto it = begin; it != end; ++it)
-                ids.push_back(it->second);
-        } else {
-            const auto [begin, end] = m_pendingByParent.equal_range(*matcher.value().requiredParent());
-            for (auto it = begin; it != end; ++it)
-                ids.push_back(it->second);
-        }
+        if (const auto& path = matcher.value().requiredPath())
+            ids = m_pendingByPath.rows(foldedPathHash(*path));
+        else
+            ids = m_pendingByParent.rows(quint64(*matcher.value().requiredParent()));
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         for (qint64 id : ids) {

@@ -2,6 +2,7 @@
 
 #include "core/CaseFolding.h"
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -258,6 +259,29 @@ QString foldedPathText(const QString& path)
             c = QChar(c.unicode() + 32);
     }
     return lower;
+}
+
+namespace {
+
+// FNV-1a over the UTF-16 code units, each lowered by `lower`.
+template <class Lower> quint64 foldedHashOf(QStringView text, Lower lower)
+{
+    quint64 hash = 0xcbf29ce484222325ULL;
+    for (const QChar c : text) {
+        hash ^= lower(c.unicode());
+        hash *= 0x100000001b3ULL;
+    }
+    return hash ^ (hash >> 29);
+}
+
+} // namespace
+
+quint64 foldedPathHash(const QString& path)
+{
+    const bool ascii = std::all_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        return foldedHashOf(caseFolded(path), [](char16_t c) { return c; });
+    return foldedHashOf(path, [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; });
 }
 
 bool RecordValues::set(size_t index, StoredValue value)

@@ -19,45 +19,6 @@ QString presentText(const QString& text)
 
 } // namespace
 
-void RowIndex::add(quint64 key, int row)
-{
-    if (m_entries.size() >= m_heads.size()) {
-        // Twice the buckets: chain every entry again.
-        const size_t buckets = std::max<size_t>(64, m_heads.size() * 2);
-        m_shift = 64 - std::countr_zero(buckets);
-        m_heads.assign(buckets, -1);
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            int& head = m_heads[bucketOf(m_entries[i].key)];
-            m_entries[i].next = head;
-            head = int(i);
-        }
-    }
-    int& head = m_heads[bucketOf(folded(key))];
-    m_entries.push_back(Entry{folded(key), row, head});
-    head = int(m_entries.size() - 1);
-}
-
-std::vector<int> RowIndex::rows(quint64 key) const
-{
-    std::vector<int> rows;
-    if (m_heads.empty())
-        return rows;
-    const std::uint32_t wanted = folded(key);
-    for (int i = m_heads[bucketOf(wanted)]; i >= 0; i = m_entries[size_t(i)].next) {
-        if (m_entries[size_t(i)].key == wanted)
-            rows.push_back(m_entries[size_t(i)].row);
-    }
-    std::reverse(rows.begin(), rows.end());
-    return rows;
-}
-
-void RowIndex::clear()
-{
-    m_entries.clear();
-    m_heads.clear();
-    m_shift = 64;
-}
-
 FieldRef FieldRef::of(const StoredValue& value)
 {
     FieldRef ref;
@@ -323,35 +284,52 @@ void TableData::append(qint64 id, Entity entity, const RecordValues& values)
     m_entities.push_back(std::uint8_t(entity));
     m_live_rows.push_back(1);
     ++m_live;
-    m_appending = true;
+    // Each column grows by the record's value straight away; a column no record set before starts
+    // with this record's value when it differs from the default.
+    const quint64 held = values.heldMask();
+    size_t rank = 0;
     for (size_t i = 0; i < m_columns.size(); ++i) {
         Column& column = m_columns[i];
-        if (column.materialized) {
-            // Grow by the column's default, then set.
-            switch (column.type) {
-            case AttributeType::String:
-                column.texts.emplace_back();
-                break;
-            case AttributeType::Data:
-                column.data.emplace_back();
-                column.present.push_back(false);
-                break;
-            case AttributeType::Double:
-                column.reals.push_back(0);
-                column.present.push_back(false);
-                break;
-            default:
-                appendInteger(column, 0);
-                column.present.push_back(false);
-                break;
-            }
+        const StoredValue& value = (held >> i) & 1 ? values.heldValue(rank++) : column.defaultValue;
+        if (!column.materialized) {
+            if (value == column.defaultValue)
+                continue;
+            materialize(column, size_t(row));
         }
-        const StoredValue& value = i < values.size() ? values[i] : column.defaultValue;
-        if (column.materialized || value != column.defaultValue)
-            set(row, int(i), value);
+        appendValue(column, value);
     }
-    m_appending = false;
     indexRow(row);
+}
+
+void TableData::appendValue(Column& column, const StoredValue& value)
+{
+    switch (column.type) {
+    case AttributeType::String: {
+        const auto* text = std::get_if<QString>(&value);
+        column.texts.push_back(text ? presentText(*text) : QString());
+        break;
+    }
+    case AttributeType::Data: {
+        const auto* data = std::get_if<QByteArray>(&value);
+        column.data.push_back(data ? *data : QByteArray());
+        column.present.push_back(data != nullptr);
+        break;
+    }
+    case AttributeType::Double: {
+        const auto* real = std::get_if<double>(&value);
+        const auto* integer = std::get_if<qint64>(&value);
+        column.reals.push_back(real ? *real : (integer ? double(*integer) : 0));
+        column.present.push_back(real || integer);
+        break;
+    }
+    default: {
+        const auto* integer = std::get_if<qint64>(&value);
+        const auto* real = std::get_if<double>(&value);
+        appendInteger(column, integer ? *integer : (real ? qint64(*real) : 0));
+        column.present.push_back(integer || real);
+        break;
+    }
+    }
 }
 
 void TableData::set(int row, int index, const StoredValue& value)
@@ -360,13 +338,11 @@ void TableData::set(int row, int index, const StoredValue& value)
     if (!column.materialized) {
         if (value == column.defaultValue)
             return;
-        // The new row is already counted in the ids.
         materialize(column, m_ids.size());
     }
     const auto r = size_t(row);
-    const bool indexed = !m_appending && ((m_table == StoreTable::Node &&
-                                           (index == NodeAttr::fullPath || index == NodeAttr::parent)) ||
-                                          (m_table == StoreTable::SourceItem && index == SourceItemAttr::path));
+    const bool indexed = (m_table == StoreTable::Node && (index == NodeAttr::fullPath || index == NodeAttr::parent)) ||
+                         (m_table == StoreTable::SourceItem && index == SourceItemAttr::path);
     const bool indexedNow = indexed && field(row, index).kind != FieldRef::Kind::Null;
     switch (column.type) {
     case AttributeType::String: {
@@ -421,9 +397,9 @@ void TableData::kill(int row)
         m_rowOfId[size_t(slot)] = -1;
 }
 
-size_t TableData::pathKey(const QString& path)
+quint64 TableData::pathKey(const QString& path)
 {
-    return qHash(foldedPathText(path));
+    return foldedPathHash(path);
 }
 
 void TableData::indexRow(int row)
