@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <shared_mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -403,16 +404,23 @@ Result<void> StoreContext::save()
             for (const auto& [id, record] : m_pending[size_t(t)]) {
                 if (containsSorted(deleted[size_t(t)], id))
                     continue;
+                // Values that no record object holds any more are handed over rather than copied:
+                // the context forgets them once they are saved.
+                const bool owned = record.values.use_count() == 1;
                 if (record.inserted) {
-                    data.append(id, record.entity, *record.values);
+                    if (owned)
+                        data.append(id, record.entity, std::move(*record.values));
+                    else
+                        data.append(id, record.entity, *record.values);
                     continue;
                 }
                 const int row = data.rowOf(id);
                 if (row < 0)
                     continue; // deleted meanwhile by another context
-                for (int index = 0; index < int(record.values->size()); ++index) {
-                    if (record.dirty & (quint64(1) << index))
-                        data.set(row, index, (*record.values)[size_t(index)]);
+                for (quint64 dirty = record.dirty; dirty; dirty &= dirty - 1) {
+                    const int index = std::countr_zero(dirty);
+                    StoredValue* own = owned ? record.values->heldAt(size_t(index)) : nullptr;
+                    data.set(row, index, own ? std::move(*own) : (*record.values)[size_t(index)]);
                 }
             }
             for (qint64 id : deleted[size_t(t)]) {

@@ -125,6 +125,12 @@ public:
     // The attributes with a value of their own, by index, and those values in index order.
     [[nodiscard]] quint64 heldMask() const { return m_held; }
     [[nodiscard]] const StoredValue& heldValue(size_t rank) const { return m_values[rank]; }
+    [[nodiscard]] StoredValue& heldValue(size_t rank) { return m_values[rank]; }
+    // The attribute's own value; none when it has the default.
+    [[nodiscard]] StoredValue* heldAt(size_t index)
+    {
+        return (m_held >> index) & 1 ? &m_values[rankOf(index)] : nullptr;
+    }
 
 private:
     [[nodiscard]] size_t rankOf(size_t index) const

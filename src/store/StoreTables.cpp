@@ -11,10 +11,10 @@ namespace corvantis {
 namespace {
 
 // A text value, never null: a null text in a column means no value.
-QString presentText(const QString& text)
+QString presentText(QString&& text)
 {
     static const QString empty = QStringLiteral("");
-    return text.isNull() ? empty : text;
+    return text.isNull() ? empty : std::move(text);
 }
 
 } // namespace
@@ -67,7 +67,7 @@ void TableData::materialize(Column& column, size_t rows)
     switch (column.type) {
     case AttributeType::String: {
         const auto* text = std::get_if<QString>(&fallback);
-        column.texts.assign(rows, text ? presentText(*text) : QString());
+        column.texts.assign(rows, text ? presentText(QString(*text)) : QString());
         break;
     }
     case AttributeType::Data:
@@ -264,7 +264,7 @@ RecordValues TableData::rowValues(int row) const
     return values;
 }
 
-void TableData::append(qint64 id, Entity entity, const RecordValues& values)
+template <class Values> void TableData::appendRow(qint64 id, Entity entity, Values& values)
 {
     const int row = int(m_ids.size());
     if (!m_ids.empty() && id < m_ids.back())
@@ -290,28 +290,42 @@ void TableData::append(qint64 id, Entity entity, const RecordValues& values)
     size_t rank = 0;
     for (size_t i = 0; i < m_columns.size(); ++i) {
         Column& column = m_columns[i];
-        const StoredValue& value = (held >> i) & 1 ? values.heldValue(rank++) : column.defaultValue;
+        const bool own = (held >> i) & 1;
+        const StoredValue& value = own ? values.heldValue(rank++) : column.defaultValue;
         if (!column.materialized) {
             if (value == column.defaultValue)
                 continue;
             materialize(column, size_t(row));
         }
-        appendValue(column, value);
+        if constexpr (std::is_const_v<Values>)
+            appendValue(column, value);
+        else
+            appendValue(column, own ? std::move(values.heldValue(rank - 1)) : value);
     }
     indexRow(row);
 }
 
-void TableData::appendValue(Column& column, const StoredValue& value)
+void TableData::append(qint64 id, Entity entity, const RecordValues& values)
+{
+    appendRow(id, entity, values);
+}
+
+void TableData::append(qint64 id, Entity entity, RecordValues&& values)
+{
+    appendRow(id, entity, values);
+}
+
+void TableData::appendValue(Column& column, StoredValue value)
 {
     switch (column.type) {
     case AttributeType::String: {
-        const auto* text = std::get_if<QString>(&value);
-        column.texts.push_back(text ? presentText(*text) : QString());
+        auto* text = std::get_if<QString>(&value);
+        column.texts.push_back(text ? presentText(std::move(*text)) : QString());
         break;
     }
     case AttributeType::Data: {
-        const auto* data = std::get_if<QByteArray>(&value);
-        column.data.push_back(data ? *data : QByteArray());
+        auto* data = std::get_if<QByteArray>(&value);
+        column.data.push_back(data ? std::move(*data) : QByteArray());
         column.present.push_back(data != nullptr);
         break;
     }
@@ -332,7 +346,7 @@ void TableData::appendValue(Column& column, const StoredValue& value)
     }
 }
 
-void TableData::set(int row, int index, const StoredValue& value)
+void TableData::set(int row, int index, StoredValue value)
 {
     Column& column = m_columns[size_t(index)];
     if (!column.materialized) {
@@ -346,13 +360,13 @@ void TableData::set(int row, int index, const StoredValue& value)
     const bool indexedNow = indexed && field(row, index).kind != FieldRef::Kind::Null;
     switch (column.type) {
     case AttributeType::String: {
-        const auto* text = std::get_if<QString>(&value);
-        column.texts[r] = text ? presentText(*text) : QString();
+        auto* text = std::get_if<QString>(&value);
+        column.texts[r] = text ? presentText(std::move(*text)) : QString();
         break;
     }
     case AttributeType::Data: {
-        const auto* data = std::get_if<QByteArray>(&value);
-        column.data[r] = data ? *data : QByteArray();
+        auto* data = std::get_if<QByteArray>(&value);
+        column.data[r] = data ? std::move(*data) : QByteArray();
         column.present[r] = data != nullptr;
         break;
     }

@@ -167,7 +167,9 @@ public:
     [[nodiscard]] RecordValues rowValues(int row) const;
 
     void append(qint64 id, Entity entity, const RecordValues& values);
-    void set(int row, int index, const StoredValue& value);
+    // The same, taking the values over rather than copying them.
+    void append(qint64 id, Entity entity, RecordValues&& values);
+    void set(int row, int index, StoredValue value);
     void kill(int row);
     // Drops dead rows and stale index entries once they outweigh the live ones.
     void compactIfWorthIt();
@@ -202,7 +204,8 @@ private:
     void materialize(Column& column, size_t rows);
     [[nodiscard]] static qint64 integerAt(const Column& column, size_t row);
     static void appendInteger(Column& column, qint64 value);
-    static void appendValue(Column& column, const StoredValue& value);
+    static void appendValue(Column& column, StoredValue value);
+    template <class Values> void appendRow(qint64 id, Entity entity, Values& values);
     static void setInteger(Column& column, size_t row, qint64 value);
     static void widen(Column& column, std::uint8_t width);
     void indexRow(int row);
