@@ -686,33 +686,37 @@ Result<void> StoreContext::fetchTexts(const FetchRequest& request, const QString
     if (!fetched)
         return fetched.error();
     constexpr size_t kChunk = 4096;
-    std::vector<QStringList> records;
+    // The texts of a chunk, record after record; each record is handed over in one list that is
+    // filled again for the next, so a caller that keeps no copy costs no list per record.
+    const size_t stride = indexes.size();
+    std::vector<QString> texts;
+    QStringList record(static_cast<qsizetype>(stride));
     for (size_t first = 0; first < matches.size(); first += kChunk) {
         const size_t end = std::min(matches.size(), first + kChunk);
-        records.clear();
+        texts.clear();
         {
             std::shared_lock lock(m_store->lock());
             for (size_t m = first; m < end; ++m) {
-                QStringList values;
-                values.reserve(qsizetype(indexes.size()));
                 if (matches[m].unsaved >= 0) {
-                    for (size_t i = 0; i < indexes.size(); ++i)
-                        values.append(std::move(unsavedTexts[size_t(matches[m].unsaved) + i]));
-                } else {
-                    const int row = data.rowOf(matches[m].id);
-                    if (row < 0)
-                        continue;
-                    for (int index : indexes) {
-                        const FieldRef field = data.field(row, index);
-                        values.append(field.kind == FieldRef::Kind::Text ? *field.text : QString());
-                    }
+                    for (size_t i = 0; i < stride; ++i)
+                        texts.push_back(std::move(unsavedTexts[size_t(matches[m].unsaved) + i]));
+                    continue;
                 }
-                records.push_back(std::move(values));
+                const int row = data.rowOf(matches[m].id);
+                if (row < 0)
+                    continue;
+                for (int index : indexes) {
+                    const FieldRef field = data.field(row, index);
+                    texts.push_back(field.kind == FieldRef::Kind::Text ? *field.text : QString());
+                }
             }
         }
         // Outside the store's lock: the callback may use the store.
-        for (const QStringList& values : records)
-            onRecord(values);
+        for (size_t at = 0; at < texts.size(); at += stride) {
+            for (size_t i = 0; i < stride; ++i)
+                record[qsizetype(i)] = std::move(texts[at + i]);
+            onRecord(record);
+        }
     }
     return {};
 }
