@@ -586,7 +586,7 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
             considerUnsaved(id, record);
     }
     if (!order.isEmpty() || !data.rowsAscendById() || (savedHits && unsavedHits)) {
-        std::sort(hits.begin(), hits.end(), [&](const Hit& a, const Hit& b) {
+        const auto before = [&](const Hit& a, const Hit& b) {
             if (!order.isEmpty()) {
                 const int result =
                     a.values ? (b.values ? order.compare(ValuesSource(*a.values), ValuesSource(*b.values))
@@ -597,7 +597,10 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
                     return result < 0;
             }
             return a.id < b.id;
-        });
+        };
+        // Records mostly come in the order asked for (a walk inserts them by path): one look tells.
+        if (!std::is_sorted(hits.begin(), hits.end(), before))
+            std::sort(hits.begin(), hits.end(), before);
     }
     if (ordered && request.fetchLimit > 0 && hits.size() > size_t(request.fetchLimit))
         hits.resize(size_t(request.fetchLimit));

@@ -126,6 +126,23 @@ bool isDefault(const FieldRef& field, const StoredValue& fallback)
     return false;
 }
 
+StoredValue storedValueOf(const FieldRef& ref)
+{
+    switch (ref.kind) {
+    case FieldRef::Kind::Null:
+        return {};
+    case FieldRef::Kind::Integer:
+        return ref.integer;
+    case FieldRef::Kind::Real:
+        return ref.real;
+    case FieldRef::Kind::Text:
+        return *ref.text;
+    case FieldRef::Kind::Data:
+        return *ref.data;
+    }
+    return {};
+}
+
 } // namespace
 
 qint64 TableData::integerAt(const Column& column, size_t row)
@@ -229,20 +246,7 @@ FieldRef TableData::field(int row, int index) const
 
 StoredValue TableData::valueAt(int row, int index) const
 {
-    const FieldRef ref = field(row, index);
-    switch (ref.kind) {
-    case FieldRef::Kind::Null:
-        return {};
-    case FieldRef::Kind::Integer:
-        return ref.integer;
-    case FieldRef::Kind::Real:
-        return ref.real;
-    case FieldRef::Kind::Text:
-        return *ref.text;
-    case FieldRef::Kind::Data:
-        return *ref.data;
-    }
-    return {};
+    return storedValueOf(field(row, index));
 }
 
 RecordValues TableData::rowValues(int row) const
