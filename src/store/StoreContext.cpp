@@ -66,13 +66,29 @@ std::optional<qint64> integerIn(const StoredValue& value)
 } // namespace
 
 struct ManagedObjectDeleter {
-    void operator()(ManagedObject* object) const
+    static void unregister(ManagedObject* object)
     {
         if (object->m_context)
             object->m_context->unregister(object);
-        delete object;
     }
 };
+
+namespace {
+
+// A record object made in one block with its count of owners; it leaves its context's identity map
+// before anything of it is taken down.
+template <class T> class Registered final : public T {
+public:
+    Registered(Entity entity, qint64 id, StoreContext* context)
+        : T(entity, id, context)
+    {
+    }
+    ~Registered() override { ManagedObjectDeleter::unregister(this); }
+    Registered(const Registered&) = delete;
+    Registered& operator=(const Registered&) = delete;
+};
+
+} // namespace
 
 StoreContext::StoreContext(std::shared_ptr<ObjectStore> store)
     : m_store(std::move(store))
@@ -146,26 +162,26 @@ std::vector<StoreContext::PendingRecords::Entry>::const_iterator StoreContext::P
 
 std::shared_ptr<ManagedObject> StoreContext::registerNew(Entity entity, qint64 id, bool inserted)
 {
-    ManagedObject* raw = nullptr;
+    std::shared_ptr<ManagedObject> object;
     switch (entity) {
     case Entity::File:
-        raw = new FileMO(entity, id, this);
+        object = std::make_shared<Registered<FileMO>>(entity, id, this);
         break;
     case Entity::GhostNode:
     case Entity::Node:
-        raw = new Node(entity, id, this);
+        object = std::make_shared<Registered<Node>>(entity, id, this);
         break;
     case Entity::SourceItem:
-        raw = new SourceItem(entity, id, this);
+        object = std::make_shared<Registered<SourceItem>>(entity, id, this);
         break;
     case Entity::EngineControl:
-        raw = new EngineControl(entity, id, this);
+        object = std::make_shared<Registered<EngineControl>>(entity, id, this);
         break;
     case Entity::ProcessingError:
-        raw = new ProcessingError(entity, id, this);
+        object = std::make_shared<Registered<ProcessingError>>(entity, id, this);
         break;
     }
-    std::shared_ptr<ManagedObject> object(raw, ManagedObjectDeleter{});
+    ManagedObject* raw = object.get();
     const StoreTable table = raw->entityDescription().table();
     m_objects[size_t(table)].insert(id, raw);
     if (inserted) {
