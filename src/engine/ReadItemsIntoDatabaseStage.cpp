@@ -87,12 +87,17 @@ QByteArray joinedPath(const QByteArray& folder, const QByteArray& name)
     return folder + '/' + name;
 }
 
-QString containingFolder(const QString& path)
+QStringView containingFolderView(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0)
-        return QString();
-    return slash == 0 ? u"/"_s : path.left(slash);
+        return QStringView();
+    return slash == 0 ? QStringView(u"/") : QStringView(path).left(slash);
+}
+
+QString containingFolder(const QString& path)
+{
+    return containingFolderView(path).toString();
 }
 
 QString lastComponent(const QString& path)
@@ -506,11 +511,14 @@ bool ReadItemsIntoDatabaseStage::createOneFileWithPath(const QString& path, bool
         AddFileSortingDataStage::storeSortingValues(*m_file, path, *looked,
                                                     root ? AddFileSortingDataStage::Needs() : m_sortValueNeeds);
 
-    const QString folderPath = containingFolder(path);
-    std::shared_ptr<Node> parent = folderNodeFor(folderPath);
-    m_file->setParent(parent.get());
-    m_lastParentFolder = std::move(parent);
-    m_lastParentFolderPath = folderPath;
+    // Items come folder by folder: the folder's node is looked up when the folder changes.
+    const QStringView folderPath = containingFolderView(path);
+    if (!m_lastParentFolder || folderPath != m_lastParentFolderPath) {
+        QString parentPath = folderPath.toString();
+        m_lastParentFolder = folderNodeFor(parentPath);
+        m_lastParentFolderPath = std::move(parentPath);
+    }
+    m_file->setParent(m_lastParentFolder.get());
 
     ++m_filesRead;
     if (m_filesRead % kSaveInterval == 0) {
