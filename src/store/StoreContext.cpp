@@ -259,17 +259,33 @@ void StoreContext::noteChanged(ManagedObject& object, int index)
     pending.dirty |= quint64(1) << index;
     if (object.entityDescription().table() != StoreTable::Node)
         return;
-    // A record that just became unsaved is found through its values as they are now; a later write of
-    // its path or parent adds the new value.
-    const RecordValues& values = *pending.values;
-    if (fresh || index == NodeAttr::fullPath) {
-        if (const auto* path = std::get_if<QString>(&values[NodeAttr::fullPath]))
-            m_pendingByPath.add(foldedPathHash(*path), object.m_id);
+    // A record that just became unsaved is found through its path and parent, a later write of either
+    // through the new value. The values are indexed when a query first needs them: passes that
+    // change every record seldom look one up by path or parent.
+    const int written = (fresh || index == NodeAttr::fullPath ? kIndexPath : 0) |
+                        (fresh || index == NodeAttr::parent ? kIndexParent : 0);
+    if (written)
+        m_unindexedNodes.emplace_back(object.m_id, written);
+}
+
+void StoreContext::indexUnsavedNodes()
+{
+    const auto& pending = m_pending[size_t(StoreTable::Node)];
+    for (const auto& [id, written] : m_unindexedNodes) {
+        const Pending* record = pending.find(id);
+        if (!record)
+            continue;
+        const RecordValues& values = *record->values;
+        if (written & kIndexPath) {
+            if (const auto* path = std::get_if<QString>(&values[NodeAttr::fullPath]))
+                m_pendingByPath.add(foldedPathHash(*path), id);
+        }
+        if (written & kIndexParent) {
+            if (const auto* parent = std::get_if<qint64>(&values[NodeAttr::parent]))
+                m_pendingByParent.add(quint64(*parent), id);
+        }
     }
-    if (fresh || index == NodeAttr::parent) {
-        if (const auto* parent = std::get_if<qint64>(&values[NodeAttr::parent]))
-            m_pendingByParent.add(quint64(*parent), object.m_id);
-    }
+    m_unindexedNodes.clear();
 }
 
 bool StoreContext::hasPendingChanges(const ManagedObject& object) const
@@ -475,6 +491,7 @@ void StoreContext::forgetPending()
 {
     m_pendingByPath.clear();
     m_pendingByParent.clear();
+    m_unindexedNodes.clear();
     for (int t = 0; t < kStoreTableCount; ++t) {
         m_pending[size_t(t)].clear();
         m_deletedRoots[size_t(t)].clear();
@@ -586,6 +603,7 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         }
     };
     if (indexed && table == StoreTable::Node) {
+        indexUnsavedNodes();
         std::vector<qint64> ids;
         if (const auto& path = matcher.value().requiredPath())
             ids = m_pendingByPath.rows(foldedPathHash(*path));

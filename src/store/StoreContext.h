@@ -198,6 +198,11 @@ private:
     // an entry may be stale (the value changed again), so users check each record.
     KeyIndex<qint64> m_pendingByPath;
     KeyIndex<qint64> m_pendingByParent;
+    // Unsaved nodes whose path or parent (or both) the indexes above do not have yet.
+    static constexpr int kIndexPath = 1;
+    static constexpr int kIndexParent = 2;
+    std::vector<std::pair<qint64, int>> m_unindexedNodes;
+    void indexUnsavedNodes();
 };
 
 template <class T>
