@@ -273,8 +273,12 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
     const int parentlessGroup = int(plan.groups.size());
     plan.groups.push_back(std::move(parentless));
 
-    // The items, in the order they were read, with their texts.
-    const FetchRequest items(Entity::File, candidates, {SortDescriptor::by(u"manualOrder"_s, true)});
+    // The items with their texts, and the order they were read in. The texts come in the order of the
+    // records, which needs no sorting.
+    auto readOrder = store.fetchIds(FetchRequest(Entity::File, candidates, {SortDescriptor::by(u"manualOrder"_s, true)}));
+    if (!readOrder)
+        return failed("the files to rename", readOrder.error());
+    const FetchRequest items(Entity::File, candidates);
     auto ids = store.fetchIds(items);
     if (!ids)
         return failed("the files to rename", ids.error());
@@ -286,7 +290,6 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
                                           return;
                                       Entry& entry = plan.entries[next];
                                       entry.id = ids.value()[next];
-                                      entry.readOrder = next;
                                       entry.fullPath = values[0];
                                       entry.name = values[1];
                                       entry.finalName = values[2];
@@ -295,7 +298,7 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
                                   });
     if (!texts)
         return failed("the files to rename", texts.error());
-    if (next != plan.entries.size()) {
+    if (next != plan.entries.size() || readOrder.value().size() != plan.entries.size()) {
         DebugLog("the files to rename changed while they were read");
         return false;
     }
@@ -303,10 +306,15 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
     entryOfId.reserve(qsizetype(plan.entries.size()));
     for (size_t i = 0; i < plan.entries.size(); ++i)
         entryOfId.insert(plan.entries[i].id, int(i));
+    for (size_t i = 0; i < readOrder.value().size(); ++i) {
+        if (const int entry = entryOfId.value(readOrder.value()[i], -1); entry >= 0)
+            plan.entries[size_t(entry)].readOrder = i;
+    }
 
     // The few items that are marked.
     const auto forEachMarked = [&](const Predicate& mark, const std::function<void(Entry&)>& apply) {
-        auto marked = store.fetchIds(FetchRequest(Entity::File, candidates && mark));
+        // The mark first: most records fail it at once.
+        auto marked = store.fetchIds(FetchRequest(Entity::File, mark && candidates));
         if (!marked)
             return failed("the files to rename", marked.error());
         for (const qint64 id : marked.value()) {
