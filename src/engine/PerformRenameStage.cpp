@@ -126,9 +126,8 @@ struct PerformRenameStage::Plan {
     bool singleSourceItem = false;
 };
 
-// What happened on another thread, to be taken in order.
+// A failure met on another thread, to be reported in order.
 struct PerformRenameStage::Event {
-    int entry = -1; // renamed; -1 for a problem
     QString title;
     QString message;
     QString path;
@@ -136,17 +135,21 @@ struct PerformRenameStage::Event {
 
 // One thread's renamer and, on another thread than the run's, what it did.
 struct PerformRenameStage::Lane {
+    // One renaming, swap or ring: its outcomes are `outcomes[firstOutcome, endOutcome)`.
     struct Operation {
-        size_t firstEvent = 0;
-        size_t endEvent = 0;
-        quint64 renamed = 0;
-        ItemRenamer::SourceItemChanges changes;
+        quint32 firstOutcome = 0;
+        quint32 endOutcome = 0;
+        quint32 renamed = 0;
+        qint32 changes = -1; // its source-item changes in `changes`; -1 for none
     };
 
     ItemRenamer* renamer = nullptr;
     int index = -1; // -1 for the run's own thread
-    std::vector<Event> events;
+    // Each outcome is an entry renamed (its index) or a failure (-1 - its index in `problems`).
+    std::vector<int> outcomes;
+    std::vector<Event> problems;
     std::vector<Operation> operations;
+    std::vector<ItemRenamer::SourceItemChanges> changes;
     quint64 renamedBefore = 0;
     bool mustStop = false; // a failure that would be shown was met
     std::atomic<bool>* stopAll = nullptr;
@@ -572,7 +575,8 @@ void PerformRenameStage::renameEntry(Lane& lane, int entry)
     if (lane.deferred()) {
         m_plan->laneOf[size_t(entry)] = lane.index;
         m_plan->operationOf[size_t(entry)] = int(lane.operations.size());
-        lane.operations.push_back(Lane::Operation{lane.events.size(), lane.events.size(), 0, {}});
+        lane.operations.push_back(
+            Lane::Operation{quint32(lane.outcomes.size()), quint32(lane.outcomes.size()), 0, -1});
     }
     if (item.mustBeSwapped)
         swapBranch(lane, entry);
@@ -598,10 +602,12 @@ void PerformRenameStage::finishOperation(Lane& lane, int entry)
         return;
     }
     Lane::Operation& operation = lane.operations.back();
-    operation.endEvent = lane.events.size();
-    operation.renamed = lane.renamer->actuallyRenamedCounter() - lane.renamedBefore;
-    if (!lane.renamer->pendingSourceItemChanges().isEmpty())
-        operation.changes = lane.renamer->takeSourceItemChanges();
+    operation.endOutcome = quint32(lane.outcomes.size());
+    operation.renamed = quint32(lane.renamer->actuallyRenamedCounter() - lane.renamedBefore);
+    if (!lane.renamer->pendingSourceItemChanges().isEmpty()) {
+        operation.changes = qint32(lane.changes.size());
+        lane.changes.push_back(lane.renamer->takeSourceItemChanges());
+    }
     if (lane.mustStop)
         lane.stopAll->store(true, std::memory_order_relaxed);
 }
@@ -611,19 +617,25 @@ void PerformRenameStage::replay(const Lane& lane, int entry)
     const Lane::Operation& operation = lane.operations[size_t(m_plan->operationOf[size_t(entry)])];
     const bool stoppedBefore = m_shouldAbort;
     m_renamedElsewhere += operation.renamed;
-    m_batchChanges.changeFrom += operation.changes.changeFrom;
-    m_batchChanges.changeTo += operation.changes.changeTo;
-    m_batchChanges.removed += operation.changes.removed;
-    m_batchChanges.added += operation.changes.added;
-    for (size_t i = operation.firstEvent; i < operation.endEvent; ++i) {
-        const Event& event = lane.events[i];
-        if (event.entry >= 0) {
-            noteRenamed(event.entry);
+    if (operation.changes >= 0) {
+        const ItemRenamer::SourceItemChanges& changes = lane.changes[size_t(operation.changes)];
+        m_batchChanges.changeFrom += changes.changeFrom;
+        m_batchChanges.changeTo += changes.changeTo;
+        m_batchChanges.removed += changes.removed;
+        m_batchChanges.added += changes.added;
+    }
+    for (quint32 i = operation.firstOutcome; i < operation.endOutcome; ++i) {
+        const int outcome = lane.outcomes[i];
+        if (outcome >= 0) {
+            noteRenamed(outcome);
             if (progressInfo() && !m_shouldAbort) {
-                const Entry& item = m_plan->entries[size_t(event.entry)];
+                const Entry& item = m_plan->entries[size_t(outcome)];
                 updateCurrentActionDescription(m_renamingFormat, item.fullPath, item.finalName);
             }
-        } else if (m_shouldAbort) {
+            continue;
+        }
+        const Event& event = lane.problems[size_t(-1 - outcome)];
+        if (m_shouldAbort) {
             // Done on another thread while the user was deciding to stop: kept on record.
             if (stoppedBefore)
                 addErrorWithTitle(event.title, event.message, event.path);
@@ -649,7 +661,7 @@ void PerformRenameStage::tellHostWhatWasRenamed()
 void PerformRenameStage::noteRenamed(Lane& lane, int entry)
 {
     if (lane.deferred())
-        lane.events.push_back(Event{entry, {}, {}, {}});
+        lane.outcomes.push_back(entry);
     else
         noteRenamed(entry);
 }
@@ -665,7 +677,8 @@ bool PerformRenameStage::reportProblem(Lane& lane, const QString& title, const Q
 {
     if (!lane.deferred())
         return displayErrorWithTitle(title, message, path);
-    lane.events.push_back(Event{-1, title, message, path});
+    lane.outcomes.push_back(-1 - int(lane.problems.size()));
+    lane.problems.push_back(Event{title, message, path});
     // A failure the user would see stops the threads: the run reports it in its order.
     if (m_showErrorDialog && engine())
         lane.mustStop = true;
