@@ -134,31 +134,44 @@ void PrepareForRenamingStage::findFoldersWithBlockedItems()
     m_foldersWithBlockedItems.clear();
     m_namesUnread = false;
     StoreContext& store = *context();
-    // Every item by its folder's path and the key of its name: the folder is the path up to the last
-    // "/", as the item's parent has it.
-    const auto keyOf = [this](const QString& fullPath, const QString& name, QString* folder) -> QString {
-        const qsizetype slash = fullPath.lastIndexOf(u'/');
-        *folder = slash <= 0 ? u"/"_s : fullPath.left(slash);
-        const QString key = siblingKey(name, isCaseInsensitive(*folder));
-        QString text;
-        text.reserve(folder->size() + 1 + key.size());
-        text.append(*folder).append(QChar(u'\0')).append(key);
-        return text;
+    // The keys of every item's name by its folder, the path up to the last "/" as the item's parent has
+    // it. Siblings mostly come one after the other, so the last folder is looked up first.
+    struct Folder {
+        bool caseInsensitive = false;
+        QSet<QString> names;
     };
-    QSet<QString> names;
-    QString folder;
+    QHash<QString, Folder> folders;
+    Folder* last = nullptr;
+    QString lastPath;
+    const auto folderOf = [&](const QString& fullPath, bool make) -> Folder* {
+        const qsizetype slash = fullPath.lastIndexOf(u'/');
+        const QStringView path = slash <= 0 ? QStringView(u"/") : QStringView(fullPath).left(slash);
+        if (last && path == lastPath)
+            return last;
+        lastPath = path.toString();
+        auto found = folders.find(lastPath);
+        if (found == folders.end()) {
+            if (!make)
+                return last = nullptr;
+            found = folders.insert(lastPath, Folder{isCaseInsensitive(lastPath), {}});
+        }
+        return last = &found.value();
+    };
     if (!store.fetchTexts(FetchRequest(Entity::Node), {u"fullPath"_s, u"name"_s}, [&](const QStringList& values) {
-            names.insert(keyOf(values[0], values[1], &folder));
+            Folder* folder = folderOf(values[0], true);
+            folder->names.insert(siblingKey(values[1], folder->caseInsensitive));
         })) {
         m_namesUnread = true;
         return;
     }
     // A final name that is a sibling's key, the item's own included (a change of case), sends the folder
     // through the full comparison.
+    last = nullptr;
     if (!store.fetchTexts(FetchRequest(Entity::Node, Predicate::equal(u"diff"_s, true)),
                           {u"fullPath"_s, u"finalName"_s}, [&](const QStringList& values) {
-                              if (names.contains(keyOf(values[0], values[1], &folder)))
-                                  m_foldersWithBlockedItems.insert(folder);
+                              const Folder* folder = folderOf(values[0], false);
+                              if (folder && folder->names.contains(siblingKey(values[1], folder->caseInsensitive)))
+                                  m_foldersWithBlockedItems.insert(lastPath);
                           }))
         m_namesUnread = true;
 }
