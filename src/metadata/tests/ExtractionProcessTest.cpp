@@ -144,6 +144,40 @@ TEST_F(ExtractionProcessTest, ManyFilesWaitingAreSharedAmongAFewChildren)
     EXPECT_EQ(QString::number(extraction->processId()), *onePid.begin());
 }
 
+// Many paths go out in one request; every file still gets its own reply, whatever the files around it
+// do to the child.
+TEST_F(ExtractionProcessTest, FilesSentTogetherEachGetTheirOwnReply)
+{
+    useTimeLimit(1000ms);
+    const QStringList names = {u"a.jpg"_s,       u"embedded.jpg"_s, u"b.jpg"_s,   u"crash.jpg"_s, u"c.jpg"_s,
+                               u"partial.jpg"_s, u"d.jpg"_s,        u"hang.jpg"_s, u"split.jpg"_s, u"e.jpg"_s,
+                               u"latin1.jpg"_s,  u"f.jpg"_s};
+    QStringList paths;
+    for (const QString& name : names)
+        paths.append(tree.path(name));
+    helper->obtainMetaDataForPaths(paths, false);
+
+    for (const QString& name : {u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s, u"d.jpg"_s, u"split.jpg"_s, u"e.jpg"_s,
+                                u"f.jpg"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(fake(tree.path(name), "Path"), tree.path(name));
+    }
+    // The marker's text inside a value does not end the reply.
+    EXPECT_EQ(storage.getStringValueWithFullPath(tree.path(u"embedded.jpg"_s), u"Title"_s, MetadataSource::xmp),
+              u"A"_s + QString::fromLatin1(kExtractionEndMarker) + u" B"_s);
+    EXPECT_EQ(storage.getStringValueWithFullPath(tree.path(u"latin1.jpg"_s), u"Artist"_s, MetadataSource::exif),
+              u"été"_s);
+    EXPECT_EQ(storage.getStringValueWithFullPath(tree.path(u"partial.jpg"_s), u"Make"_s, MetadataSource::exif),
+              u"Canon"_s);
+    EXPECT_EQ(storage.getStringValueWithFullPath(tree.path(u"partial.jpg"_s), u"Model"_s, MetadataSource::exif),
+              std::nullopt);
+    for (const QString& name : {u"crash.jpg"_s, u"hang.jpg"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(storage.getKeysForAllAvailableStringValuesWithFullPath(tree.path(name), MetadataSource::other)
+                        .isEmpty());
+    }
+}
+
 TEST_F(ExtractionProcessTest, RepliesArriveWhateverTheirShape)
 {
     // Marker split over two writes.
