@@ -178,6 +178,45 @@ TEST_F(ExtractionProcessTest, FilesSentTogetherEachGetTheirOwnReply)
     }
 }
 
+// A step that asks for one file's metadata gets the whole run of files read with it; a run whose steps
+// ask for none reads nothing.
+TEST_F(ExtractionProcessTest, FirstFileSentBringsTheUpcomingFilesAlong)
+{
+    QStringList upcoming;
+    for (int i = 0; i < int(ModernExifExtraction::kPoolThreshold) + 50; ++i)
+        upcoming.append(tree.path(u"run%1.jpg"_s.arg(i)));
+    upcoming.append(tree.path(u"notes.txt"_s));
+    int listed = 0;
+    auto list = [&] {
+        ++listed;
+        return upcoming;
+    };
+    const QString before = request(u"before.jpg"_s);
+    {
+        const ExifToolHelper::ReadAhead quiet(list);
+        // Nothing sent: a file of a type without metadata, and one already read.
+        helper->obtainMetaDataForPath(tree.path(u"notes.txt"_s), false);
+        helper->obtainMetaDataForPath(before, false);
+    }
+    EXPECT_EQ(listed, 0);
+
+    {
+        const ExifToolHelper::ReadAhead readAhead(list);
+        helper->obtainMetaDataForPath(upcoming[7], false);
+        helper->obtainMetaDataForPath(upcoming[8], false);
+        helper->obtainMetaDataForPath(tree.path(u"elsewhere.jpg"_s), false);
+    }
+    EXPECT_EQ(listed, 1);
+    std::set<QString> pids;
+    for (const QString& path : upcoming.first(upcoming.size() - 1)) {
+        EXPECT_EQ(fake(path, "Path"), path);
+        pids.insert(fake(path, "Pid").value_or(QString()));
+    }
+    EXPECT_GT(pids.size(), 1u) << "a long run is shared among several children";
+    EXPECT_EQ(fake(tree.path(u"elsewhere.jpg"_s), "Path"), tree.path(u"elsewhere.jpg"_s));
+    EXPECT_FALSE(storage.hasValuesWithFullPath(tree.path(u"notes.txt"_s)));
+}
+
 TEST_F(ExtractionProcessTest, RepliesArriveWhateverTheirShape)
 {
     // Marker split over two writes.
