@@ -397,6 +397,11 @@ ExifToolProcess::requestWithPaths(const QStringList& fullPaths,
         request += fullPath.toUtf8() + '\n';
     const QByteArrayView marker(kExtractionEndMarker);
     const QByteArrayView keyPrefix(kExtractedKeyPrefix);
+    // A reply opens with a key line, or is the bare marker; `bytes` may hold only the start of either.
+    auto opensReply = [&](QByteArrayView bytes) {
+        return keyPrefix.startsWith(bytes.first(std::min(bytes.size(), keyPrefix.size()))) ||
+               marker.startsWith(bytes.first(std::min(bytes.size(), marker.size())));
+    };
 
     qsizetype written = 0;
     bool writable = true;
@@ -438,10 +443,9 @@ ExifToolProcess::requestWithPaths(const QStringList& fullPaths,
         }
         buffer.append(chunk, n);
         for (;;) {
-            // Every reply starts with a key line: anything else means the replies no longer line up
-            // with the paths, and the child is given up.
-            const qsizetype head = std::min(buffer.size(), keyPrefix.size());
-            if (!keyPrefix.startsWith(QByteArrayView(buffer).first(head))) {
+            // Anything else at the start of a reply means the replies no longer line up with the
+            // paths, and the child is given up.
+            if (!opensReply(buffer)) {
                 kill();
                 return {index, Outcome::Ended};
             }
@@ -452,11 +456,11 @@ ExifToolProcess::requestWithPaths(const QStringList& fullPaths,
             }
             const qsizetype end = at + marker.size();
             const QByteArrayView rest = QByteArrayView(buffer).sliced(end);
-            if (!rest.isEmpty() && !rest.startsWith(keyPrefix.first(std::min(rest.size(), keyPrefix.size())))) {
+            if (!opensReply(rest)) {
                 searchFrom = at + 1; // the marker's text inside a value
                 continue;
             }
-            if (!rest.isEmpty() && rest.size() < keyPrefix.size()) {
+            if (!rest.isEmpty() && rest.size() < std::min(keyPrefix.size(), marker.size())) {
                 searchFrom = at; // too little of the next reply yet to tell
                 break;
             }

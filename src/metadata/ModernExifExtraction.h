@@ -75,7 +75,8 @@ public:
     // Writes a request for every path at once (each must be sendable) and hands each reply, in the
     // order of the paths, to `onReply` with the path's index. Every reply has the time limit to itself,
     // counted from the end of the one before; a reply ends at a marker that ends what has arrived or
-    // that the next reply's first key line follows. Stops at the first path without a reply.
+    // that the start of the next reply (a key line or a bare marker) follows. Stops at the first path
+    // without a reply.
     [[nodiscard]] BatchAnswer requestWithPaths(const QStringList& fullPaths,
                                                const std::function<void(qsizetype, const QString&)>& onReply);
 

@@ -30,6 +30,7 @@ while (defined(my $p = <STDIN>)) {
     if ($p =~ /hang/) { sleep 600; }
     if ($p =~ /crash/) { exit 1; }
     if ($p =~ /partial/) { print "${K}EXIF:Make\nCanon\n${K}EXIF:Model\nEO"; exit 0; }
+    if ($p =~ /bare/) { print $M; next; }
     if ($p =~ /embedded/) { print "${K}XMP:Title\nA$M B\n${K}\n$M"; next; }
     if ($p =~ /latin1/) { print "${K}EXIF:Artist\n\xe9t\xe9\n${K}\n$M"; next; }
     if ($p =~ /split/) {
@@ -149,9 +150,9 @@ TEST_F(ExtractionProcessTest, ManyFilesWaitingAreSharedAmongAFewChildren)
 TEST_F(ExtractionProcessTest, FilesSentTogetherEachGetTheirOwnReply)
 {
     useTimeLimit(1000ms);
-    const QStringList names = {u"a.jpg"_s,       u"embedded.jpg"_s, u"b.jpg"_s,   u"crash.jpg"_s, u"c.jpg"_s,
-                               u"partial.jpg"_s, u"d.jpg"_s,        u"hang.jpg"_s, u"split.jpg"_s, u"e.jpg"_s,
-                               u"latin1.jpg"_s,  u"f.jpg"_s};
+    const QStringList names = {u"a.jpg"_s,    u"embedded.jpg"_s, u"bare.jpg"_s, u"b.jpg"_s,     u"crash.jpg"_s,
+                               u"c.jpg"_s,    u"partial.jpg"_s,  u"d.jpg"_s,    u"hang.jpg"_s,  u"split.jpg"_s,
+                               u"e.jpg"_s,    u"latin1.jpg"_s,   u"f.jpg"_s};
     QStringList paths;
     for (const QString& name : names)
         paths.append(tree.path(name));
@@ -171,7 +172,7 @@ TEST_F(ExtractionProcessTest, FilesSentTogetherEachGetTheirOwnReply)
               u"Canon"_s);
     EXPECT_EQ(storage.getStringValueWithFullPath(tree.path(u"partial.jpg"_s), u"Model"_s, MetadataSource::exif),
               std::nullopt);
-    for (const QString& name : {u"crash.jpg"_s, u"hang.jpg"_s}) {
+    for (const QString& name : {u"bare.jpg"_s, u"crash.jpg"_s, u"hang.jpg"_s}) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(storage.getKeysForAllAvailableStringValuesWithFullPath(tree.path(name), MetadataSource::other)
                         .isEmpty());
