@@ -31,8 +31,8 @@ struct ExtractionLaunchOptions {
     std::chrono::milliseconds replyTimeLimit{0};
 };
 
-// One running extraction child (perl running the extraction script) with its two pipes. Answers one
-// request at a time; callers serialise.
+// One running extraction child (perl running the extraction script) with its two pipes. Answers its
+// requests in the order they were written; callers serialise.
 class ExifToolProcess {
 public:
     enum class Outcome {
@@ -107,8 +107,9 @@ private:
     bool m_ended = false;
 };
 
-// Turns one file path into cached metadata: owns the single extraction child, sends it one request at
-// a time, parses the reply and stores every value in `MetadataStorage`.
+// Turns file paths into cached metadata: owns the long-running extraction child, sends it one file's
+// request at a time (or a long list's in a few requests, with helpers), parses each reply and stores
+// every value in `MetadataStorage`.
 class ModernExifExtraction {
 public:
     explicit ModernExifExtraction(MetadataStorage& storage, ExtractionLaunchOptions options = {});
