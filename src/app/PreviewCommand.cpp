@@ -204,21 +204,21 @@ public:
 
     FolderListing& of(QStringView folder)
     {
-        for (size_t i = 0; i < m_recent.size(); ++i) {
+        for (size_t i = 0; i < m_recent.size() && m_recent[i]; ++i) {
             if (m_recent[i]->folder() == folder) {
                 std::rotate(m_recent.begin(), m_recent.begin() + qsizetype(i), m_recent.begin() + qsizetype(i) + 1);
                 return *m_recent.front();
             }
         }
-        if (m_recent.size() >= kKept)
-            m_recent.pop_back();
-        m_recent.insert(m_recent.begin(), std::make_unique<FolderListing>(folder.toString(), m_volumes));
+        // The oldest listing makes way.
+        std::rotate(m_recent.begin(), m_recent.end() - 1, m_recent.end());
+        m_recent.front().reset();
+        m_recent.front() = std::make_unique<FolderListing>(folder.toString(), m_volumes);
         return *m_recent.front();
     }
 
 private:
-    static constexpr size_t kKept = 4;
-    std::vector<std::unique_ptr<FolderListing>> m_recent;
+    std::array<std::unique_ptr<FolderListing>, 4> m_recent;
     VolumeCaseSensitivity& m_volumes;
 };
 
