@@ -38,6 +38,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -59,9 +60,8 @@ namespace corvantis::app {
 namespace {
 
 constexpr qsizetype kOutputBufferSize = 1 << 16;
-// The preview's lines are printed in runs of this many items, on up to this many threads.
-constexpr size_t kRecordsPerRun = 4096;
-constexpr int kPrintingThreads = 4;
+// The threads that check the new names on disk while the lines are printed.
+constexpr int kCheckingThreads = 4;
 
 std::optional<QString> strictlyDecoded(const QByteArray& bytes)
 {
@@ -278,10 +278,9 @@ Refusal refusalOf(const QString& fullPath, const QString& newName, FolderListing
                          fullPath, slash, newName);
 }
 
-// Printed lines, held until they are written out in their turn.
+// Bytes as they go out or to the file system, in one block that grows as needed.
 class OutputBuffer {
 public:
-
     [[nodiscard]] size_t size() const { return m_size; }
     [[nodiscard]] std::string_view view(size_t from, size_t to) const
     {
@@ -365,42 +364,45 @@ private:
 // paths: whether the batch renames that one too is known once all are read.
 using Refusals = std::vector<std::pair<QString, Refusal>>;
 
-// Prints items beside their new names and checks those names on disk, for one run of items at a time.
-class NamePrinter {
+// Appends the item's line: its path, a tab and its new name as the file system holds it, escaped.
+void appendLine(OutputBuffer& out, const QString& path, const QString& newName)
+{
+    // Most names go out as they stand.
+    const size_t lineStart = out.size();
+    if (!out.appendPlain<false>(path) || (out.append('\t'), !out.appendPlain<true>(newName))) {
+        out.truncate(lineStart);
+        out.append(PreviewCommand::escaped(path).toUtf8());
+        out.append('\t');
+        out.append(PreviewCommand::escaped(fileSystemNameFromDisplayName(newName)).toUtf8());
+    }
+    out.append('\n');
+}
+
+// Checks the new names of a share of the items on disk, as the rename will find them.
+class NameChecker {
 public:
-    explicit NamePrinter(VolumeCaseSensitivity& volumes)
+    explicit NameChecker(VolumeCaseSensitivity& volumes)
         : m_folders(volumes)
     {
     }
 
-    void print(const QString& path, const QString& newName, const QString& name)
+    void check(const QString& path, const QString& newName, const QString& name)
     {
-        // Most names go out as they stand: their bytes serve for the checks on disk too.
-        const size_t lineStart = m_out.size();
-        bool plain = m_out.appendPlain<false>(path);
-        const size_t pathEnd = m_out.size();
-        if (plain) {
-            m_out.append('\t');
-            plain = m_out.appendPlain<true>(newName);
-        }
-        if (!plain) {
-            m_out.truncate(lineStart);
-            m_out.append(PreviewCommand::escaped(path).toUtf8());
-            m_out.append('\t');
-            m_out.append(PreviewCommand::escaped(fileSystemNameFromDisplayName(newName)).toUtf8());
-        }
-        const size_t lineEnd = m_out.size();
-        m_out.append('\n');
         if (newName == name || composedForm(newName) == composedForm(name))
             return;
+        // Most names take the fast way, with their bytes on disk made once.
+        m_bytes.truncate(0);
+        const bool plainPath = m_bytes.appendPlain<false>(path);
+        const size_t pathEnd = m_bytes.size();
+        const bool plain = plainPath && m_bytes.appendPlain<true>(newName);
+        const std::string_view newNameOnDisk = m_bytes.view(pathEnd, m_bytes.size());
         Refusal refusal;
-        const std::string_view newNameOnDisk = m_out.view(pathEnd + 1, lineEnd);
         if (!plain || newNameOnDisk.empty() || newNameOnDisk.front() == '.' ||
             newNameOnDisk.size() > size_t(ItemRenamer::kMaximumNameBytes)) {
             // The renamer's own checks tell what is wrong with the name.
             refusal = refusalOf(path, newName, m_folders);
         } else {
-            const std::string_view pathOnDisk = m_out.view(lineStart, pathEnd);
+            const std::string_view pathOnDisk = m_bytes.view(0, pathEnd);
             const size_t slashOnDisk = pathOnDisk.rfind('/');
             const qsizetype slash = path.lastIndexOf(u'/');
             const FolderListing& folder = m_folders.of(QStringView(path).left(slash));
@@ -413,18 +415,16 @@ public:
             m_refusals.emplace_back(path, std::move(refusal));
     }
 
-    // Writes out the lines printed so far and hands over their refusals.
-    void writeTo(std::FILE* stream, Refusals& refusals)
+    // Hands over what was found, in the order checked.
+    void moveRefusalsTo(Refusals& refusals)
     {
-        m_out.writeTo(stream);
         std::move(m_refusals.begin(), m_refusals.end(), std::back_inserter(refusals));
         m_refusals.clear();
     }
-    [[nodiscard]] size_t pending() const { return m_out.size(); }
 
 private:
-    OutputBuffer m_out;
     FolderListings m_folders;
+    OutputBuffer m_bytes;
     std::string m_own;
     std::string m_target;
     Refusals m_refusals;
@@ -438,92 +438,124 @@ Result<std::vector<qint64>> idsInReadOrder(StoreContext& context, const Predicat
     const FetchRequest inOrder(Entity::File, selection, {SortDescriptor::by(u"manualOrder"_s)});
     if (context.hasChanges())
         return context.fetchIds(inOrder);
+    // In id order.
     auto ids = context.fetchIds(FetchRequest(Entity::File, selection));
     if (!ids)
         return ids.error();
     const EntityDescription& entity = EntityDescription::of(Entity::File);
     const int index = entity.attributeIndex(u"manualOrder"_s);
+    enum class Found { Sorted, Unsorted, NotWhole } found = Found::Sorted;
+    // Pairs of order and id, made only for a list read out of order.
     std::vector<std::pair<qint64, qint64>> keyed;
-    keyed.reserve(ids.value().size());
     {
         std::shared_lock lock(context.store().lock());
         const TableData& data = context.store().table(entity.table());
-        for (const qint64 id : ids.value()) {
+        const auto orderOf = [&](qint64 id) {
             const int row = data.rowOf(id);
-            const FieldRef order = row >= 0 ? data.field(row, index) : FieldRef();
-            if (order.kind != FieldRef::Kind::Integer)
-                return context.fetchIds(inOrder);
-            keyed.emplace_back(order.integer, id);
+            return row >= 0 ? data.field(row, index) : FieldRef();
+        };
+        qint64 last = std::numeric_limits<qint64>::min();
+        for (const qint64 id : ids.value()) {
+            const FieldRef order = orderOf(id);
+            if (order.kind != FieldRef::Kind::Integer) {
+                found = Found::NotWhole;
+                break;
+            }
+            if (order.integer < last)
+                found = Found::Unsorted;
+            last = order.integer;
+        }
+        if (found == Found::Unsorted) {
+            keyed.reserve(ids.value().size());
+            for (const qint64 id : ids.value())
+                keyed.emplace_back(orderOf(id).integer, id);
         }
     }
-    if (std::is_sorted(keyed.cbegin(), keyed.cend()))
-        return ids;
-    std::sort(keyed.begin(), keyed.end());
-    for (size_t i = 0; i < keyed.size(); ++i)
-        ids.value()[i] = keyed[i].second;
+    if (found == Found::NotWhole)
+        return context.fetchIds(inOrder);
+    if (found == Found::Unsorted) {
+        std::sort(keyed.begin(), keyed.end());
+        for (size_t i = 0; i < keyed.size(); ++i)
+            ids.value()[i] = keyed[i].second;
+    }
     return ids;
 }
 
 // Prints every file `selection` takes beside its new name, in the order they were read, and answers
-// those whose new names the rename would refuse. Runs of items are printed on a few threads at once
-// (most of the time goes to listing their folders) and written out in order, so memory stays flat
-// however long the list is; the store's texts are read in place, without an object per record.
-Result<void> printNewNames(StoreContext& context, const Predicate& selection, std::FILE* out, Refusals& refusals)
+// those whose new names the rename would refuse. The store's texts are read in place, without an
+// object per record, and the lines go out a block at a time, so memory stays flat however long the
+// list is. Checking the names on disk takes most of the time (listing their folders): a few threads
+// check a share of the list each while the lines are printed.
+Result<void> printNewNames(StoreContext& context, const Predicate& selection, std::FILE* stream,
+                           Refusals& refusals)
 {
     VolumeCaseSensitivity volumes;
-    const QStringList keys{u"fullPath"_s, u"finalName"_s, u"name"_s};
+    OutputBuffer out;
+    const auto writeWhenFull = [&] {
+        if (out.size() >= size_t(kOutputBufferSize))
+            out.writeTo(stream);
+    };
     // Unsaved changes are only seen by the context's own reading.
     if (context.hasChanges()) {
-        NamePrinter printer(volumes);
-        auto printed = context.fetchTexts(
-            FetchRequest(Entity::File, selection, {SortDescriptor::by(u"manualOrder"_s)}), keys,
-            [&](const QStringList& values) {
-                printer.print(values[0], values[1], values[2]);
-                if (printer.pending() >= size_t(kOutputBufferSize))
-                    printer.writeTo(out, refusals);
+        NameChecker checker(volumes);
+        auto read = context.fetchTexts(
+            FetchRequest(Entity::File, selection, {SortDescriptor::by(u"manualOrder"_s)}),
+            {u"fullPath"_s, u"finalName"_s, u"name"_s}, [&](const QStringList& values) {
+                appendLine(out, values[0], values[1]);
+                writeWhenFull();
+                checker.check(values[0], values[1], values[2]);
             });
-        printer.writeTo(out, refusals);
-        return printed;
+        out.writeTo(stream);
+        checker.moveRefusalsTo(refusals);
+        return read;
     }
-    const EntityDescription& entity = EntityDescription::of(Entity::File);
-    std::array<int, 3> indexes{};
-    for (size_t i = 0; i < indexes.size(); ++i)
-        indexes[i] = entity.attributeIndex(keys[qsizetype(i)]);
     auto ids = idsInReadOrder(context, selection);
     if (!ids)
         return ids.error();
+    const EntityDescription& entity = EntityDescription::of(Entity::File);
+    const std::array<int, 3> indexes{entity.attributeIndex(u"fullPath"_s), entity.attributeIndex(u"finalName"_s),
+                                     entity.attributeIndex(u"name"_s)};
     const TableData& data = context.store().table(entity.table());
-    const auto textAt = [&](int row, int index) -> const QString& {
+    // Reads the texts of the records in place, leaving out any deleted meanwhile. The engine is idle:
+    // nothing changes the records while they are read.
+    const auto forEachRecord = [&](size_t begin, size_t end, const auto& onRecord) {
         static const QString none;
-        const FieldRef field = data.field(row, index);
-        return field.kind == FieldRef::Kind::Text ? *field.text : none;
-    };
-
-    const size_t runs = size_t(std::clamp(QThread::idealThreadCount(), 1, kPrintingThreads));
-    std::vector<std::unique_ptr<NamePrinter>> printers;
-    for (size_t run = 0; run < runs; ++run)
-        printers.push_back(std::make_unique<NamePrinter>(volumes));
-    const std::vector<qint64>& all = ids.value();
-    for (size_t first = 0; first < all.size(); first += kRecordsPerRun * runs) {
-        const auto printRun = [&](size_t run) {
-            const size_t begin = std::min(all.size(), first + run * kRecordsPerRun);
-            const size_t end = std::min(all.size(), begin + kRecordsPerRun);
-            // The engine is idle: nothing changes the records while they are read in place.
-            std::shared_lock lock(context.store().lock());
-            for (size_t i = begin; i < end; ++i) {
-                // A record deleted meanwhile is left out.
-                if (const int row = data.rowOf(all[i]); row >= 0)
-                    printers[run]->print(textAt(row, indexes[0]), textAt(row, indexes[1]), textAt(row, indexes[2]));
-            }
+        const auto textAt = [&](int row, int index) -> const QString& {
+            const FieldRef field = data.field(row, index);
+            return field.kind == FieldRef::Kind::Text ? *field.text : none;
         };
-        std::vector<std::jthread> helpers;
-        for (size_t run = 1; run < runs && first + run * kRecordsPerRun < all.size(); ++run)
-            helpers.emplace_back(printRun, run);
-        printRun(0);
-        helpers.clear(); // joins them
-        for (const auto& printer : printers)
-            printer->writeTo(out, refusals);
+        std::shared_lock lock(context.store().lock());
+        for (size_t i = begin; i < end; ++i) {
+            if (const int row = data.rowOf(ids.value()[i]); row >= 0)
+                onRecord(textAt(row, indexes[0]), textAt(row, indexes[1]), textAt(row, indexes[2]));
+        }
+    };
+    const size_t count = ids.value().size();
+    const size_t shares = size_t(std::clamp(QThread::idealThreadCount() - 1, 1, kCheckingThreads));
+    std::vector<std::unique_ptr<NameChecker>> checkers;
+    for (size_t share = 0; share < shares; ++share)
+        checkers.push_back(std::make_unique<NameChecker>(volumes));
+    const auto checkShare = [&](size_t share) {
+        forEachRecord(count * share / shares, count * (share + 1) / shares,
+                      [&](const QString& path, const QString& newName, const QString& name) {
+                          checkers[share]->check(path, newName, name);
+                      });
+    };
+    std::vector<std::jthread> helpers;
+    if (QThread::idealThreadCount() > 1) {
+        for (size_t share = 0; share < shares; ++share)
+            helpers.emplace_back(checkShare, share);
     }
+    forEachRecord(0, count, [&](const QString& path, const QString& newName, const QString&) {
+        appendLine(out, path, newName);
+        writeWhenFull();
+    });
+    out.writeTo(stream);
+    if (helpers.empty())
+        checkShare(0);
+    helpers.clear(); // joins them
+    for (const auto& checker : checkers)
+        checker->moveRefusalsTo(refusals);
     return {};
 }
 

@@ -172,9 +172,9 @@ TEST_F(PreviewCommandTest, NamesTheRenameWouldRefuseAreProblems)
     EXPECT_FALSE(run.err.contains(u"swap"_s)) << "names given up by the batch are free";
 }
 
-// A long list is printed in runs of items: every item comes once, in the order read, with the checks
-// of all the runs told in that order.
-TEST_F(PreviewCommandTest, LongListsKeepTheirOrderAcrossRuns)
+// A long list is checked a share at a time on several threads: every item comes once, in the order
+// read, and the checks are told in that order too.
+TEST_F(PreviewCommandTest, LongListsKeepTheirOrderAndTheirChecks)
 {
     const QString root = tree.folder(u"long"_s);
     constexpr int kPerFolder = 2600;
