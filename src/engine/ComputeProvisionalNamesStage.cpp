@@ -11,6 +11,7 @@
 #include "toolkit/commons/Clock.h"
 #include "store/FileMO.h"
 #include "store/FileMetadataSource.h"
+#include "metadata/ExifToolHelper.h"
 #include "engine/FilterManager.h"
 #include "core/QVStringUtilities.h"
 #include "store/RecordBatches.h"
@@ -226,6 +227,8 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
         RecordBatches<FileMO> batches(store, FetchRequest(Entity::File, query, order), kLoadBatchSize);
         std::vector<std::shared_ptr<FileMO>> batch;
         while (saved && batches.next(batch)) {
+            // A step that reads one file's metadata has the whole batch's read side by side.
+            const ExifToolHelper::ReadAhead readAhead(ExifToolHelper::ReadAhead::pathsOf(batch));
             for (const auto& file : batch) {
                 RecordInPass record;
                 record.path = file->fullPath();
