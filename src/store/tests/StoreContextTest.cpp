@@ -163,6 +163,13 @@ TEST_P(StoreContextTest, ASaveKeepsTheValuesOfHeldObjectsAndSavesThoseOfObjectsL
     EXPECT_EQ(nodePaths(context, Entity::File, Predicate::equal(u"parent"_s, folder->objectId()),
                         {SortDescriptor::by(u"fullPath"_s)}),
               (QStringList{u"/a/kept.txt"_s, u"/a/renamed.txt"_s}));
+
+    // A path that folds to plain ASCII is found by its ASCII spelling, unsaved and saved.
+    addFile(*worker, u"/a/Stra\u00DFe.txt"_s, folder.get());
+    const auto folded = Predicate::equalIgnoringCase(u"fullPath"_s, u"/A/STRASSE.TXT"_s);
+    EXPECT_EQ(nodePaths(*worker, Entity::File, folded), QStringList{u"/a/Stra\u00DFe.txt"_s});
+    expectOk(worker->save());
+    EXPECT_EQ(nodePaths(context, Entity::File, folded), QStringList{u"/a/Stra\u00DFe.txt"_s});
 }
 
 TEST_P(StoreContextTest, ResetRollsBackAndForgetsRecordsWithTheirTransientState)
