@@ -23,6 +23,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -67,8 +71,27 @@ struct ComputeProvisionalNamesStage::RecordInPass {
     bool composed = false; // ... known to be in canonical composition
 };
 
+// A problem a step had with a record, kept until it can go into the stage's context.
+struct ComputeProvisionalNamesStage::Problem {
+    QString title;
+    QString message;
+    QString path;
+};
+
+// Where a run of records is worked: the context that holds them, the steps that name them, and the
+// output context every visit reuses (so its scripts keep their storage). The stage's own lane uses
+// the stage's context and steps; a thread's lane has its own of both and keeps its problems.
+struct ComputeProvisionalNamesStage::Lane {
+    StoreContext* store = nullptr;
+    CompositeActionBackend* steps = nullptr;
+    OutputContext output;
+    bool offStageThread = false;
+    std::vector<Problem> problems;
+};
+
 ComputeProvisionalNamesStage::ComputeProvisionalNamesStage(const ActionList* registry)
     : m_registry(registry)
+    , m_lane(std::make_unique<Lane>())
 {
 }
 
@@ -111,14 +134,7 @@ bool ComputeProvisionalNamesStage::process()
     m_processFolders = globalSettings().shouldProcessFolders();
     m_keepChangeScripts = snapshot().keepsChangeScripts;
 
-    const ActionList& registry = m_registry ? *m_registry : ActionList::sharedActionList();
-    m_compositeBackend = std::make_unique<CompositeActionBackend>(registry);
-    const QVariantMap& flatList = snapshot().flatParameterList;
-    // A list without steps renames nothing; it never turns into the placeholder step.
-    if (FlatParameterList::hasSteps(flatList))
-        (void)m_compositeBackend->initializeBackendWithFlatParameterList(flatList);
-    else
-        (void)m_compositeBackend->initializeBackendWithFlatParameterList(FlatParameterList::make({}, 0));
+    m_compositeBackend = makeSteps();
 
     bool renamingActionRan = false;
     const int count = m_compositeBackend->count();
@@ -155,6 +171,19 @@ bool ComputeProvisionalNamesStage::process()
     return true;
 }
 
+std::unique_ptr<CompositeActionBackend> ComputeProvisionalNamesStage::makeSteps() const
+{
+    const ActionList& registry = m_registry ? *m_registry : ActionList::sharedActionList();
+    auto steps = std::make_unique<CompositeActionBackend>(registry);
+    const QVariantMap& flatList = snapshot().flatParameterList;
+    // A list without steps renames nothing; it never turns into the placeholder step.
+    if (FlatParameterList::hasSteps(flatList))
+        (void)steps->initializeBackendWithFlatParameterList(flatList);
+    else
+        (void)steps->initializeBackendWithFlatParameterList(FlatParameterList::make({}, 0));
+    return steps;
+}
+
 bool ComputeProvisionalNamesStage::runsInSharedPass(Action& action)
 {
     return !action.isFilter() && !action.requiresSorting();
@@ -180,6 +209,9 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
         m_usedStageFlagDic.insert(each.stamp);
     }
     PassState& pass = passes.front();
+    Lane& lane = *m_lane;
+    lane.store = &store;
+    lane.steps = m_compositeBackend.get();
 
     const Predicate notThisPass = Predicate::notEqual(u"stageFlag"_s, pass.stamp);
     const Predicate noSideCar = Predicate::notEqual(u"slaved"_s, true);
@@ -223,29 +255,28 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
         bool saved = true;
         if (RenameEngineUtilities::sortsByShootingDate(order))
             saved = obtainShootingDates(FetchRequest(Entity::File, query));
-        RecordBatches<FileMO> batches(store, FetchRequest(Entity::File, query, order), kLoadBatchSize);
-        std::vector<std::shared_ptr<FileMO>> batch;
-        while (saved && batches.next(batch)) {
-            for (const auto& file : batch) {
-                RecordInPass record;
-                record.path = file->fullPath();
-                updateCurrentActionDescription(processingFormat, record.path);
-                // Every step of the pass stamps the record, so only the first can find it unvisited.
-                const bool first = isFirstAppliedAction(file->stageFlag());
-                for (size_t step = 0; saved && step < indexes.size(); ++step) {
-                    // The steps behind a filter take only the records that passed it; for the others the
-                    // filter's visit is the last.
-                    if (step > 0 && filterLeads && !file->passedFilter())
+        // Order-free steps without a filter may share a long list among threads.
+        const size_t threads =
+            std::min<size_t>(kMaximumThreads, std::max(1U, std::thread::hardware_concurrency()));
+        std::optional<std::vector<qint64>> shared;
+        if (saved && !sorted && !filterLeads && threads > 1) {
+            auto ids = store.fetchIds(FetchRequest(Entity::File, query));
+            if (ids && ids.value().size() >= kParallelMinimum)
+                shared = std::move(ids).value();
+        }
+        if (shared) {
+            saved = processOnThreads(indexes, passes, *shared, query, threads);
+        } else {
+            RecordBatches<FileMO> batches(store, FetchRequest(Entity::File, query, order), kLoadBatchSize);
+            std::vector<std::shared_ptr<FileMO>> batch;
+            while (saved && batches.next(batch)) {
+                for (const auto& file : batch) {
+                    saved = visitRecord(lane, *file, indexes, passes, filterLeads);
+                    if (!saved)
                         break;
-                    const bool last = step + 1 == indexes.size() || (filterLeads && step == 0);
-                    saved = visit(*file, *m_compositeBackend->actionAtIndex(indexes[step]), indexes[step],
-                                  passes[step], first && step == 0, last, record);
                 }
-                if (!saved)
-                    break;
             }
         }
-        batch.clear();
 
         updateCurrentActionDescription(localizedFormat("%lu provisional names computed. Committing..",
                                                        {QString::number(pass.processed)}));
@@ -259,6 +290,129 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
         }
     }
     return true;
+}
+
+bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& indexes,
+                                                    std::vector<PassState>& passes,
+                                                    const std::vector<qint64>& ids, const Predicate& query,
+                                                    size_t threads)
+{
+    StoreContext& store = *context();
+    // The threads load the records into contexts of their own: what this one holds goes first.
+    if (!saveAndRefaultObjects())
+        return false;
+    store.reset();
+
+    struct Share {
+        size_t begin = 0;
+        size_t end = 0;
+        std::unique_ptr<StoreContext> store;
+        std::unique_ptr<CompositeActionBackend> steps;
+        Lane lane;
+        std::vector<PassState> passes;
+        bool saved = true;
+        std::exception_ptr failure;
+    };
+    const size_t size = (ids.size() + threads - 1) / threads;
+    std::vector<Share> shares(threads);
+    for (size_t i = 0; i < threads; ++i) {
+        Share& share = shares[i];
+        share.begin = std::min(ids.size(), i * size);
+        share.end = std::min(ids.size(), share.begin + size);
+        share.store = std::make_unique<StoreContext>(store.storePointer());
+        share.steps = makeSteps();
+        share.lane.store = share.store.get();
+        share.lane.steps = share.steps.get();
+        share.lane.offStageThread = true;
+        share.passes = passes;
+    }
+
+    // A step numbers the records of its kinds: a share starts where the records before it leave off.
+    std::vector<qint64> folders;
+    if (m_processFiles != m_processFolders) {
+        auto found =
+            store.fetchIds(FetchRequest(Entity::File, query && Predicate::equal(u"treatAsFolder"_s, true)));
+        if (!found)
+            return false;
+        folders = std::move(found).value();
+        std::sort(folders.begin(), folders.end());
+    }
+    for (Share& share : shares) {
+        const qint64 before = qint64(share.begin);
+        qint64 foldersBefore = 0;
+        if (share.begin < ids.size() && !folders.empty())
+            foldersBefore = std::lower_bound(folders.begin(), folders.end(), ids[share.begin]) - folders.begin();
+        const qint64 rank = m_processFiles && m_processFolders ? before
+                            : m_processFiles                  ? before - foldersBefore
+                            : m_processFolders                ? foldersBefore
+                                                              : 0;
+        for (PassState& pass : share.passes) {
+            pass.rank += rank;
+            pass.processed = 0;
+            // A text of its own: every record of the share holds it, and a text shared among threads
+            // would have its count of holders changed by all of them at once.
+            pass.stamp = QString(pass.stamp.constData(), pass.stamp.size());
+        }
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<quint64> done{0};
+    const auto work = [&](Share& share) {
+        CurrentContextScope scope(share.store.get());
+        try {
+            for (size_t begin = share.begin; begin < share.end && share.saved && !stop; begin += kLoadBatchSize) {
+                const size_t end = std::min(share.end, begin + size_t(kLoadBatchSize));
+                auto loaded = share.store->objectsWithIds<FileMO>(
+                    Entity::File, std::vector<qint64>(ids.begin() + qsizetype(begin), ids.begin() + qsizetype(end)));
+                // A failed load ends the pass where it is, as a failed walk does on one thread.
+                if (!loaded) {
+                    stop = true;
+                    break;
+                }
+                for (const auto& file : loaded.value()) {
+                    share.saved = visitRecord(share.lane, *file, indexes, share.passes, false);
+                    if (!share.saved)
+                        break;
+                }
+                updateCurrentItemNumber(done += quint64(end - begin));
+            }
+            share.saved = bool(share.store->save()) && share.saved;
+        } catch (...) {
+            share.failure = std::current_exception();
+        }
+        if (!share.saved || share.failure)
+            stop = true;
+        share.store->reset();
+    };
+    std::vector<std::thread> running;
+    for (size_t i = 1; i < shares.size(); ++i) {
+        try {
+            running.emplace_back(work, std::ref(shares[i]));
+        } catch (const std::system_error&) {
+            work(shares[i]);
+        }
+    }
+    work(shares.front());
+    for (std::thread& thread : running)
+        thread.join();
+
+    // What one thread would have left: the problems in the order of the records, the counts summed.
+    bool saved = true;
+    for (size_t step = 0; step < passes.size(); ++step)
+        passes[step].processed = 0;
+    for (Share& share : shares) {
+        if (share.failure)
+            std::rethrow_exception(share.failure);
+        for (const Problem& problem : share.lane.problems)
+            addErrorWithTitle(problem.title, problem.message, problem.path);
+        for (size_t step = 0; step < passes.size(); ++step) {
+            passes[step].processed += share.passes[step].processed;
+            passes[step].rank += share.passes[step].processed;
+        }
+        saved = saved && share.saved;
+    }
+    updateCurrentItemNumber(passes.front().processed);
+    return saved;
 }
 
 bool ComputeProvisionalNamesStage::obtainShootingDates(const FetchRequest& request)
@@ -292,8 +446,39 @@ void ComputeProvisionalNamesStage::clearChangeScripts(FileMO& file)
     file.setChangeScriptSequence(QByteArray());
 }
 
-bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index, PassState& pass, bool first,
-                                         bool last, RecordInPass& record)
+bool ComputeProvisionalNamesStage::visitRecord(Lane& lane, FileMO& file, const std::vector<int>& indexes,
+                                               std::vector<PassState>& passes, bool filterLeads)
+{
+    RecordInPass record;
+    record.path = file.fullPath();
+    if (!lane.offStageThread)
+        updateCurrentActionDescription(passes.front().processingFormat, record.path);
+    // Every step of the pass stamps the record, so only the first can find it unvisited.
+    const bool first = isFirstAppliedAction(file.stageFlag());
+    for (size_t step = 0; step < indexes.size(); ++step) {
+        // The steps behind a filter take only the records that passed it; for the others the filter's
+        // visit is the last.
+        if (step > 0 && filterLeads && !file.passedFilter())
+            break;
+        const bool last = step + 1 == indexes.size() || (filterLeads && step == 0);
+        if (!visit(lane, file, *lane.steps->actionAtIndex(indexes[step]), indexes[step], passes[step],
+                   first && step == 0, last, record))
+            return false;
+    }
+    return true;
+}
+
+void ComputeProvisionalNamesStage::reportProblem(Lane& lane, const QString& title, const QString& message,
+                                                 const QString& path)
+{
+    if (lane.offStageThread)
+        lane.problems.push_back(Problem{title, message, path});
+    else
+        addErrorWithTitle(title, message, path);
+}
+
+bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& action, int index, PassState& pass,
+                                         bool first, bool last, RecordInPass& record)
 {
     // A name carried from the previous step is the record's `finalName`, already in display form.
     const bool carried = record.carried;
@@ -318,8 +503,7 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
     const bool applies = isFolder ? m_processFolders : m_processFiles;
     if (applies) {
         bool mayHoldSurrogates = false;
-        // One output context serves every visit, so its scripts keep their storage.
-        OutputContext& output = m_output;
+        OutputContext& output = lane.output;
         if (carried)
             runStep(record.path, currentName, record.composed, action, pass.rank, &file, output,
                     mayHoldSurrogates);
@@ -329,8 +513,8 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
         // Names are stored as UTF-8, where half a surrogate pair would silently become a "?": such a
         // result is refused here, with the renamer's reason, and the step leaves the name as it was.
         if (mayHoldSurrogates && !output.newName.isValidUtf16()) {
-            addErrorWithTitle(localized("Could not change a file name"),
-                              ItemRenamer::reasonAgainstNewName(output.newName), record.path);
+            reportProblem(lane, localized("Could not change a file name"),
+                          ItemRenamer::reasonAgainstNewName(output.newName), record.path);
             output.newName = currentName;
             output.sourceNameChangeScript.clear();
             output.resultNameChangeScript.clear();
@@ -354,13 +538,15 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
             clearChangeScripts(file);
         }
         if (!output.problem.isEmpty())
-            addErrorWithTitle(action.actionName(), output.problem, record.path);
+            reportProblem(lane, action.actionName(), output.problem, record.path);
         if (output.regex) {
             for (int column = 1; column <= OutputContext::kRegexColumnCount; ++column)
                 file.setRegex(column, (*output.regex)[size_t(column - 1)]);
         }
         ++pass.rank;
-        updateCurrentItemNumber(++pass.processed);
+        ++pass.processed;
+        if (!lane.offStageThread)
+            updateCurrentItemNumber(pass.processed);
     } else if (first) {
         clearChangeScripts(file);
     }
@@ -374,6 +560,11 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
     file.setStageFlag(pass.stamp);
 
     if (applies && pass.processed % kRefaultInterval == 0) {
+        if (lane.offStageThread) {
+            const bool saved = bool(lane.store->save());
+            lane.store->refaultAll(Entity::File);
+            return saved;
+        }
         updateCurrentActionDescription(
             localizedFormat("%lu new names calculated. Committing.", {QString::number(pass.processed)}));
         if (!saveAndRefaultFiles())
