@@ -257,7 +257,7 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
             saved = obtainShootingDates(FetchRequest(Entity::File, query));
         // Order-free steps without a filter may share a long list among threads.
         const size_t threads =
-            std::min<size_t>(kMaximumThreads, std::max(1U, std::thread::hardware_concurrency()));
+            std::min<size_t>(m_threadLimit, std::max(1U, std::thread::hardware_concurrency()));
         std::optional<std::vector<qint64>> shared;
         if (saved && !sorted && !filterLeads && threads > 1) {
             auto ids = store.fetchIds(FetchRequest(Entity::File, query));

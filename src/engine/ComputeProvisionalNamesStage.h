@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,6 +59,9 @@ public:
     bool processForActionIndexes(const std::vector<int>& indexes);
     // Gives every selected record its current name as new name.
     void copyCurrentToNewName();
+    // At most this many threads for a pass (kMaximumThreads unless set; 1 keeps every pass on the
+    // stage's thread).
+    void setThreadLimit(size_t threads) { m_threadLimit = std::clamp<size_t>(threads, 1, kMaximumThreads); }
     // Whether no earlier step of this run visited the record that carries the stamp.
     [[nodiscard]] bool isFirstAppliedAction(const QString& stamp) const
     {
@@ -115,6 +119,7 @@ private:
     QSet<QString> m_usedStageFlagDic;
     bool m_aFilterWasAlreadyAppliedInThisSession = false;
     bool m_keepChangeScripts = true;
+    size_t m_threadLimit = kMaximumThreads;
     // The stage thread's lane: its context and steps are the stage's own.
     std::unique_ptr<Lane> m_lane;
 };

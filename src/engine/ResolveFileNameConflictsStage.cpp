@@ -30,9 +30,6 @@ namespace {
 // Folders are loaded this many at a time; the context is saved after about this many items.
 constexpr size_t kFolderBatchSize = 100;
 constexpr quint64 kSaveInterval = 1000;
-// Fewer folders are looked through on the stage's thread alone; more on at most this many.
-constexpr size_t kParallelFolders = 64;
-constexpr size_t kMaximumThreads = 4;
 
 qsizetype insertionIndex(const QString& name)
 {
@@ -281,7 +278,7 @@ std::vector<qint64> ResolveFileNameConflictsStage::lookForConflicts(const std::v
 {
     std::vector<qint64> clean(folderIds.size(), -1);
     const size_t threads =
-        std::min<size_t>(kMaximumThreads, std::max(1U, std::thread::hardware_concurrency()));
+        std::min<size_t>(m_threadLimit, std::max(1U, std::thread::hardware_concurrency()));
     if (threads < 2 || folderIds.size() < kParallelFolders ||
         (m_pairing.active && !m_pairing.masterExtensions.isEmpty()))
         return clean;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     static constexpr int kSchemeCount = 14;
     // The registered default, also used for a scheme outside 0 to 13.
     static constexpr int kDefaultScheme = 9;
+    // Fewer folders are looked through on the stage's thread alone; more on at most this many threads.
+    static constexpr size_t kParallelFolders = 64;
+    static constexpr size_t kMaximumThreads = 4;
 
     struct Distinguished {
         QString name;           // the name with the distinguisher inserted
@@ -68,6 +72,8 @@ public:
     [[nodiscard]] int scheme() const { return m_scheme; }
     void setFirstUnchanged(bool firstUnchanged) { m_firstUnchanged = firstUnchanged; }
     void resetConflictCounter() { m_conflictCounter = 0; }
+    // At most this many threads to look through the folders (1 keeps it on the stage's thread).
+    void setThreadLimit(size_t threads) { m_threadLimit = std::clamp<size_t>(threads, 1, kMaximumThreads); }
 
 private:
     struct Member;
@@ -102,6 +108,7 @@ private:
     VolumeCaseSensitivity m_volumes;
     quint64 m_conflictCounter = 0;
     quint64 m_counter = 0;
+    size_t m_threadLimit = kMaximumThreads;
 };
 
 } // namespace corvantis
