@@ -27,6 +27,7 @@
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -303,31 +304,8 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
         return false;
     store.reset();
 
-    struct Share {
-        size_t begin = 0;
-        size_t end = 0;
-        std::unique_ptr<StoreContext> store;
-        std::unique_ptr<CompositeActionBackend> steps;
-        Lane lane;
-        std::vector<PassState> passes;
-        bool saved = true;
-        std::exception_ptr failure;
-    };
-    const size_t size = (ids.size() + threads - 1) / threads;
-    std::vector<Share> shares(threads);
-    for (size_t i = 0; i < threads; ++i) {
-        Share& share = shares[i];
-        share.begin = std::min(ids.size(), i * size);
-        share.end = std::min(ids.size(), share.begin + size);
-        share.store = std::make_unique<StoreContext>(store.storePointer());
-        share.steps = makeSteps();
-        share.lane.store = share.store.get();
-        share.lane.steps = share.steps.get();
-        share.lane.offStageThread = true;
-        share.passes = passes;
-    }
-
-    // A step numbers the records of its kinds: a share starts where the records before it leave off.
+    // A step numbers the records of the kinds it renames: a batch starts where the records before it
+    // leave off.
     std::vector<qint64> folders;
     if (m_processFiles != m_processFolders) {
         auto found =
@@ -337,79 +315,111 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
         folders = std::move(found).value();
         std::sort(folders.begin(), folders.end());
     }
-    for (Share& share : shares) {
-        const qint64 before = qint64(share.begin);
-        qint64 foldersBefore = 0;
-        if (share.begin < ids.size() && !folders.empty())
-            foldersBefore = std::lower_bound(folders.begin(), folders.end(), ids[share.begin]) - folders.begin();
-        const qint64 rank = m_processFiles && m_processFolders ? before
-                            : m_processFiles                  ? before - foldersBefore
-                            : m_processFolders                ? foldersBefore
-                                                              : 0;
-        for (PassState& pass : share.passes) {
-            pass.rank += rank;
+    const auto rankAt = [&](size_t place) -> qint64 {
+        const qint64 foldersBefore =
+            folders.empty() ? 0 : std::lower_bound(folders.begin(), folders.end(), ids[place]) - folders.begin();
+        if (m_processFiles && m_processFolders)
+            return qint64(place);
+        if (m_processFiles)
+            return qint64(place) - foldersBefore;
+        return m_processFolders ? foldersBefore : 0;
+    };
+
+    struct Worker {
+        std::unique_ptr<StoreContext> store;
+        std::unique_ptr<CompositeActionBackend> steps;
+        Lane lane;
+        std::vector<PassState> passes;
+        // The problems of each batch the worker took, by the batch's place in the list.
+        std::vector<std::pair<size_t, std::vector<Problem>>> problems;
+        bool saved = true;
+        std::exception_ptr failure;
+    };
+    std::vector<Worker> workers(threads);
+    for (Worker& worker : workers) {
+        worker.store = std::make_unique<StoreContext>(store.storePointer());
+        worker.steps = makeSteps();
+        worker.lane.store = worker.store.get();
+        worker.lane.steps = worker.steps.get();
+        worker.lane.offStageThread = true;
+        worker.passes = passes;
+        for (PassState& pass : worker.passes) {
             pass.processed = 0;
-            // A text of its own: every record of the share holds it, and a text shared among threads
-            // would have its count of holders changed by all of them at once.
+            // A text of its own: every record the worker visits holds it, and a text shared among
+            // threads would have its count of holders changed by all of them at once.
             pass.stamp = QString(pass.stamp.constData(), pass.stamp.size());
         }
     }
 
+    // The batches are taken in turn, so a worker that is held up leaves more of them to the others.
+    std::atomic<size_t> nextBatch{0};
     std::atomic<bool> stop{false};
     std::atomic<quint64> done{0};
-    const auto work = [&](Share& share) {
-        CurrentContextScope scope(share.store.get());
+    const auto work = [&](Worker& worker) {
+        CurrentContextScope scope(worker.store.get());
         try {
-            for (size_t begin = share.begin; begin < share.end && share.saved && !stop; begin += kLoadBatchSize) {
-                const size_t end = std::min(share.end, begin + size_t(kLoadBatchSize));
-                auto loaded = share.store->objectsWithIds<FileMO>(
+            while (worker.saved && !stop) {
+                const size_t begin = nextBatch.fetch_add(1) * size_t(kLoadBatchSize);
+                if (begin >= ids.size())
+                    break;
+                const size_t end = std::min(ids.size(), begin + size_t(kLoadBatchSize));
+                auto loaded = worker.store->objectsWithIds<FileMO>(
                     Entity::File, std::vector<qint64>(ids.begin() + qsizetype(begin), ids.begin() + qsizetype(end)));
                 // A failed load ends the pass where it is, as a failed walk does on one thread.
                 if (!loaded) {
                     stop = true;
                     break;
                 }
+                const qint64 rank = rankAt(begin);
+                for (PassState& pass : worker.passes)
+                    pass.rank = rank;
                 for (const auto& file : loaded.value()) {
-                    share.saved = visitRecord(share.lane, *file, indexes, share.passes, false);
-                    if (!share.saved)
+                    worker.saved = visitRecord(worker.lane, *file, indexes, worker.passes, false);
+                    if (!worker.saved)
                         break;
                 }
+                if (!worker.lane.problems.empty())
+                    worker.problems.emplace_back(begin, std::exchange(worker.lane.problems, {}));
                 updateCurrentItemNumber(done += quint64(end - begin));
             }
-            share.saved = bool(share.store->save()) && share.saved;
+            worker.saved = bool(worker.store->save()) && worker.saved;
         } catch (...) {
-            share.failure = std::current_exception();
+            worker.failure = std::current_exception();
         }
-        if (!share.saved || share.failure)
+        if (!worker.saved || worker.failure)
             stop = true;
-        share.store->reset();
+        worker.store->reset();
     };
     std::vector<std::thread> running;
-    for (size_t i = 1; i < shares.size(); ++i) {
+    for (size_t i = 1; i < workers.size(); ++i) {
         try {
-            running.emplace_back(work, std::ref(shares[i]));
+            running.emplace_back(work, std::ref(workers[i]));
         } catch (const std::system_error&) {
-            work(shares[i]);
+            work(workers[i]);
         }
     }
-    work(shares.front());
+    work(workers.front());
     for (std::thread& thread : running)
         thread.join();
 
     // What one thread would have left: the problems in the order of the records, the counts summed.
+    std::vector<std::pair<size_t, std::vector<Problem>>*> problems;
     bool saved = true;
-    for (size_t step = 0; step < passes.size(); ++step)
-        passes[step].processed = 0;
-    for (Share& share : shares) {
-        if (share.failure)
-            std::rethrow_exception(share.failure);
-        for (const Problem& problem : share.lane.problems)
-            addErrorWithTitle(problem.title, problem.message, problem.path);
+    for (Worker& worker : workers) {
+        if (worker.failure)
+            std::rethrow_exception(worker.failure);
+        for (auto& batch : worker.problems)
+            problems.push_back(&batch);
         for (size_t step = 0; step < passes.size(); ++step) {
-            passes[step].processed += share.passes[step].processed;
-            passes[step].rank += share.passes[step].processed;
+            passes[step].processed += worker.passes[step].processed;
+            passes[step].rank += worker.passes[step].processed;
         }
-        saved = saved && share.saved;
+        saved = saved && worker.saved;
+    }
+    std::sort(problems.begin(), problems.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const auto* batch : problems) {
+        for (const Problem& problem : batch->second)
+            addErrorWithTitle(problem.title, problem.message, problem.path);
     }
     updateCurrentItemNumber(passes.front().processed);
     return saved;
