@@ -37,6 +37,10 @@ namespace {
 
 // Records of a whole-list pass are loaded this many at a time.
 constexpr int kLoadBatchSize = 1000;
+// A thread of a shared pass loads fewer at a time and saves every few batches: what it allocates stays
+// in a heap of its own, which other threads do not reuse, so it keeps little unsaved at once.
+constexpr size_t kThreadBatchSize = 250;
+constexpr size_t kThreadSaveInterval = 1000;
 
 QString stageTextForActionIndex(int index)
 {
@@ -357,12 +361,13 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
     std::atomic<quint64> done{0};
     const auto work = [&](Worker& worker) {
         CurrentContextScope scope(worker.store.get());
+        size_t unsaved = 0;
         try {
             while (worker.saved && !stop) {
-                const size_t begin = nextBatch.fetch_add(1) * size_t(kLoadBatchSize);
+                const size_t begin = nextBatch.fetch_add(1) * kThreadBatchSize;
                 if (begin >= ids.size())
                     break;
-                const size_t end = std::min(ids.size(), begin + size_t(kLoadBatchSize));
+                const size_t end = std::min(ids.size(), begin + kThreadBatchSize);
                 auto loaded = worker.store->objectsWithIds<FileMO>(
                     Entity::File, std::vector<qint64>(ids.begin() + qsizetype(begin), ids.begin() + qsizetype(end)));
                 // A failed load ends the pass where it is, as a failed walk does on one thread.
@@ -381,6 +386,12 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
                 if (!worker.lane.problems.empty())
                     worker.problems.emplace_back(begin, std::exchange(worker.lane.problems, {}));
                 updateCurrentItemNumber(done += quint64(end - begin));
+                loaded.value().clear();
+                unsaved += end - begin;
+                if (worker.saved && unsaved >= kThreadSaveInterval) {
+                    unsaved = 0;
+                    worker.saved = bool(worker.store->save());
+                }
             }
             worker.saved = bool(worker.store->save()) && worker.saved;
         } catch (...) {
@@ -569,12 +580,8 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
     }
     file.setStageFlag(pass.stamp);
 
-    if (applies && pass.processed % kRefaultInterval == 0) {
-        if (lane.offStageThread) {
-            const bool saved = bool(lane.store->save());
-            lane.store->refaultAll(Entity::File);
-            return saved;
-        }
+    // A thread's lane saves between its batches.
+    if (applies && !lane.offStageThread && pass.processed % kRefaultInterval == 0) {
         updateCurrentActionDescription(
             localizedFormat("%lu new names calculated. Committing.", {QString::number(pass.processed)}));
         if (!saveAndRefaultFiles())
