@@ -70,7 +70,7 @@ public:
 };
 
 // Appends "-<rank>" without asking for an order; a name holding "7" comes back broken, a problem the
-// stage reports. Notes the threads it ran on.
+// stage reports, and the record of rank "throwAt" makes it throw. Notes the threads it ran on.
 class NumberedAction : public BaseAction {
 public:
     static inline std::mutex mutex;
@@ -83,6 +83,8 @@ public:
             const std::lock_guard lock(mutex);
             threads.insert(std::this_thread::get_id());
         }
+        if (getParamInt(u"throwAt"_s, -1) == input.rank)
+            ProcessingException::raise(u"step failed"_s);
         if (fragment.contains(u'7'))
             return QChar(0xD83D) + fragment;
         return fragment + u'-' + QString::number(input.rank);
@@ -340,6 +342,15 @@ TEST_F(ProvisionalNamesTest, ALongListSharedAmongThreadsComesOutAsOnOneThread)
     EXPECT_EQ(checked, int(ComputeProvisionalNamesStage::kParallelMinimum) + 900);
     EXPECT_EQ(errorPaths(), broken);
     EXPECT_EQ(RenameEngine::numberOfFilesThatNeedRenaming(*worker), quint64(checked));
+
+    // A step that throws on a thread ends the stage with its exception, as on the stage's thread.
+    steps({{u"Test numbered"_s, {{u"throwAt"_s, 3000}}}});
+    try {
+        (void)compute();
+        ADD_FAILURE() << "the step's exception was lost";
+    } catch (const ProcessingException& exception) {
+        EXPECT_EQ(exception.reason(), u"step failed"_s);
+    }
 }
 
 // Folder by folder the rank starts again at 1, and side-car files take no rank.
