@@ -6,7 +6,6 @@
 #include "store/FileMO.h"
 #include "engine/FilterManager.h"
 #include "engine/PrepareForRenamingStage.h"
-#include "store/RecordBatches.h"
 #include "engine/RenameEngine.h"
 #include "engine/RenameEngineUtilities.h"
 #include "store/StoreContext.h"
