@@ -572,13 +572,16 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
         clearChangeScripts(file);
     }
 
-    file.setFinalName(newName);
-    // A later step of the same pass settles it.
+    // No step reads the new name or the stamp from the record: between the steps of a pass the name
+    // is carried in memory, and the record takes what the last step leaves. A name not carried on
+    // (a refused result, an item of a kind not renamed) is read back by the next step.
+    if (last || !record.carried)
+        file.setFinalName(newName);
     if (last) {
         const bool composed = record.carried && record.composed;
         file.setDiff((composed ? newName : composedForm(newName)) != composedForm(file.name()));
+        file.setStageFlag(pass.stamp);
     }
-    file.setStageFlag(pass.stamp);
 
     // A thread's lane saves between its batches.
     if (applies && !lane.offStageThread && pass.processed % kRefaultInterval == 0) {
