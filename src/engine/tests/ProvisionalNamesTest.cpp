@@ -409,6 +409,10 @@ TEST_F(ProvisionalNamesTest, DisplayConventionAndCompositionDifferences)
 TEST_F(ProvisionalNamesTest, AStepResultWithBrokenUtf16IsRefusedWithAReason)
 {
     readItems({tree.file(u"x.txt"_s)});
+    // An earlier run left another new name on the record; the step after the refused one starts
+    // from the current name all the same.
+    steps({{u"Add to end"_s, {{u"string"_s, u"_z"_s}}}});
+    ASSERT_TRUE(compute());
     steps({{u"Test transform"_s, {{u"mode"_s, u"half"_s}}}, {u"Add to end"_s, {{u"string"_s, u"_a"_s}}}});
     ASSERT_TRUE(compute());
     EXPECT_EQ(finalName(u"x.txt"_s), u"x_a.txt"_s);
