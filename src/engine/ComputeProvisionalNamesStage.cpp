@@ -37,10 +37,9 @@ namespace {
 
 // Records of a whole-list pass are loaded this many at a time.
 constexpr int kLoadBatchSize = 1000;
-// A thread of a shared pass loads fewer at a time and saves every few batches: what it allocates stays
+// A thread of a shared pass loads fewer at a time and saves after every batch: what it allocates stays
 // in a heap of its own, which other threads do not reuse, so it keeps little unsaved at once.
 constexpr size_t kThreadBatchSize = 250;
-constexpr size_t kThreadSaveInterval = 1000;
 
 QString stageTextForActionIndex(int index)
 {
@@ -361,7 +360,6 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
     std::atomic<quint64> done{0};
     const auto work = [&](Worker& worker) {
         CurrentContextScope scope(worker.store.get());
-        size_t unsaved = 0;
         try {
             while (worker.saved && !stop) {
                 const size_t begin = nextBatch.fetch_add(1) * kThreadBatchSize;
@@ -387,11 +385,8 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
                     worker.problems.emplace_back(begin, std::exchange(worker.lane.problems, {}));
                 updateCurrentItemNumber(done += quint64(end - begin));
                 loaded.value().clear();
-                unsaved += end - begin;
-                if (worker.saved && unsaved >= kThreadSaveInterval) {
-                    unsaved = 0;
+                if (worker.saved)
                     worker.saved = bool(worker.store->save());
-                }
             }
             worker.saved = bool(worker.store->save()) && worker.saved;
         } catch (...) {
