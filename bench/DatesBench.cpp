@@ -1,7 +1,7 @@
 // "Rename to date" with the shooting date under the default priority order, over 2,000 JPEG files
 // end to end (`corvantis preview` as a child process, metadata extraction included), against a single
 // batch run of `exiftool -fast -DateTimeOriginal` over the same files in the same run. Target: at most
-// 1.2 times the batch run.
+// the time of the batch run.
 #include "platform/PropertyList.h"
 
 #include "support/MediaFixtures.h"
@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kFiles = 2000;
-constexpr double kTargetRatio = 1.2;
+constexpr double kTargetRatio = 1.0;
 constexpr int kRounds = 3;
 
 using corvantis::bench::runExifTool;

@@ -19,8 +19,10 @@
 #include "engine/ProgressInfo.h"
 #include "engine/RenameEngine.h"
 #include "engine/SourceItemManager.h"
+#include "store/ObjectStore.h"
 #include "store/StoreContext.h"
 #include "store/StoreStack.h"
+#include "store/StoreTables.h"
 #include "platform/DisplayName.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
@@ -29,14 +31,22 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QStringDecoder>
-
-#include <memory>
-#include <optional>
-#include <utility>
+#include <QThread>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -50,6 +60,8 @@ namespace corvantis::app {
 namespace {
 
 constexpr qsizetype kOutputBufferSize = 1 << 16;
+// The threads that check the new names on disk while the lines are printed.
+constexpr int kCheckingThreads = 4;
 
 std::optional<QString> strictlyDecoded(const QByteArray& bytes)
 {
@@ -86,25 +98,16 @@ QString parameterProblemOf(const FlatParameterListStep& step, const ActionList& 
 }
 
 // A folder of the items being checked, listed once for all its items: most items need no look of their
-// own, only their names in the listing.
+// own, only their names in the listing. The names sit in one block with an open-addressed index, so
+// a listing costs a few allocations however many entries the folder holds.
 class FolderListing {
 public:
     explicit FolderListing(QString folder, VolumeCaseSensitivity& volumes)
         : m_folder(std::move(folder))
     {
         m_fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd < 0)
+        if (m_fd < 0 || !readEntries())
             return;
-        const int listing = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
-        if (!dir) {
-            if (listing >= 0)
-                ::close(listing);
-            return;
-        }
-        while (const struct ::dirent* entry = ::readdir(dir))
-            m_types.insert(QByteArray(entry->d_name), entry->d_type);
-        ::closedir(dir);
         // Another case of a listed name, or a name in another case, is the same name there.
         m_listed = !volumes.isCaseInsensitive(m_folder);
     }
@@ -123,41 +126,100 @@ public:
     // Whether the listing tells for certain which names exist.
     [[nodiscard]] bool isListed() const { return m_listed; }
     // The entry's type as the listing gives it (DT_UNKNOWN where it does not tell); none when absent.
-    [[nodiscard]] std::optional<unsigned char> typeOf(const QByteArray& name) const
+    [[nodiscard]] std::optional<unsigned char> typeOf(std::string_view name) const
     {
-        const auto found = m_types.constFind(name);
-        return found == m_types.cend() ? std::nullopt : std::optional<unsigned char>(found.value());
+        if (m_slots.empty())
+            return std::nullopt;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t slot = std::hash<std::string_view>()(name) & mask;; slot = (slot + 1) & mask) {
+            const int index = m_slots[slot];
+            if (index < 0)
+                return std::nullopt;
+            const Entry& entry = m_entries[size_t(index)];
+            if (nameOf(entry) == name)
+                return entry.type;
+        }
     }
 
 private:
+    struct Entry {
+        quint32 offset;
+        quint32 length;
+        unsigned char type;
+    };
+
+    [[nodiscard]] std::string_view nameOf(const Entry& entry) const
+    {
+        return std::string_view(m_names).substr(entry.offset, entry.length);
+    }
+
+    // Reads the whole listing from the folder's descriptor; false when the system refused it.
+    bool readEntries()
+    {
+        alignas(struct ::dirent64) char block[32768];
+        for (;;) {
+            const ssize_t read = ::getdents64(m_fd, block, sizeof block);
+            if (read < 0)
+                return false;
+            if (read == 0)
+                break;
+            for (ssize_t at = 0; at < read;) {
+                const auto* entry = reinterpret_cast<const struct ::dirent64*>(block + at);
+                const size_t length = std::strlen(entry->d_name);
+                m_entries.push_back(Entry{quint32(m_names.size()), quint32(length), entry->d_type});
+                m_names.append(entry->d_name, length);
+                at += entry->d_reclen;
+            }
+        }
+        size_t slots = 16;
+        while (slots < m_entries.size() * 2)
+            slots *= 2;
+        m_slots.assign(slots, -1);
+        const size_t mask = slots - 1;
+        for (size_t index = 0; index < m_entries.size(); ++index) {
+            size_t slot = std::hash<std::string_view>()(nameOf(m_entries[index])) & mask;
+            while (m_slots[slot] >= 0)
+                slot = (slot + 1) & mask;
+            m_slots[slot] = int(index);
+        }
+        return true;
+    }
+
     QString m_folder;
     int m_fd = -1;
     bool m_listed = false;
-    QHash<QByteArray, unsigned char> m_types;
+    std::string m_names;
+    std::vector<Entry> m_entries;
+    std::vector<int> m_slots; // entry indexes; -1 for a free slot
 };
 
 // The listings of the last few folders: items come folder by folder, with the folders themselves
 // between the contents of their siblings.
 class FolderListings {
 public:
+    explicit FolderListings(VolumeCaseSensitivity& volumes)
+        : m_volumes(volumes)
+    {
+    }
+
     FolderListing& of(QStringView folder)
     {
-        for (size_t i = 0; i < m_recent.size(); ++i) {
+        for (size_t i = 0; i < m_recent.size() && m_recent[i]; ++i) {
             if (m_recent[i]->folder() == folder) {
                 std::rotate(m_recent.begin(), m_recent.begin() + qsizetype(i), m_recent.begin() + qsizetype(i) + 1);
                 return *m_recent.front();
             }
         }
-        if (m_recent.size() >= kKept)
-            m_recent.pop_back();
-        m_recent.insert(m_recent.begin(), std::make_unique<FolderListing>(folder.toString(), m_volumes));
+        // The oldest listing makes way.
+        std::rotate(m_recent.begin(), m_recent.end() - 1, m_recent.end());
+        m_recent.front().reset();
+        m_recent.front() = std::make_unique<FolderListing>(folder.toString(), m_volumes);
         return *m_recent.front();
     }
 
 private:
-    static constexpr size_t kKept = 4;
-    std::vector<std::unique_ptr<FolderListing>> m_recent;
-    VolumeCaseSensitivity m_volumes;
+    std::array<std::unique_ptr<FolderListing>, 4> m_recent;
+    VolumeCaseSensitivity& m_volumes;
 };
 
 // What the rename would make of an item's new name, as far as the disk alone tells: a refusal with its
@@ -169,6 +231,38 @@ struct Refusal {
     QString taken;
 };
 
+// The file system's names of an item and of its new name, in its folder's terms: names in the folder,
+// or full paths where the folder could not be opened. Both end in a null byte.
+struct NamesOnDisk {
+    std::string_view own;
+    std::string_view target;
+};
+
+// An item renamed to `target`: whether it is a symbolic link, or whether another item holds the name.
+Refusal refusalOnDisk(const FolderListing& folder, NamesOnDisk names, const QString& fullPath,
+                      qsizetype slash, const QString& newName)
+{
+    if (folder.isListed()) {
+        const std::optional<unsigned char> own = folder.typeOf(names.own);
+        if (!own)
+            return {};
+        if (*own == DT_LNK)
+            return {ItemRenamer::symbolicLinkReasonText(), {}};
+        if (*own != DT_UNKNOWN && !folder.typeOf(names.target))
+            return {};
+    }
+    struct ::stat own {};
+    if (::fstatat(folder.fd(), names.own.data(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    if (S_ISLNK(own.st_mode))
+        return {ItemRenamer::symbolicLinkReasonText(), {}};
+    struct ::stat other {};
+    if (::fstatat(folder.fd(), names.target.data(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !(other.st_dev == own.st_dev && other.st_ino == own.st_ino))
+        return {{}, fullPath.left(slash) + u'/' + fileSystemNameFromDisplayName(newName)};
+    return {};
+}
+
 Refusal refusalOf(const QString& fullPath, const QString& newName, FolderListings& listings)
 {
     if (QString reason = ItemRenamer::reasonAgainstNewName(newName); !reason.isEmpty())
@@ -177,26 +271,291 @@ Refusal refusalOf(const QString& fullPath, const QString& newName, FolderListing
     const FolderListing& folder = listings.of(QStringView(fullPath).left(slash));
     const QByteArray ownName = QFile::encodeName(folder.isOpen() ? fullPath.mid(slash + 1) : fullPath);
     const QString targetName = fileSystemNameFromDisplayName(newName);
-    const QString target = fullPath.left(slash) + u'/' + targetName;
-    const QByteArray encodedTarget = QFile::encodeName(folder.isOpen() ? targetName : target);
-    if (folder.isListed()) {
-        const std::optional<unsigned char> own = folder.typeOf(ownName);
-        if (!own)
-            return {};
-        if (*own == DT_LNK)
-            return {ItemRenamer::symbolicLinkReasonText(), {}};
-        if (*own != DT_UNKNOWN && !folder.typeOf(encodedTarget))
-            return {};
+    const QByteArray target =
+        QFile::encodeName(folder.isOpen() ? targetName : fullPath.left(slash) + u'/' + targetName);
+    return refusalOnDisk(folder, {std::string_view(ownName.constData(), size_t(ownName.size())),
+                                  std::string_view(target.constData(), size_t(target.size()))},
+                         fullPath, slash, newName);
+}
+
+// Bytes as they go out or to the file system, in one block that grows as needed.
+class OutputBuffer {
+public:
+    [[nodiscard]] size_t size() const { return m_size; }
+    [[nodiscard]] std::string_view view(size_t from, size_t to) const
+    {
+        return std::string_view(m_bytes.get() + from, to - from);
     }
-    struct ::stat own {};
-    if (::fstatat(folder.fd(), ownName.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0)
-        return {};
-    if (S_ISLNK(own.st_mode))
-        return {ItemRenamer::symbolicLinkReasonText(), {}};
-    struct ::stat other {};
-    if (::fstatat(folder.fd(), encodedTarget.constData(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !(other.st_dev == own.st_dev && other.st_ino == own.st_ino))
-        return {{}, target};
+    void truncate(size_t size) { m_size = size; }
+    void append(char c)
+    {
+        reserve(m_size + 1);
+        m_bytes[m_size++] = c;
+    }
+    void append(const QByteArray& bytes)
+    {
+        reserve(m_size + size_t(bytes.size()));
+        std::memcpy(m_bytes.get() + m_size, bytes.constData(), size_t(bytes.size()));
+        m_size += size_t(bytes.size());
+    }
+
+    // Appends the text as UTF-8, `/` written as `:` when `OnDisk` (a new name as the file system holds
+    // it). False, with nothing appended, for a text with anything to escape or a broken character.
+    template <bool OnDisk> bool appendPlain(QStringView text)
+    {
+        reserve(m_size + size_t(text.size()) * 3);
+        char* out = m_bytes.get() + m_size;
+        const char16_t* unit = text.utf16();
+        const char16_t* const end = unit + text.size();
+        while (unit < end) {
+            const char16_t c = *unit++;
+            if (c - 0x20u < 0x5Fu) { // printable ASCII
+                if (c == u'\\')
+                    return false;
+                *out++ = OnDisk && c == u'/' ? ':' : char(c);
+            } else if (c < 0xA0) { // control characters
+                return false;
+            } else if (c < 0x800) {
+                *out++ = char(0xC0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else if (!QChar::isSurrogate(c)) {
+                *out++ = char(0xE0 | (c >> 12));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && unit < end && QChar::isLowSurrogate(*unit)) {
+                const char32_t point = QChar::surrogateToUcs4(c, *unit++);
+                *out++ = char(0xF0 | (point >> 18));
+                *out++ = char(0x80 | ((point >> 12) & 0x3F));
+                *out++ = char(0x80 | ((point >> 6) & 0x3F));
+                *out++ = char(0x80 | (point & 0x3F));
+            } else {
+                return false;
+            }
+        }
+        m_size = size_t(out - m_bytes.get());
+        return true;
+    }
+
+    void writeTo(std::FILE* stream)
+    {
+        std::fwrite(m_bytes.get(), 1, m_size, stream);
+        m_size = 0;
+    }
+
+private:
+    void reserve(size_t size)
+    {
+        if (size <= m_capacity)
+            return;
+        const size_t capacity = std::max(size, m_capacity * 2);
+        auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+        if (m_size > 0)
+            std::memcpy(bytes.get(), m_bytes.get(), m_size);
+        m_bytes = std::move(bytes);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<char[]> m_bytes;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
+// The items whose new names the rename refuses, or that take a name another item holds, with their
+// paths: whether the batch renames that one too is known once all are read.
+using Refusals = std::vector<std::pair<QString, Refusal>>;
+
+// Appends the item's line: its path, a tab and its new name as the file system holds it, escaped.
+void appendLine(OutputBuffer& out, const QString& path, const QString& newName)
+{
+    // Most names go out as they stand.
+    const size_t lineStart = out.size();
+    if (!out.appendPlain<false>(path) || (out.append('\t'), !out.appendPlain<true>(newName))) {
+        out.truncate(lineStart);
+        out.append(PreviewCommand::escaped(path).toUtf8());
+        out.append('\t');
+        out.append(PreviewCommand::escaped(fileSystemNameFromDisplayName(newName)).toUtf8());
+    }
+    out.append('\n');
+}
+
+// Checks the new names of a share of the items on disk, as the rename will find them.
+class NameChecker {
+public:
+    explicit NameChecker(VolumeCaseSensitivity& volumes)
+        : m_folders(volumes)
+    {
+    }
+
+    void check(const QString& path, const QString& newName, const QString& name)
+    {
+        if (newName == name || composedForm(newName) == composedForm(name))
+            return;
+        // Most names take the fast way, with their bytes on disk made once.
+        m_bytes.truncate(0);
+        const bool plainPath = m_bytes.appendPlain<false>(path);
+        const size_t pathEnd = m_bytes.size();
+        const bool plain = plainPath && m_bytes.appendPlain<true>(newName);
+        const std::string_view newNameOnDisk = m_bytes.view(pathEnd, m_bytes.size());
+        Refusal refusal;
+        if (!plain || newNameOnDisk.empty() || newNameOnDisk.front() == '.' ||
+            newNameOnDisk.size() > size_t(ItemRenamer::kMaximumNameBytes)) {
+            // The renamer's own checks tell what is wrong with the name.
+            refusal = refusalOf(path, newName, m_folders);
+        } else {
+            const std::string_view pathOnDisk = m_bytes.view(0, pathEnd);
+            const size_t slashOnDisk = pathOnDisk.rfind('/');
+            const qsizetype slash = path.lastIndexOf(u'/');
+            const FolderListing& folder = m_folders.of(QStringView(path).left(slash));
+            m_own.assign(folder.isOpen() ? pathOnDisk.substr(slashOnDisk + 1) : pathOnDisk);
+            m_target.assign(folder.isOpen() ? std::string_view() : pathOnDisk.substr(0, slashOnDisk + 1));
+            m_target.append(newNameOnDisk);
+            refusal = refusalOnDisk(folder, {m_own, m_target}, path, slash, newName);
+        }
+        if (!refusal.reason.isEmpty() || !refusal.taken.isNull())
+            m_refusals.emplace_back(path, std::move(refusal));
+    }
+
+    // Hands over what was found, in the order checked.
+    void moveRefusalsTo(Refusals& refusals)
+    {
+        std::move(m_refusals.begin(), m_refusals.end(), std::back_inserter(refusals));
+        m_refusals.clear();
+    }
+
+private:
+    FolderListings m_folders;
+    OutputBuffer m_bytes;
+    std::string m_own;
+    std::string m_target;
+    Refusals m_refusals;
+};
+
+// The ids of the files `selection` takes, in the order they were read (by `manualOrder`, then id).
+// The orders are whole numbers, mostly ascending already: sorting them here is much cheaper than the
+// store's general sort, which remains for anything else.
+Result<std::vector<qint64>> idsInReadOrder(StoreContext& context, const Predicate& selection)
+{
+    const FetchRequest inOrder(Entity::File, selection, {SortDescriptor::by(u"manualOrder"_s)});
+    if (context.hasChanges())
+        return context.fetchIds(inOrder);
+    // In id order.
+    auto ids = context.fetchIds(FetchRequest(Entity::File, selection));
+    if (!ids)
+        return ids.error();
+    const EntityDescription& entity = EntityDescription::of(Entity::File);
+    const int index = entity.attributeIndex(u"manualOrder"_s);
+    enum class Found { Sorted, Unsorted, NotWhole } found = Found::Sorted;
+    // Pairs of order and id, made only for a list read out of order.
+    std::vector<std::pair<qint64, qint64>> keyed;
+    {
+        std::shared_lock lock(context.store().lock());
+        const TableData& data = context.store().table(entity.table());
+        const auto orderOf = [&](qint64 id) {
+            const int row = data.rowOf(id);
+            return row >= 0 ? data.field(row, index) : FieldRef();
+        };
+        qint64 last = std::numeric_limits<qint64>::min();
+        for (const qint64 id : ids.value()) {
+            const FieldRef order = orderOf(id);
+            if (order.kind != FieldRef::Kind::Integer) {
+                found = Found::NotWhole;
+                break;
+            }
+            if (order.integer < last)
+                found = Found::Unsorted;
+            last = order.integer;
+        }
+        if (found == Found::Unsorted) {
+            keyed.reserve(ids.value().size());
+            for (const qint64 id : ids.value())
+                keyed.emplace_back(orderOf(id).integer, id);
+        }
+    }
+    if (found == Found::NotWhole)
+        return context.fetchIds(inOrder);
+    if (found == Found::Unsorted) {
+        std::sort(keyed.begin(), keyed.end());
+        for (size_t i = 0; i < keyed.size(); ++i)
+            ids.value()[i] = keyed[i].second;
+    }
+    return ids;
+}
+
+// Prints every file `selection` takes beside its new name, in the order they were read, and answers
+// those whose new names the rename would refuse. The store's texts are read in place, without an
+// object per record, and the lines go out a block at a time, so memory stays flat however long the
+// list is. Checking the names on disk takes most of the time (listing their folders): a few threads
+// check a share of the list each while the lines are printed.
+Result<void> printNewNames(StoreContext& context, const Predicate& selection, std::FILE* stream,
+                           Refusals& refusals)
+{
+    VolumeCaseSensitivity volumes;
+    OutputBuffer out;
+    const auto writeWhenFull = [&] {
+        if (out.size() >= size_t(kOutputBufferSize))
+            out.writeTo(stream);
+    };
+    // Unsaved changes are only seen by the context's own reading.
+    if (context.hasChanges()) {
+        NameChecker checker(volumes);
+        auto read = context.fetchTexts(
+            FetchRequest(Entity::File, selection, {SortDescriptor::by(u"manualOrder"_s)}),
+            {u"fullPath"_s, u"finalName"_s, u"name"_s}, [&](const QStringList& values) {
+                appendLine(out, values[0], values[1]);
+                writeWhenFull();
+                checker.check(values[0], values[1], values[2]);
+            });
+        out.writeTo(stream);
+        checker.moveRefusalsTo(refusals);
+        return read;
+    }
+    auto ids = idsInReadOrder(context, selection);
+    if (!ids)
+        return ids.error();
+    const EntityDescription& entity = EntityDescription::of(Entity::File);
+    const std::array<int, 3> indexes{entity.attributeIndex(u"fullPath"_s), entity.attributeIndex(u"finalName"_s),
+                                     entity.attributeIndex(u"name"_s)};
+    const TableData& data = context.store().table(entity.table());
+    // Reads the texts of the records in place, leaving out any deleted meanwhile. The engine is idle:
+    // nothing changes the records while they are read.
+    const auto forEachRecord = [&](size_t begin, size_t end, const auto& onRecord) {
+        static const QString none;
+        const auto textAt = [&](int row, int index) -> const QString& {
+            const FieldRef field = data.field(row, index);
+            return field.kind == FieldRef::Kind::Text ? *field.text : none;
+        };
+        std::shared_lock lock(context.store().lock());
+        for (size_t i = begin; i < end; ++i) {
+            if (const int row = data.rowOf(ids.value()[i]); row >= 0)
+                onRecord(textAt(row, indexes[0]), textAt(row, indexes[1]), textAt(row, indexes[2]));
+        }
+    };
+    const size_t count = ids.value().size();
+    const size_t shares = size_t(std::clamp(QThread::idealThreadCount() - 1, 1, kCheckingThreads));
+    std::vector<std::unique_ptr<NameChecker>> checkers;
+    for (size_t share = 0; share < shares; ++share)
+        checkers.push_back(std::make_unique<NameChecker>(volumes));
+    const auto checkShare = [&](size_t share) {
+        forEachRecord(count * share / shares, count * (share + 1) / shares,
+                      [&](const QString& path, const QString& newName, const QString& name) {
+                          checkers[share]->check(path, newName, name);
+                      });
+    };
+    std::vector<std::jthread> helpers;
+    if (QThread::idealThreadCount() > 1) {
+        for (size_t share = 0; share < shares; ++share)
+            helpers.emplace_back(checkShare, share);
+    }
+    forEachRecord(0, count, [&](const QString& path, const QString& newName, const QString&) {
+        appendLine(out, path, newName);
+        writeWhenFull();
+    });
+    out.writeTo(stream);
+    if (helpers.empty())
+        checkShare(0);
+    helpers.clear(); // joins them
+    for (const auto& checker : checkers)
+        checker->moveRefusalsTo(refusals);
     return {};
 }
 
@@ -537,34 +896,11 @@ bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host
     (void)engine;
     (void)progress;
     bool problems = false;
-    // Every item the settings select, in the order they were read, printed as it is read from the
-    // store so memory stays flat however long the list is.
+    // Every item the settings select, in the order they were read.
     mainContext.reset();
-    const FetchRequest selected(Entity::File, FilterManager::currentFilterPredicate(settings),
-                                {SortDescriptor::by(u"manualOrder"_s)});
-    QByteArray buffer;
-    buffer.reserve(kOutputBufferSize + 4096);
-    // The items whose new names the rename refuses, or that take a name another item holds: whether
-    // the batch renames that one too is known once all are read.
-    std::vector<std::pair<QString, Refusal>> refusals;
-    FolderListings folders;
-    auto printed = mainContext.fetchTexts(
-        selected, {u"fullPath"_s, u"finalName"_s, u"name"_s}, [&](const QStringList& values) {
-            if (composedForm(values[1]) != composedForm(values[2])) {
-                if (Refusal refusal = refusalOf(values[0], values[1], folders);
-                    !refusal.reason.isEmpty() || !refusal.taken.isNull())
-                    refusals.emplace_back(values[0], std::move(refusal));
-            }
-            buffer += escaped(values[0]).toUtf8();
-            buffer += '\t';
-            buffer += escaped(fileSystemNameFromDisplayName(values[1])).toUtf8();
-            buffer += '\n';
-            if (buffer.size() >= kOutputBufferSize) {
-                std::fwrite(buffer.constData(), 1, size_t(buffer.size()), m_out);
-                buffer.clear();
-            }
-        });
-    std::fwrite(buffer.constData(), 1, size_t(buffer.size()), m_out);
+    const Predicate selection = FilterManager::currentFilterPredicate(settings);
+    Refusals refusals;
+    const auto printed = printNewNames(mainContext, selection, m_out, refusals);
     if (!printed) {
         error(u"cannot read the new names: "_s + printed.error().describe());
         problems = true;
@@ -578,7 +914,7 @@ bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host
             // The holder of the name frees it when the batch renames it.
             bool freed = false;
             (void)mainContext.fetchTexts(
-                FetchRequest(Entity::File, selected.predicate && Predicate::equal(u"fullPath"_s, refusal.taken)),
+                FetchRequest(Entity::File, selection && Predicate::equal(u"fullPath"_s, refusal.taken)),
                 {u"finalName"_s, u"name"_s},
                 [&](const QStringList& names) { freed = freed || composedForm(names[0]) != composedForm(names[1]); });
             if (!freed)

@@ -11,6 +11,7 @@
 #include "toolkit/commons/Clock.h"
 #include "store/FileMO.h"
 #include "store/FileMetadataSource.h"
+#include "metadata/ExifToolHelper.h"
 #include "engine/FilterManager.h"
 #include "core/QVStringUtilities.h"
 #include "store/RecordBatches.h"
@@ -274,6 +275,8 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
             RecordBatches<FileMO> batches(store, FetchRequest(Entity::File, query, order), kLoadBatchSize);
             std::vector<std::shared_ptr<FileMO>> batch;
             while (saved && batches.next(batch)) {
+                // A step that reads one file's metadata has the whole batch's read side by side.
+                const ExifToolHelper::ReadAhead readAhead(ExifToolHelper::ReadAhead::pathsOf(batch));
                 for (const auto& file : batch) {
                     saved = visitRecord(lane, *file, indexes, passes, filterLeads);
                     if (!saved)
@@ -354,39 +357,57 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
         }
     }
 
-    // The batches are taken in turn, so a worker that is held up leaves more of them to the others.
-    std::atomic<size_t> nextBatch{0};
+    // The shares are taken in turn, so a worker that is held up leaves more of them to the others; a
+    // worker loads its share a few records at a time.
+    std::atomic<size_t> nextShare{0};
     std::atomic<bool> stop{false};
     std::atomic<quint64> done{0};
     const auto work = [&](Worker& worker) {
         CurrentContextScope scope(worker.store.get());
         try {
             while (worker.saved && !stop) {
-                const size_t begin = nextBatch.fetch_add(1) * kThreadBatchSize;
-                if (begin >= ids.size())
+                const size_t chunk = nextShare.fetch_add(1) * size_t(kLoadBatchSize);
+                if (chunk >= ids.size())
                     break;
-                const size_t end = std::min(ids.size(), begin + kThreadBatchSize);
-                auto loaded = worker.store->objectsWithIds<FileMO>(
-                    Entity::File, std::vector<qint64>(ids.begin() + qsizetype(begin), ids.begin() + qsizetype(end)));
-                // A failed load ends the pass where it is, as a failed walk does on one thread.
-                if (!loaded) {
-                    stop = true;
-                    break;
-                }
-                const qint64 rank = rankAt(begin);
-                for (PassState& pass : worker.passes)
-                    pass.rank = rank;
-                for (const auto& file : loaded.value()) {
-                    worker.saved = visitRecord(worker.lane, *file, indexes, worker.passes, false);
-                    if (!worker.saved)
+                const size_t chunkEnd = std::min(ids.size(), chunk + size_t(kLoadBatchSize));
+                // A step that reads one file's metadata has the files of the whole share read side by
+                // side, as on one thread; no other thread asks for them.
+                const ExifToolHelper::ReadAhead readAhead([&worker, &ids, chunk, chunkEnd] {
+                    QStringList paths;
+                    auto records = worker.store->objectsWithIds<FileMO>(
+                        Entity::File,
+                        std::vector<qint64>(ids.begin() + qsizetype(chunk), ids.begin() + qsizetype(chunkEnd)));
+                    if (records) {
+                        for (const auto& record : records.value())
+                            paths.append(record->fullPath());
+                    }
+                    return paths;
+                });
+                for (size_t begin = chunk; begin < chunkEnd && worker.saved && !stop; begin += kThreadBatchSize) {
+                    const size_t end = std::min(chunkEnd, begin + kThreadBatchSize);
+                    auto loaded = worker.store->objectsWithIds<FileMO>(
+                        Entity::File,
+                        std::vector<qint64>(ids.begin() + qsizetype(begin), ids.begin() + qsizetype(end)));
+                    // A failed load ends the pass where it is, as a failed walk does on one thread.
+                    if (!loaded) {
+                        stop = true;
                         break;
+                    }
+                    const qint64 rank = rankAt(begin);
+                    for (PassState& pass : worker.passes)
+                        pass.rank = rank;
+                    for (const auto& file : loaded.value()) {
+                        worker.saved = visitRecord(worker.lane, *file, indexes, worker.passes, false);
+                        if (!worker.saved)
+                            break;
+                    }
+                    if (!worker.lane.problems.empty())
+                        worker.problems.emplace_back(begin, std::exchange(worker.lane.problems, {}));
+                    updateCurrentItemNumber(done += quint64(end - begin));
+                    loaded.value().clear();
+                    if (worker.saved)
+                        worker.saved = bool(worker.store->save());
                 }
-                if (!worker.lane.problems.empty())
-                    worker.problems.emplace_back(begin, std::exchange(worker.lane.problems, {}));
-                updateCurrentItemNumber(done += quint64(end - begin));
-                loaded.value().clear();
-                if (worker.saved)
-                    worker.saved = bool(worker.store->save());
             }
             worker.saved = bool(worker.store->save()) && worker.saved;
         } catch (...) {

@@ -7,6 +7,8 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -15,7 +17,21 @@ namespace {
 
 const QString kRetrievedKey = u"retrieved"_s;
 
+thread_local ExifToolHelper::ReadAhead* t_readAhead = nullptr;
+
 } // namespace
+
+ExifToolHelper::ReadAhead::ReadAhead(std::function<QStringList()> upcoming)
+    : m_upcoming(std::move(upcoming))
+    , m_outer(t_readAhead)
+{
+    t_readAhead = this;
+}
+
+ExifToolHelper::ReadAhead::~ReadAhead()
+{
+    t_readAhead = m_outer;
+}
 
 QStringList applicationTagWhiteList()
 {
@@ -319,6 +335,17 @@ QString extensionOf(const QString& fullPath)
 
 void ExifToolHelper::obtainMetaDataForPath(const QString& fullPath, bool geolocation)
 {
+    ReadAhead* readAhead = t_readAhead;
+    if (readAhead && readAhead->m_upcoming &&
+        !m_storage.boolValueExistsAndIsTrueWithFullPath(fullPath, kRetrievedKey, MetadataSource::bookkeeping) &&
+        fileFormatSupportedWithFileExtension(extensionOf(fullPath))) {
+        const auto upcoming = std::exchange(readAhead->m_upcoming, {});
+        QStringList paths = upcoming();
+        paths.removeAll(fullPath);
+        paths.prepend(fullPath);
+        obtainMetaDataForPaths(paths, geolocation);
+        return;
+    }
     obtainMetaDataForPaths({fullPath}, geolocation);
 }
 

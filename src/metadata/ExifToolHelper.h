@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <iterator>
+
 namespace corvantis {
 
 class MetadataStorage;
@@ -39,6 +42,37 @@ public:
     void obtainMetaDataForPath(const QString& fullPath, bool geolocation);
     // The same for many files at once, so that a long list can be shared among several children.
     void obtainMetaDataForPaths(const QStringList& fullPaths, bool geolocation);
+
+    // While one lives on a thread, the first file that thread sends for extraction through
+    // `obtainMetaDataForPath` brings along the files `upcoming` lists (asked for then, once), and all
+    // are read side by side: a step that reads one file's metadata reads every file's. Nothing is read
+    // for a run of files that no step asks metadata of. Scopes nest; the innermost counts.
+    class ReadAhead {
+    public:
+        explicit ReadAhead(std::function<QStringList()> upcoming);
+        ~ReadAhead();
+        ReadAhead(const ReadAhead&) = delete;
+        ReadAhead& operator=(const ReadAhead&) = delete;
+
+        // The files of `records` (anything holding pointers to objects with `fullPath()`), listed only
+        // when a file is sent; the records must outlive the scope.
+        template <typename Records>
+        [[nodiscard]] static std::function<QStringList()> pathsOf(const Records& records)
+        {
+            return [&records] {
+                QStringList paths;
+                paths.reserve(qsizetype(std::size(records)));
+                for (const auto& record : records)
+                    paths.append(record->fullPath());
+                return paths;
+            };
+        }
+
+    private:
+        friend class ExifToolHelper;
+        std::function<QStringList()> m_upcoming;
+        ReadAhead* m_outer = nullptr;
+    };
 
 private:
     ModernExifExtraction& m_extraction;

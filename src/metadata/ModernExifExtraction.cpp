@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -381,6 +382,99 @@ ExifToolProcess::Answer ExifToolProcess::requestWithPath(const QString& fullPath
     return {Outcome::Replied, decodeReply(buffer)};
 }
 
+ExifToolProcess::BatchAnswer
+ExifToolProcess::requestWithPaths(const QStringList& fullPaths,
+                                  const std::function<void(qsizetype, const QString&)>& onReply)
+{
+    const qsizetype count = fullPaths.size();
+    if (count == 0)
+        return {};
+    if (m_pid <= 0 || m_ended)
+        return {0, Outcome::NotSent};
+
+    QByteArray request;
+    for (const QString& fullPath : fullPaths)
+        request += fullPath.toUtf8() + '\n';
+    const QByteArrayView marker(kExtractionEndMarker);
+    const QByteArrayView keyPrefix(kExtractedKeyPrefix);
+    // A reply opens with a key line, or is the bare marker; `bytes` may hold only the start of either.
+    auto opensReply = [&](QByteArrayView bytes) {
+        return keyPrefix.startsWith(bytes.first(std::min(bytes.size(), keyPrefix.size()))) ||
+               marker.startsWith(bytes.first(std::min(bytes.size(), marker.size())));
+    };
+
+    qsizetype written = 0;
+    bool writable = true;
+    QByteArray buffer; // the reply being read, and whatever follows it
+    qsizetype searchFrom = 0;
+    qsizetype index = 0;
+    auto deadline = deadlineAfter(m_replyTimeLimit);
+    char chunk[65536];
+    while (index < count) {
+        pollfd entries[2] = {{m_readFd, POLLIN, 0}, {m_writeFd, POLLOUT, 0}};
+        const bool writing = writable && written < request.size();
+        const int ready = ::poll(entries, writing ? 2 : 1, millisecondsLeft(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            kill();
+            return {index, Outcome::TimedOut};
+        }
+        if (writing && entries[1].revents != 0) {
+            const ssize_t n = ::write(m_writeFd, request.constData() + written,
+                                      static_cast<size_t>(request.size() - written));
+            if (n > 0)
+                written += n;
+            else if (n < 0 && errno != EINTR && errno != EAGAIN)
+                writable = false; // EPIPE: the child is gone; read what it wrote before it went
+        }
+        if (entries[0].revents == 0)
+            continue;
+        const ssize_t n = ::read(m_readFd, chunk, sizeof chunk);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0) {
+            // End of output: what arrived of the current reply is its reply.
+            m_ended = true;
+            if (buffer.isEmpty())
+                return {index, written == 0 ? Outcome::NotSent : Outcome::Ended};
+            onReply(index, decodeReply(buffer));
+            return {index + 1, Outcome::Ended, true};
+        }
+        buffer.append(chunk, n);
+        for (;;) {
+            // Anything else at the start of a reply means the replies no longer line up with the
+            // paths, and the child is given up.
+            if (!opensReply(buffer)) {
+                kill();
+                return {index, Outcome::Ended};
+            }
+            const qsizetype at = buffer.indexOf(marker, searchFrom);
+            if (at < 0) {
+                searchFrom = std::max<qsizetype>(0, buffer.size() - marker.size() + 1);
+                break;
+            }
+            const qsizetype end = at + marker.size();
+            const QByteArrayView rest = QByteArrayView(buffer).sliced(end);
+            if (!opensReply(rest)) {
+                searchFrom = at + 1; // the marker's text inside a value
+                continue;
+            }
+            if (!rest.isEmpty() && rest.size() < std::min(keyPrefix.size(), marker.size())) {
+                searchFrom = at; // too little of the next reply yet to tell
+                break;
+            }
+            onReply(index, decodeReply(buffer.first(end)));
+            buffer.remove(0, end);
+            searchFrom = 0;
+            deadline = deadlineAfter(m_replyTimeLimit);
+            if (++index == count)
+                break;
+        }
+    }
+    return {count, Outcome::Replied};
+}
+
 // ---------------------------------------------------------------------------------------------------
 
 ModernExifExtraction::ModernExifExtraction(MetadataStorage& storage, ExtractionLaunchOptions options)
@@ -435,16 +529,32 @@ void ModernExifExtraction::storeTagsForPath(const QString& fullPath, bool geoloc
 
 void ModernExifExtraction::storeTagsForPaths(const QStringList& fullPaths, bool geolocation)
 {
-    const qsizetype count = fullPaths.size();
-    const int helpers = count > kPoolThreshold ? kPoolSize - 1 : 0;
+    QStringList sendable;
+    sendable.reserve(fullPaths.size());
+    for (const QString& fullPath : fullPaths) {
+        if (ExifToolProcess::isSendablePath(fullPath))
+            sendable.append(fullPath);
+        else
+            DebugLog("Not sending a path the extraction protocol cannot carry: %@", fullPath);
+    }
+    const qsizetype count = sendable.size();
+    if (count == 0)
+        return;
+    const int children = count > kPoolThreshold ? kPoolSize : 1;
+    // Several shares per child, so that a child that started late or met slow files takes fewer.
+    const qsizetype shares = children == 1 ? 1 : qsizetype(children) * 8;
+    const qsizetype share = std::clamp<qsizetype>((count + shares - 1) / shares, 1, kLargestRequest);
     std::atomic<qsizetype> next{0};
+    auto takeShares = [&](std::unique_ptr<ExifToolProcess>& process) {
+        for (qsizetype start = next.fetch_add(share); start < count; start = next.fetch_add(share))
+            extractManyWith(process, sendable.mid(start, share), geolocation);
+    };
     std::vector<std::thread> threads;
-    for (int i = 0; i < helpers; ++i) {
+    for (int i = 1; i < children; ++i) {
         try {
             threads.emplace_back([&] {
                 std::unique_ptr<ExifToolProcess> helper;
-                for (qsizetype index = next++; index < count; index = next++)
-                    extractWith(helper, fullPaths[index], geolocation, false);
+                takeShares(helper);
             });
         } catch (const std::system_error&) {
             break; // the children that did start share the rest
@@ -452,11 +562,64 @@ void ModernExifExtraction::storeTagsForPaths(const QStringList& fullPaths, bool 
     }
     {
         QMutexLocker locker(&m_requestLock);
-        for (qsizetype index = next++; index < count; index = next++)
-            extractAndStoreTagsForPath(fullPaths[index], geolocation);
+        // A child that died or broke off since the last request is replaced before this one is sent.
+        if (!(m_exifToolProcess && m_exifToolProcess->isReady() &&
+              m_exifToolProcessKeepAliveCounter < kKeepAliveLimit)) {
+            m_exifToolProcessKeepAliveCounter = 0;
+            m_exifToolProcess.reset();
+        }
+        takeShares(m_exifToolProcess);
     }
     for (std::thread& thread : threads)
         thread.join();
+}
+
+void ModernExifExtraction::extractManyWith(std::unique_ptr<ExifToolProcess>& process, const QStringList& fullPaths,
+                                           bool geolocation)
+{
+    qsizetype first = 0;
+    int failures = 0; // of the path at `first`
+    while (first < fullPaths.size()) {
+        if (!process || !process->isReady()) {
+            process.reset();
+            process = std::make_unique<ExifToolProcess>(whiteList(), rawWhiteList(), geolocation, m_options);
+        }
+        const QStringList rest = first == 0 ? fullPaths : fullPaths.mid(first);
+        const ExifToolProcess::BatchAnswer answer =
+            process->requestWithPaths(rest, [&](qsizetype index, const QString& reply) {
+                storeReply(reply, rest[index]);
+            });
+        if (answer.outcome == ExifToolProcess::Outcome::Replied)
+            return;
+        if (answer.answered > 0)
+            failures = 0;
+        first += answer.answered;
+        if (first == fullPaths.size())
+            return;
+        const QString& failed = fullPaths[first];
+        switch (answer.outcome) {
+        case ExifToolProcess::Outcome::TimedOut:
+            logLine("Metadata extraction took too long and was stopped for %@", failed);
+            process.reset();
+            ++first;
+            failures = 0;
+            break;
+        case ExifToolProcess::Outcome::NotSent:
+        case ExifToolProcess::Outcome::Ended:
+            process.reset();
+            // The file the child was reading when it went gets one more try with a fresh child, no
+            // more; the files after it were never read and are simply sent again.
+            if (!answer.cutShort && ++failures == 2) {
+                logLine("The metadata extraction process ended without a reply; no metadata for %@", failed);
+                ++first;
+                failures = 0;
+            }
+            break;
+        case ExifToolProcess::Outcome::Replied:
+        case ExifToolProcess::Outcome::Refused:
+            return;
+        }
+    }
 }
 
 void ModernExifExtraction::extractAndStoreTagsForPath(const QString& fullPath, bool geolocation)

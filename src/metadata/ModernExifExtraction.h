@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace corvantis {
@@ -30,8 +31,8 @@ struct ExtractionLaunchOptions {
     std::chrono::milliseconds replyTimeLimit{0};
 };
 
-// One running extraction child (perl running the extraction script) with its two pipes. Answers one
-// request at a time; callers serialise.
+// One running extraction child (perl running the extraction script) with its two pipes. Answers its
+// requests in the order they were written; callers serialise.
 class ExifToolProcess {
 public:
     enum class Outcome {
@@ -60,6 +61,25 @@ public:
     void terminate();
     [[nodiscard]] Answer requestWithPath(const QString& fullPath);
 
+    // What became of a run of requests written at once.
+    struct BatchAnswer {
+        // How many paths, from the first, had their reply handed on.
+        qsizetype answered = 0;
+        // Replied when every path was answered; otherwise what happened to the path after the answered
+        // ones (TimedOut, or Ended or NotSent when the child went or lost its place).
+        Outcome outcome = Outcome::Replied;
+        // The last reply handed on was cut short by the child's end: the child went while reading that
+        // file, not the next one.
+        bool cutShort = false;
+    };
+    // Writes a request for every path at once (each must be sendable) and hands each reply, in the
+    // order of the paths, to `onReply` with the path's index. Every reply has the time limit to itself,
+    // counted from the end of the one before; a reply ends at a marker that ends what has arrived or
+    // that the start of the next reply (a key line or a bare marker) follows. Stops at the first path
+    // without a reply.
+    [[nodiscard]] BatchAnswer requestWithPaths(const QStringList& fullPaths,
+                                               const std::function<void(qsizetype, const QString&)>& onReply);
+
     [[nodiscard]] const QString& launchPath() const { return m_launchPath; }
     [[nodiscard]] const QStringList& whiteList() const { return m_whiteList; }
     [[nodiscard]] const QStringList& rawWhiteList() const { return m_rawWhiteList; }
@@ -87,8 +107,9 @@ private:
     bool m_ended = false;
 };
 
-// Turns one file path into cached metadata: owns the single extraction child, sends it one request at
-// a time, parses the reply and stores every value in `MetadataStorage`.
+// Turns file paths into cached metadata: owns the long-running extraction child, sends it one file's
+// request at a time (or a long list's in a few requests, with helpers), parses each reply and stores
+// every value in `MetadataStorage`.
 class ModernExifExtraction {
 public:
     explicit ModernExifExtraction(MetadataStorage& storage, ExtractionLaunchOptions options = {});
@@ -107,11 +128,14 @@ public:
     // Extracts the file's metadata and stores it; returns when every value is in the cache. Requests
     // from several threads run one at a time.
     void storeTagsForPath(const QString& fullPath, bool geolocation);
-    // The same for many files. When more than `kPoolThreshold` wait, up to `kPoolSize` children share
-    // them (the long-running one and helpers started for this call, ended at its end); returns when
-    // every value is in the cache.
+    // The same for many files, sent in a few requests of many paths each rather than one round trip per
+    // file. When more than `kPoolThreshold` wait, up to `kPoolSize` children share them (the
+    // long-running one and helpers started for this call, ended at its end), each taking the next
+    // share as it finishes one; returns when every value is in the cache.
     static constexpr qsizetype kPoolThreshold = 300;
     static constexpr int kPoolSize = 4;
+    // The most paths one request carries.
+    static constexpr qsizetype kLargestRequest = 256;
     void storeTagsForPaths(const QStringList& fullPaths, bool geolocation);
 
     // Parses one reply and stores its pairs for `fullPath`. The pair still open at the end (the one
@@ -129,6 +153,10 @@ private:
     // goes without a reply.
     void extractWith(std::unique_ptr<ExifToolProcess>& process, const QString& fullPath, bool geolocation,
                      bool fresh);
+    // Many requests on `process` (started afresh when gone); the paths the child could not answer are
+    // sent again to a fresh one, each file at most twice, as `extractWith` does for one.
+    void extractManyWith(std::unique_ptr<ExifToolProcess>& process, const QStringList& fullPaths,
+                         bool geolocation);
     void storePair(const QString& key, const QString& value, const QString& fullPath);
     void storeNumberPairFromValue(const QString& value, const QString& firstKey, const QString& secondKey,
                                   const QString& group, const QString& fullPath);

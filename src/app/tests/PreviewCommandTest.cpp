@@ -172,6 +172,52 @@ TEST_F(PreviewCommandTest, NamesTheRenameWouldRefuseAreProblems)
     EXPECT_FALSE(run.err.contains(u"swap"_s)) << "names given up by the batch are free";
 }
 
+// A long list is checked a share at a time on several threads: every item comes once, in the order
+// read, and the checks are told in that order too.
+TEST_F(PreviewCommandTest, LongListsKeepTheirOrderAndTheirChecks)
+{
+    const QString root = tree.folder(u"long"_s);
+    constexpr int kPerFolder = 2600;
+    const struct {
+        QString folder;
+        QString prefix;
+        int link;
+    } folders[] = {{u"a"_s, u"ü_"_s, 100}, {u"b"_s, u"日_"_s, 2500}};
+    for (const auto& folder : folders) {
+        const QString path = tree.folder(u"long/"_s + folder.folder);
+        for (int i = 0; i < kPerFolder; ++i) {
+            const QString name = folder.prefix + QString::number(i).rightJustified(4, u'0') + u".txt"_s;
+            if (i == folder.link)
+                ASSERT_EQ(::symlink("elsewhere", QFile::encodeName(path + u'/' + name).constData()), 0);
+            else
+                ASSERT_GE(::close(::open(QFile::encodeName(path + u'/' + name).constData(),
+                                         O_CREAT | O_WRONLY | O_CLOEXEC, 0644)), 0);
+        }
+    }
+    const QString list = writeList(actionList({step(u"Add to end"_s, {{u"string"_s, u"_😀"_s}})}));
+
+    const CommandRun run = preview({u"--subfolders"_s, u"--actions"_s, list, root});
+    EXPECT_EQ(run.exitCode, 1);
+    QStringList lines = run.out.split(u'\n');
+    ASSERT_EQ(lines.takeLast(), QString());
+    ASSERT_EQ(lines.size(), 3 + 2 * kPerFolder);
+    QStringList links;
+    for (const auto& folder : folders) {
+        const QString path = root + u'/' + folder.folder + u'/';
+        const QStringList inFolder = lines.filter(path);
+        ASSERT_EQ(inFolder.size(), kPerFolder);
+        for (int i = 0; i < kPerFolder; ++i) {
+            const QString name = folder.prefix + QString::number(i).rightJustified(4, u'0');
+            ASSERT_EQ(inFolder[i].toStdString(), QString(path + name + u".txt\t"_s + name + u"_😀.txt"_s).toStdString());
+        }
+        links.append(path + folder.prefix + QString::number(folder.link).rightJustified(4, u'0') + u".txt"_s);
+    }
+    const QStringList refusals = run.err.split(u'\n').filter(u"will not be renamed"_s);
+    ASSERT_EQ(refusals.size(), 2) << run.err.toStdString();
+    EXPECT_TRUE(refusals[0].contains(u"symbolic link"_s) && refusals[0].endsWith(u'(' + links[0] + u')'));
+    EXPECT_TRUE(refusals[1].contains(u"symbolic link"_s) && refusals[1].endsWith(u'(' + links[1] + u')'));
+}
+
 TEST_F(PreviewCommandTest, NoNameCanSteerTheTerminal)
 {
     const QString file = tree.file(u"a\x1b[2Jb\rc.txt"_s);

@@ -30,6 +30,7 @@ while (defined(my $p = <STDIN>)) {
     if ($p =~ /hang/) { sleep 600; }
     if ($p =~ /crash/) { exit 1; }
     if ($p =~ /partial/) { print "${K}EXIF:Make\nCanon\n${K}EXIF:Model\nEO"; exit 0; }
+    if ($p =~ /bare/) { print $M; next; }
     if ($p =~ /embedded/) { print "${K}XMP:Title\nA$M B\n${K}\n$M"; next; }
     if ($p =~ /latin1/) { print "${K}EXIF:Artist\n\xe9t\xe9\n${K}\n$M"; next; }
     if ($p =~ /split/) {
@@ -142,6 +143,79 @@ TEST_F(ExtractionProcessTest, ManyFilesWaitingAreSharedAmongAFewChildren)
     EXPECT_FALSE(storage.hasValuesWithFullPath(tree.path(u"notes.txt"_s)));
     // The helpers went with the call; the long-running child is still there.
     EXPECT_EQ(QString::number(extraction->processId()), *onePid.begin());
+}
+
+// Many paths go out in one request; every file still gets its own reply, whatever the files around it
+// do to the child.
+TEST_F(ExtractionProcessTest, FilesSentTogetherEachGetTheirOwnReply)
+{
+    useTimeLimit(1000ms);
+    const QStringList names = {u"a.jpg"_s,    u"embedded.jpg"_s, u"bare.jpg"_s, u"b.jpg"_s,     u"crash.jpg"_s,
+                               u"c.jpg"_s,    u"partial.jpg"_s,  u"d.jpg"_s,    u"hang.jpg"_s,  u"split.jpg"_s,
+                               u"e.jpg"_s,    u"latin1.jpg"_s,   u"f.jpg"_s};
+    QStringList paths;
+    for (const QString& name : names)
+        paths.append(tree.path(name));
+    helper->obtainMetaDataForPaths(paths, false);
+
+    for (const QString& name : {u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s, u"d.jpg"_s, u"split.jpg"_s, u"e.jpg"_s,
+                                u"f.jpg"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(fake(tree.path(name), "Path"), tree.path(name));
+    }
+    // The marker's text inside a value does not end the reply.
+    EXPECT_EQ(storage.getStringValueWithFullPath(tree.path(u"embedded.jpg"_s), u"Title"_s, MetadataSource::xmp),
+              u"A"_s + QString::fromLatin1(kExtractionEndMarker) + u" B"_s);
+    EXPECT_EQ(storage.getStringValueWithFullPath(tree.path(u"latin1.jpg"_s), u"Artist"_s, MetadataSource::exif),
+              u"été"_s);
+    EXPECT_EQ(storage.getStringValueWithFullPath(tree.path(u"partial.jpg"_s), u"Make"_s, MetadataSource::exif),
+              u"Canon"_s);
+    EXPECT_EQ(storage.getStringValueWithFullPath(tree.path(u"partial.jpg"_s), u"Model"_s, MetadataSource::exif),
+              std::nullopt);
+    for (const QString& name : {u"bare.jpg"_s, u"crash.jpg"_s, u"hang.jpg"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(storage.getKeysForAllAvailableStringValuesWithFullPath(tree.path(name), MetadataSource::other)
+                        .isEmpty());
+    }
+}
+
+// A step that asks for one file's metadata gets the whole run of files read with it; a run whose steps
+// ask for none reads nothing.
+TEST_F(ExtractionProcessTest, FirstFileSentBringsTheUpcomingFilesAlong)
+{
+    QStringList upcoming;
+    for (int i = 0; i < int(ModernExifExtraction::kPoolThreshold) + 50; ++i)
+        upcoming.append(tree.path(u"run%1.jpg"_s.arg(i)));
+    upcoming.append(tree.path(u"notes.txt"_s));
+    int listed = 0;
+    auto list = [&] {
+        ++listed;
+        return upcoming;
+    };
+    const QString before = request(u"before.jpg"_s);
+    {
+        const ExifToolHelper::ReadAhead quiet(list);
+        // Nothing sent: a file of a type without metadata, and one already read.
+        helper->obtainMetaDataForPath(tree.path(u"notes.txt"_s), false);
+        helper->obtainMetaDataForPath(before, false);
+    }
+    EXPECT_EQ(listed, 0);
+
+    {
+        const ExifToolHelper::ReadAhead readAhead(list);
+        helper->obtainMetaDataForPath(upcoming[7], false);
+        helper->obtainMetaDataForPath(upcoming[8], false);
+        helper->obtainMetaDataForPath(tree.path(u"elsewhere.jpg"_s), false);
+    }
+    EXPECT_EQ(listed, 1);
+    std::set<QString> pids;
+    for (const QString& path : upcoming.first(upcoming.size() - 1)) {
+        EXPECT_EQ(fake(path, "Path"), path);
+        pids.insert(fake(path, "Pid").value_or(QString()));
+    }
+    EXPECT_GT(pids.size(), 1u) << "a long run is shared among several children";
+    EXPECT_EQ(fake(tree.path(u"elsewhere.jpg"_s), "Path"), tree.path(u"elsewhere.jpg"_s));
+    EXPECT_FALSE(storage.hasValuesWithFullPath(tree.path(u"notes.txt"_s)));
 }
 
 TEST_F(ExtractionProcessTest, RepliesArriveWhateverTheirShape)
