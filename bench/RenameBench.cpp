@@ -4,7 +4,8 @@
 // The rename order and the renames, run as a renaming pipeline on a store that holds the read tree
 // and the new names (the preview, not timed), against a bare loop of renameat2 calls over the same kind
 // of tree, one folder descriptor per folder, measured in the same run: the aim is 1.3 times the loop,
-// and the run fails beyond 3 times.
+// and the run fails beyond 3 times. The stages share the folders out among threads; the same stages
+// kept on one thread are measured too, for what one thread costs.
 //
 // Then `corvantis rename --yes --subfolders` with one "Add to end" step over a third such tree, end to
 // end as a child process (the preview included, with the default settings), against
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <limits>
 #include <cstdio>
 #include <vector>
 
@@ -241,6 +243,7 @@ int main(int argc, char** argv)
 
     Seconds bare;
     Seconds stages;
+    Seconds oneThread;
     double whole = 1e9;
     QString wholeRoot = wholeTree;
     long bareRenamed = 0;
@@ -251,6 +254,12 @@ int main(int argc, char** argv)
         if (seconds.wall < 0)
             return 1;
         stages.keepBest(seconds);
+        PerformRenameStage::setParallelMinimumForTesting(std::numeric_limits<int>::max());
+        quint64 oneThreadRenamed = 0;
+        oneThread.keepBest(renameWithStages(stageTree, scratch.filePath(u"store"_s), oneThreadRenamed));
+        PerformRenameStage::setParallelMinimumForTesting(0);
+        if (oneThreadRenamed != stagesRenamed)
+            return 1;
         // The root folder takes the new name too; the next round starts from it.
         const bench::ChildRun run =
             bench::runProgram(CORVANTIS_BINARY, scratch.filePath(u"home%1"_s.arg(round)),
@@ -269,7 +278,10 @@ int main(int argc, char** argv)
                 kFolders * kFilesPerFolder, kRepeats, bare.wall, bare.cpu);
     std::printf("rename order and renames (best of %d)             %9.3f s wall, %9.3f s processor\n",
                 kRepeats, stages.wall, stages.cpu);
-    std::printf("processor time, times the bare loop's: %.3f x\n", stages.cpu / bare.cpu);
+    std::printf("the same on one thread (best of %d)                 %9.3f s wall, %9.3f s processor\n",
+                kRepeats, oneThread.wall, oneThread.cpu);
+    std::printf("processor time, times the bare loop's: %.3f x (one thread: %.3f x wall)\n", stages.cpu / bare.cpu,
+                oneThread.wall / bare.wall);
     std::printf("corvantis rename --yes, end to end (best of %d)      %9.3f s wall\n", kRepeats, whole);
     report("renaming 100,000 files, wall clock, times the bare loop", stages.wall / bare.wall, "x", 1.3);
     report("rename --yes of 100,000 files end to end, times the bare loop", whole / bare.wall, "x", 2.0);

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -80,13 +82,19 @@ public:
     }
 
     void itemsRenamed(const QList<RenamedItem>& items) override { m_renamed.append(items); }
-    // What the run renamed, in the order the items were read.
-    [[nodiscard]] QList<RenamedItem> renamedItems() const
+    // What the run renamed, in the order the items were read (items read at the same place keep the
+    // order they were renamed in). Only their places are sorted: the items themselves stay put.
+    [[nodiscard]] std::vector<const RenamedItem*> renamedItems() const
     {
-        QList<RenamedItem> items = m_renamed;
-        std::stable_sort(items.begin(), items.end(), [](const RenamedItem& a, const RenamedItem& b) {
-            return a.manualOrder < b.manualOrder;
-        });
+        std::vector<std::pair<quint64, qsizetype>> places;
+        places.reserve(size_t(m_renamed.size()));
+        for (qsizetype i = 0; i < m_renamed.size(); ++i)
+            places.emplace_back(m_renamed[i].manualOrder, i);
+        std::sort(places.begin(), places.end());
+        std::vector<const RenamedItem*> items;
+        items.reserve(places.size());
+        for (const auto& place : places)
+            items.push_back(&m_renamed[place.second]);
         return items;
     }
 
@@ -249,17 +257,21 @@ bool RenameCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host,
     engine.waitUntilIdle();
 
     // What was renamed is what the rename calls did.
-    const QList<RenamedItem> renamed = static_cast<CommandLineRenameHost&>(host).renamedItems();
+    const std::vector<const RenamedItem*> renamed = static_cast<CommandLineRenameHost&>(host).renamedItems();
     QByteArray out;
-    for (const RenamedItem& item : renamed) {
-        out += escaped(item.oldPath).toUtf8() + '\t' + escaped(item.newName).toUtf8() + '\n';
+    out.reserve(1 << 17);
+    for (const RenamedItem* item : renamed) {
+        out += escaped(item->oldPath).toUtf8();
+        out += '\t';
+        out += escaped(item->newName).toUtf8();
+        out += '\n';
         if (out.size() >= (1 << 16)) {
             std::fwrite(out.constData(), 1, size_t(out.size()), m_out);
             out.clear();
         }
     }
     std::fwrite(out.constData(), 1, size_t(out.size()), m_out);
-    if (const qint64 notRenamed = planned.value() - renamed.size(); notRenamed > 0) {
+    if (const qint64 notRenamed = planned.value() - qint64(renamed.size()); notRenamed > 0) {
         error(QString::number(notRenamed) + u" of "_s + QString::number(planned.value()) +
               u" items were not renamed"_s);
         problems = true;

@@ -2,18 +2,22 @@
 
 #include "actions/ActionStrings.h"
 #include "core/DebugLog.h"
-#include "store/FileMO.h"
 #include "engine/FilterManager.h"
 #include "engine/GlobalSettings.h"
 #include "engine/PrepareForRenamingStage.h"
 #include "engine/RenameEngine.h"
 #include "engine/SourceItemManager.h"
+#include "store/Node.h"
 #include "store/StoreContext.h"
 #include "platform/DisplayName.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -41,17 +45,6 @@ bool holdsIgnoringCase(const QString& path, QStringView part)
     return false;
 }
 
-std::shared_ptr<Node> sharedNode(Node& node)
-{
-    return std::static_pointer_cast<Node>(node.shared_from_this());
-}
-
-ItemRenamer::Item renamerItem(Node& node)
-{
-    return ItemRenamer::Item{node.name(), node.finalName(), node.root(),
-                             FileIdentity::fromText(node.fileIdentity())};
-}
-
 } // namespace
 
 const QString PerformRenameStage::kAlreadySwitchedToLionModeOnceKey = u"alreadySwitchedToLionModeOnce"_s;
@@ -67,7 +60,7 @@ QString PerformRenameStage::stageDescription() const
 
 quint64 PerformRenameStage::actuallyRenamedCounter() const
 {
-    return m_renamer ? m_renamer->actuallyRenamedCounter() : 0;
+    return (m_renamer ? m_renamer->actuallyRenamedCounter() : 0) + m_renamedElsewhere;
 }
 
 int PerformRenameStage::renameModeForRun()
@@ -92,6 +85,91 @@ int PerformRenameStage::renameModeForRun()
     return switched ? 0 : mode;
 }
 
+// One item to rename, as read at the start of the run.
+struct PerformRenameStage::Entry {
+    qint64 id = 0;
+    QString fullPath;
+    QString name;
+    QString finalName;
+    FileIdentity identity;
+    quint64 readOrder = 0; // the place of the item in the order the items were read
+    int blocker = -1;      // the planned sibling that holds the final name now
+    int waiter = -1;       // the planned sibling that waits for this item's name
+    bool root = false;
+    bool mustBeSwapped = false;
+    bool independent = true;
+};
+
+// The items of one folder, in the order they are renamed.
+struct PerformRenameStage::Group {
+    QString path;
+    FileIdentity identity;
+    bool mayBeLink = false;
+    bool isFolder = true; // false for the items without a parent
+    qint64 depth = 0;
+    std::vector<int> entries;
+    // Worked out once the plan is made: whether the folder may be renamed on another thread, whether
+    // a library warning could arise in it, and the items from it to the end of its level.
+    bool mayShareOut = false;
+    bool holdsIPhotoLibrary = false;
+    bool holdsITunes = false;
+    size_t itemsToLevelEnd = 0;
+};
+
+struct PerformRenameStage::Plan {
+    std::vector<Entry> entries;
+    std::vector<Group> groups; // deepest first
+    std::vector<char> done;
+    // For entries that another thread handled first: which lane and which of its operations.
+    std::vector<int> laneOf;
+    std::vector<int> operationOf;
+    bool singleSourceItem = false;
+};
+
+// A failure met on another thread, to be reported in order.
+struct PerformRenameStage::Event {
+    QString title;
+    QString message;
+    QString path;
+};
+
+// One thread's renamer and, on another thread than the run's, what it did.
+struct PerformRenameStage::Lane {
+    // One renaming, swap or ring: its outcomes are `outcomes[firstOutcome, endOutcome)`.
+    struct Operation {
+        quint32 firstOutcome = 0;
+        quint32 endOutcome = 0;
+        quint32 renamed = 0;
+        qint32 changes = -1; // its source-item changes in `changes`; -1 for none
+    };
+
+    ItemRenamer* renamer = nullptr;
+    int index = -1; // -1 for the run's own thread
+    // Each outcome is an entry renamed (its index) or a failure (-1 - its index in `problems`).
+    std::vector<int> outcomes;
+    std::vector<Event> problems;
+    std::vector<Operation> operations;
+    std::vector<ItemRenamer::SourceItemChanges> changes;
+    quint64 renamedBefore = 0;
+    bool mustStop = false; // a failure that would be shown was met
+    std::atomic<bool>* stopAll = nullptr;
+
+    [[nodiscard]] bool deferred() const { return index >= 0; }
+};
+
+namespace {
+
+int g_parallelMinimum = 0;
+constexpr int kDefaultParallelMinimum = 4000;
+constexpr unsigned kMaximumThreads = 4;
+
+} // namespace
+
+void PerformRenameStage::setParallelMinimumForTesting(int items)
+{
+    g_parallelMinimum = items;
+}
+
 void PerformRenameStage::startRun()
 {
     m_renamer = std::make_unique<ItemRenamer>(renameModeForRun());
@@ -105,8 +183,11 @@ void PerformRenameStage::startRun()
     m_shouldWarnIfInsideITunesLibary = globalSettings().shouldPreventAccidentalITunesLibraryDamage();
     m_shouldAbort = false;
     m_unappliedSourceItemChanges = {};
+    m_batchChanges = {};
     m_renamedInBatch.clear();
-    m_notedFolderId = -1;
+    m_renamedElsewhere = 0;
+    m_handled = 0;
+    m_plan = std::make_unique<Plan>();
     m_renamingFormat = localized("Renaming %@ to %@");
 }
 
@@ -127,112 +208,323 @@ bool PerformRenameStage::process()
 
     m_stamp = nextPassStampFor(engine(), *store);
     RenameEngine::setNumberOfActuallyRenamedFiles(0, *store);
+    // The plan is read from the store as saved.
+    saveOrRaise();
 
     const Predicate candidates =
         selection && Predicate::notEqual(u"stageFlag"_s, m_stamp) && Predicate::equal(u"diff"_s, true);
-    m_selected.clear();
-    m_done.clear();
-    // Every item to rename passes through both sets: sized once, they never grow in the run.
-    const qsizetype expected = qsizetype(RenameEngine::numberOfFilesThatNeedRenaming(*store));
-    m_selected.reserve(expected);
-    m_done.reserve(expected);
-    collectWaitedFor();
+    if (!makePlan(candidates))
+        return true;
 
     // Folder by folder, the deepest first, so that a folder follows everything inside it; inside each,
-    // the swaps, then the items that can go at once, then those that wait, each by name. The items of
-    // a folder come together, so the folder's descriptor serves them all.
-    auto folders = store->fetchIds(
-        FetchRequest(Entity::Node, Predicate::equal(u"treatAsFolder"_s, true),
-                     {SortDescriptor::by(u"depth"_s, false), SortDescriptor::by(u"fullPath"_s, true)}));
-    if (!folders) {
-        DebugLog("could not fetch the folders: %@", folders.error().describe());
-        return true;
+    // the swaps, then the items that can go at once, then those that wait, each by name.
+    const std::vector<Group>& groups = m_plan->groups;
+    for (size_t first = 0; first < groups.size() && !m_shouldAbort;) {
+        size_t end = first + 1;
+        while (end < groups.size() && groups[end].isFolder && groups[end].depth == groups[first].depth)
+            ++end;
+        runLevel(first, end);
+        first = end;
     }
-    const QList<SortDescriptor> itemOrder{SortDescriptor::by(u"mustBeSwapped"_s, false),
-                                          SortDescriptor::by(u"canBeRenamedIndependently"_s, false),
-                                          SortDescriptor::by(u"name"_s, true)};
-    std::vector<qint64> pending;
-    bool fetchFailed = false;
-    const auto takeItemsOf = [&](const Predicate& where) {
-        auto ids = store->fetchIds(FetchRequest(Entity::File, candidates && where, itemOrder));
-        if (!ids) {
-            DebugLog("could not fetch the files to rename: %@", ids.error().describe());
-            fetchFailed = true;
-            return;
-        }
-        for (const qint64 id : ids.value())
-            m_selected.insert(id);
-        pending.insert(pending.end(), ids.value().begin(), ids.value().end());
-    };
-    // Renames the pending items in batches; a last batch may be short.
-    const auto renamePending = [&](bool all) {
-        size_t start = 0;
-        while (!m_shouldAbort && pending.size() - start >= (all ? 1 : size_t(kBatchSize))) {
-            const size_t end = std::min(pending.size(), start + kBatchSize);
-            if (!renameBatch(std::vector<qint64>(pending.begin() + qsizetype(start),
-                                                 pending.begin() + qsizetype(end))))
-                return false;
-            start = end;
-        }
-        pending.erase(pending.begin(), pending.begin() + qsizetype(start));
-        return true;
-    };
-    for (const qint64 folder : folders.value()) {
-        takeItemsOf(Predicate::equal(u"parent"_s, folder));
-        if (fetchFailed || m_shouldAbort || !renamePending(false))
-            return true;
-    }
-    takeItemsOf(Predicate::equal(u"parent"_s, nullptr));
-    if (!fetchFailed)
-        (void)renamePending(true);
+    // The last batch, short or left early; and what other threads did after the user stopped.
+    if (m_handled % size_t(kBatchSize) != 0 || !m_renamedInBatch.isEmpty() || !m_batchChanges.isEmpty() ||
+        !m_renamer->pendingSourceItemChanges().isEmpty())
+        commitBatch();
+    m_plan.reset();
     return true;
 }
 
-void PerformRenameStage::collectWaitedFor()
+bool PerformRenameStage::makePlan(const Predicate& candidates)
 {
-    // Few items wait for a sibling; knowing which ones are waited for spares a look-up per file.
-    m_waitedFor.clear();
     StoreContext& store = *context();
+    Plan& plan = *m_plan;
+    const auto failed = [](const char* what, const auto& error) {
+        DebugLog("could not fetch %@: %@", QString::fromLatin1(what), error.describe());
+        return false;
+    };
+
+    // The folders, deepest first.
+    auto folderIds = store.fetchIds(
+        FetchRequest(Entity::Node, Predicate::equal(u"treatAsFolder"_s, true),
+                     {SortDescriptor::by(u"depth"_s, false), SortDescriptor::by(u"fullPath"_s, true)}));
+    if (!folderIds)
+        return failed("the folders", folderIds.error());
+    QHash<QString, int> groupOfPath;
+    groupOfPath.reserve(qsizetype(folderIds.value().size()));
+    plan.groups.reserve(folderIds.value().size() + 1);
+    for (size_t start = 0; start < folderIds.value().size(); start += kBatchSize) {
+        const std::vector<qint64> batch(
+            folderIds.value().begin() + qsizetype(start),
+            folderIds.value().begin() + qsizetype(std::min(folderIds.value().size(), start + kBatchSize)));
+        auto folders = store.objectsWithIds<Node>(Entity::Node, batch);
+        if (!folders)
+            return failed("the folders", folders.error());
+        for (const auto& folder : folders.value()) {
+            Group group;
+            group.path = folder->fullPath();
+            group.identity = FileIdentity::fromText(folder->fileIdentity());
+            // An added folder, or the folder holding an added item, is reached by the path the user gave.
+            group.mayBeLink = folder->isGhostNode() || folder->root();
+            group.depth = folder->depth();
+            groupOfPath.insert(group.path, int(plan.groups.size()));
+            plan.groups.push_back(std::move(group));
+        }
+        store.reset();
+    }
+    Group parentless;
+    parentless.isFolder = false;
+    const int parentlessGroup = int(plan.groups.size());
+    plan.groups.push_back(std::move(parentless));
+
+    // The items with their texts, and the order they were read in. The texts come in the order of the
+    // records, which needs no sorting.
+    auto readOrder = store.fetchIds(FetchRequest(Entity::File, candidates, {SortDescriptor::by(u"manualOrder"_s, true)}));
+    if (!readOrder)
+        return failed("the files to rename", readOrder.error());
+    const FetchRequest items(Entity::File, candidates);
+    auto ids = store.fetchIds(items);
+    if (!ids)
+        return failed("the files to rename", ids.error());
+    plan.entries.resize(ids.value().size());
+    size_t next = 0;
+    auto texts = store.fetchTexts(items, {u"fullPath"_s, u"name"_s, u"finalName"_s, u"fileIdentity"_s},
+                                  [&](const QStringList& values) {
+                                      if (next >= plan.entries.size())
+                                          return;
+                                      Entry& entry = plan.entries[next];
+                                      entry.id = ids.value()[next];
+                                      entry.fullPath = values[0];
+                                      entry.name = values[1];
+                                      entry.finalName = values[2];
+                                      entry.identity = FileIdentity::fromText(values[3]);
+                                      ++next;
+                                  });
+    if (!texts)
+        return failed("the files to rename", texts.error());
+    if (next != plan.entries.size() || readOrder.value().size() != plan.entries.size()) {
+        DebugLog("the files to rename changed while they were read");
+        return false;
+    }
+    QHash<qint64, int> entryOfId;
+    entryOfId.reserve(qsizetype(plan.entries.size()));
+    for (size_t i = 0; i < plan.entries.size(); ++i)
+        entryOfId.insert(plan.entries[i].id, int(i));
+    for (size_t i = 0; i < readOrder.value().size(); ++i) {
+        if (const int entry = entryOfId.value(readOrder.value()[i], -1); entry >= 0)
+            plan.entries[size_t(entry)].readOrder = i;
+    }
+
+    // The few items that are marked.
+    const auto forEachMarked = [&](const Predicate& mark, const std::function<void(Entry&)>& apply) {
+        // The mark first: most records fail it at once.
+        auto marked = store.fetchIds(FetchRequest(Entity::File, mark && candidates));
+        if (!marked)
+            return failed("the files to rename", marked.error());
+        for (const qint64 id : marked.value()) {
+            if (const int entry = entryOfId.value(id, -1); entry >= 0)
+                apply(plan.entries[size_t(entry)]);
+        }
+        return true;
+    };
+    if (!forEachMarked(Predicate::equal(u"mustBeSwapped"_s, true), [](Entry& e) { e.mustBeSwapped = true; }) ||
+        !forEachMarked(Predicate::equal(u"canBeRenamedIndependently"_s, false),
+                       [](Entry& e) { e.independent = false; }) ||
+        !forEachMarked(Predicate::equal(u"root"_s, true), [](Entry& e) { e.root = true; }))
+        return false;
+    std::vector<qint64> parentlessIds;
+    if (!forEachMarked(Predicate::equal(u"parent"_s, nullptr), [&](Entry& e) { parentlessIds.push_back(e.id); }))
+        return false;
+
+    // Who waits for whom: few items wait for a sibling.
     auto waiting =
         store.fetchIds(FetchRequest(Entity::Node, Predicate::notEqual(u"cannotBeRenamedBefore"_s, nullptr)));
     if (!waiting)
-        return;
+        return failed("the rename order", waiting.error());
     for (size_t start = 0; start < waiting.value().size(); start += kBatchSize) {
-        const std::vector<qint64> batch(waiting.value().begin() + qsizetype(start),
-                                        waiting.value().begin() +
-                                            qsizetype(std::min(waiting.value().size(), start + kBatchSize)));
+        const std::vector<qint64> batch(
+            waiting.value().begin() + qsizetype(start),
+            waiting.value().begin() + qsizetype(std::min(waiting.value().size(), start + kBatchSize)));
         auto nodes = store.objectsWithIds<Node>(Entity::Node, batch);
         if (!nodes)
+            return failed("the rename order", nodes.error());
+        for (const auto& node : nodes.value()) {
+            const int waiter = entryOfId.value(node->objectId(), -1);
+            const int blocker = entryOfId.value(node->integerAt(NodeAttr::cannotBeRenamedBefore), -1);
+            if (waiter >= 0)
+                plan.entries[size_t(waiter)].blocker = blocker;
+            if (blocker >= 0)
+                plan.entries[size_t(blocker)].waiter = waiter;
+        }
+        store.reset();
+    }
+    auto sourceItems = store.count(FetchRequest(Entity::Node, Predicate::equal(u"root"_s, true)));
+    plan.singleSourceItem = sourceItems && sourceItems.value() <= 1;
+
+    // Each item goes to its folder's group; an item whose parent is no folder is not renamed.
+    const QSet<qint64> withoutParent(parentlessIds.cbegin(), parentlessIds.cend());
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
+        const Entry& entry = plan.entries[i];
+        int group = parentlessGroup;
+        if (!withoutParent.contains(entry.id)) {
+            const qsizetype slash = entry.fullPath.lastIndexOf(u'/');
+            group = groupOfPath.value(slash <= 0 ? u"/"_s : entry.fullPath.left(slash), -1);
+        }
+        if (group >= 0)
+            plan.groups[size_t(group)].entries.push_back(int(i));
+    }
+    for (Group& group : plan.groups) {
+        std::sort(group.entries.begin(), group.entries.end(), [&](int x, int y) {
+            const Entry& a = plan.entries[size_t(x)];
+            const Entry& b = plan.entries[size_t(y)];
+            if (a.mustBeSwapped != b.mustBeSwapped)
+                return a.mustBeSwapped;
+            if (a.independent != b.independent)
+                return a.independent;
+            if (const int order = compareCodePoints(a.name, b.name); order != 0)
+                return order < 0;
+            return a.id < b.id;
+        });
+    }
+    // What the choice of threads needs, per level.
+    for (size_t first = 0; first < plan.groups.size();) {
+        size_t end = first + 1;
+        while (end < plan.groups.size() && plan.groups[end].isFolder &&
+               plan.groups[end].depth == plan.groups[first].depth)
+            ++end;
+        QSet<FileIdentity> seen;
+        bool distinct = true;
+        for (size_t g = first; g < end; ++g) {
+            Group& group = plan.groups[g];
+            distinct = distinct && group.isFolder && !group.mayBeLink && group.identity.isKnown() &&
+                       !seen.contains(group.identity);
+            seen.insert(group.identity);
+            for (const int entry : group.entries) {
+                const QString& path = plan.entries[size_t(entry)].fullPath;
+                group.holdsIPhotoLibrary = group.holdsIPhotoLibrary || holdsIgnoringCase(path, u"/iPhoto Library");
+                group.holdsITunes = group.holdsITunes || holdsIgnoringCase(path, u"/iTunes");
+            }
+        }
+        size_t remaining = 0;
+        for (size_t g = end; g-- > first;) {
+            remaining += plan.groups[g].entries.size();
+            plan.groups[g].itemsToLevelEnd = remaining;
+            plan.groups[g].mayShareOut = distinct;
+        }
+        first = end;
+    }
+    plan.done.assign(plan.entries.size(), 0);
+    plan.laneOf.assign(plan.entries.size(), -1);
+    plan.operationOf.assign(plan.entries.size(), -1);
+    return true;
+}
+
+void PerformRenameStage::runLevel(size_t first, size_t end)
+{
+    Lane lane;
+    lane.renamer = m_renamer.get();
+    for (size_t group = first; group < end && !m_shouldAbort; ++group) {
+        // Once nothing can be asked any more, the rest of a large level is shared out.
+        if (mayShareOut(group, end)) {
+            runShared(group, end);
             return;
-        for (const auto& node : nodes.value())
-            m_waitedFor.insert(node->integerAt(NodeAttr::cannotBeRenamedBefore));
+        }
+        runGroup(lane, group);
     }
 }
 
-std::shared_ptr<Node> PerformRenameStage::waitingFor(Node& node)
+bool PerformRenameStage::mayShareOut(size_t first, size_t end) const
 {
-    return m_waitedFor.contains(node.objectId()) ? node.mustBeRenamedBefore() : nullptr;
+    const Plan& plan = *m_plan;
+    if (m_shouldBeInteractive || m_shouldAbort || !plan.singleSourceItem || end - first < 2)
+        return false;
+    const size_t minimum = size_t(g_parallelMinimum > 0 ? g_parallelMinimum : kDefaultParallelMinimum);
+    if (plan.groups[first].itemsToLevelEnd < minimum)
+        return false;
+    for (size_t g = first; g < end; ++g) {
+        const Group& group = plan.groups[g];
+        // Each folder must be told apart from the others by what was read, and reached without a link.
+        if (!group.mayShareOut || (m_shouldWarnIfInsideIPhotoLibray && group.holdsIPhotoLibrary) ||
+            (m_shouldWarnIfInsideITunesLibary && group.holdsITunes))
+            return false;
+    }
+    return true;
 }
 
-bool PerformRenameStage::renameBatch(const std::vector<qint64>& ids)
+void PerformRenameStage::runShared(size_t first, size_t end)
+{
+    Plan& plan = *m_plan;
+    const unsigned threads =
+        std::min<unsigned>({kMaximumThreads, std::max(1u, std::thread::hardware_concurrency()), unsigned(end - first)});
+    std::vector<std::unique_ptr<ItemRenamer>> renamers;
+    std::vector<Lane> lanes(threads);
+    std::atomic<bool> stopAll{false};
+    std::atomic<size_t> nextGroup{first};
+    for (unsigned i = 0; i < threads; ++i) {
+        renamers.push_back(std::make_unique<ItemRenamer>(m_renamer->renameMode()));
+        lanes[i].renamer = renamers.back().get();
+        lanes[i].index = int(i);
+        lanes[i].stopAll = &stopAll;
+    }
+    {
+        std::vector<std::jthread> workers;
+        for (unsigned i = 0; i < threads; ++i) {
+            workers.emplace_back([&, i] {
+                Lane& lane = lanes[i];
+                for (size_t group; !stopAll.load(std::memory_order_relaxed) &&
+                                   (group = nextGroup.fetch_add(1)) < end;)
+                    runGroup(lane, group);
+            });
+        }
+    }
+
+    // The outcomes in the order of one thread; what no thread reached is renamed now.
+    Lane own;
+    own.renamer = m_renamer.get();
+    for (size_t g = first; g < end; ++g) {
+        const Group& group = plan.groups[g];
+        own.renamer->setFolderIdentity(group.path, group.identity, group.mayBeLink);
+        for (const int entry : group.entries) {
+            if (plan.laneOf[size_t(entry)] >= 0)
+                replay(lanes[size_t(plan.laneOf[size_t(entry)])], entry);
+            else if (!m_shouldAbort)
+                renameEntry(own, entry);
+            else
+                continue; // one thread would have stopped before it
+            if (!m_shouldAbort)
+                entryHandled();
+        }
+    }
+}
+
+void PerformRenameStage::runGroup(Lane& lane, size_t group)
+{
+    const Plan& plan = *m_plan;
+    const Group& folder = plan.groups[group];
+    if (folder.isFolder)
+        lane.renamer->setFolderIdentity(folder.path, folder.identity, folder.mayBeLink);
+    for (size_t i = 0; i < folder.entries.size(); ++i) {
+        if (lane.deferred() ? (lane.mustStop || lane.stopAll->load(std::memory_order_relaxed)) : m_shouldAbort)
+            return;
+        renameEntry(lane, folder.entries[i]);
+        if (!lane.deferred())
+            entryHandled();
+    }
+}
+
+void PerformRenameStage::entryHandled()
+{
+    if (++m_handled % size_t(kBatchSize) == 0)
+        commitBatch();
+}
+
+void PerformRenameStage::commitBatch()
 {
     StoreContext& store = *context();
-    auto files = store.objectsWithIds<FileMO>(Entity::File, ids);
-    if (!files) {
-        DebugLog("could not fetch the files to rename: %@", files.error().describe());
-        return false;
-    }
-    for (const auto& file : files.value()) {
-        if (m_shouldAbort)
-            break;
-        renameFile(*file);
-    }
-
-    const quint64 renamed = m_renamer->actuallyRenamedCounter();
+    const quint64 renamed = actuallyRenamedCounter();
     updateCurrentActionDescription(
         localizedFormat("Renamed %lu files. Committing..", {QString::number(renamed)}));
     RenameEngine::setNumberOfActuallyRenamedFiles(renamed, store);
-    const ItemRenamer::SourceItemChanges changes = m_renamer->takeSourceItemChanges();
+    const ItemRenamer::SourceItemChanges changes = takeSourceItemChanges();
     if (!saveAndRefaultObjects()) {
         m_unappliedSourceItemChanges = changes;
         ProcessingException::raise(u"could not save the renamed files"_s);
@@ -242,38 +534,121 @@ bool PerformRenameStage::renameBatch(const std::vector<qint64>& ids)
 
     updateCurrentActionDescription(localized("Updating source items.."));
     applySourceItemChanges(changes);
-    return true;
 }
 
-void PerformRenameStage::renameFile(FileMO& file)
+ItemRenamer::SourceItemChanges PerformRenameStage::takeSourceItemChanges()
 {
-    const QString fullPath = file.fullPath();
-    if (m_shouldWarnIfInsideIPhotoLibray && holdsIgnoringCase(fullPath, u"/iPhoto Library")) {
-        if (showIPhotoWarningDialog())
-            m_shouldWarnIfInsideIPhotoLibray = false;
-        else
-            m_shouldAbort = true;
+    ItemRenamer::SourceItemChanges changes = std::exchange(m_batchChanges, {});
+    if (m_renamer && !m_renamer->pendingSourceItemChanges().isEmpty()) {
+        const ItemRenamer::SourceItemChanges own = m_renamer->takeSourceItemChanges();
+        changes.changeFrom += own.changeFrom;
+        changes.changeTo += own.changeTo;
+        changes.removed += own.removed;
+        changes.added += own.added;
     }
-    if (!m_shouldAbort && m_shouldWarnIfInsideITunesLibary && holdsIgnoringCase(fullPath, u"/iTunes")) {
-        if (showITunesWarningDialog())
-            m_shouldWarnIfInsideITunesLibary = false;
-        else
-            m_shouldAbort = true;
+    return changes;
+}
+
+void PerformRenameStage::renameEntry(Lane& lane, int entry)
+{
+    const Entry& item = m_plan->entries[size_t(entry)];
+    if (!lane.deferred()) {
+        if (m_shouldWarnIfInsideIPhotoLibray && holdsIgnoringCase(item.fullPath, u"/iPhoto Library")) {
+            if (showIPhotoWarningDialog())
+                m_shouldWarnIfInsideIPhotoLibray = false;
+            else
+                m_shouldAbort = true;
+        }
+        if (!m_shouldAbort && m_shouldWarnIfInsideITunesLibary && holdsIgnoringCase(item.fullPath, u"/iTunes")) {
+            if (showITunesWarningDialog())
+                m_shouldWarnIfInsideITunesLibary = false;
+            else
+                m_shouldAbort = true;
+        }
+        if (m_shouldAbort)
+            return;
     }
-    if (m_shouldAbort || m_done.contains(file.objectId()))
+    if (m_plan->done[size_t(entry)])
         return;
 
-    if (file.mustBeSwapped())
-        swapBranch(file);
-    else if (file.canBeRenamedIndependently())
-        singleBranch(file);
+    lane.renamedBefore = lane.renamer->actuallyRenamedCounter();
+    if (lane.deferred()) {
+        m_plan->laneOf[size_t(entry)] = lane.index;
+        m_plan->operationOf[size_t(entry)] = int(lane.operations.size());
+        lane.operations.push_back(
+            Lane::Operation{quint32(lane.outcomes.size()), quint32(lane.outcomes.size()), 0, -1});
+    }
+    if (item.mustBeSwapped)
+        swapBranch(lane, entry);
+    else if (item.independent)
+        singleBranch(lane, entry);
     else
-        ringBranch(file);
+        ringBranch(lane, entry);
+    finishOperation(lane, entry);
 }
 
-bool PerformRenameStage::isPending(Node& node)
+void PerformRenameStage::finishOperation(Lane& lane, int entry)
 {
-    return m_selected.contains(node.objectId()) && !m_done.contains(node.objectId());
+    (void)entry;
+    if (!lane.deferred()) {
+        // Kept in the order of the run, with those of other threads.
+        if (!lane.renamer->pendingSourceItemChanges().isEmpty()) {
+            const ItemRenamer::SourceItemChanges own = lane.renamer->takeSourceItemChanges();
+            m_batchChanges.changeFrom += own.changeFrom;
+            m_batchChanges.changeTo += own.changeTo;
+            m_batchChanges.removed += own.removed;
+            m_batchChanges.added += own.added;
+        }
+        return;
+    }
+    Lane::Operation& operation = lane.operations.back();
+    operation.endOutcome = quint32(lane.outcomes.size());
+    operation.renamed = quint32(lane.renamer->actuallyRenamedCounter() - lane.renamedBefore);
+    if (!lane.renamer->pendingSourceItemChanges().isEmpty()) {
+        operation.changes = qint32(lane.changes.size());
+        lane.changes.push_back(lane.renamer->takeSourceItemChanges());
+    }
+    if (lane.mustStop)
+        lane.stopAll->store(true, std::memory_order_relaxed);
+}
+
+void PerformRenameStage::replay(const Lane& lane, int entry)
+{
+    const Lane::Operation& operation = lane.operations[size_t(m_plan->operationOf[size_t(entry)])];
+    const bool stoppedBefore = m_shouldAbort;
+    m_renamedElsewhere += operation.renamed;
+    if (operation.changes >= 0) {
+        const ItemRenamer::SourceItemChanges& changes = lane.changes[size_t(operation.changes)];
+        m_batchChanges.changeFrom += changes.changeFrom;
+        m_batchChanges.changeTo += changes.changeTo;
+        m_batchChanges.removed += changes.removed;
+        m_batchChanges.added += changes.added;
+    }
+    for (quint32 i = operation.firstOutcome; i < operation.endOutcome; ++i) {
+        const int outcome = lane.outcomes[i];
+        if (outcome >= 0) {
+            noteRenamed(outcome);
+            if (progressInfo() && !m_shouldAbort) {
+                const Entry& item = m_plan->entries[size_t(outcome)];
+                updateCurrentActionDescription(m_renamingFormat, item.fullPath, item.finalName);
+            }
+            continue;
+        }
+        const Event& event = lane.problems[size_t(-1 - outcome)];
+        if (m_shouldAbort) {
+            // Done on another thread while the user was deciding to stop: kept on record.
+            if (stoppedBefore)
+                addErrorWithTitle(event.title, event.message, event.path);
+        } else if (!displayErrorWithTitle(event.title, event.message, event.path)) {
+            m_shouldAbort = true;
+        }
+    }
+    updateCurrentItemNumber(actuallyRenamedCounter());
+}
+
+bool PerformRenameStage::isPending(int entry) const
+{
+    return entry >= 0 && !m_plan->done[size_t(entry)];
 }
 
 void PerformRenameStage::tellHostWhatWasRenamed()
@@ -283,114 +658,126 @@ void PerformRenameStage::tellHostWhatWasRenamed()
     m_renamedInBatch.clear();
 }
 
-void PerformRenameStage::noteRenamed(Node& item)
+void PerformRenameStage::noteRenamed(Lane& lane, int entry)
 {
-    auto* file = dynamic_cast<FileMO*>(&item);
-    m_renamedInBatch.append(RenamedItem{file ? file->manualOrder() : 0, item.fullPath(),
-                                        fileSystemNameFromDisplayName(item.finalName())});
+    if (lane.deferred())
+        lane.outcomes.push_back(entry);
+    else
+        noteRenamed(entry);
 }
 
-void PerformRenameStage::noteFolderOf(Node& item)
+void PerformRenameStage::noteRenamed(int entry)
 {
-    // Items come folder by folder: the folder is looked up once for all of them.
-    const qint64 parentId = item.parentId();
-    if (parentId == m_notedFolderId)
-        return;
-    m_notedFolderId = parentId;
-    // An added folder, or the folder holding an added item, is reached by the path the user gave.
-    if (auto parent = item.parent())
-        m_renamer->setFolderIdentity(parent->fullPath(), FileIdentity::fromText(parent->fileIdentity()),
-                                     parent->isGhostNode() || parent->root());
+    const Entry& item = m_plan->entries[size_t(entry)];
+    m_renamedInBatch.append(RenamedItem{item.readOrder, item.fullPath, fileSystemNameFromDisplayName(item.finalName)});
 }
 
-void PerformRenameStage::markDone(Node& node)
+bool PerformRenameStage::reportProblem(Lane& lane, const QString& title, const QString& message,
+                                       const QString& path)
 {
-    m_done.insert(node.objectId());
+    if (!lane.deferred())
+        return displayErrorWithTitle(title, message, path);
+    lane.outcomes.push_back(-1 - int(lane.problems.size()));
+    lane.problems.push_back(Event{title, message, path});
+    // A failure the user would see stops the threads: the run reports it in its order.
+    if (m_showErrorDialog && engine())
+        lane.mustStop = true;
+    return true;
 }
 
-void PerformRenameStage::renameOne(Node& item, bool treatAsRoot)
+void PerformRenameStage::markDone(int entry)
 {
-    const QString fullPath = item.fullPath();
-    const QString finalName = item.finalName();
-    noteFolderOf(item);
-    if (m_renamer->renameCurrentName(item.name(), fullPath, finalName, treatAsRoot,
-                                     FileIdentity::fromText(item.fileIdentity())))
-        noteRenamed(item);
-    else if (!displayErrorWithTitle(localized("Could not change a file name"), m_renamer->failureReasonString(),
-                                    fullPath))
+    m_plan->done[size_t(entry)] = 1;
+}
+
+void PerformRenameStage::renameOne(Lane& lane, int entry)
+{
+    const Entry& item = m_plan->entries[size_t(entry)];
+    if (lane.renamer->renameCurrentName(item.name, item.fullPath, item.finalName, item.root, item.identity))
+        noteRenamed(lane, entry);
+    else if (!reportProblem(lane, localized("Could not change a file name"), lane.renamer->failureReasonString(),
+                            item.fullPath))
         m_shouldAbort = true;
-    if (progressInfo())
-        updateCurrentActionDescription(m_renamingFormat, fullPath, finalName);
-    updateCurrentItemNumber(m_renamer->actuallyRenamedCounter());
+    if (!lane.deferred()) {
+        if (progressInfo())
+            updateCurrentActionDescription(m_renamingFormat, item.fullPath, item.finalName);
+        updateCurrentItemNumber(actuallyRenamedCounter());
+    }
 }
 
-void PerformRenameStage::singleBranch(FileMO& file)
+void PerformRenameStage::singleBranch(Lane& lane, int entry)
 {
-    const auto confirmRenameOf = [this](Node& item) {
-        if (!m_shouldBeInteractive)
+    const auto confirmRenameOf = [this, &lane](const Entry& item) {
+        if (lane.deferred() || !m_shouldBeInteractive)
             return Answer::GoAhead;
-        const QString fullPath = item.fullPath();
-        const QVariantMap info{{u"path"_s, folderOf(fullPath)},
-                               {u"fullPath"_s, fullPath},
-                               {u"oldName"_s, item.name()},
-                               {u"newName"_s, item.finalName()}};
+        const QVariantMap info{{u"path"_s, folderOf(item.fullPath)},
+                               {u"fullPath"_s, item.fullPath},
+                               {u"oldName"_s, item.name},
+                               {u"newName"_s, item.finalName}};
         return confirm([&info](EngineHost& host) { return host.confirmRename(info); });
     };
+    const auto stopped = [this, &lane] { return !lane.deferred() && m_shouldAbort; };
 
-    const Answer answer = confirmRenameOf(file);
-    if (m_shouldAbort)
+    const Answer answer = confirmRenameOf(m_plan->entries[size_t(entry)]);
+    if (stopped())
         return;
     if (answer == Answer::GoAhead)
-        renameOne(file, file.root());
-    markDone(file);
+        renameOne(lane, entry);
+    markDone(entry);
 
     // The siblings that waited for the name just given up, each renamed with its own source-item flag.
-    for (auto next = waitingFor(file); next && isPending(*next) && !m_shouldAbort; next = waitingFor(*next)) {
+    for (int next = m_plan->entries[size_t(entry)].waiter; isPending(next) && !stopped();
+         next = m_plan->entries[size_t(next)].waiter) {
         DebugLog("****** dependency chain resolved ");
-        const Answer chained = confirmRenameOf(*next);
-        if (m_shouldAbort)
+        const Answer chained = confirmRenameOf(m_plan->entries[size_t(next)]);
+        if (stopped())
             break;
         if (chained == Answer::GoAhead)
-            renameOne(*next, next->root());
-        markDone(*next);
+            renameOne(lane, next);
+        markDone(next);
     }
 }
 
-void PerformRenameStage::swapBranch(FileMO& file)
+void PerformRenameStage::swapBranch(Lane& lane, int entry)
 {
-    auto partner = file.mustBeRenamedBefore();
-    if (!partner || !isPending(*partner) || partner->mustBeRenamedBefore().get() != &file) {
+    const Entry& file = m_plan->entries[size_t(entry)];
+    const int partnerEntry = file.waiter;
+    if (!isPending(partnerEntry) || m_plan->entries[size_t(partnerEntry)].waiter != entry) {
         // The marks no longer describe a pair: an ordinary rename reports what stands in the way.
-        singleBranch(file);
+        singleBranch(lane, entry);
         return;
     }
+    const Entry& partner = m_plan->entries[size_t(partnerEntry)];
     DebugLog("****** swap ");
-    const QString fullPath = file.fullPath();
-    const QString partnerPath = partner->fullPath();
-    const QString folder = folderOf(fullPath);
-    const QVariantMap info{{u"path"_s, folder},
-                           {u"fullPathFirst"_s, fullPath},
-                           {u"fullPathSecond"_s, partnerPath},
-                           {u"oldName"_s, file.name()},
-                           {u"newName"_s, file.finalName()}};
-    const Answer answer = confirm([&info](EngineHost& host) { return host.confirmSwap(info); });
-    if (m_shouldAbort)
-        return;
+    const QString folder = folderOf(file.fullPath);
+    Answer answer = Answer::GoAhead;
+    if (!lane.deferred()) {
+        const QVariantMap info{{u"path"_s, folder},
+                               {u"fullPathFirst"_s, file.fullPath},
+                               {u"fullPathSecond"_s, partner.fullPath},
+                               {u"oldName"_s, file.name},
+                               {u"newName"_s, file.finalName}};
+        answer = confirm([&info](EngineHost& host) { return host.confirmSwap(info); });
+        if (m_shouldAbort)
+            return;
+    }
 
     if (answer == Answer::GoAhead) {
-        const QString name = file.name();
-        const QString partnerName = partner->name();
-        noteFolderOf(file);
-        const bool swapped = m_renamer->swapItems(folder, renamerItem(file), renamerItem(*partner));
+        ItemRenamer& renamer = *lane.renamer;
+        const QString& name = file.name;
+        const QString& partnerName = partner.name;
+        const bool swapped = renamer.swapItems(folder, ItemRenamer::Item{file.name, file.finalName, file.root, file.identity},
+                                               ItemRenamer::Item{partner.name, partner.finalName, partner.root,
+                                                                 partner.identity});
         bool goOn = true;
-        if (!swapped && m_renamer->lastGroupFailure() == ItemRenamer::GroupFailure::LeftChanged) {
-            goOn = displayErrorWithTitle(
-                localizedFormat("Could not swap file names '%@' and '%@'.", {name, partnerName}),
-                m_renamer->failureReasonString(), fullPath);
+        if (!swapped && renamer.lastGroupFailure() == ItemRenamer::GroupFailure::LeftChanged) {
+            goOn = reportProblem(lane, localizedFormat("Could not swap file names '%@' and '%@'.", {name, partnerName}),
+                                 renamer.failureReasonString(), file.fullPath);
         } else if (!swapped) {
             // A reason that says what happened (an item changed or vanished) beats the general one.
-            const QString reason = m_renamer->failureReasonString();
-            goOn = displayErrorWithTitle(
+            const QString reason = renamer.failureReasonString();
+            goOn = reportProblem(
+                lane,
                 localizedFormat("Could not swap file names '%@' and '%@'. Neither file was renamed.",
                                 {name, partnerName}),
                 reason != ItemRenamer::accessReasonText()
@@ -398,97 +785,102 @@ void PerformRenameStage::swapBranch(FileMO& file)
                     : localized("You may not have sufficient access privileges to rename either or both files, "
                                 "they may be locked, or the files may be on a read-only medium, an incompatible "
                                 "external drive or an unsupported remote file system."),
-                fullPath);
+                file.fullPath);
         } else {
-            for (Node* member : {static_cast<Node*>(&file), partner.get()}) {
-                if (!m_renamer->caseFixFailures().contains(member->name()))
-                    noteRenamed(*member);
+            for (const int member : {entry, partnerEntry}) {
+                if (!renamer.caseFixFailures().contains(m_plan->entries[size_t(member)].name))
+                    noteRenamed(lane, member);
             }
             // Exchanged, but an item kept its partner's spelling of the name.
-            const QString reason = m_renamer->failureReasonString();
-            for (const QString& kept : m_renamer->caseFixFailures()) {
+            const QString reason = renamer.failureReasonString();
+            for (const QString& kept : renamer.caseFixFailures()) {
                 const QString nowAt =
                     folder + u'/' + fileSystemNameFromDisplayName(kept == name ? partnerName : name);
                 if (goOn)
-                    goOn = displayErrorWithTitle(localized("Could not change a file name"), reason, nowAt);
+                    goOn = reportProblem(lane, localized("Could not change a file name"), reason, nowAt);
             }
         }
         if (!goOn)
             m_shouldAbort = true;
-        DebugLog("Swap %@ and %@", fullPath, partnerPath);
-        updateCurrentActionDescription(localizedFormat("Swap %@ and %@", {fullPath, partnerPath}));
-        updateCurrentItemNumber(m_renamer->actuallyRenamedCounter());
+        DebugLog("Swap %@ and %@", file.fullPath, partner.fullPath);
+        if (!lane.deferred()) {
+            updateCurrentActionDescription(localizedFormat("Swap %@ and %@", {file.fullPath, partner.fullPath}));
+            updateCurrentItemNumber(actuallyRenamedCounter());
+        }
     }
-    markDone(file);
-    markDone(*partner);
+    markDone(entry);
+    markDone(partnerEntry);
 }
 
-std::vector<std::shared_ptr<Node>> PerformRenameStage::ringStartingAt(FileMO& file)
+std::vector<int> PerformRenameStage::ringStartingAt(int entry) const
 {
-    std::vector<std::shared_ptr<Node>> members{sharedNode(file)};
-    auto next = file.cannotBeRenamedBefore();
-    for (; next && next.get() != &file; next = next->cannotBeRenamedBefore()) {
-        const bool seen =
-            std::any_of(members.cbegin(), members.cend(),
-                        [&next](const std::shared_ptr<Node>& member) { return member == next; });
-        if (seen || !isPending(*next) || next->mustBeSwapped() || next->canBeRenamedIndependently())
+    std::vector<int> members{entry};
+    int next = m_plan->entries[size_t(entry)].blocker;
+    for (; next >= 0 && next != entry; next = m_plan->entries[size_t(next)].blocker) {
+        const Entry& item = m_plan->entries[size_t(next)];
+        const bool seen = std::find(members.cbegin(), members.cend(), next) != members.cend();
+        if (seen || !isPending(next) || item.mustBeSwapped || item.independent)
             return {};
         members.push_back(next);
     }
-    if (!next || members.size() < 2)
+    if (next < 0 || members.size() < 2)
         return {};
     return members;
 }
 
-void PerformRenameStage::ringBranch(FileMO& file)
+void PerformRenameStage::ringBranch(Lane& lane, int entry)
 {
     DebugLog("********** resolving dependency chain **********");
-    const std::vector<std::shared_ptr<Node>> ring = ringStartingAt(file);
+    const std::vector<int> ring = ringStartingAt(entry);
     if (ring.empty()) {
         // Blocked by an item that is not renamed in this run: the rename fails and says why.
-        singleBranch(file);
+        singleBranch(lane, entry);
         return;
     }
-    const QString folder = folderOf(file.fullPath());
-    if (m_shouldBeInteractive) {
-        const QVariantMap info{{u"fullPath"_s, folder}};
-        const ConfirmationChoice choice =
-            askHost([&info](EngineHost& host) { return host.confirmNameCycle(info); });
-        if (choice == ConfirmationChoice::ThisAndAllLater)
-            m_shouldBeInteractive = false;
-        if (choice == ConfirmationChoice::Stop) {
-            m_shouldAbort = true;
-            return;
+    const QString folder = folderOf(m_plan->entries[size_t(entry)].fullPath);
+    if (!lane.deferred()) {
+        if (m_shouldBeInteractive) {
+            const QVariantMap info{{u"fullPath"_s, folder}};
+            const ConfirmationChoice choice =
+                askHost([&info](EngineHost& host) { return host.confirmNameCycle(info); });
+            if (choice == ConfirmationChoice::ThisAndAllLater)
+                m_shouldBeInteractive = false;
+            if (choice == ConfirmationChoice::Stop) {
+                m_shouldAbort = true;
+                return;
+            }
         }
+        // After a ring the rest of the run goes on without asking.
+        m_shouldBeInteractive = false;
     }
-    // After a ring the rest of the run goes on without asking.
-    m_shouldBeInteractive = false;
 
     QList<ItemRenamer::Item> members;
-    for (const auto& member : ring)
-        members.append(renamerItem(*member));
-    noteFolderOf(file);
-    if (m_renamer->renameRing(folder, members)) {
-        for (const auto& member : ring)
-            noteRenamed(*member);
+    for (const int member : ring) {
+        const Entry& item = m_plan->entries[size_t(member)];
+        members.append(ItemRenamer::Item{item.name, item.finalName, item.root, item.identity});
+    }
+    if (lane.renamer->renameRing(folder, members)) {
+        for (const int member : ring)
+            noteRenamed(lane, member);
     } else {
         const bool beforeAnyChange =
-            m_renamer->lastGroupFailure() == ItemRenamer::GroupFailure::BeforeAnyChange;
+            lane.renamer->lastGroupFailure() == ItemRenamer::GroupFailure::BeforeAnyChange;
         const QString title =
             beforeAnyChange
                 ? localized("Could not perform a temporary rename while resolving a dependency chain.")
                 : localized("Could not undo a temporary rename while resolving a dependency chain.");
         QString path = folder;
-        for (const auto& member : ring) {
-            if (member->name() == m_renamer->failedItemName())
-                path = member->fullPath();
+        for (const int member : ring) {
+            if (m_plan->entries[size_t(member)].name == lane.renamer->failedItemName())
+                path = m_plan->entries[size_t(member)].fullPath;
         }
-        if (!displayErrorWithTitle(title, m_renamer->failureReasonString(), path))
+        if (!reportProblem(lane, title, lane.renamer->failureReasonString(), path))
             m_shouldAbort = true;
     }
-    for (const auto& member : ring)
-        markDone(*member);
-    updateCurrentItemNumber(m_renamer->actuallyRenamedCounter());
+    for (const int member : ring)
+        markDone(member);
+    if (!lane.deferred())
+        updateCurrentItemNumber(actuallyRenamedCounter());
 }
 
 PerformRenameStage::Answer
@@ -518,7 +910,7 @@ ConfirmationChoice PerformRenameStage::askHost(const std::function<ConfirmationC
 void PerformRenameStage::saveOrRaise()
 {
     if (auto saved = context()->save(); !saved) {
-        m_unappliedSourceItemChanges = m_renamer->takeSourceItemChanges();
+        m_unappliedSourceItemChanges = takeSourceItemChanges();
         ProcessingException::raise(u"could not save the renamed files: "_s + saved.error().describe());
     }
 }
@@ -568,8 +960,7 @@ void PerformRenameStage::recordCompletedWorkAfterException(StoreContext& context
     setManagedObjectContext(&context);
     applySourceItemChanges(std::exchange(m_unappliedSourceItemChanges, {}));
     tellHostWhatWasRenamed();
-    if (m_renamer)
-        applySourceItemChanges(m_renamer->takeSourceItemChanges());
+    applySourceItemChanges(takeSourceItemChanges());
     setManagedObjectContext(previous);
 }
 

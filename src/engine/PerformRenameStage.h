@@ -4,17 +4,15 @@
 #include "engine/ItemRenamer.h"
 #include "engine/ProcessingStage.h"
 
-#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace corvantis {
 
-class FileMO;
-class Node;
 class Predicate;
 
 // Changes the names on disk. Takes the selected files whose final name differs from their current
@@ -32,6 +30,14 @@ class Predicate;
 //
 // Each item and its folder are checked against the device and inode they were read with: what changed
 // since the preview is not renamed, and the failure says so.
+//
+// The run reads what it renames once, as plain entries (paths, names, identities), and never loads
+// the records again. The folders of one depth do not depend on each other: once nothing can be asked
+// any more (no confirmation, no library warning), and the list holds a single source item, the rest
+// of a large level is shared out among up to four threads, each with its own renamer. Their outcomes
+// are then taken in the order of one thread, so counts, batches, source items and reports come out as
+// one thread gives them. A failure that would be shown to the user stops the threads after the item in
+// hand; the run then goes on from there on one thread, reporting in order.
 class PerformRenameStage : public ProcessingStage {
 public:
     static constexpr int kBatchSize = 1000;
@@ -61,31 +67,52 @@ public:
     // The user default set once the rename mode 2 was turned into 0.
     static const QString kAlreadySwitchedToLionModeOnceKey;
 
+    // Test seam: the number of items that must remain in a level of folders before its folders are
+    // shared out among threads (0 restores the default).
+    static void setParallelMinimumForTesting(int items);
+
 private:
     enum class Answer { GoAhead, Skip };
+    struct Entry;
+    struct Group;
+    struct Plan;
+    struct Lane;
+    struct Event;
 
     // Settings and state of the run.
     void startRun();
     [[nodiscard]] int renameModeForRun();
-    [[nodiscard]] bool renameBatch(const std::vector<qint64>& ids);
-    void renameFile(FileMO& file);
-    void swapBranch(FileMO& file);
-    void singleBranch(FileMO& file);
-    void ringBranch(FileMO& file);
+    // Reads what the run renames into plain entries, folder by folder; false when the store failed.
+    [[nodiscard]] bool makePlan(const Predicate& candidates);
+    // Renames the groups of folders [first, end) of one depth, on several threads where nothing
+    // can be asked meanwhile.
+    void runLevel(size_t first, size_t end);
+    [[nodiscard]] bool mayShareOut(size_t first, size_t end) const;
+    void runShared(size_t first, size_t end);
+    void runGroup(Lane& lane, size_t group);
+    // The entry at this place of the run's order is handled; commits after every batch.
+    void entryHandled();
+    void commitBatch();
+    void renameEntry(Lane& lane, int entry);
+    void swapBranch(Lane& lane, int entry);
+    void singleBranch(Lane& lane, int entry);
+    void ringBranch(Lane& lane, int entry);
     // Renames one item to its final name, reporting a failure.
-    void renameOne(Node& item, bool treatAsRoot);
-    // The members of the ring that starts at `file`, in the order each wants the next one's name;
-    // none when following the items that hold the final names does not lead back to `file`.
-    [[nodiscard]] std::vector<std::shared_ptr<Node>> ringStartingAt(FileMO& file);
-    // Whether a related item may be renamed in this run now: selected, changing, not yet done.
-    [[nodiscard]] bool isPending(Node& node);
-    // Notes the items that a sibling waits for.
-    void collectWaitedFor();
-    // The sibling waiting for the item's name; none when no one waits.
-    [[nodiscard]] std::shared_ptr<Node> waitingFor(Node& node);
-    void markDone(Node& node);
-    // Tells the renamer the identity the item's folder had when it was read.
-    void noteFolderOf(Node& item);
+    void renameOne(Lane& lane, int entry);
+    // The members of the ring that starts at `entry`, in the order each wants the next one's name;
+    // none when following the items that hold the final names does not lead back to it.
+    [[nodiscard]] std::vector<int> ringStartingAt(int entry) const;
+    // Whether a related item may be renamed in this run now: planned and not yet done.
+    [[nodiscard]] bool isPending(int entry) const;
+    void markDone(int entry);
+    [[nodiscard]] bool reportProblem(Lane& lane, const QString& title, const QString& message,
+                                     const QString& path);
+    // Notes an item that now has its final name.
+    void noteRenamed(Lane& lane, int entry);
+    void noteRenamed(int entry);
+    // Ends an operation of a lane: its count and source-item changes.
+    void finishOperation(Lane& lane, int entry);
+    void replay(const Lane& lane, int entry);
 
     // Asks the user when the run is interactive; Skip also when the user stopped.
     [[nodiscard]] Answer confirm(const std::function<ConfirmationChoice(EngineHost&)>& request);
@@ -93,17 +120,14 @@ private:
     [[nodiscard]] ConfirmationChoice askHost(const std::function<ConfirmationChoice(EngineHost&)>& request);
     void saveOrRaise();
     void applySourceItemChanges(const ItemRenamer::SourceItemChanges& changes);
-    // Notes an item that now has its final name.
-    void noteRenamed(Node& item);
+    // The source-item changes of the batch in hand, those of the main renamer included.
+    [[nodiscard]] ItemRenamer::SourceItemChanges takeSourceItemChanges();
     // Hands the items renamed since the last call to the host (after a commit).
     void tellHostWhatWasRenamed();
 
     std::unique_ptr<ItemRenamer> m_renamer;
+    std::unique_ptr<Plan> m_plan;
     QString m_stamp;
-    // The items this run may rename, and those it has handled (renamed, skipped or failed).
-    QSet<qint64> m_selected;
-    QSet<qint64> m_done;
-    QSet<qint64> m_waitedFor;
     bool m_shouldAbort = false;
     bool m_shouldBeInteractive = true;
     bool m_showErrorDialog = true;
@@ -112,8 +136,11 @@ private:
     QString m_renamingFormat;
     // The items renamed in the batch in hand, for the host.
     QList<RenamedItem> m_renamedInBatch;
-    // The folder whose identity the renamer was told last.
-    qint64 m_notedFolderId = -1;
+    // Renames made on other threads, and their source-item changes not yet applied.
+    quint64 m_renamedElsewhere = 0;
+    ItemRenamer::SourceItemChanges m_batchChanges;
+    // Entries handled so far in the run's order, for the batches.
+    size_t m_handled = 0;
     // Source-item changes of the batch that was in hand when a save failed.
     ItemRenamer::SourceItemChanges m_unappliedSourceItemChanges;
 };

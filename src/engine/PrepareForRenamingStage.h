@@ -4,6 +4,7 @@
 #include "core/VolumeCaseSensitivity.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -54,11 +55,16 @@ public:
 
 private:
     void prepareFolder(Node& folder);
-    // Whether an item of the folder may want a name a sibling holds, read from the names alone; YES
-    // also when they cannot be read.
-    [[nodiscard]] bool mayHoldBlockedItem(Node& folder, bool caseInsensitive);
+    // Finds, from the names alone and for every folder at once, the folders where an item may want a
+    // name a sibling holds; when the names cannot be read, every folder may.
+    void findFoldersWithBlockedItems();
+    [[nodiscard]] bool mayHoldBlockedItem(Node& folder);
+    [[nodiscard]] bool isCaseInsensitive(const QString& folderPath);
 
     quint64 m_foldersDone = 0;
+    QSet<QString> m_foldersWithBlockedItems;
+    bool m_namesUnread = false;
+    QHash<QString, bool> m_caseInsensitiveFolders;
     VolumeCaseSensitivity m_volumes;
 };
 

@@ -499,6 +499,110 @@ TEST_F(RenamingStagesTest, AStopInsideARingLeavesNoTemporaryName)
     EXPECT_EQ(renamedCount(), 0u);
 }
 
+// --- Folders of one depth shared out among threads (parameter: the items a level needs for that; 0
+// keeps the default, which these small trees never reach).
+
+class SharedRenamingTest : public RenamingStagesTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        RenamingStagesTest::SetUp();
+        PerformRenameStage::setParallelMinimumForTesting(GetParam());
+        // Five folders with a swap and a plain rename each, a chain in d1, names that are taken in d2 and
+        // d3; d4 itself is renamed after its contents.
+        Contents files;
+        QMap<QString, QString> finalNames;
+        for (int i = 0; i < 5; ++i) {
+            const QString folder = u"top/d"_s + QString::number(i) + u'/';
+            for (const char* name : {"a", "b", "c"})
+                files.insert(folder + QString::fromLatin1(name), (folder + QString::fromLatin1(name)).toUtf8());
+            finalNames.insert(folder + u"a"_s, u"b"_s);
+            finalNames.insert(folder + u"b"_s, u"a"_s);
+            finalNames.insert(folder + u"c"_s, u"c2"_s);
+        }
+        files.insert(u"top/d1/p"_s, "top/d1/p");
+        files.insert(u"top/d1/q"_s, "top/d1/q");
+        finalNames.insert(u"top/d1/p"_s, u"q"_s);
+        finalNames.insert(u"top/d1/q"_s, u"r"_s);
+        for (const char* name : {"x", "y"}) {
+            const QString folder = name[0] == 'x' ? u"top/d2/"_s : u"top/d3/"_s;
+            files.insert(folder + QString::fromLatin1(name), (folder + QString::fromLatin1(name)).toUtf8());
+            files.insert(folder + QString::fromLatin1(name) + u"-taken"_s, "outside");
+            finalNames.insert(folder + QString::fromLatin1(name), QString::fromLatin1(name) + u"-taken"_s);
+        }
+        finalNames.insert(u"top/d4"_s, u"e4"_s);
+        readTree(files, {u"top"_s});
+        rename(finalNames);
+    }
+    void TearDown() override
+    {
+        PerformRenameStage::setParallelMinimumForTesting(0);
+        RenamingStagesTest::TearDown();
+    }
+};
+
+TEST_P(SharedRenamingTest, ThreadsGiveTheOutcomeOfOneThread)
+{
+    // As `rename --yes` answers: the first question and the first failure turn asking off.
+    host.answer = [](const QString&) { return ConfirmationChoice::ThisAndAllLater; };
+    renameOnDisk();
+
+    EXPECT_EQ(host.requests, (QStringList{u"swap a"_s, u"problem Could not change a file name"_s}));
+    EXPECT_EQ(errorPaths(), QStringList{tree.path(u"top/d3/y"_s)});
+    EXPECT_EQ(renamedCount(), 18u);
+    const Contents after = contents();
+    for (const QString& folder : {u"top/d0/"_s, u"top/d1/"_s, u"top/d2/"_s, u"top/d3/"_s, u"top/e4/"_s}) {
+        const QString was = folder == u"top/e4/"_s ? u"top/d4/"_s : folder;
+        EXPECT_EQ(after.value(folder + u"a"_s), (was + u"b"_s).toUtf8());
+        EXPECT_EQ(after.value(folder + u"b"_s), (was + u"a"_s).toUtf8());
+        EXPECT_EQ(after.value(folder + u"c2"_s), (was + u"c"_s).toUtf8());
+    }
+    EXPECT_EQ(after.value(u"top/d1/q"_s), "top/d1/p");
+    EXPECT_EQ(after.value(u"top/d1/r"_s), "top/d1/q");
+    EXPECT_EQ(after.value(u"top/d2/x"_s), "top/d2/x");
+    EXPECT_EQ(after.value(u"top/d3/y"_s), "top/d3/y");
+    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{tree.path(u"top"_s)});
+}
+
+TEST_P(SharedRenamingTest, AStopAtAFailureEndsTheRunAtThatItem)
+{
+    host.answer = [](const QString& request) {
+        return request.startsWith(u"problem"_s) ? ConfirmationChoice::Stop : ConfirmationChoice::ThisAndAllLater;
+    };
+    const QMap<QByteArray, int> before = [this] {
+        QMap<QByteArray, int> counts;
+        for (const QByteArray& value : contents())
+            ++counts[value];
+        return counts;
+    }();
+    renameOnDisk();
+
+    EXPECT_EQ(host.requests, (QStringList{u"swap a"_s, u"problem Could not change a file name"_s}));
+    const Contents after = contents();
+    // A failure another thread met after the stopping one is kept on record, never shown.
+    const QStringList errors = errorPaths();
+    EXPECT_TRUE(errors.isEmpty() || errors == QStringList{tree.path(u"top/d3/y"_s)}) << errors.join(u' ').toStdString();
+    // Everything before the failure in the run's order is renamed, the failed item and the folders'
+    // own renames are not; folders that other threads had reached may be renamed too.
+    EXPECT_EQ(after.value(u"top/d1/r"_s), "top/d1/q");
+    EXPECT_EQ(after.value(u"top/d2/a"_s), "top/d2/b");
+    EXPECT_EQ(after.value(u"top/d2/c2"_s), "top/d2/c");
+    EXPECT_EQ(after.value(u"top/d2/x"_s), "top/d2/x");
+    EXPECT_TRUE(after.contains(u"top/d4/a"_s));
+    quint64 renamedOnDisk = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (it.value() != "<dir>" && it.value() != "outside" && it.key().toUtf8() != it.value())
+            ++renamedOnDisk;
+    }
+    EXPECT_EQ(renamedCount(), renamedOnDisk) << "the count follows what the threads did";
+    QMap<QByteArray, int> counts;
+    for (const QByteArray& value : after)
+        ++counts[value];
+    EXPECT_EQ(counts, before) << "no file lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndSeveralThreads, SharedRenamingTest, ::testing::Values(0, 1));
+
 TEST_F(RenamingStagesTest, LibraryWarningIsGivenOnceAndDecliningStopsBeforeTheItem)
 {
     readTree({{u"Music/ITUNES Media/a"_s, "a"}, {u"Music/ITUNES Media/b"_s, "b"}}, {u"Music"_s});
