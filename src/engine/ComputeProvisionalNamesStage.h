@@ -80,9 +80,9 @@ private:
     struct Problem;
 
     [[nodiscard]] QString nextStamp();
-    // Applies the step to one record (or leaves it alone) and stamps it; `first` when no earlier step
-    // of the run visited the record, `last` when no further step of the pass follows. NO when the
-    // periodic save failed.
+    // Applies the step to one record (or leaves it alone); `first` when no earlier step of the run
+    // visited the record, `last` when no further step of the pass follows, which writes the new name,
+    // `diff` and the stamp. NO when the periodic save failed.
     bool visit(Lane& lane, FileMO& file, Action& action, int index, PassState& pass, bool first, bool last,
                RecordInPass& record);
     // Runs the steps of the pass on one record; NO when a save failed.
