@@ -2,21 +2,40 @@
 // stage runs a list: step by step over every name, each step's marks appended to the name's stored
 // change scripts. Prints the time against a bare loop that only builds the same new names with plain
 // string operations, measured in the same run, and what the generic JSON encoder would have cost.
+//
+// Then the name and conflict stages of a preview over the store of 100,000 empty files in 1,000
+// folders made by make_tree.sh (or the tree given as the first argument), one "Add to end" step, on
+// one thread and on as many as the stages take: the name stage under 0.15 s, conflicts under 0.05 s.
 #include "actions/ChangeScript.h"
 #include "actions/FlatParameterList.h"
 #include "actions/classic/ActionList.h"
 #include "actions/classic/ClassicActions.h"
 #include "actions/classic/CompositeActionBackend.h"
 #include "core/QVStringUtilities.h"
+#include "engine/ComputeProvisionalNamesStage.h"
+#include "engine/EngineSnapshot.h"
+#include "engine/ReadItemsIntoDatabaseStage.h"
+#include "engine/RenameEngine.h"
+#include "engine/ResolveFileNameConflictsStage.h"
+#include "engine/SourceItemManager.h"
+#include "store/StoreContext.h"
+#include "store/StoreStack.h"
 
 #include "BenchNames.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <thread>
 #include <vector>
 
 using namespace corvantis;
@@ -44,6 +63,97 @@ QVariantMap insertionList()
                  {{u"text"_s, u"]"_s}, {u"searchTerm"_s, u"e"_s}, {u"mode"_s, 6}}),
         },
         0);
+}
+
+constexpr int kStageRepeats = 3;
+constexpr double kNamesTargetSeconds = 0.15;
+constexpr double kConflictsTargetSeconds = 0.05;
+
+// The best of a few runs of the stage over the store, each on a context of its own that is saved and
+// reset after it, as the pipeline runs a stage.
+double bestStageSeconds(StoreStack& stack, const std::shared_ptr<const EngineSnapshot>& snapshot,
+                        const std::function<std::unique_ptr<ProcessingStage>()>& make, bool redoConflicts)
+{
+    double best = 1e9;
+    for (int i = 0; i < kStageRepeats; ++i) {
+        StoreContext worker(stack.persistentStoreCoordinator());
+        CurrentContextScope scope(&worker);
+        if (redoConflicts) {
+            RenameEngine::setNeedToRedoConflictResolution(true, worker);
+            (void)worker.save();
+            worker.reset();
+        }
+        std::unique_ptr<ProcessingStage> stage = make();
+        stage->setSnapshot(snapshot);
+        stage->setManagedObjectContext(&worker);
+        best = std::min(best, secondsFor([&] {
+                            (void)stage->process();
+                            (void)worker.save();
+                            worker.reset();
+                        }));
+    }
+    return best;
+}
+
+// The name and conflict stages over the tree read into a fresh store. Answers false when the store
+// could not be made.
+bool measureStages(const QString& tree, const QString& scratch)
+{
+    auto opened = StoreStack::open(StoreStack::Options{scratch + u"/support", scratch + u"/runtime", false});
+    if (!opened) {
+        std::fprintf(stderr, "store: %s\n", qPrintable(opened.error().describe()));
+        return false;
+    }
+    auto stack = std::move(opened).value();
+    (void)SourceItemManager::addSourceItem(tree);
+    auto snapshot = std::make_shared<EngineSnapshot>();
+    snapshot->globalSettings.setValue(u"processSubfolders"_s, qint64(1));
+    snapshot->globalSettings.setValue(u"retrieveEXIFInformation"_s, false);
+    snapshot->flatParameterList =
+        FlatParameterList::make({FlatParameterListStep{u"Add to end"_s, {{u"string"_s, u"_x"_s}}}}, 0);
+    // As the headless preview runs it.
+    snapshot->keepsChangeScripts = false;
+    {
+        StoreContext worker(stack->persistentStoreCoordinator());
+        CurrentContextScope scope(&worker);
+        ReadItemsIntoDatabaseStage reading;
+        reading.setSnapshot(snapshot);
+        reading.setManagedObjectContext(&worker);
+        (void)reading.process();
+        (void)worker.save();
+        worker.reset();
+    }
+    const auto names = [&](size_t threads) {
+        return bestStageSeconds(*stack, snapshot, [threads] {
+            auto stage = std::make_unique<ComputeProvisionalNamesStage>();
+            stage->setThreadLimit(threads);
+            return std::unique_ptr<ProcessingStage>(std::move(stage));
+        }, false);
+    };
+    const auto conflicts = [&](size_t threads) {
+        return bestStageSeconds(*stack, snapshot, [threads] {
+            auto stage = std::make_unique<ResolveFileNameConflictsStage>();
+            stage->setThreadLimit(threads);
+            return std::unique_ptr<ProcessingStage>(std::move(stage));
+        }, true);
+    };
+    const double namesAlone = names(1);
+    const double namesShared = names(ComputeProvisionalNamesStage::kMaximumThreads);
+    const double conflictsAlone = conflicts(1);
+    const double conflictsShared = conflicts(ResolveFileNameConflictsStage::kMaximumThreads);
+    StoreContext reader(stack->persistentStoreCoordinator());
+    const qint64 files = reader.count(FetchRequest(Entity::File)).valueOr(0);
+    std::printf("stages: %lld records of %s, %u processors\n", qlonglong(files), qPrintable(tree),
+                std::thread::hardware_concurrency());
+    std::printf("stages: new names, one thread (best of %d): %.3f s\n", kStageRepeats, namesAlone);
+    std::printf("stages: new names, up to %zu threads (best of %d): %.3f s (target %.3f s: %s)\n",
+                ComputeProvisionalNamesStage::kMaximumThreads, kStageRepeats, namesShared, kNamesTargetSeconds,
+                namesShared <= kNamesTargetSeconds ? "met" : "missed");
+    std::printf("stages: name conflicts, one thread (best of %d): %.3f s\n", kStageRepeats, conflictsAlone);
+    std::printf("stages: name conflicts, up to %zu threads (best of %d): %.3f s (target %.3f s: %s)\n",
+                ResolveFileNameConflictsStage::kMaximumThreads, kStageRepeats, conflictsShared,
+                kConflictsTargetSeconds, conflictsShared <= kConflictsTargetSeconds ? "met" : "missed");
+    return true;
 }
 
 struct StoredScripts {
@@ -139,5 +249,17 @@ int main(int argc, char** argv)
                 baseline > 0 ? measured / baseline : 0.0);
     std::printf("actions: %s -> %s\n", qPrintable(originals[1]), qPrintable(names[1]));
     std::printf("actions: stored result scripts of that name: %s\n", stored[1].result.constData());
-    return 0;
+
+    QTemporaryDir scratch;
+    QString tree = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (tree.isEmpty()) {
+        tree = scratch.filePath(u"tree"_s);
+        std::printf("making the tree with %s ...\n", MAKE_TREE_SCRIPT);
+        if (QProcess::execute(QStringLiteral(MAKE_TREE_SCRIPT), {tree}) != 0) {
+            std::fprintf(stderr, "make_tree.sh failed\n");
+            return 1;
+        }
+    }
+    tree = QDir::cleanPath(QFileInfo(tree).absoluteFilePath());
+    return measureStages(tree, scratch.filePath(u"store"_s)) ? 0 : 1;
 }

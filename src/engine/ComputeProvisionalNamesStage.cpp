@@ -24,6 +24,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +38,9 @@ namespace {
 
 // Records of a whole-list pass are loaded this many at a time.
 constexpr int kLoadBatchSize = 1000;
+// A thread of a shared pass loads fewer at a time and saves after every batch: what it allocates stays
+// in a heap of its own, which other threads do not reuse, so it keeps little unsaved at once.
+constexpr size_t kThreadBatchSize = 250;
 
 QString stageTextForActionIndex(int index)
 {
@@ -68,8 +76,27 @@ struct ComputeProvisionalNamesStage::RecordInPass {
     bool composed = false; // ... known to be in canonical composition
 };
 
+// A problem a step had with a record, kept until it can go into the stage's context.
+struct ComputeProvisionalNamesStage::Problem {
+    QString title;
+    QString message;
+    QString path;
+};
+
+// Where a run of records is worked: the context that holds them, the steps that name them, and the
+// output context every visit reuses (so its scripts keep their storage). The stage's own lane uses
+// the stage's context and steps; a thread's lane has its own of both and keeps its problems.
+struct ComputeProvisionalNamesStage::Lane {
+    StoreContext* store = nullptr;
+    CompositeActionBackend* steps = nullptr;
+    OutputContext output;
+    bool offStageThread = false;
+    std::vector<Problem> problems;
+};
+
 ComputeProvisionalNamesStage::ComputeProvisionalNamesStage(const ActionList* registry)
     : m_registry(registry)
+    , m_lane(std::make_unique<Lane>())
 {
 }
 
@@ -112,14 +139,7 @@ bool ComputeProvisionalNamesStage::process()
     m_processFolders = globalSettings().shouldProcessFolders();
     m_keepChangeScripts = snapshot().keepsChangeScripts;
 
-    const ActionList& registry = m_registry ? *m_registry : ActionList::sharedActionList();
-    m_compositeBackend = std::make_unique<CompositeActionBackend>(registry);
-    const QVariantMap& flatList = snapshot().flatParameterList;
-    // A list without steps renames nothing; it never turns into the placeholder step.
-    if (FlatParameterList::hasSteps(flatList))
-        (void)m_compositeBackend->initializeBackendWithFlatParameterList(flatList);
-    else
-        (void)m_compositeBackend->initializeBackendWithFlatParameterList(FlatParameterList::make({}, 0));
+    m_compositeBackend = makeSteps();
 
     bool renamingActionRan = false;
     const int count = m_compositeBackend->count();
@@ -156,6 +176,19 @@ bool ComputeProvisionalNamesStage::process()
     return true;
 }
 
+std::unique_ptr<CompositeActionBackend> ComputeProvisionalNamesStage::makeSteps() const
+{
+    const ActionList& registry = m_registry ? *m_registry : ActionList::sharedActionList();
+    auto steps = std::make_unique<CompositeActionBackend>(registry);
+    const QVariantMap& flatList = snapshot().flatParameterList;
+    // A list without steps renames nothing; it never turns into the placeholder step.
+    if (FlatParameterList::hasSteps(flatList))
+        (void)steps->initializeBackendWithFlatParameterList(flatList);
+    else
+        (void)steps->initializeBackendWithFlatParameterList(FlatParameterList::make({}, 0));
+    return steps;
+}
+
 bool ComputeProvisionalNamesStage::runsInSharedPass(Action& action)
 {
     return !action.isFilter() && !action.requiresSorting();
@@ -181,6 +214,9 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
         m_usedStageFlagDic.insert(each.stamp);
     }
     PassState& pass = passes.front();
+    Lane& lane = *m_lane;
+    lane.store = &store;
+    lane.steps = m_compositeBackend.get();
 
     const Predicate notThisPass = Predicate::notEqual(u"stageFlag"_s, pass.stamp);
     const Predicate noSideCar = Predicate::notEqual(u"slaved"_s, true);
@@ -224,31 +260,30 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
         bool saved = true;
         if (RenameEngineUtilities::sortsByShootingDate(order))
             saved = obtainShootingDates(FetchRequest(Entity::File, query));
-        RecordBatches<FileMO> batches(store, FetchRequest(Entity::File, query, order), kLoadBatchSize);
-        std::vector<std::shared_ptr<FileMO>> batch;
-        while (saved && batches.next(batch)) {
-            // A step that reads one file's metadata has the whole batch's read side by side.
-            const ExifToolHelper::ReadAhead readAhead(ExifToolHelper::ReadAhead::pathsOf(batch));
-            for (const auto& file : batch) {
-                RecordInPass record;
-                record.path = file->fullPath();
-                updateCurrentActionDescription(processingFormat, record.path);
-                // Every step of the pass stamps the record, so only the first can find it unvisited.
-                const bool first = isFirstAppliedAction(file->stageFlag());
-                for (size_t step = 0; saved && step < indexes.size(); ++step) {
-                    // The steps behind a filter take only the records that passed it; for the others the
-                    // filter's visit is the last.
-                    if (step > 0 && filterLeads && !file->passedFilter())
+        // Order-free steps without a filter may share a long list among threads.
+        const size_t threads =
+            std::min<size_t>(m_threadLimit, std::max(1U, std::thread::hardware_concurrency()));
+        std::optional<std::vector<qint64>> shared;
+        if (saved && !sorted && !filterLeads && threads > 1) {
+            auto ids = store.fetchIds(FetchRequest(Entity::File, query));
+            if (ids && ids.value().size() >= kParallelMinimum)
+                shared = std::move(ids).value();
+        }
+        if (shared) {
+            saved = processOnThreads(indexes, passes, *shared, query, threads);
+        } else {
+            RecordBatches<FileMO> batches(store, FetchRequest(Entity::File, query, order), kLoadBatchSize);
+            std::vector<std::shared_ptr<FileMO>> batch;
+            while (saved && batches.next(batch)) {
+                // A step that reads one file's metadata has the whole batch's read side by side.
+                const ExifToolHelper::ReadAhead readAhead(ExifToolHelper::ReadAhead::pathsOf(batch));
+                for (const auto& file : batch) {
+                    saved = visitRecord(lane, *file, indexes, passes, filterLeads);
+                    if (!saved)
                         break;
-                    const bool last = step + 1 == indexes.size() || (filterLeads && step == 0);
-                    saved = visit(*file, *m_compositeBackend->actionAtIndex(indexes[step]), indexes[step],
-                                  passes[step], first && step == 0, last, record);
                 }
-                if (!saved)
-                    break;
             }
         }
-        batch.clear();
 
         updateCurrentActionDescription(localizedFormat("%lu provisional names computed. Committing..",
                                                        {QString::number(pass.processed)}));
@@ -262,6 +297,159 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
         }
     }
     return true;
+}
+
+bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& indexes,
+                                                    std::vector<PassState>& passes,
+                                                    const std::vector<qint64>& ids, const Predicate& query,
+                                                    size_t threads)
+{
+    StoreContext& store = *context();
+    // The threads load the records into contexts of their own: what this one holds goes first.
+    if (!saveAndRefaultObjects())
+        return false;
+    store.reset();
+
+    // A step numbers the records of the kinds it renames: a batch starts where the records before it
+    // leave off.
+    std::vector<qint64> folders;
+    if (m_processFiles != m_processFolders) {
+        auto found =
+            store.fetchIds(FetchRequest(Entity::File, query && Predicate::equal(u"treatAsFolder"_s, true)));
+        if (!found)
+            return false;
+        folders = std::move(found).value();
+        std::sort(folders.begin(), folders.end());
+    }
+    const auto rankAt = [&](size_t place) -> qint64 {
+        const qint64 foldersBefore =
+            folders.empty() ? 0 : std::lower_bound(folders.begin(), folders.end(), ids[place]) - folders.begin();
+        if (m_processFiles && m_processFolders)
+            return qint64(place);
+        if (m_processFiles)
+            return qint64(place) - foldersBefore;
+        return m_processFolders ? foldersBefore : 0;
+    };
+
+    struct Worker {
+        std::unique_ptr<StoreContext> store;
+        std::unique_ptr<CompositeActionBackend> steps;
+        Lane lane;
+        std::vector<PassState> passes;
+        // The problems of each batch the worker took, by the batch's place in the list.
+        std::vector<std::pair<size_t, std::vector<Problem>>> problems;
+        bool saved = true;
+        std::exception_ptr failure;
+    };
+    std::vector<Worker> workers(threads);
+    for (Worker& worker : workers) {
+        worker.store = std::make_unique<StoreContext>(store.storePointer());
+        worker.steps = makeSteps();
+        worker.lane.store = worker.store.get();
+        worker.lane.steps = worker.steps.get();
+        worker.lane.offStageThread = true;
+        worker.passes = passes;
+        for (PassState& pass : worker.passes) {
+            pass.processed = 0;
+            // A text of its own: every record the worker visits holds it, and a text shared among
+            // threads would have its count of holders changed by all of them at once.
+            pass.stamp = QString(pass.stamp.constData(), pass.stamp.size());
+        }
+    }
+
+    // The shares are taken in turn, so a worker that is held up leaves more of them to the others; a
+    // worker loads its share a few records at a time.
+    std::atomic<size_t> nextShare{0};
+    std::atomic<bool> stop{false};
+    std::atomic<quint64> done{0};
+    const auto work = [&](Worker& worker) {
+        CurrentContextScope scope(worker.store.get());
+        try {
+            while (worker.saved && !stop) {
+                const size_t chunk = nextShare.fetch_add(1) * size_t(kLoadBatchSize);
+                if (chunk >= ids.size())
+                    break;
+                const size_t chunkEnd = std::min(ids.size(), chunk + size_t(kLoadBatchSize));
+                // A step that reads one file's metadata has the files of the whole share read side by
+                // side, as on one thread; no other thread asks for them.
+                const ExifToolHelper::ReadAhead readAhead([&worker, &ids, chunk, chunkEnd] {
+                    QStringList paths;
+                    auto records = worker.store->objectsWithIds<FileMO>(
+                        Entity::File,
+                        std::vector<qint64>(ids.begin() + qsizetype(chunk), ids.begin() + qsizetype(chunkEnd)));
+                    if (records) {
+                        for (const auto& record : records.value())
+                            paths.append(record->fullPath());
+                    }
+                    return paths;
+                });
+                for (size_t begin = chunk; begin < chunkEnd && worker.saved && !stop; begin += kThreadBatchSize) {
+                    const size_t end = std::min(chunkEnd, begin + kThreadBatchSize);
+                    auto loaded = worker.store->objectsWithIds<FileMO>(
+                        Entity::File,
+                        std::vector<qint64>(ids.begin() + qsizetype(begin), ids.begin() + qsizetype(end)));
+                    // A failed load ends the pass where it is, as a failed walk does on one thread.
+                    if (!loaded) {
+                        stop = true;
+                        break;
+                    }
+                    const qint64 rank = rankAt(begin);
+                    for (PassState& pass : worker.passes)
+                        pass.rank = rank;
+                    for (const auto& file : loaded.value()) {
+                        worker.saved = visitRecord(worker.lane, *file, indexes, worker.passes, false);
+                        if (!worker.saved)
+                            break;
+                    }
+                    if (!worker.lane.problems.empty())
+                        worker.problems.emplace_back(begin, std::exchange(worker.lane.problems, {}));
+                    updateCurrentItemNumber(done += quint64(end - begin));
+                    loaded.value().clear();
+                    if (worker.saved)
+                        worker.saved = bool(worker.store->save());
+                }
+            }
+            worker.saved = bool(worker.store->save()) && worker.saved;
+        } catch (...) {
+            worker.failure = std::current_exception();
+        }
+        if (!worker.saved || worker.failure)
+            stop = true;
+        worker.store->reset();
+    };
+    std::vector<std::thread> running;
+    for (size_t i = 1; i < workers.size(); ++i) {
+        try {
+            running.emplace_back(work, std::ref(workers[i]));
+        } catch (const std::system_error&) {
+            work(workers[i]);
+        }
+    }
+    work(workers.front());
+    for (std::thread& thread : running)
+        thread.join();
+
+    // What one thread would have left: the problems in the order of the records, the counts summed.
+    std::vector<std::pair<size_t, std::vector<Problem>>*> problems;
+    bool saved = true;
+    for (Worker& worker : workers) {
+        if (worker.failure)
+            std::rethrow_exception(worker.failure);
+        for (auto& batch : worker.problems)
+            problems.push_back(&batch);
+        for (size_t step = 0; step < passes.size(); ++step) {
+            passes[step].processed += worker.passes[step].processed;
+            passes[step].rank += worker.passes[step].processed;
+        }
+        saved = saved && worker.saved;
+    }
+    std::sort(problems.begin(), problems.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const auto* batch : problems) {
+        for (const Problem& problem : batch->second)
+            addErrorWithTitle(problem.title, problem.message, problem.path);
+    }
+    updateCurrentItemNumber(passes.front().processed);
+    return saved;
 }
 
 bool ComputeProvisionalNamesStage::obtainShootingDates(const FetchRequest& request)
@@ -295,8 +483,39 @@ void ComputeProvisionalNamesStage::clearChangeScripts(FileMO& file)
     file.setChangeScriptSequence(QByteArray());
 }
 
-bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index, PassState& pass, bool first,
-                                         bool last, RecordInPass& record)
+bool ComputeProvisionalNamesStage::visitRecord(Lane& lane, FileMO& file, const std::vector<int>& indexes,
+                                               std::vector<PassState>& passes, bool filterLeads)
+{
+    RecordInPass record;
+    record.path = file.fullPath();
+    if (!lane.offStageThread)
+        updateCurrentActionDescription(passes.front().processingFormat, record.path);
+    // Every step of the pass stamps the record, so only the first can find it unvisited.
+    const bool first = isFirstAppliedAction(file.stageFlag());
+    for (size_t step = 0; step < indexes.size(); ++step) {
+        // The steps behind a filter take only the records that passed it; for the others the filter's
+        // visit is the last.
+        if (step > 0 && filterLeads && !file.passedFilter())
+            break;
+        const bool last = step + 1 == indexes.size() || (filterLeads && step == 0);
+        if (!visit(lane, file, *lane.steps->actionAtIndex(indexes[step]), indexes[step], passes[step],
+                   first && step == 0, last, record))
+            return false;
+    }
+    return true;
+}
+
+void ComputeProvisionalNamesStage::reportProblem(Lane& lane, const QString& title, const QString& message,
+                                                 const QString& path)
+{
+    if (lane.offStageThread)
+        lane.problems.push_back(Problem{title, message, path});
+    else
+        addErrorWithTitle(title, message, path);
+}
+
+bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& action, int index, PassState& pass,
+                                         bool first, bool last, RecordInPass& record)
 {
     // A name carried from the previous step is the record's `finalName`, already in display form.
     const bool carried = record.carried;
@@ -321,8 +540,7 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
     const bool applies = isFolder ? m_processFolders : m_processFiles;
     if (applies) {
         bool mayHoldSurrogates = false;
-        // One output context serves every visit, so its scripts keep their storage.
-        OutputContext& output = m_output;
+        OutputContext& output = lane.output;
         if (carried)
             runStep(record.path, currentName, record.composed, action, pass.rank, &file, output,
                     mayHoldSurrogates);
@@ -332,8 +550,8 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
         // Names are stored as UTF-8, where half a surrogate pair would silently become a "?": such a
         // result is refused here, with the renamer's reason, and the step leaves the name as it was.
         if (mayHoldSurrogates && !output.newName.isValidUtf16()) {
-            addErrorWithTitle(localized("Could not change a file name"),
-                              ItemRenamer::reasonAgainstNewName(output.newName), record.path);
+            reportProblem(lane, localized("Could not change a file name"),
+                          ItemRenamer::reasonAgainstNewName(output.newName), record.path);
             output.newName = currentName;
             output.sourceNameChangeScript.clear();
             output.resultNameChangeScript.clear();
@@ -357,26 +575,32 @@ bool ComputeProvisionalNamesStage::visit(FileMO& file, Action& action, int index
             clearChangeScripts(file);
         }
         if (!output.problem.isEmpty())
-            addErrorWithTitle(action.actionName(), output.problem, record.path);
+            reportProblem(lane, action.actionName(), output.problem, record.path);
         if (output.regex) {
             for (int column = 1; column <= OutputContext::kRegexColumnCount; ++column)
                 file.setRegex(column, (*output.regex)[size_t(column - 1)]);
         }
         ++pass.rank;
-        updateCurrentItemNumber(++pass.processed);
+        ++pass.processed;
+        if (!lane.offStageThread)
+            updateCurrentItemNumber(pass.processed);
     } else if (first) {
         clearChangeScripts(file);
     }
 
-    file.setFinalName(newName);
-    // A later step of the same pass settles it.
+    // No step reads the new name or the stamp from the record: between the steps of a pass the name
+    // is carried in memory, and the record takes what the last step leaves. A name not carried on
+    // (a refused result, an item of a kind not renamed) is read back by the next step.
+    if (last || !record.carried)
+        file.setFinalName(newName);
     if (last) {
         const bool composed = record.carried && record.composed;
         file.setDiff((composed ? newName : composedForm(newName)) != composedForm(file.name()));
+        file.setStageFlag(pass.stamp);
     }
-    file.setStageFlag(pass.stamp);
 
-    if (applies && pass.processed % kRefaultInterval == 0) {
+    // A thread's lane saves between its batches.
+    if (applies && !lane.offStageThread && pass.processed % kRefaultInterval == 0) {
         updateCurrentActionDescription(
             localizedFormat("%lu new names calculated. Committing.", {QString::number(pass.processed)}));
         if (!saveAndRefaultFiles())

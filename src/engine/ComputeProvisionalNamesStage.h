@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +18,7 @@ class Action;
 class ActionList;
 class CompositeActionBackend;
 class FileMO;
+class Predicate;
 struct FetchRequest;
 
 // Applies the run's action list to every selected record and leaves in each `File` record its
@@ -26,11 +28,16 @@ struct FetchRequest;
 // filter has run, the later steps only touch records that passed it. Steps that depend on order see
 // the records sorted by their sorting modes, across all folders or folder by folder. Consecutive steps
 // that depend on no order run as one pass (behind a filter too): each record takes them all, in order,
-// while it is in memory, and the pass saves once.
+// while it is in memory, and the pass saves once. A long list taken by such a pass without a filter is
+// split among a few threads, each with its own context and its own copies of the steps; the records,
+// their numbers in the pass and the problems reported come out as they would on one thread.
 class ComputeProvisionalNamesStage : public ProcessingStage {
 public:
     static constexpr quint64 kRefaultInterval = 10000;
     static constexpr int kCopyBatchSize = 1000;
+    // A pass over fewer records runs on one thread; a longer one on at most this many.
+    static constexpr size_t kParallelMinimum = 4096;
+    static constexpr size_t kMaximumThreads = 4;
 
     // The steps are made by `registry` (the shared registry unless given).
     explicit ComputeProvisionalNamesStage(const ActionList* registry = nullptr);
@@ -52,6 +59,9 @@ public:
     bool processForActionIndexes(const std::vector<int>& indexes);
     // Gives every selected record its current name as new name.
     void copyCurrentToNewName();
+    // At most this many threads for a pass (kMaximumThreads unless set; 1 keeps every pass on the
+    // stage's thread).
+    void setThreadLimit(size_t threads) { m_threadLimit = std::clamp<size_t>(threads, 1, kMaximumThreads); }
     // Whether no earlier step of this run visited the record that carries the stamp.
     [[nodiscard]] bool isFirstAppliedAction(const QString& stamp) const
     {
@@ -66,13 +76,27 @@ public:
 private:
     struct PassState;
     struct RecordInPass;
+    struct Lane;
+    struct Problem;
 
     [[nodiscard]] QString nextStamp();
-    // Applies the step to one record (or leaves it alone) and stamps it; `first` when no earlier step
-    // of the run visited the record, `last` when no further step of the pass follows. NO when the
-    // periodic save failed.
-    bool visit(FileMO& file, Action& action, int index, PassState& pass, bool first, bool last,
+    // Applies the step to one record (or leaves it alone); `first` when no earlier step of the run
+    // visited the record, `last` when no further step of the pass follows, which writes the new name,
+    // `diff` and the stamp. NO when the periodic save failed.
+    bool visit(Lane& lane, FileMO& file, Action& action, int index, PassState& pass, bool first, bool last,
                RecordInPass& record);
+    // Runs the steps of the pass on one record; NO when a save failed.
+    bool visitRecord(Lane& lane, FileMO& file, const std::vector<int>& indexes, std::vector<PassState>& passes,
+                     bool filterLeads);
+    // A problem with a record, straight into the stage's context or kept by a lane off the stage's
+    // thread until the pass is over.
+    void reportProblem(Lane& lane, const QString& title, const QString& message, const QString& path);
+    // The pass of order-free steps over `ids` (the matches of `query`, in id order) on `threads`
+    // threads. NO when a save failed.
+    bool processOnThreads(const std::vector<int>& indexes, std::vector<PassState>& passes,
+                          const std::vector<qint64>& ids, const Predicate& query, size_t threads);
+    // The run's steps, made afresh from the snapshot.
+    [[nodiscard]] std::unique_ptr<CompositeActionBackend> makeSteps() const;
     // `processAndReturnOutputContextFor` for a name already in display form, into `output`;
     // `composed` when the name is known to be in canonical composition. `mayHoldSurrogates` tells
     // whether the new name has a code unit of a surrogate pair (and so may be broken UTF-16).
@@ -95,7 +119,9 @@ private:
     QSet<QString> m_usedStageFlagDic;
     bool m_aFilterWasAlreadyAppliedInThisSession = false;
     bool m_keepChangeScripts = true;
-    OutputContext m_output;
+    size_t m_threadLimit = kMaximumThreads;
+    // The stage thread's lane: its context and steps are the stage's own.
+    std::unique_ptr<Lane> m_lane;
 };
 
 } // namespace corvantis

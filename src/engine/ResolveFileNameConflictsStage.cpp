@@ -6,7 +6,6 @@
 #include "store/FileMO.h"
 #include "engine/FilterManager.h"
 #include "engine/PrepareForRenamingStage.h"
-#include "store/RecordBatches.h"
 #include "engine/RenameEngine.h"
 #include "engine/RenameEngineUtilities.h"
 #include "store/StoreContext.h"
@@ -15,7 +14,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -185,23 +187,43 @@ bool ResolveFileNameConflictsStage::process()
     const FetchRequest unvisited(folders, Predicate::equal(u"treatAsFolder"_s, true) &&
                                               Predicate::notEqual(u"stageFlag"_s, stamp));
     // Every folder is stamped as it is done, so one walk over the ids visits each folder once.
-    RecordBatches<Node> folderBatches(*store, unvisited, kFolderBatchSize);
-    std::vector<std::shared_ptr<Node>> batch;
+    auto folderIds = store->fetchIds(unvisited);
+    bool failed = !folderIds;
+    std::vector<qint64> ids;
+    if (folderIds)
+        ids = std::move(folderIds).value();
+    const std::vector<qint64> clean = lookForConflicts(ids);
     quint64 savedAt = 0;
     bool saved = true;
-    while (saved && folderBatches.next(batch)) {
-        for (const auto& folder : batch) {
-            processFolder(*folder);
+    for (size_t first = 0; saved && first < ids.size(); first += kFolderBatchSize) {
+        const size_t end = std::min(ids.size(), first + kFolderBatchSize);
+        auto loaded = store->objectsWithIds<Node>(
+            Entity::Node, std::vector<qint64>(ids.begin() + qsizetype(first), ids.begin() + qsizetype(end)));
+        if (!loaded) {
+            failed = true;
+            break;
+        }
+        // Folders gone meanwhile are left out of the batch; the others keep their places.
+        size_t place = first;
+        for (const auto& folder : loaded.value()) {
+            while (place < end && ids[place] != folder->objectId())
+                ++place;
+            if (place < end && clean[place] >= 0) {
+                for (qint64 i = 0; i < clean[place]; ++i)
+                    countItem();
+            } else {
+                processFolder(*folder);
+            }
             folder->setStageFlag(stamp);
         }
-        batch.clear();
+        loaded.value().clear();
         updateCurrentActionDescription(localizedFormat("%lu files processed.", {QString::number(m_counter)}));
         if (m_counter - savedAt >= kSaveInterval) {
             savedAt = m_counter;
             saved = saveAndRefaultObjects();
         }
     }
-    if (!saved || folderBatches.error() || !saveAndRefaultObjects())
+    if (!saved || failed || !saveAndRefaultObjects())
         logLine("resolving name conflicts stopped early");
 
     RenameEngine::computeNumberOfFilesThatNeedRenaming(
@@ -220,30 +242,89 @@ void ResolveFileNameConflictsStage::countItem()
     updateCurrentItemNumber(m_counter);
 }
 
-bool ResolveFileNameConflictsStage::countFolderWithoutConflicts(Node& folder)
+std::optional<quint64> ResolveFileNameConflictsStage::itemsWithoutConflict(StoreContext& store, Node& folder)
 {
     // Side-cars may take their masters' distinguishers, which needs the records.
     if (m_pairing.active && !m_pairing.masterExtensions.isEmpty())
-        return false;
+        return std::nullopt;
     const bool caseInsensitive = m_volumes.isCaseInsensitive(folder.fullPath());
-    QSet<QString> keys;
-    quint64 count = 0;
-    bool conflict = false;
-    auto read = context()->fetchTexts(FetchRequest(Entity::File, Predicate::equal(u"parent"_s, &folder)),
-                                      {u"finalName"_s, u"name"_s}, [&](const QStringList& names) {
-                                          if (conflict)
-                                              return;
-                                          const qsizetype before = keys.size();
-                                          keys.insert(keyFor(names[0].isNull() ? names[1] : names[0],
-                                                             caseInsensitive));
-                                          conflict = keys.size() == before;
-                                          ++count;
-                                      });
-    if (!read || conflict)
+    // Sorted, equal names sit side by side: cheaper than a hash set of a folder's names.
+    std::vector<QString> keys;
+    auto read = store.fetchTexts(FetchRequest(Entity::File, Predicate::equal(u"parent"_s, &folder)),
+                                 {u"finalName"_s, u"name"_s}, [&](const QStringList& names) {
+                                     keys.push_back(
+                                         keyFor(names[0].isNull() ? names[1] : names[0], caseInsensitive));
+                                 });
+    if (!read)
+        return std::nullopt;
+    std::sort(keys.begin(), keys.end());
+    if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
+        return std::nullopt;
+    return quint64(keys.size());
+}
+
+bool ResolveFileNameConflictsStage::countFolderWithoutConflicts(Node& folder)
+{
+    const std::optional<quint64> count = itemsWithoutConflict(*context(), folder);
+    if (!count)
         return false;
-    for (quint64 i = 0; i < count; ++i)
+    for (quint64 i = 0; i < *count; ++i)
         countItem();
     return true;
+}
+
+std::vector<qint64> ResolveFileNameConflictsStage::lookForConflicts(const std::vector<qint64>& folderIds)
+{
+    std::vector<qint64> clean(folderIds.size(), -1);
+    const size_t threads =
+        std::min<size_t>(m_threadLimit, std::max(1U, std::thread::hardware_concurrency()));
+    if (threads < 2 || folderIds.size() < kParallelFolders ||
+        (m_pairing.active && !m_pairing.masterExtensions.isEmpty()))
+        return clean;
+    // Each thread reads through a context of its own, which sees what was saved.
+    if (!saveAndRefaultObjects())
+        return clean;
+    StoreContext& store = *context();
+    const size_t share = (folderIds.size() + threads - 1) / threads;
+    const auto look = [&](size_t begin, size_t end) {
+        StoreContext reader(store.storePointer());
+        CurrentContextScope scope(&reader);
+        try {
+            for (size_t first = begin; first < end; first += kFolderBatchSize) {
+                const size_t last = std::min(end, first + kFolderBatchSize);
+                auto folders = reader.objectsWithIds<Node>(
+                    Entity::Node,
+                    std::vector<qint64>(folderIds.begin() + qsizetype(first), folderIds.begin() + qsizetype(last)));
+                if (!folders)
+                    return;
+                size_t place = first;
+                for (const auto& folder : folders.value()) {
+                    while (place < last && folderIds[place] != folder->objectId())
+                        ++place;
+                    if (place == last)
+                        break;
+                    if (const std::optional<quint64> count = itemsWithoutConflict(reader, *folder))
+                        clean[place] = qint64(*count);
+                }
+                reader.reset();
+            }
+        } catch (...) {
+            // A folder left unlooked at is resolved on the stage's thread, where a failure is reported.
+        }
+    };
+    std::vector<std::thread> running;
+    for (size_t begin = share; begin < folderIds.size(); begin += share) {
+        const size_t end = std::min(folderIds.size(), begin + share);
+        try {
+            running.emplace_back(look, begin, end);
+        } catch (const std::system_error&) {
+            look(begin, end);
+        }
+    }
+    look(0, std::min(folderIds.size(), share));
+    for (std::thread& thread : running)
+        thread.join();
+    return clean;
 }
 
 void ResolveFileNameConflictsStage::processFolder(Node& folder)

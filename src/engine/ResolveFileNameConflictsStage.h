@@ -8,9 +8,14 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace corvantis {
 
 class Node;
+class StoreContext;
 
 // Makes the final names unique inside each folder. Items of one folder whose final names meet form a
 // group; every member but at most one receives a distinguisher (a number or letters, in one of
@@ -23,12 +28,16 @@ class Node;
 // takes its master's distinguisher when that name is free in its folder, so pairs stay pairs.
 //
 // The work is done once per preview: only while the store's `needToRedoConflictResolution` is set,
-// which the stage clears.
+// which the stage clears. In a long list the folders are first looked through on a few threads, each
+// with its own context, for the ones where two names meet; only those are resolved, one after another.
 class ResolveFileNameConflictsStage : public ProcessingStage {
 public:
     static constexpr int kSchemeCount = 14;
     // The registered default, also used for a scheme outside 0 to 13.
     static constexpr int kDefaultScheme = 9;
+    // Fewer folders are looked through on the stage's thread alone; more on at most this many threads.
+    static constexpr size_t kParallelFolders = 64;
+    static constexpr size_t kMaximumThreads = 4;
 
     struct Distinguished {
         QString name;           // the name with the distinguisher inserted
@@ -63,12 +72,20 @@ public:
     [[nodiscard]] int scheme() const { return m_scheme; }
     void setFirstUnchanged(bool firstUnchanged) { m_firstUnchanged = firstUnchanged; }
     void resetConflictCounter() { m_conflictCounter = 0; }
+    // At most this many threads to look through the folders (1 keeps it on the stage's thread).
+    void setThreadLimit(size_t threads) { m_threadLimit = std::clamp<size_t>(threads, 1, kMaximumThreads); }
 
 private:
     struct Member;
     struct FolderState;
 
     void readSettings();
+    // The number of the folder's items when no two of them hold the same name, read through
+    // `store`; none when some do, or when side-cars follow masters.
+    [[nodiscard]] std::optional<quint64> itemsWithoutConflict(StoreContext& store, Node& folder);
+    // For each of the folders, the number of its items when none of their names meet (-1 when some
+    // do, or the folder was not looked at), found on a few threads.
+    [[nodiscard]] std::vector<qint64> lookForConflicts(const std::vector<qint64>& folderIds);
     [[nodiscard]] QString keyFor(const QString& name, bool caseInsensitive) const;
     void markFollowers(FolderState& state, Node& folder);
     [[nodiscard]] bool isSelected(FolderState& state, Node& folder, const Member& member);
@@ -91,6 +108,7 @@ private:
     VolumeCaseSensitivity m_volumes;
     quint64 m_conflictCounter = 0;
     quint64 m_counter = 0;
+    size_t m_threadLimit = kMaximumThreads;
 };
 
 } // namespace corvantis

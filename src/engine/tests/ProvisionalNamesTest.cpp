@@ -11,6 +11,10 @@
 #include "engine/RenameEngine.h"
 #include "engine/tests/StagesTestSupport.h"
 
+#include <mutex>
+#include <set>
+#include <thread>
+
 using namespace corvantis;
 using namespace corvantis::test;
 using namespace Qt::StringLiterals;
@@ -65,6 +69,28 @@ public:
     }
 };
 
+// Appends "-<rank>" without asking for an order; a name holding "7" comes back broken, a problem the
+// stage reports, and the record of rank "throwAt" makes it throw. Notes the threads it ran on.
+class NumberedAction : public BaseAction {
+public:
+    static inline std::mutex mutex;
+    static inline std::set<std::thread::id> threads;
+    QString actionName() const override { return u"Test numbered"_s; }
+    QString processNameWithPathWithInputContext(const QString& fragment, const QString&,
+                                                InputContext& input) override
+    {
+        {
+            const std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        }
+        if (getParamInt(u"throwAt"_s, -1) == input.rank)
+            ProcessingException::raise(u"step failed"_s);
+        if (fragment.contains(u'7'))
+            return QChar(0xD83D) + fragment;
+        return fragment + u'-' + QString::number(input.rank);
+    }
+};
+
 template <class T> ActionList::Factory factory()
 {
     return [] { return std::unique_ptr<Action>(std::make_unique<T>()); };
@@ -79,6 +105,8 @@ protected:
         registry.registerActionFactory(u"Test rank"_s, factory<RankAction>());
         registry.registerActionFactory(u"Test transform"_s, factory<TransformAction>());
         registry.registerActionFactory(u"Test filter"_s, factory<KeepFilter>());
+        registry.registerActionFactory(u"Test numbered"_s, factory<NumberedAction>());
+        NumberedAction::threads.clear();
         TransformAction::seen.clear();
         KeepFilter::filtered = 0;
         settings.setValue(u"processSubfolders"_s, 1);
@@ -274,6 +302,57 @@ TEST_F(ProvisionalNamesTest, FoldersSwitchedOffAreVisitedButNotRenamedAndTakeNoR
     EXPECT_EQ(finalName(u"d"_s), u"d"_s);
 }
 
+// A long list taken by steps that need no order is shared among threads, and comes out as one thread
+// leaves it: ranks counted over the whole list in its order (folders switched off take none), every
+// record stamped, and the problems reported in the order of the records.
+TEST_F(ProvisionalNamesTest, ALongListSharedAmongThreadsComesOutAsOnOneThread)
+{
+    const QString root = manyFiles(u"many"_s, int(ComputeProvisionalNamesStage::kParallelMinimum) + 900);
+    for (int i = 0; i < 40; ++i)
+        tree.folder(u"many/sub"_s + QString::number(i));
+    readItems({root});
+    settings.setValue(u"processFolders"_s, 0);
+    steps({{u"Add to end"_s, {{u"string"_s, u"_a"_s}}}, {u"Test numbered"_s, {}}});
+    ASSERT_TRUE(compute());
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(NumberedAction::threads.size(), 1u);
+    }
+
+    qint64 rank = 0;
+    QStringList broken;
+    int checked = 0;
+    for (const auto& record : valueOf(worker->fetch<FileMO>(FetchRequest(Entity::File)))) {
+        SCOPED_TRACE(record->fullPath().toStdString());
+        if (record->treatAsFolder()) {
+            EXPECT_EQ(record->finalName(), record->name());
+            EXPECT_FALSE(record->diff());
+            continue;
+        }
+        ++rank;
+        const QString named = record->name() + u"_a"_s;
+        if (named.contains(u'7')) {
+            broken.append(record->fullPath());
+            EXPECT_EQ(record->finalName(), named);
+        } else {
+            EXPECT_EQ(record->finalName(), named + u'-' + QString::number(rank));
+        }
+        EXPECT_TRUE(record->diff());
+        ++checked;
+    }
+    EXPECT_EQ(checked, int(ComputeProvisionalNamesStage::kParallelMinimum) + 900);
+    EXPECT_EQ(errorPaths(), broken);
+    EXPECT_EQ(RenameEngine::numberOfFilesThatNeedRenaming(*worker), quint64(checked));
+
+    // A step that throws on a thread ends the stage with its exception, as on the stage's thread.
+    steps({{u"Test numbered"_s, {{u"throwAt"_s, 3000}}}});
+    try {
+        (void)compute();
+        ADD_FAILURE() << "the step's exception was lost";
+    } catch (const ProcessingException& exception) {
+        EXPECT_EQ(exception.reason(), u"step failed"_s);
+    }
+}
+
 // Folder by folder the rank starts again at 1, and side-car files take no rank.
 TEST_F(ProvisionalNamesTest, PerFolderRankRestartsAndLeavesSideCarsOut)
 {
@@ -330,6 +409,10 @@ TEST_F(ProvisionalNamesTest, DisplayConventionAndCompositionDifferences)
 TEST_F(ProvisionalNamesTest, AStepResultWithBrokenUtf16IsRefusedWithAReason)
 {
     readItems({tree.file(u"x.txt"_s)});
+    // An earlier run left another new name on the record; the step after the refused one starts
+    // from the current name all the same.
+    steps({{u"Add to end"_s, {{u"string"_s, u"_z"_s}}}});
+    ASSERT_TRUE(compute());
     steps({{u"Test transform"_s, {{u"mode"_s, u"half"_s}}}, {u"Add to end"_s, {{u"string"_s, u"_a"_s}}}});
     ASSERT_TRUE(compute());
     EXPECT_EQ(finalName(u"x.txt"_s), u"x_a.txt"_s);

@@ -180,6 +180,30 @@ TEST_F(ResolveConflictsTest, NamesDifferingInCaseMeetOnlyInCaseInsensitiveFolder
     }
 }
 
+// In a long list the folders are looked through on a few threads first; only those where names meet
+// are resolved, and a second run finds nothing left to do.
+TEST_F(ResolveConflictsTest, ManyFoldersAreLookedThroughAndOnlyThoseWhereNamesMeetResolved)
+{
+    settings.setValue(u"conflictResolutionScheme"_s, 0);
+    constexpr int kFolders = 150;
+    for (int i = 0; i < kFolders; ++i) {
+        auto parent = folder(u"/m/"_s + QString::number(i));
+        item(*parent, u"a"_s, u"x.txt"_s)->setModDate(100);
+        item(*parent, u"b"_s, i % 3 == 0 ? u"x.txt"_s : u"y.txt"_s)->setModDate(200);
+    }
+    commit();
+
+    EXPECT_TRUE(resolve());
+    const auto result = records();
+    for (int i = 0; i < kFolders; ++i) {
+        const QString path = u"/m/"_s + QString::number(i);
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(result.value(path + u"/a").finalName, i % 3 == 0 ? u"x(1).txt"_s : u"x.txt"_s);
+        EXPECT_EQ(result.value(path + u"/b").finalName, i % 3 == 0 ? u"x(2).txt"_s : u"y.txt"_s);
+    }
+    EXPECT_FALSE(RenameEngine::needToRedoConflictResolution(*worker));
+}
+
 TEST_F(ResolveConflictsTest, AnItemOfAKindNotProcessedKeepsItsName)
 {
     VolumeCaseSensitivity::setForcedAnswerForTesting(true);
