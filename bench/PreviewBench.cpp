@@ -1,5 +1,6 @@
 // The preview at the size of a large list: 100,000 files in 1,000 folders of 100, made by
-// make_tree.sh (or the tree given as the first argument).
+// make_tree.sh (or the tree given as the first argument). `--million` makes a tree of 1,000,000
+// files in 10,000 folders instead and measures each figure once; it is never run by default.
 //
 // 1. Reading the tree into the store (the reading stage on a fresh store), against a warm bare walk of
 //    the same tree that calls statx on every entry, measured in the same run: at most 4 times the walk
@@ -144,11 +145,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
-    QString tree = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool makeMillion = argc > 1 && std::strcmp(argv[1], "--million") == 0;
+    const int repeats = makeMillion ? 1 : kRepeats;
+    QString tree = argc > 1 && !makeMillion ? QString::fromLocal8Bit(argv[1]) : QString();
     if (tree.isEmpty()) {
         tree = scratch.filePath(u"tree"_s);
         std::printf("making the tree with %s ...\n", MAKE_TREE_SCRIPT);
-        if (QProcess::execute(QStringLiteral(MAKE_TREE_SCRIPT), {tree}) != 0) {
+        const QStringList size = makeMillion ? QStringList{u"10000"_s, u"100"_s} : QStringList();
+        if (QProcess::execute(QStringLiteral(MAKE_TREE_SCRIPT), QStringList{tree} + size) != 0) {
             std::fprintf(stderr, "make_tree.sh failed\n");
             return 1;
         }
@@ -158,11 +162,11 @@ int main(int argc, char** argv)
 
     long entries = bareWalk(encodedTree); // warms the caches
     double walk = 1e9;
-    for (int i = 0; i < kRepeats; ++i)
+    for (int i = 0; i < repeats; ++i)
         walk = std::min(walk, secondsFor([&] { entries = bareWalk(encodedTree); }));
     std::FILE* devNull = std::fopen("/dev/null", "w");
     double printingWalk = 1e9;
-    for (int i = 0; i < kRepeats; ++i)
+    for (int i = 0; i < repeats; ++i)
         printingWalk = std::min(printingWalk, secondsFor([&] {
                                     std::fprintf(devNull, "%s\ttree_x\n", encodedTree.constData());
                                     (void)bareWalk(encodedTree, devNull);
@@ -172,7 +176,7 @@ int main(int argc, char** argv)
 
     double reading = 1e9;
     quint64 filesRead = 0;
-    for (int i = 0; i < kRepeats; ++i)
+    for (int i = 0; i < repeats; ++i)
         reading = std::min(reading, readIntoStore(tree, scratch.filePath(u"store"_s), filesRead));
 
     const QString list = scratch.filePath(u"list.plist"_s);
@@ -182,7 +186,7 @@ int main(int argc, char** argv)
                                              {u"composite actions array"_s, QVariantList{step}}});
     ChildRun best;
     long peak = 0;
-    for (int i = 0; i < kRepeats; ++i) {
+    for (int i = 0; i < repeats; ++i) {
         const ChildRun run = runPreview(scratch.filePath(u"home%1"_s.arg(i)), list, tree);
         if (run.seconds < 0 || run.status > 1) {
             std::fprintf(stderr, "corvantis preview failed (status %d)\n", run.status);
@@ -204,7 +208,7 @@ int main(int argc, char** argv)
     (void)plist::writeFile(longList, QVariantMap{{u"currentActionIndex"_s, qint64(0)},
                                                  {u"composite actions array"_s, QVariantList(1000, step)}});
     ChildRun steps;
-    for (int i = 0; i < kRepeats; ++i) {
+    for (int i = 0; i < repeats; ++i) {
         const ChildRun run = runPreview(scratch.filePath(u"steps-home%1"_s.arg(i)), longList, small);
         if (run.seconds < 0 || run.status > 1) {
             std::fprintf(stderr, "corvantis preview of many steps failed (status %d)\n", run.status);
@@ -215,17 +219,17 @@ int main(int argc, char** argv)
     }
 
     const bool million = entries > 500000;
-    std::printf("tree: %s, %ld entries; %llu records read\n", qPrintable(tree), entries,
-                qulonglong(filesRead));
-    std::printf("%-62s %9.3f s\n", "bare walk with statx (warm, best of 3)", walk);
+    std::printf("tree: %s, %ld entries; %llu records read; the best of %d runs each\n", qPrintable(tree), entries,
+                qulonglong(filesRead), repeats);
+    std::printf("%-62s %9.3f s\n", "bare walk with statx (warm)", walk);
     std::printf("%-62s %9.3f s\n", "bare walk with statx, printing the preview lines", printingWalk);
-    report("reading into the store (best of 3)", reading, "s", million ? 15.0 : 1.5);
+    report("reading into the store", reading, "s", million ? 15.0 : 1.5);
     report("reading / bare walk", reading / walk, "x", 4.0);
-    report("corvantis preview, one \"Add to end\" step, metadata on (best of 3)", best.seconds, "s",
+    report("corvantis preview, one \"Add to end\" step, metadata on", best.seconds, "s",
            million ? 15.0 : 3.0);
     report("preview / printing bare walk", best.seconds / printingWalk, "x", 3.0);
-    report("corvantis preview peak resident memory (largest of 3)", double(peak) / 1024.0, "MB",
+    report("corvantis preview peak resident memory (largest)", double(peak) / 1024.0, "MB",
            million ? 1024.0 : 150.0);
-    report("1,000 \"Add to end\" steps over 1,000 files (best of 3)", steps.seconds, "s", 1.0);
+    report("1,000 \"Add to end\" steps over 1,000 files", steps.seconds, "s", 1.0);
     return 0;
 }

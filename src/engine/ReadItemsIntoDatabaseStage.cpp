@@ -87,12 +87,17 @@ QByteArray joinedPath(const QByteArray& folder, const QByteArray& name)
     return folder + '/' + name;
 }
 
-QString containingFolder(const QString& path)
+QStringView containingFolderView(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0)
-        return QString();
-    return slash == 0 ? u"/"_s : path.left(slash);
+        return QStringView();
+    return slash == 0 ? QStringView(u"/") : QStringView(path).left(slash);
+}
+
+QString containingFolder(const QString& path)
+{
+    return containingFolderView(path).toString();
 }
 
 QString lastComponent(const QString& path)
@@ -173,6 +178,8 @@ bool ReadItemsIntoDatabaseStage::process()
     m_lastParentFolderPath = QString(u""_s);
     m_saveFailed = false;
     m_entriesRead.clear();
+    m_walkedFolders.clear();
+    m_repeatedWalks = 0;
     m_itemFolderIdentities.clear();
     m_rootIdentity.reset();
     m_processingFormat = localized("Processing: %@");
@@ -209,6 +216,7 @@ bool ReadItemsIntoDatabaseStage::process()
         }
     }
     m_entriesRead.clear();
+    m_walkedFolders.clear();
     m_itemFolderIdentities.clear();
     reportLeftoverTemporaryNames();
 
@@ -249,6 +257,19 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteA
     // their own, while the same entry reached through a link or a mount is one.
     if (!folder.isKnown())
         return false;
+    // A visible entry of a walked folder was read by that walk when its record is there.
+    if (const auto walks = m_walkedFolders.constFind(folder); walks != m_walkedFolders.cend() && !startsWithDot(name)) {
+        StoreContext& store = *context();
+        const QString entryName = lastComponent(path);
+        for (const QString& walked : *walks) {
+            const auto found = store.count(
+                FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, joinedPath(walked, entryName))));
+            if (found && found.value() > 0) {
+                DebugLog("%@ was read already through another path; it is read once", path);
+                return true;
+            }
+        }
+    }
     const qsizetype before = m_entriesRead.size();
     m_entriesRead.insert(EntryKey{folder, name});
     if (m_entriesRead.size() == before) {
@@ -256,6 +277,18 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteA
         return true;
     }
     return false;
+}
+
+bool ReadItemsIntoDatabaseStage::noteWalk(FileIdentity folder, const QString& folderPath)
+{
+    if (!folder.isKnown())
+        return true; // nothing to tell it by: every entry is checked
+    QStringList& walks = m_walkedFolders[folder];
+    walks.append(folderPath);
+    if (walks.size() == 1)
+        return false;
+    ++m_repeatedWalks;
+    return true;
 }
 
 void ReadItemsIntoDatabaseStage::reportLeftoverTemporaryNames()
@@ -380,6 +413,10 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         return WalkResult::Done;
     }
     const CVTSFileManager& files = CVTSFileManager::instance();
+    // A folder walked for the first time is noted as a whole rather than entry by entry: its entries
+    // need a look only when it is reached again, or when some were noted one by one.
+    const bool walkedBefore = noteWalk(identity, folderPath);
+    const int repeatsBefore = m_repeatedWalks;
     int undecodable = 0;
     for (const Entry& entry : *entries) {
         // Invisible items are skipped, and with an invisible folder everything below it.
@@ -391,8 +428,13 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
             continue;
         }
         const QString path = joinedPath(folderPath, *name);
-        if (isReadAlready(identity, entry.name, path))
+        if (walkedBefore || m_repeatedWalks != repeatsBefore) {
+            if (isReadAlready(identity, entry.name, path))
+                continue;
+        } else if (m_entriesRead.contains(EntryKey{identity, entry.name})) {
+            DebugLog("%@ was read already through another path; it is read once", path);
             continue;
+        }
         if (!entry.directory) {
             if (!createOneFileWithPath(path, false, false, entry.identity, entry.looked ? &*entry.looked : nullptr))
                 return WalkResult::SaveFailed;
@@ -469,11 +511,14 @@ bool ReadItemsIntoDatabaseStage::createOneFileWithPath(const QString& path, bool
         AddFileSortingDataStage::storeSortingValues(*m_file, path, *looked,
                                                     root ? AddFileSortingDataStage::Needs() : m_sortValueNeeds);
 
-    const QString folderPath = containingFolder(path);
-    std::shared_ptr<Node> parent = folderNodeFor(folderPath);
-    m_file->setParent(parent.get());
-    m_lastParentFolder = std::move(parent);
-    m_lastParentFolderPath = folderPath;
+    // Items come folder by folder: the folder's node is looked up when the folder changes.
+    const QStringView folderPath = containingFolderView(path);
+    if (!m_lastParentFolder || folderPath != m_lastParentFolderPath) {
+        QString parentPath = folderPath.toString();
+        m_lastParentFolder = folderNodeFor(parentPath);
+        m_lastParentFolderPath = std::move(parentPath);
+    }
+    m_file->setParent(m_lastParentFolder.get());
 
     ++m_filesRead;
     if (m_filesRead % kSaveInterval == 0) {

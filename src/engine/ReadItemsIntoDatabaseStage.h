@@ -90,7 +90,15 @@ private:
         friend bool operator==(const EntryKey&, const EntryKey&) = default;
         friend size_t qHash(const EntryKey& key, size_t seed = 0) { return qHashMulti(seed, key.folder, key.name); }
     };
+    // Entries noted one by one: the added items themselves and those of earlier previews.
     QSet<EntryKey> m_entriesRead;
+    // The folders walked this run, by identity, with the paths they were walked by: their visible
+    // entries are read through those paths.
+    QHash<FileIdentity, QStringList> m_walkedFolders;
+    int m_repeatedWalks = 0; // walks of a folder walked before
+    // Notes a walk of the folder; answers whether its entries need a look each (it was walked before,
+    // or its identity is unknown).
+    [[nodiscard]] bool noteWalk(FileIdentity folder, const QString& folderPath);
     // What the folders of the added items and "/" were when this run first looked.
     QHash<QString, FileIdentity> m_itemFolderIdentities;
     std::optional<FileIdentity> m_rootIdentity;

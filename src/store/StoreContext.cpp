@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <shared_mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -65,13 +66,29 @@ std::optional<qint64> integerIn(const StoredValue& value)
 } // namespace
 
 struct ManagedObjectDeleter {
-    void operator()(ManagedObject* object) const
+    static void unregister(ManagedObject* object)
     {
         if (object->m_context)
             object->m_context->unregister(object);
-        delete object;
     }
 };
+
+namespace {
+
+// A record object made in one block with its count of owners; it leaves its context's identity map
+// before anything of it is taken down.
+template <class T> class Registered final : public T {
+public:
+    Registered(Entity entity, qint64 id, StoreContext* context)
+        : T(entity, id, context)
+    {
+    }
+    ~Registered() override { ManagedObjectDeleter::unregister(this); }
+    Registered(const Registered&) = delete;
+    Registered& operator=(const Registered&) = delete;
+};
+
+} // namespace
 
 StoreContext::StoreContext(std::shared_ptr<ObjectStore> store)
     : m_store(std::move(store))
@@ -145,30 +162,32 @@ std::vector<StoreContext::PendingRecords::Entry>::const_iterator StoreContext::P
 
 std::shared_ptr<ManagedObject> StoreContext::registerNew(Entity entity, qint64 id, bool inserted)
 {
-    ManagedObject* raw = nullptr;
+    std::shared_ptr<ManagedObject> object;
     switch (entity) {
     case Entity::File:
-        raw = new FileMO(entity, id, this);
+        object = std::make_shared<Registered<FileMO>>(entity, id, this);
         break;
     case Entity::GhostNode:
     case Entity::Node:
-        raw = new Node(entity, id, this);
+        object = std::make_shared<Registered<Node>>(entity, id, this);
         break;
     case Entity::SourceItem:
-        raw = new SourceItem(entity, id, this);
+        object = std::make_shared<Registered<SourceItem>>(entity, id, this);
         break;
     case Entity::EngineControl:
-        raw = new EngineControl(entity, id, this);
+        object = std::make_shared<Registered<EngineControl>>(entity, id, this);
         break;
     case Entity::ProcessingError:
-        raw = new ProcessingError(entity, id, this);
+        object = std::make_shared<Registered<ProcessingError>>(entity, id, this);
         break;
     }
-    std::shared_ptr<ManagedObject> object(raw, ManagedObjectDeleter{});
+    ManagedObject* raw = object.get();
     const StoreTable table = raw->entityDescription().table();
     m_objects[size_t(table)].insert(id, raw);
     if (inserted) {
         raw->m_values = std::make_shared<RecordValues>(raw->entityDescription().tableDescription());
+        // Room for what a new file gets when it is read, so it does not grow value by value.
+        raw->m_values->reserve(entity == Entity::File ? 16 : 4);
         Pending& pending = m_pending[size_t(table)][id];
         pending.values = raw->m_values;
         pending.entity = entity;
@@ -240,17 +259,33 @@ void StoreContext::noteChanged(ManagedObject& object, int index)
     pending.dirty |= quint64(1) << index;
     if (object.entityDescription().table() != StoreTable::Node)
         return;
-    // A record that just became unsaved is found through its values as they are now; a later write of
-    // its path or parent adds the new value.
-    const RecordValues& values = *pending.values;
-    if (fresh || index == NodeAttr::fullPath) {
-        if (const auto* path = std::get_if<QString>(&values[NodeAttr::fullPath]))
-            m_pendingByPath.emplace(qHash(foldedPathText(*path)), object.m_id);
+    // A record that just became unsaved is found through its path and parent, a later write of either
+    // through the new value. The values are indexed when a query first needs them: passes that
+    // change every record seldom look one up by path or parent.
+    const int written = (fresh || index == NodeAttr::fullPath ? kIndexPath : 0) |
+                        (fresh || index == NodeAttr::parent ? kIndexParent : 0);
+    if (written)
+        m_unindexedNodes.emplace_back(object.m_id, written);
+}
+
+void StoreContext::indexUnsavedNodes()
+{
+    const auto& pending = m_pending[size_t(StoreTable::Node)];
+    for (const auto& [id, written] : m_unindexedNodes) {
+        const Pending* record = pending.find(id);
+        if (!record)
+            continue;
+        const RecordValues& values = *record->values;
+        if (written & kIndexPath) {
+            if (const auto* path = std::get_if<QString>(&values[NodeAttr::fullPath]))
+                m_pendingByPath.add(foldedPathHash(*path), id);
+        }
+        if (written & kIndexParent) {
+            if (const auto* parent = std::get_if<qint64>(&values[NodeAttr::parent]))
+                m_pendingByParent.add(quint64(*parent), id);
+        }
     }
-    if (fresh || index == NodeAttr::parent) {
-        if (const auto* parent = std::get_if<qint64>(&values[NodeAttr::parent]))
-            m_pendingByParent.emplace(*parent, object.m_id);
-    }
+    m_unindexedNodes.clear();
 }
 
 bool StoreContext::hasPendingChanges(const ManagedObject& object) const
@@ -401,16 +436,23 @@ Result<void> StoreContext::save()
             for (const auto& [id, record] : m_pending[size_t(t)]) {
                 if (containsSorted(deleted[size_t(t)], id))
                     continue;
+                // Values that no record object holds any more are handed over rather than copied:
+                // the context forgets them once they are saved.
+                const bool owned = record.values.use_count() == 1;
                 if (record.inserted) {
-                    data.append(id, record.entity, *record.values);
+                    if (owned)
+                        data.append(id, record.entity, std::move(*record.values));
+                    else
+                        data.append(id, record.entity, *record.values);
                     continue;
                 }
                 const int row = data.rowOf(id);
                 if (row < 0)
                     continue; // deleted meanwhile by another context
-                for (int index = 0; index < int(record.values->size()); ++index) {
-                    if (record.dirty & (quint64(1) << index))
-                        data.set(row, index, (*record.values)[size_t(index)]);
+                for (quint64 dirty = record.dirty; dirty; dirty &= dirty - 1) {
+                    const int index = std::countr_zero(dirty);
+                    StoredValue* own = owned ? record.values->heldAt(size_t(index)) : nullptr;
+                    data.set(row, index, own ? std::move(*own) : (*record.values)[size_t(index)]);
                 }
             }
             for (qint64 id : deleted[size_t(t)]) {
@@ -449,6 +491,7 @@ void StoreContext::forgetPending()
 {
     m_pendingByPath.clear();
     m_pendingByParent.clear();
+    m_unindexedNodes.clear();
     for (int t = 0; t < kStoreTableCount; ++t) {
         m_pending[size_t(t)].clear();
         m_deletedRoots[size_t(t)].clear();
@@ -560,16 +603,12 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         }
     };
     if (indexed && table == StoreTable::Node) {
+        indexUnsavedNodes();
         std::vector<qint64> ids;
-        if (const auto& path = matcher.value().requiredPath()) {
-            const auto [begin, end] = m_pendingByPath.equal_range(qHash(foldedPathText(*path)));
-            for (auto it = begin; it != end; ++it)
-                ids.push_back(it->second);
-        } else {
-            const auto [begin, end] = m_pendingByParent.equal_range(*matcher.value().requiredParent());
-            for (auto it = begin; it != end; ++it)
-                ids.push_back(it->second);
-        }
+        if (const auto& path = matcher.value().requiredPath())
+            ids = m_pendingByPath.rows(foldedPathHash(*path));
+        else
+            ids = m_pendingByParent.rows(quint64(*matcher.value().requiredParent()));
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         for (qint64 id : ids) {
@@ -581,7 +620,7 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
             considerUnsaved(id, record);
     }
     if (!order.isEmpty() || !data.rowsAscendById() || (savedHits && unsavedHits)) {
-        std::sort(hits.begin(), hits.end(), [&](const Hit& a, const Hit& b) {
+        const auto before = [&](const Hit& a, const Hit& b) {
             if (!order.isEmpty()) {
                 const int result =
                     a.values ? (b.values ? order.compare(ValuesSource(*a.values), ValuesSource(*b.values))
@@ -592,7 +631,10 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
                     return result < 0;
             }
             return a.id < b.id;
-        });
+        };
+        // Records mostly come in the order asked for (a walk inserts them by path): one look tells.
+        if (!std::is_sorted(hits.begin(), hits.end(), before))
+            std::sort(hits.begin(), hits.end(), before);
     }
     if (ordered && request.fetchLimit > 0 && hits.size() > size_t(request.fetchLimit))
         hits.resize(size_t(request.fetchLimit));
@@ -681,33 +723,37 @@ Result<void> StoreContext::fetchTexts(const FetchRequest& request, const QString
     if (!fetched)
         return fetched.error();
     constexpr size_t kChunk = 4096;
-    std::vector<QStringList> records;
+    // The texts of a chunk, record after record; each record is handed over in one list that is
+    // filled again for the next, so a caller that keeps no copy costs no list per record.
+    const size_t stride = indexes.size();
+    std::vector<QString> texts;
+    QStringList record(static_cast<qsizetype>(stride));
     for (size_t first = 0; first < matches.size(); first += kChunk) {
         const size_t end = std::min(matches.size(), first + kChunk);
-        records.clear();
+        texts.clear();
         {
             std::shared_lock lock(m_store->lock());
             for (size_t m = first; m < end; ++m) {
-                QStringList values;
-                values.reserve(qsizetype(indexes.size()));
                 if (matches[m].unsaved >= 0) {
-                    for (size_t i = 0; i < indexes.size(); ++i)
-                        values.append(std::move(unsavedTexts[size_t(matches[m].unsaved) + i]));
-                } else {
-                    const int row = data.rowOf(matches[m].id);
-                    if (row < 0)
-                        continue;
-                    for (int index : indexes) {
-                        const FieldRef field = data.field(row, index);
-                        values.append(field.kind == FieldRef::Kind::Text ? *field.text : QString());
-                    }
+                    for (size_t i = 0; i < stride; ++i)
+                        texts.push_back(std::move(unsavedTexts[size_t(matches[m].unsaved) + i]));
+                    continue;
                 }
-                records.push_back(std::move(values));
+                const int row = data.rowOf(matches[m].id);
+                if (row < 0)
+                    continue;
+                for (int index : indexes) {
+                    const FieldRef field = data.field(row, index);
+                    texts.push_back(field.kind == FieldRef::Kind::Text ? *field.text : QString());
+                }
             }
         }
         // Outside the store's lock: the callback may use the store.
-        for (const QStringList& values : records)
-            onRecord(values);
+        for (size_t at = 0; at < texts.size(); at += stride) {
+            for (size_t i = 0; i < stride; ++i)
+                record[qsizetype(i)] = std::move(texts[at + i]);
+            onRecord(record);
+        }
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "store/ManagedObject.h"
 #include "store/Predicate.h"
 #include "store/StoreSchema.h"
+#include "store/StoreTables.h"
 #include "platform/Result.h"
 
 #include <QByteArray>
@@ -12,7 +13,6 @@
 
 #include <array>
 #include <functional>
-#include <unordered_map>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -196,8 +196,13 @@ private:
     std::vector<std::vector<qint64>> m_deletedClosure; // per table, sorted
     // Unsaved nodes by folded full path and by parent, for look-ups while many records are unsaved;
     // an entry may be stale (the value changed again), so users check each record.
-    std::unordered_multimap<size_t, qint64> m_pendingByPath;
-    std::unordered_multimap<qint64, qint64> m_pendingByParent;
+    KeyIndex<qint64> m_pendingByPath;
+    KeyIndex<qint64> m_pendingByParent;
+    // Unsaved nodes whose path or parent (or both) the indexes above do not have yet.
+    static constexpr int kIndexPath = 1;
+    static constexpr int kIndexParent = 2;
+    std::vector<std::pair<qint64, int>> m_unindexedNodes;
+    void indexUnsavedNodes();
 };
 
 template <class T>

@@ -2,7 +2,9 @@
 
 #include "core/CaseFolding.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -258,6 +260,53 @@ QString foldedPathText(const QString& path)
             c = QChar(c.unicode() + 32);
     }
     return lower;
+}
+
+namespace {
+
+constexpr quint64 kHashMultiplier = 0x9E3779B97F4A7C15ULL;
+
+quint64 mixed(quint64 hash, quint64 word)
+{
+    hash = (hash ^ word) * kHashMultiplier;
+    return hash ^ (hash >> 32);
+}
+
+// Upper-case ASCII letters of four code units made lower case at once; every unit must be below 0x80.
+quint64 loweredAscii(quint64 units)
+{
+    constexpr quint64 lanes = 0x0001000100010001ULL;
+    const quint64 fromA = units + (0x80 - u'A') * lanes;      // bit 7 set where the unit >= 'A'
+    const quint64 pastZ = units + (0x80 - u'Z' - 1) * lanes;  // bit 7 set where the unit > 'Z'
+    const quint64 letters = fromA & ~pastZ & (0x80 * lanes);
+    return units | (letters >> 2); // + 0x20
+}
+
+// The code units taken four at a time; `lower` for text known to be plain ASCII.
+quint64 unitsHash(QStringView text, bool lower)
+{
+    const char16_t* units = text.utf16();
+    const qsizetype count = text.size();
+    quint64 hash = quint64(count) * kHashMultiplier;
+    qsizetype i = 0;
+    for (; i + 4 <= count; i += 4) {
+        quint64 word;
+        std::memcpy(&word, units + i, sizeof word);
+        hash = mixed(hash, lower ? loweredAscii(word) : word);
+    }
+    quint64 tail = 0;
+    for (qsizetype shift = 0; i < count; ++i, shift += 16)
+        tail |= quint64(units[i]) << shift;
+    return mixed(hash, lower ? loweredAscii(tail) : tail);
+}
+
+} // namespace
+
+quint64 foldedPathHash(const QString& path)
+{
+    const bool ascii = std::all_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    // Folded text has no upper-case ASCII letters left to lower.
+    return ascii ? unitsHash(path, true) : unitsHash(caseFolded(path), false);
 }
 
 bool RecordValues::set(size_t index, StoredValue value)

@@ -122,6 +122,15 @@ public:
     // Adds the value of an attribute after every one held so far (a record read column by column).
     void append(size_t index, StoredValue value);
     void reserve(size_t count);
+    // The attributes with a value of their own, by index, and those values in index order.
+    [[nodiscard]] quint64 heldMask() const { return m_held; }
+    [[nodiscard]] const StoredValue& heldValue(size_t rank) const { return m_values[rank]; }
+    [[nodiscard]] StoredValue& heldValue(size_t rank) { return m_values[rank]; }
+    // The attribute's own value; none when it has the default.
+    [[nodiscard]] StoredValue* heldAt(size_t index)
+    {
+        return (m_held >> index) & 1 ? &m_values[rankOf(index)] : nullptr;
+    }
 
 private:
     [[nodiscard]] size_t rankOf(size_t index) const
@@ -223,5 +232,8 @@ enum : int { title, message, path, count };
 // The folded form of a path that the path index keys on: its case folding (`caseFolded`), computed
 // directly for plain ASCII, which most paths are.
 [[nodiscard]] QString foldedPathText(const QString& path);
+// A hash of `foldedPathText(path)`, worked out without making the folded text for plain ASCII: the
+// path indexes key on it for every record they take.
+[[nodiscard]] quint64 foldedPathHash(const QString& path);
 
 } // namespace corvantis

@@ -11,52 +11,13 @@ namespace corvantis {
 namespace {
 
 // A text value, never null: a null text in a column means no value.
-QString presentText(const QString& text)
+QString presentText(QString&& text)
 {
     static const QString empty = QStringLiteral("");
-    return text.isNull() ? empty : text;
+    return text.isNull() ? empty : std::move(text);
 }
 
 } // namespace
-
-void RowIndex::add(quint64 key, int row)
-{
-    if (m_entries.size() >= m_heads.size()) {
-        // Twice the buckets: chain every entry again.
-        const size_t buckets = std::max<size_t>(64, m_heads.size() * 2);
-        m_shift = 64 - std::countr_zero(buckets);
-        m_heads.assign(buckets, -1);
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            int& head = m_heads[bucketOf(m_entries[i].key)];
-            m_entries[i].next = head;
-            head = int(i);
-        }
-    }
-    int& head = m_heads[bucketOf(folded(key))];
-    m_entries.push_back(Entry{folded(key), row, head});
-    head = int(m_entries.size() - 1);
-}
-
-std::vector<int> RowIndex::rows(quint64 key) const
-{
-    std::vector<int> rows;
-    if (m_heads.empty())
-        return rows;
-    const std::uint32_t wanted = folded(key);
-    for (int i = m_heads[bucketOf(wanted)]; i >= 0; i = m_entries[size_t(i)].next) {
-        if (m_entries[size_t(i)].key == wanted)
-            rows.push_back(m_entries[size_t(i)].row);
-    }
-    std::reverse(rows.begin(), rows.end());
-    return rows;
-}
-
-void RowIndex::clear()
-{
-    m_entries.clear();
-    m_heads.clear();
-    m_shift = 64;
-}
 
 FieldRef FieldRef::of(const StoredValue& value)
 {
@@ -106,7 +67,7 @@ void TableData::materialize(Column& column, size_t rows)
     switch (column.type) {
     case AttributeType::String: {
         const auto* text = std::get_if<QString>(&fallback);
-        column.texts.assign(rows, text ? presentText(*text) : QString());
+        column.texts.assign(rows, text ? presentText(QString(*text)) : QString());
         break;
     }
     case AttributeType::Data:
@@ -163,6 +124,23 @@ bool isDefault(const FieldRef& field, const StoredValue& fallback)
     }
     }
     return false;
+}
+
+StoredValue storedValueOf(const FieldRef& ref)
+{
+    switch (ref.kind) {
+    case FieldRef::Kind::Null:
+        return {};
+    case FieldRef::Kind::Integer:
+        return ref.integer;
+    case FieldRef::Kind::Real:
+        return ref.real;
+    case FieldRef::Kind::Text:
+        return *ref.text;
+    case FieldRef::Kind::Data:
+        return *ref.data;
+    }
+    return {};
 }
 
 } // namespace
@@ -268,20 +246,7 @@ FieldRef TableData::field(int row, int index) const
 
 StoredValue TableData::valueAt(int row, int index) const
 {
-    const FieldRef ref = field(row, index);
-    switch (ref.kind) {
-    case FieldRef::Kind::Null:
-        return {};
-    case FieldRef::Kind::Integer:
-        return ref.integer;
-    case FieldRef::Kind::Real:
-        return ref.real;
-    case FieldRef::Kind::Text:
-        return *ref.text;
-    case FieldRef::Kind::Data:
-        return *ref.data;
-    }
-    return {};
+    return storedValueOf(field(row, index));
 }
 
 RecordValues TableData::rowValues(int row) const
@@ -303,7 +268,7 @@ RecordValues TableData::rowValues(int row) const
     return values;
 }
 
-void TableData::append(qint64 id, Entity entity, const RecordValues& values)
+template <class Values> void TableData::appendRow(qint64 id, Entity entity, Values& values)
 {
     const int row = int(m_ids.size());
     if (!m_ids.empty() && id < m_ids.back())
@@ -323,60 +288,89 @@ void TableData::append(qint64 id, Entity entity, const RecordValues& values)
     m_entities.push_back(std::uint8_t(entity));
     m_live_rows.push_back(1);
     ++m_live;
-    m_appending = true;
+    // Each column grows by the record's value straight away; a column no record set before starts
+    // with this record's value when it differs from the default.
+    const quint64 held = values.heldMask();
+    size_t rank = 0;
     for (size_t i = 0; i < m_columns.size(); ++i) {
         Column& column = m_columns[i];
-        if (column.materialized) {
-            // Grow by the column's default, then set.
-            switch (column.type) {
-            case AttributeType::String:
-                column.texts.emplace_back();
-                break;
-            case AttributeType::Data:
-                column.data.emplace_back();
-                column.present.push_back(false);
-                break;
-            case AttributeType::Double:
-                column.reals.push_back(0);
-                column.present.push_back(false);
-                break;
-            default:
-                appendInteger(column, 0);
-                column.present.push_back(false);
-                break;
-            }
+        const bool own = (held >> i) & 1;
+        const StoredValue& value = own ? values.heldValue(rank++) : column.defaultValue;
+        if (!column.materialized) {
+            if (value == column.defaultValue)
+                continue;
+            materialize(column, size_t(row));
         }
-        const StoredValue& value = i < values.size() ? values[i] : column.defaultValue;
-        if (column.materialized || value != column.defaultValue)
-            set(row, int(i), value);
+        if constexpr (std::is_const_v<Values>)
+            appendValue(column, value);
+        else
+            appendValue(column, own ? std::move(values.heldValue(rank - 1)) : value);
     }
-    m_appending = false;
     indexRow(row);
 }
 
-void TableData::set(int row, int index, const StoredValue& value)
+void TableData::append(qint64 id, Entity entity, const RecordValues& values)
+{
+    appendRow(id, entity, values);
+}
+
+void TableData::append(qint64 id, Entity entity, RecordValues&& values)
+{
+    appendRow(id, entity, values);
+}
+
+void TableData::appendValue(Column& column, StoredValue value)
+{
+    switch (column.type) {
+    case AttributeType::String: {
+        auto* text = std::get_if<QString>(&value);
+        column.texts.push_back(text ? presentText(std::move(*text)) : QString());
+        break;
+    }
+    case AttributeType::Data: {
+        auto* data = std::get_if<QByteArray>(&value);
+        column.data.push_back(data ? std::move(*data) : QByteArray());
+        column.present.push_back(data != nullptr);
+        break;
+    }
+    case AttributeType::Double: {
+        const auto* real = std::get_if<double>(&value);
+        const auto* integer = std::get_if<qint64>(&value);
+        column.reals.push_back(real ? *real : (integer ? double(*integer) : 0));
+        column.present.push_back(real || integer);
+        break;
+    }
+    default: {
+        const auto* integer = std::get_if<qint64>(&value);
+        const auto* real = std::get_if<double>(&value);
+        appendInteger(column, integer ? *integer : (real ? qint64(*real) : 0));
+        column.present.push_back(integer || real);
+        break;
+    }
+    }
+}
+
+void TableData::set(int row, int index, StoredValue value)
 {
     Column& column = m_columns[size_t(index)];
     if (!column.materialized) {
         if (value == column.defaultValue)
             return;
-        // The new row is already counted in the ids.
         materialize(column, m_ids.size());
     }
     const auto r = size_t(row);
-    const bool indexed = !m_appending && ((m_table == StoreTable::Node &&
-                                           (index == NodeAttr::fullPath || index == NodeAttr::parent)) ||
-                                          (m_table == StoreTable::SourceItem && index == SourceItemAttr::path));
+    const bool indexed = (m_table == StoreTable::Node && (index == NodeAttr::fullPath || index == NodeAttr::parent)) ||
+                         (m_table == StoreTable::SourceItem && index == SourceItemAttr::path);
     const bool indexedNow = indexed && field(row, index).kind != FieldRef::Kind::Null;
     switch (column.type) {
     case AttributeType::String: {
-        const auto* text = std::get_if<QString>(&value);
-        column.texts[r] = text ? presentText(*text) : QString();
+        auto* text = std::get_if<QString>(&value);
+        column.texts[r] = text ? presentText(std::move(*text)) : QString();
         break;
     }
     case AttributeType::Data: {
-        const auto* data = std::get_if<QByteArray>(&value);
-        column.data[r] = data ? *data : QByteArray();
+        auto* data = std::get_if<QByteArray>(&value);
+        column.data[r] = data ? std::move(*data) : QByteArray();
         column.present[r] = data != nullptr;
         break;
     }
@@ -421,9 +415,9 @@ void TableData::kill(int row)
         m_rowOfId[size_t(slot)] = -1;
 }
 
-size_t TableData::pathKey(const QString& path)
+quint64 TableData::pathKey(const QString& path)
 {
-    return qHash(foldedPathText(path));
+    return foldedPathHash(path);
 }
 
 void TableData::indexRow(int row)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -78,21 +79,55 @@ private:
     size_t m_size = 0;
 };
 
-// Rows by a 64-bit key (a path's hash, a parent id), without a heap block per key: the entries sit
-// in one array, chained by bucket. Entries are only added; `clear` drops them all.
-class RowIndex {
+// Values (rows, ids) by a 64-bit key (a path's hash, a parent id), without a heap block per key: the
+// entries sit in one array, chained by bucket. Entries are only added; `clear` drops them all.
+template <class Value> class KeyIndex {
 public:
-    void add(quint64 key, int row);
-    // The rows added under `key`, in the order they were added.
-    [[nodiscard]] std::vector<int> rows(quint64 key) const;
-    void clear();
+    void add(quint64 key, Value value)
+    {
+        if (m_entries.size() >= m_heads.size()) {
+            // Twice the buckets: chain every entry again.
+            const size_t buckets = std::max<size_t>(64, m_heads.size() * 2);
+            m_shift = 64 - std::countr_zero(buckets);
+            m_heads.assign(buckets, -1);
+            for (size_t i = 0; i < m_entries.size(); ++i) {
+                int& head = m_heads[bucketOf(m_entries[i].key)];
+                m_entries[i].next = head;
+                head = int(i);
+            }
+        }
+        int& head = m_heads[bucketOf(folded(key))];
+        m_entries.push_back(Entry{folded(key), value, head});
+        head = int(m_entries.size() - 1);
+    }
+    // The values added under `key`, in the order they were added.
+    [[nodiscard]] std::vector<Value> rows(quint64 key) const
+    {
+        std::vector<Value> found;
+        if (m_heads.empty())
+            return found;
+        const std::uint32_t wanted = folded(key);
+        for (int i = m_heads[bucketOf(wanted)]; i >= 0; i = m_entries[size_t(i)].next) {
+            if (m_entries[size_t(i)].key == wanted)
+                found.push_back(m_entries[size_t(i)].value);
+        }
+        std::reverse(found.begin(), found.end());
+        return found;
+    }
+    void clear()
+    {
+        m_entries.clear();
+        m_heads.clear();
+        m_shift = 64;
+    }
+    [[nodiscard]] bool empty() const { return m_entries.empty(); }
 
 private:
-    // The key is kept folded to 32 bits: users check every row they get, so a rare collision only
+    // The key is kept folded to 32 bits: users check every value they get, so a rare collision only
     // costs a look.
     struct Entry {
         std::uint32_t key;
-        int row;
+        Value value;
         int next; // the previous entry of the bucket; -1 for none
     };
     [[nodiscard]] static std::uint32_t folded(quint64 key) { return std::uint32_t(key ^ (key >> 32)); }
@@ -105,6 +140,7 @@ private:
     std::vector<int> m_heads; // the latest entry of each bucket
     int m_shift = 64;
 };
+using RowIndex = KeyIndex<int>;
 
 // The saved records of one table, column by column: a column that no record ever set keeps no
 // storage, so the many attributes that most files never use cost nothing. Rows stay where they are
@@ -131,7 +167,9 @@ public:
     [[nodiscard]] RecordValues rowValues(int row) const;
 
     void append(qint64 id, Entity entity, const RecordValues& values);
-    void set(int row, int index, const StoredValue& value);
+    // The same, taking the values over rather than copying them.
+    void append(qint64 id, Entity entity, RecordValues&& values);
+    void set(int row, int index, StoredValue value);
     void kill(int row);
     // Drops dead rows and stale index entries once they outweigh the live ones.
     void compactIfWorthIt();
@@ -166,11 +204,13 @@ private:
     void materialize(Column& column, size_t rows);
     [[nodiscard]] static qint64 integerAt(const Column& column, size_t row);
     static void appendInteger(Column& column, qint64 value);
+    static void appendValue(Column& column, StoredValue value);
+    template <class Values> void appendRow(qint64 id, Entity entity, Values& values);
     static void setInteger(Column& column, size_t row, qint64 value);
     static void widen(Column& column, std::uint8_t width);
     void indexRow(int row);
     void rebuild();
-    [[nodiscard]] static size_t pathKey(const QString& path);
+    [[nodiscard]] static quint64 pathKey(const QString& path);
 
     StoreTable m_table;
     std::vector<Column> m_columns;
@@ -182,7 +222,6 @@ private:
     int m_live = 0;
     int m_staleIndexEntries = 0;
     bool m_ascending = true;
-    bool m_appending = false;
     RowIndex m_pathIndex;
     RowIndex m_parentIndex;
     QHash<QString, std::vector<int>> m_sourcePathIndex;

@@ -281,6 +281,33 @@ TEST_F(ReadItemsTest, AnItemReachedByTwoPathsIsReadOnce)
     EXPECT_TRUE(read.contains(tree.path(u"other/sub-link"_s))) << "a link inside a folder is an item";
 }
 
+// A file given through a link before its folder, and the folder reached again through a link to it,
+// in one run; a later run reads only what is new.
+TEST_F(ReadItemsTest, AnItemGivenBeforeItsFolderOrReachedAgainInTheSameRunIsReadOnce)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    tree.file(u"album/a.jpg"_s);
+    tree.file(u"album/b.jpg"_s);
+    ASSERT_EQ(::symlink("album", QFile::encodeName(tree.path(u"alias"_s)).constData()), 0);
+    ASSERT_EQ(::symlink("album", QFile::encodeName(tree.path(u"again"_s)).constData()), 0);
+    const auto files = [&] {
+        QStringList found;
+        const auto read = records();
+        for (auto it = read.cbegin(); it != read.cend(); ++it) {
+            if (!it.value().ghost && !it.value().folder)
+                found.append(it.key().mid(tree.root().size() + 1));
+        }
+        return found;
+    };
+    readItems({tree.path(u"alias/b.jpg"_s), tree.path(u"album"_s), tree.path(u"again"_s)});
+    EXPECT_EQ(files(), (QStringList{u"album/a.jpg"_s, u"alias/b.jpg"_s}));
+    EXPECT_FALSE(records().contains(tree.path(u"again/a.jpg"_s)));
+
+    tree.file(u"album/c.jpg"_s);
+    readItems({tree.path(u"alias/a.jpg"_s), tree.path(u"alias/c.jpg"_s)});
+    EXPECT_EQ(files(), (QStringList{u"album/a.jpg"_s, u"alias/b.jpg"_s, u"alias/c.jpg"_s}));
+}
+
 TEST_F(ReadItemsTest, FoldersThatCannotBeOpenedAreNamedInAnError)
 {
     settings.setValue(u"processSubfolders"_s, 1);

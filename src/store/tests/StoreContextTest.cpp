@@ -127,6 +127,51 @@ TEST_P(StoreContextTest, UnsavedChangesAreSeenByTheirOwnContextAndByOthersOnlyAf
     EXPECT_EQ(valueOf(context.fetch<FileMO>(byPath)).front()->finalName(), u"again"_s);
 }
 
+// A save takes over the values of records whose objects were let go; objects still held keep
+// theirs, and the store ends up with every change either way.
+TEST_P(StoreContextTest, ASaveKeepsTheValuesOfHeldObjectsAndSavesThoseOfObjectsLetGo)
+{
+    auto worker = store.newContext();
+    auto folder = addGhost(*worker, u"/a"_s);
+    auto kept = addFile(*worker, u"/a/kept.txt"_s, folder.get());
+    addFile(*worker, u"/a/let-go.txt"_s, folder.get())->setSize(u"0000000000000042"_s);
+    expectOk(worker->save());
+    EXPECT_EQ(kept->fullPath(), u"/a/kept.txt"_s);
+
+    const auto letGo = FetchRequest(Entity::File, Predicate::equal(u"name"_s, u"let-go.txt"_s));
+    {
+        auto again = valueOf(worker->fetch<FileMO>(letGo));
+        ASSERT_EQ(again.size(), 1u);
+        again.front()->setFinalName(u"renamed.txt"_s);
+        again.front()->setFullPath(u"/a/renamed.txt"_s);
+        again.front()->setSize(QString()); // back to no value
+    }
+    kept->setFinalName(u"changed.txt"_s);
+    expectOk(worker->save());
+    EXPECT_EQ(kept->finalName(), u"changed.txt"_s);
+    EXPECT_EQ(kept->name(), u"kept.txt"_s);
+
+    auto seen = valueOf(context.fetch<FileMO>(letGo));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front()->finalName(), u"renamed.txt"_s);
+    EXPECT_TRUE(seen.front()->size().isNull());
+    EXPECT_EQ(nodePaths(context, Entity::File, Predicate::equal(u"fullPath"_s, u"/A/RENAMED.TXT"_s)),
+              QStringList());
+    EXPECT_EQ(nodePaths(context, Entity::File,
+                        Predicate::equalIgnoringCase(u"fullPath"_s, u"/A/RENAMED.TXT"_s)),
+              QStringList{u"/a/renamed.txt"_s});
+    EXPECT_EQ(nodePaths(context, Entity::File, Predicate::equal(u"parent"_s, folder->objectId()),
+                        {SortDescriptor::by(u"fullPath"_s)}),
+              (QStringList{u"/a/kept.txt"_s, u"/a/renamed.txt"_s}));
+
+    // A path that folds to plain ASCII is found by its ASCII spelling, unsaved and saved.
+    addFile(*worker, u"/a/Stra\u00DFe.txt"_s, folder.get());
+    const auto folded = Predicate::equalIgnoringCase(u"fullPath"_s, u"/A/STRASSE.TXT"_s);
+    EXPECT_EQ(nodePaths(*worker, Entity::File, folded), QStringList{u"/a/Stra\u00DFe.txt"_s});
+    expectOk(worker->save());
+    EXPECT_EQ(nodePaths(context, Entity::File, folded), QStringList{u"/a/Stra\u00DFe.txt"_s});
+}
+
 TEST_P(StoreContextTest, ResetRollsBackAndForgetsRecordsWithTheirTransientState)
 {
     auto saved = addFile(context, u"/kept.txt"_s);
