@@ -16,6 +16,7 @@
 namespace corvantis {
 
 class FileMO;
+class FolderListingAhead;
 class Node;
 class SourceItem;
 
@@ -104,6 +105,8 @@ private:
     std::optional<FileIdentity> m_rootIdentity;
     QString m_processingFormat;
     AddFileSortingDataStage::Needs m_sortValueNeeds;
+    // Lists the next folders of the walk on helper threads while this one inserts; owned by process().
+    FolderListingAhead* m_listingAhead = nullptr;
 };
 
 } // namespace corvantis
