@@ -633,17 +633,17 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
             continue;
         }
         if (!entry.directory) {
-            if (!createOneFileWithPath(path, false, false, entry.identity, entry.looked ? &*entry.looked : nullptr))
+            if (!insertRecord(path, *name, false, false, entry.identity, entry.looked ? &*entry.looked : nullptr))
                 return WalkResult::SaveFailed;
             continue;
         }
         // A package is one item; nothing inside it is read.
         if (files.folderIsLikelyToBeABundle(*name)) {
-            if (!createOneFileWithPath(path, false, false, entry.identity, entry.looked ? &*entry.looked : nullptr))
+            if (!insertRecord(path, *name, false, false, entry.identity, entry.looked ? &*entry.looked : nullptr))
                 return WalkResult::SaveFailed;
             continue;
         }
-        if (!createOneFileWithPath(path, false, true, entry.identity, entry.looked ? &*entry.looked : nullptr))
+        if (!insertRecord(path, *name, false, true, entry.identity, entry.looked ? &*entry.looked : nullptr))
             return WalkResult::SaveFailed;
         // A link to a folder is listed as a folder but not entered: it may lead out of the tree or
         // round in a circle.
@@ -688,6 +688,13 @@ bool ReadItemsIntoDatabaseStage::createOneFileWithPath(const QString& path, bool
                                                        FileIdentity identity,
                                                        const AddFileSortingDataStage::Look* looked)
 {
+    return insertRecord(path, lastComponent(path), root, folder, identity, looked);
+}
+
+bool ReadItemsIntoDatabaseStage::insertRecord(const QString& path, const QString& fileSystemName, bool root,
+                                              bool folder, FileIdentity identity,
+                                              const AddFileSortingDataStage::Look* looked)
+{
     StoreContext* store = context();
     if (!store)
         return false;
@@ -696,7 +703,7 @@ bool ReadItemsIntoDatabaseStage::createOneFileWithPath(const QString& path, bool
     m_file = store->insertFile();
     m_file->setManualOrder(s_manualOrderCounter.fetch_add(1));
     m_file->setFullPath(path);
-    const QString name = QVStringUtilities::replaceColonWithForwardSlash(lastComponent(path));
+    const QString name = QVStringUtilities::replaceColonWithForwardSlash(fileSystemName);
     m_file->setName(name);
     m_file->setFinalName(name);
     m_file->setRoot(root);

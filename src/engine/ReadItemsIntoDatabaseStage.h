@@ -58,6 +58,10 @@ public:
 private:
     enum class WalkResult { Done, SaveFailed };
 
+    // createOneFileWithPath() with the path's last component, as found on disk, given.
+    bool insertRecord(const QString& path, const QString& fileSystemName, bool root, bool folder,
+                      FileIdentity identity, const AddFileSortingDataStage::Look* looked);
+
     void readSourceItem(SourceItem& item, bool processSubfolders);
     // Reads everything below the folder, depth first, each folder before its contents.
     // `followLink`: the folder may be reached through a link (an added folder may be one).

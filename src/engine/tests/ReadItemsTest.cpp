@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -439,6 +440,27 @@ TEST_F(ReadItemsTest, FoldersListedAheadKeepTheWalkOrderAndAReplacedOneIsNotRead
              FetchRequest(Entity::File, Predicate(), {SortDescriptor::by(u"manualOrder"_s)}))))
         read.append(record->fullPath());
     EXPECT_EQ(read, walkOrder);
+}
+
+// The stored identity text, read back as it was written; inode 0 is the unknown identity.
+TEST(FileIdentityTest, TextRoundTripsUpToTheLargestValues)
+{
+    constexpr auto largest = std::numeric_limits<unsigned long long>::max();
+    const struct {
+        FileIdentity identity;
+        const char16_t* text;
+    } cases[] = {
+        {{dev_t(0), ino_t(0)}, u""},
+        {{dev_t(7), ino_t(0)}, u""},
+        {{dev_t(0), ino_t(5)}, u"0:5"},
+        {{dev_t(2049), ino_t(1234567890)}, u"2049:1234567890"},
+        {{dev_t(largest), ino_t(largest)}, u"18446744073709551615:18446744073709551615"},
+    };
+    for (const auto& row : cases) {
+        const QString text = row.identity.toText();
+        EXPECT_EQ(text, QString::fromUtf16(row.text));
+        EXPECT_EQ(FileIdentity::fromText(text), row.identity.isKnown() ? row.identity : FileIdentity{});
+    }
 }
 
 TEST_F(ReadItemsTest, ManyFilesAreSavedInBatchesAndAFailedSaveEndsTheReading)
