@@ -649,9 +649,15 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         // round in a circle.
         if (entry.symbolicLink)
             continue;
+        // The rest of this folder's entries go under the node found for them already rather than
+        // being looked up again after the subfolder.
+        std::shared_ptr<Node> folderNode = m_lastParentFolder;
+        QString folderNodePath = m_lastParentFolderPath;
         if (walkFolder(path, joinedPath(encodedFolderPath, entry.name), false, entry.identity) ==
             WalkResult::SaveFailed)
             return WalkResult::SaveFailed;
+        m_lastParentFolder = std::move(folderNode);
+        m_lastParentFolderPath = std::move(folderNodePath);
     }
     reportUndecodableNames(folderPath, undecodable);
     return WalkResult::Done;
