@@ -3,8 +3,6 @@
 #include <QHashFunctions>
 #include <QString>
 
-#include <cstdio>
-
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -31,10 +29,20 @@ struct FileIdentity {
     {
         if (!isKnown())
             return QString();
-        char text[48];
-        const int length = std::snprintf(text, sizeof text, "%llu:%llu", static_cast<unsigned long long>(device),
-                                         static_cast<unsigned long long>(inode));
-        return QString::fromLatin1(text, length);
+        // Written out by hand: every item read gets one.
+        char16_t text[48];
+        char16_t* const end = text + sizeof text / sizeof *text;
+        char16_t* first = end;
+        const auto prepend = [&first](unsigned long long number) {
+            do {
+                *--first = char16_t(u'0' + number % 10);
+                number /= 10;
+            } while (number != 0);
+        };
+        prepend(static_cast<unsigned long long>(inode));
+        *--first = u':';
+        prepend(static_cast<unsigned long long>(device));
+        return QString(reinterpret_cast<const QChar*>(first), end - first);
     }
     [[nodiscard]] static FileIdentity fromText(const QString& text)
     {

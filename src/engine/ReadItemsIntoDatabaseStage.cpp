@@ -14,12 +14,17 @@
 #include "platform/Log.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -161,6 +166,170 @@ std::optional<std::vector<Entry>> listFolder(const QByteArray& path, bool follow
 
 } // namespace
 
+// Lists the folders the walk comes to next on a few helper threads, so that the reading thread mostly
+// finds a folder listed when it gets there. Folders wait in walk order; the helpers list only the
+// first few waiting and stop while many entries are held, so that little is held ahead. A listing is
+// handed over only for the very path and identity it was made for, and only while the path still
+// names that folder; otherwise the reading thread lists the folder itself, with the same checks and
+// messages as ever.
+class FolderListingAhead {
+public:
+    struct Folder {
+        QByteArray path;
+        FileIdentity expected;
+    };
+
+    FolderListingAhead(bool accurateFolderSize, unsigned helpers) : m_accurateFolderSize(accurateFolderSize)
+    {
+        for (unsigned i = 0; i < helpers; ++i)
+            m_helpers.emplace_back([this] { work(); });
+    }
+    ~FolderListingAhead()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_workToDo.notify_all();
+        for (std::thread& helper : m_helpers)
+            helper.join();
+    }
+    FolderListingAhead(const FolderListingAhead&) = delete;
+    FolderListingAhead& operator=(const FolderListingAhead&) = delete;
+
+    // The subfolders of the folder just listed, in their order: the walk enters them before anything
+    // that was waiting.
+    void comesNext(const std::vector<Folder>& folders)
+    {
+        if (folders.empty())
+            return;
+        std::vector<std::shared_ptr<Slot>> slots;
+        slots.reserve(folders.size());
+        for (const Folder& folder : folders) {
+            auto slot = std::make_shared<Slot>();
+            slot->folder = folder;
+            slots.push_back(std::move(slot));
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_waiting.insert(m_waiting.begin(), slots.begin(), slots.end());
+        }
+        m_workToDo.notify_all();
+    }
+
+    // A walk of an added folder starts: nothing waiting is needed any more.
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        dropUpTo(m_waiting.size());
+    }
+
+    // The entries of the folder at `path` that was `expected`, when they were listed ahead and the
+    // path still names that folder; `expected` is then the identity of the folder listed. Folders
+    // waiting before it were passed over by the walk and are dropped.
+    std::optional<std::vector<Entry>> take(const QByteArray& path, FileIdentity& expected)
+    {
+        std::unique_lock lock(m_mutex);
+        const auto found = std::find_if(m_waiting.cbegin(), m_waiting.cend(), [&](const std::shared_ptr<Slot>& slot) {
+            return slot->folder.expected == expected && slot->folder.path == path;
+        });
+        if (found == m_waiting.cend())
+            return std::nullopt;
+        const std::shared_ptr<Slot> slot = *found;
+        dropUpTo(size_t(found - m_waiting.cbegin()) + 1);
+        m_workToDo.notify_all();
+        if (slot->state == State::Waiting)
+            return std::nullopt;
+        m_listed.wait(lock, [&] { return slot->state != State::Listing; });
+        lock.unlock();
+        if (slot->state != State::Listed)
+            return std::nullopt; // listed again here, for the error
+        // Replaced since it was listed: opening it again tells how.
+        struct ::stat status {};
+        if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+            FileIdentity::of(status) != slot->identity)
+            return std::nullopt;
+        expected = slot->identity;
+        return std::move(slot->entries);
+    }
+
+private:
+    // Folders listed ahead of the walk at most, and entries held at most (a few megabytes).
+    static constexpr size_t kFoldersAhead = 64;
+    static constexpr size_t kEntriesAhead = 32768;
+
+    enum class State { Waiting, Listing, Listed, Failed };
+    struct Slot {
+        Folder folder;
+        State state = State::Waiting;
+        bool dropped = false;
+        std::vector<Entry> entries;
+        FileIdentity identity;
+    };
+
+    // With the lock held.
+    void dropUpTo(size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            Slot& slot = *m_waiting[i];
+            if (slot.state == State::Listed)
+                m_heldEntries -= slot.entries.size();
+            slot.dropped = true;
+        }
+        m_waiting.erase(m_waiting.begin(), m_waiting.begin() + qsizetype(count));
+    }
+
+    // With the lock held: the first folder near the front of the walk not listed yet.
+    std::shared_ptr<Slot> nextToList() const
+    {
+        if (m_heldEntries >= kEntriesAhead)
+            return nullptr;
+        const size_t window = std::min(m_waiting.size(), kFoldersAhead);
+        for (size_t i = 0; i < window; ++i) {
+            if (m_waiting[i]->state == State::Waiting)
+                return m_waiting[i];
+        }
+        return nullptr;
+    }
+
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            std::shared_ptr<Slot> slot;
+            m_workToDo.wait(lock, [&] { return m_stopping || (slot = nextToList()) != nullptr; });
+            if (m_stopping)
+                return;
+            slot->state = State::Listing;
+            lock.unlock();
+            int error = 0;
+            FileIdentity identity = slot->folder.expected;
+            std::optional<std::vector<Entry>> entries =
+                listFolder(slot->folder.path, false, identity, m_accurateFolderSize, error);
+            lock.lock();
+            if (entries) {
+                slot->entries = std::move(*entries);
+                slot->identity = identity;
+                slot->state = State::Listed;
+                if (!slot->dropped)
+                    m_heldEntries += slot->entries.size();
+            } else {
+                slot->state = State::Failed;
+            }
+            m_listed.notify_all();
+        }
+    }
+
+    const bool m_accurateFolderSize;
+    std::mutex m_mutex;
+    std::condition_variable m_workToDo;
+    std::condition_variable m_listed;
+    std::deque<std::shared_ptr<Slot>> m_waiting;
+    size_t m_heldEntries = 0;
+    bool m_stopping = false;
+    std::vector<std::thread> m_helpers;
+};
+
 ReadItemsIntoDatabaseStage::ReadItemsIntoDatabaseStage() = default;
 
 ReadItemsIntoDatabaseStage::~ReadItemsIntoDatabaseStage() = default;
@@ -207,6 +376,13 @@ bool ReadItemsIntoDatabaseStage::process()
     if (readsSomething)
         noteItemsAlreadyRead();
     const QString itemFormat = localized("Processing item: %@");
+    // The helpers stop, and what they listed is let go, however the reading ends.
+    std::optional<FolderListingAhead> listingAhead;
+    if (processSubfolders && readsSomething)
+        listingAhead.emplace(globalSettings().shouldCalculateAccurateFolderSize(),
+                             std::clamp(std::thread::hardware_concurrency(), 2U, 4U) - 1);
+    m_listingAhead = listingAhead ? &*listingAhead : nullptr;
+    const auto forgetListingAhead = qScopeGuard([this] { m_listingAhead = nullptr; });
     for (const auto& item : items.value()) {
         updateCurrentActionDescription(itemFormat, item->path());
         readSourceItem(*item, processSubfolders);
@@ -405,14 +581,35 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
                                        bool followLink, FileIdentity identity)
 {
     int error = 0;
-    auto entries = listFolder(encodedFolderPath, followLink, identity,
-                              globalSettings().shouldCalculateAccurateFolderSize(), error);
+    std::optional<std::vector<Entry>> entries;
+    if (m_listingAhead) {
+        // Only the folders inside an added one are listed ahead, never through a link.
+        if (followLink)
+            m_listingAhead->clear();
+        else
+            entries = m_listingAhead->take(encodedFolderPath, identity);
+    }
+    if (!entries)
+        entries = listFolder(encodedFolderPath, followLink, identity,
+                             globalSettings().shouldCalculateAccurateFolderSize(), error);
     if (!entries) {
         DebugLog("cannot read the folder %@ (error %d)", folderPath, error);
         reportUnreadableFolder(folderPath, error);
         return WalkResult::Done;
     }
     const CVTSFileManager& files = CVTSFileManager::instance();
+    if (m_listingAhead) {
+        // The subfolders this walk enters, in its order.
+        std::vector<FolderListingAhead::Folder> next;
+        for (const Entry& entry : *entries) {
+            if (!entry.directory || entry.symbolicLink || startsWithDot(entry.name))
+                continue;
+            const std::optional<QString> name = decodedName(entry.name);
+            if (name && !files.folderIsLikelyToBeABundle(*name))
+                next.push_back({joinedPath(encodedFolderPath, entry.name), entry.identity});
+        }
+        m_listingAhead->comesNext(next);
+    }
     // A folder walked for the first time is noted as a whole rather than entry by entry: its entries
     // need a look only when it is reached again, or when some were noted one by one.
     const bool walkedBefore = noteWalk(identity, folderPath);
@@ -436,25 +633,31 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
             continue;
         }
         if (!entry.directory) {
-            if (!createOneFileWithPath(path, false, false, entry.identity, entry.looked ? &*entry.looked : nullptr))
+            if (!insertRecord(path, *name, false, false, entry.identity, entry.looked ? &*entry.looked : nullptr))
                 return WalkResult::SaveFailed;
             continue;
         }
         // A package is one item; nothing inside it is read.
         if (files.folderIsLikelyToBeABundle(*name)) {
-            if (!createOneFileWithPath(path, false, false, entry.identity, entry.looked ? &*entry.looked : nullptr))
+            if (!insertRecord(path, *name, false, false, entry.identity, entry.looked ? &*entry.looked : nullptr))
                 return WalkResult::SaveFailed;
             continue;
         }
-        if (!createOneFileWithPath(path, false, true, entry.identity, entry.looked ? &*entry.looked : nullptr))
+        if (!insertRecord(path, *name, false, true, entry.identity, entry.looked ? &*entry.looked : nullptr))
             return WalkResult::SaveFailed;
         // A link to a folder is listed as a folder but not entered: it may lead out of the tree or
         // round in a circle.
         if (entry.symbolicLink)
             continue;
+        // The rest of this folder's entries go under the node found for them already rather than
+        // being looked up again after the subfolder.
+        std::shared_ptr<Node> folderNode = m_lastParentFolder;
+        QString folderNodePath = m_lastParentFolderPath;
         if (walkFolder(path, joinedPath(encodedFolderPath, entry.name), false, entry.identity) ==
             WalkResult::SaveFailed)
             return WalkResult::SaveFailed;
+        m_lastParentFolder = std::move(folderNode);
+        m_lastParentFolderPath = std::move(folderNodePath);
     }
     reportUndecodableNames(folderPath, undecodable);
     return WalkResult::Done;
@@ -491,6 +694,13 @@ bool ReadItemsIntoDatabaseStage::createOneFileWithPath(const QString& path, bool
                                                        FileIdentity identity,
                                                        const AddFileSortingDataStage::Look* looked)
 {
+    return insertRecord(path, lastComponent(path), root, folder, identity, looked);
+}
+
+bool ReadItemsIntoDatabaseStage::insertRecord(const QString& path, const QString& fileSystemName, bool root,
+                                              bool folder, FileIdentity identity,
+                                              const AddFileSortingDataStage::Look* looked)
+{
     StoreContext* store = context();
     if (!store)
         return false;
@@ -499,7 +709,7 @@ bool ReadItemsIntoDatabaseStage::createOneFileWithPath(const QString& path, bool
     m_file = store->insertFile();
     m_file->setManualOrder(s_manualOrderCounter.fetch_add(1));
     m_file->setFullPath(path);
-    const QString name = QVStringUtilities::replaceColonWithForwardSlash(lastComponent(path));
+    const QString name = QVStringUtilities::replaceColonWithForwardSlash(fileSystemName);
     m_file->setName(name);
     m_file->setFinalName(name);
     m_file->setRoot(root);

@@ -16,6 +16,7 @@
 namespace corvantis {
 
 class FileMO;
+class FolderListingAhead;
 class Node;
 class SourceItem;
 
@@ -56,6 +57,10 @@ public:
 
 private:
     enum class WalkResult { Done, SaveFailed };
+
+    // createOneFileWithPath() with the path's last component, as found on disk, given.
+    bool insertRecord(const QString& path, const QString& fileSystemName, bool root, bool folder,
+                      FileIdentity identity, const AddFileSortingDataStage::Look* looked);
 
     void readSourceItem(SourceItem& item, bool processSubfolders);
     // Reads everything below the folder, depth first, each folder before its contents.
@@ -104,6 +109,8 @@ private:
     std::optional<FileIdentity> m_rootIdentity;
     QString m_processingFormat;
     AddFileSortingDataStage::Needs m_sortValueNeeds;
+    // Lists the next folders of the walk on helper threads while this one inserts; owned by process().
+    FolderListingAhead* m_listingAhead = nullptr;
 };
 
 } // namespace corvantis

@@ -4,6 +4,15 @@
 #include "store/SourceItem.h"
 #include "engine/SourceItemManager.h"
 #include "engine/tests/StagesTestSupport.h"
+#include "core/CVTSFileManager.h"
+
+#include <QScopeGuard>
+
+#include <atomic>
+#include <cstring>
+#include <limits>
+
+#include <sys/stat.h>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -376,6 +385,82 @@ TEST_F(ReadItemsTest, NoSourceItemsInterruptsTheRun)
 {
     ReadItemsIntoDatabaseStage stage;
     EXPECT_FALSE(run(stage));
+}
+
+// Replaces "top/f40" by a new folder the first time the walk looks at an entry named "trigger".
+std::atomic<bool> g_replaced{false};
+QByteArray g_replacedFolder;
+
+int statxReplacingAFolder(int dirfd, const char* path, int flags, unsigned int mask, struct ::statx* buffer)
+{
+    if (std::strcmp(path, "trigger") == 0 && !g_replaced.exchange(true)) {
+        const QByteArray old = g_replacedFolder + ".old";
+        const QByteArray inside = g_replacedFolder + "/new";
+        (void)::rename(g_replacedFolder.constData(), old.constData());
+        (void)::mkdir(g_replacedFolder.constData(), 0755);
+        (void)::mkdir(inside.constData(), 0755);
+    }
+    return ::statx(dirfd, path, flags, mask, buffer);
+}
+
+// Folders inside an added one are listed ahead of the walk: the records come in the walk's order
+// all the same, and a folder replaced once it was listed in its parent is not read, however far
+// ahead it was listed.
+TEST_F(ReadItemsTest, FoldersListedAheadKeepTheWalkOrderAndAReplacedOneIsNotRead)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    const QString top = tree.folder(u"top"_s);
+    QStringList walkOrder{top};
+    // More folders than are listed ahead at once, each with a subfolder.
+    for (int i = 0; i < 80; ++i) {
+        const QString folder = u"top/f%1"_s.arg(i, 2, 10, QChar(u'0'));
+        const QStringList inside{u"/a.txt"_s, u"/sub"_s, u"/sub/b.txt"_s, u"/trigger"_s};
+        walkOrder.append(tree.path(folder));
+        for (const QString& relative : inside) {
+            if (i == 40 && relative != u"/a.txt"_s)
+                continue;
+            if (relative == u"/trigger"_s && i != 60)
+                continue;
+            relative == u"/sub"_s ? (void)tree.folder(folder + relative) : (void)tree.file(folder + relative);
+            if (i != 40)
+                walkOrder.append(tree.path(folder + relative));
+        }
+    }
+    g_replaced = false;
+    g_replacedFolder = QFile::encodeName(tree.path(u"top/f40"_s));
+    CVTSFileManager::setStatxCallForTesting(statxReplacingAFolder);
+    const auto restore = qScopeGuard([] { CVTSFileManager::setStatxCallForTesting(nullptr); });
+
+    readItems({top});
+    EXPECT_TRUE(g_replaced);
+    EXPECT_EQ(errorPaths(), QStringList{tree.path(u"top/f40"_s)});
+    QStringList read;
+    auto reader = store.newContext();
+    for (const auto& record : valueOf(reader->fetch<FileMO>(
+             FetchRequest(Entity::File, Predicate(), {SortDescriptor::by(u"manualOrder"_s)}))))
+        read.append(record->fullPath());
+    EXPECT_EQ(read, walkOrder);
+}
+
+// The stored identity text, read back as it was written; inode 0 is the unknown identity.
+TEST(FileIdentityTest, TextRoundTripsUpToTheLargestValues)
+{
+    constexpr auto largest = std::numeric_limits<unsigned long long>::max();
+    const struct {
+        FileIdentity identity;
+        const char16_t* text;
+    } cases[] = {
+        {{dev_t(0), ino_t(0)}, u""},
+        {{dev_t(7), ino_t(0)}, u""},
+        {{dev_t(0), ino_t(5)}, u"0:5"},
+        {{dev_t(2049), ino_t(1234567890)}, u"2049:1234567890"},
+        {{dev_t(largest), ino_t(largest)}, u"18446744073709551615:18446744073709551615"},
+    };
+    for (const auto& row : cases) {
+        const QString text = row.identity.toText();
+        EXPECT_EQ(text, QString::fromUtf16(row.text));
+        EXPECT_EQ(FileIdentity::fromText(text), row.identity.isKnown() ? row.identity : FileIdentity{});
+    }
 }
 
 TEST_F(ReadItemsTest, ManyFilesAreSavedInBatchesAndAFailedSaveEndsTheReading)
