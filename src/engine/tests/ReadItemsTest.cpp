@@ -9,10 +9,14 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include <sys/stat.h>
+#include <thread>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -387,18 +391,34 @@ TEST_F(ReadItemsTest, NoSourceItemsInterruptsTheRun)
     EXPECT_FALSE(run(stage));
 }
 
-// Replaces "top/f40" by a new folder the first time the walk looks at an entry named "trigger".
+// Replaces "top/f40" by a new folder the first time the walk looks at an entry named "trigger". The
+// stage's own thread, should it come to list a folder inside "top" itself before then, waits for the
+// replacement: the folders ahead of it are then being listed by the helpers, and the stage reaches
+// "top/f40" only after it was replaced, however the threads are scheduled.
 std::atomic<bool> g_replaced{false};
 QByteArray g_replacedFolder;
+std::thread::id g_stageThread;
+std::mutex g_replacedMutex;
+std::condition_variable g_replacedChanged;
 
 int statxReplacingAFolder(int dirfd, const char* path, int flags, unsigned int mask, struct ::statx* buffer)
 {
-    if (std::strcmp(path, "trigger") == 0 && !g_replaced.exchange(true)) {
+    if (std::strcmp(path, "trigger") == 0 && !g_replaced.load()) {
         const QByteArray old = g_replacedFolder + ".old";
         const QByteArray inside = g_replacedFolder + "/new";
         (void)::rename(g_replacedFolder.constData(), old.constData());
         (void)::mkdir(g_replacedFolder.constData(), 0755);
         (void)::mkdir(inside.constData(), 0755);
+        {
+            const std::lock_guard lock(g_replacedMutex);
+            g_replaced = true;
+        }
+        g_replacedChanged.notify_all();
+    } else if (std::this_thread::get_id() == g_stageThread &&
+               (std::strcmp(path, "a.txt") == 0 || std::strcmp(path, "sub") == 0)) {
+        std::unique_lock lock(g_replacedMutex);
+        // Bounded, so that a stage that lists nothing ahead fails the test instead of hanging it.
+        (void)g_replacedChanged.wait_for(lock, std::chrono::seconds(30), [] { return g_replaced.load(); });
     }
     return ::statx(dirfd, path, flags, mask, buffer);
 }
@@ -427,6 +447,7 @@ TEST_F(ReadItemsTest, FoldersListedAheadKeepTheWalkOrderAndAReplacedOneIsNotRead
         }
     }
     g_replaced = false;
+    g_stageThread = std::this_thread::get_id();
     g_replacedFolder = QFile::encodeName(tree.path(u"top/f40"_s));
     CVTSFileManager::setStatxCallForTesting(statxReplacingAFolder);
     const auto restore = qScopeGuard([] { CVTSFileManager::setStatxCallForTesting(nullptr); });
