@@ -22,11 +22,10 @@
 #include "store/StoreStack.h"
 
 #include "BenchNames.h"
+#include "BenchTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -251,15 +250,8 @@ int main(int argc, char** argv)
     std::printf("actions: stored result scripts of that name: %s\n", stored[1].result.constData());
 
     QTemporaryDir scratch;
-    QString tree = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (tree.isEmpty()) {
-        tree = scratch.filePath(u"tree"_s);
-        std::printf("making the tree with %s ...\n", MAKE_TREE_SCRIPT);
-        if (QProcess::execute(QStringLiteral(MAKE_TREE_SCRIPT), {tree}) != 0) {
-            std::fprintf(stderr, "make_tree.sh failed\n");
-            return 1;
-        }
-    }
-    tree = QDir::cleanPath(QFileInfo(tree).absoluteFilePath());
+    const QString tree = bench::benchTree(bench::givenTree(argc, argv), scratch.filePath(u"tree"_s));
+    if (tree.isEmpty())
+        return 1;
     return measureStages(tree, scratch.filePath(u"store"_s)) ? 0 : 1;
 }

@@ -5,11 +5,11 @@
 #include "platform/PropertyList.h"
 
 #include "ChildRun.h"
+#include "BenchTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -63,16 +63,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
-    QString tree = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (tree.isEmpty()) {
-        tree = scratch.filePath(u"tree"_s);
-        std::printf("making the tree with %s ...\n", MAKE_TREE_SCRIPT);
-        if (QProcess::execute(QStringLiteral(MAKE_TREE_SCRIPT), {tree}) != 0) {
-            std::fprintf(stderr, "make_tree.sh failed\n");
-            return 1;
-        }
-    }
-    tree = QDir::cleanPath(QFileInfo(tree).absoluteFilePath());
+    const QString tree = bench::benchTree(bench::givenTree(argc, argv), scratch.filePath(u"tree"_s));
+    if (tree.isEmpty())
+        return 1;
 
     const QVariantMap addEnd = step(u"Add to end"_s, {{u"string"_s, u"_x"_s}});
     const QVariantMap filter = step(

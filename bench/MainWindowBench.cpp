@@ -9,12 +9,12 @@
 #include "engine/RenameEngine.h"
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
+#include "BenchTree.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -51,16 +51,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    QString tree = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     QTemporaryDir made;
-    if (tree.isEmpty()) {
-        tree = made.filePath(u"tree"_s);
-        std::printf("making the tree with %s ...\n", MAKE_TREE_SCRIPT);
-        if (QProcess::execute(QStringLiteral(MAKE_TREE_SCRIPT), {tree}) != 0) {
-            std::fprintf(stderr, "make_tree.sh failed\n");
-            return 1;
-        }
-    }
+    const QString tree = bench::benchTree(bench::givenTree(argc, argv), made.filePath(u"tree"_s));
+    if (tree.isEmpty())
+        return 1;
     QStringList paths;
     for (const QString& folder : QDir(tree).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QDir dir(tree + u'/' + folder);

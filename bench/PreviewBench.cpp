@@ -19,11 +19,11 @@
 #include "platform/PropertyList.h"
 
 #include "ChildRun.h"
+#include "BenchTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -147,17 +147,11 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     const bool makeMillion = argc > 1 && std::strcmp(argv[1], "--million") == 0;
     const int repeats = makeMillion ? 1 : kRepeats;
-    QString tree = argc > 1 && !makeMillion ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (tree.isEmpty()) {
-        tree = scratch.filePath(u"tree"_s);
-        std::printf("making the tree with %s ...\n", MAKE_TREE_SCRIPT);
-        const QStringList size = makeMillion ? QStringList{u"10000"_s, u"100"_s} : QStringList();
-        if (QProcess::execute(QStringLiteral(MAKE_TREE_SCRIPT), QStringList{tree} + size) != 0) {
-            std::fprintf(stderr, "make_tree.sh failed\n");
-            return 1;
-        }
-    }
-    tree = QDir::cleanPath(QFileInfo(tree).absoluteFilePath());
+    const QString tree =
+        bench::benchTree(makeMillion ? QString() : bench::givenTree(argc, argv), scratch.filePath(u"tree"_s),
+                         makeMillion ? QStringList{u"10000"_s, u"100"_s} : QStringList());
+    if (tree.isEmpty())
+        return 1;
     const QByteArray encodedTree = QFile::encodeName(tree);
 
     long entries = bareWalk(encodedTree); // warms the caches
@@ -180,10 +174,7 @@ int main(int argc, char** argv)
         reading = std::min(reading, readIntoStore(tree, scratch.filePath(u"store"_s), filesRead));
 
     const QString list = scratch.filePath(u"list.plist"_s);
-    const QVariantMap step{{u"action name"_s, u"Add to end"_s},
-                           {u"action parameter list"_s, QVariantMap{{u"string"_s, u"_x"_s}}}};
-    (void)plist::writeFile(list, QVariantMap{{u"currentActionIndex"_s, qint64(0)},
-                                             {u"composite actions array"_s, QVariantList{step}}});
+    bench::writeAddToEndList(list);
     ChildRun best;
     long peak = 0;
     for (int i = 0; i < repeats; ++i) {
@@ -205,8 +196,7 @@ int main(int argc, char** argv)
         (void)file.open(QIODevice::WriteOnly);
     }
     const QString longList = scratch.filePath(u"steps.plist"_s);
-    (void)plist::writeFile(longList, QVariantMap{{u"currentActionIndex"_s, qint64(0)},
-                                                 {u"composite actions array"_s, QVariantList(1000, step)}});
+    bench::writeAddToEndList(longList, 1000);
     ChildRun steps;
     for (int i = 0; i < repeats; ++i) {
         const ChildRun run = runPreview(scratch.filePath(u"steps-home%1"_s.arg(i)), longList, small);

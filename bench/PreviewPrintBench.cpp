@@ -5,11 +5,10 @@
 #include "app/PreviewCommand.h"
 #include "platform/AppInfo.h"
 #include "platform/PropertyList.h"
+#include "BenchTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -54,21 +53,11 @@ int main(int argc, char** argv)
     }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(applicationName());
-    QString tree = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (tree.isEmpty()) {
-        tree = scratch.filePath(u"tree"_s);
-        std::printf("making the tree with %s ...\n", MAKE_TREE_SCRIPT);
-        if (QProcess::execute(QStringLiteral(MAKE_TREE_SCRIPT), {tree}) != 0) {
-            std::fprintf(stderr, "make_tree.sh failed\n");
-            return 1;
-        }
-    }
-    tree = QDir::cleanPath(QFileInfo(tree).absoluteFilePath());
+    const QString tree = bench::benchTree(bench::givenTree(argc, argv), scratch.filePath(u"tree"_s));
+    if (tree.isEmpty())
+        return 1;
     const QString list = scratch.filePath(u"list.plist"_s);
-    const QVariantMap step{{u"action name"_s, u"Add to end"_s},
-                           {u"action parameter list"_s, QVariantMap{{u"string"_s, u"_x"_s}}}};
-    (void)plist::writeFile(list, QVariantMap{{u"currentActionIndex"_s, qint64(0)},
-                                             {u"composite actions array"_s, QVariantList{step}}});
+    bench::writeAddToEndList(list);
 
     std::FILE* devNull = std::fopen("/dev/null", "w");
     std::FILE* errors = std::fopen(QFile::encodeName(scratch.filePath(u"errors.txt"_s)).constData(), "w");

@@ -24,6 +24,7 @@
 #include "platform/PropertyList.h"
 
 #include "ChildRun.h"
+#include "BenchTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -236,10 +237,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString list = scratch.filePath(u"list.plist"_s);
-    const QVariantMap step{{u"action name"_s, u"Add to end"_s},
-                           {u"action parameter list"_s, QVariantMap{{u"string"_s, u"_x"_s}}}};
-    (void)plist::writeFile(list, QVariantMap{{u"currentActionIndex"_s, qint64(0)},
-                                             {u"composite actions array"_s, QVariantList{step}}});
+    bench::writeAddToEndList(list);
 
     Seconds bare;
     Seconds stages;
