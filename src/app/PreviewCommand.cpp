@@ -28,6 +28,7 @@
 #include "platform/UserDefaults.h"
 #include "processing/ProcessingActions.h"
 #include "toolkit/commons/StringHelpers.h"
+#include "platform/WorkerThreads.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -531,7 +532,7 @@ Result<void> printNewNames(StoreContext& context, const Predicate& selection, st
         }
     };
     const size_t count = ids.value().size();
-    const size_t shares = size_t(std::clamp(QThread::idealThreadCount() - 1, 1, kCheckingThreads));
+    const size_t shares = workerThreadCount(kCheckingThreads, 1);
     std::vector<std::unique_ptr<NameChecker>> checkers;
     for (size_t share = 0; share < shares; ++share)
         checkers.push_back(std::make_unique<NameChecker>(volumes));

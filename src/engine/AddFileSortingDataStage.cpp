@@ -12,6 +12,7 @@
 #include "store/RecordBatches.h"
 #include "store/StoreContext.h"
 #include "toolkit/commons/Clock.h"
+#include "platform/WorkerThreads.h"
 
 #include <QRandomGenerator>
 
@@ -72,7 +73,7 @@ std::vector<CVTSFileManager::DatesAndSize> datesAndSizes(const std::vector<QStri
             values[i] = files.datesAndSizeForPath(paths[i], recurse);
     };
     const size_t count = paths.size();
-    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const size_t workers = workerThreadCount(4);
     const size_t share = std::max<size_t>((count + workers - 1) / workers, 1);
     std::vector<std::thread> threads;
     for (size_t begin = share; begin < count; begin += share) {

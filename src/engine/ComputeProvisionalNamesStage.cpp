@@ -21,6 +21,7 @@
 #include "store/StageFlagCounter.h"
 #include "store/StoreContext.h"
 #include "platform/Log.h"
+#include "platform/WorkerThreads.h"
 
 #include <algorithm>
 #include <array>
@@ -261,8 +262,7 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
         if (RenameEngineUtilities::sortsByShootingDate(order))
             saved = obtainShootingDates(FetchRequest(Entity::File, query));
         // Order-free steps without a filter may share a long list among threads.
-        const size_t threads =
-            std::min<size_t>(m_threadLimit, std::max(1U, std::thread::hardware_concurrency()));
+        const size_t threads = workerThreadCount(unsigned(m_threadLimit));
         std::optional<std::vector<qint64>> shared;
         if (saved && !sorted && !filterLeads && threads > 1) {
             auto ids = store.fetchIds(FetchRequest(Entity::File, query));

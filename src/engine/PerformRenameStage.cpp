@@ -12,6 +12,7 @@
 #include "platform/DisplayName.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
+#include "platform/WorkerThreads.h"
 
 #include <QSet>
 
@@ -453,8 +454,7 @@ bool PerformRenameStage::mayShareOut(size_t first, size_t end) const
 void PerformRenameStage::runShared(size_t first, size_t end)
 {
     Plan& plan = *m_plan;
-    const unsigned threads =
-        std::min<unsigned>({kMaximumThreads, std::max(1u, std::thread::hardware_concurrency()), unsigned(end - first)});
+    const unsigned threads = std::min(workerThreadCount(kMaximumThreads), unsigned(end - first));
     std::vector<std::unique_ptr<ItemRenamer>> renamers;
     std::vector<Lane> lanes(threads);
     std::atomic<bool> stopAll{false};

@@ -12,6 +12,7 @@
 #include "store/SourceItem.h"
 #include "store/StoreContext.h"
 #include "platform/Log.h"
+#include "platform/WorkerThreads.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -380,7 +381,7 @@ bool ReadItemsIntoDatabaseStage::process()
     std::optional<FolderListingAhead> listingAhead;
     if (processSubfolders && readsSomething)
         listingAhead.emplace(globalSettings().shouldCalculateAccurateFolderSize(),
-                             std::clamp(std::thread::hardware_concurrency(), 2U, 4U) - 1);
+                             workerThreadCount(3, 1));
     m_listingAhead = listingAhead ? &*listingAhead : nullptr;
     const auto forgetListingAhead = qScopeGuard([this] { m_listingAhead = nullptr; });
     for (const auto& item : items.value()) {

@@ -10,6 +10,7 @@
 #include "engine/RenameEngineUtilities.h"
 #include "store/StoreContext.h"
 #include "platform/Log.h"
+#include "platform/WorkerThreads.h"
 
 #include <QHash>
 #include <QSet>
@@ -276,8 +277,7 @@ bool ResolveFileNameConflictsStage::countFolderWithoutConflicts(Node& folder)
 std::vector<qint64> ResolveFileNameConflictsStage::lookForConflicts(const std::vector<qint64>& folderIds)
 {
     std::vector<qint64> clean(folderIds.size(), -1);
-    const size_t threads =
-        std::min<size_t>(m_threadLimit, std::max(1U, std::thread::hardware_concurrency()));
+    const size_t threads = workerThreadCount(unsigned(m_threadLimit));
     if (threads < 2 || folderIds.size() < kParallelFolders ||
         (m_pairing.active && !m_pairing.masterExtensions.isEmpty()))
         return clean;
