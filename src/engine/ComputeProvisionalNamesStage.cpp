@@ -357,6 +357,18 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
         }
     }
 
+    // A record brings along what the pass reads; the rest stays in the store unless a step asks for
+    // it, and what the steps write needs no reading.
+    quint64 deferred = ~quint64(0);
+    for (int attribute : {NodeAttr::fullPath, NodeAttr::name, NodeAttr::finalName, NodeAttr::stageFlag,
+                          NodeAttr::treatAsFolder, NodeAttr::parent})
+        deferred &= ~(quint64(1) << attribute);
+    if (m_keepChangeScripts) {
+        for (int attribute : {NodeAttr::sourceNameChangeScript, NodeAttr::resultNameChangeScript,
+                              NodeAttr::filterChangeScript, NodeAttr::changeScriptSequence})
+            deferred &= ~(quint64(1) << attribute);
+    }
+
     // The shares are taken in turn, so a worker that is held up leaves more of them to the others; a
     // worker loads its share a few records at a time.
     std::atomic<size_t> nextShare{0};
@@ -387,7 +399,8 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
                     const size_t end = std::min(chunkEnd, begin + kThreadBatchSize);
                     auto loaded = worker.store->objectsWithIds<FileMO>(
                         Entity::File,
-                        std::vector<qint64>(ids.begin() + qsizetype(begin), ids.begin() + qsizetype(end)));
+                        std::vector<qint64>(ids.begin() + qsizetype(begin), ids.begin() + qsizetype(end)),
+                        deferred);
                     // A failed load ends the pass where it is, as a failed walk does on one thread.
                     if (!loaded) {
                         stop = true;

@@ -26,10 +26,7 @@ public:
     ManagedObject& operator=(const ManagedObject&) = delete;
 
     [[nodiscard]] Entity entity() const { return m_entity; }
-    [[nodiscard]] const EntityDescription& entityDescription() const
-    {
-        return EntityDescription::of(m_entity);
-    }
+    [[nodiscard]] const EntityDescription& entityDescription() const { return *m_description; }
     [[nodiscard]] QString entityName() const { return entityDescription().name(); }
     [[nodiscard]] qint64 objectId() const { return m_id; }
     // None once the context has forgotten the object (reset, or its deletion was saved).
@@ -84,6 +81,7 @@ private:
     void setStoredAt(int index, StoredValue value);
 
     Entity m_entity;
+    const EntityDescription* m_description;
     qint64 m_id;
     StoreContext* m_context;
     // None while a placeholder; shared with the context's unsaved changes of the record.

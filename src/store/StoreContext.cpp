@@ -275,6 +275,7 @@ void StoreContext::indexUnsavedNodes()
         const Pending* record = pending.find(id);
         if (!record)
             continue;
+        fillNotLoadedLocked(StoreTable::Node, id, *record->values);
         const RecordValues& values = *record->values;
         if (written & kIndexPath) {
             if (const auto* path = std::get_if<QString>(&values[NodeAttr::fullPath]))
@@ -327,6 +328,20 @@ void StoreContext::fulfillFault(ManagedObject& object)
     object.m_deleted = true;
 }
 
+void StoreContext::fillNotLoaded(ManagedObject& object)
+{
+    std::shared_lock lock(m_store->lock());
+    fillNotLoadedLocked(object.entityDescription().table(), object.m_id, *object.m_values);
+}
+
+void StoreContext::fillNotLoadedLocked(StoreTable table, qint64 id, RecordValues& values) const
+{
+    if (!values.notLoaded())
+        return;
+    const TableData& data = m_store->table(table);
+    data.fillNotLoaded(data.rowOf(id), values);
+}
+
 // --- Deletions
 
 const std::vector<std::vector<qint64>>& StoreContext::deletedRecordsLocked()
@@ -339,6 +354,7 @@ const std::vector<std::vector<qint64>>& StoreContext::deletedRecordsLocked()
             const auto& pending = m_pending[size_t(t)];
             std::unordered_map<qint64, std::vector<qint64>> unsavedChildren;
             for (const auto& [id, record] : pending) {
+                fillNotLoadedLocked(StoreTable(t), id, *record.values);
                 if (const auto parent = integerIn((*record.values)[NodeAttr::parent]))
                     unsavedChildren[*parent].push_back(id);
             }
@@ -597,6 +613,7 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
     auto considerUnsaved = [&](qint64 id, const Pending& record) {
         if (!entity.includes(record.entity) || containsSorted(deleted, id))
             return;
+        fillNotLoadedLocked(table, id, *record.values);
         if (matcher.value().matches(ValuesSource(*record.values))) {
             hits.push_back(Hit{id, record.entity, -1, record.values.get()});
             unsavedHits = true;
@@ -768,8 +785,10 @@ Result<qint64> StoreContext::count(const FetchRequest& request)
 }
 
 Result<std::vector<std::shared_ptr<ManagedObject>>>
-StoreContext::objectsWithIdsUntyped(Entity entity, const std::vector<qint64>& ids)
+StoreContext::objectsWithIdsUntyped(Entity entity, const std::vector<qint64>& ids, quint64 deferred)
 {
+    // Room for a pass's writes, so they do not grow the values one by one.
+    const size_t headroom = deferred ? 12 : 0;
     const EntityDescription& description = EntityDescription::of(entity);
     const StoreTable table = description.table();
     auto& registered = m_objects[size_t(table)];
@@ -801,7 +820,7 @@ StoreContext::objectsWithIdsUntyped(Entity entity, const std::vector<qint64>& id
             recordEntity = data.entityAt(row);
             if (!description.includes(recordEntity))
                 continue;
-            values = std::make_shared<RecordValues>(data.rowValues(row));
+            values = std::make_shared<RecordValues>(data.rowValues(row, deferred, headroom));
         }
         if (!description.includes(recordEntity))
             continue;
@@ -893,6 +912,9 @@ Result<void> StoreContext::clearPassStampsExcept(const QStringList& keep)
         if (object->isFault())
             continue;
         for (int index : stamps) {
+            // A stamp left in the store is read from there when it is needed.
+            if (!object->m_values->isLoaded(size_t(index)))
+                continue;
             const QString* text = std::get_if<QString>(&(*object->m_values)[size_t(index)]);
             if (!text || !kept.contains(*text))
                 object->m_values->set(size_t(index), QString(u""_s));
@@ -911,6 +933,7 @@ std::shared_ptr<ManagedObject> StoreContext::firstReferrer(ManagedObject& target
         const auto& deleted = deletedRecordsLocked()[size_t(StoreTable::Node)];
         const auto& pending = m_pending[size_t(StoreTable::Node)];
         for (const auto& [id, record] : pending) {
+            fillNotLoadedLocked(StoreTable::Node, id, *record.values);
             if (integerIn((*record.values)[size_t(column)]) == target.objectId() && !containsSorted(deleted, id)) {
                 first = id;
                 break;
@@ -936,6 +959,7 @@ void StoreContext::clearReferences(int column, qint64 targetId, qint64 exceptId)
         std::shared_lock lock(m_store->lock());
         const auto& pending = m_pending[size_t(StoreTable::Node)];
         for (const auto& [id, record] : pending) {
+            fillNotLoadedLocked(StoreTable::Node, id, *record.values);
             if (id != exceptId && integerIn((*record.values)[size_t(column)]) == targetId)
                 ids.push_back(id);
         }

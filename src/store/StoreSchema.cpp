@@ -197,6 +197,11 @@ EntityDescription::EntityDescription(Entity entity, QString name, StoreTable tab
     , m_table(table)
     , m_nodeKind(nodeKind)
 {
+    const TableDescription& description = tableDescription();
+    for (int index = 0; index < description.attributeCount(); ++index) {
+        if (description.attribute(index).declaredBy != Entity::File || m_entity == Entity::File)
+            m_attributes |= quint64(1) << index;
+    }
 }
 
 const EntityDescription& EntityDescription::of(Entity entity)
@@ -227,14 +232,6 @@ bool EntityDescription::includes(Entity other) const
     if (other == m_entity)
         return true;
     return m_entity == Entity::Node && (other == Entity::File || other == Entity::GhostNode);
-}
-
-bool EntityDescription::hasAttributeAt(int index) const
-{
-    const TableDescription& table = tableDescription();
-    if (index < 0 || index >= table.attributeCount())
-        return false;
-    return table.attribute(index).declaredBy != Entity::File || m_entity == Entity::File;
 }
 
 int EntityDescription::attributeIndex(const QString& key) const
@@ -320,7 +317,9 @@ bool RecordValues::set(size_t index, StoredValue value)
         slot = std::move(value);
         return true;
     }
-    if (value == (*m_defaults)[index])
+    if (m_notLoaded & bit)
+        m_notLoaded &= ~bit;
+    else if (value == (*m_defaults)[index])
         return false;
     // A record gets a few values at a time: grow by a few rather than by doubling.
     if (m_values.size() == m_values.capacity())
@@ -328,6 +327,18 @@ bool RecordValues::set(size_t index, StoredValue value)
     m_values.insert(m_values.begin() + qsizetype(rank), std::move(value));
     m_held |= bit;
     return true;
+}
+
+void RecordValues::fill(size_t index, StoredValue value)
+{
+    const quint64 bit = quint64(1) << index;
+    if (!(m_notLoaded & bit))
+        return;
+    m_notLoaded &= ~bit;
+    if (value == (*m_defaults)[index])
+        return;
+    m_values.insert(m_values.begin() + qsizetype(rankOf(index)), std::move(value));
+    m_held |= bit;
 }
 
 void RecordValues::reserve(size_t count)

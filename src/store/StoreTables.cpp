@@ -251,21 +251,37 @@ StoredValue TableData::valueAt(int row, int index) const
 
 RecordValues TableData::rowValues(int row) const
 {
+    return rowValues(row, 0, 0);
+}
+
+RecordValues TableData::rowValues(int row, quint64 skipped, size_t headroom) const
+{
     // Columns no record ever set hold every record's default, which the values leave out anyway.
     // Counted first, so the values take exactly the room they need.
     RecordValues values(TableDescription::of(m_table));
+    const int count = int(m_columns.size());
     quint64 held = 0;
-    for (int i = 0; i < int(m_columns.size()); ++i) {
+    for (int i = 0; i < count; ++i) {
         const Column& column = m_columns[size_t(i)];
-        if (column.materialized && !isDefault(field(row, i), column.defaultValue))
+        if (column.materialized && !((skipped >> i) & 1) && !isDefault(field(row, i), column.defaultValue))
             held |= quint64(1) << i;
     }
-    values.reserve(size_t(std::popcount(held)));
+    values.reserve(size_t(std::popcount(held)) + headroom);
     for (; held; held &= held - 1) {
         const int i = std::countr_zero(held);
         values.append(size_t(i), valueAt(row, i));
     }
+    const quint64 all = count >= 64 ? ~quint64(0) : (quint64(1) << count) - 1;
+    values.setNotLoaded(skipped & all);
     return values;
+}
+
+void TableData::fillNotLoaded(int row, RecordValues& values) const
+{
+    for (quint64 missing = values.notLoaded(); missing; missing &= missing - 1) {
+        const int i = std::countr_zero(missing);
+        values.fill(size_t(i), row >= 0 ? valueAt(row, i) : values[size_t(i)]);
+    }
 }
 
 template <class Values> void TableData::appendRow(qint64 id, Entity entity, Values& values)
