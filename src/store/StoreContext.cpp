@@ -787,46 +787,54 @@ Result<qint64> StoreContext::count(const FetchRequest& request)
 Result<std::vector<std::shared_ptr<ManagedObject>>>
 StoreContext::objectsWithIdsUntyped(Entity entity, const std::vector<qint64>& ids, quint64 deferred)
 {
-    // Room for a pass's writes, so they do not grow the values one by one.
-    const size_t headroom = deferred ? 12 : 0;
+    // A pass that loads records in part writes to each of them several times.
+    const bool dense = deferred != 0;
     const EntityDescription& description = EntityDescription::of(entity);
     const StoreTable table = description.table();
     auto& registered = m_objects[size_t(table)];
     const auto& pending = m_pending[size_t(table)];
-    std::vector<std::shared_ptr<ManagedObject>> objects;
-    objects.reserve(ids.size());
-
-    std::shared_lock lock(m_store->lock());
-    const auto& deleted = deletedRecordsLocked()[size_t(table)];
-    const TableData& data = m_store->table(table);
-    for (qint64 id : ids) {
-        ManagedObject* known = registered.value(id);
-        if (known && !known->isFault()) {
-            if (!known->m_deleted && description.includes(known->entity()))
-                objects.push_back(known->shared_from_this());
-            continue;
-        }
-        if (containsSorted(deleted, id))
-            continue;
-        std::shared_ptr<RecordValues> values;
-        Entity recordEntity;
-        if (const Pending* found = pending.find(id)) {
-            values = found->values;
-            recordEntity = found->entity;
-        } else {
+    // The values are taken under the store's lock, the objects made after it: a long list holds
+    // up no save meanwhile.
+    struct Found {
+        ManagedObject* known;
+        Entity entity;
+        qint64 id;
+        std::shared_ptr<RecordValues> values; // none for a loaded object
+    };
+    std::vector<Found> found;
+    found.reserve(ids.size());
+    {
+        std::shared_lock lock(m_store->lock());
+        const auto& deleted = deletedRecordsLocked()[size_t(table)];
+        const TableData& data = m_store->table(table);
+        for (qint64 id : ids) {
+            ManagedObject* known = registered.value(id);
+            if (known && !known->isFault()) {
+                if (!known->m_deleted && description.includes(known->entity()))
+                    found.push_back(Found{known, known->entity(), id, nullptr});
+                continue;
+            }
+            if (containsSorted(deleted, id))
+                continue;
+            if (const Pending* unsaved = pending.find(id)) {
+                if (description.includes(unsaved->entity))
+                    found.push_back(Found{known, unsaved->entity, id, unsaved->values});
+                continue;
+            }
             const int row = data.rowOf(id);
-            if (row < 0)
+            if (row < 0 || !description.includes(data.entityAt(row)))
                 continue;
-            recordEntity = data.entityAt(row);
-            if (!description.includes(recordEntity))
-                continue;
-            values = std::make_shared<RecordValues>(data.rowValues(row, deferred, headroom));
+            found.push_back(Found{known, data.entityAt(row), id,
+                                  std::make_shared<RecordValues>(data.rowValues(row, deferred, dense))});
         }
-        if (!description.includes(recordEntity))
-            continue;
+    }
+    std::vector<std::shared_ptr<ManagedObject>> objects;
+    objects.reserve(found.size());
+    for (Found& each : found) {
         std::shared_ptr<ManagedObject> object =
-            known ? known->shared_from_this() : registerNew(recordEntity, id, false);
-        object->m_values = std::move(values);
+            each.known ? each.known->shared_from_this() : registerNew(each.entity, each.id, false);
+        if (each.values)
+            object->m_values = std::move(each.values);
         objects.push_back(std::move(object));
     }
     return objects;

@@ -3,6 +3,7 @@
 #include "core/CaseFolding.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cstring>
 
@@ -309,9 +310,8 @@ quint64 foldedPathHash(const QString& path)
 bool RecordValues::set(size_t index, StoredValue value)
 {
     const quint64 bit = quint64(1) << index;
-    const size_t rank = rankOf(index);
     if (m_held & bit) {
-        StoredValue& slot = m_values[rank];
+        StoredValue& slot = m_values[slotOf(index)];
         if (slot == value)
             return false;
         slot = std::move(value);
@@ -321,12 +321,21 @@ bool RecordValues::set(size_t index, StoredValue value)
         m_notLoaded &= ~bit;
     else if (value == (*m_defaults)[index])
         return false;
-    // A record gets a few values at a time: grow by a few rather than by doubling.
-    if (m_values.size() == m_values.capacity())
-        m_values.reserve(m_values.size() + 4);
-    m_values.insert(m_values.begin() + qsizetype(rank), std::move(value));
-    m_held |= bit;
+    hold(index, std::move(value));
     return true;
+}
+
+void RecordValues::hold(size_t index, StoredValue&& value)
+{
+    if (m_dense) {
+        m_values[index] = std::move(value);
+    } else {
+        // A record gets a few values at a time: grow by a few rather than by doubling.
+        if (m_values.size() == m_values.capacity())
+            m_values.reserve(m_values.size() + 4);
+        m_values.insert(m_values.begin() + qsizetype(rankOf(index)), std::move(value));
+    }
+    m_held |= quint64(1) << index;
 }
 
 void RecordValues::fill(size_t index, StoredValue value)
@@ -335,22 +344,46 @@ void RecordValues::fill(size_t index, StoredValue value)
     if (!(m_notLoaded & bit))
         return;
     m_notLoaded &= ~bit;
-    if (value == (*m_defaults)[index])
-        return;
-    m_values.insert(m_values.begin() + qsizetype(rankOf(index)), std::move(value));
-    m_held |= bit;
+    if (value != (*m_defaults)[index])
+        hold(index, std::move(value));
 }
 
 void RecordValues::reserve(size_t count)
 {
-    m_values.reserve(count);
+    if (!m_dense)
+        m_values.reserve(count);
+}
+
+void RecordValues::makeDense()
+{
+    if (m_dense)
+        return;
+    std::vector<StoredValue> slots(size());
+    size_t rank = 0;
+    for (quint64 held = m_held; held; held &= held - 1)
+        slots[size_t(std::countr_zero(held))] = std::move(m_values[rank++]);
+    m_values = std::move(slots);
+    m_dense = true;
+}
+
+size_t RecordValues::slotOfRank(size_t rank) const
+{
+    if (!m_dense)
+        return rank;
+    quint64 held = m_held;
+    for (; rank > 0; --rank)
+        held &= held - 1;
+    return size_t(std::countr_zero(held));
 }
 
 void RecordValues::append(size_t index, StoredValue value)
 {
     if (value == (*m_defaults)[index])
         return;
-    m_values.push_back(std::move(value));
+    if (m_dense)
+        m_values[index] = std::move(value);
+    else
+        m_values.push_back(std::move(value));
     m_held |= quint64(1) << index;
 }
 
