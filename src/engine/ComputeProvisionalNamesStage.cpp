@@ -357,17 +357,19 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
         }
     }
 
-    // A record brings along what the pass reads; the rest stays in the store unless a step asks for
-    // it, and what the steps write needs no reading.
+    // A record brings along what the pass reads or writes (a write of an unchanged value then
+    // changes nothing); the rest stays in the store unless a step asks for it.
     quint64 deferred = ~quint64(0);
-    for (int attribute : {NodeAttr::fullPath, NodeAttr::name, NodeAttr::finalName, NodeAttr::stageFlag,
-                          NodeAttr::treatAsFolder, NodeAttr::parent})
+    for (int attribute :
+         {NodeAttr::fullPath, NodeAttr::name, NodeAttr::finalName, NodeAttr::diff, NodeAttr::treatAsFolder,
+          NodeAttr::stageFlag, NodeAttr::parent, NodeAttr::slaved, NodeAttr::passedFilter,
+          NodeAttr::sourceNameChangeScript, NodeAttr::resultNameChangeScript, NodeAttr::filterChangeScript,
+          NodeAttr::changeScriptSequence, NodeAttr::distinguisherRangeLocation, NodeAttr::distinguisherRangeLength,
+          NodeAttr::exclusionRangeOriginalLocationForSingleActionScenarioOnly,
+          NodeAttr::exclusionRangeOriginalLengthForSingleActionScenarioOnly,
+          NodeAttr::exclusionRangeFinalLocationForSingleActionScenarioOnly,
+          NodeAttr::exclusionRangeFinalLengthForSingleActionScenarioOnly})
         deferred &= ~(quint64(1) << attribute);
-    if (m_keepChangeScripts) {
-        for (int attribute : {NodeAttr::sourceNameChangeScript, NodeAttr::resultNameChangeScript,
-                              NodeAttr::filterChangeScript, NodeAttr::changeScriptSequence})
-            deferred &= ~(quint64(1) << attribute);
-    }
 
     // The shares are taken in turn, so a worker that is held up leaves more of them to the others; a
     // worker loads its share a few records at a time.
@@ -504,7 +506,7 @@ bool ComputeProvisionalNamesStage::visitRecord(Lane& lane, FileMO& file, const s
     if (!lane.offStageThread)
         updateCurrentActionDescription(passes.front().processingFormat, record.path);
     // Every step of the pass stamps the record, so only the first can find it unvisited.
-    const bool first = isFirstAppliedAction(file.stageFlag());
+    const bool first = isFirstAppliedAction(file.stringRefAt(NodeAttr::stageFlag));
     for (size_t step = 0; step < indexes.size(); ++step) {
         // The steps behind a filter take only the records that passed it; for the others the filter's
         // visit is the last.
@@ -608,7 +610,7 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
         file.setFinalName(newName);
     if (last) {
         const bool composed = record.carried && record.composed;
-        file.setDiff((composed ? newName : composedForm(newName)) != composedForm(file.name()));
+        file.setDiff((composed ? newName : composedForm(newName)) != composedForm(file.stringRefAt(NodeAttr::name)));
         file.setStageFlag(pass.stamp);
     }
 

@@ -96,6 +96,14 @@ QString ManagedObject::stringAt(int index)
     return text ? *text : QString();
 }
 
+const QString& ManagedObject::stringRefAt(int index)
+{
+    static const QString none;
+    const StoredValue* value = storedAt(index);
+    const QString* text = value ? std::get_if<QString>(value) : nullptr;
+    return text ? *text : none;
+}
+
 qint64 ManagedObject::integerAt(int index)
 {
     const StoredValue* value = storedAt(index);

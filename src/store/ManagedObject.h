@@ -49,6 +49,9 @@ public:
 
     // Typed reads and writes by column index; no value reads as the empty text, false, 0 or none.
     [[nodiscard]] QString stringAt(int index);
+    // The same without a copy, for a look at the text; it stays valid until the record is next
+    // written, refaulted or let go.
+    [[nodiscard]] const QString& stringRefAt(int index);
     [[nodiscard]] bool boolAt(int index) { return integerAt(index) != 0; }
     [[nodiscard]] qint64 integerAt(int index);
     [[nodiscard]] quint64 unsignedAt(int index) { return quint64(integerAt(index)); }

@@ -17,6 +17,15 @@ QString presentText(QString&& text)
     return text.isNull() ? empty : std::move(text);
 }
 
+std::uint8_t widthFor(qint64 value)
+{
+    if (value >= INT8_MIN && value <= INT8_MAX)
+        return 1;
+    if (value >= INT32_MIN && value <= INT32_MAX)
+        return 4;
+    return 8;
+}
+
 } // namespace
 
 FieldRef FieldRef::of(const StoredValue& value)
@@ -82,8 +91,14 @@ void TableData::materialize(Column& column, size_t rows)
     }
     default: {
         const auto* integer = std::get_if<qint64>(&fallback);
-        for (size_t row = 0; row < rows; ++row)
-            appendInteger(column, integer ? *integer : 0);
+        const qint64 value = integer ? *integer : 0;
+        widen(column, widthFor(value));
+        if (column.width == 1)
+            column.bytes.assign(rows, std::int8_t(value));
+        else if (column.width == 4)
+            column.words.assign(rows, std::int32_t(value));
+        else
+            column.integers.assign(rows, value);
         column.present.assign(rows, integer != nullptr);
         break;
     }
@@ -92,14 +107,6 @@ void TableData::materialize(Column& column, size_t rows)
 
 namespace {
 
-std::uint8_t widthFor(qint64 value)
-{
-    if (value >= INT8_MIN && value <= INT8_MAX)
-        return 1;
-    if (value >= INT32_MIN && value <= INT32_MAX)
-        return 4;
-    return 8;
-}
 
 bool isDefault(const FieldRef& field, const StoredValue& fallback)
 {
