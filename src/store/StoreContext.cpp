@@ -787,8 +787,8 @@ Result<qint64> StoreContext::count(const FetchRequest& request)
 Result<std::vector<std::shared_ptr<ManagedObject>>>
 StoreContext::objectsWithIdsUntyped(Entity entity, const std::vector<qint64>& ids, quint64 deferred)
 {
-    // A pass that loads records in part writes to each of them several times.
-    const bool dense = deferred != 0;
+    // A pass that loads records in part writes several values to each: room for them up front.
+    const size_t headroom = deferred ? 12 : 0;
     const EntityDescription& description = EntityDescription::of(entity);
     const StoreTable table = description.table();
     auto& registered = m_objects[size_t(table)];
@@ -825,7 +825,7 @@ StoreContext::objectsWithIdsUntyped(Entity entity, const std::vector<qint64>& id
             if (row < 0 || !description.includes(data.entityAt(row)))
                 continue;
             found.push_back(Found{known, data.entityAt(row), id,
-                                  std::make_shared<RecordValues>(data.rowValues(row, deferred, dense))});
+                                  std::make_shared<RecordValues>(data.rowValues(row, deferred, headroom))});
         }
     }
     std::vector<std::shared_ptr<ManagedObject>> objects;

@@ -3,7 +3,6 @@
 #include "core/CaseFolding.h"
 
 #include <algorithm>
-#include <bit>
 #include <array>
 #include <cstring>
 
@@ -311,7 +310,7 @@ bool RecordValues::set(size_t index, StoredValue value)
 {
     const quint64 bit = quint64(1) << index;
     if (m_held & bit) {
-        StoredValue& slot = m_values[slotOf(index)];
+        StoredValue& slot = m_values[rankOf(index)];
         if (slot == value)
             return false;
         slot = std::move(value);
@@ -327,14 +326,10 @@ bool RecordValues::set(size_t index, StoredValue value)
 
 void RecordValues::hold(size_t index, StoredValue&& value)
 {
-    if (m_dense) {
-        m_values[index] = std::move(value);
-    } else {
-        // A record gets a few values at a time: grow by a few rather than by doubling.
-        if (m_values.size() == m_values.capacity())
-            m_values.reserve(m_values.size() + 4);
-        m_values.insert(m_values.begin() + qsizetype(rankOf(index)), std::move(value));
-    }
+    // A record gets a few values at a time: grow by a few rather than by doubling.
+    if (m_values.size() == m_values.capacity())
+        m_values.reserve(m_values.size() + 4);
+    m_values.insert(m_values.begin() + qsizetype(rankOf(index)), std::move(value));
     m_held |= quint64(1) << index;
 }
 
@@ -350,40 +345,14 @@ void RecordValues::fill(size_t index, StoredValue value)
 
 void RecordValues::reserve(size_t count)
 {
-    if (!m_dense)
-        m_values.reserve(count);
-}
-
-void RecordValues::makeDense()
-{
-    if (m_dense)
-        return;
-    std::vector<StoredValue> slots(size());
-    size_t rank = 0;
-    for (quint64 held = m_held; held; held &= held - 1)
-        slots[size_t(std::countr_zero(held))] = std::move(m_values[rank++]);
-    m_values = std::move(slots);
-    m_dense = true;
-}
-
-size_t RecordValues::slotOfRank(size_t rank) const
-{
-    if (!m_dense)
-        return rank;
-    quint64 held = m_held;
-    for (; rank > 0; --rank)
-        held &= held - 1;
-    return size_t(std::countr_zero(held));
+    m_values.reserve(count);
 }
 
 void RecordValues::append(size_t index, StoredValue value)
 {
     if (value == (*m_defaults)[index])
         return;
-    if (m_dense)
-        m_values[index] = std::move(value);
-    else
-        m_values.push_back(std::move(value));
+    m_values.push_back(std::move(value));
     m_held |= quint64(1) << index;
 }
 

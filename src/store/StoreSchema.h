@@ -119,7 +119,7 @@ public:
     [[nodiscard]] const StoredValue& operator[](size_t index) const
     {
         const quint64 bit = quint64(1) << index;
-        return (m_held & bit) ? m_values[slotOf(index)] : (*m_defaults)[index];
+        return (m_held & bit) ? m_values[rankOf(index)] : (*m_defaults)[index];
     }
     // Answers whether the value changed. A value held stays held even when it goes back to its
     // default, which saves a comparison on every write. Writing an attribute that is not loaded
@@ -135,22 +135,17 @@ public:
     // Adds the value of an attribute after every one held so far (a record read column by column).
     void append(size_t index, StoredValue value);
     void reserve(size_t count);
-    // Keeps a slot for every attribute from now on: a record that takes many writes in a short
-    // while then never moves its values to make room.
-    void makeDense();
     // The attributes with a value of their own, by index, and those values in index order.
     [[nodiscard]] quint64 heldMask() const { return m_held; }
-    [[nodiscard]] const StoredValue& heldValue(size_t rank) const { return m_values[slotOfRank(rank)]; }
-    [[nodiscard]] StoredValue& heldValue(size_t rank) { return m_values[slotOfRank(rank)]; }
+    [[nodiscard]] const StoredValue& heldValue(size_t rank) const { return m_values[rank]; }
+    [[nodiscard]] StoredValue& heldValue(size_t rank) { return m_values[rank]; }
     // The attribute's own value; none when it has the default.
     [[nodiscard]] StoredValue* heldAt(size_t index)
     {
-        return (m_held >> index) & 1 ? &m_values[slotOf(index)] : nullptr;
+        return (m_held >> index) & 1 ? &m_values[rankOf(index)] : nullptr;
     }
 
 private:
-    [[nodiscard]] size_t slotOf(size_t index) const { return m_dense ? index : rankOf(index); }
-    [[nodiscard]] size_t slotOfRank(size_t rank) const;
     // Puts the value of an attribute not held so far in its place.
     void hold(size_t index, StoredValue&& value);
     [[nodiscard]] size_t rankOf(size_t index) const
@@ -166,9 +161,7 @@ private:
     const std::vector<StoredValue>* m_defaults;
     quint64 m_held = 0; // which attributes have a value of their own, by index
     quint64 m_notLoaded = 0;
-    bool m_dense = false;
-    // Those values, in index order; when dense, one slot for each attribute.
-    std::vector<StoredValue> m_values;
+    std::vector<StoredValue> m_values; // those values, in index order
 };
 
 // Column indexes of the node table. The first block belongs to every `Node`, the second to `File`.

@@ -258,10 +258,10 @@ StoredValue TableData::valueAt(int row, int index) const
 
 RecordValues TableData::rowValues(int row) const
 {
-    return rowValues(row, 0, false);
+    return rowValues(row, 0, 0);
 }
 
-RecordValues TableData::rowValues(int row, quint64 skipped, bool dense) const
+RecordValues TableData::rowValues(int row, quint64 skipped, size_t headroom) const
 {
     // Columns no record ever set hold every record's default, which the values leave out anyway.
     // Counted first, so the values take exactly the room they need.
@@ -273,10 +273,7 @@ RecordValues TableData::rowValues(int row, quint64 skipped, bool dense) const
         if (column.materialized && !((skipped >> i) & 1) && !isDefault(field(row, i), column.defaultValue))
             held |= quint64(1) << i;
     }
-    if (dense)
-        values.makeDense();
-    else
-        values.reserve(size_t(std::popcount(held)));
+    values.reserve(size_t(std::popcount(held)) + headroom);
     for (; held; held &= held - 1) {
         const int i = std::countr_zero(held);
         values.append(size_t(i), valueAt(row, i));
