@@ -40,8 +40,9 @@ namespace {
 // Records of a whole-list pass are loaded this many at a time.
 constexpr int kLoadBatchSize = 1000;
 // A thread of a shared pass loads fewer at a time and saves after every batch: what it allocates stays
-// in a heap of its own, which other threads do not reuse, so it keeps little unsaved at once.
-constexpr size_t kThreadBatchSize = 250;
+// in a heap of its own, which other threads do not reuse, so it keeps little unsaved at once; and a
+// short save holds the other threads up for less while they wait for the store's lock.
+constexpr size_t kThreadBatchSize = 125;
 
 QString stageTextForActionIndex(int index)
 {
