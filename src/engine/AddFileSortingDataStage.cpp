@@ -179,6 +179,20 @@ void AddFileSortingDataStage::storeSortingValues(FileMO& file, const QString& pa
     file.setSortingInformationLoaded(true);
 }
 
+void AddFileSortingDataStage::appendSortingValues(RecordValues& values, const QString& path, const Look& looked,
+                                                  Needs needs)
+{
+    values.append(NodeAttr::modDate, looked.modificationSeconds);
+    values.append(NodeAttr::crDate, looked.creationSeconds);
+    if (needs.size)
+        values.append(NodeAttr::size, sizeText(looked.size));
+    values.append(NodeAttr::smartName,
+                  QVStringUtilities::expandNumberBlocks(QStringView(path).mid(path.lastIndexOf(u'/') + 1)));
+    if (needs.random)
+        values.append(NodeAttr::random, randomKey());
+    values.append(NodeAttr::sortingInformationLoaded, qint64(1));
+}
+
 bool AddFileSortingDataStage::process()
 {
     updateCurrentActionDescription(localized("Preparing.."));

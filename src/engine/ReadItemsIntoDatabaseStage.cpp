@@ -9,6 +9,7 @@
 #include "engine/ItemRenamer.h"
 #include "core/QVStringUtilities.h"
 #include "engine/RenameEngine.h"
+#include "store/ObjectStore.h"
 #include "store/SourceItem.h"
 #include "store/StoreContext.h"
 #include "platform/Log.h"
@@ -50,6 +51,13 @@ struct Entry {
     // Its dates and size for the sort orders, from the same look; none for a link, or for a folder
     // whose size is that of its contents.
     std::optional<AddFileSortingDataStage::Look> looked;
+    // Worked out by the thread that lists the folder, for a visible entry whose name is valid UTF-8
+    // (`decoded`): the name as text, the full path, whether it is a package, and its record's values.
+    bool decoded = false;
+    bool bundle = false;
+    QString text;
+    QString path;
+    std::optional<RecordValues> values;
 };
 
 // What one look at an entry takes: its kind and identity (the device too: an entry that is a mount
@@ -93,6 +101,47 @@ QByteArray joinedPath(const QByteArray& folder, const QByteArray& name)
     return folder + '/' + name;
 }
 
+// A text value as a setter stores it: a null text is no value.
+void appendText(RecordValues& values, int index, const QString& text)
+{
+    if (!text.isNull())
+        values.append(size_t(index), text);
+}
+
+// Held for the parent and the manual order until the reading thread gives them.
+constexpr qint64 kNotGivenYet = -1;
+
+// Gives the value held for the parent or the manual order.
+void giveValue(RecordValues& values, int index, qint64 value)
+{
+    if (StoredValue* held = values.heldAt(size_t(index)))
+        *held = value;
+    else
+        values.set(size_t(index), value);
+}
+
+// The values of a new file record as the reading gives them, but for its parent and manual order.
+RecordValues newFileValues(const QString& path, const QString& fileSystemName, bool root, bool folder,
+                           FileIdentity identity, const AddFileSortingDataStage::Look* looked,
+                           AddFileSortingDataStage::Needs needs)
+{
+    RecordValues values(TableDescription::of(StoreTable::Node));
+    values.reserve(14);
+    appendText(values, NodeAttr::fullPath, path);
+    const QString name = QVStringUtilities::replaceColonWithForwardSlash(fileSystemName);
+    appendText(values, NodeAttr::name, name);
+    appendText(values, NodeAttr::finalName, name);
+    values.append(NodeAttr::treatAsFolder, qint64(folder ? 1 : 0));
+    values.append(NodeAttr::root, qint64(root ? 1 : 0));
+    values.append(NodeAttr::parent, kNotGivenYet);
+    if (identity.isKnown())
+        appendText(values, NodeAttr::fileIdentity, identity.toText());
+    values.append(NodeAttr::manualOrder, kNotGivenYet);
+    if (looked)
+        AddFileSortingDataStage::appendSortingValues(values, path, *looked, needs);
+    return values;
+}
+
 QStringView containingFolderView(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -111,12 +160,31 @@ QString lastComponent(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-// One folder's entries in byte order of their names, with their kinds and identities. The folder is
-// opened without following a final link unless `followLink` (an added folder may be a link to one),
-// and must be the folder `expected` when that is known: one replaced since it was listed in its
-// parent is not read (ENOTDIR). `expected` is then the identity of the folder that was listed.
-std::optional<std::vector<Entry>> listFolder(const QByteArray& path, bool followLink, FileIdentity& expected,
-                                             bool accurateFolderSize, int& error)
+// What the listing thread works out for a visible entry with a valid name (`folderPath` being the
+// folder's path as text), so that the reading thread mostly only stores it.
+void prepare(Entry& entry, const QString& folderPath, AddFileSortingDataStage::Needs needs)
+{
+    if (startsWithDot(entry.name))
+        return;
+    std::optional<QString> text = decodedName(entry.name);
+    if (!text)
+        return;
+    entry.decoded = true;
+    entry.text = std::move(*text);
+    entry.path = joinedPath(folderPath, entry.text);
+    entry.bundle = entry.directory && CVTSFileManager::instance().folderIsLikelyToBeABundle(entry.text);
+    entry.values = newFileValues(entry.path, entry.text, false, entry.directory && !entry.bundle, entry.identity,
+                                 entry.looked ? &*entry.looked : nullptr, needs);
+}
+
+// One folder's entries in byte order of their names, with their kinds and identities, each visible
+// one prepared (`folderPath` is the path as text). The folder is opened without following a final
+// link unless `followLink` (an added folder may be a link to one), and must be the folder `expected`
+// when that is known: one replaced since it was listed in its parent is not read (ENOTDIR).
+// `expected` is then the identity of the folder that was listed.
+std::optional<std::vector<Entry>> listFolder(const QByteArray& path, const QString& folderPath, bool followLink,
+                                             FileIdentity& expected, bool accurateFolderSize,
+                                             AddFileSortingDataStage::Needs needs, int& error)
 {
     const int fd =
         ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
@@ -162,6 +230,8 @@ std::optional<std::vector<Entry>> listFolder(const QByteArray& path, bool follow
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    for (Entry& entry : entries)
+        prepare(entry, folderPath, needs);
     return entries;
 }
 
@@ -178,9 +248,12 @@ public:
     struct Folder {
         QByteArray path;
         FileIdentity expected;
+        QString textPath;
     };
 
-    FolderListingAhead(bool accurateFolderSize, unsigned helpers) : m_accurateFolderSize(accurateFolderSize)
+    FolderListingAhead(bool accurateFolderSize, AddFileSortingDataStage::Needs needs, unsigned helpers)
+        : m_accurateFolderSize(accurateFolderSize)
+        , m_needs(needs)
     {
         for (unsigned i = 0; i < helpers; ++i)
             m_helpers.emplace_back([this] { work(); });
@@ -306,7 +379,8 @@ private:
             int error = 0;
             FileIdentity identity = slot->folder.expected;
             std::optional<std::vector<Entry>> entries =
-                listFolder(slot->folder.path, false, identity, m_accurateFolderSize, error);
+                listFolder(slot->folder.path, slot->folder.textPath, false, identity, m_accurateFolderSize,
+                           m_needs, error);
             lock.lock();
             if (entries) {
                 slot->entries = std::move(*entries);
@@ -322,6 +396,7 @@ private:
     }
 
     const bool m_accurateFolderSize;
+    const AddFileSortingDataStage::Needs m_needs;
     std::mutex m_mutex;
     std::condition_variable m_workToDo;
     std::condition_variable m_listed;
@@ -345,6 +420,7 @@ bool ReadItemsIntoDatabaseStage::process()
     m_filesRead = 0;
     m_file.reset();
     m_lastParentFolder.reset();
+    m_lastParentId = 0;
     m_lastParentFolderPath = QString(u""_s);
     m_saveFailed = false;
     m_entriesRead.clear();
@@ -362,6 +438,13 @@ bool ReadItemsIntoDatabaseStage::process()
     StoreContext* store = context();
     if (!store)
         return false;
+    // The records go to the store folder by folder, unless the context holds changes of its own
+    // (unsaved records could then be older than them, or deleted ones hold them).
+    m_appendsRows = !m_usesRecordObjects && !store->hasChanges();
+    const auto dropRows = qScopeGuard([this] {
+        m_appendsRows = false;
+        forgetRows();
+    });
     RenameEngine::setNeedToRedoConflictResolution(true, *store);
 
     auto items = store->fetch<SourceItem>(FetchRequest(Entity::SourceItem));
@@ -380,7 +463,7 @@ bool ReadItemsIntoDatabaseStage::process()
     // The helpers stop, and what they listed is let go, however the reading ends.
     std::optional<FolderListingAhead> listingAhead;
     if (processSubfolders && readsSomething)
-        listingAhead.emplace(globalSettings().shouldCalculateAccurateFolderSize(),
+        listingAhead.emplace(globalSettings().shouldCalculateAccurateFolderSize(), m_sortValueNeeds,
                              workerThreadCount(3, 1));
     m_listingAhead = listingAhead ? &*listingAhead : nullptr;
     const auto forgetListingAhead = qScopeGuard([this] { m_listingAhead = nullptr; });
@@ -392,6 +475,10 @@ bool ReadItemsIntoDatabaseStage::process()
             return false;
         }
     }
+    // The last records, stored without a save of their own: the pipeline saves what else the stage
+    // changed, as after every stage.
+    if (m_appendsRows)
+        (void)appendRowsToStore(false);
     m_entriesRead.clear();
     m_walkedFolders.clear();
     m_itemFolderIdentities.clear();
@@ -439,9 +526,9 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteA
         StoreContext& store = *context();
         const QString entryName = lastComponent(path);
         for (const QString& walked : *walks) {
-            const auto found = store.count(
-                FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, joinedPath(walked, entryName))));
-            if (found && found.value() > 0) {
+            const QString entryPath = joinedPath(walked, entryName);
+            const auto found = store.count(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, entryPath)));
+            if ((found && found.value() > 0) || !rowsWithPath(entryPath, true).empty()) {
                 DebugLog("%@ was read already through another path; it is read once", path);
                 return true;
             }
@@ -591,23 +678,19 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
             entries = m_listingAhead->take(encodedFolderPath, identity);
     }
     if (!entries)
-        entries = listFolder(encodedFolderPath, followLink, identity,
-                             globalSettings().shouldCalculateAccurateFolderSize(), error);
+        entries = listFolder(encodedFolderPath, folderPath, followLink, identity,
+                             globalSettings().shouldCalculateAccurateFolderSize(), m_sortValueNeeds, error);
     if (!entries) {
         DebugLog("cannot read the folder %@ (error %d)", folderPath, error);
         reportUnreadableFolder(folderPath, error);
         return WalkResult::Done;
     }
-    const CVTSFileManager& files = CVTSFileManager::instance();
     if (m_listingAhead) {
         // The subfolders this walk enters, in its order.
         std::vector<FolderListingAhead::Folder> next;
         for (const Entry& entry : *entries) {
-            if (!entry.directory || entry.symbolicLink || startsWithDot(entry.name))
-                continue;
-            const std::optional<QString> name = decodedName(entry.name);
-            if (name && !files.folderIsLikelyToBeABundle(*name))
-                next.push_back({joinedPath(encodedFolderPath, entry.name), entry.identity});
+            if (entry.directory && !entry.symbolicLink && entry.decoded && !entry.bundle)
+                next.push_back({joinedPath(encodedFolderPath, entry.name), entry.identity, entry.path});
         }
         m_listingAhead->comesNext(next);
     }
@@ -616,16 +699,15 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
     const bool walkedBefore = noteWalk(identity, folderPath);
     const int repeatsBefore = m_repeatedWalks;
     int undecodable = 0;
-    for (const Entry& entry : *entries) {
+    for (Entry& entry : *entries) {
         // Invisible items are skipped, and with an invisible folder everything below it.
         if (startsWithDot(entry.name))
             continue;
-        const std::optional<QString> name = decodedName(entry.name);
-        if (!name) {
+        if (!entry.decoded) {
             ++undecodable;
             continue;
         }
-        const QString path = joinedPath(folderPath, *name);
+        const QString& path = entry.path;
         if (walkedBefore || m_repeatedWalks != repeatsBefore) {
             if (isReadAlready(identity, entry.name, path))
                 continue;
@@ -633,31 +715,28 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
             DebugLog("%@ was read already through another path; it is read once", path);
             continue;
         }
-        if (!entry.directory) {
-            if (!insertRecord(path, *name, false, false, entry.identity, entry.looked ? &*entry.looked : nullptr))
-                return WalkResult::SaveFailed;
-            continue;
-        }
         // A package is one item; nothing inside it is read.
-        if (files.folderIsLikelyToBeABundle(*name)) {
-            if (!insertRecord(path, *name, false, false, entry.identity, entry.looked ? &*entry.looked : nullptr))
-                return WalkResult::SaveFailed;
-            continue;
-        }
-        if (!insertRecord(path, *name, false, true, entry.identity, entry.looked ? &*entry.looked : nullptr))
+        const bool folder = entry.directory && !entry.bundle;
+        const bool inserted =
+            m_appendsRows ? appendRecord(path, std::move(*entry.values))
+                          : insertRecord(path, entry.text, false, folder, entry.identity,
+                                         entry.looked ? &*entry.looked : nullptr);
+        if (!inserted)
             return WalkResult::SaveFailed;
         // A link to a folder is listed as a folder but not entered: it may lead out of the tree or
         // round in a circle.
-        if (entry.symbolicLink)
+        if (!folder || entry.symbolicLink)
             continue;
         // The rest of this folder's entries go under the node found for them already rather than
         // being looked up again after the subfolder.
         std::shared_ptr<Node> folderNode = m_lastParentFolder;
+        const qint64 folderNodeId = m_lastParentId;
         QString folderNodePath = m_lastParentFolderPath;
         if (walkFolder(path, joinedPath(encodedFolderPath, entry.name), false, entry.identity) ==
             WalkResult::SaveFailed)
             return WalkResult::SaveFailed;
         m_lastParentFolder = std::move(folderNode);
+        m_lastParentId = folderNodeId;
         m_lastParentFolderPath = std::move(folderNodePath);
     }
     reportUndecodableNames(folderPath, undecodable);
@@ -702,6 +781,9 @@ bool ReadItemsIntoDatabaseStage::insertRecord(const QString& path, const QString
                                               bool folder, FileIdentity identity,
                                               const AddFileSortingDataStage::Look* looked)
 {
+    if (m_appendsRows)
+        return appendRecord(path, newFileValues(path, fileSystemName, root, folder, identity, looked,
+                                                root ? AddFileSortingDataStage::Needs() : m_sortValueNeeds));
     StoreContext* store = context();
     if (!store)
         return false;
@@ -763,6 +845,98 @@ std::shared_ptr<Node> ReadItemsIntoDatabaseStage::folderNodeFor(const QString& f
     if (::stat(QFile::encodeName(folderPath).constData(), &status) == 0)
         ghost->setFileIdentity(FileIdentity::of(status).toText());
     return ghost;
+}
+
+bool ReadItemsIntoDatabaseStage::appendRecord(const QString& path, RecordValues&& values)
+{
+    StoreContext* store = context();
+    if (!store)
+        return false;
+    updateCurrentActionDescription(m_processingFormat, path);
+
+    // The record's id first, then its folder's (a ghost's may follow), as when the record is inserted.
+    const size_t at = m_rows.size();
+    m_rows.push_back(NewNodeRow{store->store().nextObjectId(StoreTable::Node), Entity::File, std::move(values)});
+    giveValue(m_rows[at].values, NodeAttr::manualOrder, qint64(s_manualOrderCounter.fetch_add(1)));
+    const QStringView folderPath = containingFolderView(path);
+    if (m_lastParentId == 0 || folderPath != m_lastParentFolderPath) {
+        QString parentPath = folderPath.toString();
+        m_lastParentId = nodeIdFor(parentPath);
+        m_lastParentFolderPath = std::move(parentPath);
+    }
+    giveValue(m_rows[at].values, NodeAttr::parent, m_lastParentId);
+
+    ++m_filesRead;
+    if (m_filesRead % kSaveInterval == 0) {
+        updateCurrentActionDescription(
+            localizedFormat("%lu files read. Committing..", {QString::number(m_filesRead)}));
+        if (!appendRowsToStore(true)) {
+            logLine("could not save the items read so far");
+            m_saveFailed = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+qint64 ReadItemsIntoDatabaseStage::nodeIdFor(const QString& folderPath)
+{
+    // The one record with the path, stored or among the rows made since; a ghost otherwise.
+    StoreContext& store = *context();
+    const auto stored = store.fetchIds(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, folderPath)));
+    const std::vector<int> made = rowsWithPath(folderPath, false);
+    const size_t storedCount = stored ? stored.value().size() : 0;
+    if (storedCount + made.size() == 1)
+        return storedCount == 1 ? stored.value().front() : m_rows[size_t(made.front())].id;
+    NewNodeRow ghost{store.store().nextObjectId(StoreTable::Node), Entity::GhostNode,
+                     RecordValues(TableDescription::of(StoreTable::Node))};
+    appendText(ghost.values, NodeAttr::fullPath, folderPath);
+    appendText(ghost.values, NodeAttr::name, QVStringUtilities::replaceColonWithForwardSlash(lastComponent(folderPath)));
+    ghost.values.append(NodeAttr::treatAsFolder, qint64(1));
+    // The folder that holds an added item, reached as the user gave its path.
+    struct ::stat status {};
+    if (::stat(QFile::encodeName(folderPath).constData(), &status) == 0)
+        appendText(ghost.values, NodeAttr::fileIdentity, FileIdentity::of(status).toText());
+    m_rows.push_back(std::move(ghost));
+    return m_rows.back().id;
+}
+
+std::vector<int> ReadItemsIntoDatabaseStage::rowsWithPath(const QString& path, bool filesOnly)
+{
+    std::vector<int> found;
+    if (m_rows.empty())
+        return found;
+    // Only folders walked again and the folders of added items ask: the rows are indexed then.
+    const auto pathOf = [this](size_t row) { return std::get_if<QString>(&m_rows[row].values[NodeAttr::fullPath]); };
+    for (; m_rowsIndexed < m_rows.size(); ++m_rowsIndexed) {
+        if (const QString* rowPath = pathOf(m_rowsIndexed))
+            m_rowsByPath.add(qHash(*rowPath), int(m_rowsIndexed));
+    }
+    for (int row : m_rowsByPath.rows(qHash(path))) {
+        const QString* rowPath = pathOf(size_t(row));
+        if (rowPath && *rowPath == path && (!filesOnly || m_rows[size_t(row)].entity == Entity::File))
+            found.push_back(row);
+    }
+    return found;
+}
+
+bool ReadItemsIntoDatabaseStage::appendRowsToStore(bool saveFirst)
+{
+    // The context's own changes go first: the rows' folders may be among them.
+    if (saveFirst && !saveAndRefaultFiles()) {
+        forgetRows();
+        return false;
+    }
+    context()->appendNewNodes(m_rows);
+    forgetRows();
+    return true;
+}
+
+void ReadItemsIntoDatabaseStage::forgetRows()
+{
+    m_rows.clear();
+    m_rowsByPath.clear();
+    m_rowsIndexed = 0;
 }
 
 } // namespace corvantis

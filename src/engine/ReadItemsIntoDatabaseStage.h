@@ -3,6 +3,7 @@
 #include "engine/AddFileSortingDataStage.h"
 #include "engine/FileIdentity.h"
 #include "engine/ProcessingStage.h"
+#include "store/StoreTables.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -55,6 +56,10 @@ public:
     // Files inserted during the current run.
     [[nodiscard]] quint64 filesRead() const { return m_filesRead; }
 
+    // Makes every record through a record object of the context, as the reading did before records
+    // went to the store folder by folder; the two give the same records.
+    void setUsesRecordObjects(bool use) { m_usesRecordObjects = use; }
+
 private:
     enum class WalkResult { Done, SaveFailed };
 
@@ -78,6 +83,19 @@ private:
     void reportUnreadableFolder(const QString& folderPath, int error);
     void reportLeftoverTemporaryNames();
     [[nodiscard]] std::shared_ptr<Node> folderNodeFor(const QString& folderPath);
+
+    // Records made without record objects: kept as rows, in id order, until the next periodic save,
+    // after which they are appended to the store.
+    // Adds the row of a new file record whose values lack only their parent and manual order.
+    bool appendRecord(const QString& path, RecordValues&& values);
+    // The id of the node of the folder: a record with the path, or a new ghost.
+    [[nodiscard]] qint64 nodeIdFor(const QString& folderPath);
+    // The rows made since the last save with exactly this path (file records only, or any).
+    [[nodiscard]] std::vector<int> rowsWithPath(const QString& path, bool filesOnly);
+    // Appends the rows to the store, after saving the context when `saveFirst`; answers NO (the rows
+    // dropped) when that save failed.
+    bool appendRowsToStore(bool saveFirst);
+    void forgetRows();
     void reportUndecodableNames(const QString& folderPath, int count);
 
     // The manual order of the next record: grows for every file record inserted in the process.
@@ -85,7 +103,13 @@ private:
 
     std::shared_ptr<FileMO> m_file;
     std::shared_ptr<Node> m_lastParentFolder;
+    qint64 m_lastParentId = 0; // the same when records are rows
     QString m_lastParentFolderPath;
+    bool m_usesRecordObjects = false;
+    bool m_appendsRows = false;
+    std::vector<NewNodeRow> m_rows;
+    KeyIndex<int> m_rowsByPath;
+    size_t m_rowsIndexed = 0;
     quint64 m_filesRead = 0;
     bool m_saveFailed = false;
     // An entry of a folder: the folder's identity and the entry's name.

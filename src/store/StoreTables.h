@@ -227,4 +227,12 @@ private:
     QHash<QString, std::vector<int>> m_sourcePathIndex;
 };
 
+// A new record of the node table (a `File` or a `GhostNode`) with its values, for appending many at
+// once (`StoreContext::appendNewNodes`).
+struct NewNodeRow {
+    qint64 id = 0;
+    Entity entity = Entity::File;
+    RecordValues values{TableDescription::of(StoreTable::Node)};
+};
+
 } // namespace corvantis
