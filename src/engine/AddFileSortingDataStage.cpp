@@ -179,18 +179,16 @@ void AddFileSortingDataStage::storeSortingValues(FileMO& file, const QString& pa
     file.setSortingInformationLoaded(true);
 }
 
-void AddFileSortingDataStage::appendSortingValues(RecordValues& values, const QString& path, const Look& looked,
-                                                  Needs needs)
+void AddFileSortingDataStage::storeSortingValues(NewNodeRow& row, const QString& path, const Look& looked, Needs needs)
 {
-    values.append(NodeAttr::modDate, looked.modificationSeconds);
-    values.append(NodeAttr::crDate, looked.creationSeconds);
+    row.modDate = looked.modificationSeconds;
+    row.crDate = looked.creationSeconds;
     if (needs.size)
-        values.append(NodeAttr::size, sizeText(looked.size));
-    values.append(NodeAttr::smartName,
-                  QVStringUtilities::expandNumberBlocks(QStringView(path).mid(path.lastIndexOf(u'/') + 1)));
+        row.size = sizeText(looked.size);
+    row.smartName = QVStringUtilities::expandNumberBlocks(QStringView(path).mid(path.lastIndexOf(u'/') + 1));
     if (needs.random)
-        values.append(NodeAttr::random, randomKey());
-    values.append(NodeAttr::sortingInformationLoaded, qint64(1));
+        row.random = randomKey();
+    row.sortingInformationLoaded = true;
 }
 
 bool AddFileSortingDataStage::process()

@@ -11,7 +11,7 @@
 namespace corvantis {
 
 class FileMO;
-class RecordValues;
+struct NewNodeRow;
 struct EngineSnapshot;
 
 // Stores on every new `File` record, once, the values the sort modes of the actions compare:
@@ -56,9 +56,8 @@ public:
     // that sorts by them adding them. The reading stage calls it with what its own walk saw, so that
     // most records never come here.
     static void storeSortingValues(FileMO& file, const QString& path, const Look& looked, Needs needs);
-    // The same values added to the values of a new record that has none after `manualOrder` yet,
-    // for records made without a record object.
-    static void appendSortingValues(RecordValues& values, const QString& path, const Look& looked, Needs needs);
+    // The same values given to a new record that is made without a record object.
+    static void storeSortingValues(NewNodeRow& row, const QString& path, const Look& looked, Needs needs);
 
 private:
 };

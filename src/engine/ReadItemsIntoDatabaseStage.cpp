@@ -52,12 +52,11 @@ struct Entry {
     // whose size is that of its contents.
     std::optional<AddFileSortingDataStage::Look> looked;
     // Worked out by the thread that lists the folder, for a visible entry whose name is valid UTF-8
-    // (`decoded`): the name as text, the full path, whether it is a package, and its record's values.
+    // (`decoded`): the name as text, whether it is a package, and its record with its full path.
     bool decoded = false;
     bool bundle = false;
     QString text;
-    QString path;
-    std::optional<RecordValues> values;
+    NewNodeRow row;
 };
 
 // What one look at an entry takes: its kind and identity (the device too: an entry that is a mount
@@ -101,45 +100,23 @@ QByteArray joinedPath(const QByteArray& folder, const QByteArray& name)
     return folder + '/' + name;
 }
 
-// A text value as a setter stores it: a null text is no value.
-void appendText(RecordValues& values, int index, const QString& text)
+// A new file record as the reading makes it, but for its id, parent and manual order, which the
+// reading thread gives it.
+NewNodeRow newFileRow(const QString& path, const QString& fileSystemName, bool root, bool folder,
+                      FileIdentity identity, const AddFileSortingDataStage::Look* looked,
+                      AddFileSortingDataStage::Needs needs)
 {
-    if (!text.isNull())
-        values.append(size_t(index), text);
-}
-
-// Held for the parent and the manual order until the reading thread gives them.
-constexpr qint64 kNotGivenYet = -1;
-
-// Gives the value held for the parent or the manual order.
-void giveValue(RecordValues& values, int index, qint64 value)
-{
-    if (StoredValue* held = values.heldAt(size_t(index)))
-        *held = value;
-    else
-        values.set(size_t(index), value);
-}
-
-// The values of a new file record as the reading gives them, but for its parent and manual order.
-RecordValues newFileValues(const QString& path, const QString& fileSystemName, bool root, bool folder,
-                           FileIdentity identity, const AddFileSortingDataStage::Look* looked,
-                           AddFileSortingDataStage::Needs needs)
-{
-    RecordValues values(TableDescription::of(StoreTable::Node));
-    values.reserve(14);
-    appendText(values, NodeAttr::fullPath, path);
-    const QString name = QVStringUtilities::replaceColonWithForwardSlash(fileSystemName);
-    appendText(values, NodeAttr::name, name);
-    appendText(values, NodeAttr::finalName, name);
-    values.append(NodeAttr::treatAsFolder, qint64(folder ? 1 : 0));
-    values.append(NodeAttr::root, qint64(root ? 1 : 0));
-    values.append(NodeAttr::parent, kNotGivenYet);
-    if (identity.isKnown())
-        appendText(values, NodeAttr::fileIdentity, identity.toText());
-    values.append(NodeAttr::manualOrder, kNotGivenYet);
+    NewNodeRow row;
+    row.fullPath = path;
+    row.pathKey = foldedPathHash(path);
+    row.name = QVStringUtilities::replaceColonWithForwardSlash(fileSystemName);
+    row.finalName = row.name;
+    row.treatAsFolder = folder;
+    row.root = root;
+    row.fileIdentity = identity.toText();
     if (looked)
-        AddFileSortingDataStage::appendSortingValues(values, path, *looked, needs);
-    return values;
+        AddFileSortingDataStage::storeSortingValues(row, path, *looked, needs);
+    return row;
 }
 
 QStringView containingFolderView(const QString& path)
@@ -171,10 +148,9 @@ void prepare(Entry& entry, const QString& folderPath, AddFileSortingDataStage::N
         return;
     entry.decoded = true;
     entry.text = std::move(*text);
-    entry.path = joinedPath(folderPath, entry.text);
     entry.bundle = entry.directory && CVTSFileManager::instance().folderIsLikelyToBeABundle(entry.text);
-    entry.values = newFileValues(entry.path, entry.text, false, entry.directory && !entry.bundle, entry.identity,
-                                 entry.looked ? &*entry.looked : nullptr, needs);
+    entry.row = newFileRow(joinedPath(folderPath, entry.text), entry.text, false, entry.directory && !entry.bundle,
+                           entry.identity, entry.looked ? &*entry.looked : nullptr, needs);
 }
 
 // One folder's entries in byte order of their names, with their kinds and identities, each visible
@@ -690,7 +666,7 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         std::vector<FolderListingAhead::Folder> next;
         for (const Entry& entry : *entries) {
             if (entry.directory && !entry.symbolicLink && entry.decoded && !entry.bundle)
-                next.push_back({joinedPath(encodedFolderPath, entry.name), entry.identity, entry.path});
+                next.push_back({joinedPath(encodedFolderPath, entry.name), entry.identity, entry.row.fullPath});
         }
         m_listingAhead->comesNext(next);
     }
@@ -707,7 +683,7 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
             ++undecodable;
             continue;
         }
-        const QString& path = entry.path;
+        const QString path = entry.row.fullPath;
         if (walkedBefore || m_repeatedWalks != repeatsBefore) {
             if (isReadAlready(identity, entry.name, path))
                 continue;
@@ -718,7 +694,7 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         // A package is one item; nothing inside it is read.
         const bool folder = entry.directory && !entry.bundle;
         const bool inserted =
-            m_appendsRows ? appendRecord(path, std::move(*entry.values))
+            m_appendsRows ? appendRecord(std::move(entry.row))
                           : insertRecord(path, entry.text, false, folder, entry.identity,
                                          entry.looked ? &*entry.looked : nullptr);
         if (!inserted)
@@ -782,8 +758,8 @@ bool ReadItemsIntoDatabaseStage::insertRecord(const QString& path, const QString
                                               const AddFileSortingDataStage::Look* looked)
 {
     if (m_appendsRows)
-        return appendRecord(path, newFileValues(path, fileSystemName, root, folder, identity, looked,
-                                                root ? AddFileSortingDataStage::Needs() : m_sortValueNeeds));
+        return appendRecord(newFileRow(path, fileSystemName, root, folder, identity, looked,
+                                       root ? AddFileSortingDataStage::Needs() : m_sortValueNeeds));
     StoreContext* store = context();
     if (!store)
         return false;
@@ -847,24 +823,26 @@ std::shared_ptr<Node> ReadItemsIntoDatabaseStage::folderNodeFor(const QString& f
     return ghost;
 }
 
-bool ReadItemsIntoDatabaseStage::appendRecord(const QString& path, RecordValues&& values)
+bool ReadItemsIntoDatabaseStage::appendRecord(NewNodeRow&& row)
 {
     StoreContext* store = context();
     if (!store)
         return false;
-    updateCurrentActionDescription(m_processingFormat, path);
+    updateCurrentActionDescription(m_processingFormat, row.fullPath);
 
     // The record's id first, then its folder's (a ghost's may follow), as when the record is inserted.
+    row.id = store->store().nextObjectId(StoreTable::Node);
+    row.entity = Entity::File;
+    row.manualOrder = qint64(s_manualOrderCounter.fetch_add(1));
     const size_t at = m_rows.size();
-    m_rows.push_back(NewNodeRow{store->store().nextObjectId(StoreTable::Node), Entity::File, std::move(values)});
-    giveValue(m_rows[at].values, NodeAttr::manualOrder, qint64(s_manualOrderCounter.fetch_add(1)));
-    const QStringView folderPath = containingFolderView(path);
+    m_rows.push_back(std::move(row));
+    const QStringView folderPath = containingFolderView(m_rows[at].fullPath);
     if (m_lastParentId == 0 || folderPath != m_lastParentFolderPath) {
         QString parentPath = folderPath.toString();
         m_lastParentId = nodeIdFor(parentPath);
         m_lastParentFolderPath = std::move(parentPath);
     }
-    giveValue(m_rows[at].values, NodeAttr::parent, m_lastParentId);
+    m_rows[at].parent = m_lastParentId;
 
     ++m_filesRead;
     if (m_filesRead % kSaveInterval == 0) {
@@ -888,15 +866,17 @@ qint64 ReadItemsIntoDatabaseStage::nodeIdFor(const QString& folderPath)
     const size_t storedCount = stored ? stored.value().size() : 0;
     if (storedCount + made.size() == 1)
         return storedCount == 1 ? stored.value().front() : m_rows[size_t(made.front())].id;
-    NewNodeRow ghost{store.store().nextObjectId(StoreTable::Node), Entity::GhostNode,
-                     RecordValues(TableDescription::of(StoreTable::Node))};
-    appendText(ghost.values, NodeAttr::fullPath, folderPath);
-    appendText(ghost.values, NodeAttr::name, QVStringUtilities::replaceColonWithForwardSlash(lastComponent(folderPath)));
-    ghost.values.append(NodeAttr::treatAsFolder, qint64(1));
+    NewNodeRow ghost;
+    ghost.id = store.store().nextObjectId(StoreTable::Node);
+    ghost.entity = Entity::GhostNode;
+    ghost.fullPath = folderPath;
+    ghost.pathKey = foldedPathHash(folderPath);
+    ghost.name = QVStringUtilities::replaceColonWithForwardSlash(lastComponent(folderPath));
+    ghost.treatAsFolder = true;
     // The folder that holds an added item, reached as the user gave its path.
     struct ::stat status {};
     if (::stat(QFile::encodeName(folderPath).constData(), &status) == 0)
-        appendText(ghost.values, NodeAttr::fileIdentity, FileIdentity::of(status).toText());
+        ghost.fileIdentity = FileIdentity::of(status).toText();
     m_rows.push_back(std::move(ghost));
     return m_rows.back().id;
 }
@@ -907,14 +887,11 @@ std::vector<int> ReadItemsIntoDatabaseStage::rowsWithPath(const QString& path, b
     if (m_rows.empty())
         return found;
     // Only folders walked again and the folders of added items ask: the rows are indexed then.
-    const auto pathOf = [this](size_t row) { return std::get_if<QString>(&m_rows[row].values[NodeAttr::fullPath]); };
-    for (; m_rowsIndexed < m_rows.size(); ++m_rowsIndexed) {
-        if (const QString* rowPath = pathOf(m_rowsIndexed))
-            m_rowsByPath.add(qHash(*rowPath), int(m_rowsIndexed));
-    }
-    for (int row : m_rowsByPath.rows(qHash(path))) {
-        const QString* rowPath = pathOf(size_t(row));
-        if (rowPath && *rowPath == path && (!filesOnly || m_rows[size_t(row)].entity == Entity::File))
+    for (; m_rowsIndexed < m_rows.size(); ++m_rowsIndexed)
+        m_rowsByPath.add(m_rows[m_rowsIndexed].pathKey, int(m_rowsIndexed));
+    for (int row : m_rowsByPath.rows(foldedPathHash(path))) {
+        const NewNodeRow& made = m_rows[size_t(row)];
+        if (made.fullPath == path && (!filesOnly || made.entity == Entity::File))
             found.push_back(row);
     }
     return found;

@@ -86,8 +86,8 @@ private:
 
     // Records made without record objects: kept as rows, in id order, until the next periodic save,
     // after which they are appended to the store.
-    // Adds the row of a new file record whose values lack only their parent and manual order.
-    bool appendRecord(const QString& path, RecordValues&& values);
+    // Adds a new file record made but for its id, parent and manual order.
+    bool appendRecord(NewNodeRow&& row);
     // The id of the node of the folder: a record with the path, or a new ghost.
     [[nodiscard]] qint64 nodeIdFor(const QString& folderPath);
     // The rows made since the last save with exactly this path (file records only, or any).

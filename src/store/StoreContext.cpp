@@ -962,8 +962,7 @@ void StoreContext::appendNewNodes(std::vector<NewNodeRow>& rows)
         return;
     std::unique_lock lock(m_store->lock());
     TableData& data = m_store->table(StoreTable::Node);
-    for (NewNodeRow& row : rows)
-        data.append(row.id, row.entity, std::move(row.values));
+    data.appendNodeRows(rows);
     data.compactIfWorthIt();
 }
 
