@@ -402,6 +402,8 @@ bool ReadItemsIntoDatabaseStage::process()
     m_entriesRead.clear();
     m_walkedFolders.clear();
     m_repeatedWalks = 0;
+    m_filesBefore = true;
+    m_madeTemporaryName = false;
     m_itemFolderIdentities.clear();
     m_rootIdentity.reset();
     m_processingFormat = localized("Processing: %@");
@@ -482,13 +484,24 @@ void ReadItemsIntoDatabaseStage::noteItemsAlreadyRead()
     // Items read by earlier previews stay in the store; one reached again by another path is not read
     // a second time. Their folders are looked at once each.
     QHash<QString, FileIdentity> folders;
-    (void)context()->fetchTexts(FetchRequest(Entity::File), {u"fullPath"_s}, [&](const QStringList& values) {
+    bool any = false;
+    const auto fetched = context()->fetchTexts(FetchRequest(Entity::File), {u"fullPath"_s}, [&](const QStringList& values) {
+        any = true;
         const QString folder = containingFolder(values[0]);
         auto known = folders.constFind(folder);
         if (known == folders.cend())
             known = folders.insert(folder, identityOfFolder(folder));
         (void)isReadAlready(*known, QFile::encodeName(lastComponent(values[0])), values[0]);
     });
+    m_filesBefore = any || !fetched;
+}
+
+void ReadItemsIntoDatabaseStage::noteTemporaryName(const QString& name)
+{
+    static const QStringList kPrefixes = ItemRenamer::temporaryNamePrefixes();
+    if (!m_madeTemporaryName)
+        m_madeTemporaryName = std::any_of(kPrefixes.cbegin(), kPrefixes.cend(),
+                                          [&](const QString& prefix) { return name.startsWith(prefix); });
 }
 
 bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteArray& name, const QString& path)
@@ -533,6 +546,10 @@ bool ReadItemsIntoDatabaseStage::noteWalk(FileIdentity folder, const QString& fo
 
 void ReadItemsIntoDatabaseStage::reportLeftoverTemporaryNames()
 {
+    // Only the records of earlier runs and those just made can have such names: when there were
+    // none before and none was made with one, nothing needs a look.
+    if (!m_filesBefore && !m_madeTemporaryName)
+        return;
     // Names that a rename gives for a moment and that only a run that was ended by force leaves.
     Predicate temporary = Predicate::falsePredicate();
     for (const QString& prefix : ItemRenamer::temporaryNamePrefixes())
@@ -769,6 +786,7 @@ bool ReadItemsIntoDatabaseStage::insertRecord(const QString& path, const QString
     m_file->setManualOrder(s_manualOrderCounter.fetch_add(1));
     m_file->setFullPath(path);
     const QString name = QVStringUtilities::replaceColonWithForwardSlash(fileSystemName);
+    noteTemporaryName(name);
     m_file->setName(name);
     m_file->setFinalName(name);
     m_file->setRoot(root);
@@ -831,6 +849,7 @@ bool ReadItemsIntoDatabaseStage::appendRecord(NewNodeRow&& row)
     updateCurrentActionDescription(m_processingFormat, row.fullPath);
 
     // The record's id first, then its folder's (a ghost's may follow), as when the record is inserted.
+    noteTemporaryName(row.name);
     row.id = store->store().nextObjectId(StoreTable::Node);
     row.entity = Entity::File;
     row.manualOrder = qint64(s_manualOrderCounter.fetch_add(1));

@@ -75,6 +75,8 @@ private:
     [[nodiscard]] WalkResult walkFolder(const QString& folderPath, const QByteArray& encodedFolderPath,
                                         bool followLink, FileIdentity identity);
     void noteItemsAlreadyRead();
+    // Notes a record made with a name that a rename gives for a moment.
+    void noteTemporaryName(const QString& name);
     [[nodiscard]] FileIdentity rootIdentity();
     [[nodiscard]] FileIdentity identityOfItemFolder(const QString& folderPath);
     // Whether the entry `name` of the folder with identity `folder` was read already into the store;
@@ -125,6 +127,8 @@ private:
     // entries are read through those paths.
     QHash<FileIdentity, QStringList> m_walkedFolders;
     int m_repeatedWalks = 0; // walks of a folder walked before
+    bool m_filesBefore = true;         // whether the store held file records when the run began
+    bool m_madeTemporaryName = false; // whether a record of this run has a temporary name
     // Notes a walk of the folder; answers whether its entries need a look each (it was walked before,
     // or its identity is unknown).
     [[nodiscard]] bool noteWalk(FileIdentity folder, const QString& folderPath);

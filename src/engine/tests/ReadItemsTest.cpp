@@ -503,6 +503,16 @@ TEST_F(ReadItemsTest, ManyFilesAreSavedInBatchesAndAFailedSaveEndsTheReading)
     EXPECT_EQ(records().size(), 12002);
 }
 
+// A later run that reads something else still reports the temporary names read before.
+TEST_F(ReadItemsTest, TemporaryNamesReadByAnEarlierRunAreReportedAgain)
+{
+    readItems({tree.file(u"_temp_ab12cd34_holiday.jpg"_s)});
+    readItems({tree.file(u"other.jpg"_s)});
+    QStringList paths = errorPaths();
+    paths.sort();
+    EXPECT_EQ(paths, QStringList(2, tree.path(u"_temp_ab12cd34_holiday.jpg"_s)));
+}
+
 // Records made as rows and records made through record objects are the same records: every attribute
 // of every record, ids and manual orders counted from the run's first, parents by id.
 TEST_F(ReadItemsTest, RowsAndRecordObjectsMakeTheSameRecords)
