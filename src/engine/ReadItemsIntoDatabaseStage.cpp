@@ -422,6 +422,9 @@ bool ReadItemsIntoDatabaseStage::process()
     const auto dropRows = qScopeGuard([this] {
         m_appendsRows = false;
         forgetRows();
+        // The room for a batch of rows is not kept for the rest of the run.
+        std::vector<NewNodeRow>().swap(m_rows);
+        m_rowsByPath = KeyIndex<int>();
     });
     RenameEngine::setNeedToRedoConflictResolution(true, *store);
 
