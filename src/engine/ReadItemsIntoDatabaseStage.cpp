@@ -850,9 +850,9 @@ bool ReadItemsIntoDatabaseStage::appendRecord(NewNodeRow&& row)
     if (!store)
         return false;
     updateCurrentActionDescription(m_processingFormat, row.fullPath);
+    noteTemporaryName(row.name);
 
     // The record's id first, then its folder's (a ghost's may follow), as when the record is inserted.
-    noteTemporaryName(row.name);
     row.id = store->store().nextObjectId(StoreTable::Node);
     row.entity = Entity::File;
     row.manualOrder = qint64(s_manualOrderCounter.fetch_add(1));
