@@ -400,6 +400,7 @@ bool ReadItemsIntoDatabaseStage::process()
     m_lastParentFolderPath = QString(u""_s);
     m_saveFailed = false;
     m_entriesRead.clear();
+    m_foldersWithEntriesRead.clear();
     m_walkedFolders.clear();
     m_repeatedWalks = 0;
     m_filesBefore = true;
@@ -461,6 +462,7 @@ bool ReadItemsIntoDatabaseStage::process()
     if (m_appendsRows)
         (void)appendRowsToStore(false);
     m_entriesRead.clear();
+    m_foldersWithEntriesRead.clear();
     m_walkedFolders.clear();
     m_itemFolderIdentities.clear();
     reportLeftoverTemporaryNames();
@@ -528,6 +530,7 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteA
     }
     const qsizetype before = m_entriesRead.size();
     m_entriesRead.insert(EntryKey{folder, name});
+    m_foldersWithEntriesRead.insert(folder);
     if (m_entriesRead.size() == before) {
         DebugLog("%@ was read already through another path; it is read once", path);
         return true;
@@ -707,7 +710,7 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         if (walkedBefore || m_repeatedWalks != repeatsBefore) {
             if (isReadAlready(identity, entry.name, path))
                 continue;
-        } else if (m_entriesRead.contains(EntryKey{identity, entry.name})) {
+        } else if (m_foldersWithEntriesRead.contains(identity) && m_entriesRead.contains(EntryKey{identity, entry.name})) {
             DebugLog("%@ was read already through another path; it is read once", path);
             continue;
         }

@@ -123,6 +123,7 @@ private:
     };
     // Entries noted one by one: the added items themselves and those of earlier previews.
     QSet<EntryKey> m_entriesRead;
+    QSet<FileIdentity> m_foldersWithEntriesRead; // the folders of those entries, for a quick look first
     // The folders walked this run, by identity, with the paths they were walked by: their visible
     // entries are read through those paths.
     QHash<FileIdentity, QStringList> m_walkedFolders;
