@@ -179,7 +179,8 @@ void AddFileSortingDataStage::storeSortingValues(FileMO& file, const QString& pa
     file.setSortingInformationLoaded(true);
 }
 
-void AddFileSortingDataStage::storeSortingValues(NewNodeRow& row, const QString& path, const Look& looked, Needs needs)
+void AddFileSortingDataStage::storeSortingValues(NewNodeRow& row, const QString& path, const Look& looked,
+                                                 Needs needs)
 {
     row.modDate = looked.modificationSeconds;
     row.crDate = looked.creationSeconds;

@@ -149,8 +149,9 @@ void prepare(Entry& entry, const QString& folderPath, AddFileSortingDataStage::N
     entry.decoded = true;
     entry.text = std::move(*text);
     entry.bundle = entry.directory && CVTSFileManager::instance().folderIsLikelyToBeABundle(entry.text);
-    entry.row = newFileRow(joinedPath(folderPath, entry.text), entry.text, false, entry.directory && !entry.bundle,
-                           entry.identity, entry.looked ? &*entry.looked : nullptr, needs);
+    entry.row =
+        newFileRow(joinedPath(folderPath, entry.text), entry.text, false, entry.directory && !entry.bundle,
+                   entry.identity, entry.looked ? &*entry.looked : nullptr, needs);
 }
 
 // One folder's entries in byte order of their names, with their kinds and identities, each visible
@@ -158,8 +159,8 @@ void prepare(Entry& entry, const QString& folderPath, AddFileSortingDataStage::N
 // link unless `followLink` (an added folder may be a link to one), and must be the folder `expected`
 // when that is known: one replaced since it was listed in its parent is not read (ENOTDIR).
 // `expected` is then the identity of the folder that was listed.
-std::optional<std::vector<Entry>> listFolder(const QByteArray& path, const QString& folderPath, bool followLink,
-                                             FileIdentity& expected, bool accurateFolderSize,
+std::optional<std::vector<Entry>> listFolder(const QByteArray& path, const QString& folderPath,
+                                             bool followLink, FileIdentity& expected, bool accurateFolderSize,
                                              AddFileSortingDataStage::Needs needs, int& error)
 {
     const int fd =
@@ -490,14 +491,15 @@ void ReadItemsIntoDatabaseStage::noteItemsAlreadyRead()
     // a second time. Their folders are looked at once each.
     QHash<QString, FileIdentity> folders;
     bool any = false;
-    const auto fetched = context()->fetchTexts(FetchRequest(Entity::File), {u"fullPath"_s}, [&](const QStringList& values) {
-        any = true;
-        const QString folder = containingFolder(values[0]);
-        auto known = folders.constFind(folder);
-        if (known == folders.cend())
-            known = folders.insert(folder, identityOfFolder(folder));
-        (void)isReadAlready(*known, QFile::encodeName(lastComponent(values[0])), values[0]);
-    });
+    const auto fetched =
+        context()->fetchTexts(FetchRequest(Entity::File), {u"fullPath"_s}, [&](const QStringList& values) {
+            any = true;
+            const QString folder = containingFolder(values[0]);
+            auto known = folders.constFind(folder);
+            if (known == folders.cend())
+                known = folders.insert(folder, identityOfFolder(folder));
+            (void)isReadAlready(*known, QFile::encodeName(lastComponent(values[0])), values[0]);
+        });
     m_filesBefore = any || !fetched;
 }
 
@@ -521,7 +523,8 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteA
         const QString entryName = lastComponent(path);
         for (const QString& walked : *walks) {
             const QString entryPath = joinedPath(walked, entryName);
-            const auto found = store.count(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, entryPath)));
+            const auto found =
+                store.count(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, entryPath)));
             if ((found && found.value() > 0) || !rowsWithPath(entryPath, true).empty()) {
                 DebugLog("%@ was read already through another path; it is read once", path);
                 return true;
@@ -689,7 +692,8 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         std::vector<FolderListingAhead::Folder> next;
         for (const Entry& entry : *entries) {
             if (entry.directory && !entry.symbolicLink && entry.decoded && !entry.bundle)
-                next.push_back({joinedPath(encodedFolderPath, entry.name), entry.identity, entry.row.fullPath});
+                next.push_back(
+                    {joinedPath(encodedFolderPath, entry.name), entry.identity, entry.row.fullPath});
         }
         m_listingAhead->comesNext(next);
     }
@@ -710,16 +714,16 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         if (walkedBefore || m_repeatedWalks != repeatsBefore) {
             if (isReadAlready(identity, entry.name, path))
                 continue;
-        } else if (m_foldersWithEntriesRead.contains(identity) && m_entriesRead.contains(EntryKey{identity, entry.name})) {
+        } else if (m_foldersWithEntriesRead.contains(identity) &&
+                   m_entriesRead.contains(EntryKey{identity, entry.name})) {
             DebugLog("%@ was read already through another path; it is read once", path);
             continue;
         }
         // A package is one item; nothing inside it is read.
         const bool folder = entry.directory && !entry.bundle;
-        const bool inserted =
-            m_appendsRows ? appendRecord(std::move(entry.row))
-                          : insertRecord(path, entry.text, false, folder, entry.identity,
-                                         entry.looked ? &*entry.looked : nullptr);
+        const bool inserted = m_appendsRows ? appendRecord(std::move(entry.row))
+                                            : insertRecord(path, entry.text, false, folder, entry.identity,
+                                                           entry.looked ? &*entry.looked : nullptr);
         if (!inserted)
             return WalkResult::SaveFailed;
         // A link to a folder is listed as a folder but not entered: it may lead out of the tree or
@@ -886,7 +890,8 @@ qint64 ReadItemsIntoDatabaseStage::nodeIdFor(const QString& folderPath)
 {
     // The one record with the path, stored or among the rows made since; a ghost otherwise.
     StoreContext& store = *context();
-    const auto stored = store.fetchIds(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, folderPath)));
+    const auto stored =
+        store.fetchIds(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, folderPath)));
     const std::vector<int> made = rowsWithPath(folderPath, false);
     const size_t storedCount = stored ? stored.value().size() : 0;
     if (storedCount + made.size() == 1)

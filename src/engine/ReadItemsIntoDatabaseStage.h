@@ -128,7 +128,7 @@ private:
     // entries are read through those paths.
     QHash<FileIdentity, QStringList> m_walkedFolders;
     int m_repeatedWalks = 0; // walks of a folder walked before
-    bool m_filesBefore = true;         // whether the store held file records when the run began
+    bool m_filesBefore = true;        // whether the store held file records when the run began
     bool m_madeTemporaryName = false; // whether a record of this run has a temporary name
     // Notes a walk of the folder; answers whether its entries need a look each (it was walked before,
     // or its identity is unknown).

@@ -533,25 +533,27 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
         m_live_rows.push_back(1);
         ++m_live;
     }
-    // A column no record set before starts when one of these rows has a value other than the
-    // default, as with `append`.
+    // The columns the rows give, each once; a column no record set before starts when one of these
+    // rows has a value other than the default, as with `append`.
+    std::uint64_t given = 0;
     const auto start = [&](int index, bool anyValue) {
+        given |= std::uint64_t(1) << index;
         Column& column = m_columns[size_t(index)];
         if (!column.materialized && anyValue)
             materialize(column, first);
         return column.materialized ? &column : nullptr;
     };
+    const auto anyRow = [&](const auto& test) { return std::any_of(rows.cbegin(), rows.cend(), test); };
     const auto texts = [&](int index, QString NewNodeRow::*member) {
-        const bool any = std::any_of(rows.cbegin(), rows.cend(), [&](const NewNodeRow& row) { return !(row.*member).isNull(); });
-        if (Column* column = start(index, any)) {
+        if (Column* column =
+                start(index, anyRow([&](const NewNodeRow& row) { return !(row.*member).isNull(); }))) {
             for (NewNodeRow& row : rows)
                 column->texts.push_back(std::move(row.*member));
         }
     };
     // Flags whose default is NO.
     const auto flags = [&](int index, bool NewNodeRow::*member) {
-        const bool any = std::any_of(rows.cbegin(), rows.cend(), [&](const NewNodeRow& row) { return row.*member; });
-        if (Column* column = start(index, any)) {
+        if (Column* column = start(index, anyRow([&](const NewNodeRow& row) { return row.*member; }))) {
             for (const NewNodeRow& row : rows) {
                 appendInteger(*column, row.*member ? 1 : 0);
                 column->present.push_back(true);
@@ -560,8 +562,8 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
     };
     // Numbers without a default, present or not.
     const auto numbers = [&](int index, const auto& valueOf) {
-        const bool any = std::any_of(rows.cbegin(), rows.cend(), [&](const NewNodeRow& row) { return valueOf(row).has_value(); });
-        Column* column = start(index, any);
+        Column* column =
+            start(index, anyRow([&](const NewNodeRow& row) { return valueOf(row).has_value(); }));
         if (!column)
             return;
         for (const NewNodeRow& row : rows) {
@@ -573,28 +575,27 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
             column->present.push_back(value.has_value());
         }
     };
-    std::uint64_t given = 0;
-    const auto give = [&given](int index) { given |= std::uint64_t(1) << index; };
-    texts(NodeAttr::fullPath, &NewNodeRow::fullPath), give(NodeAttr::fullPath);
-    texts(NodeAttr::name, &NewNodeRow::name), give(NodeAttr::name);
-    texts(NodeAttr::finalName, &NewNodeRow::finalName), give(NodeAttr::finalName);
-    flags(NodeAttr::treatAsFolder, &NewNodeRow::treatAsFolder), give(NodeAttr::treatAsFolder);
-    flags(NodeAttr::root, &NewNodeRow::root), give(NodeAttr::root);
+    const auto dated = [](double NewNodeRow::*member) {
+        return [member](const NewNodeRow& row) {
+            return row.sortingInformationLoaded ? std::optional<double>(row.*member) : std::nullopt;
+        };
+    };
+    texts(NodeAttr::fullPath, &NewNodeRow::fullPath);
+    texts(NodeAttr::name, &NewNodeRow::name);
+    texts(NodeAttr::finalName, &NewNodeRow::finalName);
+    flags(NodeAttr::treatAsFolder, &NewNodeRow::treatAsFolder);
+    flags(NodeAttr::root, &NewNodeRow::root);
     numbers(NodeAttr::parent, [](const NewNodeRow& row) {
         return row.parent != 0 ? std::optional<qint64>(row.parent) : std::nullopt;
-    }), give(NodeAttr::parent);
-    texts(NodeAttr::fileIdentity, &NewNodeRow::fileIdentity), give(NodeAttr::fileIdentity);
-    numbers(NodeAttr::manualOrder, [](const NewNodeRow& row) { return row.manualOrder; }), give(NodeAttr::manualOrder);
-    numbers(NodeAttr::modDate, [](const NewNodeRow& row) {
-        return row.sortingInformationLoaded ? std::optional<double>(row.modDate) : std::nullopt;
-    }), give(NodeAttr::modDate);
-    numbers(NodeAttr::crDate, [](const NewNodeRow& row) {
-        return row.sortingInformationLoaded ? std::optional<double>(row.crDate) : std::nullopt;
-    }), give(NodeAttr::crDate);
-    texts(NodeAttr::size, &NewNodeRow::size), give(NodeAttr::size);
-    texts(NodeAttr::smartName, &NewNodeRow::smartName), give(NodeAttr::smartName);
-    texts(NodeAttr::random, &NewNodeRow::random), give(NodeAttr::random);
-    flags(NodeAttr::sortingInformationLoaded, &NewNodeRow::sortingInformationLoaded), give(NodeAttr::sortingInformationLoaded);
+    });
+    texts(NodeAttr::fileIdentity, &NewNodeRow::fileIdentity);
+    numbers(NodeAttr::manualOrder, [](const NewNodeRow& row) { return row.manualOrder; });
+    numbers(NodeAttr::modDate, dated(&NewNodeRow::modDate));
+    numbers(NodeAttr::crDate, dated(&NewNodeRow::crDate));
+    texts(NodeAttr::size, &NewNodeRow::size);
+    texts(NodeAttr::smartName, &NewNodeRow::smartName);
+    texts(NodeAttr::random, &NewNodeRow::random);
+    flags(NodeAttr::sortingInformationLoaded, &NewNodeRow::sortingInformationLoaded);
     // Every other column holds its default for these rows.
     for (size_t i = 0; i < m_columns.size(); ++i) {
         Column& column = m_columns[i];

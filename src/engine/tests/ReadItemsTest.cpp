@@ -562,7 +562,8 @@ TEST_F(ReadItemsTest, RowsAndRecordObjectsMakeTheSameRecords)
                 else if (value.isValid() && i == NodeAttr::random)
                     value = value.toString().size(); // a new key each time
                 line += u' ' + table.attribute(i).name + u'=' +
-                        (value.isValid() ? value.toString() + u'/' + QString::fromLatin1(value.typeName()) : u"nil"_s);
+                        (value.isValid() ? value.toString() + u'/' + QString::fromLatin1(value.typeName())
+                                         : u"nil"_s);
             }
             dump.append(line);
         }
