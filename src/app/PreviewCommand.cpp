@@ -279,6 +279,16 @@ Refusal refusalOf(const QString& fullPath, const QString& newName, FolderListing
                          fullPath, slash, newName);
 }
 
+// Whether the text is all ASCII; one pass without branches.
+bool isAscii(QStringView text)
+{
+    const char16_t* unit = text.utf16();
+    char16_t all = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        all |= unit[i];
+    return all < 0x80;
+}
+
 // Bytes as they go out or to the file system, in one block that grows as needed.
 class OutputBuffer {
 public:
@@ -308,6 +318,21 @@ public:
         char* out = m_bytes.get() + m_size;
         const char16_t* unit = text.utf16();
         const char16_t* const end = unit + text.size();
+        // Nearly every name is printable ASCII: copied in one pass without branches, which the
+        // compiler turns into vector code, and looked at unit by unit only when that fails.
+        {
+            const size_t length = size_t(text.size());
+            char16_t outside = 0;
+            for (size_t i = 0; i < length; ++i) {
+                const char16_t c = unit[i];
+                outside |= char16_t(char16_t(c - 0x20u) >= 0x5Fu) | char16_t(c == u'\\');
+                out[i] = OnDisk && c == u'/' ? ':' : char(c);
+            }
+            if (!outside) {
+                m_size += length;
+                return true;
+            }
+        }
         while (unit < end) {
             const char16_t c = *unit++;
             if (c - 0x20u < 0x5Fu) { // printable ASCII
@@ -389,7 +414,8 @@ public:
 
     void check(const QString& path, const QString& newName, const QString& name)
     {
-        if (newName == name || composedForm(newName) == composedForm(name))
+        // ASCII names are their own composed forms.
+        if (newName == name || (!(isAscii(newName) && isAscii(name)) && composedForm(newName) == composedForm(name)))
             return;
         // Most names take the fast way, with their bytes on disk made once.
         m_bytes.truncate(0);
