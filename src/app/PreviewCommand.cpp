@@ -457,33 +457,49 @@ private:
     Refusals m_refusals;
 };
 
+// A saved record's values as a predicate reads them, in place.
+class TableRowFields final : public FieldSource {
+public:
+    TableRowFields(const TableData& data, int row)
+        : m_data(data)
+        , m_row(row)
+    {
+    }
+    [[nodiscard]] FieldRef field(int index) const override { return m_data.field(m_row, index); }
+
+private:
+    const TableData& m_data;
+    int m_row;
+};
+
 // The ids of the files `selection` takes, in the order they were read (by `manualOrder`, then id).
-// The orders are whole numbers, mostly ascending already: sorting them here is much cheaper than the
-// store's general sort, which remains for anything else.
+// With every change saved, the table is read in place in one pass, which also tells whether the
+// orders already ascend: they are whole numbers, mostly in id order, and sorting them here is much
+// cheaper than the store's general sort, which remains for anything else.
 Result<std::vector<qint64>> idsInReadOrder(StoreContext& context, const Predicate& selection)
 {
     const FetchRequest inOrder(Entity::File, selection, {SortDescriptor::by(u"manualOrder"_s)});
-    if (context.hasChanges())
-        return context.fetchIds(inOrder);
-    // In id order.
-    auto ids = context.fetchIds(FetchRequest(Entity::File, selection));
-    if (!ids)
-        return ids.error();
     const EntityDescription& entity = EntityDescription::of(Entity::File);
+    auto matcher = selection.compile(entity);
+    if (context.hasChanges() || !matcher)
+        return context.fetchIds(inOrder);
     const int index = entity.attributeIndex(u"manualOrder"_s);
     enum class Found { Sorted, Unsorted, NotWhole } found = Found::Sorted;
+    std::vector<qint64> ids;
     // Pairs of order and id, made only for a list read out of order.
     std::vector<std::pair<qint64, qint64>> keyed;
     {
         std::shared_lock lock(context.store().lock());
         const TableData& data = context.store().table(entity.table());
-        const auto orderOf = [&](qint64 id) {
-            const int row = data.rowOf(id);
-            return row >= 0 ? data.field(row, index) : FieldRef();
-        };
+        if (!data.rowsAscendById())
+            found = Found::NotWhole;
         qint64 last = std::numeric_limits<qint64>::min();
-        for (const qint64 id : ids.value()) {
-            const FieldRef order = orderOf(id);
+        ids.reserve(size_t(data.liveCount()));
+        for (int row = 0; row < data.rowCount() && found != Found::NotWhole; ++row) {
+            if (!data.isLive(row) || !entity.includes(data.entityAt(row)) ||
+                !matcher.value().matches(TableRowFields(data, row)))
+                continue;
+            const FieldRef order = data.field(row, index);
             if (order.kind != FieldRef::Kind::Integer) {
                 found = Found::NotWhole;
                 break;
@@ -491,11 +507,12 @@ Result<std::vector<qint64>> idsInReadOrder(StoreContext& context, const Predicat
             if (order.integer < last)
                 found = Found::Unsorted;
             last = order.integer;
+            ids.push_back(data.idAt(row));
         }
         if (found == Found::Unsorted) {
-            keyed.reserve(ids.value().size());
-            for (const qint64 id : ids.value())
-                keyed.emplace_back(orderOf(id).integer, id);
+            keyed.reserve(ids.size());
+            for (const qint64 id : ids)
+                keyed.emplace_back(data.field(data.rowOf(id), index).integer, id);
         }
     }
     if (found == Found::NotWhole)
@@ -503,7 +520,7 @@ Result<std::vector<qint64>> idsInReadOrder(StoreContext& context, const Predicat
     if (found == Found::Unsorted) {
         std::sort(keyed.begin(), keyed.end());
         for (size_t i = 0; i < keyed.size(); ++i)
-            ids.value()[i] = keyed[i].second;
+            ids[i] = keyed[i].second;
     }
     return ids;
 }
