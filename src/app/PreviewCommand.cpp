@@ -562,7 +562,10 @@ Result<void> printNewNames(StoreContext& context, const Predicate& selection, st
     const TableData& data = context.store().table(entity.table());
     // Reads the texts of the records in place, leaving out any deleted meanwhile. The engine is idle:
     // nothing changes the records while they are read.
-    const auto forEachRecord = [&](size_t begin, size_t end, const auto& onRecord) {
+    // The texts sit apart in memory and the records are far more than the caches hold: the texts of a
+    // record a few places ahead are fetched while this one is handled.
+    constexpr size_t kAhead = 8;
+    const auto forEachRecord = [&](size_t begin, size_t end, size_t fields, const auto& onRecord) {
         static const QString none;
         const auto textAt = [&](int row, int index) -> const QString& {
             const FieldRef field = data.field(row, index);
@@ -570,8 +573,15 @@ Result<void> printNewNames(StoreContext& context, const Predicate& selection, st
         };
         std::shared_lock lock(context.store().lock());
         for (size_t i = begin; i < end; ++i) {
+            if (i + kAhead < end) {
+                if (const int row = data.rowOf(ids.value()[i + kAhead]); row >= 0) {
+                    for (size_t field = 0; field < fields; ++field)
+                        __builtin_prefetch(textAt(row, indexes[field]).constData());
+                }
+            }
             if (const int row = data.rowOf(ids.value()[i]); row >= 0)
-                onRecord(textAt(row, indexes[0]), textAt(row, indexes[1]), textAt(row, indexes[2]));
+                onRecord(textAt(row, indexes[0]), textAt(row, indexes[1]),
+                         fields > 2 ? textAt(row, indexes[2]) : none);
         }
     };
     const size_t count = ids.value().size();
@@ -580,7 +590,7 @@ Result<void> printNewNames(StoreContext& context, const Predicate& selection, st
     for (size_t share = 0; share < shares; ++share)
         checkers.push_back(std::make_unique<NameChecker>(volumes));
     const auto checkShare = [&](size_t share) {
-        forEachRecord(count * share / shares, count * (share + 1) / shares,
+        forEachRecord(count * share / shares, count * (share + 1) / shares, 3,
                       [&](const QString& path, const QString& newName, const QString& name) {
                           checkers[share]->check(path, newName, name);
                       });
@@ -590,7 +600,7 @@ Result<void> printNewNames(StoreContext& context, const Predicate& selection, st
         for (size_t share = 0; share < shares; ++share)
             helpers.emplace_back(checkShare, share);
     }
-    forEachRecord(0, count, [&](const QString& path, const QString& newName, const QString&) {
+    forEachRecord(0, count, 2, [&](const QString& path, const QString& newName, const QString&) {
         appendLine(out, path, newName);
         writeWhenFull();
     });
