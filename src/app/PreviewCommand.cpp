@@ -110,7 +110,7 @@ public:
         if (m_fd < 0 || !readEntries())
             return;
         // Another case of a listed name, or a name in another case, is the same name there.
-        m_listed = !volumes.isCaseInsensitive(m_folder);
+        m_listed = !volumes.isCaseInsensitive(m_folder, m_fd);
     }
     ~FolderListing()
     {
