@@ -1,4 +1,7 @@
 #include "app/ProgramStart.h"
+#include "toolkit/commons/StringHelpers.h"
+
+#include <QFile>
 
 #include <unistd.h>
 
@@ -17,16 +20,24 @@ int startWindowProgram(int& argc, char** argv, const QStringList& paths, const s
     (void)argc;
     (void)paths;
     (void)dropletEdit;
+    // Beside this program: found through the system, or through the path it was started by.
     char own[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", own, sizeof own - 1);
-    std::string program;
-    if (length > 0) {
-        program.assign(own, size_t(length));
-        program.erase(program.rfind('/') + 1);
+    std::string program = length > 0 ? std::string(own, size_t(length)) : std::string(argv[0]);
+    const size_t slash = program.rfind('/');
+    if (slash == std::string::npos) {
+        // Started through the search path: the window program is looked up there too.
+        ::execvp(corvantis::app::kWindowProgramName, argv);
+        program = corvantis::app::kWindowProgramName;
+    } else {
+        program.erase(slash + 1);
+        program += corvantis::app::kWindowProgramName;
+        ::execv(program.c_str(), argv);
     }
-    program += corvantis::app::kWindowProgramName;
-    ::execv(program.c_str(), argv);
-    std::fprintf(stderr, "corvantis: cannot start the window (%s): %s\n", program.c_str(), std::strerror(errno));
+    const int error = errno;
+    // The path may hold anything a folder name can: it cannot steer the terminal.
+    const QByteArray shown = corvantis::escapedControlCharacters(QFile::decodeName(program.c_str())).toUtf8();
+    std::fprintf(stderr, "corvantis: cannot start the window (%s): %s\n", shown.constData(), std::strerror(error));
     return 1;
 }
 
