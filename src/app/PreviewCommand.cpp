@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -63,6 +64,8 @@ namespace {
 constexpr qsizetype kOutputBufferSize = 1 << 16;
 // The threads that check the new names on disk while the lines are printed.
 constexpr int kCheckingThreads = 4;
+// How many parts of the checks each thread takes on average.
+constexpr size_t kPartsPerThread = 8;
 
 std::optional<QString> strictlyDecoded(const QByteArray& bytes)
 {
@@ -585,31 +588,39 @@ Result<void> printNewNames(StoreContext& context, const Predicate& selection, st
         }
     };
     const size_t count = ids.value().size();
-    const size_t shares = workerThreadCount(kCheckingThreads, 1);
-    std::vector<std::unique_ptr<NameChecker>> checkers;
-    for (size_t share = 0; share < shares; ++share)
-        checkers.push_back(std::make_unique<NameChecker>(volumes));
-    const auto checkShare = [&](size_t share) {
-        forEachRecord(count * share / shares, count * (share + 1) / shares, 3,
-                      [&](const QString& path, const QString& newName, const QString& name) {
-                          checkers[share]->check(path, newName, name);
-                      });
+    // The checks go in parts to whichever thread is free, the printing thread too once the lines
+    // are out: a thread the system holds back then delays no one. What each part finds is kept
+    // apart and handed over in the order of the parts.
+    const size_t helpers = QThread::idealThreadCount() > 1 ? workerThreadCount(kCheckingThreads, 1) : 0;
+    const size_t parts = std::min(count, (helpers + 1) * kPartsPerThread);
+    std::vector<Refusals> found(parts);
+    std::atomic<size_t> nextPart{0};
+    const auto checkParts = [&](NameChecker& checker) {
+        for (size_t part = nextPart++; part < parts; part = nextPart++) {
+            forEachRecord(count * part / parts, count * (part + 1) / parts, 3,
+                          [&](const QString& path, const QString& newName, const QString& name) {
+                              checker.check(path, newName, name);
+                          });
+            checker.moveRefusalsTo(found[part]);
+        }
     };
-    std::vector<std::jthread> helpers;
-    if (QThread::idealThreadCount() > 1) {
-        for (size_t share = 0; share < shares; ++share)
-            helpers.emplace_back(checkShare, share);
+    std::vector<std::jthread> checking;
+    for (size_t helper = 0; helper < helpers; ++helper) {
+        checking.emplace_back([&] {
+            NameChecker checker(volumes);
+            checkParts(checker);
+        });
     }
     forEachRecord(0, count, 2, [&](const QString& path, const QString& newName, const QString&) {
         appendLine(out, path, newName);
         writeWhenFull();
     });
     out.writeTo(stream);
-    if (helpers.empty())
-        checkShare(0);
-    helpers.clear(); // joins them
-    for (const auto& checker : checkers)
-        checker->moveRefusalsTo(refusals);
+    NameChecker checker(volumes);
+    checkParts(checker);
+    checking.clear(); // joins them
+    for (Refusals& part : found)
+        std::move(part.begin(), part.end(), std::back_inserter(refusals));
     return {};
 }
 
