@@ -524,6 +524,7 @@ TEST_F(ReadItemsTest, RowsAndRecordObjectsMakeTheSameRecords)
     tree.file(u"root/Tool.app/Contents/Info.plist"_s);
     tree.file(u"root/sub/b.txt"_s);
     tree.file(u"root/sub/deeper/c:d.txt"_s);
+    tree.file(u"root/sub/Ärger 12.txt"_s);
     ASSERT_EQ(::symlink("sub", QFile::encodeName(root + u"/link"_s).constData()), 0);
     // The same folder walked again through a link given as an item.
     ASSERT_EQ(::symlink("root/sub", QFile::encodeName(tree.path(u"alias"_s)).constData()), 0);
@@ -580,8 +581,15 @@ TEST_F(ReadItemsTest, RowsAndRecordObjectsMakeTheSameRecords)
     const auto [rows, rowsRead] = readAll(false);
 
     EXPECT_EQ(rowsRead, objectsRead);
-    EXPECT_EQ(objects.size(), 15) << objects.join(u'\n').toStdString();
+    EXPECT_EQ(objects.size(), 16) << objects.join(u'\n').toStdString();
     EXPECT_EQ(rows, objects);
+    // The path index keys the rows as it keys saved records.
+    auto reader = store.newContext();
+    for (const QString& path :
+         {tree.path(u"root/sub/Ärger 12.txt"_s), tree.path(u"root/sub"_s), tree.path(u"p"_s)})
+        EXPECT_EQ(valueOf(reader->count(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, path)))),
+                  1)
+            << path.toStdString();
 }
 
 } // namespace
