@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 
 #include "app/HelpManager.h"
+#include "app/ProgramPaths.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -66,7 +67,7 @@ DropletManager::Hooks DropletManager::windowHooks(QWidget* parent)
         return box.clickedButton() == help ? 1 : 0;
     };
     hooks.showHelpAnchor = [](const QString& anchor) { HelpManager::showAnchor(anchor); };
-    hooks.hostExecutable = QCoreApplication::applicationFilePath();
+    hooks.hostExecutable = commandProgramPath();
     return hooks;
 }
 

@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -63,6 +64,8 @@ namespace {
 constexpr qsizetype kOutputBufferSize = 1 << 16;
 // The threads that check the new names on disk while the lines are printed.
 constexpr int kCheckingThreads = 4;
+// How many parts of the checks each thread takes on average.
+constexpr size_t kPartsPerThread = 8;
 
 std::optional<QString> strictlyDecoded(const QByteArray& bytes)
 {
@@ -110,7 +113,7 @@ public:
         if (m_fd < 0 || !readEntries())
             return;
         // Another case of a listed name, or a name in another case, is the same name there.
-        m_listed = !volumes.isCaseInsensitive(m_folder);
+        m_listed = !volumes.isCaseInsensitive(m_folder, m_fd);
     }
     ~FolderListing()
     {
@@ -279,6 +282,16 @@ Refusal refusalOf(const QString& fullPath, const QString& newName, FolderListing
                          fullPath, slash, newName);
 }
 
+// Whether the text is all ASCII; one pass without branches.
+bool isAscii(QStringView text)
+{
+    const char16_t* unit = text.utf16();
+    char16_t all = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        all |= unit[i];
+    return all < 0x80;
+}
+
 // Bytes as they go out or to the file system, in one block that grows as needed.
 class OutputBuffer {
 public:
@@ -308,6 +321,21 @@ public:
         char* out = m_bytes.get() + m_size;
         const char16_t* unit = text.utf16();
         const char16_t* const end = unit + text.size();
+        // Nearly every name is printable ASCII: copied in one pass without branches, which the
+        // compiler turns into vector code, and looked at unit by unit only when that fails.
+        {
+            const size_t length = size_t(text.size());
+            char16_t outside = 0;
+            for (size_t i = 0; i < length; ++i) {
+                const char16_t c = unit[i];
+                outside |= char16_t(char16_t(c - 0x20u) >= 0x5Fu) | char16_t(c == u'\\');
+                out[i] = OnDisk && c == u'/' ? ':' : char(c);
+            }
+            if (!outside) {
+                m_size += length;
+                return true;
+            }
+        }
         while (unit < end) {
             const char16_t c = *unit++;
             if (c - 0x20u < 0x5Fu) { // printable ASCII
@@ -389,7 +417,8 @@ public:
 
     void check(const QString& path, const QString& newName, const QString& name)
     {
-        if (newName == name || composedForm(newName) == composedForm(name))
+        // ASCII names are their own composed forms.
+        if (newName == name || (!(isAscii(newName) && isAscii(name)) && composedForm(newName) == composedForm(name)))
             return;
         // Most names take the fast way, with their bytes on disk made once.
         m_bytes.truncate(0);
@@ -431,33 +460,49 @@ private:
     Refusals m_refusals;
 };
 
+// A saved record's values as a predicate reads them, in place.
+class TableRowFields final : public FieldSource {
+public:
+    TableRowFields(const TableData& data, int row)
+        : m_data(data)
+        , m_row(row)
+    {
+    }
+    [[nodiscard]] FieldRef field(int index) const override { return m_data.field(m_row, index); }
+
+private:
+    const TableData& m_data;
+    int m_row;
+};
+
 // The ids of the files `selection` takes, in the order they were read (by `manualOrder`, then id).
-// The orders are whole numbers, mostly ascending already: sorting them here is much cheaper than the
-// store's general sort, which remains for anything else.
+// With every change saved, the table is read in place in one pass, which also tells whether the
+// orders already ascend: they are whole numbers, mostly in id order, and sorting them here is much
+// cheaper than the store's general sort, which remains for anything else.
 Result<std::vector<qint64>> idsInReadOrder(StoreContext& context, const Predicate& selection)
 {
     const FetchRequest inOrder(Entity::File, selection, {SortDescriptor::by(u"manualOrder"_s)});
-    if (context.hasChanges())
-        return context.fetchIds(inOrder);
-    // In id order.
-    auto ids = context.fetchIds(FetchRequest(Entity::File, selection));
-    if (!ids)
-        return ids.error();
     const EntityDescription& entity = EntityDescription::of(Entity::File);
+    auto matcher = selection.compile(entity);
+    if (context.hasChanges() || !matcher)
+        return context.fetchIds(inOrder);
     const int index = entity.attributeIndex(u"manualOrder"_s);
     enum class Found { Sorted, Unsorted, NotWhole } found = Found::Sorted;
+    std::vector<qint64> ids;
     // Pairs of order and id, made only for a list read out of order.
     std::vector<std::pair<qint64, qint64>> keyed;
     {
         std::shared_lock lock(context.store().lock());
         const TableData& data = context.store().table(entity.table());
-        const auto orderOf = [&](qint64 id) {
-            const int row = data.rowOf(id);
-            return row >= 0 ? data.field(row, index) : FieldRef();
-        };
+        if (!data.rowsAscendById())
+            found = Found::NotWhole;
         qint64 last = std::numeric_limits<qint64>::min();
-        for (const qint64 id : ids.value()) {
-            const FieldRef order = orderOf(id);
+        ids.reserve(size_t(data.liveCount()));
+        for (int row = 0; row < data.rowCount() && found != Found::NotWhole; ++row) {
+            if (!data.isLive(row) || !entity.includes(data.entityAt(row)) ||
+                !matcher.value().matches(TableRowFields(data, row)))
+                continue;
+            const FieldRef order = data.field(row, index);
             if (order.kind != FieldRef::Kind::Integer) {
                 found = Found::NotWhole;
                 break;
@@ -465,11 +510,12 @@ Result<std::vector<qint64>> idsInReadOrder(StoreContext& context, const Predicat
             if (order.integer < last)
                 found = Found::Unsorted;
             last = order.integer;
+            ids.push_back(data.idAt(row));
         }
         if (found == Found::Unsorted) {
-            keyed.reserve(ids.value().size());
-            for (const qint64 id : ids.value())
-                keyed.emplace_back(orderOf(id).integer, id);
+            keyed.reserve(ids.size());
+            for (const qint64 id : ids)
+                keyed.emplace_back(data.field(data.rowOf(id), index).integer, id);
         }
     }
     if (found == Found::NotWhole)
@@ -477,7 +523,7 @@ Result<std::vector<qint64>> idsInReadOrder(StoreContext& context, const Predicat
     if (found == Found::Unsorted) {
         std::sort(keyed.begin(), keyed.end());
         for (size_t i = 0; i < keyed.size(); ++i)
-            ids.value()[i] = keyed[i].second;
+            ids[i] = keyed[i].second;
     }
     return ids;
 }
@@ -519,7 +565,10 @@ Result<void> printNewNames(StoreContext& context, const Predicate& selection, st
     const TableData& data = context.store().table(entity.table());
     // Reads the texts of the records in place, leaving out any deleted meanwhile. The engine is idle:
     // nothing changes the records while they are read.
-    const auto forEachRecord = [&](size_t begin, size_t end, const auto& onRecord) {
+    // The texts sit apart in memory and the records are far more than the caches hold: the texts of a
+    // record a few places ahead are fetched while this one is handled.
+    constexpr size_t kAhead = 8;
+    const auto forEachRecord = [&](size_t begin, size_t end, size_t fields, const auto& onRecord) {
         static const QString none;
         const auto textAt = [&](int row, int index) -> const QString& {
             const FieldRef field = data.field(row, index);
@@ -527,36 +576,51 @@ Result<void> printNewNames(StoreContext& context, const Predicate& selection, st
         };
         std::shared_lock lock(context.store().lock());
         for (size_t i = begin; i < end; ++i) {
+            if (i + kAhead < end) {
+                if (const int row = data.rowOf(ids.value()[i + kAhead]); row >= 0) {
+                    for (size_t field = 0; field < fields; ++field)
+                        __builtin_prefetch(textAt(row, indexes[field]).constData());
+                }
+            }
             if (const int row = data.rowOf(ids.value()[i]); row >= 0)
-                onRecord(textAt(row, indexes[0]), textAt(row, indexes[1]), textAt(row, indexes[2]));
+                onRecord(textAt(row, indexes[0]), textAt(row, indexes[1]),
+                         fields > 2 ? textAt(row, indexes[2]) : none);
         }
     };
     const size_t count = ids.value().size();
-    const size_t shares = workerThreadCount(kCheckingThreads, 1);
-    std::vector<std::unique_ptr<NameChecker>> checkers;
-    for (size_t share = 0; share < shares; ++share)
-        checkers.push_back(std::make_unique<NameChecker>(volumes));
-    const auto checkShare = [&](size_t share) {
-        forEachRecord(count * share / shares, count * (share + 1) / shares,
-                      [&](const QString& path, const QString& newName, const QString& name) {
-                          checkers[share]->check(path, newName, name);
-                      });
+    // The checks go in parts to whichever thread is free, the printing thread too once the lines
+    // are out: a thread the system holds back then delays no one. What each part finds is kept
+    // apart and handed over in the order of the parts.
+    const size_t helpers = QThread::idealThreadCount() > 1 ? workerThreadCount(kCheckingThreads, 1) : 0;
+    const size_t parts = std::min(count, (helpers + 1) * kPartsPerThread);
+    std::vector<Refusals> found(parts);
+    std::atomic<size_t> nextPart{0};
+    const auto checkParts = [&](NameChecker& checker) {
+        for (size_t part = nextPart++; part < parts; part = nextPart++) {
+            forEachRecord(count * part / parts, count * (part + 1) / parts, 3,
+                          [&](const QString& path, const QString& newName, const QString& name) {
+                              checker.check(path, newName, name);
+                          });
+            checker.moveRefusalsTo(found[part]);
+        }
     };
-    std::vector<std::jthread> helpers;
-    if (QThread::idealThreadCount() > 1) {
-        for (size_t share = 0; share < shares; ++share)
-            helpers.emplace_back(checkShare, share);
+    std::vector<std::jthread> checking;
+    for (size_t helper = 0; helper < helpers; ++helper) {
+        checking.emplace_back([&] {
+            NameChecker checker(volumes);
+            checkParts(checker);
+        });
     }
-    forEachRecord(0, count, [&](const QString& path, const QString& newName, const QString&) {
+    forEachRecord(0, count, 2, [&](const QString& path, const QString& newName, const QString&) {
         appendLine(out, path, newName);
         writeWhenFull();
     });
     out.writeTo(stream);
-    if (helpers.empty())
-        checkShare(0);
-    helpers.clear(); // joins them
-    for (const auto& checker : checkers)
-        checker->moveRefusalsTo(refusals);
+    NameChecker checker(volumes);
+    checkParts(checker);
+    checking.clear(); // joins them
+    for (Refusals& part : found)
+        std::move(part.begin(), part.end(), std::back_inserter(refusals));
     return {};
 }
 

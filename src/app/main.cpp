@@ -1,169 +1,49 @@
-#include "app/AppDelegate.h"
-#include "app/DropletCommand.h"
-#include "app/DropletFile.h"
-#include "app/MainController.h"
-#include "app/MainWindow.h"
-#include "app/PreviewCommand.h"
-#include "app/RenameCommand.h"
-#include "app/SaveListCommand.h"
-#include "app/SingleInstance.h"
-#include "app/WidgetPrompter.h"
-#include "core/DebugLog.h"
-#include "engine/GlobalSettings.h"
-#include "platform/AppInfo.h"
-#include "platform/UserDefaults.h"
-#include "toolkit/ProgramStyle.h"
-#include "toolkit/SystemAppearance.h"
+#include "app/ProgramStart.h"
+#include "toolkit/commons/StringHelpers.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QMenuBar>
-#include <QStringList>
-#include <QTimer>
-#include <QUrl>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <optional>
+#include <string>
 
 namespace {
 
-void printOut(const QString& text)
+// The window lives in a program of its own beside this one, so that a command loads none of the
+// interface libraries: it takes over this process with the same arguments.
+int startWindowProgram(int& argc, char** argv, const QStringList& paths, const std::optional<QVariantMap>& dropletEdit)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-}
-
-QString helpText()
-{
-    return QStringLiteral(
-        "Usage: corvantis [options] [FILE...]\n"
-        "       corvantis preview [options] --actions FILE PATH...\n"
-        "       corvantis rename [options] --actions FILE PATH...\n"
-        "       corvantis save-list [options] --actions FILE --format 0|1|2 --output OUT PATH...\n"
-        "       corvantis --droplet LAUNCHER [FILE...]\n"
-        "\n"
-        "Renames many files and folders in one batch. Without a command the main window opens, listing\n"
-        "the FILEs given; when it is open already, they are added to its list.\n"
-        "\n"
-        "Commands:\n"
-        "  preview        Print the new names an action list gives the files and folders at\n"
-        "                 PATH, without renaming anything ('corvantis preview --help').\n"
-        "  rename         Rename them ('corvantis rename --help').\n"
-        "  save-list      Write the list of their new names to a file ('corvantis save-list --help').\n"
-        "  --droplet      Run a droplet on the FILEs dropped on it ('corvantis --droplet --help').\n"
-        "\n"
-        "Options:\n"
-        "  -h, --help     Show this help and exit.\n"
-        "  -v, --version  Show the version and exit.\n");
-}
-
-// The hand-over of a droplet started without files, to be edited in the window; none when the
-// droplet command answers instead (a damaged or locked droplet, or files to rename).
-std::optional<QVariantMap> dropletToEdit(int argc, char** argv)
-{
-    if (argc != 3 || std::strcmp(argv[1], "--droplet") != 0 || argv[2][0] == '-')
-        return std::nullopt;
-    QString launcher = QFile::decodeName(argv[2]);
-    if (launcher.startsWith(u"file:"))
-        launcher = QUrl(launcher).toLocalFile();
-    auto handOver = corvantis::app::DropletFile::handOver(launcher, {});
-    if (!handOver)
-        return std::nullopt;
-    const corvantis::GlobalSettings settings(
-        handOver.value().value(corvantis::app::DropletFile::kGlobalSettingsKey).toMap());
-    if (settings.shouldPreventDropletEditing())
-        return std::nullopt;
-    return handOver.value();
-}
-
-int runWindow(int& argc, char** argv, const QStringList& paths, const std::optional<QVariantMap>& dropletEdit = {})
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(corvantis::applicationName());
-    QApplication::setApplicationVersion(corvantis::applicationVersion());
-    corvantis::UserDefaults::standard().registerDefault(QStringLiteral("loggerIsOn"), true);
-    corvantis::DebugManager debugManager;
-
-    // A running program takes the files; this start then ends. A droplet is edited in a window of
-    // its own.
-    corvantis::SingleInstance instance(corvantis::SingleInstance::defaultSocketPath());
-    if (dropletEdit)
-        corvantis::UserDefaults::standard().setObject(corvantis::app::DropletFile::kHandOverDefaultsKey, *dropletEdit);
-    else if (instance.claimOrHandOver(paths) == corvantis::SingleInstance::Claim::HandedOver)
-        return 0;
-
-    QApplication::setStyle(corvantis::makeProgramStyle());
-    corvantis::MacOSVersion::singleton().applyStoredAppearance();
-    corvantis::WidgetPrompter prompter;
-    corvantis::MainController controller(prompter, corvantis::UserDefaults::standard(),
-                                         {corvantis::StoreStack::defaultOptions(),
-                                          QCoreApplication::applicationFilePath(), {}});
-    prompter.setParentWindow(&controller.window());
-    auto delegate = corvantis::SmartAppDelegate::create<corvantis::AppDelegate>();
-    delegate->setMainMenu(controller.window().menuBar());
-    delegate->attachTo(&app);
-    QObject::connect(&instance, &corvantis::SingleInstance::filesReceived, &controller,
-                     [&delegate, &controller](const QStringList& received) {
-                         delegate->applicationOpenFiles(received);
-                         controller.window().raise();
-                         controller.window().activateWindow();
-                     });
-    // The files of the start arrive before launching finishes, so that they may open the presets pop-up.
-    QTimer::singleShot(0, &controller, [&delegate, paths] {
-        delegate->applicationWillFinishLaunching({QStringLiteral("applicationWillFinishLaunching")});
-        if (!paths.isEmpty())
-            delegate->applicationOpenFiles(paths);
-        delegate->applicationDidFinishLaunching({QStringLiteral("applicationDidFinishLaunching")});
-    });
-    return app.exec();
+    (void)argc;
+    (void)paths;
+    (void)dropletEdit;
+    // Beside this program: found through the system, or through the path it was started by.
+    char own[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", own, sizeof own - 1);
+    std::string program = length > 0 ? std::string(own, size_t(length)) : std::string(argv[0]);
+    const size_t slash = program.rfind('/');
+    if (slash == std::string::npos) {
+        // Started through the search path: the window program is looked up there too.
+        ::execvp(corvantis::app::kWindowProgramName, argv);
+        program = corvantis::app::kWindowProgramName;
+    } else {
+        program.erase(slash + 1);
+        program += corvantis::app::kWindowProgramName;
+        ::execv(program.c_str(), argv);
+    }
+    const int error = errno;
+    // The path may hold anything a folder name can: it cannot steer the terminal.
+    const QByteArray shown = corvantis::escapedControlCharacters(QFile::decodeName(program.c_str())).toUtf8();
+    std::fprintf(stderr, "corvantis: cannot start the window (%s): %s\n", shown.constData(), std::strerror(error));
+    return 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (auto edit = dropletToEdit(argc, argv))
-        return runWindow(argc, argv, {}, edit);
-    if (argc > 1 && (std::strcmp(argv[1], "preview") == 0 || std::strcmp(argv[1], "rename") == 0 ||
-                     std::strcmp(argv[1], "save-list") == 0 || std::strcmp(argv[1], "--droplet") == 0)) {
-        QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(corvantis::applicationName());
-        QCoreApplication::setApplicationVersion(corvantis::applicationVersion());
-        corvantis::UserDefaults::standard().registerDefault(QStringLiteral("loggerIsOn"), true);
-        corvantis::DebugManager debugManager;
-        QList<QByteArray> commandArguments;
-        for (int i = 2; i < argc; ++i)
-            commandArguments.append(QByteArray(argv[i]));
-        if (std::strcmp(argv[1], "preview") == 0)
-            return corvantis::app::PreviewCommand(commandArguments).run();
-        if (std::strcmp(argv[1], "rename") == 0)
-            return corvantis::app::RenameCommand(commandArguments).run();
-        if (std::strcmp(argv[1], "save-list") == 0)
-            return corvantis::app::SaveListCommand(commandArguments).run();
-        // A droplet run is a process of its own: it is never handed to a running instance.
-        return corvantis::app::DropletCommand::runWithArguments(commandArguments);
-    }
-
-    QStringList paths;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
-        if (!optionsEnded && argument == u"--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && (argument == u"--help" || argument == u"-h")) {
-            printOut(helpText());
-            return 0;
-        } else if (!optionsEnded && (argument == u"--version" || argument == u"-v")) {
-            printOut(corvantis::applicationName() + u' ' + corvantis::applicationVersion() + u'\n');
-            return 0;
-        } else if (!optionsEnded && argument.startsWith(u'-') && argument != u"-") {
-            std::fprintf(stderr, "corvantis: unknown option or command: %s\n%s", argv[i],
-                         "Try 'corvantis --help'.\n");
-            return 2;
-        } else {
-            paths.append(QFile::decodeName(argv[i]));
-        }
-    }
-    return runWindow(argc, argv, paths);
+    return corvantis::app::runProgram(argc, argv, startWindowProgram);
 }

@@ -125,6 +125,13 @@ bool VolumeCaseSensitivity::probeFolderIsCaseInsensitive(const QString& folderPa
     const int fd = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
+    const bool insensitive = probeOpenFolder(fd);
+    ::close(fd);
+    return insensitive;
+}
+
+bool VolumeCaseSensitivity::probeOpenFolder(int fd)
+{
     bool insensitive = false;
     bool typeTells = false;
     struct statfs volume {};
@@ -154,11 +161,20 @@ bool VolumeCaseSensitivity::probeFolderIsCaseInsensitive(const QString& folderPa
             g_probedVolumes.insert(folder.st_dev, insensitive);
         }
     }
-    ::close(fd);
     return insensitive;
 }
 
 bool VolumeCaseSensitivity::isCaseInsensitive(const QString& folderPath)
+{
+    return answerFor(folderPath, [&] { return probeFolderIsCaseInsensitive(folderPath); });
+}
+
+bool VolumeCaseSensitivity::isCaseInsensitive(const QString& folderPath, int folderFd)
+{
+    return answerFor(folderPath, [&] { return !folderPath.isEmpty() && probeOpenFolder(folderFd); });
+}
+
+bool VolumeCaseSensitivity::answerFor(const QString& folderPath, const std::function<bool()>& probe)
 {
     if (const int forced = g_forcedAnswer.load(); forced != 0)
         return forced == 2;
@@ -168,7 +184,7 @@ bool VolumeCaseSensitivity::isCaseInsensitive(const QString& folderPath)
         if (known != m_answerByFolder.cend())
             return *known;
     }
-    const bool answer = probeFolderIsCaseInsensitive(folderPath);
+    const bool answer = probe();
     QMutexLocker locker(&m_mutex);
     m_answerByFolder.insert(folderPath, answer);
     return answer;

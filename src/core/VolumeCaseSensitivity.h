@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace corvantis {
@@ -23,6 +24,8 @@ public:
 
     // A folder that cannot be examined counts as case-sensitive.
     [[nodiscard]] bool isCaseInsensitive(const QString& folderPath);
+    // The same for a folder the caller holds open, asked through its descriptor.
+    [[nodiscard]] bool isCaseInsensitive(const QString& folderPath, int folderFd);
 
     // Asks the system, without the cache.
     [[nodiscard]] static bool probeFolderIsCaseInsensitive(const QString& folderPath);
@@ -35,6 +38,11 @@ public:
     static void setForcedAnswerForTesting(std::optional<bool> caseInsensitive);
 
 private:
+    // The probe of a folder open as `fd`.
+    [[nodiscard]] static bool probeOpenFolder(int fd);
+    // The remembered answer for the folder, or the probe's, remembered.
+    [[nodiscard]] bool answerFor(const QString& folderPath, const std::function<bool()>& probe);
+
     QMutex m_mutex;
     QHash<QString, bool> m_answerByFolder;
 };

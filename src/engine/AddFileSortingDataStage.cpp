@@ -179,6 +179,19 @@ void AddFileSortingDataStage::storeSortingValues(FileMO& file, const QString& pa
     file.setSortingInformationLoaded(true);
 }
 
+void AddFileSortingDataStage::storeSortingValues(NewNodeRow& row, const QString& path, const Look& looked,
+                                                 Needs needs)
+{
+    row.modDate = looked.modificationSeconds;
+    row.crDate = looked.creationSeconds;
+    if (needs.size)
+        row.size = sizeText(looked.size);
+    row.smartName = QVStringUtilities::expandNumberBlocks(QStringView(path).mid(path.lastIndexOf(u'/') + 1));
+    if (needs.random)
+        row.random = randomKey();
+    row.sortingInformationLoaded = true;
+}
+
 bool AddFileSortingDataStage::process()
 {
     updateCurrentActionDescription(localized("Preparing.."));

@@ -11,6 +11,7 @@
 namespace corvantis {
 
 class FileMO;
+struct NewNodeRow;
 struct EngineSnapshot;
 
 // Stores on every new `File` record, once, the values the sort modes of the actions compare:
@@ -55,6 +56,8 @@ public:
     // that sorts by them adding them. The reading stage calls it with what its own walk saw, so that
     // most records never come here.
     static void storeSortingValues(FileMO& file, const QString& path, const Look& looked, Needs needs);
+    // The same values given to a new record that is made without a record object.
+    static void storeSortingValues(NewNodeRow& row, const QString& path, const Look& looked, Needs needs);
 
 private:
 };

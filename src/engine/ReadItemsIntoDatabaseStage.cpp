@@ -9,6 +9,7 @@
 #include "engine/ItemRenamer.h"
 #include "core/QVStringUtilities.h"
 #include "engine/RenameEngine.h"
+#include "store/ObjectStore.h"
 #include "store/SourceItem.h"
 #include "store/StoreContext.h"
 #include "platform/Log.h"
@@ -50,6 +51,12 @@ struct Entry {
     // Its dates and size for the sort orders, from the same look; none for a link, or for a folder
     // whose size is that of its contents.
     std::optional<AddFileSortingDataStage::Look> looked;
+    // Worked out by the thread that lists the folder, for a visible entry whose name is valid UTF-8
+    // (`decoded`): the name as text, whether it is a package, and its record with its full path.
+    bool decoded = false;
+    bool bundle = false;
+    QString text;
+    NewNodeRow row;
 };
 
 // What one look at an entry takes: its kind and identity (the device too: an entry that is a mount
@@ -93,6 +100,25 @@ QByteArray joinedPath(const QByteArray& folder, const QByteArray& name)
     return folder + '/' + name;
 }
 
+// A new file record as the reading makes it, but for its id, parent and manual order, which the
+// reading thread gives it.
+NewNodeRow newFileRow(const QString& path, const QString& fileSystemName, bool root, bool folder,
+                      FileIdentity identity, const AddFileSortingDataStage::Look* looked,
+                      AddFileSortingDataStage::Needs needs)
+{
+    NewNodeRow row;
+    row.fullPath = path;
+    row.pathKey = foldedPathHash(path);
+    row.name = QVStringUtilities::replaceColonWithForwardSlash(fileSystemName);
+    row.finalName = row.name;
+    row.treatAsFolder = folder;
+    row.root = root;
+    row.fileIdentity = identity.toText();
+    if (looked)
+        AddFileSortingDataStage::storeSortingValues(row, path, *looked, needs);
+    return row;
+}
+
 QStringView containingFolderView(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -111,12 +137,31 @@ QString lastComponent(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-// One folder's entries in byte order of their names, with their kinds and identities. The folder is
-// opened without following a final link unless `followLink` (an added folder may be a link to one),
-// and must be the folder `expected` when that is known: one replaced since it was listed in its
-// parent is not read (ENOTDIR). `expected` is then the identity of the folder that was listed.
-std::optional<std::vector<Entry>> listFolder(const QByteArray& path, bool followLink, FileIdentity& expected,
-                                             bool accurateFolderSize, int& error)
+// What the listing thread works out for a visible entry with a valid name (`folderPath` being the
+// folder's path as text), so that the reading thread mostly only stores it.
+void prepare(Entry& entry, const QString& folderPath, AddFileSortingDataStage::Needs needs)
+{
+    if (startsWithDot(entry.name))
+        return;
+    std::optional<QString> text = decodedName(entry.name);
+    if (!text)
+        return;
+    entry.decoded = true;
+    entry.text = std::move(*text);
+    entry.bundle = entry.directory && CVTSFileManager::instance().folderIsLikelyToBeABundle(entry.text);
+    entry.row =
+        newFileRow(joinedPath(folderPath, entry.text), entry.text, false, entry.directory && !entry.bundle,
+                   entry.identity, entry.looked ? &*entry.looked : nullptr, needs);
+}
+
+// One folder's entries in byte order of their names, with their kinds and identities, each visible
+// one prepared (`folderPath` is the path as text). The folder is opened without following a final
+// link unless `followLink` (an added folder may be a link to one), and must be the folder `expected`
+// when that is known: one replaced since it was listed in its parent is not read (ENOTDIR).
+// `expected` is then the identity of the folder that was listed.
+std::optional<std::vector<Entry>> listFolder(const QByteArray& path, const QString& folderPath,
+                                             bool followLink, FileIdentity& expected, bool accurateFolderSize,
+                                             AddFileSortingDataStage::Needs needs, int& error)
 {
     const int fd =
         ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
@@ -162,6 +207,8 @@ std::optional<std::vector<Entry>> listFolder(const QByteArray& path, bool follow
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    for (Entry& entry : entries)
+        prepare(entry, folderPath, needs);
     return entries;
 }
 
@@ -178,9 +225,12 @@ public:
     struct Folder {
         QByteArray path;
         FileIdentity expected;
+        QString textPath;
     };
 
-    FolderListingAhead(bool accurateFolderSize, unsigned helpers) : m_accurateFolderSize(accurateFolderSize)
+    FolderListingAhead(bool accurateFolderSize, AddFileSortingDataStage::Needs needs, unsigned helpers)
+        : m_accurateFolderSize(accurateFolderSize)
+        , m_needs(needs)
     {
         for (unsigned i = 0; i < helpers; ++i)
             m_helpers.emplace_back([this] { work(); });
@@ -306,7 +356,8 @@ private:
             int error = 0;
             FileIdentity identity = slot->folder.expected;
             std::optional<std::vector<Entry>> entries =
-                listFolder(slot->folder.path, false, identity, m_accurateFolderSize, error);
+                listFolder(slot->folder.path, slot->folder.textPath, false, identity, m_accurateFolderSize,
+                           m_needs, error);
             lock.lock();
             if (entries) {
                 slot->entries = std::move(*entries);
@@ -322,6 +373,7 @@ private:
     }
 
     const bool m_accurateFolderSize;
+    const AddFileSortingDataStage::Needs m_needs;
     std::mutex m_mutex;
     std::condition_variable m_workToDo;
     std::condition_variable m_listed;
@@ -345,11 +397,15 @@ bool ReadItemsIntoDatabaseStage::process()
     m_filesRead = 0;
     m_file.reset();
     m_lastParentFolder.reset();
+    m_lastParentId = 0;
     m_lastParentFolderPath = QString(u""_s);
     m_saveFailed = false;
     m_entriesRead.clear();
+    m_foldersWithEntriesRead.clear();
     m_walkedFolders.clear();
     m_repeatedWalks = 0;
+    m_filesBefore = true;
+    m_madeTemporaryName = false;
     m_itemFolderIdentities.clear();
     m_rootIdentity.reset();
     m_processingFormat = localized("Processing: %@");
@@ -362,6 +418,16 @@ bool ReadItemsIntoDatabaseStage::process()
     StoreContext* store = context();
     if (!store)
         return false;
+    // The records go to the store folder by folder, unless the context holds changes of its own
+    // (unsaved records could then be older than them, or deleted ones hold them).
+    m_appendsRows = !m_usesRecordObjects && !store->hasChanges();
+    const auto dropRows = qScopeGuard([this] {
+        m_appendsRows = false;
+        forgetRows();
+        // The room for a batch of rows is not kept for the rest of the run.
+        std::vector<NewNodeRow>().swap(m_rows);
+        m_rowsByPath = KeyIndex<int>();
+    });
     RenameEngine::setNeedToRedoConflictResolution(true, *store);
 
     auto items = store->fetch<SourceItem>(FetchRequest(Entity::SourceItem));
@@ -380,7 +446,7 @@ bool ReadItemsIntoDatabaseStage::process()
     // The helpers stop, and what they listed is let go, however the reading ends.
     std::optional<FolderListingAhead> listingAhead;
     if (processSubfolders && readsSomething)
-        listingAhead.emplace(globalSettings().shouldCalculateAccurateFolderSize(),
+        listingAhead.emplace(globalSettings().shouldCalculateAccurateFolderSize(), m_sortValueNeeds,
                              workerThreadCount(3, 1));
     m_listingAhead = listingAhead ? &*listingAhead : nullptr;
     const auto forgetListingAhead = qScopeGuard([this] { m_listingAhead = nullptr; });
@@ -392,7 +458,12 @@ bool ReadItemsIntoDatabaseStage::process()
             return false;
         }
     }
+    // The last records, stored without a save of their own: the pipeline saves what else the stage
+    // changed, as after every stage.
+    if (m_appendsRows)
+        (void)appendRowsToStore(false);
     m_entriesRead.clear();
+    m_foldersWithEntriesRead.clear();
     m_walkedFolders.clear();
     m_itemFolderIdentities.clear();
     reportLeftoverTemporaryNames();
@@ -419,13 +490,25 @@ void ReadItemsIntoDatabaseStage::noteItemsAlreadyRead()
     // Items read by earlier previews stay in the store; one reached again by another path is not read
     // a second time. Their folders are looked at once each.
     QHash<QString, FileIdentity> folders;
-    (void)context()->fetchTexts(FetchRequest(Entity::File), {u"fullPath"_s}, [&](const QStringList& values) {
-        const QString folder = containingFolder(values[0]);
-        auto known = folders.constFind(folder);
-        if (known == folders.cend())
-            known = folders.insert(folder, identityOfFolder(folder));
-        (void)isReadAlready(*known, QFile::encodeName(lastComponent(values[0])), values[0]);
-    });
+    bool any = false;
+    const auto fetched =
+        context()->fetchTexts(FetchRequest(Entity::File), {u"fullPath"_s}, [&](const QStringList& values) {
+            any = true;
+            const QString folder = containingFolder(values[0]);
+            auto known = folders.constFind(folder);
+            if (known == folders.cend())
+                known = folders.insert(folder, identityOfFolder(folder));
+            (void)isReadAlready(*known, QFile::encodeName(lastComponent(values[0])), values[0]);
+        });
+    m_filesBefore = any || !fetched;
+}
+
+void ReadItemsIntoDatabaseStage::noteTemporaryName(const QString& name)
+{
+    static const QStringList kPrefixes = ItemRenamer::temporaryNamePrefixes();
+    if (!m_madeTemporaryName)
+        m_madeTemporaryName = std::any_of(kPrefixes.cbegin(), kPrefixes.cend(),
+                                          [&](const QString& prefix) { return name.startsWith(prefix); });
 }
 
 bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteArray& name, const QString& path)
@@ -439,9 +522,10 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteA
         StoreContext& store = *context();
         const QString entryName = lastComponent(path);
         for (const QString& walked : *walks) {
-            const auto found = store.count(
-                FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, joinedPath(walked, entryName))));
-            if (found && found.value() > 0) {
+            const QString entryPath = joinedPath(walked, entryName);
+            const auto found =
+                store.count(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, entryPath)));
+            if ((found && found.value() > 0) || !rowsWithPath(entryPath, true).empty()) {
                 DebugLog("%@ was read already through another path; it is read once", path);
                 return true;
             }
@@ -449,6 +533,7 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteA
     }
     const qsizetype before = m_entriesRead.size();
     m_entriesRead.insert(EntryKey{folder, name});
+    m_foldersWithEntriesRead.insert(folder);
     if (m_entriesRead.size() == before) {
         DebugLog("%@ was read already through another path; it is read once", path);
         return true;
@@ -470,6 +555,10 @@ bool ReadItemsIntoDatabaseStage::noteWalk(FileIdentity folder, const QString& fo
 
 void ReadItemsIntoDatabaseStage::reportLeftoverTemporaryNames()
 {
+    // Only the records of earlier runs and those just made can have such names: when there were
+    // none before and none was made with one, nothing needs a look.
+    if (!m_filesBefore && !m_madeTemporaryName)
+        return;
     // Names that a rename gives for a moment and that only a run that was ended by force leaves.
     Predicate temporary = Predicate::falsePredicate();
     for (const QString& prefix : ItemRenamer::temporaryNamePrefixes())
@@ -591,23 +680,20 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
             entries = m_listingAhead->take(encodedFolderPath, identity);
     }
     if (!entries)
-        entries = listFolder(encodedFolderPath, followLink, identity,
-                             globalSettings().shouldCalculateAccurateFolderSize(), error);
+        entries = listFolder(encodedFolderPath, folderPath, followLink, identity,
+                             globalSettings().shouldCalculateAccurateFolderSize(), m_sortValueNeeds, error);
     if (!entries) {
         DebugLog("cannot read the folder %@ (error %d)", folderPath, error);
         reportUnreadableFolder(folderPath, error);
         return WalkResult::Done;
     }
-    const CVTSFileManager& files = CVTSFileManager::instance();
     if (m_listingAhead) {
         // The subfolders this walk enters, in its order.
         std::vector<FolderListingAhead::Folder> next;
         for (const Entry& entry : *entries) {
-            if (!entry.directory || entry.symbolicLink || startsWithDot(entry.name))
-                continue;
-            const std::optional<QString> name = decodedName(entry.name);
-            if (name && !files.folderIsLikelyToBeABundle(*name))
-                next.push_back({joinedPath(encodedFolderPath, entry.name), entry.identity});
+            if (entry.directory && !entry.symbolicLink && entry.decoded && !entry.bundle)
+                next.push_back(
+                    {joinedPath(encodedFolderPath, entry.name), entry.identity, entry.row.fullPath});
         }
         m_listingAhead->comesNext(next);
     }
@@ -616,48 +702,44 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
     const bool walkedBefore = noteWalk(identity, folderPath);
     const int repeatsBefore = m_repeatedWalks;
     int undecodable = 0;
-    for (const Entry& entry : *entries) {
+    for (Entry& entry : *entries) {
         // Invisible items are skipped, and with an invisible folder everything below it.
         if (startsWithDot(entry.name))
             continue;
-        const std::optional<QString> name = decodedName(entry.name);
-        if (!name) {
+        if (!entry.decoded) {
             ++undecodable;
             continue;
         }
-        const QString path = joinedPath(folderPath, *name);
+        const QString path = entry.row.fullPath;
         if (walkedBefore || m_repeatedWalks != repeatsBefore) {
             if (isReadAlready(identity, entry.name, path))
                 continue;
-        } else if (m_entriesRead.contains(EntryKey{identity, entry.name})) {
+        } else if (m_foldersWithEntriesRead.contains(identity) &&
+                   m_entriesRead.contains(EntryKey{identity, entry.name})) {
             DebugLog("%@ was read already through another path; it is read once", path);
             continue;
         }
-        if (!entry.directory) {
-            if (!insertRecord(path, *name, false, false, entry.identity, entry.looked ? &*entry.looked : nullptr))
-                return WalkResult::SaveFailed;
-            continue;
-        }
         // A package is one item; nothing inside it is read.
-        if (files.folderIsLikelyToBeABundle(*name)) {
-            if (!insertRecord(path, *name, false, false, entry.identity, entry.looked ? &*entry.looked : nullptr))
-                return WalkResult::SaveFailed;
-            continue;
-        }
-        if (!insertRecord(path, *name, false, true, entry.identity, entry.looked ? &*entry.looked : nullptr))
+        const bool folder = entry.directory && !entry.bundle;
+        const bool inserted = m_appendsRows ? appendRecord(std::move(entry.row))
+                                            : insertRecord(path, entry.text, false, folder, entry.identity,
+                                                           entry.looked ? &*entry.looked : nullptr);
+        if (!inserted)
             return WalkResult::SaveFailed;
         // A link to a folder is listed as a folder but not entered: it may lead out of the tree or
         // round in a circle.
-        if (entry.symbolicLink)
+        if (!folder || entry.symbolicLink)
             continue;
         // The rest of this folder's entries go under the node found for them already rather than
         // being looked up again after the subfolder.
         std::shared_ptr<Node> folderNode = m_lastParentFolder;
+        const qint64 folderNodeId = m_lastParentId;
         QString folderNodePath = m_lastParentFolderPath;
         if (walkFolder(path, joinedPath(encodedFolderPath, entry.name), false, entry.identity) ==
             WalkResult::SaveFailed)
             return WalkResult::SaveFailed;
         m_lastParentFolder = std::move(folderNode);
+        m_lastParentId = folderNodeId;
         m_lastParentFolderPath = std::move(folderNodePath);
     }
     reportUndecodableNames(folderPath, undecodable);
@@ -702,6 +784,9 @@ bool ReadItemsIntoDatabaseStage::insertRecord(const QString& path, const QString
                                               bool folder, FileIdentity identity,
                                               const AddFileSortingDataStage::Look* looked)
 {
+    if (m_appendsRows)
+        return appendRecord(newFileRow(path, fileSystemName, root, folder, identity, looked,
+                                       root ? AddFileSortingDataStage::Needs() : m_sortValueNeeds));
     StoreContext* store = context();
     if (!store)
         return false;
@@ -711,6 +796,7 @@ bool ReadItemsIntoDatabaseStage::insertRecord(const QString& path, const QString
     m_file->setManualOrder(s_manualOrderCounter.fetch_add(1));
     m_file->setFullPath(path);
     const QString name = QVStringUtilities::replaceColonWithForwardSlash(fileSystemName);
+    noteTemporaryName(name);
     m_file->setName(name);
     m_file->setFinalName(name);
     m_file->setRoot(root);
@@ -763,6 +849,101 @@ std::shared_ptr<Node> ReadItemsIntoDatabaseStage::folderNodeFor(const QString& f
     if (::stat(QFile::encodeName(folderPath).constData(), &status) == 0)
         ghost->setFileIdentity(FileIdentity::of(status).toText());
     return ghost;
+}
+
+bool ReadItemsIntoDatabaseStage::appendRecord(NewNodeRow&& row)
+{
+    StoreContext* store = context();
+    if (!store)
+        return false;
+    updateCurrentActionDescription(m_processingFormat, row.fullPath);
+    noteTemporaryName(row.name);
+
+    // The record's id first, then its folder's (a ghost's may follow), as when the record is inserted.
+    row.id = store->store().nextObjectId(StoreTable::Node);
+    row.entity = Entity::File;
+    row.manualOrder = qint64(s_manualOrderCounter.fetch_add(1));
+    const size_t at = m_rows.size();
+    m_rows.push_back(std::move(row));
+    const QStringView folderPath = containingFolderView(m_rows[at].fullPath);
+    if (m_lastParentId == 0 || folderPath != m_lastParentFolderPath) {
+        QString parentPath = folderPath.toString();
+        m_lastParentId = nodeIdFor(parentPath);
+        m_lastParentFolderPath = std::move(parentPath);
+    }
+    m_rows[at].parent = m_lastParentId;
+
+    ++m_filesRead;
+    if (m_filesRead % kSaveInterval == 0) {
+        updateCurrentActionDescription(
+            localizedFormat("%lu files read. Committing..", {QString::number(m_filesRead)}));
+        if (!appendRowsToStore(true)) {
+            logLine("could not save the items read so far");
+            m_saveFailed = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+qint64 ReadItemsIntoDatabaseStage::nodeIdFor(const QString& folderPath)
+{
+    // The one record with the path, stored or among the rows made since; a ghost otherwise.
+    StoreContext& store = *context();
+    const auto stored =
+        store.fetchIds(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, folderPath)));
+    const std::vector<int> made = rowsWithPath(folderPath, false);
+    const size_t storedCount = stored ? stored.value().size() : 0;
+    if (storedCount + made.size() == 1)
+        return storedCount == 1 ? stored.value().front() : m_rows[size_t(made.front())].id;
+    NewNodeRow ghost;
+    ghost.id = store.store().nextObjectId(StoreTable::Node);
+    ghost.entity = Entity::GhostNode;
+    ghost.fullPath = folderPath;
+    ghost.pathKey = foldedPathHash(folderPath);
+    ghost.name = QVStringUtilities::replaceColonWithForwardSlash(lastComponent(folderPath));
+    ghost.treatAsFolder = true;
+    // The folder that holds an added item, reached as the user gave its path.
+    struct ::stat status {};
+    if (::stat(QFile::encodeName(folderPath).constData(), &status) == 0)
+        ghost.fileIdentity = FileIdentity::of(status).toText();
+    m_rows.push_back(std::move(ghost));
+    return m_rows.back().id;
+}
+
+std::vector<int> ReadItemsIntoDatabaseStage::rowsWithPath(const QString& path, bool filesOnly)
+{
+    std::vector<int> found;
+    if (m_rows.empty())
+        return found;
+    // Only folders walked again and the folders of added items ask: the rows are indexed then.
+    for (; m_rowsIndexed < m_rows.size(); ++m_rowsIndexed)
+        m_rowsByPath.add(m_rows[m_rowsIndexed].pathKey, int(m_rowsIndexed));
+    for (int row : m_rowsByPath.rows(foldedPathHash(path))) {
+        const NewNodeRow& made = m_rows[size_t(row)];
+        if (made.fullPath == path && (!filesOnly || made.entity == Entity::File))
+            found.push_back(row);
+    }
+    return found;
+}
+
+bool ReadItemsIntoDatabaseStage::appendRowsToStore(bool saveFirst)
+{
+    // The context's own changes go first: the rows' folders may be among them.
+    if (saveFirst && !saveAndRefaultFiles()) {
+        forgetRows();
+        return false;
+    }
+    context()->appendNewNodes(m_rows);
+    forgetRows();
+    return true;
+}
+
+void ReadItemsIntoDatabaseStage::forgetRows()
+{
+    m_rows.clear();
+    m_rowsByPath.clear();
+    m_rowsIndexed = 0;
 }
 
 } // namespace corvantis

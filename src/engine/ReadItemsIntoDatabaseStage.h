@@ -3,6 +3,7 @@
 #include "engine/AddFileSortingDataStage.h"
 #include "engine/FileIdentity.h"
 #include "engine/ProcessingStage.h"
+#include "store/StoreTables.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -55,6 +56,10 @@ public:
     // Files inserted during the current run.
     [[nodiscard]] quint64 filesRead() const { return m_filesRead; }
 
+    // Makes every record through a record object of the context, as the reading did before records
+    // went to the store folder by folder; the two give the same records.
+    void setUsesRecordObjects(bool use) { m_usesRecordObjects = use; }
+
 private:
     enum class WalkResult { Done, SaveFailed };
 
@@ -70,6 +75,8 @@ private:
     [[nodiscard]] WalkResult walkFolder(const QString& folderPath, const QByteArray& encodedFolderPath,
                                         bool followLink, FileIdentity identity);
     void noteItemsAlreadyRead();
+    // Notes a record made with a name that a rename gives for a moment.
+    void noteTemporaryName(const QString& name);
     [[nodiscard]] FileIdentity rootIdentity();
     [[nodiscard]] FileIdentity identityOfItemFolder(const QString& folderPath);
     // Whether the entry `name` of the folder with identity `folder` was read already into the store;
@@ -78,6 +85,19 @@ private:
     void reportUnreadableFolder(const QString& folderPath, int error);
     void reportLeftoverTemporaryNames();
     [[nodiscard]] std::shared_ptr<Node> folderNodeFor(const QString& folderPath);
+
+    // Records made without record objects: kept as rows, in id order, until the next periodic save,
+    // after which they are appended to the store.
+    // Adds a new file record made but for its id, parent and manual order.
+    bool appendRecord(NewNodeRow&& row);
+    // The id of the node of the folder: a record with the path, or a new ghost.
+    [[nodiscard]] qint64 nodeIdFor(const QString& folderPath);
+    // The rows made since the last save with exactly this path (file records only, or any).
+    [[nodiscard]] std::vector<int> rowsWithPath(const QString& path, bool filesOnly);
+    // Appends the rows to the store, after saving the context when `saveFirst`; answers NO (the rows
+    // dropped) when that save failed.
+    bool appendRowsToStore(bool saveFirst);
+    void forgetRows();
     void reportUndecodableNames(const QString& folderPath, int count);
 
     // The manual order of the next record: grows for every file record inserted in the process.
@@ -85,7 +105,13 @@ private:
 
     std::shared_ptr<FileMO> m_file;
     std::shared_ptr<Node> m_lastParentFolder;
+    qint64 m_lastParentId = 0; // the same when records are rows
     QString m_lastParentFolderPath;
+    bool m_usesRecordObjects = false;
+    bool m_appendsRows = false;
+    std::vector<NewNodeRow> m_rows;
+    KeyIndex<int> m_rowsByPath;
+    size_t m_rowsIndexed = 0;
     quint64 m_filesRead = 0;
     bool m_saveFailed = false;
     // An entry of a folder: the folder's identity and the entry's name.
@@ -97,10 +123,13 @@ private:
     };
     // Entries noted one by one: the added items themselves and those of earlier previews.
     QSet<EntryKey> m_entriesRead;
+    QSet<FileIdentity> m_foldersWithEntriesRead; // the folders of those entries, for a quick look first
     // The folders walked this run, by identity, with the paths they were walked by: their visible
     // entries are read through those paths.
     QHash<FileIdentity, QStringList> m_walkedFolders;
     int m_repeatedWalks = 0; // walks of a folder walked before
+    bool m_filesBefore = true;        // whether the store held file records when the run began
+    bool m_madeTemporaryName = false; // whether a record of this run has a temporary name
     // Notes a walk of the folder; answers whether its entries need a look each (it was walked before,
     // or its identity is unknown).
     [[nodiscard]] bool noteWalk(FileIdentity folder, const QString& folderPath);

@@ -66,16 +66,25 @@ DateTimeOriginalParser& DateTimeOriginalParser::sharedInstance()
 }
 
 DateTimeOriginalParser::DateTimeOriginalParser(const QString& timeZoneId)
-    : m_prototypes(std::make_unique<Formats>())
-    , m_id(g_nextParserId.fetch_add(1))
+    : m_id(g_nextParserId.fetch_add(1))
 {
-    std::unique_ptr<icu::TimeZone> localZone;
+    // The zone is fixed now; the formatters, which cost a few milliseconds of ICU set-up, wait for the
+    // first text to read: most runs read none.
     if (timeZoneId.isEmpty()) {
-        localZone.reset(icu::TimeZone::createDefault());
+        m_zone.reset(icu::TimeZone::createDefault());
     } else {
-        localZone.reset(icu::TimeZone::createTimeZone(icu::UnicodeString(
+        m_zone.reset(icu::TimeZone::createTimeZone(icu::UnicodeString(
             reinterpret_cast<const UChar*>(timeZoneId.utf16()), int32_t(timeZoneId.size()))));
     }
+}
+
+DateTimeOriginalParser::~DateTimeOriginalParser() = default;
+
+const DateTimeOriginalParser::Formats& DateTimeOriginalParser::prototypesLocked() const
+{
+    if (m_prototypes)
+        return *m_prototypes;
+    auto prototypes = std::make_unique<Formats>();
     for (std::size_t i = 0; i < kFormats.size(); ++i) {
         const FormatSpec& spec = kFormats[i];
         UErrorCode status = U_ZERO_ERROR;
@@ -87,12 +96,12 @@ DateTimeOriginalParser::DateTimeOriginalParser(const QString& timeZoneId)
         if (spec.utc)
             format->adoptTimeZone(icu::TimeZone::getGMT()->clone());
         else
-            format->setTimeZone(*localZone);
-        m_prototypes->formats[i] = std::move(format);
+            format->setTimeZone(*m_zone);
+        prototypes->formats[i] = std::move(format);
     }
+    m_prototypes = std::move(prototypes);
+    return *m_prototypes;
 }
-
-DateTimeOriginalParser::~DateTimeOriginalParser() = default;
 
 DateTimeOriginalParser::Formats& DateTimeOriginalParser::formatsForThisThread() const
 {
@@ -103,9 +112,10 @@ DateTimeOriginalParser::Formats& DateTimeOriginalParser::formatsForThisThread() 
     Formats clones;
     {
         const std::lock_guard lock(m_cloneMutex);
+        const Formats& prototypes = prototypesLocked();
         for (std::size_t i = 0; i < kFormats.size(); ++i) {
-            if (m_prototypes->formats[i])
-                clones.formats[i].reset(m_prototypes->formats[i]->clone());
+            if (prototypes.formats[i])
+                clones.formats[i].reset(prototypes.formats[i]->clone());
         }
     }
     return clonesByParser.emplace(m_id, std::move(clones)).first->second;

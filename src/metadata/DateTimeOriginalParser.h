@@ -3,9 +3,15 @@
 #include <QDateTime>
 #include <QString>
 
+#include <unicode/uversion.h>
+
 #include <memory>
 #include <mutex>
 #include <optional>
+
+U_NAMESPACE_BEGIN
+class TimeZone;
+U_NAMESPACE_END
 
 namespace corvantis {
 
@@ -38,8 +44,11 @@ private:
 
     // ICU formatters keep parse state, so every thread parses with its own clones of these.
     [[nodiscard]] Formats& formatsForThisThread() const;
+    // The formatters the clones are made from, made at the first call; `m_cloneMutex` is held.
+    [[nodiscard]] const Formats& prototypesLocked() const;
 
-    std::unique_ptr<Formats> m_prototypes;
+    std::unique_ptr<icu::TimeZone> m_zone;
+    mutable std::unique_ptr<Formats> m_prototypes;
     quint64 m_id = 0;
     mutable std::mutex m_cloneMutex;
 };

@@ -986,4 +986,16 @@ void StoreContext::clearReferences(int column, qint64 targetId, qint64 exceptId)
         object->setValueAt(column, QVariant());
 }
 
+// --- Records made many at once
+
+void StoreContext::appendNewNodes(std::vector<NewNodeRow>& rows)
+{
+    if (rows.empty())
+        return;
+    std::unique_lock lock(m_store->lock());
+    TableData& data = m_store->table(StoreTable::Node);
+    data.appendNodeRows(rows);
+    data.compactIfWorthIt();
+}
+
 } // namespace corvantis

@@ -121,6 +121,13 @@ public:
     // Whether the record has unsaved changes in this context.
     [[nodiscard]] bool hasPendingChanges(const ManagedObject& object) const;
 
+    // Appends new records of the node table straight to the store, as a save of the same inserted
+    // records would, without record objects or unsaved entries: for a reader that makes many records
+    // at once. The ids come from the store's `nextObjectId`, ascending; the caller saves the
+    // context's own changes first, so that nothing unsaved is older than them or holds them. The
+    // rows' values are taken over.
+    void appendNewNodes(std::vector<NewNodeRow>& rows);
+
 private:
     friend class ManagedObject;
     friend class Node;

@@ -532,4 +532,109 @@ void TableData::rebuild()
         indexRow(row);
 }
 
+void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
+{
+    if (rows.empty())
+        return;
+    const size_t first = m_ids.size();
+    for (const NewNodeRow& row : rows) {
+        const qint64 id = row.id;
+        if (!m_ids.empty() && id < m_ids.back())
+            m_ascending = false;
+        if (m_ids.empty() && m_rowOfId.empty())
+            m_idBase = id;
+        if (id < m_idBase) {
+            m_rowOfId.insert(m_rowOfId.begin(), size_t(m_idBase - id), -1);
+            m_idBase = id;
+        }
+        const auto slot = size_t(id - m_idBase);
+        if (slot >= m_rowOfId.size())
+            m_rowOfId.resize(slot + 1, -1);
+        m_rowOfId[slot] = int(m_ids.size());
+        m_ids.push_back(id);
+        m_entities.push_back(std::uint8_t(row.entity));
+        m_live_rows.push_back(1);
+        ++m_live;
+    }
+    // The columns the rows give, each once; a column no record set before starts when one of these
+    // rows has a value other than the default, as with `append`.
+    std::uint64_t given = 0;
+    const auto start = [&](int index, bool anyValue) {
+        given |= std::uint64_t(1) << index;
+        Column& column = m_columns[size_t(index)];
+        if (!column.materialized && anyValue)
+            materialize(column, first);
+        return column.materialized ? &column : nullptr;
+    };
+    const auto anyRow = [&](const auto& test) { return std::any_of(rows.cbegin(), rows.cend(), test); };
+    const auto texts = [&](int index, QString NewNodeRow::*member) {
+        if (Column* column =
+                start(index, anyRow([&](const NewNodeRow& row) { return !(row.*member).isNull(); }))) {
+            for (NewNodeRow& row : rows)
+                column->texts.push_back(std::move(row.*member));
+        }
+    };
+    // Flags whose default is NO.
+    const auto flags = [&](int index, bool NewNodeRow::*member) {
+        if (Column* column = start(index, anyRow([&](const NewNodeRow& row) { return row.*member; }))) {
+            for (const NewNodeRow& row : rows) {
+                appendInteger(*column, row.*member ? 1 : 0);
+                column->present.push_back(true);
+            }
+        }
+    };
+    // Numbers without a default, present or not.
+    const auto numbers = [&](int index, const auto& valueOf) {
+        Column* column =
+            start(index, anyRow([&](const NewNodeRow& row) { return valueOf(row).has_value(); }));
+        if (!column)
+            return;
+        for (const NewNodeRow& row : rows) {
+            const auto value = valueOf(row);
+            if constexpr (std::is_same_v<std::decay_t<decltype(*value)>, double>)
+                column->reals.push_back(value ? *value : 0);
+            else
+                appendInteger(*column, value ? *value : 0);
+            column->present.push_back(value.has_value());
+        }
+    };
+    const auto dated = [](double NewNodeRow::*member) {
+        return [member](const NewNodeRow& row) {
+            return row.sortingInformationLoaded ? std::optional<double>(row.*member) : std::nullopt;
+        };
+    };
+    texts(NodeAttr::fullPath, &NewNodeRow::fullPath);
+    texts(NodeAttr::name, &NewNodeRow::name);
+    texts(NodeAttr::finalName, &NewNodeRow::finalName);
+    flags(NodeAttr::treatAsFolder, &NewNodeRow::treatAsFolder);
+    flags(NodeAttr::root, &NewNodeRow::root);
+    numbers(NodeAttr::parent, [](const NewNodeRow& row) {
+        return row.parent != 0 ? std::optional<qint64>(row.parent) : std::nullopt;
+    });
+    texts(NodeAttr::fileIdentity, &NewNodeRow::fileIdentity);
+    numbers(NodeAttr::manualOrder, [](const NewNodeRow& row) { return row.manualOrder; });
+    numbers(NodeAttr::modDate, dated(&NewNodeRow::modDate));
+    numbers(NodeAttr::crDate, dated(&NewNodeRow::crDate));
+    texts(NodeAttr::size, &NewNodeRow::size);
+    texts(NodeAttr::smartName, &NewNodeRow::smartName);
+    texts(NodeAttr::random, &NewNodeRow::random);
+    flags(NodeAttr::sortingInformationLoaded, &NewNodeRow::sortingInformationLoaded);
+    // Every other column holds its default for these rows.
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        Column& column = m_columns[i];
+        if ((given >> i) & 1 || !column.materialized)
+            continue;
+        for (size_t row = 0; row < rows.size(); ++row)
+            appendValue(column, column.defaultValue);
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int row = int(first + i);
+        const FieldRef path = field(row, NodeAttr::fullPath);
+        if (path.kind == FieldRef::Kind::Text)
+            m_pathIndex.add(rows[i].pathKey != 0 ? rows[i].pathKey : pathKey(*path.text), row);
+        if (rows[i].parent != 0)
+            m_parentIndex.add(quint64(rows[i].parent), row);
+    }
+}
+
 } // namespace corvantis

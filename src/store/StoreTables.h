@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace corvantis {
+
+struct NewNodeRow;
 
 // One value of a record as queries and sort orders read it, without copying texts.
 struct FieldRef {
@@ -188,6 +191,10 @@ public:
     // rows.
     [[nodiscard]] const std::vector<int>* rowsWithSourcePath(const QString& path) const;
 
+    // Appends new records of the node table as `append` would with the same values, column by
+    // column; their texts are taken over.
+    void appendNodeRows(std::vector<NewNodeRow>& rows);
+
 private:
     struct Column {
         AttributeType type = AttributeType::String;
@@ -230,6 +237,31 @@ private:
     RowIndex m_pathIndex;
     RowIndex m_parentIndex;
     QHash<QString, std::vector<int>> m_sourcePathIndex;
+};
+
+// A new record of the node table (a `File` or a `GhostNode`) as a reader makes it, for appending many
+// at once (`StoreContext::appendNewNodes`): the values it gives, every other attribute keeping its
+// default. A null text is no value.
+struct NewNodeRow {
+    qint64 id = 0;
+    Entity entity = Entity::File;
+    QString fullPath;
+    QString name;
+    QString finalName;
+    bool treatAsFolder = false;
+    bool root = false;
+    qint64 parent = 0; // none when 0
+    QString fileIdentity;
+    std::optional<qint64> manualOrder;
+    // With the sort values: the dates, and the texts that are not null.
+    bool sortingInformationLoaded = false;
+    double modDate = 0;
+    double crDate = 0;
+    QString size;
+    QString smartName;
+    QString random;
+    // foldedPathHash(fullPath) when it was worked out ahead; 0 otherwise.
+    quint64 pathKey = 0;
 };
 
 } // namespace corvantis

@@ -4,6 +4,10 @@
 #include "support/TempTree.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -54,8 +58,16 @@ TEST(VolumeCaseSensitivityTest, AVolumeWhoseTypeDoesNotTellIsProbed)
     tree.folder(u"empty"_s);
     for (const char16_t* folder : {u"listed", u"digits", u"empty"}) {
         SCOPED_TRACE(QString::fromUtf16(folder).toStdString());
+        const QString path = tree.path(QString::fromUtf16(folder));
         VolumeCaseSensitivity::setProbeEveryTypeForTesting(true);
-        EXPECT_FALSE(VolumeCaseSensitivity::probeFolderIsCaseInsensitive(tree.path(QString::fromUtf16(folder))));
+        EXPECT_FALSE(VolumeCaseSensitivity::probeFolderIsCaseInsensitive(path));
+        // Asked through a descriptor the caller holds, which stays open.
+        VolumeCaseSensitivity::setProbeEveryTypeForTesting(true);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_FALSE(VolumeCaseSensitivity().isCaseInsensitive(path, fd));
+        EXPECT_EQ(::fcntl(fd, F_GETFD), FD_CLOEXEC);
+        ::close(fd);
     }
     VolumeCaseSensitivity::setProbeEveryTypeForTesting(false);
 

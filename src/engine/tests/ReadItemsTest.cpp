@@ -503,4 +503,93 @@ TEST_F(ReadItemsTest, ManyFilesAreSavedInBatchesAndAFailedSaveEndsTheReading)
     EXPECT_EQ(records().size(), 12002);
 }
 
+// A later run that reads something else still reports the temporary names read before.
+TEST_F(ReadItemsTest, TemporaryNamesReadByAnEarlierRunAreReportedAgain)
+{
+    readItems({tree.file(u"_temp_ab12cd34_holiday.jpg"_s)});
+    readItems({tree.file(u"other.jpg"_s)});
+    QStringList paths = errorPaths();
+    paths.sort();
+    EXPECT_EQ(paths, QStringList(2, tree.path(u"_temp_ab12cd34_holiday.jpg"_s)));
+}
+
+// Records made as rows and records made through record objects are the same records: every attribute
+// of every record, ids and manual orders counted from the run's first, parents by id.
+TEST_F(ReadItemsTest, RowsAndRecordObjectsMakeTheSameRecords)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    const QString root = tree.folder(u"root"_s);
+    tree.file(u"root/a.txt"_s);
+    tree.file(u"root/.invisible.txt"_s);
+    tree.file(u"root/Tool.app/Contents/Info.plist"_s);
+    tree.file(u"root/sub/b.txt"_s);
+    tree.file(u"root/sub/deeper/c:d.txt"_s);
+    tree.file(u"root/sub/Ärger 12.txt"_s);
+    ASSERT_EQ(::symlink("sub", QFile::encodeName(root + u"/link"_s).constData()), 0);
+    // The same folder walked again through a link given as an item.
+    ASSERT_EQ(::symlink("root/sub", QFile::encodeName(tree.path(u"alias"_s)).constData()), 0);
+    // A folder given with the other items of its folder.
+    tree.file(u"p/q/inside.txt"_s);
+    const QStringList items{root, tree.path(u"alias"_s), tree.path(u"p/q"_s), tree.file(u"p/r.txt"_s),
+                            tree.file(u"p/s.txt"_s)};
+    for (const QString& item : items)
+        add(item);
+
+    const auto readAll = [&](bool recordObjects) {
+        ReadItemsIntoDatabaseStage stage;
+        stage.setUsesRecordObjects(recordObjects);
+        EXPECT_TRUE(run(stage));
+        QStringList dump;
+        auto reader = store.newContext();
+        auto nodes = valueOf(reader->fetch<Node>(FetchRequest(Entity::Node)));
+        std::sort(nodes.begin(), nodes.end(),
+                  [](const auto& a, const auto& b) { return a->objectId() < b->objectId(); });
+        const qint64 firstId = nodes.empty() ? 0 : nodes.front()->objectId();
+        qint64 firstOrder = -1;
+        for (const auto& node : nodes) {
+            const QVariant order = node->valueAt(NodeAttr::manualOrder);
+            if (order.isValid() && firstOrder < 0)
+                firstOrder = order.toLongLong();
+        }
+        const TableDescription& table = TableDescription::of(StoreTable::Node);
+        for (const auto& node : nodes) {
+            QString line = node->entityName() + u' ' + QString::number(node->objectId() - firstId);
+            for (int i = 0; i < table.attributeCount(); ++i) {
+                QVariant value = node->valueAt(i);
+                if (value.isValid() && i == NodeAttr::parent)
+                    value = value.toLongLong() - firstId;
+                else if (value.isValid() && i == NodeAttr::manualOrder)
+                    value = value.toLongLong() - firstOrder;
+                else if (value.isValid() && i == NodeAttr::random)
+                    value = value.toString().size(); // a new key each time
+                line += u' ' + table.attribute(i).name + u'=' +
+                        (value.isValid() ? value.toString() + u'/' + QString::fromLatin1(value.typeName())
+                                         : u"nil"_s);
+            }
+            dump.append(line);
+        }
+        return std::pair(dump, stage.filesRead());
+    };
+
+    const auto [objects, objectsRead] = readAll(true);
+    // Everything read again from scratch.
+    ASSERT_TRUE(bool(worker->deleteAll(FetchRequest(Entity::Node))));
+    expectOk(worker->save());
+    worker->reset();
+    SourceItemManager::resetCache();
+    ASSERT_TRUE(records().isEmpty());
+    const auto [rows, rowsRead] = readAll(false);
+
+    EXPECT_EQ(rowsRead, objectsRead);
+    EXPECT_EQ(objects.size(), 16) << objects.join(u'\n').toStdString();
+    EXPECT_EQ(rows, objects);
+    // The path index keys the rows as it keys saved records.
+    auto reader = store.newContext();
+    for (const QString& path :
+         {tree.path(u"root/sub/Ärger 12.txt"_s), tree.path(u"root/sub"_s), tree.path(u"p"_s)})
+        EXPECT_EQ(valueOf(reader->count(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, path)))),
+                  1)
+            << path.toStdString();
+}
+
 } // namespace
