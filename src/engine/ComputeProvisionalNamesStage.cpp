@@ -365,7 +365,8 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
          {NodeAttr::fullPath, NodeAttr::name, NodeAttr::finalName, NodeAttr::diff, NodeAttr::treatAsFolder,
           NodeAttr::stageFlag, NodeAttr::parent, NodeAttr::slaved, NodeAttr::passedFilter,
           NodeAttr::sourceNameChangeScript, NodeAttr::resultNameChangeScript, NodeAttr::filterChangeScript,
-          NodeAttr::changeScriptSequence, NodeAttr::distinguisherRangeLocation, NodeAttr::distinguisherRangeLength,
+          NodeAttr::changeScriptSequence, NodeAttr::distinguisherRangeLocation,
+          NodeAttr::distinguisherRangeLength,
           NodeAttr::exclusionRangeOriginalLocationForSingleActionScenarioOnly,
           NodeAttr::exclusionRangeOriginalLengthForSingleActionScenarioOnly,
           NodeAttr::exclusionRangeFinalLocationForSingleActionScenarioOnly,
@@ -611,7 +612,8 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
         file.setFinalName(newName);
     if (last) {
         const bool composed = record.carried && record.composed;
-        file.setDiff((composed ? newName : composedForm(newName)) != composedForm(file.stringRefAt(NodeAttr::name)));
+        const QString& name = file.stringRefAt(NodeAttr::name);
+        file.setDiff((composed ? newName : composedForm(newName)) != composedForm(name));
         file.setStageFlag(pass.stamp);
     }
 

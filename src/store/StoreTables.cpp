@@ -107,7 +107,6 @@ void TableData::materialize(Column& column, size_t rows)
 
 namespace {
 
-
 bool isDefault(const FieldRef& field, const StoredValue& fallback)
 {
     switch (field.kind) {
@@ -264,7 +263,7 @@ RecordValues TableData::rowValues(int row) const
 RecordValues TableData::rowValues(int row, quint64 skipped, size_t headroom) const
 {
     // Columns no record ever set hold every record's default, which the values leave out anyway.
-    // Counted first, so the values take exactly the room they need.
+    // Counted first, so the values take the room they need (and the headroom asked for).
     RecordValues values(TableDescription::of(m_table));
     const int count = int(m_columns.size());
     quint64 held = 0;
