@@ -40,8 +40,9 @@ namespace {
 // Records of a whole-list pass are loaded this many at a time.
 constexpr int kLoadBatchSize = 1000;
 // A thread of a shared pass loads fewer at a time and saves after every batch: what it allocates stays
-// in a heap of its own, which other threads do not reuse, so it keeps little unsaved at once.
-constexpr size_t kThreadBatchSize = 250;
+// in a heap of its own, which other threads do not reuse, so it keeps little unsaved at once; and a
+// short save holds the other threads up for less while they wait for the store's lock.
+constexpr size_t kThreadBatchSize = 125;
 
 QString stageTextForActionIndex(int index)
 {
@@ -357,6 +358,21 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
         }
     }
 
+    // A record brings along what the pass reads or writes (a write of an unchanged value then
+    // changes nothing); the rest stays in the store unless a step asks for it.
+    quint64 deferred = ~quint64(0);
+    for (int attribute :
+         {NodeAttr::fullPath, NodeAttr::name, NodeAttr::finalName, NodeAttr::diff, NodeAttr::treatAsFolder,
+          NodeAttr::stageFlag, NodeAttr::parent, NodeAttr::slaved, NodeAttr::passedFilter,
+          NodeAttr::sourceNameChangeScript, NodeAttr::resultNameChangeScript, NodeAttr::filterChangeScript,
+          NodeAttr::changeScriptSequence, NodeAttr::distinguisherRangeLocation,
+          NodeAttr::distinguisherRangeLength,
+          NodeAttr::exclusionRangeOriginalLocationForSingleActionScenarioOnly,
+          NodeAttr::exclusionRangeOriginalLengthForSingleActionScenarioOnly,
+          NodeAttr::exclusionRangeFinalLocationForSingleActionScenarioOnly,
+          NodeAttr::exclusionRangeFinalLengthForSingleActionScenarioOnly})
+        deferred &= ~(quint64(1) << attribute);
+
     // The shares are taken in turn, so a worker that is held up leaves more of them to the others; a
     // worker loads its share a few records at a time.
     std::atomic<size_t> nextShare{0};
@@ -387,7 +403,8 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
                     const size_t end = std::min(chunkEnd, begin + kThreadBatchSize);
                     auto loaded = worker.store->objectsWithIds<FileMO>(
                         Entity::File,
-                        std::vector<qint64>(ids.begin() + qsizetype(begin), ids.begin() + qsizetype(end)));
+                        std::vector<qint64>(ids.begin() + qsizetype(begin), ids.begin() + qsizetype(end)),
+                        deferred);
                     // A failed load ends the pass where it is, as a failed walk does on one thread.
                     if (!loaded) {
                         stop = true;
@@ -491,7 +508,7 @@ bool ComputeProvisionalNamesStage::visitRecord(Lane& lane, FileMO& file, const s
     if (!lane.offStageThread)
         updateCurrentActionDescription(passes.front().processingFormat, record.path);
     // Every step of the pass stamps the record, so only the first can find it unvisited.
-    const bool first = isFirstAppliedAction(file.stageFlag());
+    const bool first = isFirstAppliedAction(file.stringRefAt(NodeAttr::stageFlag));
     for (size_t step = 0; step < indexes.size(); ++step) {
         // The steps behind a filter take only the records that passed it; for the others the filter's
         // visit is the last.
@@ -595,7 +612,8 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
         file.setFinalName(newName);
     if (last) {
         const bool composed = record.carried && record.composed;
-        file.setDiff((composed ? newName : composedForm(newName)) != composedForm(file.name()));
+        const QString& name = file.stringRefAt(NodeAttr::name);
+        file.setDiff((composed ? newName : composedForm(newName)) != composedForm(name));
         file.setStageFlag(pass.stamp);
     }
 

@@ -9,6 +9,7 @@ namespace corvantis {
 
 ManagedObject::ManagedObject(Entity entity, qint64 id, StoreContext* context)
     : m_entity(entity)
+    , m_description(&EntityDescription::of(entity))
     , m_id(id)
     , m_context(context)
 {
@@ -53,6 +54,8 @@ const StoredValue* ManagedObject::storedAt(int index)
         m_context->fulfillFault(*this);
     if (!m_values || index < 0 || size_t(index) >= m_values->size())
         return nullptr;
+    if (!m_values->isLoaded(size_t(index)) && m_context)
+        m_context->fillNotLoaded(*this);
     return &(*m_values)[size_t(index)];
 }
 
@@ -91,6 +94,14 @@ QString ManagedObject::stringAt(int index)
     const StoredValue* value = storedAt(index);
     const QString* text = value ? std::get_if<QString>(value) : nullptr;
     return text ? *text : QString();
+}
+
+const QString& ManagedObject::stringRefAt(int index)
+{
+    static const QString none;
+    const StoredValue* value = storedAt(index);
+    const QString* text = value ? std::get_if<QString>(value) : nullptr;
+    return text ? *text : none;
 }
 
 qint64 ManagedObject::integerAt(int index)

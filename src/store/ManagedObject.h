@@ -26,10 +26,7 @@ public:
     ManagedObject& operator=(const ManagedObject&) = delete;
 
     [[nodiscard]] Entity entity() const { return m_entity; }
-    [[nodiscard]] const EntityDescription& entityDescription() const
-    {
-        return EntityDescription::of(m_entity);
-    }
+    [[nodiscard]] const EntityDescription& entityDescription() const { return *m_description; }
     [[nodiscard]] QString entityName() const { return entityDescription().name(); }
     [[nodiscard]] qint64 objectId() const { return m_id; }
     // None once the context has forgotten the object (reset, or its deletion was saved).
@@ -52,6 +49,9 @@ public:
 
     // Typed reads and writes by column index; no value reads as the empty text, false, 0 or none.
     [[nodiscard]] QString stringAt(int index);
+    // The same without a copy, for a look at the text; it stays valid until the record is next
+    // written, refaulted or let go.
+    [[nodiscard]] const QString& stringRefAt(int index);
     [[nodiscard]] bool boolAt(int index) { return integerAt(index) != 0; }
     [[nodiscard]] qint64 integerAt(int index);
     [[nodiscard]] quint64 unsignedAt(int index) { return quint64(integerAt(index)); }
@@ -84,6 +84,7 @@ private:
     void setStoredAt(int index, StoredValue value);
 
     Entity m_entity;
+    const EntityDescription* m_description;
     qint64 m_id;
     StoreContext* m_context;
     // None while a placeholder; shared with the context's unsaved changes of the record.

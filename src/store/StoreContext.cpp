@@ -275,6 +275,7 @@ void StoreContext::indexUnsavedNodes()
         const Pending* record = pending.find(id);
         if (!record)
             continue;
+        fillNotLoadedLocked(StoreTable::Node, id, *record->values);
         const RecordValues& values = *record->values;
         if (written & kIndexPath) {
             if (const auto* path = std::get_if<QString>(&values[NodeAttr::fullPath]))
@@ -327,6 +328,20 @@ void StoreContext::fulfillFault(ManagedObject& object)
     object.m_deleted = true;
 }
 
+void StoreContext::fillNotLoaded(ManagedObject& object)
+{
+    std::shared_lock lock(m_store->lock());
+    fillNotLoadedLocked(object.entityDescription().table(), object.m_id, *object.m_values);
+}
+
+void StoreContext::fillNotLoadedLocked(StoreTable table, qint64 id, RecordValues& values) const
+{
+    if (!values.notLoaded())
+        return;
+    const TableData& data = m_store->table(table);
+    data.fillNotLoaded(data.rowOf(id), values);
+}
+
 // --- Deletions
 
 const std::vector<std::vector<qint64>>& StoreContext::deletedRecordsLocked()
@@ -339,6 +354,7 @@ const std::vector<std::vector<qint64>>& StoreContext::deletedRecordsLocked()
             const auto& pending = m_pending[size_t(t)];
             std::unordered_map<qint64, std::vector<qint64>> unsavedChildren;
             for (const auto& [id, record] : pending) {
+                fillNotLoadedLocked(StoreTable(t), id, *record.values);
                 if (const auto parent = integerIn((*record.values)[NodeAttr::parent]))
                     unsavedChildren[*parent].push_back(id);
             }
@@ -597,6 +613,7 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
     auto considerUnsaved = [&](qint64 id, const Pending& record) {
         if (!entity.includes(record.entity) || containsSorted(deleted, id))
             return;
+        fillNotLoadedLocked(table, id, *record.values);
         if (matcher.value().matches(ValuesSource(*record.values))) {
             hits.push_back(Hit{id, record.entity, -1, record.values.get()});
             unsavedHits = true;
@@ -768,46 +785,56 @@ Result<qint64> StoreContext::count(const FetchRequest& request)
 }
 
 Result<std::vector<std::shared_ptr<ManagedObject>>>
-StoreContext::objectsWithIdsUntyped(Entity entity, const std::vector<qint64>& ids)
+StoreContext::objectsWithIdsUntyped(Entity entity, const std::vector<qint64>& ids, quint64 deferred)
 {
+    // A pass that loads records in part writes several values to each: room for them up front.
+    const size_t headroom = deferred ? 12 : 0;
     const EntityDescription& description = EntityDescription::of(entity);
     const StoreTable table = description.table();
     auto& registered = m_objects[size_t(table)];
     const auto& pending = m_pending[size_t(table)];
-    std::vector<std::shared_ptr<ManagedObject>> objects;
-    objects.reserve(ids.size());
-
-    std::shared_lock lock(m_store->lock());
-    const auto& deleted = deletedRecordsLocked()[size_t(table)];
-    const TableData& data = m_store->table(table);
-    for (qint64 id : ids) {
-        ManagedObject* known = registered.value(id);
-        if (known && !known->isFault()) {
-            if (!known->m_deleted && description.includes(known->entity()))
-                objects.push_back(known->shared_from_this());
-            continue;
-        }
-        if (containsSorted(deleted, id))
-            continue;
-        std::shared_ptr<RecordValues> values;
-        Entity recordEntity;
-        if (const Pending* found = pending.find(id)) {
-            values = found->values;
-            recordEntity = found->entity;
-        } else {
+    // The values are taken under the store's lock, the objects made after it: a long list holds
+    // up no save meanwhile.
+    struct Found {
+        ManagedObject* known;
+        Entity entity;
+        qint64 id;
+        std::shared_ptr<RecordValues> values; // none for a loaded object
+    };
+    std::vector<Found> found;
+    found.reserve(ids.size());
+    {
+        std::shared_lock lock(m_store->lock());
+        const auto& deleted = deletedRecordsLocked()[size_t(table)];
+        const TableData& data = m_store->table(table);
+        for (qint64 id : ids) {
+            ManagedObject* known = registered.value(id);
+            if (known && !known->isFault()) {
+                if (!known->m_deleted && description.includes(known->entity()))
+                    found.push_back(Found{known, known->entity(), id, nullptr});
+                continue;
+            }
+            if (containsSorted(deleted, id))
+                continue;
+            if (const Pending* unsaved = pending.find(id)) {
+                if (description.includes(unsaved->entity))
+                    found.push_back(Found{known, unsaved->entity, id, unsaved->values});
+                continue;
+            }
             const int row = data.rowOf(id);
-            if (row < 0)
+            if (row < 0 || !description.includes(data.entityAt(row)))
                 continue;
-            recordEntity = data.entityAt(row);
-            if (!description.includes(recordEntity))
-                continue;
-            values = std::make_shared<RecordValues>(data.rowValues(row));
+            found.push_back(Found{known, data.entityAt(row), id,
+                                  std::make_shared<RecordValues>(data.rowValues(row, deferred, headroom))});
         }
-        if (!description.includes(recordEntity))
-            continue;
+    }
+    std::vector<std::shared_ptr<ManagedObject>> objects;
+    objects.reserve(found.size());
+    for (Found& each : found) {
         std::shared_ptr<ManagedObject> object =
-            known ? known->shared_from_this() : registerNew(recordEntity, id, false);
-        object->m_values = std::move(values);
+            each.known ? each.known->shared_from_this() : registerNew(each.entity, each.id, false);
+        if (each.values)
+            object->m_values = std::move(each.values);
         objects.push_back(std::move(object));
     }
     return objects;
@@ -893,6 +920,9 @@ Result<void> StoreContext::clearPassStampsExcept(const QStringList& keep)
         if (object->isFault())
             continue;
         for (int index : stamps) {
+            // A stamp left in the store is read from there when it is needed.
+            if (!object->m_values->isLoaded(size_t(index)))
+                continue;
             const QString* text = std::get_if<QString>(&(*object->m_values)[size_t(index)]);
             if (!text || !kept.contains(*text))
                 object->m_values->set(size_t(index), QString(u""_s));
@@ -911,6 +941,7 @@ std::shared_ptr<ManagedObject> StoreContext::firstReferrer(ManagedObject& target
         const auto& deleted = deletedRecordsLocked()[size_t(StoreTable::Node)];
         const auto& pending = m_pending[size_t(StoreTable::Node)];
         for (const auto& [id, record] : pending) {
+            fillNotLoadedLocked(StoreTable::Node, id, *record.values);
             if (integerIn((*record.values)[size_t(column)]) == target.objectId() && !containsSorted(deleted, id)) {
                 first = id;
                 break;
@@ -936,6 +967,7 @@ void StoreContext::clearReferences(int column, qint64 targetId, qint64 exceptId)
         std::shared_lock lock(m_store->lock());
         const auto& pending = m_pending[size_t(StoreTable::Node)];
         for (const auto& [id, record] : pending) {
+            fillNotLoadedLocked(StoreTable::Node, id, *record.values);
             if (id != exceptId && integerIn((*record.values)[size_t(column)]) == targetId)
                 ids.push_back(id);
         }

@@ -71,6 +71,12 @@ public:
     template <class T = ManagedObject>
     [[nodiscard]] Result<std::vector<std::shared_ptr<T>>> objectsWithIds(Entity entity,
                                                                          const std::vector<qint64>& ids);
+    // The same, leaving the attributes in `deferred` (by column index) in the store until one of
+    // them is read: for passes that read a few attributes of many records. Writing a deferred
+    // attribute needs no read.
+    template <class T = ManagedObject>
+    [[nodiscard]] Result<std::vector<std::shared_ptr<T>>>
+    objectsWithIds(Entity entity, const std::vector<qint64>& ids, quint64 deferred);
     // The record with this id in the table, loaded; none when it does not exist.
     [[nodiscard]] std::shared_ptr<ManagedObject> existingObject(StoreTable table, qint64 id);
 
@@ -170,7 +176,7 @@ private:
     [[nodiscard]] Result<std::vector<std::shared_ptr<ManagedObject>>>
     fetchObjects(const FetchRequest& request);
     [[nodiscard]] Result<std::vector<std::shared_ptr<ManagedObject>>>
-    objectsWithIdsUntyped(Entity entity, const std::vector<qint64>& ids);
+    objectsWithIdsUntyped(Entity entity, const std::vector<qint64>& ids, quint64 deferred = 0);
     template <class T>
     [[nodiscard]] static Result<std::vector<std::shared_ptr<T>>>
     cast(Result<std::vector<std::shared_ptr<ManagedObject>>> objects);
@@ -184,6 +190,10 @@ private:
     void unregister(ManagedObject* object);
     void detach(ManagedObject* object);
     void fulfillFault(ManagedObject& object);
+    // Loads what the object's values left in the store; `Locked` when the caller holds the store's
+    // lock.
+    void fillNotLoaded(ManagedObject& object);
+    void fillNotLoadedLocked(StoreTable table, qint64 id, RecordValues& values) const;
     void noteChanged(ManagedObject& object, int index);
     void deleteRecord(StoreTable table, qint64 id);
     // The records that the deletions take along (every node below a deleted one), with the deleted
@@ -244,6 +254,14 @@ Result<std::vector<std::shared_ptr<T>>> StoreContext::objectsWithIds(Entity enti
                                                                      const std::vector<qint64>& ids)
 {
     return cast<T>(objectsWithIdsUntyped(entity, ids));
+}
+
+template <class T>
+Result<std::vector<std::shared_ptr<T>>> StoreContext::objectsWithIds(Entity entity,
+                                                                     const std::vector<qint64>& ids,
+                                                                     quint64 deferred)
+{
+    return cast<T>(objectsWithIdsUntyped(entity, ids, deferred));
 }
 
 // Publishes a context for the calling thread while it lives, restoring the previous one after.

@@ -197,6 +197,11 @@ EntityDescription::EntityDescription(Entity entity, QString name, StoreTable tab
     , m_table(table)
     , m_nodeKind(nodeKind)
 {
+    const TableDescription& description = tableDescription();
+    for (int index = 0; index < description.attributeCount(); ++index) {
+        if (description.attribute(index).declaredBy != Entity::File || m_entity == Entity::File)
+            m_attributes |= quint64(1) << index;
+    }
 }
 
 const EntityDescription& EntityDescription::of(Entity entity)
@@ -227,14 +232,6 @@ bool EntityDescription::includes(Entity other) const
     if (other == m_entity)
         return true;
     return m_entity == Entity::Node && (other == Entity::File || other == Entity::GhostNode);
-}
-
-bool EntityDescription::hasAttributeAt(int index) const
-{
-    const TableDescription& table = tableDescription();
-    if (index < 0 || index >= table.attributeCount())
-        return false;
-    return table.attribute(index).declaredBy != Entity::File || m_entity == Entity::File;
 }
 
 int EntityDescription::attributeIndex(const QString& key) const
@@ -312,22 +309,38 @@ quint64 foldedPathHash(const QString& path)
 bool RecordValues::set(size_t index, StoredValue value)
 {
     const quint64 bit = quint64(1) << index;
-    const size_t rank = rankOf(index);
     if (m_held & bit) {
-        StoredValue& slot = m_values[rank];
+        StoredValue& slot = m_values[rankOf(index)];
         if (slot == value)
             return false;
         slot = std::move(value);
         return true;
     }
-    if (value == (*m_defaults)[index])
+    if (m_notLoaded & bit)
+        m_notLoaded &= ~bit;
+    else if (value == (*m_defaults)[index])
         return false;
+    hold(index, std::move(value));
+    return true;
+}
+
+void RecordValues::hold(size_t index, StoredValue&& value)
+{
     // A record gets a few values at a time: grow by a few rather than by doubling.
     if (m_values.size() == m_values.capacity())
         m_values.reserve(m_values.size() + 4);
-    m_values.insert(m_values.begin() + qsizetype(rank), std::move(value));
-    m_held |= bit;
-    return true;
+    m_values.insert(m_values.begin() + qsizetype(rankOf(index)), std::move(value));
+    m_held |= quint64(1) << index;
+}
+
+void RecordValues::fill(size_t index, StoredValue value)
+{
+    const quint64 bit = quint64(1) << index;
+    if (!(m_notLoaded & bit))
+        return;
+    m_notLoaded &= ~bit;
+    if (value != (*m_defaults)[index])
+        hold(index, std::move(value));
 }
 
 void RecordValues::reserve(size_t count)

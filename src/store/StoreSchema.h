@@ -86,7 +86,10 @@ public:
     // The column index of `key` when the entity has that attribute; -1 otherwise (a `Node` query
     // cannot test a `File` attribute).
     [[nodiscard]] int attributeIndex(const QString& key) const;
-    [[nodiscard]] bool hasAttributeAt(int index) const;
+    [[nodiscard]] bool hasAttributeAt(int index) const
+    {
+        return index >= 0 && index < 64 && ((m_attributes >> index) & 1);
+    }
 
     EntityDescription(Entity entity, QString name, StoreTable table, int nodeKind);
 
@@ -95,6 +98,7 @@ private:
     QString m_name;
     StoreTable m_table;
     int m_nodeKind;
+    quint64 m_attributes = 0; // the columns the entity has, by index
 };
 
 // The kinds of record of the node table.
@@ -111,14 +115,23 @@ public:
     }
 
     [[nodiscard]] size_t size() const { return m_defaults->size(); }
+    // The value of the attribute; its default while it is not loaded (see `notLoaded`).
     [[nodiscard]] const StoredValue& operator[](size_t index) const
     {
         const quint64 bit = quint64(1) << index;
         return (m_held & bit) ? m_values[rankOf(index)] : (*m_defaults)[index];
     }
     // Answers whether the value changed. A value held stays held even when it goes back to its
-    // default, which saves a comparison on every write.
+    // default, which saves a comparison on every write. Writing an attribute that is not loaded
+    // always counts as a change: the value it replaces is not known.
     bool set(size_t index, StoredValue value);
+    // The attributes whose values were left behind in the store when the record was loaded, by
+    // index: their values are taken (`fill`) before they are read.
+    [[nodiscard]] quint64 notLoaded() const { return m_notLoaded; }
+    [[nodiscard]] bool isLoaded(size_t index) const { return !((m_notLoaded >> index) & 1); }
+    void setNotLoaded(quint64 attributes) { m_notLoaded = attributes; }
+    // Takes the stored value of an attribute that was not loaded; no change of the record.
+    void fill(size_t index, StoredValue value);
     // Adds the value of an attribute after every one held so far (a record read column by column).
     void append(size_t index, StoredValue value);
     void reserve(size_t count);
@@ -133,6 +146,8 @@ public:
     }
 
 private:
+    // Puts the value of an attribute not held so far in its place.
+    void hold(size_t index, StoredValue&& value);
     [[nodiscard]] size_t rankOf(size_t index) const
     {
         // Counted inline: without the processor's own instruction enabled, std::popcount is a call.
@@ -145,6 +160,7 @@ private:
 
     const std::vector<StoredValue>* m_defaults;
     quint64 m_held = 0; // which attributes have a value of their own, by index
+    quint64 m_notLoaded = 0;
     std::vector<StoredValue> m_values; // those values, in index order
 };
 

@@ -17,6 +17,15 @@ QString presentText(QString&& text)
     return text.isNull() ? empty : std::move(text);
 }
 
+std::uint8_t widthFor(qint64 value)
+{
+    if (value >= INT8_MIN && value <= INT8_MAX)
+        return 1;
+    if (value >= INT32_MIN && value <= INT32_MAX)
+        return 4;
+    return 8;
+}
+
 } // namespace
 
 FieldRef FieldRef::of(const StoredValue& value)
@@ -82,8 +91,14 @@ void TableData::materialize(Column& column, size_t rows)
     }
     default: {
         const auto* integer = std::get_if<qint64>(&fallback);
-        for (size_t row = 0; row < rows; ++row)
-            appendInteger(column, integer ? *integer : 0);
+        const qint64 value = integer ? *integer : 0;
+        widen(column, widthFor(value));
+        if (column.width == 1)
+            column.bytes.assign(rows, std::int8_t(value));
+        else if (column.width == 4)
+            column.words.assign(rows, std::int32_t(value));
+        else
+            column.integers.assign(rows, value);
         column.present.assign(rows, integer != nullptr);
         break;
     }
@@ -91,15 +106,6 @@ void TableData::materialize(Column& column, size_t rows)
 }
 
 namespace {
-
-std::uint8_t widthFor(qint64 value)
-{
-    if (value >= INT8_MIN && value <= INT8_MAX)
-        return 1;
-    if (value >= INT32_MIN && value <= INT32_MAX)
-        return 4;
-    return 8;
-}
 
 bool isDefault(const FieldRef& field, const StoredValue& fallback)
 {
@@ -251,21 +257,37 @@ StoredValue TableData::valueAt(int row, int index) const
 
 RecordValues TableData::rowValues(int row) const
 {
+    return rowValues(row, 0, 0);
+}
+
+RecordValues TableData::rowValues(int row, quint64 skipped, size_t headroom) const
+{
     // Columns no record ever set hold every record's default, which the values leave out anyway.
-    // Counted first, so the values take exactly the room they need.
+    // Counted first, so the values take the room they need (and the headroom asked for).
     RecordValues values(TableDescription::of(m_table));
+    const int count = int(m_columns.size());
     quint64 held = 0;
-    for (int i = 0; i < int(m_columns.size()); ++i) {
+    for (int i = 0; i < count; ++i) {
         const Column& column = m_columns[size_t(i)];
-        if (column.materialized && !isDefault(field(row, i), column.defaultValue))
+        if (column.materialized && !((skipped >> i) & 1) && !isDefault(field(row, i), column.defaultValue))
             held |= quint64(1) << i;
     }
-    values.reserve(size_t(std::popcount(held)));
+    values.reserve(size_t(std::popcount(held)) + headroom);
     for (; held; held &= held - 1) {
         const int i = std::countr_zero(held);
         values.append(size_t(i), valueAt(row, i));
     }
+    const quint64 all = count >= 64 ? ~quint64(0) : (quint64(1) << count) - 1;
+    values.setNotLoaded(skipped & all);
     return values;
+}
+
+void TableData::fillNotLoaded(int row, RecordValues& values) const
+{
+    for (quint64 missing = values.notLoaded(); missing; missing &= missing - 1) {
+        const int i = std::countr_zero(missing);
+        values.fill(size_t(i), row >= 0 ? valueAt(row, i) : values[size_t(i)]);
+    }
 }
 
 template <class Values> void TableData::appendRow(qint64 id, Entity entity, Values& values)

@@ -168,6 +168,11 @@ public:
     [[nodiscard]] FieldRef field(int row, int index) const;
     [[nodiscard]] StoredValue valueAt(int row, int index) const;
     [[nodiscard]] RecordValues rowValues(int row) const;
+    // The same without the attributes in `skipped` (by index), which the values mark as not loaded,
+    // with room for `headroom` more values to be written.
+    [[nodiscard]] RecordValues rowValues(int row, quint64 skipped, size_t headroom) const;
+    // Gives the values every attribute they did not load from the row.
+    void fillNotLoaded(int row, RecordValues& values) const;
 
     void append(qint64 id, Entity entity, const RecordValues& values);
     // The same, taking the values over rather than copying them.

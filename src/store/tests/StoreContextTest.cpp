@@ -368,6 +368,66 @@ TEST_P(StoreContextTest, APassLoadsByIdInBatchesAndMarksEveryRecordOnce)
         u"7!"_s);
 }
 
+// A pass may load records with only the attributes it reads: what it left behind is read from the
+// store when asked for, is seen by queries and stamp clearing, and a write over it is always saved.
+TEST_P(StoreContextTest, ARecordLoadedInPartBehavesAsAWholeOne)
+{
+    auto folder = addGhost(context, u"/p"_s);
+    auto file = addFile(context, u"/p/a"_s, folder.get());
+    file->setSmartName(u"smart"_s);
+    file->setFinalName(u"old"_s);
+    file->setDiff(true);
+    file->setStageFlag(u"s1"_s);
+    file->setSecondaryStageFlag(u"s2"_s);
+    expectOk(context.save());
+    const qint64 id = file->objectId();
+    const quint64 allButPath = ~(quint64(1) << NodeAttr::fullPath);
+    auto loadInPart = [&](StoreContext& worker) {
+        return valueOf(worker.objectsWithIds<FileMO>(Entity::File, {id}, allButPath)).front();
+    };
+
+    // Reads.
+    auto worker = store.newContext();
+    auto partial = loadInPart(*worker);
+    EXPECT_EQ(partial->smartName(), u"smart"_s);
+    EXPECT_EQ(partial->finalName(), u"old"_s);
+    EXPECT_EQ(partial->parent()->objectId(), folder->objectId());
+    worker->reset();
+
+    // Writes of the default over a stored value, and queries over an unsaved record that left
+    // the attribute they test in the store.
+    partial = loadInPart(*worker);
+    partial->setFinalName(QString());
+    partial->setDiff(false);
+    const auto smart = FetchRequest(Entity::File, Predicate::equal(u"smartName"_s, u"smart"_s) &&
+                                                      Predicate::equal(u"diff"_s, false));
+    EXPECT_EQ(valueOf(worker->count(smart)), 1);
+    EXPECT_EQ(valueOf(worker->count(FetchRequest(Entity::Node, Predicate::equal(u"parent"_s, folder.get())))),
+              1);
+    expectOk(worker->save());
+    worker->reset();
+    auto saved = valueOf(context.objectsWithIds<FileMO>(Entity::File, {id})).front();
+    context.refault(*saved);
+    EXPECT_TRUE(saved->finalName().isEmpty());
+    EXPECT_FALSE(saved->diff());
+    EXPECT_EQ(saved->smartName(), u"smart"_s);
+
+    // Stamps cleared in the store while the record holds none of its own.
+    partial = loadInPart(*worker);
+    expectOk(worker->clearPassStampsExcept({u"s1"_s}));
+    EXPECT_EQ(partial->stageFlag(), u"s1"_s);
+    EXPECT_EQ(partial->secondaryStageFlag(), u""_s);
+    worker->reset();
+
+    // A record deleted by someone else before the rest was read has only defaults left.
+    partial = loadInPart(*worker);
+    context.deleteObject(*saved);
+    expectOk(context.save());
+    EXPECT_EQ(partial->fullPath(), u"/p/a"_s);
+    EXPECT_TRUE(partial->smartName().isEmpty());
+    EXPECT_EQ(partial->stageFlag(), u""_s);
+}
+
 TEST_P(StoreContextTest, RelationshipsAndTheRenameOrderPair)
 {
     auto ghost = addGhost(context, u"/f"_s);
