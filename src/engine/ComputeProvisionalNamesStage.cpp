@@ -76,6 +76,7 @@ struct ComputeProvisionalNamesStage::RecordInPass {
     QString name;
     bool carried = false;  // `name` holds the last step's result
     bool composed = false; // ... known to be in canonical composition
+    bool surrogate = true; // ... may hold a code unit of a surrogate pair
 };
 
 // A problem a step had with a record, kept until it can go into the stage's context.
@@ -559,11 +560,11 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
         bool mayHoldSurrogates = false;
         OutputContext& output = lane.output;
         if (carried)
-            runStep(record.path, currentName, record.composed, action, pass.rank, &file, output,
-                    mayHoldSurrogates);
-        else
-            runStep(record.path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false, action,
+            runStep(record.path, currentName, record.composed, NameFacts{false, record.surrogate}, action,
                     pass.rank, &file, output, mayHoldSurrogates);
+        else
+            runStep(record.path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false,
+                    std::nullopt, action, pass.rank, &file, output, mayHoldSurrogates);
         // Names are stored as UTF-8, where half a surrogate pair would silently become a "?": such a
         // result is refused here, with the renamer's reason, and the step leaves the name as it was.
         if (mayHoldSurrogates && !output.newName.isValidUtf16()) {
@@ -576,6 +577,7 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
             record.name = output.newName;
             record.carried = true;
             record.composed = output.newNameIsComposed;
+            record.surrogate = mayHoldSurrogates;
         }
         newName = output.newName;
         if (m_keepChangeScripts) {
@@ -634,19 +636,20 @@ OutputContext ComputeProvisionalNamesStage::processAndReturnOutputContextFor(con
 {
     bool mayHoldSurrogates = false;
     OutputContext output;
-    runStep(path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false, action, rank, file,
-            output, mayHoldSurrogates);
+    runStep(path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false, std::nullopt, action,
+            rank, file, output, mayHoldSurrogates);
     return output;
 }
 
 void ComputeProvisionalNamesStage::runStep(const QString& path, const QString& displayName, bool composed,
-                                           Action& action, qint64 rank, FileMO* file, OutputContext& output,
+                                           std::optional<NameFacts> facts, Action& action, qint64 rank, FileMO* file, OutputContext& output,
                                            bool& mayHoldSurrogates)
 {
     InputContext input;
     input.inputPath = path;
     input.currentName = displayName;
     input.currentNameIsComposed = composed;
+    input.currentNameFacts = facts;
     input.fileManager = m_runFileManager ? &*m_runFileManager : &CVTSFileManager::instance();
     input.rank = rank + 1;
     input.fileMo = file;
@@ -654,11 +657,11 @@ void ComputeProvisionalNamesStage::runStep(const QString& path, const QString& d
     action.executeWithInputContext(input, output);
     // A step that looked at its new name while making it says what it saw; a name grown long over
     // many steps is then not read once more.
-    const NameFacts facts = output.newNameFacts ? *output.newNameFacts : factsOf(output.newName);
+    const NameFacts newFacts = output.newNameFacts ? *output.newNameFacts : factsOf(output.newName);
     // ":" and "/" are both characters of their own, so the replacement keeps the composition.
-    if (facts.colon)
+    if (newFacts.colon)
         output.newName = QVStringUtilities::replaceColonWithForwardSlash(output.newName);
-    mayHoldSurrogates = facts.surrogate;
+    mayHoldSurrogates = newFacts.surrogate;
 }
 
 void ComputeProvisionalNamesStage::copyCurrentToNewName()

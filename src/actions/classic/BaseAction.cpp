@@ -276,9 +276,19 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
     }
 
     // The pieces were cut at a "." of a composed name, so they are composed already; the transform's
-    // result may not be.
+    // result may not be, unless it only appended text that keeps composed text composed to a name
+    // whose facts are known: then the result need not be read at all.
     NameFacts facts;
-    QString result = composedForm(processName(fragment, input.inputPath, input, output), facts);
+    QString result = processName(fragment, input.inputPath, input, output);
+    const QString* appended =
+        input.currentNameIsComposed && input.currentNameFacts ? textAppendedToFragment() : nullptr;
+    const bool factsCoverName = appended && keepsComposedWhenAppended(*appended);
+    if (factsCoverName) {
+        facts = *input.currentNameFacts;
+        facts |= factsOf(*appended);
+    } else {
+        result = composedForm(result, facts);
+    }
     const qsizetype resultSize = result.size();
     RenameActionHelper::adaptChangeScriptInPlace(output.sourceNameChangeScript, prefix.size());
     RenameActionHelper::adaptChangeScriptInPlace(output.resultNameChangeScript, prefix.size());
@@ -300,7 +310,7 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
         // stay composed; only the prefix of the last mode meets the result without one between them.
         if (mode == FragmentSelection::DotAndExtension) {
             newName = composedForm(newName, facts);
-        } else {
+        } else if (!factsCoverName) {
             facts |= factsOf(prefix);
             facts |= factsOf(suffix);
         }
