@@ -253,7 +253,10 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
         if (dot < 0) {
             fragment = currentName;
         } else {
-            fragment = currentName.left(dot);
+            // A transform that only appends copies the fragment into its result anyway, so it is lent
+            // the name's own characters rather than a copy of them.
+            fragment = textAppendedToFragment() ? QString::fromRawData(currentName.constData(), dot)
+                                                : currentName.left(dot);
             suffix = QStringView(currentName).mid(dot);
         }
         break;
