@@ -3,6 +3,7 @@
 #include "actions/ActionRoles.h"
 #include "actions/ActionStrings.h"
 #include "actions/ChangeScript.h"
+#include "actions/RenameActionHelper.h"
 #include "actions/UnicodeText.h"
 #include "actions/classic/ActionList.h"
 #include "actions/classic/CompositeActionBackend.h"
@@ -510,6 +511,8 @@ bool ComputeProvisionalNamesStage::visitRecord(Lane& lane, FileMO& file, const s
         updateCurrentActionDescription(passes.front().processingFormat, record.path);
     // Every step of the pass stamps the record, so only the first can find it unvisited.
     const bool first = isFirstAppliedAction(file.stringRefAt(NodeAttr::stageFlag));
+    // The record takes only the ranges its last step set.
+    const HeldRangeWrites heldRanges(file);
     for (size_t step = 0; step < indexes.size(); ++step) {
         // The steps behind a filter take only the records that passed it; for the others the filter's
         // visit is the last.
