@@ -540,7 +540,8 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
 {
     // A name carried from the previous step is the record's `finalName`, already in display form.
     const bool carried = record.carried;
-    const QString currentName = carried ? record.name : first ? file.name() : file.finalName();
+    // The carried name moves out of the record: the step's result takes its place.
+    const QString currentName = carried ? std::move(record.name) : first ? file.name() : file.finalName();
     record.carried = false;
 
     // A record first visited in this run starts with fresh script lists.
@@ -556,7 +557,7 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
         filterScripts = file.filterChangeScript();
     }
 
-    QString newName = currentName;
+    QString newName;
     const bool isFolder = file.treatAsFolder();
     const bool applies = isFolder ? m_processFolders : m_processFiles;
     if (applies) {
@@ -576,13 +577,14 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
             output.newName = currentName;
             output.sourceNameChangeScript.clear();
             output.resultNameChangeScript.clear();
+            newName = currentName;
         } else {
-            record.name = output.newName;
+            newName = std::move(output.newName);
+            record.name = newName;
             record.carried = true;
             record.composed = output.newNameIsComposed;
             record.surrogate = mayHoldSurrogates;
         }
-        newName = output.newName;
         if (m_keepChangeScripts) {
             appendChangeScriptStep(sourceScripts, currentName, output.sourceNameChangeScript);
             appendFilterScriptStep(filterScripts, currentName,
@@ -606,8 +608,10 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
         ++pass.processed;
         if (!lane.offStageThread)
             updateCurrentItemNumber(pass.processed);
-    } else if (first) {
-        clearChangeScripts(file);
+    } else {
+        newName = currentName;
+        if (first)
+            clearChangeScripts(file);
     }
 
     // No step reads the new name or the stamp from the record: between the steps of a pass the name
