@@ -460,21 +460,6 @@ private:
     Refusals m_refusals;
 };
 
-// A saved record's values as a predicate reads them, in place.
-class TableRowFields final : public FieldSource {
-public:
-    TableRowFields(const TableData& data, int row)
-        : m_data(data)
-        , m_row(row)
-    {
-    }
-    [[nodiscard]] FieldRef field(int index) const override { return m_data.field(m_row, index); }
-
-private:
-    const TableData& m_data;
-    int m_row;
-};
-
 // The ids of the files `selection` takes, in the order they were read (by `manualOrder`, then id).
 // With every change saved, the table is read in place in one pass, which also tells whether the
 // orders already ascend: they are whole numbers, mostly in id order, and sorting them here is much

@@ -471,6 +471,11 @@ bool ReadItemsIntoDatabaseStage::process()
     const Predicate selection = FilterManager::currentFilterPredicate(globalSettings());
     RenameEngine::computeTotalNumberOfFilesForContext(*store, selection);
     RenameEngine::computeTotalNumberOfFilesSelectedOrNotForContext(*store);
+    // The command line's summary tells the selected folders after a preview too, not only once a
+    // rename has prepared; the folders that only hold added items are no items of the list.
+    if (const auto folders =
+            store->count(FetchRequest(Entity::File, selection && Predicate::equal(u"treatAsFolder"_s, true))))
+        RenameEngine::setNumberOfFolders(quint64(folders.value()), *store);
     return true;
 }
 

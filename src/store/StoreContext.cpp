@@ -25,20 +25,6 @@ namespace {
 
 thread_local StoreContext* t_currentContext = nullptr;
 
-class RowSource final : public FieldSource {
-public:
-    RowSource(const TableData& table, int row)
-        : m_table(table)
-        , m_row(row)
-    {
-    }
-    [[nodiscard]] FieldRef field(int index) const override { return m_table.field(m_row, index); }
-
-private:
-    const TableData& m_table;
-    int m_row;
-};
-
 class ValuesSource final : public FieldSource {
 public:
     explicit ValuesSource(const RecordValues& values)
@@ -585,7 +571,7 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         const qint64 id = data.idAt(row);
         if (!entity.includes(rowEntity) || pending.contains(id) || containsSorted(deleted, id))
             return;
-        if (matcher.value().matches(RowSource(data, row)))
+        if (matcher.value().matches(TableRowFields(data, row)))
             hits.push_back(Hit{id, rowEntity, row, nullptr});
     };
     std::vector<int> rows;
@@ -641,9 +627,9 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
             if (!order.isEmpty()) {
                 const int result =
                     a.values ? (b.values ? order.compare(ValuesSource(*a.values), ValuesSource(*b.values))
-                                         : order.compare(ValuesSource(*a.values), RowSource(data, b.row)))
-                             : (b.values ? order.compare(RowSource(data, a.row), ValuesSource(*b.values))
-                                         : order.compare(RowSource(data, a.row), RowSource(data, b.row)));
+                                         : order.compare(ValuesSource(*a.values), TableRowFields(data, b.row)))
+                             : (b.values ? order.compare(TableRowFields(data, a.row), ValuesSource(*b.values))
+                                         : order.compare(TableRowFields(data, a.row), TableRowFields(data, b.row)));
                 if (result != 0)
                     return result < 0;
             }

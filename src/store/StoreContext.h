@@ -264,6 +264,22 @@ Result<std::vector<std::shared_ptr<T>>> StoreContext::objectsWithIds(Entity enti
     return cast<T>(objectsWithIdsUntyped(entity, ids, deferred));
 }
 
+// A saved record's values as a predicate or a sort order reads them, in place. The caller holds the
+// store's lock while it is used.
+class TableRowFields final : public FieldSource {
+public:
+    TableRowFields(const TableData& table, int row)
+        : m_table(table)
+        , m_row(row)
+    {
+    }
+    [[nodiscard]] FieldRef field(int index) const override { return m_table.field(m_row, index); }
+
+private:
+    const TableData& m_table;
+    int m_row;
+};
+
 // Publishes a context for the calling thread while it lives, restoring the previous one after.
 class CurrentContextScope {
 public:

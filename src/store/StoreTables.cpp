@@ -290,7 +290,7 @@ void TableData::fillNotLoaded(int row, RecordValues& values) const
     }
 }
 
-template <class Values> void TableData::appendRow(qint64 id, Entity entity, Values& values)
+int TableData::addRow(qint64 id, Entity entity)
 {
     const int row = int(m_ids.size());
     if (!m_ids.empty() && id < m_ids.back())
@@ -310,6 +310,12 @@ template <class Values> void TableData::appendRow(qint64 id, Entity entity, Valu
     m_entities.push_back(std::uint8_t(entity));
     m_live_rows.push_back(1);
     ++m_live;
+    return row;
+}
+
+template <class Values> void TableData::appendRow(qint64 id, Entity entity, Values& values)
+{
+    const int row = addRow(id, entity);
     // Each column grows by the record's value straight away; a column no record set before starts
     // with this record's value when it differs from the default.
     const quint64 held = values.heldMask();
@@ -536,25 +542,8 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
     if (rows.empty())
         return;
     const size_t first = m_ids.size();
-    for (const NewNodeRow& row : rows) {
-        const qint64 id = row.id;
-        if (!m_ids.empty() && id < m_ids.back())
-            m_ascending = false;
-        if (m_ids.empty() && m_rowOfId.empty())
-            m_idBase = id;
-        if (id < m_idBase) {
-            m_rowOfId.insert(m_rowOfId.begin(), size_t(m_idBase - id), -1);
-            m_idBase = id;
-        }
-        const auto slot = size_t(id - m_idBase);
-        if (slot >= m_rowOfId.size())
-            m_rowOfId.resize(slot + 1, -1);
-        m_rowOfId[slot] = int(m_ids.size());
-        m_ids.push_back(id);
-        m_entities.push_back(std::uint8_t(row.entity));
-        m_live_rows.push_back(1);
-        ++m_live;
-    }
+    for (const NewNodeRow& row : rows)
+        (void)addRow(row.id, row.entity);
     // The columns the rows give, each once; a column no record set before starts when one of these
     // rows has a value other than the default, as with `append`.
     std::uint64_t given = 0;

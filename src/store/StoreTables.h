@@ -217,6 +217,8 @@ private:
     [[nodiscard]] static qint64 integerAt(const Column& column, size_t row);
     static void appendInteger(Column& column, qint64 value);
     static void appendValue(Column& column, StoredValue value);
+    // A live row for the record, its values still to be appended to the columns; answers the row.
+    int addRow(qint64 id, Entity entity);
     template <class Values> void appendRow(qint64 id, Entity entity, Values& values);
     static void setInteger(Column& column, size_t row, qint64 value);
     static void widen(Column& column, std::uint8_t width);

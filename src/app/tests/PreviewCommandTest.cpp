@@ -64,7 +64,7 @@ TEST_F(PreviewCommandTest, PrintsEachSelectedItemBesideItsNewName)
                              u"/inner\tinner_2024:05\n" + root + u"/inner/b:c.jpg\tb:c_2024:05.jpg\n" + root +
                              u"/tab\\tand\\\\slash.jpg\ttab\\tand\\\\slash_2024:05.jpg\n";
     EXPECT_EQ(run.out, expected);
-    EXPECT_TRUE(run.err.contains(u"5 items read, 5 selected, 5 to be renamed"_s)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(u"5 items read, 5 selected, 5 to be renamed, 2 folders"_s)) << run.err.toStdString();
 }
 
 // The action list is checked before any work, and bad usage is told apart from problems of a run.
