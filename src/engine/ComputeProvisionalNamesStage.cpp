@@ -511,8 +511,10 @@ bool ComputeProvisionalNamesStage::visitRecord(Lane& lane, FileMO& file, const s
         updateCurrentActionDescription(passes.front().processingFormat, record.path);
     // Every step of the pass stamps the record, so only the first can find it unvisited.
     const bool first = isFirstAppliedAction(file.stringRefAt(NodeAttr::stageFlag));
-    // The record takes only the ranges its last step set.
-    const HeldRangeWrites heldRanges(file);
+    // Of several steps, the record takes only the ranges the last one set.
+    std::optional<HeldRangeWrites> heldRanges;
+    if (indexes.size() > 1)
+        heldRanges.emplace(file);
     for (size_t step = 0; step < indexes.size(); ++step) {
         // The steps behind a filter take only the records that passed it; for the others the filter's
         // visit is the last.

@@ -236,8 +236,10 @@ FragmentSelection BaseAction::clampedFragmentSelection() const
 void BaseAction::executeWithInputContext(InputContext& input, OutputContext& output)
 {
     ensureParametersPrepared();
-    const QString currentName =
-        input.currentNameIsComposed ? input.currentName : composedForm(input.currentName);
+    QString composedName;
+    if (!input.currentNameIsComposed)
+        composedName = composedForm(input.currentName);
+    const QString& currentName = input.currentNameIsComposed ? input.currentName : composedName;
     const qsizetype dot = currentName.lastIndexOf(u'.');
     const FragmentSelection mode = clampedFragmentSelection();
 
