@@ -24,6 +24,9 @@ struct InputContext {
     // Set when `currentName` is known to be in canonical composition already (the previous step of
     // the same pass composed it), so the step need not check it again.
     bool currentNameIsComposed = false;
+    // What is known of `currentName` (the previous step of the same pass looked at it); absent when
+    // nothing is.
+    std::optional<NameFacts> currentNameFacts;
     // The shared file-system queries, for the date actions; may be absent in tests and benchmarks.
     const CVTSFileManager* fileManager = nullptr;
     // 1-based position of the file among the files the step visits, in visiting order.

@@ -51,11 +51,18 @@ void replaceFilterEntry(FilterScript::Entry::Kind kind, bool value, bool removeL
     entries.push_back({kind, value});
 }
 
+thread_local HeldRangeWrites* t_heldRangeWrites = nullptr;
+
 // The record keeps ranges as unsigned numbers.
 void storeRange(FileMO* file, int locationAttribute, int lengthAttribute, qint64 location, qint64 length)
 {
     if (!file)
         return;
+    if (HeldRangeWrites* held = t_heldRangeWrites;
+        held && held->hold(file, locationAttribute, std::max<qint64>(location, 0))) {
+        held->hold(file, lengthAttribute, std::max<qint64>(length, 0));
+        return;
+    }
     // Typed writes: these run for every file and step, where a detour through QVariant shows.
     file->setIntegerAt(locationAttribute, std::max<qint64>(location, 0));
     file->setIntegerAt(lengthAttribute, std::max<qint64>(length, 0));
@@ -84,6 +91,34 @@ void RenameActionHelper::addDeletionRange(qint64 location, qint64 length, Output
 void RenameActionHelper::addPositionToSourceNameChangeScriptInContext(qint64 location, OutputContext& context)
 {
     context.sourceNameChangeScript.push_back({Kind::Position, location, 0});
+}
+
+HeldRangeWrites::HeldRangeWrites(FileMO& file) : m_file(file), m_outer(t_heldRangeWrites)
+{
+    t_heldRangeWrites = this;
+}
+
+HeldRangeWrites::~HeldRangeWrites()
+{
+    t_heldRangeWrites = m_outer;
+    for (size_t i = 0; i < m_count; ++i)
+        m_file.setIntegerAt(m_writes[i].attribute, m_writes[i].value);
+}
+
+bool HeldRangeWrites::hold(const FileMO* file, int attribute, qint64 value)
+{
+    if (file != &m_file)
+        return false;
+    for (size_t i = 0; i < m_count; ++i) {
+        if (m_writes[i].attribute == attribute) {
+            m_writes[i].value = value;
+            return true;
+        }
+    }
+    if (m_count == kCapacity)
+        return false;
+    m_writes[m_count++] = {attribute, value};
+    return true;
 }
 
 void RenameActionHelper::addRangeToResultNameChangeScriptInContext(qint64 location, qint64 length,

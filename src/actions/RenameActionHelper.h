@@ -4,11 +4,38 @@
 
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace corvantis {
 
 class FileMO;
+
+// While one lives on a thread, the range writes of `RenameActionHelper` to its record are held back
+// and reach the record when it ends, each range as last set. Every step writes them and no step reads
+// them, so a record that takes many steps in a row is written once instead of once per step.
+class HeldRangeWrites {
+public:
+    explicit HeldRangeWrites(FileMO& file);
+    ~HeldRangeWrites();
+    HeldRangeWrites(const HeldRangeWrites&) = delete;
+    HeldRangeWrites& operator=(const HeldRangeWrites&) = delete;
+
+    // Keeps the value when the record is the one held back; NO for any other record.
+    bool hold(const FileMO* file, int attribute, qint64 value);
+
+private:
+    static constexpr size_t kCapacity = 6;
+    struct Write {
+        int attribute = 0;
+        qint64 value = 0;
+    };
+
+    FileMO& m_file;
+    HeldRangeWrites* m_outer;
+    std::array<Write, kCapacity> m_writes{};
+    size_t m_count = 0;
+};
 
 // A range found in a name: where an occurrence starts and how many code units it covers.
 struct TextRange {

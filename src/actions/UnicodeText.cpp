@@ -137,6 +137,12 @@ bool isComposedForm(const QString& text)
     return U_FAILURE(status) || normalized;
 }
 
+bool keepsComposedWhenAppended(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < kFirstCodeUnitNeedingComposition; });
+}
+
 QString composedForm(const QString& text)
 {
     if (isComposedForm(text))

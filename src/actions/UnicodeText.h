@@ -14,6 +14,10 @@ namespace corvantis {
 // string without a copy, which is nearly every name.
 [[nodiscard]] QString composedForm(const QString& text);
 [[nodiscard]] bool isComposedForm(const QString& text);
+// Whether any text in canonical composition stays so with this text after it: true when every code
+// unit lies below U+0300, where code points are composed themselves and never combine with or
+// reorder around what precedes them.
+[[nodiscard]] bool keepsComposedWhenAppended(QStringView text);
 
 // What one look over a name tells: whether it holds a ":" and whether it holds a code unit of a
 // surrogate pair (and so may be broken UTF-16).

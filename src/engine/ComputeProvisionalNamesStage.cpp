@@ -3,6 +3,7 @@
 #include "actions/ActionRoles.h"
 #include "actions/ActionStrings.h"
 #include "actions/ChangeScript.h"
+#include "actions/RenameActionHelper.h"
 #include "actions/UnicodeText.h"
 #include "actions/classic/ActionList.h"
 #include "actions/classic/CompositeActionBackend.h"
@@ -76,6 +77,7 @@ struct ComputeProvisionalNamesStage::RecordInPass {
     QString name;
     bool carried = false;  // `name` holds the last step's result
     bool composed = false; // ... known to be in canonical composition
+    bool surrogate = true; // ... may hold a code unit of a surrogate pair
 };
 
 // A problem a step had with a record, kept until it can go into the stage's context.
@@ -509,6 +511,10 @@ bool ComputeProvisionalNamesStage::visitRecord(Lane& lane, FileMO& file, const s
         updateCurrentActionDescription(passes.front().processingFormat, record.path);
     // Every step of the pass stamps the record, so only the first can find it unvisited.
     const bool first = isFirstAppliedAction(file.stringRefAt(NodeAttr::stageFlag));
+    // Of several steps, the record takes only the ranges the last one set.
+    std::optional<HeldRangeWrites> heldRanges;
+    if (indexes.size() > 1)
+        heldRanges.emplace(file);
     for (size_t step = 0; step < indexes.size(); ++step) {
         // The steps behind a filter take only the records that passed it; for the others the filter's
         // visit is the last.
@@ -536,7 +542,8 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
 {
     // A name carried from the previous step is the record's `finalName`, already in display form.
     const bool carried = record.carried;
-    const QString currentName = carried ? record.name : first ? file.name() : file.finalName();
+    // The carried name moves out of the record: the step's result takes its place.
+    const QString currentName = carried ? std::move(record.name) : first ? file.name() : file.finalName();
     record.carried = false;
 
     // A record first visited in this run starts with fresh script lists.
@@ -552,18 +559,18 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
         filterScripts = file.filterChangeScript();
     }
 
-    QString newName = currentName;
+    QString newName;
     const bool isFolder = file.treatAsFolder();
     const bool applies = isFolder ? m_processFolders : m_processFiles;
     if (applies) {
         bool mayHoldSurrogates = false;
         OutputContext& output = lane.output;
         if (carried)
-            runStep(record.path, currentName, record.composed, action, pass.rank, &file, output,
-                    mayHoldSurrogates);
-        else
-            runStep(record.path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false, action,
+            runStep(record.path, currentName, record.composed, NameFacts{false, record.surrogate}, action,
                     pass.rank, &file, output, mayHoldSurrogates);
+        else
+            runStep(record.path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false,
+                    std::nullopt, action, pass.rank, &file, output, mayHoldSurrogates);
         // Names are stored as UTF-8, where half a surrogate pair would silently become a "?": such a
         // result is refused here, with the renamer's reason, and the step leaves the name as it was.
         if (mayHoldSurrogates && !output.newName.isValidUtf16()) {
@@ -572,12 +579,14 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
             output.newName = currentName;
             output.sourceNameChangeScript.clear();
             output.resultNameChangeScript.clear();
+            newName = currentName;
         } else {
-            record.name = output.newName;
+            newName = std::move(output.newName);
+            record.name = newName;
             record.carried = true;
             record.composed = output.newNameIsComposed;
+            record.surrogate = mayHoldSurrogates;
         }
-        newName = output.newName;
         if (m_keepChangeScripts) {
             appendChangeScriptStep(sourceScripts, currentName, output.sourceNameChangeScript);
             appendFilterScriptStep(filterScripts, currentName,
@@ -601,8 +610,10 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
         ++pass.processed;
         if (!lane.offStageThread)
             updateCurrentItemNumber(pass.processed);
-    } else if (first) {
-        clearChangeScripts(file);
+    } else {
+        newName = currentName;
+        if (first)
+            clearChangeScripts(file);
     }
 
     // No step reads the new name or the stamp from the record: between the steps of a pass the name
@@ -634,19 +645,20 @@ OutputContext ComputeProvisionalNamesStage::processAndReturnOutputContextFor(con
 {
     bool mayHoldSurrogates = false;
     OutputContext output;
-    runStep(path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false, action, rank, file,
-            output, mayHoldSurrogates);
+    runStep(path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false, std::nullopt, action,
+            rank, file, output, mayHoldSurrogates);
     return output;
 }
 
 void ComputeProvisionalNamesStage::runStep(const QString& path, const QString& displayName, bool composed,
-                                           Action& action, qint64 rank, FileMO* file, OutputContext& output,
+                                           std::optional<NameFacts> facts, Action& action, qint64 rank, FileMO* file, OutputContext& output,
                                            bool& mayHoldSurrogates)
 {
     InputContext input;
     input.inputPath = path;
     input.currentName = displayName;
     input.currentNameIsComposed = composed;
+    input.currentNameFacts = facts;
     input.fileManager = m_runFileManager ? &*m_runFileManager : &CVTSFileManager::instance();
     input.rank = rank + 1;
     input.fileMo = file;
@@ -654,11 +666,11 @@ void ComputeProvisionalNamesStage::runStep(const QString& path, const QString& d
     action.executeWithInputContext(input, output);
     // A step that looked at its new name while making it says what it saw; a name grown long over
     // many steps is then not read once more.
-    const NameFacts facts = output.newNameFacts ? *output.newNameFacts : factsOf(output.newName);
+    const NameFacts newFacts = output.newNameFacts ? *output.newNameFacts : factsOf(output.newName);
     // ":" and "/" are both characters of their own, so the replacement keeps the composition.
-    if (facts.colon)
+    if (newFacts.colon)
         output.newName = QVStringUtilities::replaceColonWithForwardSlash(output.newName);
-    mayHoldSurrogates = facts.surrogate;
+    mayHoldSurrogates = newFacts.surrogate;
 }
 
 void ComputeProvisionalNamesStage::copyCurrentToNewName()

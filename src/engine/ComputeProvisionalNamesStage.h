@@ -98,10 +98,11 @@ private:
     // The run's steps, made afresh from the snapshot.
     [[nodiscard]] std::unique_ptr<CompositeActionBackend> makeSteps() const;
     // `processAndReturnOutputContextFor` for a name already in display form, into `output`;
-    // `composed` when the name is known to be in canonical composition. `mayHoldSurrogates` tells
+    // `composed` when the name is known to be in canonical composition, `facts` what is known of it
+    // (its display form holds no ":"). `mayHoldSurrogates` tells
     // whether the new name has a code unit of a surrogate pair (and so may be broken UTF-16).
-    void runStep(const QString& path, const QString& displayName, bool composed, Action& action, qint64 rank,
-                 FileMO* file, OutputContext& output, bool& mayHoldSurrogates);
+    void runStep(const QString& path, const QString& displayName, bool composed, std::optional<NameFacts> facts,
+                 Action& action, qint64 rank, FileMO* file, OutputContext& output, bool& mayHoldSurrogates);
     // Gives the matching records their shooting dates (for an order that compares them), saving
     // batch by batch. NO when a save failed.
     bool obtainShootingDates(const FetchRequest& request);

@@ -21,6 +21,12 @@ QString AddToEndAction::processName(const QString& fragment, const QString&, Inp
     return fragment + m_paramString;
 }
 
+const QString* AddToEndAction::textAppendedToFragment()
+{
+    ensureParametersPrepared();
+    return &m_paramString;
+}
+
 QString AddToEndAction::userDescription2()
 {
     ensureParametersPrepared();

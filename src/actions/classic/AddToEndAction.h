@@ -11,6 +11,7 @@ public:
     [[nodiscard]] QString processName(const QString& fragment, const QString& path, InputContext& input,
                                       OutputContext& output) override;
     [[nodiscard]] QString userDescription2() override;
+    [[nodiscard]] const QString* textAppendedToFragment() override;
 };
 
 } // namespace corvantis

@@ -236,8 +236,10 @@ FragmentSelection BaseAction::clampedFragmentSelection() const
 void BaseAction::executeWithInputContext(InputContext& input, OutputContext& output)
 {
     ensureParametersPrepared();
-    const QString currentName =
-        input.currentNameIsComposed ? input.currentName : composedForm(input.currentName);
+    QString composedName;
+    if (!input.currentNameIsComposed)
+        composedName = composedForm(input.currentName);
+    const QString& currentName = input.currentNameIsComposed ? input.currentName : composedName;
     const qsizetype dot = currentName.lastIndexOf(u'.');
     const FragmentSelection mode = clampedFragmentSelection();
 
@@ -253,7 +255,10 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
         if (dot < 0) {
             fragment = currentName;
         } else {
-            fragment = currentName.left(dot);
+            // A transform that only appends copies the fragment into its result anyway, so it is lent
+            // the name's own characters rather than a copy of them.
+            fragment = textAppendedToFragment() ? QString::fromRawData(currentName.constData(), dot)
+                                                : currentName.left(dot);
             suffix = QStringView(currentName).mid(dot);
         }
         break;
@@ -276,9 +281,19 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
     }
 
     // The pieces were cut at a "." of a composed name, so they are composed already; the transform's
-    // result may not be.
+    // result may not be, unless it only appended text that keeps composed text composed to a name
+    // whose facts are known: then the result need not be read at all.
     NameFacts facts;
-    QString result = composedForm(processName(fragment, input.inputPath, input, output), facts);
+    QString result = processName(fragment, input.inputPath, input, output);
+    const QString* appended =
+        input.currentNameIsComposed && input.currentNameFacts ? textAppendedToFragment() : nullptr;
+    const bool factsCoverName = appended && keepsComposedWhenAppended(*appended);
+    if (factsCoverName) {
+        facts = *input.currentNameFacts;
+        facts |= factsOf(*appended);
+    } else {
+        result = composedForm(result, facts);
+    }
     const qsizetype resultSize = result.size();
     RenameActionHelper::adaptChangeScriptInPlace(output.sourceNameChangeScript, prefix.size());
     RenameActionHelper::adaptChangeScriptInPlace(output.resultNameChangeScript, prefix.size());
@@ -300,7 +315,7 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
         // stay composed; only the prefix of the last mode meets the result without one between them.
         if (mode == FragmentSelection::DotAndExtension) {
             newName = composedForm(newName, facts);
-        } else {
+        } else if (!factsCoverName) {
             facts |= factsOf(prefix);
             facts |= factsOf(suffix);
         }

@@ -73,6 +73,9 @@ public:
     // the base leaves the fragment unchanged (and asserts in debug builds).
     [[nodiscard]] virtual QString
     processNameWithPathWithInputContext(const QString& fragment, const QString& path, InputContext& input);
+    // The text the transform puts after every fragment, changing nothing else; null for any other
+    // transform. The driver then knows the result without reading it, which counts for long names.
+    [[nodiscard]] virtual const QString* textAppendedToFragment() { return nullptr; }
 
     // The registry's menu text for the action name ("Error" for a name it does not list).
     [[nodiscard]] virtual QString userDescription();

@@ -409,6 +409,7 @@ void CompositeRenameAction::executeWithInputContext(InputContext& input, OutputC
 {
     QString name = input.currentName;
     bool composed = input.currentNameIsComposed;
+    std::optional<NameFacts> facts = input.currentNameFacts;
     bool filteredOut = false;
     for (const std::unique_ptr<Action>& step : m_steps) {
         const bool filter = step->isFilter();
@@ -417,10 +418,12 @@ void CompositeRenameAction::executeWithInputContext(InputContext& input, OutputC
         InputContext stepInput = input;
         stepInput.currentName = name;
         stepInput.currentNameIsComposed = composed;
+        stepInput.currentNameFacts = facts;
         OutputContext stepOutput;
         step->executeWithInputContext(stepInput, stepOutput);
         name = stepOutput.newName;
         composed = stepOutput.newNameIsComposed;
+        facts = stepOutput.newNameFacts;
         if (filter)
             filteredOut = !filterPassed(stepOutput);
         if (stepOutput.regex)

@@ -132,6 +132,57 @@ TEST_F(InsertTextActionsTest, PlaceTheTextAndMarkWhatTheyDid)
     }
 }
 
+// A name carried from the step before arrives composed and with its facts known, and appending then
+// skips reading it. Text that can join with the name's end (a combining mark, a Hangul vowel or final
+// consonant) or a name not known to be composed must still be composed, so in every fragment mode the
+// step must answer exactly as it does for a name it knows nothing about.
+TEST_F(InsertTextActionsTest, AddToEndAnswersAlikeForANameArrivingComposed)
+{
+    const struct {
+        QString name;
+        bool composed;
+        QString text;
+        QString expected; // with the extension kept
+    } cases[] = {
+        {u"caf\u00e9.txt"_s, true, u"_x"_s, u"caf\u00e9_x.txt"_s},
+        {u"x\U0001F600.txt"_s, true, u"_x"_s, u"x\U0001F600_x.txt"_s},
+        {u"photo.txt"_s, true, u":\U0001F600"_s, u"photo:\U0001F600.txt"_s},
+        {u"cafe.txt"_s, true, u"\u0301"_s, u"caf\u00e9.txt"_s},
+        {u"\u1100.txt"_s, true, u"\u1161"_s, u"\uAC00.txt"_s},
+        {u"\uAC00.txt"_s, true, u"\u11A8x"_s, u"\uAC01x.txt"_s},
+        {u"cafe\u0301.txt"_s, false, u"_x"_s, u"caf\u00e9_x.txt"_s},
+        {u"a\u0323.e\u0301"_s, false, u"\u0307"_s, u"\u1EA1\u0307.\u00e9"_s},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<Action> action = registry().newActionBackendForName(u"Add to end"_s);
+        ASSERT_TRUE(action);
+        for (int mode = 0; mode <= 3; ++mode) {
+            SCOPED_TRACE(c.name.toStdString() + " + " + c.text.toStdString() + " mode " + std::to_string(mode));
+            action->setParameterList({{u"string"_s, c.text}, {u"fragmentSelection"_s, qint64(mode)}});
+            const OutputContext unannounced = runAction(*action, c.name);
+            InputContext input;
+            input.inputPath = u"/tmp/"_s + c.name;
+            input.currentName = c.name;
+            input.currentNameIsComposed = c.composed;
+            input.currentNameFacts = factsOf(c.name);
+            input.rank = 1;
+            OutputContext output;
+            action->executeWithInputContext(input, output);
+            if (mode == 1) {
+                EXPECT_EQ(output.newName, c.expected);
+            }
+            EXPECT_EQ(output.newName, unannounced.newName);
+            EXPECT_TRUE(isComposedForm(output.newName));
+            EXPECT_TRUE(output.newNameIsComposed);
+            ASSERT_TRUE(output.newNameFacts.has_value());
+            EXPECT_EQ(output.newNameFacts->colon, output.newName.contains(u':'));
+            EXPECT_EQ(output.newNameFacts->surrogate, factsOf(output.newName).surrogate);
+            EXPECT_EQ(output.sourceNameChangeScript, unannounced.sourceNameChangeScript);
+            EXPECT_EQ(output.resultNameChangeScript, unannounced.resultNameChangeScript);
+        }
+    }
+}
+
 TEST_F(InsertTextActionsTest, DescribeWhatTheyWillDo)
 {
     struct Case {
