@@ -407,6 +407,7 @@ bool ReadItemsIntoDatabaseStage::process()
     m_filesBefore = true;
     m_madeTemporaryName = false;
     m_itemFolderIdentities.clear();
+    m_lastItemFolder.reset();
     m_rootIdentity.reset();
     m_processingFormat = localized("Processing: %@");
     m_sortValueNeeds = AddFileSortingDataStage::needsOf(snapshot());
@@ -440,8 +441,11 @@ bool ReadItemsIntoDatabaseStage::process()
     const bool readsSomething = std::any_of(items.value().cbegin(), items.value().cend(), [&](const auto& item) {
         return !item->readInRoot() || (processSubfolders && !item->readInSubfolders());
     });
-    if (readsSomething)
+    if (readsSomething) {
+        // Every item read notes its entry: the room is made once, not grown item by item.
+        m_entriesRead.reserve(qsizetype(items.value().size()));
         noteItemsAlreadyRead();
+    }
     const QString itemFormat = localized("Processing item: %@");
     // The helpers stop, and what they listed is let go, however the reading ends.
     std::optional<FolderListingAhead> listingAhead;
@@ -466,6 +470,7 @@ bool ReadItemsIntoDatabaseStage::process()
     m_foldersWithEntriesRead.clear();
     m_walkedFolders.clear();
     m_itemFolderIdentities.clear();
+    m_lastItemFolder.reset();
     reportLeftoverTemporaryNames();
 
     const Predicate selection = FilterManager::currentFilterPredicate(globalSettings());
@@ -620,8 +625,9 @@ void ReadItemsIntoDatabaseStage::readSourceItem(SourceItem& item, bool processSu
     }
     const bool needsRoot = !item.readInRoot();
     const bool needsContents = processSubfolders && !item.readInSubfolders();
+    const QString name = lastComponent(path);
     if ((needsRoot || needsContents) &&
-        isReadAlready(identityOfItemFolder(containingFolder(path)), QFile::encodeName(lastComponent(path)), path)) {
+        isReadAlready(identityOfItemFolder(containingFolderView(path)), QFile::encodeName(name), path)) {
         item.setReadInRoot(true);
         item.setReadInSubfolders(true);
         return;
@@ -633,19 +639,19 @@ void ReadItemsIntoDatabaseStage::readSourceItem(SourceItem& item, bool processSu
     if (exists && !symbolicLink && !(directory && globalSettings().shouldCalculateAccurateFolderSize()))
         looked = AddFileSortingDataStage::Look::of(info);
     const AddFileSortingDataStage::Look* look = looked ? &*looked : nullptr;
-    const bool invisible = exists && lastComponent(path).startsWith(u'.');
+    const bool invisible = exists && name.startsWith(u'.');
 
     // A path that no longer exists counts as a file.
     if (!directory || files.folderIsLikelyToBeABundle(path)) {
         if (needsRoot && !invisible) {
-            if (!createOneFileWithPath(path, true, false, identity, look))
+            if (!insertRecord(path, name, true, false, identity, look))
                 return;
             item.setReadInRoot(true);
         }
         return;
     }
     if (!invisible && needsRoot) {
-        if (!createOneFileWithPath(path, true, true, identity, look))
+        if (!insertRecord(path, name, true, true, identity, look))
             return;
         item.setReadInRoot(true);
     }
@@ -662,12 +668,17 @@ FileIdentity ReadItemsIntoDatabaseStage::rootIdentity()
     return *m_rootIdentity;
 }
 
-FileIdentity ReadItemsIntoDatabaseStage::identityOfItemFolder(const QString& folderPath)
+FileIdentity ReadItemsIntoDatabaseStage::identityOfItemFolder(QStringView folderPath)
 {
-    // Items given one by one come many to a folder: each folder is looked at once a run.
-    auto known = m_itemFolderIdentities.constFind(folderPath);
+    // Items given one by one come many to a folder, mostly one folder after another: each folder is
+    // looked at once a run, and the last one is at hand without a look-up.
+    if (m_lastItemFolder && folderPath == m_lastItemFolder->first)
+        return m_lastItemFolder->second;
+    const QString path = folderPath.toString();
+    auto known = m_itemFolderIdentities.constFind(path);
     if (known == m_itemFolderIdentities.cend())
-        known = m_itemFolderIdentities.insert(folderPath, identityOfFolder(folderPath));
+        known = m_itemFolderIdentities.insert(path, identityOfFolder(path));
+    m_lastItemFolder.emplace(path, *known);
     return *known;
 }
 

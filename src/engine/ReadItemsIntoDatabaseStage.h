@@ -78,7 +78,7 @@ private:
     // Notes a record made with a name that a rename gives for a moment.
     void noteTemporaryName(const QString& name);
     [[nodiscard]] FileIdentity rootIdentity();
-    [[nodiscard]] FileIdentity identityOfItemFolder(const QString& folderPath);
+    [[nodiscard]] FileIdentity identityOfItemFolder(QStringView folderPath);
     // Whether the entry `name` of the folder with identity `folder` was read already into the store;
     // notes it when not.
     [[nodiscard]] bool isReadAlready(FileIdentity folder, const QByteArray& name, const QString& path);
@@ -135,6 +135,7 @@ private:
     [[nodiscard]] bool noteWalk(FileIdentity folder, const QString& folderPath);
     // What the folders of the added items and "/" were when this run first looked.
     QHash<QString, FileIdentity> m_itemFolderIdentities;
+    std::optional<std::pair<QString, FileIdentity>> m_lastItemFolder;
     std::optional<FileIdentity> m_rootIdentity;
     QString m_processingFormat;
     AddFileSortingDataStage::Needs m_sortValueNeeds;
