@@ -833,19 +833,23 @@ bool ReadItemsIntoDatabaseStage::insertRecord(const QString& path, const QString
     }
     m_file->setParent(m_lastParentFolder.get());
 
+    return countRecordAndSaveWhenDue();
+}
+
+bool ReadItemsIntoDatabaseStage::countRecordAndSaveWhenDue()
+{
     ++m_filesRead;
-    if (m_filesRead % kSaveInterval == 0) {
-        updateCurrentActionDescription(
-            localizedFormat("%lu files read. Committing..", {QString::number(m_filesRead)}));
-        // Only the file records are let go: the stage holds every source item anyway, and only it
-        // changes them while it runs, so refaulting them would just read them all again.
-        if (!saveAndRefaultFiles()) {
-            logLine("could not save the items read so far");
-            m_saveFailed = true;
-            return false;
-        }
-    }
-    return true;
+    if (m_filesRead % kSaveInterval != 0)
+        return true;
+    updateCurrentActionDescription(localizedFormat("%lu files read. Committing..", {QString::number(m_filesRead)}));
+    // Only the file records are let go: the stage holds every source item anyway, and only it changes
+    // them while it runs, so refaulting them would just read them all again. Rows made since the last
+    // save follow the context's own changes into the store.
+    if (m_appendsRows ? appendRowsToStore(true) : saveAndRefaultFiles())
+        return true;
+    logLine("could not save the items read so far");
+    m_saveFailed = true;
+    return false;
 }
 
 std::shared_ptr<Node> ReadItemsIntoDatabaseStage::folderNodeFor(const QString& folderPath)
@@ -861,9 +865,8 @@ std::shared_ptr<Node> ReadItemsIntoDatabaseStage::folderNodeFor(const QString& f
     ghost->setName(QVStringUtilities::replaceColonWithForwardSlash(lastComponent(folderPath)));
     ghost->setTreatAsFolder(true);
     // The folder that holds an added item, reached as the user gave its path.
-    struct ::stat status {};
-    if (::stat(QFile::encodeName(folderPath).constData(), &status) == 0)
-        ghost->setFileIdentity(FileIdentity::of(status).toText());
+    if (const FileIdentity identity = identityOfFolder(folderPath); identity.isKnown())
+        ghost->setFileIdentity(identity.toText());
     return ghost;
 }
 
@@ -889,17 +892,7 @@ bool ReadItemsIntoDatabaseStage::appendRecord(NewNodeRow&& row)
     }
     m_rows[at].parent = m_lastParentId;
 
-    ++m_filesRead;
-    if (m_filesRead % kSaveInterval == 0) {
-        updateCurrentActionDescription(
-            localizedFormat("%lu files read. Committing..", {QString::number(m_filesRead)}));
-        if (!appendRowsToStore(true)) {
-            logLine("could not save the items read so far");
-            m_saveFailed = true;
-            return false;
-        }
-    }
-    return true;
+    return countRecordAndSaveWhenDue();
 }
 
 qint64 ReadItemsIntoDatabaseStage::nodeIdFor(const QString& folderPath)
@@ -920,9 +913,8 @@ qint64 ReadItemsIntoDatabaseStage::nodeIdFor(const QString& folderPath)
     ghost.name = QVStringUtilities::replaceColonWithForwardSlash(lastComponent(folderPath));
     ghost.treatAsFolder = true;
     // The folder that holds an added item, reached as the user gave its path.
-    struct ::stat status {};
-    if (::stat(QFile::encodeName(folderPath).constData(), &status) == 0)
-        ghost.fileIdentity = FileIdentity::of(status).toText();
+    if (const FileIdentity identity = identityOfFolder(folderPath); identity.isKnown())
+        ghost.fileIdentity = identity.toText();
     m_rows.push_back(std::move(ghost));
     return m_rows.back().id;
 }

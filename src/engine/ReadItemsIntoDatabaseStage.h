@@ -98,6 +98,8 @@ private:
     // dropped) when that save failed.
     bool appendRowsToStore(bool saveFirst);
     void forgetRows();
+    // Counts a record made; every few thousand, saves (answers NO when that failed, and notes it).
+    [[nodiscard]] bool countRecordAndSaveWhenDue();
     void reportUndecodableNames(const QString& folderPath, int count);
 
     // The manual order of the next record: grows for every file record inserted in the process.
