@@ -8,6 +8,7 @@
 #include "actions/modern/ModernActions.h"
 #include "actions/modern/ModernTextActions.h"
 #include "core/DebugLog.h"
+#include "core/CaseFolding.h"
 #include "core/VolumeCaseSensitivity.h"
 #include "dates/DateActions.h"
 #include "engine/EngineSnapshot.h"
@@ -113,7 +114,8 @@ public:
         if (m_fd < 0 || !readEntries())
             return;
         // Another case of a listed name, or a name in another case, is the same name there.
-        m_listed = !volumes.isCaseInsensitive(m_folder, m_fd);
+        m_caseInsensitive = volumes.isCaseInsensitive(m_folder, m_fd);
+        m_listed = !m_caseInsensitive;
     }
     ~FolderListing()
     {
@@ -129,6 +131,7 @@ public:
     [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
     // Whether the listing tells for certain which names exist.
     [[nodiscard]] bool isListed() const { return m_listed; }
+    [[nodiscard]] bool isCaseInsensitive() const { return m_caseInsensitive; }
     // The entry's type as the listing gives it (DT_UNKNOWN where it does not tell); none when absent.
     [[nodiscard]] std::optional<unsigned char> typeOf(std::string_view name) const
     {
@@ -192,6 +195,7 @@ private:
     QString m_folder;
     int m_fd = -1;
     bool m_listed = false;
+    bool m_caseInsensitive = false;
     std::string m_names;
     std::vector<Entry> m_entries;
     std::vector<int> m_slots; // entry indexes; -1 for a free slot
@@ -262,7 +266,11 @@ Refusal refusalOnDisk(const FolderListing& folder, NamesOnDisk names, const QStr
         return {ItemRenamer::symbolicLinkReasonText(), {}};
     struct ::stat other {};
     if (::fstatat(folder.fd(), names.target.data(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !(other.st_dev == own.st_dev && other.st_ino == own.st_ino))
+        !(other.st_dev == own.st_dev && other.st_ino == own.st_ino) &&
+        // Where case does not count, the other spelling is the item itself, even on drivers that give
+        // each spelling an inode number of its own (FUSE FAT).
+        !(folder.isCaseInsensitive() &&
+          caseFolded(fullPath.mid(slash + 1)) == caseFolded(fileSystemNameFromDisplayName(newName))))
         return {{}, fullPath.left(slash) + u'/' + fileSystemNameFromDisplayName(newName)};
     return {};
 }

@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QPair>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 #include <dirent.h>
@@ -14,6 +17,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -49,9 +53,10 @@ constexpr unsigned long kCaseSensitiveTypes[] = {
 
 std::atomic<bool> g_probeEveryType{false};
 
-// The answers of the probes, one per volume.
+// The answers of the probes, one per volume: its device and mount, for the device number of a FUSE
+// volume is handed to the next one once it is unmounted.
 QMutex g_probedMutex;
-QHash<dev_t, bool> g_probedVolumes;
+QHash<QPair<quint64, quint64>, bool> g_probedVolumes;
 
 QByteArray withCaseSwapped(const QByteArray& name)
 {
@@ -65,35 +70,35 @@ QByteArray withCaseSwapped(const QByteArray& name)
     return swapped;
 }
 
-// Whether `variant` names the same item as the entry with identity `status` in the folder.
-bool sameItem(int fd, const QByteArray& variant, const struct ::stat& status)
+// Whether the folder finds something under `variant`, which no entry of it has as its name: then the
+// folder found another entry by a name that differs only in case. The identities are not compared:
+// some drivers (FUSE FAT) give each spelling of one name an inode number of its own.
+bool foundUnderUnlistedName(int fd, const QByteArray& variant)
 {
     struct ::stat other {};
-    return ::fstatat(fd, variant.constData(), &other, AT_SYMLINK_NOFOLLOW) == 0 && other.st_dev == status.st_dev &&
-           other.st_ino == status.st_ino;
+    return ::fstatat(fd, variant.constData(), &other, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// Asks the folder itself: looks an entry up under its name with the case of its letters swapped. An
-// entry whose other spelling is not listed itself serves; otherwise a file of its own is made for a
-// moment. A folder that allows neither counts as case-sensitive.
+// Asks the folder itself: looks an entry up under its name with the case of its letters swapped,
+// where the whole listing shows no entry with that spelling. Where no entry serves, a file of its own
+// is made for a moment. A folder that allows neither counts as case-sensitive.
 bool probeByNames(int fd)
 {
     const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd >= 0) {
         if (DIR* dir = ::fdopendir(listFd)) {
-            QList<QByteArray> names;
-            while (const struct ::dirent* entry = ::readdir(dir)) {
-                if (names.size() < 256)
-                    names.append(QByteArray(entry->d_name));
-            }
+            // Only a whole listing tells that no entry has the other spelling.
+            QSet<QByteArray> names;
+            errno = 0;
+            while (const struct ::dirent* entry = ::readdir(dir))
+                names.insert(QByteArray(entry->d_name));
+            const bool complete = errno == 0;
             ::closedir(dir);
             for (const QByteArray& name : std::as_const(names)) {
                 const QByteArray variant = withCaseSwapped(name);
-                struct ::stat status {};
-                if (variant == name || names.contains(variant) ||
-                    ::fstatat(fd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+                if (!complete || variant == name || names.contains(variant))
                     continue;
-                return sameItem(fd, variant, status);
+                return foundUnderUnlistedName(fd, variant);
             }
         } else {
             ::close(listFd);
@@ -105,9 +110,8 @@ bool probeByNames(int fd)
     const int file = ::openat(fd, probe.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (file < 0)
         return false;
-    struct ::stat status {};
-    const bool insensitive = ::fstat(file, &status) == 0 && sameItem(fd, withCaseSwapped(probe), status);
     ::close(file);
+    const bool insensitive = foundUnderUnlistedName(fd, withCaseSwapped(probe));
     (void)::unlinkat(fd, probe.constData(), 0);
     return insensitive;
 }
@@ -150,15 +154,18 @@ bool VolumeCaseSensitivity::probeOpenFolder(int fd)
     int flags = 0;
     if (!insensitive && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL))
         insensitive = typeTells = true;
-    struct ::stat folder {};
-    if (!typeTells && ::fstat(fd, &folder) == 0) {
+    struct ::statx folder {};
+    if (!typeTells && ::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &folder) == 0) {
+        const QPair<quint64, quint64> volumeKey(quint64(makedev(folder.stx_dev_major, folder.stx_dev_minor)),
+                                                (folder.stx_mask & STATX_MNT_ID) ? quint64(folder.stx_mnt_id)
+                                                                                 : 0);
         QMutexLocker locker(&g_probedMutex);
-        const auto known = g_probedVolumes.constFind(folder.st_dev);
+        const auto known = g_probedVolumes.constFind(volumeKey);
         if (known != g_probedVolumes.cend()) {
             insensitive = *known;
         } else {
             insensitive = probeByNames(fd);
-            g_probedVolumes.insert(folder.st_dev, insensitive);
+            g_probedVolumes.insert(volumeKey, insensitive);
         }
     }
     return insensitive;

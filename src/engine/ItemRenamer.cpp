@@ -3,6 +3,7 @@
 #include "core/CaseFolding.h"
 #include "core/DebugLog.h"
 #include "platform/DisplayName.h"
+#include "platform/Folders.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,6 +54,9 @@ constexpr int kRandomLetters = 8;
 // A move refused with EINVAL by `renameat2` with a flag: either the file system does not know the
 // flag or it does not accept the new name. Only a later method can tell which.
 constexpr int kFlagsOrNameRefused = -1;
+// A move that went part of the way and left a reason of its own that says where the item is now (a
+// name that could not be removed, an item the volume lost): no later method may run on the item.
+constexpr int kStopWithReason = -2;
 
 bool flagsRefused(int error)
 {
@@ -103,7 +109,8 @@ QString joined(const QString& folderPath, const QString& fileSystemName)
 
 // `prefix`, eight random letters and, after "_", `keepAtEnd` (the item's own name, so that a name
 // left behind by a crash still tells whose it is), cut to the name limit. A prefix too long to leave
-// room for the whole name gives way to the short one.
+// room for the whole name gives way to the short one. Where even then the whole name does not fit,
+// "~" takes the place of "_", so that the cut name is never taken for the whole one.
 QByteArray uniqueName(const char* prefix, const QByteArray& keepAtEnd)
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -113,7 +120,7 @@ QByteArray uniqueName(const char* prefix, const QByteArray& keepAtEnd)
     for (int i = 0; i < kRandomLetters; ++i)
         name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
     if (!keepAtEnd.isEmpty())
-        name += '_' + keepAtEnd;
+        name += (name.size() + 1 + keepAtEnd.size() > ItemRenamer::kMaximumNameBytes ? '~' : '_') + keepAtEnd;
     if (name.size() > ItemRenamer::kMaximumNameBytes) {
         // Cut at a character boundary: UTF-8 continuation bytes are 10xxxxxx.
         qsizetype length = ItemRenamer::kMaximumNameBytes;
@@ -122,6 +129,77 @@ QByteArray uniqueName(const char* prefix, const QByteArray& keepAtEnd)
         name.truncate(length);
     }
     return name;
+}
+
+// The journal of the original names that did not fit into their temporary names: one line per such
+// name, "the temporary name's full path", a tab, "the original name", each in its file-system form
+// with tabs, line feeds and backslashes escaped. It only grows by the rare long name, and starts anew
+// once it is large.
+constexpr qint64 kJournalLimit = 1 << 20;
+std::mutex g_journalMutex;
+
+QString journalPath()
+{
+    return folderPath(StandardFolder::ApplicationSupport) + u"/temporary names.journal"_s;
+}
+
+QByteArray escapedForJournal(const QByteArray& text)
+{
+    QByteArray escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '\t')
+            escaped += "\\t";
+        else if (c == '\n')
+            escaped += "\\n";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+void writeToJournal(const QByteArray& temporaryPath, const QByteArray& originalName)
+{
+    std::lock_guard lock(g_journalMutex);
+    QFile journal(journalPath());
+    const bool startAnew = journal.size() > kJournalLimit;
+    if (!journal.open(QIODevice::WriteOnly | (startAnew ? QIODevice::Truncate : QIODevice::Append)))
+        return;
+    // One write, so that lines of two processes never mix.
+    const QByteArray line = escapedForJournal(temporaryPath) + '\t' + escapedForJournal(originalName) + '\n';
+    if (journal.write(line) != line.size())
+        DebugLog("could not note the original name of %@", QFile::decodeName(temporaryPath));
+}
+
+// The original name the journal holds for the temporary name at `temporaryPath`; none when it holds
+// none. The last line for the path counts.
+std::optional<QByteArray> originalFromJournal(const QByteArray& temporaryPath)
+{
+    std::lock_guard lock(g_journalMutex);
+    QFile journal(journalPath());
+    if (!journal.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray key = escapedForJournal(temporaryPath) + '\t';
+    std::optional<QByteArray> found;
+    while (!journal.atEnd()) {
+        const QByteArray line = journal.readLine();
+        if (!line.startsWith(key) || !line.endsWith('\n'))
+            continue;
+        QByteArray original;
+        const QByteArray escaped = line.mid(key.size(), line.size() - key.size() - 1);
+        for (qsizetype i = 0; i < escaped.size(); ++i) {
+            if (escaped[i] == '\\' && i + 1 < escaped.size()) {
+                ++i;
+                original += escaped[i] == 't' ? '\t' : escaped[i] == 'n' ? '\n' : escaped[i];
+            } else {
+                original += escaped[i];
+            }
+        }
+        found = original;
+    }
+    return found;
 }
 
 } // namespace
@@ -213,6 +291,26 @@ QString ItemRenamer::folderChangedReasonText()
               "link to another place), so nothing in it was renamed.");
 }
 
+QString ItemRenamer::reasonForError(int error)
+{
+    switch (error) {
+    case EIO:
+        return tr(
+            "An input/output error occurred on the volume, so the file was not renamed. The volume or its "
+            "connection may be failing.");
+    case ENOSPC:
+    case EDQUOT:
+        return tr("The volume is full, so the file could not be renamed.");
+    case EXDEV:
+        return tr("The file and its new name are on different volumes, and a rename cannot move a file to "
+                  "another volume.");
+    case EROFS:
+        return tr("The volume is read-only, so nothing on it can be renamed.");
+    default:
+        return QString();
+    }
+}
+
 QString ItemRenamer::nameNotAcceptedReasonText()
 {
     return tr("The volume does not accept the new name: it may hold characters that this file system "
@@ -246,10 +344,28 @@ std::optional<QString> ItemRenamer::originalNameOfTemporaryName(const QString& n
         const QString rest = name.mid(prefix.size() + kRandomLetters);
         if (rest.isEmpty() && prefix != kPrefixes[2])
             return QString(); // an older form that kept no name
-        if (rest.size() > 1 && rest.front() == u'_')
+        if (rest.size() > 1 && (rest.front() == u'_' || rest.front() == u'~'))
             return rest.mid(1);
     }
     return std::nullopt;
+}
+
+std::optional<ItemRenamer::TemporaryNameOrigin> ItemRenamer::originOfTemporaryItem(const QString& fullPath)
+{
+    const QString fileSystemName = fullPath.section(u'/', -1);
+    const std::optional<QString> kept = originalNameOfTemporaryName(fileSystemName);
+    if (!kept)
+        return std::nullopt;
+    if (kept->isEmpty())
+        return TemporaryNameOrigin{QString(), false};
+    const QString displayKept = displayNameFromFileSystemName(*kept);
+    const qsizetype mark = fileSystemName.size() - kept->size() - 1;
+    if (fileSystemName[mark] == u'_')
+        return TemporaryNameOrigin{displayKept, true};
+    // Cut: the journal kept the whole name, unless it could not be written.
+    if (const auto original = originalFromJournal(QFile::encodeName(fullPath)))
+        return TemporaryNameOrigin{fromDisk(*original), true};
+    return TemporaryNameOrigin{displayKept, false};
 }
 
 ItemRenamer::SourceItemChanges ItemRenamer::takeSourceItemChanges()
@@ -294,6 +410,17 @@ ItemRenamer::Folder* ItemRenamer::folderAt(const QString& folderPath)
             m_failureReasonString = noLongerExistsReasonText();
         else if (error == ENOTDIR || error == ELOOP)
             m_failureReasonString = folderChangedReasonText();
+        else
+            noteFailure(error);
+        return nullptr;
+    }
+    // A folder made again since the preview under the old inode number is another folder.
+    struct ::statx born {};
+    if (expected.identity.birthKind == FileIdentity::Birth::Time &&
+        ::statx(folder->fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &born) == 0 &&
+        !expected.identity.matches(FileIdentity::ofEntry(folder->fd, "", born)) && !expected.mayBeLink) {
+        DebugLog("the folder %@ is not the one that was read", folderPath);
+        m_failureReasonString = folderChangedReasonText();
         return nullptr;
     }
     // A path the user gave may be a link to the folder: then the link itself must be the one read.
@@ -344,20 +471,24 @@ QString ItemRenamer::reasonAgainstNewName(const QByteArray& fileSystemName)
 
 bool ItemRenamer::checkItem(Folder& folder, const QByteArray& name, FileIdentity identity)
 {
-    struct stat status {};
     if (name.isEmpty() || name.contains('/') || name.contains('\0') || name == "." || name == "..") {
         m_failureReasonString = m_accessReason;
         return false;
     }
-    if (::fstatat(folder.fd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        m_failureReasonString = errno == ENOENT ? noLongerExistsReasonText() : m_accessReason;
+    // The birth too: a file deleted and made again since the preview may have the old inode number.
+    struct ::statx status {};
+    if (::statx(folder.fd, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME,
+                &status) != 0) {
+        const int error = errno;
+        m_failureReasonString = error == ENOENT ? noLongerExistsReasonText() : m_accessReason;
+        noteFailure(error);
         return false;
     }
-    if (!identity.matches(status)) {
+    if (identity.isKnown() && !identity.matches(FileIdentity::ofEntry(folder.fd, name.constData(), status))) {
         m_failureReasonString = changedSinceThePreviewReasonText();
         return false;
     }
-    if (S_ISLNK(status.st_mode)) {
+    if (S_ISLNK(status.stx_mode)) {
         m_failureReasonString = symbolicLinkReasonText();
         return false;
     }
@@ -376,30 +507,87 @@ int ItemRenamer::linkThenUnlink(Folder& folder, const QByteArray& from, const QB
     // A hard link never replaces an existing name; directories cannot be linked (EPERM).
     if (calls().linkat(folder.fd, from.constData(), folder.fd, to.constData(), 0) != 0)
         return errno;
+    const auto sameFile = [&] {
+        struct stat oldStatus {};
+        struct stat newStatus {};
+        return ::fstatat(folder.fd, from.constData(), &oldStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
+               ::fstatat(folder.fd, to.constData(), &newStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
+               oldStatus.st_dev == newStatus.st_dev && oldStatus.st_ino == newStatus.st_ino;
+    };
+    // The old name goes only once the new one is known to lead to the file: a driver that changed
+    // the name on its way would otherwise leave the file under a name nobody knows.
+    if (!sameFile())
+        return EINVAL;
     if (calls().unlinkat(folder.fd, from.constData(), 0) == 0)
         return 0;
     const int error = errno;
-    // Take the new link away again, but only while it still is the same file as the old name.
-    struct stat oldStatus {};
-    struct stat newStatus {};
-    if (::fstatat(folder.fd, from.constData(), &oldStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
-        ::fstatat(folder.fd, to.constData(), &newStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
-        oldStatus.st_dev == newStatus.st_dev && oldStatus.st_ino == newStatus.st_ino)
-        (void)calls().unlinkat(folder.fd, to.constData(), 0);
-    return error;
+    // Take the new link away again, but only while it still is the same file as the old name. Either
+    // way the file is not left to a later method, which would take its second name for another file.
+    const QString why = describeError(error);
+    if (sameFile() && calls().unlinkat(folder.fd, to.constData(), 0) == 0) {
+        m_failureReasonString = tr("The file was given its new name as a second name, but its old name "
+                                   "could not be removed (%1). The second name was removed again.")
+                                    .arg(why);
+    } else {
+        m_failureReasonString = tr("The file now has two names, '%1' and '%2': the old name could not be "
+                                   "removed (%3), and neither "
+                                   "could the new one.")
+                                    .arg(fromDisk(from), fromDisk(to), why);
+    }
+    return kStopWithReason;
 }
 
 int ItemRenamer::checkedRename(Folder& folder, const QByteArray& from, const QByteArray& to)
 {
-    // The file system offers nothing atomic: make sure the name is free, then rename.
-    struct stat status {};
-    if (::fstatat(folder.fd, to.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
+    // The file system offers nothing atomic. The new name is first taken by an empty file (or folder)
+    // of our own, made only where nothing has the name: that tells that the name is free and that the
+    // volume accepts it before the item moves, for some drivers drop the item when a rename to a name
+    // they refuse fails. The rename then replaces only that stand-in.
+    struct stat item {};
+    if (::fstatat(folder.fd, from.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
-    if (calls().renameat(folder.fd, from.constData(), folder.fd, to.constData()) != 0)
-        return errno;
-    return 0;
+    const bool isFolder = S_ISDIR(item.st_mode);
+    const int made = isFolder ? ::mkdirat(folder.fd, to.constData(), 0700)
+                              : ::openat(folder.fd, to.constData(),
+                                         O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (made < 0)
+        return errno == EPERM || errno == EILSEQ ? EINVAL : errno;
+    struct stat standIn {};
+    const bool madeKnown = ::fstatat(folder.fd, to.constData(), &standIn, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!isFolder)
+        ::close(made);
+    const auto stillTheStandIn = [&] {
+        struct stat now {};
+        return madeKnown && ::fstatat(folder.fd, to.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+               now.st_dev == standIn.st_dev && now.st_ino == standIn.st_ino &&
+               (isFolder ? S_ISDIR(now.st_mode) : S_ISREG(now.st_mode) && now.st_size == 0);
+    };
+    const auto removeStandIn = [&] {
+        if (stillTheStandIn())
+            (void)::unlinkat(folder.fd, to.constData(), isFolder ? AT_REMOVEDIR : 0);
+    };
+    // The name made is not found again under itself: the volume changed it.
+    if (!madeKnown) {
+        DebugLog("the volume did not keep the name %@", joined(folder.path, QFile::decodeName(to)));
+        return EINVAL;
+    }
+    if (calls().renameat(folder.fd, from.constData(), folder.fd, to.constData()) != 0) {
+        const int error = errno;
+        removeStandIn();
+        return error;
+    }
+    // The item must now be found under its new name.
+    struct stat moved {};
+    if (::fstatat(folder.fd, to.constData(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && !stillTheStandIn())
+        return 0;
+    if (::fstatat(folder.fd, from.constData(), &moved, AT_SYMLINK_NOFOLLOW) == 0) {
+        removeStandIn();
+        return EINVAL;
+    }
+    m_failureReasonString = tr("The volume reported the file as renamed to '%1', but the file is now found "
+                               "neither under that name nor under its old name '%2'.")
+                                .arg(fromDisk(to), fromDisk(from));
+    return kStopWithReason;
 }
 
 int ItemRenamer::moveWith(Method method, Folder& folder, const QByteArray& from, const QByteArray& to)
@@ -440,6 +628,7 @@ ItemRenamer::MoveResult ItemRenamer::moveItemWith(Method method, Folder& folder,
     int error = EEXIST;
     for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
         placeholder = uniqueName(kCaseChangePlaceholder, from);
+        noteCutTemporaryName(folder, placeholder, from);
         error = moveWith(method, folder, from, placeholder);
     }
     if (error != 0)
@@ -447,7 +636,12 @@ ItemRenamer::MoveResult ItemRenamer::moveItemWith(Method method, Folder& folder,
     error = moveWith(method, folder, placeholder, to);
     if (error == 0)
         return MoveResult{};
-    if (moveWith(method, folder, placeholder, from) == 0)
+    // The reason of the step that failed is the one to give, whatever the undo says.
+    const QString reason = m_failureReasonString;
+    const int undone = moveWith(method, folder, placeholder, from);
+    if (error == kStopWithReason)
+        m_failureReasonString = reason;
+    if (undone == 0)
         return MoveResult{error, {}};
     return MoveResult{error, placeholder};
 }
@@ -467,7 +661,9 @@ ItemRenamer::MoveResult ItemRenamer::moveItem(Folder& folder, const QByteArray& 
             DebugLog("trying leopard mode");
         result = moveItemWith(order[attempt], folder, from, to);
         noteFailure(result.error);
-        if (result.ok() || result.stranded())
+        // A move that went part of the way is not left to another method, which would take what it
+        // left for another file.
+        if (result.ok() || result.stranded() || result.error == kStopWithReason)
             break;
     }
     if (attempt > 0)
@@ -477,7 +673,9 @@ ItemRenamer::MoveResult ItemRenamer::moveItem(Folder& folder, const QByteArray& 
 
 void ItemRenamer::noteFailure(int error)
 {
-    if (error == EEXIST || error == ENOTEMPTY)
+    if (const QString reason = reasonForError(error); !reason.isEmpty())
+        m_failureReasonString = reason;
+    else if (error == EEXIST || error == ENOTEMPTY)
         m_failureReasonString = alreadyExistsReasonText();
     else if (error == ENOENT)
         m_failureReasonString = noLongerExistsReasonText();
@@ -485,6 +683,34 @@ void ItemRenamer::noteFailure(int error)
         m_failureReasonString = nameNotAcceptedReasonText();
     else if (error == ENAMETOOLONG)
         m_failureReasonString = tr("The new file name is longer than the 255 bytes a file name can hold.");
+}
+
+QString ItemRenamer::describeError(int error)
+{
+    switch (error) {
+    case EIO:
+        return tr("an input/output error");
+    case ENOSPC:
+    case EDQUOT:
+        return tr("the volume is full");
+    case EROFS:
+        return tr("the volume is read-only");
+    case EACCES:
+    case EPERM:
+        return tr("no permission");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+void ItemRenamer::noteCutTemporaryName(const Folder& folder, const QByteArray& temporary,
+                                       const QByteArray& original)
+{
+    // A temporary name that keeps all of the original tells it by itself.
+    const QByteArray keptWhole = '_' + original;
+    if (temporary.endsWith(keptWhole))
+        return;
+    writeToJournal(QFile::encodeName(joined(folder.path, QFile::decodeName(temporary))), original);
 }
 
 void ItemRenamer::noteStranded(const QByteArray& originalName, const QByteArray& whereNow)
@@ -529,6 +755,7 @@ ItemRenamer::MoveResult ItemRenamer::moveToUniqueName(Folder& folder, const QByt
     for (int attempt = 0; attempt < 8 && result.error == EEXIST; ++attempt) {
         m_failureReasonString = reason;
         takenName = uniqueName(prefix, keepAtEnd);
+        noteCutTemporaryName(folder, takenName, keepAtEnd);
         result = moveItem(folder, from, takenName);
     }
     return result;

@@ -23,9 +23,12 @@ namespace corvantis {
 // Nothing here ever replaces an existing file. Every move is `renameat2` with RENAME_NOREPLACE and
 // the exchange of two names is RENAME_EXCHANGE. Only where a file system refuses those flags (EINVAL)
 // do the two other methods use what it allows: a hard link and an unlink (regular files), or a rename
-// after checking that the name is free (a small race that cannot be avoided there). The setting
-// "renameMode" orders the three methods, as the table of `methodOrder` shows; each later method is a
-// fallback for the one before.
+// onto an empty stand-in made under the new name only where nothing had it (a small race that cannot
+// be avoided there). The stand-in also tells that the volume accepts the name before the item moves,
+// and the item is looked for under its new name afterwards: some drivers drop a file renamed to a name
+// they refuse. A name that could not be removed after a hard link ends the item's rename with a reason
+// that names both names. The setting "renameMode" orders the three methods, as the table of
+// `methodOrder` shows; each later method is a fallback for the one before.
 //
 // A change of case only goes through a unique placeholder name, both steps no-replace, and is undone
 // when the second step fails, so a distinct file that already has the new spelling is never replaced.
@@ -35,10 +38,12 @@ namespace corvantis {
 // descriptor without following a link, and kept while the items of that folder come. Where the
 // device and inode of a folder or an item are known from the reading, they must still be those of
 // what the path names: a folder replaced by a link, or an item replaced or moved since the preview
-// (by another program, or another run on the same tree), is not touched and the reason says so.
+// (by another program, or another run on the same tree, or deleted and made again under the same
+// inode number), is not touched and the reason says so.
 //
 // Every temporary name keeps the item's own name at its end, so that a name left behind by a run
-// that was killed still tells whose it is (`originalNameOfTemporaryName`).
+// that was killed still tells whose it is (`originOfTemporaryItem`); a name too long to be kept whole
+// is written to a small journal in the application-support folder first.
 //
 // One object serves one run on one thread; it keeps the reason of the last failure, the number of
 // items renamed and the source-item changes to apply at the end of a batch.
@@ -48,7 +53,7 @@ public:
     enum class Method {
         FileManagerMove, // renameat2 with RENAME_NOREPLACE
         CatalogRename,   // the same; where the flag is refused, link to the new name and unlink the old
-        CatalogMove,     // the same; where the flag is refused, rename after checking the name is free
+        CatalogMove,     // the same; where the flag is refused, rename onto a stand-in made for the name
     };
 
     // One item of a swap or a ring: its current name, the name it is to get, and whether it is a
@@ -111,8 +116,18 @@ public:
 
     // The name an item had before a rename gave it the temporary name `name` (a display name); none
     // when `name` is not of the form of a temporary name. An empty answer: the temporary name is of an
-    // older form that kept no name.
+    // older form that kept no name. A temporary name holds at most 255 bytes: of a longer original it
+    // keeps only the beginning, which this answers (see `originOfTemporaryItem`).
     [[nodiscard]] static std::optional<QString> originalNameOfTemporaryName(const QString& name);
+    // Where the item at `fullPath` (a file-system path whose last component is a temporary name)
+    // came from: its original display name, whole (`whole`) when the temporary name kept all of it
+    // or the journal of cut names holds it, else as much of its beginning as was kept (empty when the
+    // temporary name is of an older form that kept no name). None when it is no temporary name.
+    struct TemporaryNameOrigin {
+        QString name;
+        bool whole = true;
+    };
+    [[nodiscard]] static std::optional<TemporaryNameOrigin> originOfTemporaryItem(const QString& fullPath);
     // The beginnings of every temporary name.
     [[nodiscard]] static QStringList temporaryNamePrefixes();
 
@@ -176,6 +191,9 @@ public:
     [[nodiscard]] static QString folderChangedReasonText();
     [[nodiscard]] static QString nameNotAcceptedReasonText();
     [[nodiscard]] static QString symbolicLinkReasonText();
+    // The reason a call failed with `error` where the error tells more than the access text (an
+    // input/output error, a full volume, another volume, a read-only volume); empty otherwise.
+    [[nodiscard]] static QString reasonForError(int error);
     // The reason a new name (as the program shows it, "/" for ":") is refused whatever the item; empty
     // when it is not. Broken UTF-16 is refused here, before it could be written as "?".
     [[nodiscard]] static QString reasonAgainstNewName(const QString& newName);
@@ -218,6 +236,11 @@ private:
     // Exchanges two names atomically, or through a temporary name where the file system cannot.
     [[nodiscard]] bool exchangeNames(Folder& folder, const QByteArray& a, const QByteArray& b);
     void noteFailure(int error);
+    // The error for a reason that names it: the reason's text, else the system's.
+    [[nodiscard]] static QString describeError(int error);
+    // Keeps the original name in the journal where the temporary name could not keep all of it.
+    static void noteCutTemporaryName(const Folder& folder, const QByteArray& temporary,
+                                     const QByteArray& original);
     void noteStranded(const QByteArray& originalName, const QByteArray& whereNow);
 
     void recordReplacedSourceItem(const QString& folderPath, const QString& oldName, const QString& newName);

@@ -63,11 +63,6 @@ struct Entry {
 // point lives on another one), and its dates and size for the sort orders.
 constexpr unsigned int kLookMask = STATX_TYPE | STATX_INO | STATX_MTIME | STATX_BTIME | STATX_SIZE;
 
-FileIdentity identityOf(const struct ::statx& info)
-{
-    return {makedev(info.stx_dev_major, info.stx_dev_minor), ino_t(info.stx_ino)};
-}
-
 bool startsWithDot(const QByteArray& name)
 {
     return !name.isEmpty() && name.front() == '.';
@@ -193,7 +188,7 @@ std::optional<std::vector<Entry>> listFolder(const QByteArray& path, const QStri
         entry.symbolicLink = found->d_type == DT_LNK;
         struct ::statx info {};
         if (CVTSFileManager::statxAt(fd, name, AT_SYMLINK_NOFOLLOW, kLookMask, &info) == 0) {
-            entry.identity = identityOf(info);
+            entry.identity = FileIdentity::ofEntry(fd, name, info);
             entry.symbolicLink = S_ISLNK(info.stx_mode);
             entry.directory = S_ISDIR(info.stx_mode);
             struct ::stat target {};
@@ -580,16 +575,22 @@ void ReadItemsIntoDatabaseStage::reportLeftoverTemporaryNames()
     if (!fetched)
         return;
     for (const QStringList& values : std::as_const(found)) {
-        const std::optional<QString> original = ItemRenamer::originalNameOfTemporaryName(values[1]);
-        if (!original)
+        const auto origin = ItemRenamer::originOfTemporaryItem(values[0]);
+        if (!origin)
             continue;
         const QString message =
-            original->isEmpty()
+            origin->name.isEmpty()
                 ? localized("This item still has a temporary name that a rename which was interrupted gave "
                             "it. Its original name is not known.")
-                : ActionStrings::format(localized("This item still has a temporary name that a rename which "
+            : origin->whole
+                ? ActionStrings::format(localized("This item still has a temporary name that a rename which "
                                                   "was interrupted gave it. Its original name was \"%@\"."),
-                                        {*original});
+                                        {origin->name})
+                : ActionStrings::format(
+                      localized("This item still has a temporary name that a rename which "
+                                "was interrupted gave it. Its original name was too long to "
+                                "be kept whole: it began with \"%@\"."),
+                      {origin->name});
         addErrorWithTitle(localized("Left over from an interrupted run"), message, values[0]);
     }
 }
@@ -606,7 +607,8 @@ void ReadItemsIntoDatabaseStage::readSourceItem(SourceItem& item, bool processSu
     const bool exists =
         CVTSFileManager::statxAt(AT_FDCWD, encoded.constData(), AT_SYMLINK_NOFOLLOW, kLookMask, &info) == 0;
     const bool symbolicLink = exists && S_ISLNK(info.stx_mode);
-    const FileIdentity identity = exists ? identityOf(info) : FileIdentity{};
+    const FileIdentity identity =
+        exists ? FileIdentity::ofEntry(AT_FDCWD, encoded.constData(), info) : FileIdentity{};
     FileIdentity reached = identity;
     bool directory = exists && S_ISDIR(info.stx_mode);
     if (symbolicLink) {

@@ -1,6 +1,7 @@
 #include "core/VolumeCaseSensitivity.h"
 
 #include "core/CaseFolding.h"
+#include "support/FuseFatVolume.h"
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -76,6 +77,30 @@ TEST(VolumeCaseSensitivityTest, AVolumeWhoseTypeDoesNotTellIsProbed)
     EXPECT_TRUE(QDir(tree.path(u"empty"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_EQ(QDir(tree.path(u"digits"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{u"123"_s});
+}
+
+// A FAT volume through FUSE: its type does not tell, and each spelling of a name has an inode number
+// of its own, so only the names tell that the volume compares them without regard to case.
+TEST(VolumeCaseSensitivityTest, AFuseFatVolumeIsFoundCaseInsensitive)
+{
+    test::FuseFatVolume fat;
+    if (!fat.isMounted())
+        GTEST_SKIP() << fat.skipReason().toStdString();
+    const auto everything = [&] {
+        return QDir(fat.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    // Empty: a file is made for a moment and its other spelling looked up.
+    VolumeCaseSensitivity::setProbeEveryTypeForTesting(false); // forgets earlier probes
+    EXPECT_TRUE(VolumeCaseSensitivity::probeFolderIsCaseInsensitive(fat.root()));
+    EXPECT_TRUE(everything().isEmpty());
+
+    // An entry's other spelling, which the listing does not hold, is looked up.
+    QFile file(fat.path(u"Photo.JPG"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    VolumeCaseSensitivity::setProbeEveryTypeForTesting(false);
+    EXPECT_TRUE(VolumeCaseSensitivity().isCaseInsensitive(fat.root()));
+    EXPECT_EQ(everything(), QStringList{u"Photo.JPG"_s});
 }
 
 TEST(VolumeCaseSensitivityTest, TestsCanForceEitherAnswer)

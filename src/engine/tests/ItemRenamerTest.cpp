@@ -1,8 +1,11 @@
 #include "engine/ItemRenamer.h"
 
 #include "engine/tests/RenameTestSupport.h"
+#include "platform/Folders.h"
+#include "support/FuseFatVolume.h"
 #include "support/TempTree.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -503,6 +506,246 @@ TEST(ItemRenamerTest, TemporaryNamesKeepTheOriginalName)
     EXPECT_TRUE(std::any_of(FakeDisk::namesSeen.cbegin(), FakeDisk::namesSeen.cend(), [&](const QByteArray& name) {
         return ItemRenamer::originalNameOfTemporaryName(QString::fromUtf8(name)) == longName;
     }));
+}
+
+} // namespace corvantis
+
+namespace corvantis {
+
+namespace {
+
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+} // namespace
+
+// A file deleted and made again between the preview and the rename may get the inode number just
+// freed: its birth tells it from the file that was read.
+TEST(ItemRenamerTest, AFileMadeAgainUnderTheOldInodeNumberIsNotRenamed)
+{
+    test::TempTree tree;
+    makeFiles(tree, {{u"a"_s, "old a"}, {u"b"_s, "B"}, {u"r1"_s, "1"}, {u"r2"_s, "2"}});
+    const QByteArray aPath = QFile::encodeName(tree.path(u"a"_s));
+    const FileIdentity read = FileIdentity::ofEntry(AT_FDCWD, aPath.constData());
+    if (read.birthKind == FileIdentity::Birth::Unknown)
+        GTEST_SKIP() << "the temporary folder's volume keeps neither birth times nor inode generations";
+    ASSERT_TRUE(QFile::remove(tree.path(u"a"_s)));
+    tree.fileWithContents(u"a"_s, "new a");
+    const FileIdentity now = FileIdentity::ofEntry(AT_FDCWD, aPath.constData());
+    ASSERT_NE(now.birth, read.birth);
+    // As the volume would have it had it given the new file the old number (ext4 does so at once).
+    FileIdentity reused = read;
+    reused.device = now.device;
+    reused.inode = now.inode;
+    const FileIdentity b = FileIdentity::ofEntry(AT_FDCWD, QFile::encodeName(tree.path(u"b"_s)).constData());
+    const Contents before = treeContents(tree.root());
+
+    ItemRenamer renamer;
+    EXPECT_FALSE(renamer.renameCurrentName(u"a"_s, tree.path(u"a"_s), u"c"_s, false, reused));
+    EXPECT_EQ(renamer.failureReasonString(), ItemRenamer::changedSinceThePreviewReasonText());
+    EXPECT_FALSE(
+        renamer.swapItems(tree.root(), Item{u"b"_s, u"a"_s, false, b}, Item{u"a"_s, u"b"_s, false, reused}));
+    EXPECT_EQ(renamer.failureReasonString(), ItemRenamer::changedSinceThePreviewReasonText());
+    EXPECT_FALSE(renamer.renameRing(tree.root(), {Item{u"r1"_s, u"r2"_s, false}, Item{u"r2"_s, u"a"_s, false},
+                                                  Item{u"a"_s, u"r1"_s, false, reused}}));
+    EXPECT_EQ(renamer.failureReasonString(), ItemRenamer::changedSinceThePreviewReasonText());
+    EXPECT_EQ(treeContents(tree.root()), before);
+
+    // The file as it is now is renamed.
+    EXPECT_TRUE(renamer.renameCurrentName(u"a"_s, tree.path(u"a"_s), u"c"_s, false, now));
+}
+
+// The stored form of an identity keeps its birth; older texts without one still read.
+TEST(ItemRenamerTest, AnIdentityKeepsItsBirthInItsText)
+{
+    using Birth = FileIdentity::Birth;
+    const struct {
+        FileIdentity identity;
+        const char16_t* text;
+    } cases[] = {
+        {{dev_t(2049), ino_t(12), Birth::Time, 1797296190702197197}, u"2049:12:b1797296190702197197"},
+        {{dev_t(2049), ino_t(12), Birth::Time, -1500000000}, u"2049:12:b-1500000000"},
+        {{dev_t(7), ino_t(9), Birth::Generation, 546621435}, u"7:9:g546621435"},
+        {{dev_t(7), ino_t(9)}, u"7:9"},
+        {{dev_t(7), ino_t(0), Birth::Time, 5}, u""},
+    };
+    for (const auto& row : cases) {
+        const QString text = row.identity.toText();
+        EXPECT_EQ(text, QString::fromUtf16(row.text));
+        const FileIdentity back = FileIdentity::fromText(text);
+        if (!row.identity.isKnown()) {
+            EXPECT_FALSE(back.isKnown());
+            continue;
+        }
+        EXPECT_EQ(back, row.identity);
+        EXPECT_EQ(back.birthKind, row.identity.birthKind);
+        EXPECT_EQ(back.birth, row.identity.birth);
+    }
+    // A birth that cannot be read is left unchecked; the device and inode still count.
+    const FileIdentity damaged = FileIdentity::fromText(u"7:9:x12"_s);
+    EXPECT_EQ(damaged, (FileIdentity{dev_t(7), ino_t(9)}));
+    EXPECT_EQ(damaged.birthKind, Birth::Unknown);
+    EXPECT_FALSE(FileIdentity::fromText(u"7:z:b12"_s).isKnown());
+}
+
+// Where hard links stand in for the rename flags, an old or new name that cannot be removed ends the
+// item's rename with a reason that says so and names the second name; no later method takes the
+// second name for another file.
+TEST(ItemRenamerTest, ANameThatCannotBeUnlinkedIsReportedAndNoLaterMethodRuns)
+{
+    for (const bool undoFails : {false, true}) {
+        SCOPED_TRACE(undoFails ? "neither name can be removed" : "the new name is removed again");
+        test::TempTree tree;
+        makeFiles(tree, {{u"old.txt"_s, "O"}});
+        FakeDiskScope scope(/*refuseFlags=*/true);
+        FakeDisk::failUnlink = [undoFails](const QByteArray& name) {
+            return name == "old.txt" || (undoFails && name == "new.txt") ? EIO : 0;
+        };
+        ItemRenamer renamer(/*renameMode=*/1);
+        EXPECT_FALSE(renamer.renameCurrentName(u"old.txt"_s, tree.path(u"old.txt"_s), u"new.txt"_s, true));
+        EXPECT_EQ(FakeDisk::plainRenameCalls, 0);
+        const QString reason = renamer.failureReasonString();
+        EXPECT_NE(reason, ItemRenamer::alreadyExistsReasonText());
+        EXPECT_TRUE(reason.contains(u"could not be removed"_s)) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(u"input/output error"_s)) << reason.toStdString();
+        if (undoFails) {
+            EXPECT_TRUE(reason.contains(u"'old.txt'"_s) && reason.contains(u"'new.txt'"_s))
+                << reason.toStdString();
+            EXPECT_EQ(treeContents(tree.root()), (Contents{{u"old.txt"_s, "O"}, {u"new.txt"_s, "O"}}));
+        } else {
+            EXPECT_EQ(treeContents(tree.root()), (Contents{{u"old.txt"_s, "O"}}));
+        }
+        EXPECT_EQ(renamer.actuallyRenamedCounter(), 0u);
+        EXPECT_TRUE(renamer.pendingSourceItemChanges().isEmpty());
+        FakeDisk::failUnlink = nullptr;
+    }
+}
+
+// Errors that say more than "no access" give their own reason.
+TEST(ItemRenamerTest, DiskErrorsGiveTheirOwnReasons)
+{
+    const struct {
+        int error;
+        const char* says;
+    } cases[] = {
+        {EIO, "input/output error"},  {ENOSPC, "volume is full"}, {EDQUOT, "volume is full"},
+        {EXDEV, "different volumes"}, {EROFS, "read-only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        for (const bool refuseFlags : {false, true}) {
+            test::TempTree tree;
+            makeFiles(tree, {{u"a"_s, "A"}});
+            FakeDiskScope scope(refuseFlags, /*refuseLinks=*/true);
+            FakeDisk::failMove = [&c](const QByteArray&, const QByteArray&) { return c.error; };
+            ItemRenamer renamer;
+            EXPECT_FALSE(renamer.renameCurrentName(u"a"_s, tree.path(u"a"_s), u"b"_s, false));
+            EXPECT_EQ(renamer.failureReasonString(), ItemRenamer::reasonForError(c.error));
+            EXPECT_TRUE(renamer.failureReasonString().contains(QString::fromUtf8(c.says)))
+                << renamer.failureReasonString().toStdString();
+            EXPECT_EQ(treeContents(tree.root()), (Contents{{u"a"_s, "A"}}));
+        }
+    }
+    EXPECT_TRUE(ItemRenamer::reasonForError(EACCES).isEmpty());
+}
+
+// Where only a plain rename is left, the item must be found under its new name afterwards: a driver
+// that answers yes without moving it is caught, and the stand-in made for the name goes again.
+TEST(ItemRenamerTest, APlainRenameIsCheckedAfterwards)
+{
+    test::TempTree tree;
+    makeFiles(tree, {{u"a"_s, "A"}});
+    FakeDiskScope scope(/*refuseFlags=*/true, /*refuseLinks=*/true);
+    FakeDisk::plainRenameDoesNothing = true;
+    ItemRenamer renamer;
+    EXPECT_FALSE(renamer.renameCurrentName(u"a"_s, tree.path(u"a"_s), u"b"_s, false));
+    EXPECT_EQ(renamer.failureReasonString(), ItemRenamer::nameNotAcceptedReasonText());
+    EXPECT_EQ(treeContents(tree.root()), (Contents{{u"a"_s, "A"}}));
+
+    FakeDisk::plainRenameDoesNothing = false;
+    EXPECT_TRUE(renamer.renameCurrentName(u"a"_s, tree.path(u"a"_s), u"b"_s, false));
+    EXPECT_EQ(treeContents(tree.root()), (Contents{{u"b"_s, "A"}}));
+}
+
+// A temporary name holds 255 bytes: of a longer original it keeps the beginning, and the journal of
+// cut names keeps the whole, so the report of a name left behind gives the right original, or says
+// that it was cut.
+TEST(ItemRenamerTest, ALongOriginalNameIsFoundAgainOrSaidToBeCut)
+{
+    test::TempTree tree;
+    const QString longName = QString(250, u'n') + u".txt"_s; // 254 bytes
+    tree.fileWithContents(longName, "L");
+    FakeDiskScope scope(/*refuseFlags=*/true, /*refuseLinks=*/true);
+    // The case change cannot take its new name, and cannot go back either: it stays under the
+    // placeholder, as after a kill.
+    FakeDisk::failMove = [&](const QByteArray& from, const QByteArray& to) {
+        return from.startsWith("_temp_") && (to == longName.toUpper().toUtf8() || to == longName.toUtf8())
+                   ? EACCES
+                   : 0;
+    };
+    ItemRenamer renamer;
+    EXPECT_FALSE(renamer.renameCurrentName(longName, tree.path(longName), longName.toUpper(), false));
+    const QStringList left = namesIn(tree.root());
+    ASSERT_EQ(left.size(), 1);
+    const QString leftover = tree.path(left.front());
+    EXPECT_EQ(QFile::encodeName(left.front()).size(), ItemRenamer::kMaximumNameBytes);
+
+    const auto origin = ItemRenamer::originOfTemporaryItem(leftover);
+    ASSERT_TRUE(origin);
+    EXPECT_TRUE(origin->whole);
+    EXPECT_EQ(origin->name, longName);
+
+    // Without the journal the name says it was cut and gives its beginning.
+    ASSERT_TRUE(
+        QFile::remove(folderPath(StandardFolder::ApplicationSupport) + u"/temporary names.journal"_s));
+    const auto cut = ItemRenamer::originOfTemporaryItem(leftover);
+    ASSERT_TRUE(cut);
+    EXPECT_FALSE(cut->whole);
+    EXPECT_TRUE(longName.startsWith(cut->name) && cut->name.size() >= 200) << cut->name.toStdString();
+
+    // A name that fits is whole by itself.
+    const auto whole = ItemRenamer::originOfTemporaryItem(tree.path(u"_temp_ab12cd34_holiday.jpg"_s));
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(whole->whole);
+    EXPECT_EQ(whole->name, u"holiday.jpg"_s);
+    EXPECT_FALSE(ItemRenamer::originOfTemporaryItem(tree.path(u"holiday.jpg"_s)));
+    ASSERT_TRUE(QFile::remove(leftover));
+}
+
+// A FAT volume through FUSE: case-insensitive, with an inode number for each spelling, and a driver
+// that drops a file renamed to a name it refuses.
+TEST(ItemRenamerTest, OnAFuseFatVolumeACaseChangeWorksAndARefusedNameLosesNothing)
+{
+    test::FuseFatVolume fat;
+    if (!fat.isMounted())
+        GTEST_SKIP() << fat.skipReason().toStdString();
+    QFile file(fat.path(u"x.txt"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write("X"), 1);
+    file.close();
+
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        ItemRenamer renamer(mode);
+        const QString current = namesIn(fat.root()).value(0);
+        const QString other = current == u"x.txt"_s ? u"X.txt"_s : u"x.txt"_s;
+        EXPECT_TRUE(renamer.renameCurrentName(current, fat.path(current), other, false))
+            << renamer.failureReasonString().toStdString();
+        EXPECT_EQ(namesIn(fat.root()), QStringList{other});
+
+        // ":" ("/" as shown) and the other characters FAT refuses.
+        for (const QString& refused : {u"a/b.txt"_s, u"what?.txt"_s, u"star*.txt"_s, u"quote\".txt"_s}) {
+            EXPECT_FALSE(renamer.renameCurrentName(other, fat.path(other), refused, false))
+                << refused.toStdString();
+            EXPECT_EQ(namesIn(fat.root()), QStringList{other});
+        }
+    }
+    QFile kept(fat.path(namesIn(fat.root()).value(0)));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "X");
 }
 
 } // namespace corvantis

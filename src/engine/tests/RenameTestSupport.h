@@ -43,6 +43,10 @@ struct FakeDisk {
     static inline bool refuseLinks = false;
     // Called with the two names of a move (from, to); answers an errno to fail it, 0 to let it run.
     static inline std::function<int(const QByteArray&, const QByteArray&)> failMove;
+    // Called with the name to unlink; answers an errno to fail it, 0 to let it run.
+    static inline std::function<int(const QByteArray&)> failUnlink;
+    // The plain rename answers success without moving anything, as a driver that drops the change.
+    static inline bool plainRenameDoesNothing = false;
     // Called after every change call that went through.
     static inline std::function<void()> afterChange;
     static inline int flagCalls = 0;
@@ -95,6 +99,12 @@ struct FakeDisk {
     }
     static int unlinkat(int dirfd, const char* path, int flags)
     {
+        if (failUnlink) {
+            if (const int error = failUnlink(QByteArray(path)); error != 0) {
+                errno = error;
+                return -1;
+            }
+        }
         return done(ItemRenamer::realSystemCalls().unlinkat(dirfd, path, flags));
     }
     static int renameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath)
@@ -102,6 +112,8 @@ struct FakeDisk {
         ++plainRenameCalls;
         if (injected(oldpath, newpath) != 0)
             return -1;
+        if (plainRenameDoesNothing)
+            return 0;
         return done(ItemRenamer::realSystemCalls().renameat(olddirfd, oldpath, newdirfd, newpath));
     }
 
@@ -116,6 +128,8 @@ public:
         FakeDisk::refuseFlags = refuseFlags;
         FakeDisk::refuseLinks = refuseLinks;
         FakeDisk::failMove = nullptr;
+        FakeDisk::failUnlink = nullptr;
+        FakeDisk::plainRenameDoesNothing = false;
         FakeDisk::afterChange = nullptr;
         FakeDisk::flagCalls = FakeDisk::linkCalls = FakeDisk::plainRenameCalls = 0;
         FakeDisk::namesSeen.clear();
@@ -125,6 +139,8 @@ public:
     {
         ItemRenamer::setSystemCallsForTesting(nullptr);
         FakeDisk::failMove = nullptr;
+        FakeDisk::failUnlink = nullptr;
+        FakeDisk::plainRenameDoesNothing = false;
         FakeDisk::afterChange = nullptr;
     }
     FakeDiskScope(const FakeDiskScope&) = delete;

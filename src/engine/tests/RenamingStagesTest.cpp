@@ -5,9 +5,12 @@
 #include "engine/ReadItemsIntoDatabaseStage.h"
 #include "engine/RenameEngine.h"
 #include "engine/RenameEngineUtilities.h"
+#include "engine/ResolveFileNameConflictsStage.h"
+#include "core/CaseFolding.h"
 #include "core/VolumeCaseSensitivity.h"
 #include "engine/tests/RenameTestSupport.h"
 #include "engine/tests/StagesTestSupport.h"
+#include "support/FuseFatVolume.h"
 
 #include <functional>
 #include <random>
@@ -684,6 +687,91 @@ TEST_F(RenamingStagesTest, AFailedSaveEndsTheRunAndTheListStillFollowsTheRenames
     stage.recordCompletedWorkAfterException(*worker);
     EXPECT_EQ(stage.numberOfItemsRenamed(), 2u);
     EXPECT_EQ(SourceItemManager::pathArray(), (QStringList{tree.path(u"f/a2"_s), tree.path(u"f/b2"_s)}));
+}
+
+// Files deleted and made again between the preview and the rename (ext4 gives the new file the inode
+// number just freed) are not renamed as if they were the files read: not alone, not in a swap, not in
+// a ring.
+TEST_F(RenamingStagesTest, AFileMadeAgainSinceThePreviewIsNotRenamed)
+{
+    readTree({{u"plain/p"_s, "p"},
+              {u"pair/a"_s, "a"},
+              {u"pair/b"_s, "b"},
+              {u"ring/x"_s, "x"},
+              {u"ring/y"_s, "y"},
+              {u"ring/z"_s, "z"}},
+             {u"plain"_s, u"pair"_s, u"ring"_s});
+    rename({{u"plain/p"_s, u"q"_s},
+            {u"pair/a"_s, u"b"_s},
+            {u"pair/b"_s, u"a"_s},
+            {u"ring/x"_s, u"y"_s},
+            {u"ring/y"_s, u"z"_s},
+            {u"ring/z"_s, u"x"_s}});
+    PrepareForRenamingStage prepare;
+    ASSERT_TRUE(run(prepare));
+    for (const QString& again : {u"plain/p"_s, u"pair/a"_s, u"ring/y"_s}) {
+        ASSERT_TRUE(QFile::remove(tree.path(again)));
+        tree.fileWithContents(again, "made again");
+    }
+    const Contents before = contents();
+
+    PerformRenameStage perform; // no host: its failures are recorded
+    ASSERT_TRUE(run(perform));
+    EXPECT_EQ(perform.actuallyRenamedCounter(), 0u);
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(errorPaths().size(), 3) << "the plain item, the pair and the ring";
+}
+
+// A FAT volume mounted through FUSE compares names without regard to case, though its type does not
+// say so and each spelling has an inode number of its own: names that differ only in case are told
+// apart, and a change of case is made through the placeholder.
+TEST_F(RenamingStagesTest, OnAFuseFatVolumeNamesThatDifferInCaseMeetAndACaseChangeIsMade)
+{
+    FuseFatVolume fat;
+    if (!fat.isMounted())
+        GTEST_SKIP() << fat.skipReason().toStdString();
+    const Contents files{{u"A.txt"_s, "a"}, {u"b.txt"_s, "b"}, {u"c.txt"_s, "c"}};
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QFile file(fat.path(it.key()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(it.value()), it.value().size());
+    }
+    add(fat.root());
+    ReadItemsIntoDatabaseStage reader;
+    ASSERT_TRUE(run(reader));
+    {
+        const QMap<QString, QString> finalNames{
+            {u"A.txt"_s, u"X.txt"_s}, {u"b.txt"_s, u"x.txt"_s}, {u"c.txt"_s, u"C.txt"_s}};
+        auto context = store.newContext();
+        for (auto it = finalNames.cbegin(); it != finalNames.cend(); ++it) {
+            auto nodes = valueOf(context->fetch<Node>(
+                FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, fat.path(it.key())))));
+            ASSERT_EQ(nodes.size(), 1u) << it.key().toStdString();
+            nodes.front()->setFinalName(it.value());
+            nodes.front()->setDiff(true);
+        }
+        expectOk(context->save());
+    }
+    ResolveFileNameConflictsStage resolve;
+    ASSERT_TRUE(run(resolve));
+    host.answer = [](const QString&) { return ConfirmationChoice::ThisAndAllLater; };
+    renameOnDisk();
+
+    const Contents after = treeContents(fat.root());
+    EXPECT_EQ(after.value(u"C.txt"_s), "c");
+    QSet<QString> folded;
+    QSet<QByteArray> kept;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        folded.insert(caseFolded(it.key()));
+        kept.insert(it.value());
+        EXPECT_TRUE(it.key().startsWith(u'x', Qt::CaseInsensitive) || it.key() == u"C.txt"_s)
+            << it.key().toStdString();
+    }
+    EXPECT_EQ(after.size(), 3);
+    EXPECT_EQ(folded.size(), 3);
+    EXPECT_EQ(kept, (QSet<QByteArray>{"a", "b", "c"}));
+    EXPECT_EQ(renamedCount(), 3u);
+    EXPECT_TRUE(host.requests.filter(u"problem"_s).isEmpty()) << host.requests.join(u", "_s).toStdString();
 }
 
 TEST_F(RenamingStagesTest, AFailedSaveWhilePreparingEndsTheRun)
