@@ -525,9 +525,9 @@ int ItemRenamer::linkThenUnlink(Folder& folder, const QByteArray& from, const QB
     // way the file is not left to a later method, which would take its second name for another file.
     const QString why = describeError(error);
     if (sameFile() && calls().unlinkat(folder.fd, to.constData(), 0) == 0) {
-        m_failureReasonString = tr("The file was given its new name as a second name, but its old name "
-                                   "could not be removed (%1). The second name was removed again.")
-                                    .arg(why);
+        m_failureReasonString = tr("The file was given its new name '%1' as a second name, but its old name "
+                                   "'%2' could not be removed (%3). The second name was removed again.")
+                                    .arg(fromDisk(to), fromDisk(from), why);
     } else {
         m_failureReasonString = tr("The file now has two names, '%1' and '%2': the old name could not be "
                                    "removed (%3), and neither "

@@ -2,6 +2,7 @@
 #include "app/tests/CommandTestSupport.h"
 #include "platform/BuildInfo.h"
 #include "platform/PropertyList.h"
+#include "support/FuseFatVolume.h"
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -38,9 +39,10 @@ protected:
                u".plist";
     }
 
-    CommandRun preview(const QStringList& arguments)
+    CommandRun preview(const QStringList& arguments) { return command(u"preview"_s, arguments); }
+    CommandRun command(const QString& name, const QStringList& arguments)
     {
-        return runCommand(m_home.path(), u"preview"_s, arguments);
+        return runCommand(m_home.path(), name, arguments);
     }
 
     TempTree tree;
@@ -170,6 +172,38 @@ TEST_F(PreviewCommandTest, NamesTheRenameWouldRefuseAreProblems)
     EXPECT_TRUE(refusals[3].contains(u"symbolic link"_s) && refusals[3].contains(root + u"/link.txt"_s));
     EXPECT_TRUE(run.err.contains(u"4 items of those to be renamed will not be"_s));
     EXPECT_FALSE(run.err.contains(u"swap"_s)) << "names given up by the batch are free";
+}
+
+// A FAT volume mounted through FUSE compares names without regard to case, though its type does not
+// say so and each spelling of a name has an inode number of its own: a change of case is promised and
+// made, and two names that differ only in case are told apart.
+TEST_F(PreviewCommandTest, OnAFuseFatVolumeCaseChangesArePromisedAndMade)
+{
+    FuseFatVolume fat;
+    if (!fat.isMounted())
+        GTEST_SKIP() << fat.skipReason().toStdString();
+    QStringList paths;
+    for (const char16_t* name : {u"x.txt", u"a.txt", u"b.txt"}) {
+        QFile file(fat.path(QString::fromUtf16(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QString::fromUtf16(name).toUtf8());
+        paths.append(file.fileName());
+    }
+    const QString pairs = tree.fileWithContents(u"pairs.txt"_s, "x.txt\tX\na.txt\tY\nb.txt\ty\n");
+    const QString list = writeList(actionList({step(u"Rename from list"_s, {{u"listFilePath"_s, pairs}})}));
+
+    const CommandRun previewed = preview(QStringList{u"--actions"_s, list} + paths);
+    EXPECT_EQ(previewed.exitCode, 0) << previewed.err.toStdString();
+    EXPECT_FALSE(previewed.err.contains(u"will not be renamed"_s)) << previewed.err.toStdString();
+    EXPECT_TRUE(previewed.out.contains(fat.path(u"x.txt"_s) + u"\tX.txt\n"_s)) << previewed.out.toStdString();
+    EXPECT_FALSE(previewed.out.contains(u"\tY.txt\n"_s) || previewed.out.contains(u"\ty.txt\n"_s))
+        << "the two spellings are distinguished: " << previewed.out.toStdString();
+
+    const CommandRun renamed = command(u"rename"_s, QStringList{u"--yes"_s, u"--actions"_s, list} + paths);
+    EXPECT_EQ(renamed.exitCode, 0) << renamed.err.toStdString();
+    const QStringList names = QDir(fat.root()).entryList(QDir::Files);
+    EXPECT_TRUE(names.contains(u"X.txt"_s)) << names.join(u", "_s).toStdString();
+    EXPECT_EQ(names.size(), 3);
 }
 
 // A long list is checked a share at a time on several threads: every item comes once, in the order

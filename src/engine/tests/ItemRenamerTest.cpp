@@ -611,9 +611,10 @@ TEST(ItemRenamerTest, ANameThatCannotBeUnlinkedIsReportedAndNoLaterMethodRuns)
         EXPECT_NE(reason, ItemRenamer::alreadyExistsReasonText());
         EXPECT_TRUE(reason.contains(u"could not be removed"_s)) << reason.toStdString();
         EXPECT_TRUE(reason.contains(u"input/output error"_s)) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(u"'old.txt'"_s) && reason.contains(u"'new.txt'"_s))
+            << reason.toStdString();
         if (undoFails) {
-            EXPECT_TRUE(reason.contains(u"'old.txt'"_s) && reason.contains(u"'new.txt'"_s))
-                << reason.toStdString();
+            EXPECT_TRUE(reason.contains(u"two names"_s)) << reason.toStdString();
             EXPECT_EQ(treeContents(tree.root()), (Contents{{u"old.txt"_s, "O"}, {u"new.txt"_s, "O"}}));
         } else {
             EXPECT_EQ(treeContents(tree.root()), (Contents{{u"old.txt"_s, "O"}}));
