@@ -558,6 +558,32 @@ TEST(ItemRenamerTest, AFileMadeAgainUnderTheOldInodeNumberIsNotRenamed)
     EXPECT_TRUE(renamer.renameCurrentName(u"a"_s, tree.path(u"a"_s), u"c"_s, false, now));
 }
 
+// Where a volume keeps no birth time, the inode generation tells a file made again from the one read.
+TEST(ItemRenamerTest, WithoutABirthTimeTheInodeGenerationTells)
+{
+    test::TempTree tree;
+    makeFiles(tree, {{u"a"_s, "old a"}});
+    const QByteArray path = QFile::encodeName(tree.path(u"a"_s));
+    const auto withoutBirthTime = [&] {
+        struct ::statx info {};
+        EXPECT_EQ(::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &info), 0);
+        info.stx_mask &= ~STATX_BTIME;
+        return FileIdentity::ofEntry(AT_FDCWD, path.constData(), info);
+    };
+    const FileIdentity read = withoutBirthTime();
+    if (read.birthKind != FileIdentity::Birth::Generation)
+        GTEST_SKIP() << "the temporary folder's volume keeps no inode generations";
+    EXPECT_TRUE(read.matches(withoutBirthTime()));
+    ASSERT_TRUE(QFile::remove(tree.path(u"a"_s)));
+    tree.fileWithContents(u"a"_s, "new a");
+    FileIdentity reused = withoutBirthTime();
+    ASSERT_EQ(reused.birthKind, FileIdentity::Birth::Generation);
+    reused.birth = read.birth;
+    const FileIdentity now = withoutBirthTime();
+    EXPECT_FALSE(reused.matches(now)) << "generations " << read.birth << " and " << now.birth;
+    EXPECT_EQ(FileIdentity::fromText(read.toText()).birthKind, FileIdentity::Birth::Generation);
+}
+
 // The stored form of an identity keeps its birth; older texts without one still read.
 TEST(ItemRenamerTest, AnIdentityKeepsItsBirthInItsText)
 {
