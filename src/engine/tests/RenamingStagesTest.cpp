@@ -10,6 +10,7 @@
 #include "core/VolumeCaseSensitivity.h"
 #include "engine/tests/RenameTestSupport.h"
 #include "engine/tests/StagesTestSupport.h"
+#include "platform/Folders.h"
 #include "support/FuseFatVolume.h"
 
 #include <functional>
@@ -772,6 +773,44 @@ TEST_F(RenamingStagesTest, OnAFuseFatVolumeNamesThatDifferInCaseMeetAndACaseChan
     EXPECT_EQ(kept, (QSet<QByteArray>{"a", "b", "c"}));
     EXPECT_EQ(renamedCount(), 3u);
     EXPECT_TRUE(host.requests.filter(u"problem"_s).isEmpty()) << host.requests.join(u", "_s).toStdString();
+}
+
+// A temporary name left behind keeps only the beginning of a long original name: the report of the
+// next reading gives the whole original from the journal of cut names, or says that it was cut.
+TEST_F(RenamingStagesTest, ALeftoverTemporaryNameOfALongNameIsReportedWithItsWholeOriginal)
+{
+    const QString longName = QString(250, u'n') + u".txt"_s;
+    tree.fileWithContents(u"long/"_s + longName, "L");
+    {
+        // The change of case can neither be finished nor undone, as when the run is killed.
+        FakeDiskScope disk(/*refuseFlags=*/true, /*refuseLinks=*/true);
+        FakeDisk::failMove = [](const QByteArray& from, const QByteArray&) {
+            return from.startsWith("_temp_") ? EACCES : 0;
+        };
+        ItemRenamer renamer;
+        ASSERT_FALSE(
+            renamer.renameCurrentName(longName, tree.path(u"long/"_s + longName), longName.toUpper(), false));
+    }
+    const auto messages = [this] {
+        QStringList all;
+        auto reader = store.newContext();
+        for (const auto& error :
+             valueOf(reader->fetch<ProcessingError>(FetchRequest(Entity::ProcessingError))))
+            all.append(error->message());
+        return all;
+    };
+    readTree({}, {u"long"_s});
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().front().contains(u'"' + longName + u'"')) << messages().front().toStdString();
+
+    // Without the journal the report says that the name was cut.
+    ASSERT_TRUE(
+        QFile::remove(folderPath(StandardFolder::ApplicationSupport) + u"/temporary names.journal"_s));
+    readTree({}, {});
+    const QStringList cut = messages().filter(u"too long to be kept whole"_s);
+    ASSERT_EQ(cut.size(), 1) << messages().join(u'\n').toStdString();
+    EXPECT_TRUE(cut.front().contains(u"began with \""_s + QString(200, u'n'))) << cut.front().toStdString();
+    EXPECT_FALSE(cut.front().contains(longName));
 }
 
 TEST_F(RenamingStagesTest, AFailedSaveWhilePreparingEndsTheRun)
