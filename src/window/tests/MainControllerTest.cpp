@@ -1151,7 +1151,7 @@ TEST_F(DropletWindowTest, PresetsWriteDropletsThroughTheDropletWriter)
 {
     const QVariantMap settings =
         app::DropletFile::createDropletPropertyList(addToFront(u"p_"_s), {}, u"/usr/bin/corvantis"_s);
-    EXPECT_TRUE(static_cast<PresetsHost&>(*controller).writeDropletWithDictionary(settings, tree.path(u"Old.app"_s)));
+    EXPECT_TRUE(controller->presetsHost().writeDropletWithDictionary(settings, tree.path(u"Old.app"_s)));
     EXPECT_TRUE(app::DropletFile::isDroplet(tree.path(u"Old.desktop"_s)));
 }
 
