@@ -3,9 +3,9 @@
 // shows them all. Target: under 2 s, with the window answering input throughout: the longest gap
 // between two ticks of a 5 ms main-thread timer (the longest stall) under 50 ms. Then every row is
 // selected and removed, with its own time and stall.
-#include "app/MainController.h"
-#include "app/MainWindow.h"
-#include "app/ui/PreviewTableView.h"
+#include "window/MainController.h"
+#include "window/MainWindow.h"
+#include "window/ui/PreviewTableView.h"
 #include "engine/RenameEngine.h"
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"

@@ -2,7 +2,7 @@
 // make_tree.sh (or the tree given as the first argument): printing every item beside its new name and
 // checking the new names on disk. Measured in process, around that part alone of a whole
 // `preview --subfolders` run with one "Add to end" step: under 0.08 s.
-#include "app/PreviewCommand.h"
+#include "commands/PreviewCommand.h"
 #include "platform/AppInfo.h"
 #include "platform/PropertyList.h"
 #include "BenchTree.h"

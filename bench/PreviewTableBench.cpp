@@ -1,9 +1,9 @@
 // The preview table at 100,000 store rows: how long until the model is ready to show its first page,
 // and how long one repaint of a full page of rows takes while scrolling (the marks drawn with text
 // layouts). Targets: ready within 0.5 s, a page repainted within 16 ms.
-#include "app/ui/PreviewTableArrayController.h"
-#include "app/ui/PreviewTableColumnLayout.h"
-#include "app/ui/PreviewTableView.h"
+#include "window/ui/PreviewTableArrayController.h"
+#include "window/ui/PreviewTableColumnLayout.h"
+#include "window/ui/PreviewTableView.h"
 #include "store/FileMO.h"
 #include "store/StoreContext.h"
 #include "store/StoreStack.h"

@@ -1,13 +1,13 @@
 #include "app/DropletManager.h"
 
-#include "app/DropletFile.h"
+#include "droplets/DropletFile.h"
 #include "app/GenericDontShowAgainDialogController.h"
 #include "engine/GlobalSettings.h"
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
 
 #include "app/HelpManager.h"
-#include "app/ProgramPaths.h"
+#include "droplets/ProgramPaths.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

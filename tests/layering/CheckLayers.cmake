@@ -1,15 +1,22 @@
 cmake_policy(SET CMP0057 NEW)
 # Fails when a source file under ROOT/src includes a project header from a layer above its own.
 # LAYERS lists the folders of src/, lowest first, separated by "|"; a file belongs to the longest folder
-# of the list its path starts with. Files in a ui/ folder show the model below them and may include from
-# every layer but the last (the program itself).
+# of the list its path starts with. Files in a ui/ folder show the model below them: they may include
+# from every layer up to the last ui/ folder of the list, never from the program's layers after it, and
+# every ui/ folder serves the layers from there up.
 # Usage: cmake -DROOT=<tree> -DLAYERS=<a|b|c> -P CheckLayers.cmake
 if(NOT ROOT OR NOT LAYERS)
   message(FATAL_ERROR "ROOT and LAYERS are required")
 endif()
 string(REPLACE "|" ";" LAYERS "${LAYERS}")
-list(LENGTH LAYERS layer_count)
-math(EXPR top_rank "${layer_count} - 1")
+set(ui_rank -1)
+set(rank 0)
+foreach(layer IN LISTS LAYERS)
+  if(layer MATCHES "(^|/)ui$")
+    set(ui_rank ${rank})
+  endif()
+  math(EXPR rank "${rank} + 1")
+endforeach()
 
 # Sets <out> to the rank of the layer that <path> (relative to src/) lies in, or -1.
 function(layer_rank path out)
@@ -36,13 +43,16 @@ foreach(source IN LISTS sources)
     list(APPEND violations "src/${source}: its folder is not in the list of layers")
     continue()
   endif()
-  if(source MATCHES "(^|/)ui/" AND own LESS top_rank)
-    math(EXPR own "${top_rank} - 1")
+  if(source MATCHES "(^|/)ui/" AND NOT ui_rank EQUAL -1)
+    set(own ${ui_rank})
   endif()
   file(STRINGS "${ROOT}/src/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
     layer_rank("${header}" theirs)
+    if(header MATCHES "(^|/)ui/" AND NOT ui_rank EQUAL -1 AND theirs GREATER ui_rank)
+      set(theirs ${ui_rank})
+    endif()
     if(theirs GREATER own)
       list(GET LAYERS ${theirs} their_layer)
       list(APPEND violations "src/${source}: ${header} (from ${their_layer}, a layer above)")

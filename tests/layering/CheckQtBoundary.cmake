@@ -1,6 +1,7 @@
 cmake_policy(SET CMP0057 NEW)
 # Fails when a model source file includes a QtGui or QtWidgets header. Model files are every file under
-# ROOT/src except those in src/app/, in src/toolkit/ outside src/toolkit/commons/, and in any ui/ folder.
+# ROOT/src except those in src/app/ and src/window/, in src/toolkit/ outside src/toolkit/commons/, and in
+# any ui/ folder.
 # Usage: cmake -DROOT=<tree> -DQT_HEADER_DIRS=<dir;dir> -P CheckQtBoundary.cmake
 if(NOT ROOT OR NOT QT_HEADER_DIRS)
   message(FATAL_ERROR "ROOT and QT_HEADER_DIRS are required")
@@ -19,7 +20,7 @@ list(REMOVE_DUPLICATES forbidden)
 file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/src/*.h" "${ROOT}/src/*.hpp" "${ROOT}/src/*.cpp")
 set(violations "")
 foreach(source IN LISTS sources)
-  if(source MATCHES "^src/app/" OR source MATCHES "/ui/"
+  if(source MATCHES "^src/app/" OR source MATCHES "^src/window/" OR source MATCHES "/ui/"
      OR (source MATCHES "^src/toolkit/" AND NOT source MATCHES "^src/toolkit/commons/"))
     continue()
   endif()

@@ -20,8 +20,10 @@ run_check(FALSE)
 
 file(WRITE "${WORK}/src/core/tests/HelperTest.cpp" "#include \"store/FileMO.h\"\n")
 file(WRITE "${WORK}/src/unlisted/Stray.cpp" "#include \"core/Helper.h\"\n")
+file(WRITE "${WORK}/src/window/ui/Table.cpp" "#include \"window/MainController.h\"\n")
 run_check(TRUE)
-foreach(expected "src/core/tests/HelperTest.cpp: store/FileMO.h" "src/unlisted/Stray.cpp: its folder is not in")
+foreach(expected "src/core/tests/HelperTest.cpp: store/FileMO.h" "src/unlisted/Stray.cpp: its folder is not in"
+                 "src/window/ui/Table.cpp: window/MainController.h")
   string(FIND "${check_output}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the check did not name ${expected}:\n${check_output}")

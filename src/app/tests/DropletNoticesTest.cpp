@@ -1,5 +1,5 @@
 // The do-not-show-again notice and the droplet roads of the main window: creating, editing, saving.
-#include "app/DropletFile.h"
+#include "droplets/DropletFile.h"
 #include "app/DropletManager.h"
 #include "app/GenericDontShowAgainDialogController.h"
 #include "engine/GlobalSettings.h"

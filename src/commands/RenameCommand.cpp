@@ -1,0 +1,282 @@
+#include "commands/RenameCommand.h"
+
+#include "engine/FilterManager.h"
+#include "engine/HeadlessEngineHost.h"
+#include "engine/ProgressInfo.h"
+#include "engine/RenameEngine.h"
+#include "store/StoreContext.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis::app {
+
+namespace {
+
+// The engine host of a rename on the command line: confirmations and problems are answered by the
+// option the user gave, or asked on the terminal.
+class CommandLineRenameHost : public HeadlessEngineHost {
+public:
+    CommandLineRenameHost(StoreStack* stack, EngineSnapshot snapshot, RenameCommand::Answering answering,
+                          std::FILE* err, std::FILE* in)
+        : HeadlessEngineHost(stack, std::move(snapshot))
+        , m_answering(answering)
+        , m_err(err)
+        , m_in(in)
+    {
+    }
+
+    ConfirmationChoice confirmRename(const QVariantMap& info) override
+    {
+        return confirm(u"Rename "_s + PreviewCommand::escaped(info.value(u"fullPath"_s).toString()) +
+                       u" to \""_s + PreviewCommand::escaped(info.value(u"newName"_s).toString()) + u"\"?"_s);
+    }
+
+    ConfirmationChoice confirmSwap(const QVariantMap& info) override
+    {
+        return confirm(u"Swap the names of "_s +
+                       PreviewCommand::escaped(info.value(u"fullPathFirst"_s).toString()) + u" and "_s +
+                       PreviewCommand::escaped(info.value(u"fullPathSecond"_s).toString()) + u"?"_s);
+    }
+
+    ConfirmationChoice confirmNameCycle(const QVariantMap& info) override
+    {
+        return confirm(u"Rename the ring of names that begins at "_s +
+                       PreviewCommand::escaped(info.value(u"fullPath"_s).toString()) +
+                       u" through a temporary name?"_s);
+    }
+
+    ConfirmationChoice reportProblem(const QVariantMap& info) override
+    {
+        // Writes the problem and notes it.
+        (void)HeadlessEngineHost::reportProblem(info);
+        switch (m_answering) {
+        case RenameCommand::Answering::StopOnError:
+            write(u"Stopped at the first problem.\n"_s);
+            return remember(ConfirmationChoice::Stop);
+        case RenameCommand::Answering::Ask:
+            return remember(ask(u"[c]ontinue, continue [w]ithout further reports, or [s]top? "_s,
+                                {{u'c', ConfirmationChoice::ThisOne},
+                                 {u'w', ConfirmationChoice::ThisAndAllLater},
+                                 {u's', ConfirmationChoice::Stop}}));
+        default:
+            // Later problems are recorded and listed at the end.
+            return remember(ConfirmationChoice::ThisAndAllLater);
+        }
+    }
+
+    ConfirmationChoice showITunesWarning() override
+    {
+        return libraryWarning(
+            u"Renaming files in your iTunes Music Library may damage your music library."_s);
+    }
+
+    ConfirmationChoice showIPhotoWarning() override
+    {
+        return libraryWarning(u"Renaming files in your iPhoto Library may damage your library."_s);
+    }
+
+    void itemsRenamed(const QList<RenamedItem>& items) override { m_renamed.append(items); }
+    // What the run renamed, in the order the items were read (items read at the same place keep the
+    // order they were renamed in). Only their places are sorted: the items themselves stay put.
+    [[nodiscard]] std::vector<const RenamedItem*> renamedItems() const
+    {
+        std::vector<std::pair<quint64, qsizetype>> places;
+        places.reserve(size_t(m_renamed.size()));
+        for (qsizetype i = 0; i < m_renamed.size(); ++i)
+            places.emplace_back(m_renamed[i].manualOrder, i);
+        std::sort(places.begin(), places.end());
+        std::vector<const RenamedItem*> items;
+        items.reserve(places.size());
+        for (const auto& place : places)
+            items.push_back(&m_renamed[place.second]);
+        return items;
+    }
+
+private:
+    struct Key {
+        char16_t key;
+        ConfirmationChoice choice;
+    };
+
+    void write(const QString& text)
+    {
+        const QByteArray bytes = text.toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_err);
+        std::fflush(m_err);
+    }
+
+    ConfirmationChoice confirm(const QString& question)
+    {
+        if (m_answering != RenameCommand::Answering::Ask)
+            return remember(ConfirmationChoice::ThisAndAllLater);
+        return remember(ask(question + u" [y]es, yes to [a]ll, or [n]o and stop? "_s,
+                            {{u'y', ConfirmationChoice::ThisOne},
+                             {u'a', ConfirmationChoice::ThisAndAllLater},
+                             {u'n', ConfirmationChoice::Stop}}));
+    }
+
+    ConfirmationChoice libraryWarning(const QString& warning)
+    {
+        if (m_answering != RenameCommand::Answering::Ask) {
+            write(u"warning: "_s + warning + u'\n');
+            return remember(ConfirmationChoice::ThisOne);
+        }
+        return remember(ask(warning + u" [c]ontinue or [a]bort? "_s,
+                            {{u'c', ConfirmationChoice::ThisOne}, {u'a', ConfirmationChoice::Stop}}));
+    }
+
+    // Asks until one of the keys is typed; the end of the input stops.
+    ConfirmationChoice ask(const QString& prompt, std::initializer_list<Key> keys)
+    {
+        for (;;) {
+            write(prompt);
+            char line[256];
+            if (!std::fgets(line, sizeof line, m_in)) {
+                write(u"\n"_s);
+                return ConfirmationChoice::Stop;
+            }
+            const QString answer = QString::fromUtf8(line).trimmed().toLower();
+            for (const Key& key : keys) {
+                if (!answer.isEmpty() && answer.front() == QChar(key.key))
+                    return key.choice;
+            }
+        }
+    }
+
+    RenameCommand::Answering m_answering;
+    std::FILE* m_err;
+    std::FILE* m_in;
+    QList<RenamedItem> m_renamed;
+};
+
+} // namespace
+
+RenameCommand::RenameCommand(QList<QByteArray> arguments, std::FILE* out, std::FILE* err, std::FILE* in)
+    : PreviewCommand(std::move(arguments), out, err)
+    , m_in(in)
+{
+}
+
+QString RenameCommand::helpText()
+{
+    const QString description = QStringLiteral(
+        "Usage: corvantis rename [options] --actions FILE PATH...\n"
+        "\n"
+        "Reads the files and folders at PATH, applies the action list in FILE (a property list holding\n"
+        "a flat parameter list) and renames them. Prints one line per item renamed: its old path, a tab,\n"
+        "and its new name as it is on disk. Control characters and backslashes are written escaped (\\t,\n"
+        "\\n, \\r, \\\\ and \\xHH). Counts and problems go to standard error. No existing file is ever\n"
+        "replaced.\n"
+        "\n"
+        "How the questions of a rename are answered (one of them is needed when standard input is not a\n"
+        "terminal; without one the run asks on the terminal):\n"
+        "  --yes                          rename without asking; list the problems at the end\n"
+        "  --ask                          ask before renaming and at each problem\n"
+        "  --stop-on-error                rename without asking, and stop at the first problem\n"
+        "\n");
+    const QString exitStatus = QStringLiteral(
+        "\n"
+        "Exit status: 0 when every item was renamed, 1 when anything failed or was not renamed, 2 for\n"
+        "bad usage or an action list that cannot be used.\n");
+    return description + settingsOptionsHelpText() + exitStatus;
+}
+
+PreviewCommand::OptionAnswer
+RenameCommand::parseCommandOption(const QString& argument, bool hasValue,
+                                  const std::function<std::optional<QString>()>& takeValue)
+{
+    (void)takeValue;
+    Answering answering = Answering::Unset;
+    if (argument == u"--yes")
+        answering = Answering::Yes;
+    else if (argument == u"--ask")
+        answering = Answering::Ask;
+    else if (argument == u"--stop-on-error")
+        answering = Answering::StopOnError;
+    if (answering == Answering::Unset || hasValue)
+        return OptionAnswer::Unknown;
+    if (m_answering != Answering::Unset && m_answering != answering)
+        m_answeringGivenTwice = true;
+    m_answering = answering;
+    return OptionAnswer::Taken;
+}
+
+int RenameCommand::checkCommandOptions()
+{
+    if (m_answeringGivenTwice) {
+        error(u"give only one of --yes, --ask and --stop-on-error"_s);
+        return kBadUsage;
+    }
+    if (m_answering == Answering::Unset) {
+        if (!::isatty(::fileno(m_in))) {
+            error(u"standard input is not a terminal, so nobody could answer the questions of a rename: "
+                  u"give --yes, --ask or --stop-on-error"_s);
+            return kBadUsage;
+        }
+        m_answering = Answering::Ask;
+    }
+    return kSuccess;
+}
+
+std::unique_ptr<HeadlessEngineHost> RenameCommand::makeHost(StoreStack* stack, const EngineSnapshot& snapshot)
+{
+    return std::make_unique<CommandLineRenameHost>(stack, snapshot, m_answering, m_err, m_in);
+}
+
+bool RenameCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host, ProgressInfo& progress,
+                                 StoreContext& mainContext, const GlobalSettings& settings)
+{
+    if (host.reportedFailure()) {
+        error(u"the preview failed; nothing was renamed"_s);
+        return false;
+    }
+    // The renaming run starts by clearing the problems the preview recorded: they are told now.
+    mainContext.reset();
+    bool problems = host.writeProcessingErrors() > 0;
+
+    // What the renaming will take on: the items the preview changed, as the selection stands.
+    auto planned = mainContext.count(FetchRequest(
+        Entity::File, FilterManager::currentFilterPredicate(settings) && Predicate::equal(u"diff"_s, true)));
+    mainContext.reset();
+    if (!planned) {
+        error(u"cannot read the new names: "_s + planned.error().describe());
+        return false;
+    }
+    if (planned.value() == 0) {
+        error(u"nothing to rename"_s);
+        return !problems;
+    }
+
+    engine.processRenamingPipelineThenQuit(&progress);
+    engine.waitUntilIdle();
+
+    // What was renamed is what the rename calls did.
+    const std::vector<const RenamedItem*> renamed = static_cast<CommandLineRenameHost&>(host).renamedItems();
+    QByteArray out;
+    out.reserve(1 << 17);
+    for (const RenamedItem* item : renamed) {
+        out += escaped(item->oldPath).toUtf8();
+        out += '\t';
+        out += escaped(item->newName).toUtf8();
+        out += '\n';
+        if (out.size() >= (1 << 16)) {
+            std::fwrite(out.constData(), 1, size_t(out.size()), m_out);
+            out.clear();
+        }
+    }
+    std::fwrite(out.constData(), 1, size_t(out.size()), m_out);
+    if (const qint64 notRenamed = planned.value() - qint64(renamed.size()); notRenamed > 0) {
+        error(QString::number(notRenamed) + u" of "_s + QString::number(planned.value()) +
+              u" items were not renamed"_s);
+        problems = true;
+    }
+    return !problems;
+}
+
+} // namespace corvantis::app

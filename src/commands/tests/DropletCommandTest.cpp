@@ -1,0 +1,94 @@
+// Runs droplets through the built program: `corvantis --droplet LAUNCHER FILES...`.
+#include "droplets/DropletFile.h"
+#include "commands/tests/CommandTestSupport.h"
+#include "support/TempTree.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace corvantis;
+using namespace corvantis::app;
+using namespace corvantis::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class DropletCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_home.isValid()); }
+
+    QString droplet(const QVariantMap& flatList, const QVariantMap& globalSettings = {})
+    {
+        auto written = DropletFile::writeDroplet(
+            DropletFile::createDropletPropertyList(flatList, globalSettings, u"" CORVANTIS_BINARY ""_s),
+            m_home.filePath(u"Add x.desktop"_s), u"" CORVANTIS_BINARY ""_s);
+        EXPECT_TRUE(written.ok()) << (written ? "" : written.error().describe().toStdString());
+        return written ? written.value() : QString();
+    }
+
+    CommandRun run(const QStringList& arguments)
+    {
+        return runCommand(m_home.path(), u"--droplet"_s, arguments);
+    }
+
+    QStringList names() const { return QDir(tree.root()).entryList(QDir::Files, QDir::Name); }
+
+    TempTree tree;
+    const QVariantMap addX = actionList({step(u"Add to end"_s, {{u"string"_s, u"_x"_s}})});
+
+private:
+    QTemporaryDir m_home;
+};
+
+TEST_F(DropletCommandTest, RenamesTheDroppedFilesWithItsOwnSettings)
+{
+    const QString launcher = droplet(addX, {{u"processFiles"_s, qint64(1)}});
+    const CommandRun result = run({launcher, tree.file(u"a.txt"_s), tree.file(u"b.txt"_s)});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(names(), (QStringList{u"a_x.txt"_s, u"b_x.txt"_s}));
+    // The desktop may name the launcher by its file address.
+    const CommandRun again = run({QUrl::fromLocalFile(launcher).toString(), tree.path(u"a_x.txt"_s)});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(names(), (QStringList{u"a_x_x.txt"_s, u"b_x.txt"_s}));
+}
+
+TEST_F(DropletCommandTest, AFileThatIsNotThereMakesAnHonestStatus)
+{
+    const QString launcher = droplet(addX);
+    const CommandRun result = run({launcher, tree.file(u"a.txt"_s), tree.path(u"missing.txt"_s)});
+    EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+    EXPECT_EQ(names(), QStringList{u"a_x.txt"_s});
+}
+
+TEST_F(DropletCommandTest, ADamagedDropletRenamesNothing)
+{
+    const QString file = tree.file(u"a.txt"_s);
+    // A step this program does not have: the droplet refuses rather than skip it.
+    const QString unknownStep = droplet(actionList({step(u"No such step"_s), step(u"Add to end"_s)}));
+    CommandRun result = run({unknownStep, file});
+    EXPECT_EQ(result.exitCode, 2) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(u"nothing was renamed"_s)) << result.err.toStdString();
+
+    // Settings that do not decode.
+    QFile launcher(unknownStep);
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    launcher.write("[Desktop Entry]\nType=Application\nX-Corvantis-Droplet-Settings=@@not base64@@\n");
+    launcher.close();
+    result = run({unknownStep, file});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.err.contains(u"do not decode"_s)) << result.err.toStdString();
+    EXPECT_EQ(names(), QStringList{u"a.txt"_s});
+}
+
+TEST_F(DropletCommandTest, WithoutFilesALockedDropletRefusesToBeEdited)
+{
+    const QString locked = droplet(addX, {{u"lockedDroplet"_s, true}});
+    const CommandRun result = run({locked});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(u"This droplet has been locked by its author."_s)) << result.err.toStdString();
+}
+
+} // namespace

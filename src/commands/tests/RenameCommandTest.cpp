@@ -1,0 +1,161 @@
+// Runs the built program's rename and save-list commands on temporary trees.
+#include "commands/tests/CommandTestSupport.h"
+#include "platform/PropertyList.h"
+#include "support/TempTree.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace corvantis;
+using namespace corvantis::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class RenameCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        list = m_home.filePath(u"list.plist"_s);
+        ASSERT_TRUE(
+            plist::writeFile(list, actionList({step(u"Add to end"_s, {{u"string"_s, u"_x"_s}})})).ok());
+    }
+
+    CommandRun command(const QString& name, const QStringList& arguments, const QByteArray& input = {})
+    {
+        return runCommand(m_home.path(), name, arguments, input);
+    }
+
+    // Every name below the tree's root, sorted, relative to it.
+    QStringList names() const
+    {
+        QStringList found;
+        QDirIterator it(tree.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << QDir(tree.root()).relativeFilePath(it.next());
+        found.sort();
+        return found;
+    }
+
+    TempTree tree;
+    QString list;
+
+private:
+    QTemporaryDir m_home;
+};
+
+TEST_F(RenameCommandTest, RefusesToStartWhenNobodyCouldAnswer)
+{
+    const QString file = tree.file(u"a.txt"_s);
+    for (const QStringList& extra :
+         {QStringList{}, QStringList{u"--yes"_s, u"--ask"_s}, QStringList{u"--yes=1"_s}}) {
+        SCOPED_TRACE(extra.join(u' ').toStdString());
+        const CommandRun run = command(u"rename"_s, extra + QStringList{u"--actions"_s, list, file});
+        EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(u"items read"_s)) << "nothing was read";
+    }
+    EXPECT_EQ(names(), QStringList{u"a.txt"_s});
+}
+
+TEST_F(RenameCommandTest, RenamesNestedFoldersAndTellsWhatWasRenamed)
+{
+    const QString root = tree.folder(u"d"_s);
+    tree.file(u"d/a.txt"_s);
+    tree.file(u"d/inner/b.txt"_s);
+    const CommandRun run = command(u"rename"_s, {u"--yes"_s, u"--subfolders"_s, u"--actions"_s, list, root});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(names(), (QStringList{u"d_x"_s, u"d_x/a_x.txt"_s, u"d_x/inner_x"_s, u"d_x/inner_x/b_x.txt"_s}));
+    EXPECT_EQ(run.out, root + u"\td_x\n" + root + u"/a.txt\ta_x.txt\n" + root + u"/inner\tinner_x\n" + root +
+                           u"/inner/b.txt\tb_x.txt\n");
+    EXPECT_TRUE(run.err.contains(u"4 items renamed"_s)) << run.err.toStdString();
+}
+
+// a.txt cannot take the name of a file outside the list; c.txt comes after it.
+TEST_F(RenameCommandTest, AProblemEndsTheRunOnlyWhenAskedTo)
+{
+    const struct {
+        const char16_t* option;
+        QByteArray input;
+        QStringList names;
+    } rows[] = {
+        {u"--yes", {}, {u"a.txt"_s, u"a_x.txt"_s, u"c_x.txt"_s}},
+        {u"--stop-on-error", {}, {u"a.txt"_s, u"a_x.txt"_s, u"c.txt"_s}},
+        // Yes to the first question, then go on after the problem; the end of the input stops.
+        {u"--ask", "y\nc\n", {u"a.txt"_s, u"a_x.txt"_s, u"c.txt"_s}},
+        {u"--ask", "a\nw\n", {u"a.txt"_s, u"a_x.txt"_s, u"c_x.txt"_s}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(QString::fromUtf16(row.option).toStdString() + ' ' + row.input.toStdString());
+        for (const QString& name : names())
+            QFile::remove(tree.path(name));
+        const QString a = tree.file(u"a.txt"_s);
+        const QString c = tree.file(u"c.txt"_s);
+        tree.fileWithContents(u"a_x.txt"_s, "not in the list");
+
+        const CommandRun run =
+            command(u"rename"_s, {QString::fromUtf16(row.option), u"--actions"_s, list, a, c}, row.input);
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_EQ(names(), row.names);
+        EXPECT_TRUE(run.err.contains(a)) << "the failure names the file: " << run.err.toStdString();
+        QFile kept(tree.path(u"a_x.txt"_s));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "not in the list");
+        EXPECT_EQ(run.out, row.names.contains(u"c_x.txt"_s) ? c + u"\tc_x.txt\n" : QString());
+    }
+}
+
+TEST_F(RenameCommandTest, SaveListWritesTheNewNamesWithoutRenaming)
+{
+    const QString a = tree.file(u"a.txt"_s);
+    const QString output = tree.path(u"out/list.txt"_s);
+    QDir().mkpath(tree.path(u"out"_s));
+    const CommandRun run =
+        command(u"save-list"_s, {u"--format"_s, u"2"_s, u"--output"_s, output, u"--actions"_s, list, a});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile written(output);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), (a + u"\ta_x.txt\n").toUtf8());
+    EXPECT_TRUE(QFile::exists(a)) << "nothing renamed";
+
+    const QStringList bad[] = {
+        {u"--format"_s, u"3"_s, u"--output"_s, output, u"--actions"_s, list, a},
+        {u"--output"_s, output, u"--actions"_s, list, a},
+        {u"--format=1"_s, u"--actions"_s, list, a},
+    };
+    for (const QStringList& arguments : bad) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        EXPECT_EQ(command(u"save-list"_s, arguments).exitCode, 2);
+    }
+
+    const CommandRun failed =
+        command(u"save-list"_s, {u"--format"_s, u"1"_s, u"--output"_s, tree.path(u"missing/list.txt"_s),
+                                 u"--actions"_s, list, a});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.contains(u"Could not save the file list"_s)) << failed.err.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenameCommandTest, APresetFileServesAsTheActionList)
+{
+    const QString preset = tree.path(u"Holiday.cvts_preset"_s);
+    ASSERT_TRUE(
+        plist::writeFile(preset, QVariantMap{{u"compositeAction"_s,
+                                              actionList({step(u"Add to end"_s, {{u"string"_s, u"_p"_s}})})},
+                                             {u"minimumVersion"_s, qint64{11}}})
+            .ok());
+    const QString file = tree.file(u"docs/a.txt"_s);
+    const CommandRun run = command(u"rename"_s, {u"--yes"_s, u"--actions"_s, preset, file});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(names().contains(u"docs/a_p.txt"_s)) << names().join(u' ').toStdString();
+}
+
+} // namespace

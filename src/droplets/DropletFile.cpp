@@ -1,0 +1,473 @@
+#include "droplets/DropletFile.h"
+
+#include "actions/FlatParameterList.h"
+#include "platform/BuildInfo.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis::app {
+
+const QString DropletFile::kDropletSettingsKey = u"Droplet Settings"_s;
+const QString DropletFile::kHostApplicationSettingsKey = u"Host Application Settings"_s;
+const QString DropletFile::kDefaultLocationKey = u"default location"_s;
+const QString DropletFile::kLocationKeyKey = u"location key"_s;
+const QString DropletFile::kTemporarySettingsKeyKey = u"temporary settings key"_s;
+const QString DropletFile::kCompositeActionKey = u"composite action"_s;
+const QString DropletFile::kGlobalSettingsKey = u"global settings"_s;
+const QString DropletFile::kSettingsPlistPathKey = u"settings plist path"_s;
+const QString DropletFile::kFileListKey = u"file list"_s;
+const QString DropletFile::kHandOverDefaultsKey = u"droplet settings"_s;
+const QString DropletFile::kLauncherSettingsKey = u"X-Corvantis-Droplet-Settings"_s;
+const QString DropletFile::kLauncherSuffix = u".desktop"_s;
+
+namespace {
+
+// A launcher far larger than any action list is not read.
+constexpr qint64 kMaximumLauncherSize = 8 * 1024 * 1024;
+const QString kDesktopEntryGroup = u"[Desktop Entry]"_s;
+const QString kFolderFormSettings = u"Contents/Resources/Settings.plist"_s;
+
+bool isMap(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QVariantMap;
+}
+
+bool hasControlCharacter(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+bool climbs(const QString& path)
+{
+    const QStringList components = path.split(u'/');
+    return components.contains(u".."_s);
+}
+
+// A copied droplet folder of an earlier edition.
+bool isFolderForm(const QString& path)
+{
+    return QFileInfo(path).isDir();
+}
+
+QString folderFormSettingsPath(const QString& path)
+{
+    return QDir(path).filePath(kFolderFormSettings);
+}
+
+Result<QByteArray> readLauncher(const QString& path)
+{
+    QFile file(path);
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return fail(ErrorCode::NotFound, u"No droplet at this path"_s, path);
+    if (info.size() > kMaximumLauncherSize)
+        return fail(ErrorCode::Other, u"The droplet is too large to be one of ours"_s, path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(ErrorCode::Other, u"The droplet cannot be read"_s, path);
+    return file.readAll();
+}
+
+// The lines of the launcher and the index of the settings line in its desktop-entry group (-1: none).
+struct LauncherLines {
+    QStringList lines;
+    qsizetype groupLine = -1;
+    qsizetype settingsLine = -1;
+};
+
+LauncherLines splitLauncher(const QByteArray& bytes)
+{
+    LauncherLines parsed;
+    parsed.lines = QString::fromUtf8(bytes).split(u'\n');
+    if (!parsed.lines.isEmpty() && parsed.lines.last().isEmpty())
+        parsed.lines.removeLast();
+    bool inGroup = false;
+    for (qsizetype i = 0; i < parsed.lines.size(); ++i) {
+        const QString line = parsed.lines[i].trimmed();
+        if (line.startsWith(u'[')) {
+            inGroup = line == kDesktopEntryGroup;
+            if (inGroup && parsed.groupLine < 0)
+                parsed.groupLine = i;
+            continue;
+        }
+        if (!inGroup)
+            continue;
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals > 0 && line.left(equals).trimmed() == DropletFile::kLauncherSettingsKey)
+            parsed.settingsLine = i;
+    }
+    return parsed;
+}
+
+Result<QVariantMap> settingsDictionary(const Result<QVariant>& value, const QString& path)
+{
+    if (!value)
+        return fail(ErrorCode::Other, u"The droplet's settings do not decode: "_s + value.error().message, path);
+    if (!isMap(value.value()))
+        return fail(ErrorCode::Other, u"The droplet's settings are not a dictionary"_s, path);
+    return value.value().toMap();
+}
+
+Result<QVariantMap> settingsFromLauncher(const QString& path)
+{
+    auto bytes = readLauncher(path);
+    if (!bytes)
+        return bytes.error();
+    const LauncherLines parsed = splitLauncher(bytes.value());
+    if (parsed.settingsLine < 0)
+        return fail(ErrorCode::Other, u"This file is not a droplet: it holds no droplet settings"_s, path);
+    const QString line = parsed.lines[parsed.settingsLine];
+    const QByteArray encoded = line.mid(line.indexOf(u'=') + 1).trimmed().toLatin1();
+    const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        return fail(ErrorCode::Other, u"The droplet's settings do not decode"_s, path);
+    return settingsDictionary(plist::parse(decoded.decoded, path), path);
+}
+
+Result<QVariantMap> settingsFromFolder(const QString& path)
+{
+    const QString settingsPath = folderFormSettingsPath(path);
+    if (!QFileInfo(settingsPath).isFile())
+        return fail(ErrorCode::NotFound, u"This folder is not a droplet: it holds no settings file"_s, path);
+    if (QFileInfo(settingsPath).size() > kMaximumLauncherSize)
+        return fail(ErrorCode::Other, u"The droplet is too large to be one of ours"_s, path);
+    return settingsDictionary(plist::readFile(settingsPath), path);
+}
+
+Result<QByteArray> encodedSettings(const QVariantMap& settings)
+{
+    auto xml = plist::toXml(settings);
+    if (!xml)
+        return xml.error();
+    return xml.value().toBase64();
+}
+
+Result<void> writeWhole(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(ErrorCode::Other, u"The droplet cannot be written: "_s + file.errorString(), path);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return fail(ErrorCode::Other, u"The droplet cannot be written: "_s + file.errorString(), path);
+    }
+    // The temporary file gets the mode before it takes the droplet's name.
+    file.setPermissions(permissions);
+    if (!file.commit())
+        return fail(ErrorCode::Other, u"The droplet cannot be written: "_s + file.errorString(), path);
+    if (QFile::permissions(path) != permissions && !QFile::setPermissions(path, permissions))
+        return fail(ErrorCode::Other, u"The droplet's mode cannot be set"_s, path);
+    return {};
+}
+
+constexpr QFileDevice::Permissions kLauncherMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                   QFileDevice::WriteUser | QFileDevice::ExeUser |
+                                                   QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                   QFileDevice::ReadOther | QFileDevice::ExeOther;
+
+} // namespace
+
+QVariantMap DropletFile::createDropletPropertyList(const QVariantMap& flatParameterList,
+                                                   const QVariantMap& globalSettings, const QString& hostLocation)
+{
+    const QVariantMap dropletSettings{
+        {kDefaultLocationKey, hostLocation},
+        {kLocationKeyKey, QString::fromLatin1(BuildInfo::bundleIdentifier)},
+        {kTemporarySettingsKeyKey, kHandOverDefaultsKey},
+    };
+    const QVariantMap hostSettings{
+        {kCompositeActionKey, flatParameterList},
+        {kGlobalSettingsKey, globalSettings},
+    };
+    return {{kDropletSettingsKey, dropletSettings}, {kHostApplicationSettingsKey, hostSettings}};
+}
+
+QString DropletFile::dropletPathForChosenPath(const QString& chosenPath)
+{
+    const QFileInfo chosen(chosenPath);
+    QString name = chosen.fileName();
+    // Only the last extension goes: "My.Droplet.app" keeps "My.Droplet".
+    if (const qsizetype dot = name.lastIndexOf(u'.'); dot > 0)
+        name.truncate(dot);
+    return QDir(chosen.absolutePath()).filePath(name + kLauncherSuffix);
+}
+
+Result<QString> DropletFile::writeDroplet(const QVariantMap& settings, const QString& path,
+                                          const QString& hostExecutable)
+{
+    const QString target = path.endsWith(kLauncherSuffix) ? QFileInfo(path).absoluteFilePath()
+                                                          : dropletPathForChosenPath(path);
+    const QString name = QFileInfo(target).completeBaseName();
+    if (name.isEmpty() || hasControlCharacter(name))
+        return fail(ErrorCode::Other, u"A droplet's name cannot be empty or hold control characters"_s, target);
+    if (hostExecutable.isEmpty() || hasControlCharacter(hostExecutable) || !QFileInfo(hostExecutable).isAbsolute())
+        return fail(ErrorCode::Other, u"The program's own path cannot go into a launcher"_s, hostExecutable);
+    if (auto checked = validateSettings(settings); !checked)
+        return checked.error();
+    // Only a droplet is ever replaced: an unrelated file of that name stays.
+    if (const QFileInfo existing(target); existing.exists() || existing.isSymLink()) {
+        if (existing.isSymLink() || !existing.isFile() || !settingsFromLauncher(target))
+            return fail(ErrorCode::Other, u"Something that is not a droplet already has this name"_s, target);
+    }
+    auto encoded = encodedSettings(settings);
+    if (!encoded)
+        return encoded.error();
+
+    QByteArray launcher;
+    launcher += kDesktopEntryGroup.toUtf8() + '\n';
+    launcher += "Type=Application\n";
+    launcher += "Version=1.0\n";
+    launcher += "Name=" + escapedValue(name).toUtf8() + '\n';
+    launcher += "Comment=Renames the files dropped on it with its own settings\n";
+    launcher += "Icon=corvantis\n";
+    launcher += "Exec=" + escapedValue(quotedExecArgument(hostExecutable) + u" --droplet %k %F"_s).toUtf8() + '\n';
+    launcher += "Terminal=false\n";
+    launcher += "MimeType=application/octet-stream;inode/directory;\n";
+    launcher += kLauncherSettingsKey.toUtf8() + '=' + encoded.value() + '\n';
+    if (auto written = writeWhole(target, launcher, kLauncherMode); !written)
+        return written.error();
+    return target;
+}
+
+Result<void> DropletFile::saveDropletSettings(const QVariantMap& settings, const QString& path)
+{
+    if (auto checked = validateSettings(settings); !checked)
+        return checked.error();
+    if (isFolderForm(path)) {
+        const QString settingsPath = folderFormSettingsPath(path);
+        if (!QFileInfo(settingsPath).isFile())
+            return fail(ErrorCode::NotFound, u"This folder is not a droplet: it holds no settings file"_s, path);
+        return plist::writeFile(settingsPath, settings);
+    }
+    auto bytes = readLauncher(path);
+    if (!bytes)
+        return bytes.error();
+    LauncherLines parsed = splitLauncher(bytes.value());
+    if (parsed.settingsLine < 0)
+        return fail(ErrorCode::Other, u"This file is not a droplet: it holds no droplet settings"_s, path);
+    auto encoded = encodedSettings(settings);
+    if (!encoded)
+        return encoded.error();
+    parsed.lines[parsed.settingsLine] = kLauncherSettingsKey + u'=' + QString::fromLatin1(encoded.value());
+    const QFileInfo info(path);
+    // A launcher reached through a link is saved where it lives, so the link stays.
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : info.absoluteFilePath();
+    return writeWhole(target, (parsed.lines.join(u'\n') + u'\n').toUtf8(), QFile::permissions(target));
+}
+
+Result<QVariantMap> DropletFile::readDroplet(const QString& path)
+{
+    auto settings = isFolderForm(path) ? settingsFromFolder(path) : settingsFromLauncher(path);
+    if (!settings)
+        return settings.error();
+    if (auto checked = validateSettings(settings.value()); !checked)
+        return fail(checked.error().code, checked.error().message, path);
+    return settings.value();
+}
+
+bool DropletFile::isDroplet(const QString& path)
+{
+    return bool(readDroplet(path));
+}
+
+Result<void> DropletFile::validateSettings(const QVariantMap& settings)
+{
+    const QVariant host = settings.value(kHostApplicationSettingsKey);
+    if (!isMap(host))
+        return fail(ErrorCode::Other, u"The droplet holds no settings for this program"_s);
+    const QVariantMap hostSettings = host.toMap();
+    const QVariant composite = hostSettings.value(kCompositeActionKey);
+    if (!isMap(composite))
+        return fail(ErrorCode::Other, u"The droplet holds no action list"_s);
+    if (!FlatParameterList::hasSteps(composite))
+        return fail(ErrorCode::Other, u"The droplet's action list has no steps"_s);
+    int malformed = 0;
+    const auto steps = FlatParameterList::steps(composite, &malformed);
+    if (malformed > 0)
+        return fail(ErrorCode::Other, u"The droplet's action list is damaged"_s);
+    for (const FlatParameterListStep& step : steps) {
+        if (step.actionName.isEmpty() || hasControlCharacter(step.actionName))
+            return fail(ErrorCode::Other, u"The droplet's action list is damaged"_s);
+    }
+    if (hostSettings.contains(kGlobalSettingsKey) && !isMap(hostSettings.value(kGlobalSettingsKey)))
+        return fail(ErrorCode::Other, u"The droplet's global settings are damaged"_s);
+
+    const QVariant droplet = settings.value(kDropletSettingsKey);
+    if (droplet.isValid()) {
+        if (!isMap(droplet))
+            return fail(ErrorCode::Other, u"The droplet's own settings are damaged"_s);
+        const QVariantMap dropletSettings = droplet.toMap();
+        for (const QString& key : {kDefaultLocationKey, kLocationKeyKey, kTemporarySettingsKeyKey}) {
+            const QVariant value = dropletSettings.value(key);
+            if (value.isValid() && value.typeId() != QMetaType::QString)
+                return fail(ErrorCode::Other, u"The droplet's own settings are damaged"_s);
+        }
+        if (climbs(dropletSettings.value(kDefaultLocationKey).toString()))
+            return fail(ErrorCode::Other, u"The droplet names a path that climbs with \"..\""_s);
+        // It names a key of the user defaults, never a path.
+        const QString temporaryKey = dropletSettings.value(kTemporarySettingsKeyKey).toString();
+        if (temporaryKey.contains(u'/') || temporaryKey.contains(u"..") || hasControlCharacter(temporaryKey))
+            return fail(ErrorCode::Other, u"The droplet's own settings are damaged"_s);
+    }
+    return {};
+}
+
+Result<QVariantMap> DropletFile::handOver(const QString& path, const QStringList& files)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    auto settings = readDroplet(absolute);
+    if (!settings)
+        return settings.error();
+    const QVariantMap hostSettings = settings.value().value(kHostApplicationSettingsKey).toMap();
+    QVariantMap handOver{
+        {kCompositeActionKey, hostSettings.value(kCompositeActionKey)},
+        {kSettingsPlistPathKey, absolute},
+        {kFileListKey, QVariant(files)},
+    };
+    if (hostSettings.contains(kGlobalSettingsKey))
+        handOver.insert(kGlobalSettingsKey, hostSettings.value(kGlobalSettingsKey));
+    return handOver;
+}
+
+int DropletFile::operationModeForHandOver(const QVariantMap& handOver)
+{
+    return handOver.value(kFileListKey).toList().isEmpty() ? 2 : 1;
+}
+
+Result<QVariantMap> DropletFile::takeHandOverFromDefaults(UserDefaults& defaults)
+{
+    const QVariant stored = defaults.object(kHandOverDefaultsKey);
+    // Read once: whatever it holds, it is gone afterwards.
+    defaults.removeObject(kHandOverDefaultsKey);
+    if (!isMap(stored))
+        return fail(ErrorCode::NotFound, u"No droplet handed over its settings"_s);
+    const QVariantMap given = stored.toMap();
+    const QString path = given.value(kSettingsPlistPathKey).toString();
+    if (given.value(kSettingsPlistPathKey).typeId() != QMetaType::QString || !QFileInfo(path).isAbsolute() ||
+        climbs(path) || hasControlCharacter(path))
+        return fail(ErrorCode::Other, u"The droplet handed over no usable path of its own"_s, path);
+    // The settings path is where edits are saved: it must be a droplet, not any file.
+    QString dropletPath = path;
+    if (path.endsWith(u'/' + kFolderFormSettings))
+        dropletPath = path.chopped(kFolderFormSettings.size() + 1);
+    if (auto droplet = readDroplet(dropletPath); !droplet)
+        return droplet.error();
+    QStringList files;
+    const QVariant fileList = given.value(kFileListKey);
+    if (fileList.isValid()) {
+        if (fileList.typeId() != QMetaType::QVariantList && fileList.typeId() != QMetaType::QStringList)
+            return fail(ErrorCode::Other, u"The droplet handed over a damaged file list"_s, path);
+        for (const QVariant& file : fileList.toList()) {
+            if (file.typeId() != QMetaType::QString)
+                return fail(ErrorCode::Other, u"The droplet handed over a damaged file list"_s, path);
+            files.append(file.toString());
+        }
+    }
+    QVariantMap settings{{kHostApplicationSettingsKey, QVariantMap{{kCompositeActionKey, given.value(kCompositeActionKey)}}}};
+    if (given.contains(kGlobalSettingsKey)) {
+        QVariantMap host = settings.value(kHostApplicationSettingsKey).toMap();
+        host.insert(kGlobalSettingsKey, given.value(kGlobalSettingsKey));
+        settings.insert(kHostApplicationSettingsKey, host);
+    }
+    if (auto checked = validateSettings(settings); !checked)
+        return fail(checked.error().code, checked.error().message, path);
+    QVariantMap handOver = given;
+    handOver.insert(kSettingsPlistPathKey, dropletPath);
+    handOver.insert(kFileListKey, QVariant(files));
+    return handOver;
+}
+
+QString DropletFile::userApplicationsFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(u"applications"_s);
+}
+
+Result<QString> DropletFile::addToOpenWith(const QString& path)
+{
+    auto bytes = readLauncher(path);
+    if (!bytes)
+        return bytes.error();
+    if (auto droplet = readDroplet(path); !droplet)
+        return droplet.error();
+    const QString folder = userApplicationsFolder();
+    if (!QDir().mkpath(folder))
+        return fail(ErrorCode::Other, u"The applications folder cannot be made"_s, folder);
+    const QString target = QDir(folder).filePath(QFileInfo(path).fileName());
+    if (QFileInfo(target).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
+        return target;
+    if (QFileInfo(target).exists() && !isDroplet(target))
+        return fail(ErrorCode::Other, u"Something that is not a droplet already has this name"_s, target);
+    if (auto written = writeWhole(target, bytes.value(), kLauncherMode); !written)
+        return written.error();
+    return target;
+}
+
+QString DropletFile::escapedValue(const QString& value)
+{
+    QString escaped;
+    escaped.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == u'\\')
+            escaped += u"\\\\"_s;
+        else if (c == u'\n')
+            escaped += u"\\n"_s;
+        else if (c == u'\t')
+            escaped += u"\\t"_s;
+        else if (c == u'\r')
+            escaped += u"\\r"_s;
+        else if (c == u' ' && i == 0)
+            escaped += u"\\s"_s;
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+QString DropletFile::unescapedValue(const QString& value)
+{
+    QString plain;
+    plain.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != u'\\' || i + 1 == value.size()) {
+            plain += value[i];
+            continue;
+        }
+        switch (value[++i].unicode()) {
+        case 's': plain += u' '; break;
+        case 'n': plain += u'\n'; break;
+        case 't': plain += u'\t'; break;
+        case 'r': plain += u'\r'; break;
+        case '\\': plain += u'\\'; break;
+        default: plain += u'\\'; plain += value[i]; break;
+        }
+    }
+    return plain;
+}
+
+QString DropletFile::quotedExecArgument(const QString& argument)
+{
+    QString quoted = u"\""_s;
+    for (const QChar c : argument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        if (c == u'%')
+            quoted += u'%';
+        quoted += c;
+    }
+    return quoted + u'"';
+}
+
+} // namespace corvantis::app

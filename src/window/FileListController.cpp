@@ -1,0 +1,309 @@
+#include "window/FileListController.h"
+
+#include "app/HelpManager.h"
+#include "core/DebugLog.h"
+#include "core/VolumeChecker.h"
+#include "engine/CVTSGlobalPreferencesPseudoAction.h"
+#include "engine/RenameEngine.h"
+#include "engine/SourceItemManager.h"
+#include "platform/MainThread.h"
+#include "platform/Prompter.h"
+#include "store/FileMO.h"
+#include "window/MainController.h"
+#include "window/MainWindow.h"
+#include "window/SaveListWindowController.h"
+#include "window/ui/PreviewTableArrayController.h"
+#include "window/ui/PreviewTableView.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QPushButton>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+namespace {
+
+// Past this many paths, the list is added on a worker in the engine's queue, so that the window keeps
+// answering and a preview or renaming asked meanwhile finds the whole list.
+constexpr qsizetype kPathsAddedAtOnce = 200;
+
+// What adding a list of paths met, for the messages after it.
+struct AddingOutcome {
+    bool notAllAdded = false;
+    bool readOnlyRefused = false;
+    bool missing = false;
+    std::optional<Error> saveFailure;
+};
+
+// Adds the paths to the list of the calling thread's context, with one read of the list and one save.
+AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
+{
+    AddingOutcome outcome;
+    // By folder, in order of arrival: each folder is checked once.
+    QStringList folders;
+    QHash<QString, QStringList> byFolder;
+    for (const QString& given : paths) {
+        const QString path = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
+        // A clean absolute path: its folder is what comes before the last slash.
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString folder = slash <= 0 ? u"/"_s : path.left(slash);
+        auto found = byFolder.find(folder);
+        if (found == byFolder.end()) {
+            folders.append(folder);
+            found = byFolder.insert(folder, {});
+        }
+        found->append(path);
+    }
+    SourceItemBatch batch;
+    for (const QString& folder : std::as_const(folders)) {
+        if (!batch.checkPathValidity(folder)) {
+            outcome.notAllAdded = true;
+            continue;
+        }
+        if (!allowReadOnly && VolumeChecker::sharedInstance().isPathOnReadOnlyVolume(folder)) {
+            outcome.readOnlyRefused = true;
+            continue;
+        }
+        for (const QString& path : byFolder.value(folder)) {
+            if (batch.addSourceItem(path))
+                continue;
+            // Only a path that was refused is looked at again, to tell a vanished one from the rest.
+            struct ::stat info {};
+            if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+                outcome.missing = true;
+            else
+                outcome.notAllAdded = true;
+        }
+    }
+    if (auto saved = batch.save(); !saved)
+        outcome.saveFailure = saved.error();
+    return outcome;
+}
+
+} // namespace
+
+FileListController::FileListController(MainController& main, MainWindow& window, Prompter& prompter)
+    : m_main(main)
+    , m_window(window)
+    , m_prompter(prompter)
+{
+    MainWindow& w = m_window;
+    connect(w.addButton, &QPushButton::clicked, this, [this] { showFileDialog(); });
+    connect(w.addFilesAction, &QAction::triggered, this, [this] { showFileDialog(); });
+    connect(w.removeButton, &QPushButton::clicked, this, [this] { removeFile(); });
+    connect(w.removeAction, &QAction::triggered, this, [this] { removeFile(); });
+    connect(w.clearAction, &QAction::triggered, this, [this] { m_main.clearList(); });
+    connect(w.saveListAction, &QAction::triggered, this, [this] { createFileList(); });
+    // Removing needs a selection of rows the user added.
+    connect(&w.nodeController(), &QAbstractItemModel::modelReset, this, [this] { updateRemoveCommands(); });
+    connect(w.previewTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { updateRemoveCommands(); });
+    updateRemoveCommands();
+    // Store failures while adding or removing reach the user.
+    SourceItemManager::setErrorPresenter([this](const Error& error) { showListSaveFailure(error); });
+}
+
+FileListController::~FileListController()
+{
+    SourceItemManager::setErrorPresenter({});
+}
+
+void FileListController::updateRemoveCommands()
+{
+    // Only items the user added can be removed; those read from inside a folder go with it.
+    const bool removable = m_window.nodeController().canRemove(m_main.selectedPreviewRows());
+    m_window.removeButton->setEnabled(removable);
+    m_window.removeAction->setEnabled(removable);
+}
+
+void FileListController::addFilePaths(const QStringList& paths, bool interactive)
+{
+    auto finish = [this, interactive](const AddingOutcome& outcome) {
+        if (outcome.saveFailure)
+            showListSaveFailure(*outcome.saveFailure);
+        if (interactive && outcome.notAllAdded) {
+            AlertRequest alert;
+            alert.messageText = tr("Some files could not be added.");
+            alert.informativeText = tr(
+                "You cannot add files that are located in folders that are already in the list. This would "
+                "compromise the \"Process subfolders and their contents\" feature.");
+            alert.buttons = {tr("OK")};
+            m_prompter.runAlert(alert);
+        }
+        if (interactive && outcome.readOnlyRefused) {
+            AlertRequest alert;
+            alert.messageText = tr("Some files could not be added because they are on a read-only volume.");
+            alert.informativeText =
+                tr("Some of the files you tried to add are on read-only volumes and can thus "
+                   "not be renamed.");
+            alert.buttons = {tr("OK")};
+            m_prompter.runAlert(alert);
+        }
+        if (interactive && outcome.missing) {
+            AlertRequest alert;
+            alert.messageText = tr("Some files could not be added because they no longer exist.");
+            alert.informativeText =
+                tr("They may have been moved, renamed or deleted since they were chosen.");
+            alert.buttons = {tr("OK")};
+            m_prompter.runAlert(alert);
+        }
+        m_main.initiateDelayedPreviewUpdate();
+    };
+
+    const bool allowReadOnly = m_main.globalSettings().settings().shouldAllowFilesOnReadOnlyVolumes();
+    if (paths.size() <= kPathsAddedAtOnce) {
+        finish(addPathsToList(paths, allowReadOnly));
+        return;
+    }
+    changeListOnWorker([paths, allowReadOnly, finish]() -> std::function<void()> {
+        return [finish, outcome = addPathsToList(paths, allowReadOnly)] { finish(outcome); };
+    });
+}
+
+void FileListController::changeListOnWorker(std::function<std::function<void()>()> change)
+{
+    // The list counts as changing until the worker's answer arrives, or until the request is dropped
+    // unrun (the engine is shutting down or no thread could be started).
+    ++m_listsBeingAdded;
+    struct Answer {
+        QPointer<FileListController> list;
+        bool delivered = false;
+        void deliver(std::function<void()> then)
+        {
+            delivered = true;
+            postToMainThread([list = list, then = std::move(then)] {
+                if (!list)
+                    return;
+                --list->m_listsBeingAdded;
+                if (then)
+                    then();
+            });
+        }
+        ~Answer()
+        {
+            if (!delivered)
+                deliver({});
+        }
+    };
+    auto answer = std::make_shared<Answer>();
+    answer->list = this;
+    m_main.engine().processListChange([answer = std::move(answer), change = std::move(change)](
+                                          StoreContext&) { answer->deliver(change()); });
+}
+
+void FileListController::showListSaveFailure(const Error& error)
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Critical;
+    alert.messageText = tr("The list of files could not be saved.");
+    alert.informativeText = error.describe();
+    m_prompter.runAlert(alert);
+}
+
+void FileListController::showFileDialog()
+{
+    OpenPanelRequest request;
+    request.canChooseFiles = true;
+    request.canChooseDirectories = true;
+    request.allowsMultipleSelection = true;
+    request.message = tr("Add");
+    if (auto chosen = m_prompter.runOpenPanel(request)) {
+        m_main.addFilePaths(*chosen, true, false);
+        if (!chosen->isEmpty())
+            m_main.globalSettings().setLastAddDirectory(QFileInfo(chosen->first()).absolutePath());
+    }
+    m_main.initiateDelayedPreviewUpdate();
+}
+
+void FileListController::removeFile()
+{
+    removeRows(m_main.selectedPreviewRows());
+}
+
+void FileListController::removeRows(const QList<int>& rows)
+{
+    // Items read from inside an added folder are not items of the list: removing them does nothing.
+    const PreviewTableArrayController& nodes = m_window.nodeController();
+    if (rows.size() <= kPathsAddedAtOnce) {
+        QStringList paths;
+        for (int row : rows) {
+            if (const PreviewRow* found = nodes.rowAt(row))
+                paths.append(found->fullPath);
+        }
+        SourceItemManager::removeItems(paths);
+        m_main.initiateDelayedPreviewUpdate();
+        return;
+    }
+    // Many rows: their paths are read and removed on a worker.
+    std::vector<qint64> ids;
+    ids.reserve(size_t(rows.size()));
+    for (int row : rows) {
+        if (const qint64 id = nodes.idAt(row))
+            ids.push_back(id);
+    }
+    changeListOnWorker([this, ids = std::move(ids)]() -> std::function<void()> {
+        QStringList paths;
+        if (auto files = StoreContext::current()->objectsWithIds<FileMO>(Entity::File, ids)) {
+            for (const auto& file : files.value())
+                paths.append(file->fullPath());
+        }
+        SourceItemManager::removeItems(paths);
+        return [this] { m_main.initiateDelayedPreviewUpdate(); };
+    });
+}
+
+void FileListController::clearRecords()
+{
+    StoreContext* context = m_main.managedObjectContext();
+    if (!context)
+        return;
+    // Every record of the list goes; the engine's own record stays, as in a new store.
+    context->reset();
+    (void)context->deleteAll(FetchRequest(Entity::ProcessingError));
+    (void)context->deleteAll(FetchRequest(Entity::Node));
+    (void)context->deleteAll(FetchRequest(Entity::SourceItem));
+    if (auto saved = context->save(); !saved)
+        DebugLog("could not save: %@", saved.error().describe());
+    SourceItemManager::resetCache();
+}
+
+void FileListController::createFileList()
+{
+    if (!m_main.validateActionList())
+        return;
+    SaveListWindowController sheet(&m_window);
+    m_main.runModal(sheet);
+    const int choice = sheet.choice();
+    const int format = sheet.getFormatChoice();
+    const bool onlyAffected = sheet.shouldIncludeOnlyAffectedFiles() == 1;
+    if (choice == SaveListWindowController::Help) {
+        HelpManager::showAnchor(u"SavingFileLists"_s);
+        return;
+    }
+    if (choice != SaveListWindowController::Save)
+        return;
+    SavePanelRequest request;
+    request.title = tr("Save File List");
+    request.directory = m_main.globalSettings().settings().lastAddDirectory();
+    if (auto path = m_prompter.runSavePanel(request))
+        m_main.engine().processFileListPipeline(&m_main.progressInfo(), format, onlyAffected, *path);
+}
+
+void FileListController::showFileListSavingCompletionDialog(int format)
+{
+    (void)format;
+    AlertRequest alert;
+    alert.messageText = tr("The file list was successfully saved.");
+    alert.buttons = {tr("OK")};
+    m_prompter.runAlert(alert);
+}
+
+} // namespace corvantis

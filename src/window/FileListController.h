@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+namespace corvantis {
+
+class MainController;
+class MainWindow;
+class Prompter;
+struct Error;
+
+// The list of files and folders to rename: adding paths (a long list on a worker in the engine's
+// queue), removing rows, clearing the list's records, saving the list to a file, and telling the user
+// what could not be added or saved.
+// It touches the add and remove buttons and the list's menu commands; the rows and their selection it
+// reads through the main controller, and it asks for a preview after every change.
+class FileListController : public QObject {
+    Q_OBJECT
+
+public:
+    FileListController(MainController& main, MainWindow& window, Prompter& prompter);
+    ~FileListController() override;
+
+    void addFilePaths(const QStringList& paths, bool interactive);
+    void showFileDialog();
+    void removeFile();
+    void removeRows(const QList<int>& rows);
+    // Drops every record of the list from the store; the engine's own record stays.
+    void clearRecords();
+    void createFileList();
+    void showFileListSavingCompletionDialog(int format);
+    // Whether a long list is still being added (or removed) on a worker.
+    [[nodiscard]] bool isAddingFiles() const { return m_listsBeingAdded > 0; }
+
+private:
+    void showListSaveFailure(const Error& error);
+    void updateRemoveCommands();
+    // Runs `change` on a worker in the engine's queue, with the worker's context published; what it
+    // answers runs on the main thread afterwards (not when this object is gone by then).
+    void changeListOnWorker(std::function<std::function<void()>()> change);
+
+    MainController& m_main;
+    MainWindow& m_window;
+    Prompter& m_prompter;
+    int m_listsBeingAdded = 0;
+};
+
+} // namespace corvantis

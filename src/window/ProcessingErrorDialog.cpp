@@ -1,0 +1,79 @@
+#include "window/ProcessingErrorDialog.h"
+
+#include "store/ProcessingError.h"
+#include "store/StoreContext.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace corvantis {
+
+ProcessingErrorDialog::ProcessingErrorDialog(StoreContext& context, QWidget* parent)
+    : QDialog(parent)
+    , m_table(new QTableWidget(0, 3))
+{
+    setWindowTitle(tr("Problems"));
+    setModal(true);
+    m_table->setHorizontalHeaderLabels({tr("Problem"), tr("Details"), tr("Path")});
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+
+    const auto errors = context.fetch<ProcessingError>(FetchRequest(Entity::ProcessingError));
+    if (errors) {
+        m_table->setRowCount(int(errors.value().size()));
+        int row = 0;
+        for (const auto& error : errors.value()) {
+            const QString texts[] = {error->title(), error->message(), error->path()};
+            for (int column = 0; column < 3; ++column) {
+                auto* item = new QTableWidgetItem(texts[column]);
+                item->setToolTip(texts[column]);
+                m_table->setItem(row, column, item);
+            }
+            ++row;
+        }
+    }
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_table->resizeColumnsToContents();
+    // Long texts keep their tool tips; the path takes what is left.
+    const int widest[] = {220, 380};
+    for (int column = 0; column < 2; ++column)
+        m_table->setColumnWidth(column, std::min(m_table->columnWidth(column) + 12, widest[column]));
+
+    auto* heading = new QLabel(
+        errors ? tr("Some items could not be renamed:") : tr("The problems of the last run could not be read."));
+    auto* okButton = new QPushButton(tr("OK"));
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &ProcessingErrorDialog::ok);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addWidget(m_table);
+    layout->addLayout(buttons);
+    resize(920, 340);
+}
+
+void ProcessingErrorDialog::run()
+{
+    if (parentWidget()) {
+        const QRect frame = parentWidget()->window()->geometry();
+        move(frame.center() - rect().center());
+    }
+    exec();
+}
+
+void ProcessingErrorDialog::ok()
+{
+    m_choice = 1;
+    accept();
+}
+
+} // namespace corvantis

@@ -1,0 +1,263 @@
+// Writes pictures of the main window and its dialogs, so that a person can look at them: the window
+// empty, with 20 files, with several steps, with the presets of its side bar and with the command window
+// open, after a rename with problems, and the preferences, problem and save-list windows, and the window
+// editing a droplet. Usage: corvantis_screenshots OUTPUT_FOLDER (CORVANTIS_APPEARANCE=dark for the dark palette).
+#include "droplets/DropletFile.h"
+#include "app/DropletManager.h"
+#include "window/MainController.h"
+#include "window/MainWindow.h"
+#include "window/PreferencesController.h"
+#include "window/ProcessingErrorDialog.h"
+#include "window/SaveListWindowController.h"
+#include "window/ui/InfoPane.h"
+#include "window/ui/PreviewTableView.h"
+#include "commandwindow/ui/CommandWindowHelper.h"
+#include "engine/CVTSGlobalPreferencesPseudoAction.h"
+#include "engine/RenameEngine.h"
+#include "platform/Prompter.h"
+#include "platform/UserDefaults.h"
+#include "presets/PresetsManager.h"
+#include "toolkit/ProgramStyle.h"
+#include "toolkit/SystemAppearance.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <string_view>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Answers every alert with its first button, except that problems are collected for the list at the
+// end; cancels every panel.
+class FirstButtonPrompter : public corvantis::Prompter {
+public:
+    int runAlert(const corvantis::AlertRequest& request) override
+    {
+        return request.buttons.contains(u"Continue Without Asking"_s) ? 1 : 0;
+    }
+    std::optional<QStringList> runOpenPanel(const corvantis::OpenPanelRequest&) override { return std::nullopt; }
+};
+
+void serve(int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void settle(corvantis::MainController& controller)
+{
+    const QDeadlineTimer deadline(10000);
+    while ((controller.isPreviewPending() || controller.isAddingFiles()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    controller.engine().waitUntilIdle();
+    serve(150);
+}
+
+bool save(QWidget& widget, const QString& folder, const QString& name)
+{
+    serve(100);
+    const QString path = folder + u'/' + name + u'-' +
+                         (corvantis::MacOSVersion::singleton().isInDarkMode() ? u"dark"_s : u"light"_s) + u".png"_s;
+    if (!widget.grab().save(path)) {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+bool saveScreenArea(const QRect& area, const QString& folder, const QString& name)
+{
+    serve(100);
+    const QString path = folder + u'/' + name + u'-' +
+                         (corvantis::MacOSVersion::singleton().isInDarkMode() ? u"dark"_s : u"light"_s) + u".png"_s;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(path)) {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: corvantis_screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString output = QFile::decodeName(argv[1]);
+    QDir().mkpath(output);
+    QApplication::setStyle(corvantis::makeProgramStyle());
+    corvantis::MacOSVersion::singleton().setAppearanceSetting(
+        qgetenv("CORVANTIS_APPEARANCE") == "dark" ? corvantis::AppearanceSetting::dark
+                                                  : corvantis::AppearanceSetting::light);
+    QFont font(u"DejaVu Sans"_s);
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+
+    QTemporaryDir files;
+    FirstButtonPrompter prompter;
+    const QVariantMap steps{
+        {u"currentActionIndex"_s, qint64(0)},
+        {u"composite actions array"_s,
+         QVariantList{QVariantMap{{u"action name"_s, u"Add to front"_s},
+                                  {u"action parameter list"_s, QVariantMap{{u"string"_s, u"Holiday "_s}}}}}}};
+    bool ok = true;
+    {
+        // A droplet opened without files: the window edits it.
+        const QString droplet = files.filePath(u"Holiday Photos.desktop"_s);
+        const QString host = QCoreApplication::applicationFilePath();
+        namespace app = corvantis::app;
+        corvantis::UserDefaults& defaults = corvantis::UserDefaults::standard();
+        auto written = app::DropletFile::writeDroplet(app::DropletFile::createDropletPropertyList(steps, {}, host),
+                                                      droplet, host);
+        auto handOver = written ? app::DropletFile::handOver(droplet, {}) : written.error();
+        ok = handOver.ok();
+        if (ok) {
+            defaults.setObject(app::DropletFile::kHandOverDefaultsKey, handOver.value());
+            defaults.setObject(app::DropletManager::kDropletEditInformationShownKey, true);
+            corvantis::MainController editor(prompter, defaults, {corvantis::StoreStack::defaultOptions(), {}, {}});
+            editor.setTerminateHandler([] {});
+            editor.applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+            editor.window().show();
+            settle(editor);
+            ok = save(editor.window(), output, u"main-droplet-edit"_s);
+            defaults.removeObject(app::DropletManager::kDropletEditInformationShownKey);
+        }
+    }
+    corvantis::MainController controller(prompter, corvantis::UserDefaults::standard(),
+                                         {corvantis::StoreStack::defaultOptions(), {}, {}});
+    controller.applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+    controller.compositeAction().setFlatParameterList(steps);
+    corvantis::MainWindow& window = controller.window();
+    window.show();
+    settle(controller);
+    ok = save(window, output, u"main-empty"_s) && ok;
+
+    QStringList paths;
+    for (int i = 1; i <= 20; ++i) {
+        const QString path = files.filePath(u"IMG_%1.jpg"_s.arg(i, 4, 10, QChar(u'0')));
+        // Photographs of a sunset in twenty colours, for the details pane's picture.
+        QImage photo(800, 560, QImage::Format_RGB32);
+        QPainter painter(&photo);
+        QLinearGradient sky(0, 0, 0, photo.height());
+        sky.setColorAt(0, QColor::fromHsv((i * 17) % 360, 120, 250));
+        sky.setColorAt(1, QColor(50, 40, 100));
+        painter.fillRect(photo.rect(), sky);
+        painter.setBrush(QColor(255, 230, 120));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(400, 390), 90, 90);
+        painter.end();
+        ok = photo.save(path, "JPG") && ok;
+        paths.append(path);
+    }
+    controller.applicationOpenFiles(paths);
+    settle(controller);
+    // One row selected: the details pane shows that file, and a click on its picture the larger one.
+    window.previewTableView->selectRow(2);
+    corvantis::FilePreviewView& picture = window.previewPaneView->picture();
+    const QDeadlineTimer thumbnail(5000);
+    while (!picture.hasThumbnail() && !thumbnail.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ok = save(window, output, u"main-20-files"_s) && ok;
+    controller.showPreviewPopOver(&picture);
+    if (QWidget* popOver = controller.previewPopOver()) {
+        auto* large = popOver->findChild<corvantis::FilePreviewView*>();
+        const QDeadlineTimer arrival(5000);
+        while (large && !large->hasThumbnail() && !arrival.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ok = save(*popOver, output, u"preview-popover"_s) && ok;
+    } else {
+        ok = false;
+    }
+    controller.dismissPreviewPopOver();
+    window.previewTableView->clearSelection();
+
+    // Several steps, with a filter starting a group and a newer action's panel shown.
+    const auto step = [](const QString& name, const QVariantMap& parameters) {
+        return QVariantMap{{u"action name"_s, name}, {u"action parameter list"_s, parameters}};
+    };
+    controller.compositeAction().setFlatParameterList(QVariantMap{
+        {u"currentActionIndex"_s, qint64(2)},
+        {u"composite actions array"_s,
+         QVariantList{step(u"Add to front"_s, {{u"string"_s, u"Holiday "_s}}), step(u"Filter"_s, {}),
+                      step(u"Make uppercase"_s, {})}}});
+    settle(controller);
+    ok = save(window, output, u"main-steps"_s) && ok;
+
+    // The presets tab of the side bar, with a few presets.
+    corvantis::PresetsManager& presets = controller.presetsManager();
+    for (const QString& name : {u"Holiday photos by date"_s, u"Invoices 2024"_s, u"Music: Artist - Title"_s,
+                                u"Screenshots, numbered"_s})
+        (void)corvantis::PresetsManager::writePresetFile(presets.pathForPresetNamed(name), steps);
+    presets.loadPresets();
+    controller.togglePresetsSidebar();
+    controller.reloadPresetsTable();
+    ok = save(window, output, u"main-sidebar-presets"_s) && ok;
+    controller.toggleActionsSidebar();
+
+    // The command window under the search button, after typing: a window of its own, so the screen is
+    // taken where both are.
+    controller.showCommandWindow();
+    if (QWidget* popUp = corvantis::CVTSCommandWindowHelper::shared().commandWindow()) {
+        for (const char c : std::string_view("add"))
+            QTest::keyClick(popUp, c);
+        serve(300);
+        ok = saveScreenArea(window.frameGeometry().united(popUp->frameGeometry()), output,
+                            u"main-command-window"_s) && ok;
+        popUp->hide();
+    }
+
+    controller.compositeAction().setFlatParameterList(steps);
+    settle(controller);
+
+    // Names already taken outside the list: those renames fail and are listed as problems.
+    for (int i = 1; i <= 3; ++i) {
+        QFile taken(files.filePath(u"Holiday IMG_%1.jpg"_s.arg(i, 4, 10, QChar(u'0'))));
+        ok = taken.open(QIODevice::WriteOnly) && ok;
+    }
+    controller.setModalRunner([&](QDialog& dialog) {
+        dialog.show();
+        ok = save(dialog, output, u"problems-dialog"_s) && ok;
+        dialog.close();
+    });
+    controller.globalSettings().setShouldContinueAfterRename(true);
+    controller.ok();
+    controller.engine().waitUntilIdle();
+    settle(controller);
+    ok = save(window, output, u"main-after-problems"_s) && ok;
+
+    controller.setModalRunner([&](QDialog& dialog) {
+        dialog.show();
+        ok = save(dialog, output, dialog.inherits("corvantis::SaveListWindowController") ? u"save-list"_s
+                                                                                          : u"preferences"_s) &&
+             ok;
+        if (auto* preferences = qobject_cast<corvantis::PreferencesController*>(&dialog)) {
+            preferences->tabView()->setCurrentIndex(preferences->tabView()->count() - 1);
+            ok = save(dialog, output, u"preferences-updates"_s) && ok;
+        }
+        dialog.close();
+    });
+    controller.showPreferencesDialog();
+    controller.createFileList();
+    return ok ? 0 : 1;
+}

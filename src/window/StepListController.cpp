@@ -1,0 +1,304 @@
+#include "window/StepListController.h"
+
+#include "actions/ActionRoles.h"
+#include "actions/classic/ActionList.h"
+#include "actions/ui/ActionPanels.h"
+#include "actions/ui/ParameterPanel.h"
+#include "commandwindow/ui/CommandWindowHelper.h"
+#include "platform/UserDefaults.h"
+#include "processing/ui/ActionListController.h"
+#include "processing/ui/ActionListEditor.h"
+#include "processing/ui/ActionTableView.h"
+#include "processing/ui/FragmentSelectionView.h"
+#include "processing/ui/StackedView.h"
+#include "tags/ui/TagArrayController.h"
+#include "window/MainController.h"
+#include "window/MainWindow.h"
+#include "window/ui/PreviewTableArrayController.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QUndoStack>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+StepListController::StepListController(MainController& main, MainWindow& window, UserDefaults& defaults)
+    : m_main(main)
+    , m_window(window)
+    , m_defaults(defaults)
+{
+    m_defaults.registerDefaults({{u"tagLibraryTabIndex"_s, 0}, {u"mp3TagLibraryTabIndex2"_s, 4}});
+    // Made once the tabs' defaults are registered: each library opens on its remembered tab.
+    m_tagLibraryView = TagLibraryPanel::makeTagLibraryView();
+    m_mp3TagLibraryView = TagLibraryPanel::makeMP3TagLibraryView();
+    StackedViewSources sources = m_window.panelHost->sources();
+    sources.tagLibraryView = m_tagLibraryView.get();
+    sources.mp3TagLibraryView = m_mp3TagLibraryView.get();
+    m_window.panelHost->setSources(sources);
+
+    MainWindow& w = m_window;
+    // The step table's rows may have to make room for a group's frame.
+    connect(&w.nodeController(), &QAbstractItemModel::modelReset, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (m_window.actionTable)
+                m_window.actionTable->noteThatHeightsOfActionTableRowsMayHaveChanged();
+        });
+    });
+    connect(w.searchButton, &QToolButton::clicked, this, [this] { showCommandWindow(); });
+    connect(w.showCommandWindowAction, &QAction::triggered, this, [this] { showCommandWindow(); });
+    if (auto* inner = qobject_cast<QSplitter*>(w.parameterAndPreviewView)) {
+        // A width the user drags the step's column to is kept for the panels that need less.
+        connect(inner, &QSplitter::splitterMoved, this,
+                [this, inner] { m_chosenPanelWidth = inner->sizes().value(0) + m_panelWidthLentToSideBar; });
+    }
+    for (FragmentSelectionView* fragment :
+         {w.fragmentSelectionView, w.condensedFragmentSelectionView, w.condensedMiniFragmentSelectionView}) {
+        connect(fragment, &FragmentSelectionView::selectionChosen, this, [this](int mode) {
+            if (m_actionListEditor)
+                m_actionListEditor->setFragmentSelection(mode);
+            showFragmentSelection();
+        });
+    }
+}
+
+StepListController::~StepListController() = default;
+
+void StepListController::setUpActionListEditing()
+{
+    MainWindow& w = m_window;
+    CompositeRenameAction& list = m_main.compositeAction();
+    list.registerObserverForAllValues([this](const QString& key, const QVariant&, const QVariant&) {
+        if (key == u"currentActionIndex" || key == u"transientActionIndex") {
+            refreshActionList();
+            return;
+        }
+        Q_EMIT listEdited();
+    });
+    m_actionListEditor =
+        std::make_unique<ActionListEditor>(list, ActionList::sharedActionList(), *w.undoStack);
+    ActionListEditor& editor = *m_actionListEditor;
+    m_actionListController = new ActionListController(editor, &editor);
+    w.setActionTable(new ActionTableView(*m_actionListController));
+    connect(&editor, &ActionListEditor::beep, this, [] { QApplication::beep(); });
+    connect(&editor, &ActionListEditor::rowHeightsMayHaveChanged, this, [this] {
+        if (m_window.actionTable)
+            m_window.actionTable->noteThatHeightsOfActionTableRowsMayHaveChanged();
+        refreshActionList();
+    });
+    // Undo and redo restore the whole list, which the list announces; the commands' state follows.
+    connect(w.undoStack, &QUndoStack::indexChanged, this, [this] { refreshActionList(); });
+    list.addObserver(u"actionList"_s, [this](const QString&, const QVariant&, const QVariant&) {
+        observeSteps();
+        refreshActionList();
+        Q_EMIT stepsReplaced();
+    });
+    observeSteps();
+
+    const auto command = [this](bool (ActionListEditor::*run)()) {
+        return [this, run] { (m_actionListEditor.get()->*run)(); };
+    };
+    connect(w.addStepButton, &QPushButton::clicked, this, command(&ActionListEditor::addAction));
+    connect(w.addStepAction, &QAction::triggered, this, command(&ActionListEditor::addAction));
+    connect(w.removeStepButton, &QPushButton::clicked, this, command(&ActionListEditor::removeAction));
+    connect(w.removeStepAction, &QAction::triggered, this, command(&ActionListEditor::removeAction));
+    connect(w.addFilterButton, &QPushButton::clicked, this, command(&ActionListEditor::addFilterAction));
+    connect(w.addFilterAction, &QAction::triggered, this, command(&ActionListEditor::addFilterAction));
+    connect(w.addAdvancedOptionsAction, &QAction::triggered, this,
+            command(&ActionListEditor::addAdvancedOptionsAction));
+
+    rebuildActionTypeMenu();
+    m_actionMenuDelegate = new ActionPopUpMenuSeparatorAwareMenuDelegate(this);
+    m_actionMenuDelegate->attachTo(w.actionTypeMenu);
+}
+
+void StepListController::replaceList(const QVariantMap& list)
+{
+    if (m_actionListEditor)
+        m_actionListEditor->replaceList(list);
+    else
+        m_main.compositeAction().setFlatParameterList(list);
+    refreshActionList();
+}
+
+void StepListController::observeSteps()
+{
+    CompositeRenameAction& list = m_main.compositeAction();
+    // Steps that left the list were destroyed with their observers.
+    for (const auto& [step, token] : m_stepObservations) {
+        if (list.rowIndexForAction(step) != kNotFound)
+            step->removeObserver(token);
+    }
+    m_stepObservations.clear();
+    // Every parameter edit of a step of the list, also of steps added later, reaches the preview; the
+    // steps other parts of the program make for themselves do not.
+    const auto changed = [this](const QString& key, const QVariant&, const QVariant&) {
+        Q_EMIT stepParameterChanged(key);
+    };
+    for (const std::unique_ptr<Action>& step : list.getActionDictionaryList()) {
+        for (const QString& key : step->parameterList().keys())
+            m_stepObservations.emplace_back(step.get(), step->addObserver(key, changed));
+    }
+}
+
+void StepListController::rebuildActionTypeMenu()
+{
+    QMenu* menu = m_window.actionTypeMenu;
+    menu->clear();
+    const QStringList& items = ActionList::sharedActionList().popUpMenuItems();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QAction* item = menu->addAction(items[i]);
+        connect(item, &QAction::triggered, this, [this, i] {
+            if (m_actionListEditor)
+                m_actionListEditor->setTransientActionIndex(i);
+        });
+    }
+}
+
+void StepListController::refreshActionList()
+{
+    CompositeRenameAction* list = m_main.compositeActionIfAny();
+    if (!list || !m_actionListEditor)
+        return;
+    MainWindow& w = m_window;
+    const ActionListEditor& editor = *m_actionListEditor;
+    w.addStepButton->setEnabled(editor.canAddAction());
+    w.addStepAction->setEnabled(editor.canAddAction());
+    w.removeStepButton->setEnabled(editor.canRemoveAction());
+    w.removeStepAction->setEnabled(editor.canRemoveAction());
+    Action& current = list->getCurrentAction();
+    // The filter and the options step are not in the menu: their button names them rather than reading
+    // "Error".
+    const ActionList& actions = ActionList::sharedActionList();
+    const QString name = current.actionName();
+    w.actionTypeButton->setText(
+        (current.isFilter() || current.isAdvancedOptions()) &&
+                actions.popUpMenuIndexForName(name) == kNotFound
+            ? QCoreApplication::translate("action title for action list", name.toUtf8().constData())
+            : actions.popUpMenuItemStringForName(name));
+    w.actionTypeButton->setEnabled(!current.shouldDisablePopUpSelection());
+    w.searchButton->setEnabled(!current.shouldDisablePopUpSelection() && !current.isFilter() &&
+                               !current.isAdvancedOptions());
+    w.showCommandWindowAction->setEnabled(w.searchButton->isEnabled());
+    showFragmentSelection();
+    // A list that grows beyond one step opens its side bar, as at start-up.
+    const int count = list->count();
+    if (count > 1 && m_shownStepCount <= 1)
+        Q_EMIT listGrewBeyondOneStep();
+    m_shownStepCount = count;
+    // The panel changes after the list has settled: this runs while the list is being replaced.
+    if (!m_stepRefreshQueued) {
+        m_stepRefreshQueued = true;
+        QTimer::singleShot(0, this, [this] { showSelectedStep(); });
+    }
+}
+
+void StepListController::showSelectedStep()
+{
+    m_stepRefreshQueued = false;
+    CompositeRenameAction* list = m_main.compositeActionIfAny();
+    if (!list)
+        return;
+    // The cells show the selected step's marks; no new preview is needed for them.
+    Q_EMIT selectedStepShown();
+    Action& step = list->getCurrentAction();
+    QWidget* panel = parameterWidgetOf(step);
+    if (&step == m_shownStep && panel && panel == m_shownPanel)
+        return;
+    // The newer actions' panels are made on first show; the step owns its panel from then on.
+    if (!panel) {
+        if (QWidget* made = makeActionPanel(step)) {
+            step.setParameterView(std::make_unique<ParameterPanel>(made));
+            panel = made;
+        }
+    }
+    // The host scrolls only downwards: it is kept as wide as the panel needs, with room for the bar.
+    int width = 0;
+    if (panel) {
+        width =
+            std::max({panel->minimumWidth(), panel->minimumSizeHint().width(), panel->sizeHint().width()}) +
+            m_window.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    }
+    m_window.panelHost->setMinimumWidth(width);
+    m_window.panelHost->activateWithActionFrontEnd(step);
+    m_shownStep = &step;
+    m_shownPanel = panel;
+    fitPanelColumn();
+}
+
+void StepListController::fitPanelColumn()
+{
+    // The step's column is as wide as its panel needs, or as the user made it; the preview, whose names
+    // are cut short when it is narrow, has the rest.
+    auto* inner = qobject_cast<QSplitter*>(m_window.parameterAndPreviewView);
+    if (!inner || inner->count() != 2)
+        return;
+    const QList<int> sizes = inner->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (total <= 0)
+        return;
+    const int needed = inner->widget(0)->minimumSizeHint().width();
+    const int width = std::min(std::max(needed, m_chosenPanelWidth - m_panelWidthLentToSideBar), total);
+    if (width != sizes.value(0))
+        inner->setSizes({width, total - width});
+}
+
+void StepListController::sideBarWidthChanged(int opened)
+{
+    // The side bar takes its room from the step's panel as far as the panel can spare it, and gives it
+    // back when it closes; the preview keeps its width.
+    auto* inner = qobject_cast<QSplitter*>(m_window.parameterAndPreviewView);
+    QList<int> sizes = inner ? inner->sizes() : QList<int>();
+    if (sizes.size() != 2)
+        return;
+    int moved = 0;
+    if (opened > 0) {
+        const int spare = sizes[0] - inner->widget(0)->minimumSizeHint().width();
+        moved = std::clamp(opened, 0, std::max(0, spare));
+        m_panelWidthLentToSideBar += moved;
+    } else if (opened < 0) {
+        moved = -std::min(-opened, m_panelWidthLentToSideBar);
+        m_panelWidthLentToSideBar += moved;
+    }
+    if (moved != 0) {
+        sizes[0] -= moved;
+        sizes[1] += moved;
+        inner->setSizes(sizes);
+    }
+}
+
+void StepListController::showCommandWindow()
+{
+    CVTSCommandWindowHelper::shared([]() -> CommandWindowHost* {
+        MainController* main = MainController::sharedInstance();
+        return main ? main->commandWindowHost() : nullptr;
+    }).show(m_window.searchButton);
+}
+
+void StepListController::setCurrentAction(const QString& actionName)
+{
+    if (m_actionListEditor)
+        m_actionListEditor->setCurrentAction(actionName);
+}
+
+void StepListController::showFragmentSelection()
+{
+    CompositeRenameAction* list = m_main.compositeActionIfAny();
+    if (!list)
+        return;
+    const int mode = list->getCurrentAction().fragmentSelectionMode();
+    MainWindow& w = m_window;
+    for (FragmentSelectionView* fragment :
+         {w.fragmentSelectionView, w.condensedFragmentSelectionView, w.condensedMiniFragmentSelectionView})
+        fragment->setSelection(mode);
+}
+
+} // namespace corvantis

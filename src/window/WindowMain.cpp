@@ -1,0 +1,68 @@
+#include "app/AppDelegate.h"
+#include "droplets/DropletFile.h"
+#include "window/MainController.h"
+#include "window/MainWindow.h"
+#include "commands/ProgramStart.h"
+#include "app/SingleInstance.h"
+#include "window/WidgetPrompter.h"
+#include "core/DebugLog.h"
+#include "platform/AppInfo.h"
+#include "platform/UserDefaults.h"
+#include "toolkit/ProgramStyle.h"
+#include "toolkit/SystemAppearance.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QStringList>
+#include <QTimer>
+
+namespace {
+
+int runWindow(int& argc, char** argv, const QStringList& paths, const std::optional<QVariantMap>& dropletEdit)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(corvantis::applicationName());
+    QApplication::setApplicationVersion(corvantis::applicationVersion());
+    corvantis::UserDefaults::standard().registerDefault(QStringLiteral("loggerIsOn"), true);
+    corvantis::DebugManager debugManager;
+
+    // A running program takes the files; this start then ends. A droplet is edited in a window of
+    // its own.
+    corvantis::SingleInstance instance(corvantis::SingleInstance::defaultSocketPath());
+    if (dropletEdit)
+        corvantis::UserDefaults::standard().setObject(corvantis::app::DropletFile::kHandOverDefaultsKey, *dropletEdit);
+    else if (instance.claimOrHandOver(paths) == corvantis::SingleInstance::Claim::HandedOver)
+        return 0;
+
+    QApplication::setStyle(corvantis::makeProgramStyle());
+    corvantis::MacOSVersion::singleton().applyStoredAppearance();
+    corvantis::WidgetPrompter prompter;
+    corvantis::MainController controller(prompter, corvantis::UserDefaults::standard(),
+                                         {corvantis::StoreStack::defaultOptions(),
+                                          corvantis::app::commandProgramPath(), {}});
+    prompter.setParentWindow(&controller.window());
+    auto delegate = corvantis::SmartAppDelegate::create<corvantis::AppDelegate>();
+    delegate->setMainMenu(controller.window().menuBar());
+    delegate->attachTo(&app);
+    QObject::connect(&instance, &corvantis::SingleInstance::filesReceived, &controller,
+                     [&delegate, &controller](const QStringList& received) {
+                         delegate->applicationOpenFiles(received);
+                         controller.window().raise();
+                         controller.window().activateWindow();
+                     });
+    // The files of the start arrive before launching finishes, so that they may open the presets pop-up.
+    QTimer::singleShot(0, &controller, [&delegate, paths] {
+        delegate->applicationWillFinishLaunching({QStringLiteral("applicationWillFinishLaunching")});
+        if (!paths.isEmpty())
+            delegate->applicationOpenFiles(paths);
+        delegate->applicationDidFinishLaunching({QStringLiteral("applicationDidFinishLaunching")});
+    });
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return corvantis::app::runProgram(argc, argv, runWindow);
+}

@@ -1,0 +1,1269 @@
+#include "droplets/DropletFile.h"
+#include "app/DropletManager.h"
+#include "window/MainController.h"
+#include "window/MainWindow.h"
+#include "window/PreferencesController.h"
+#include "window/ui/InfoPane.h"
+#include "window/ui/PreviewSplitView.h"
+#include "window/ui/PreviewTableArrayController.h"
+#include "window/ui/PreviewTableView.h"
+#include "app/SoftwareUpdater.h"
+#include "window/ProcessingErrorDialog.h"
+#include "window/SaveListWindowController.h"
+#include "actions/classic/ActionList.h"
+#include "actions/ui/ParameterPanel.h"
+#include "processing/ui/FragmentSelectionView.h"
+#include "processing/ui/StackedView.h"
+#include "commandwindow/ui/CommandWindowHelper.h"
+#include "presets/PresetsManager.h"
+#include "presets/Preset.h"
+#include "presets/ui/PresetsPopUpMenu.h"
+#include "presets/ui/PresetsSideBar.h"
+#include "engine/CVTSGlobalPreferencesPseudoAction.h"
+#include "engine/RenameEngine.h"
+#include "engine/SourceItemManager.h"
+#include "news/ReviewPrompter.h"
+#include "options/AutoIncrementCounterManager.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+#include "store/ProcessingError.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempTree.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QUndoStack>
+#include <QAction>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+namespace {
+
+QVariantMap addToFront(const QString& text)
+{
+    const QVariantMap step{{u"action name"_s, u"Add to front"_s},
+                           {u"action parameter list"_s, QVariantMap{{u"string"_s, text}}}};
+    return {{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, QVariantList{step}}};
+}
+
+// The text of the first step of a flat parameter list.
+QString firstText(const QVariantMap& list)
+{
+    return list.value(u"composite actions array"_s).toList().value(0).toMap()
+        .value(u"action parameter list"_s).toMap().value(u"string"_s).toString();
+}
+
+// Serves the event loop until the condition holds (or ten seconds pass).
+template <typename Condition>
+bool serveUntil(Condition condition)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class MainControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        controller = std::make_unique<MainController>(
+            prompter, UserDefaults::standard(),
+            MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+        controller->setTerminateHandler([this] { ++terminations; });
+        controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+        controller->compositeAction().setFlatParameterList(addToFront(u"x_"_s));
+        settle();
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        UserDefaults::standard().removePersistentDomain();
+    }
+
+    // Lets the pending preview run and the engine finish.
+    void settle()
+    {
+        ASSERT_TRUE(serveUntil([this] { return !controller->isPreviewPending() && !controller->isAddingFiles(); }));
+        controller->engine().waitUntilIdle();
+    }
+
+    QStringList namesIn(const QString& folder) const
+    {
+        return QDir(folder).entryList(QDir::Files, QDir::Name);
+    }
+
+    test::ScriptedPrompter prompter;
+    std::unique_ptr<MainController> controller;
+    test::TempTree tree;
+    int terminations = 0;
+};
+
+TEST_F(MainControllerTest, OpenedFilesAreListedWithTheirNewNames)
+{
+    const QString a = tree.file(u"a.txt"_s);
+    const QString b = tree.file(u"b.jpg"_s);
+    controller->applicationOpenFiles({a, b});
+    settle();
+
+    const PreviewTableArrayController& model = controller->window().nodeController();
+    ASSERT_EQ(model.rowCount(), 2);
+    QStringList rows;
+    for (int row = 0; row < 2; ++row)
+        rows.append(model.index(row, PreviewTableArrayController::NameColumn).data().toString() + u" -> "_s +
+                    model.index(row, PreviewTableArrayController::FinalNameColumn).data().toString());
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{u"a.txt -> x_a.txt"_s, u"b.jpg -> x_b.jpg"_s}));
+    EXPECT_EQ(controller->statsText(), u"2 out of 2 items need renaming."_s);
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+}
+
+TEST_F(MainControllerTest, AStepAddedInTheWindowIsEditedInItsPanelAndUndone)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const auto newName = [&] { return w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(); };
+    ASSERT_EQ(newName(), u"x_a.txt"_s);
+
+    // The new step comes after the selected one with its last text, and its panel is shown.
+    ASSERT_TRUE(w.addStepButton->isEnabled());
+    w.addStepButton->click();
+    ASSERT_EQ(list.count(), 2);
+    ASSERT_EQ(list.getCurrentActionIndexAsInt(), 1);
+    QWidget* panel = parameterWidgetOf(*list.actionAtIndex(1));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(serveUntil([&] { return w.panelHost->isAncestorOf(panel); }));
+    EXPECT_FALSE(w.panelHost->isAncestorOf(parameterWidgetOf(*list.actionAtIndex(0))));
+    settle();
+    EXPECT_EQ(newName(), u"x_x_a.txt"_s);
+
+    // Typing into the panel reaches the preview once, after the delay.
+    auto* field = panel->findChild<QLineEdit*>(u"string"_s);
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    const int before = controller->previewRequestCount();
+    QTest::keyClicks(field, u"y_"_s);
+    EXPECT_TRUE(controller->isPreviewPending());
+    settle();
+    EXPECT_EQ(controller->previewRequestCount(), before + 1);
+    EXPECT_EQ(newName(), u"y_x_a.txt"_s);
+    EXPECT_TRUE(w.removeStepButton->isEnabled());
+
+    // Undo takes the added step away with its edits; the preview and the panel follow, redo brings both.
+    ASSERT_TRUE(w.undoAction->isEnabled());
+    w.undoAction->trigger();
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_FALSE(w.removeStepButton->isEnabled());
+    settle();
+    EXPECT_EQ(newName(), u"x_a.txt"_s);
+    QWidget* first = parameterWidgetOf(*list.actionAtIndex(0));
+    ASSERT_TRUE(serveUntil([&] { return first && w.panelHost->isAncestorOf(first); }));
+    w.redoAction->trigger();
+    settle();
+    EXPECT_EQ(newName(), u"y_x_a.txt"_s);
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+}
+
+// The filter's panel is shown like any step's, and what is typed into a condition reaches the preview.
+TEST_F(MainControllerTest, AFilterIsEditedInItsPanelAndThePreviewFollows)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s), tree.file(u"b.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const QVariant filter = QVariantMap{{u"action name"_s, u"Filter"_s}, {u"action parameter list"_s, QVariantMap{}}};
+    QVariantMap steps = addToFront(u"x_"_s);
+    QVariantList array = steps.value(u"composite actions array"_s).toList();
+    array.append(filter);
+    array.append(addToFront(u"y_"_s).value(u"composite actions array"_s).toList());
+    steps.insert(u"composite actions array"_s, array);
+    steps.insert(u"currentActionIndex"_s, qint64(1));
+    list.setFlatParameterList(steps);
+    ASSERT_TRUE(list.getCurrentAction().isFilter());
+    QWidget* panel = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        panel = parameterWidgetOf(list.getCurrentAction());
+        return panel && w.panelHost->isAncestorOf(panel);
+    }));
+    settle();
+    const auto newNames = [&] {
+        QStringList names;
+        for (int row = 0; row < w.previewRowCount(); ++row)
+            names.append(w.nodeController().index(row, PreviewTableArrayController::FinalNameColumn).data().toString());
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(newNames(), (QStringList{u"y_x_a.txt"_s, u"y_x_b.txt"_s}));
+
+    // Only names starting with "x_a" pass to the step after the filter.
+    auto* field = panel->findChild<QLineEdit*>(u"textField"_s);
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, u"x_a"_s);
+    EXPECT_TRUE(controller->isPreviewPending());
+    settle();
+    EXPECT_EQ(newNames(), (QStringList{u"x_b.txt"_s, u"y_x_a.txt"_s}));
+}
+
+TEST_F(MainControllerTest, TheKindMenuReplacesTheSelectedStepAndTheNewerPanelsAreShown)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    Q_EMIT w.actionTypeMenu->aboutToShow();
+    QAction* upper = nullptr;
+    for (QAction* item : w.actionTypeMenu->actions()) {
+        if (!item->isSeparator() && item->text() == ActionList::sharedActionList().popUpMenuItemStringForName(
+                                                          u"Make uppercase"_s))
+            upper = item;
+        // The filter and the options step have commands of their own.
+        if (item->text() == u"Filter"_s || item->text() == u"Advanced Options"_s) {
+            EXPECT_FALSE(item->isVisible());
+        }
+    }
+    ASSERT_NE(upper, nullptr);
+    upper->trigger();
+    EXPECT_EQ(list.getCurrentAction().actionName(), u"Make uppercase"_s);
+    EXPECT_EQ(w.actionTypeButton->text(), upper->text());
+    // A newer action's panel is made on first show and hosted like the older ones.
+    ASSERT_TRUE(serveUntil([&] {
+        QWidget* panel = parameterWidgetOf(list.getCurrentAction());
+        return panel && w.panelHost->isAncestorOf(panel);
+    }));
+    settle();
+    EXPECT_EQ(w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(), u"A.txt"_s);
+    w.undoAction->trigger();
+    EXPECT_EQ(list.getCurrentAction().actionName(), u"Add to front"_s);
+}
+
+// One step of a flat parameter list, selected.
+QVariantMap oneStep(const QString& name, const QVariantMap& parameters)
+{
+    const QVariantMap step{{u"action name"_s, name}, {u"action parameter list"_s, parameters}};
+    return {{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, QVariantList{step}}};
+}
+
+TEST_F(MainControllerTest, TheFragmentControlChoosesThePartOfTheNameAsOneUndoableEdit)
+{
+    controller->applicationOpenFiles({tree.file(u"tea.jpeg"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const auto newName = [&] { return w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(); };
+    struct Case {
+        const char* family;
+        QVariantMap steps;
+        int shown;
+        QString before;
+        int chosen;
+        QString after;
+    };
+    const Case cases[] = {
+        {"older", oneStep(u"Add to end"_s, {{u"string"_s, u"_x"_s}, {u"fragmentSelection"_s, qint64(1)}}), 1,
+         u"tea_x.jpeg"_s, 0, u"tea.jpeg_x"_s},
+        {"newer", oneStep(u"Remove vowels"_s, {{u"fragmentSelection"_s, qint64(1)}}), 1, u"t.jpeg"_s, 2,
+         u"tea.jpg"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        list.setFlatParameterList(c.steps);
+        settle();
+        ASSERT_TRUE(serveUntil([&] { return w.panelHost->isAncestorOf(w.fragmentSelectionView); }));
+        EXPECT_EQ(w.fragmentSelectionView->selection(), c.shown);
+        EXPECT_EQ(newName(), c.before);
+
+        const int edits = w.undoStack->count();
+        w.fragmentSelectionView->button(c.chosen)->click();
+        EXPECT_EQ(w.undoStack->count(), edits + 1);
+        EXPECT_EQ(list.getCurrentAction().fragmentSelectionMode(), c.chosen);
+        EXPECT_TRUE(controller->isPreviewPending());
+        settle();
+        EXPECT_EQ(newName(), c.after);
+
+        w.undoAction->trigger();
+        settle();
+        EXPECT_EQ(newName(), c.before);
+        EXPECT_EQ(w.fragmentSelectionView->selection(), c.shown);
+        w.redoAction->trigger();
+        settle();
+        EXPECT_EQ(newName(), c.after);
+        EXPECT_EQ(w.fragmentSelectionView->selection(), c.chosen);
+    }
+
+    // A filter works on no part of the name: its panel comes without the control.
+    list.setFlatParameterList(QVariantMap{
+        {u"currentActionIndex"_s, qint64(1)},
+        {u"composite actions array"_s,
+         QVariantList{QVariantMap{{u"action name"_s, u"Add to end"_s}}, QVariantMap{{u"action name"_s, u"Filter"_s}}}}});
+    ASSERT_TRUE(serveUntil([&] { return !w.panelHost->isAncestorOf(w.fragmentSelectionView); }));
+    for (FragmentSelectionView* fragment : {w.condensedFragmentSelectionView, w.condensedMiniFragmentSelectionView})
+        EXPECT_FALSE(w.panelHost->isAncestorOf(fragment));
+}
+
+TEST_F(MainControllerTest, TheSideBarOpensForSeveralStepsAndKeepsItsStateAndWidth)
+{
+    MainWindow& w = controller->window();
+    w.resize(1280, 760);
+    EXPECT_FALSE(controller->isSidebarShown());
+
+    w.sidebarButton->click();
+    EXPECT_TRUE(controller->isSidebarShown());
+    EXPECT_TRUE(controller->globalSettings().settings().shouldShowSidebar());
+    EXPECT_GE(w.splitView->sizes().first(), MainWindow::kSideBarMinimumWidth);
+    w.showSidebarAction->trigger();
+    EXPECT_FALSE(controller->isSidebarShown());
+    EXPECT_FALSE(controller->globalSettings().settings().shouldShowSidebar());
+
+    // A second step brings the list into sight, on the steps tab.
+    w.togglePresetsSidebarAction->trigger();
+    w.showSidebarAction->trigger();
+    w.addStepButton->click();
+    EXPECT_TRUE(controller->isSidebarShown());
+    w.toggleActionsSidebarAction->trigger();
+    EXPECT_EQ(w.sideBarTabs->currentIndex(), 0);
+    EXPECT_EQ(UserDefaults::standard().integer(u"sideBarTabTag"_s), 0);
+
+    // Dragged narrow, the width kept is never below the least; dragged shut with several steps, it opens.
+    w.splitView->setSizes({40, 1240});
+    Q_EMIT w.splitView->splitterMoved(40, 1);
+    EXPECT_EQ(UserDefaults::standard().doubleValue(u"actionListSeparatorPosition"_s), 150.0);
+    w.splitView->setSizes({0, 1280});
+    Q_EMIT w.splitView->splitterMoved(0, 1);
+    EXPECT_TRUE(controller->isSidebarShown());
+
+    // The next start opens it as it was left, on its tab and at its width.
+    w.splitView->setSizes({260, 1020});
+    Q_EMIT w.splitView->splitterMoved(260, 1);
+    EXPECT_EQ(UserDefaults::standard().doubleValue(u"actionListSeparatorPosition"_s), 260.0);
+    w.togglePresetsSidebarAction->trigger();
+    controller->saveUserDefaults();
+    controller = std::make_unique<MainController>(
+        prompter, UserDefaults::standard(),
+        MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+    controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+    controller->window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller->window()));
+    EXPECT_TRUE(controller->isSidebarShown());
+    EXPECT_EQ(controller->window().splitView->sizes().first(), 260);
+    EXPECT_EQ(controller->window().sideBarTabs->currentIndex(), 1);
+}
+
+TEST_F(MainControllerTest, TheStepColumnFitsItsPanelAndThePreviewKeepsTheRestWithTheSideBarOpen)
+{
+    MainWindow& w = controller->window();
+    w.resize(1280, 760);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* columns = qobject_cast<QSplitter*>(w.parameterAndPreviewView);
+    ASSERT_NE(columns, nullptr);
+    const auto step = [](const QString& name, const QVariantMap& parameters) {
+        return QVariantMap{{u"action name"_s, name}, {u"action parameter list"_s, parameters}};
+    };
+    CompositeRenameAction& list = controller->compositeAction();
+    list.setFlatParameterList(QVariantMap{
+        {u"currentActionIndex"_s, qint64(1)},
+        {u"composite actions array"_s,
+         QVariantList{step(u"Add date to front"_s, {}), step(u"Make uppercase"_s, {})}}});
+    ASSERT_TRUE(serveUntil([&] {
+        QWidget* panel = parameterWidgetOf(*list.actionAtIndex(1));
+        return panel && w.panelHost->isAncestorOf(panel);
+    }));
+    settle();
+    ASSERT_TRUE(controller->isSidebarShown());
+
+    // A panel with a few choices leaves the preview most of the room; a wider one widens its column
+    // as far as it needs and no further.
+    const int narrowColumn = columns->sizes().value(0);
+    EXPECT_EQ(narrowColumn, columns->widget(0)->minimumSizeHint().width());
+    EXPECT_GT(columns->sizes().value(1), narrowColumn + 200);
+    list.setCurrentActionIndex(0);
+    ASSERT_TRUE(serveUntil([&] { return w.panelHost->isAncestorOf(parameterWidgetOf(*list.actionAtIndex(0))); }));
+    settle();
+    const int wideColumn = columns->sizes().value(0);
+    EXPECT_EQ(wideColumn, columns->widget(0)->minimumSizeHint().width());
+    EXPECT_GT(wideColumn, narrowColumn);
+    // Back on the narrow panel, the column gives the room back.
+    list.setCurrentActionIndex(1);
+    ASSERT_TRUE(serveUntil([&] { return w.panelHost->isAncestorOf(parameterWidgetOf(*list.actionAtIndex(1))); }));
+    settle();
+    EXPECT_EQ(columns->sizes().value(0), narrowColumn);
+}
+
+TEST_F(MainControllerTest, TheActionButtonNamesASelectedFilterOrOptionsStep)
+{
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const auto step = [](const QString& name) {
+        return QVariantMap{{u"action name"_s, name}, {u"action parameter list"_s, QVariantMap{}}};
+    };
+    list.setFlatParameterList(QVariantMap{
+        {u"currentActionIndex"_s, qint64(1)},
+        {u"composite actions array"_s,
+         QVariantList{step(u"Advanced Options"_s), step(u"Filter"_s), step(u"Make uppercase"_s)}}});
+    for (const auto& [index, title] : {std::pair{1, u"Filter"_s}, std::pair{0, u"Advanced Options"_s},
+                                       std::pair{2, u"Make uppercase"_s}}) {
+        list.setCurrentActionIndex(index);
+        EXPECT_TRUE(serveUntil([&] { return w.actionTypeButton->text() == title; }))
+            << w.actionTypeButton->text().toStdString();
+    }
+}
+
+TEST_F(MainControllerTest, APresetAppliedFromTheSideBarReplacesTheStepsUndoably)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const auto newName = [&] { return w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(); };
+    QVariantMap twoSteps = addToFront(u"p_"_s);
+    QVariantList steps = twoSteps.value(u"composite actions array"_s).toList();
+    steps.append(QVariantMap{{u"action name"_s, u"Add to end"_s},
+                             {u"action parameter list"_s, QVariantMap{{u"string"_s, u"_s"_s}}}});
+    twoSteps.insert(u"composite actions array"_s, steps);
+    PresetsManager& store = controller->presetsManager();
+    ASSERT_TRUE(PresetsManager::writePresetFile(store.pathForPresetNamed(u"Two steps"_s), twoSteps));
+    store.loadPresets();
+
+    // The presets menu lists it; showing the presets opens the side bar on their tab.
+    Q_EMIT w.presetsMenu->aboutToShow();
+    QStringList titles;
+    for (QAction* item : w.presetsMenu->actions())
+        titles.append(item->text());
+    EXPECT_TRUE(titles.contains(u"Two steps"_s)) << titles.join(u", "_s).toStdString();
+    w.togglePresetsSidebarAction->trigger();
+    EXPECT_TRUE(controller->isSidebarShown());
+    EXPECT_EQ(w.sideBarTabs->currentIndex(), 1);
+    EXPECT_TRUE(w.presetsTabContentView->isAncestorOf(controller->presetsTableController()->tableView()));
+
+    PresetsTableViewController& table = *controller->presetsTableController();
+    table.reload();
+    table.setSelectionIndexes({0});
+    Q_EMIT table.tableView()->doubleClicked(table.tableView()->model()->index(0, 0));
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(w.sideBarTabs->currentIndex(), 0);
+    settle();
+    EXPECT_EQ(newName(), u"p_a_s.txt"_s);
+
+    w.undoAction->trigger();
+    EXPECT_EQ(list.count(), 1);
+    settle();
+    EXPECT_EQ(newName(), u"x_a.txt"_s);
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+}
+
+TEST_F(MainControllerTest, TheCommandWindowPutsTheChosenActionIntoTheSelectedStep)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.searchButton->click();
+    CommandPopUpWindow* popUp = CVTSCommandWindowHelper::shared().commandWindow();
+    ASSERT_TRUE(popUp->isVisible());
+    for (QChar c : u"uppercase"_s)
+        QTest::keyClick(popUp, c.toLatin1());
+    QTest::keyClick(popUp, Qt::Key_Return);
+    EXPECT_FALSE(popUp->isVisible());
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(list.getCurrentAction().actionName(), u"Make uppercase"_s);
+    settle();
+    EXPECT_EQ(w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(), u"A.txt"_s);
+
+    w.undoAction->trigger();
+    EXPECT_EQ(list.getCurrentAction().actionName(), u"Add to front"_s);
+    // The menu command opens the same window.
+    w.showCommandWindowAction->trigger();
+    EXPECT_TRUE(popUp->isVisible());
+    popUp->hide();
+}
+
+TEST_F(MainControllerTest, FilesGivenWithTheStartOfferThePresetsAndAChosenOneRenamesWithoutTheWindow)
+{
+    ASSERT_TRUE(PresetsManager::writePresetFile(controller->presetsManager().pathForPresetNamed(u"Prefix"_s),
+                                                addToFront(u"p_"_s)));
+    struct Case {
+        const char* answer;
+        bool choose;
+        QStringList namesAfter;
+        int operationMode;
+    };
+    const Case cases[] = {
+        {"a preset", true, {u"p_a.txt"_s}, MainController::PresetMode},
+        {"continue", false, {u"a.txt"_s}, MainController::NormalMode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const QString folder = tree.path(QString::fromLatin1(c.answer));
+        const QString file = tree.file(QString::fromLatin1(c.answer) + u"/a.txt"_s);
+        controller.reset();
+        controller = std::make_unique<MainController>(
+            prompter, UserDefaults::standard(),
+            MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+        controller->setTerminateHandler([this] { ++terminations; });
+        int offered = 0;
+        controller->setPresetsPopUpRunner([&](PresetsPopUpMenuController& popUp) {
+            ++offered;
+            popUp.prepareDisplay();
+            ASSERT_EQ(popUp.rows().size(), 1);
+            if (c.choose)
+                popUp.presetWasChosen(popUp.rows().first()->preset()->path());
+            else
+                popUp.continueAndClose();
+        });
+        const int ended = terminations;
+        controller->applicationOpenFiles({file});
+        controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+        EXPECT_EQ(offered, 1);
+        EXPECT_EQ(controller->operationMode(), c.operationMode);
+        if (c.choose) {
+            ASSERT_TRUE(serveUntil([&] { return terminations > ended; }));
+            EXPECT_FALSE(controller->window().isVisible());
+        } else {
+            settle();
+            EXPECT_EQ(terminations, ended);
+            EXPECT_EQ(controller->window().previewRowCount(), 1);
+        }
+        EXPECT_EQ(namesIn(folder), c.namesAfter);
+    }
+    // Files that arrive once the window is up join its list.
+    controller->applicationOpenFiles({tree.file(u"later/b.txt"_s)});
+    EXPECT_EQ(controller->operationMode(), MainController::NormalMode);
+    // The renames are confirmed as the settings ask; no summary follows, as the pop-up did not ask for one.
+    for (const AlertRequest& alert : prompter.alerts)
+        EXPECT_TRUE(alert.messageText.startsWith(u"Rename \u201c"_s)) << alert.messageText.toStdString();
+}
+
+TEST_F(MainControllerTest, ALongListIsAddedOnAWorkerAndPreviewedOnce)
+{
+    QStringList paths;
+    for (int i = 0; i < 450; ++i)
+        paths.append(tree.file(u"many/f"_s + QString::number(i) + u".txt"_s));
+    const int before = controller->previewRequestCount();
+    controller->applicationOpenFiles(paths);
+    EXPECT_TRUE(controller->isAddingFiles());
+    settle();
+    EXPECT_EQ(controller->window().previewRowCount(), 450);
+    EXPECT_EQ(controller->previewRequestCount(), before + 1);
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+
+    // What the worker met is told as for a short list; what it added stays.
+    paths.append(tree.path(u"gone.txt"_s));
+    paths.append(tree.file(u"more/g.txt"_s));
+    controller->applicationOpenFiles(paths);
+    settle();
+    EXPECT_EQ(controller->window().previewRowCount(), 451);
+    QStringList messages;
+    for (const AlertRequest& alert : prompter.alerts)
+        messages.append(alert.messageText);
+    EXPECT_EQ(messages, (QStringList{u"Some files could not be added."_s,
+                                     u"Some files could not be added because they no longer exist."_s}));
+
+    // Removing many rows goes the same way; a few rows are removed at once.
+    QTableView& table = *controller->window().previewTableView;
+    table.selectAll();
+    table.selectionModel()->select(table.model()->index(0, 0),
+                                   QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    const QString kept = controller->window().nodeController().rowAt(0)->fullPath;
+    controller->removeFile();
+    EXPECT_TRUE(controller->isAddingFiles());
+    settle();
+    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{kept});
+    EXPECT_EQ(controller->window().previewRowCount(), 1);
+    table.selectAll();
+    controller->removeFile();
+    EXPECT_TRUE(SourceItemManager::isEmpty());
+}
+
+TEST_F(MainControllerTest, StashedListIsAddedOnlyWhenRecent)
+{
+    const QString file = tree.file(u"stashed.txt"_s);
+    for (const int age : {10, 40}) {
+        controller.reset();
+        UserDefaults& defaults = UserDefaults::standard();
+        defaults.setObject(u"stashedFileListForRelaunch"_s, QVariantList{file});
+        defaults.setObject(u"stashedFileListForRelaunchDate"_s, QDateTime::currentDateTime().addSecs(-age));
+        controller = std::make_unique<MainController>(prompter, defaults,
+                                                      MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+        controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+        EXPECT_FALSE(defaults.hasObject(u"stashedFileListForRelaunch"_s));
+        EXPECT_FALSE(defaults.hasObject(u"stashedFileListForRelaunchDate"_s));
+        EXPECT_EQ(SourceItemManager::pathArray(), age < 30 ? QStringList{file} : QStringList{}) << age;
+    }
+}
+
+TEST_F(MainControllerTest, AnOpenedPresetFileIsAppliedNotListed)
+{
+    const QString preset = tree.path(u"Holiday.cvts_preset"_s);
+    ASSERT_TRUE(plist::writeFile(preset, QVariantMap{{u"compositeAction"_s, addToFront(u"p_"_s)}}));
+    const QString file = tree.file(u"a.txt"_s);
+    controller->applicationOpenFiles({file});
+    prompter.alertAnswers = {1}; // load without importing
+    controller->applicationOpenFiles({preset});
+    settle();
+
+    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{file});
+    EXPECT_EQ(controller->window().nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(),
+              u"p_a.txt"_s);
+    // Among several paths it is a file like any other.
+    controller->applicationOpenFiles({preset, tree.file(u"b.txt"_s)});
+    EXPECT_EQ(SourceItemManager::pathArray().size(), 3);
+}
+
+TEST_F(MainControllerTest, TenChangesInQuickSuccessionGiveOnePreview)
+{
+    const int before = controller->previewRequestCount();
+    for (int change = 0; change < 10; ++change)
+        controller->globalSettings().setShouldProcessSubfolders(change % 2 == 0);
+    EXPECT_TRUE(controller->isPreviewPending());
+    EXPECT_EQ(controller->previewRequestCount(), before);
+    settle();
+    EXPECT_EQ(controller->previewRequestCount(), before + 1);
+}
+
+TEST_F(MainControllerTest, APreviewThatChangesNoCounterAsksForNoOther)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    // As on a fresh installation: the preview's first read of the counters stores an empty dictionary,
+    // which changes no number.
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setObject(AutoIncrementCounterManager::kDefaultsKey, QVariant());
+    const int before = controller->previewRequestCount();
+    controller->initiateDelayedPreviewUpdate();
+    settle();
+    EXPECT_TRUE(defaults.dictionary(AutoIncrementCounterManager::kDefaultsKey).has_value());
+    EXPECT_EQ(controller->previewRequestCount(), before + 1);
+    EXPECT_FALSE(controller->isPreviewPending());
+
+    // A counter that moves does make new numbers.
+    AutoIncrementCounterManager::sharedInstance()->setWithCurrentValue(5, u"counter#1"_s);
+    EXPECT_TRUE(controller->isPreviewPending());
+}
+
+TEST_F(MainControllerTest, RenameRunsAfterThePendingPreviewAndRenamesTheFiles)
+{
+    controller->applicationOpenFiles({tree.file(u"one.txt"_s), tree.file(u"two.txt"_s)});
+    // The list changes right before the button: the rename must see the new step.
+    controller->compositeAction().setFlatParameterList(addToFront(u"new_"_s));
+    controller->initiateDelayedPreviewUpdate();
+    controller->ok();
+    EXPECT_FALSE(controller->isPreviewPending());
+    controller->engine().waitUntilIdle();
+
+    EXPECT_EQ(namesIn(tree.root()), (QStringList{u"new_one.txt"_s, u"new_two.txt"_s}));
+    ASSERT_FALSE(prompter.alerts.isEmpty());
+    EXPECT_EQ(prompter.alerts.last().messageText, u"2 file names were changed."_s);
+}
+
+TEST_F(MainControllerTest, RenamePressedWhileALongListIsAddedRenamesAllOfIt)
+{
+    QStringList paths;
+    for (int i = 0; i < 250; ++i)
+        paths.append(tree.file(u"long/f"_s + QString::number(i) + u".txt"_s));
+    controller->applicationOpenFiles(paths);
+    ASSERT_TRUE(controller->isAddingFiles());
+    controller->ok();
+    controller->ok();
+    ASSERT_TRUE(serveUntil([this] { return namesIn(tree.path(u"long"_s)).count() == 250
+                                        && namesIn(tree.path(u"long"_s)).first().startsWith(u"x_"_s)
+                                        && !controller->isAddingFiles(); }));
+    controller->engine().waitUntilIdle();
+    for (const QString& name : namesIn(tree.path(u"long"_s)))
+        EXPECT_TRUE(name.startsWith(u"x_f"_s)) << qPrintable(name);
+    QStringList messages;
+    for (const AlertRequest& alert : prompter.alerts)
+        messages.append(alert.messageText);
+    EXPECT_FALSE(messages.contains(u"No files selected."_s));
+}
+
+TEST_F(MainControllerTest, RenamingAnEmptyListIsRefused)
+{
+    controller->ok();
+    controller->engine().waitUntilIdle();
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_EQ(prompter.alerts.first().messageText, u"No files selected."_s);
+}
+
+TEST_F(MainControllerTest, ConfirmationButtonsAnswerOneAllOrStop)
+{
+    const struct {
+        int button;
+        ConfirmationChoice choice;
+    } cases[] = {{0, ConfirmationChoice::ThisOne},
+                 {1, ConfirmationChoice::ThisAndAllLater},
+                 {2, ConfirmationChoice::Stop}};
+    const QVariantMap info{{u"path"_s, u"/tmp/a b"_s},
+                           {u"fullPath"_s, u"/tmp/a b/x"_s},
+                           {u"oldName"_s, u"x"_s},
+                           {u"newName"_s, u"y"_s}};
+    for (const auto& entry : cases) {
+        prompter.alertAnswers = {entry.button};
+        EXPECT_EQ(controller->confirmRename(info), entry.choice);
+        EXPECT_EQ(controller->confirmationDialogChoice(), entry.choice);
+        prompter.alertAnswers = {entry.button};
+        EXPECT_EQ(controller->reportProblem(info), entry.choice);
+    }
+    // The folder is kept escaped for display; the names as they are.
+    EXPECT_EQ(controller->confirmationDialogContext().value(u"path"_s).toString(), u"/tmp/a%20b"_s);
+}
+
+TEST_F(MainControllerTest, SummaryCountsTheChangedNames)
+{
+    const struct {
+        quint64 renamed;
+        const char16_t* text;
+    } cases[] = {{0, u"No file names were changed."},
+                 {1, u"1 file name was changed."},
+                 {55, u"55 file names were changed."}};
+    StoreContext& context = *controller->managedObjectContext();
+    for (const auto& entry : cases) {
+        RenameEngine::setNumberOfActuallyRenamedFiles(entry.renamed, context);
+        ASSERT_TRUE(context.save());
+        prompter.alerts.clear();
+        controller->showCompletionDialog();
+        ASSERT_EQ(prompter.alerts.size(), 1);
+        EXPECT_EQ(prompter.alerts.first().messageText, QString::fromUtf16(entry.text));
+    }
+    // Without the summary the run still counts as a successful batch.
+    controller->globalSettings().setValueForKey(u"showSummary"_s, qint64(0));
+    prompter.alerts.clear();
+    const qint64 batches = ReviewPrompter::shared().successfulBatches();
+    controller->showCompletionDialog();
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+    EXPECT_EQ(ReviewPrompter::shared().successfulBatches(), batches + 1);
+}
+
+TEST_F(MainControllerTest, ProblemsOfARunAreListedInsteadOfTheSummary)
+{
+    StoreContext& context = *controller->managedObjectContext();
+    for (int i = 0; i < 3; ++i) {
+        auto error = context.insertProcessingError();
+        error->setTitle(u"Could not rename"_s);
+        error->setMessage(u"reason "_s + QString::number(i));
+        error->setPath(u"/tmp/file"_s + QString::number(i));
+    }
+    ASSERT_TRUE(context.save());
+    int rows = -1;
+    int choice = -1;
+    controller->setModalRunner([&](QDialog& dialog) {
+        auto* errors = qobject_cast<ProcessingErrorDialog*>(&dialog);
+        ASSERT_NE(errors, nullptr);
+        rows = errors->table()->rowCount();
+        EXPECT_EQ(errors->table()->item(2, 1)->text(), u"reason 2"_s);
+        errors->reject(); // closed without OK
+        choice = errors->choice();
+    });
+    controller->showCompletionDialog();
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(choice, 0);
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+}
+
+TEST_F(MainControllerTest, SaveListWritesEachFormat)
+{
+    const QString file = tree.file(u"in.txt"_s);
+    controller->applicationOpenFiles({file});
+    settle();
+    const QString expected[] = {u"in.txt\tx_in.txt\n"_s, u"x_in.txt\n"_s, file + u"\tx_in.txt\n"_s};
+    for (int format = 0; format < 3; ++format) {
+        controller->setModalRunner([format](QDialog& dialog) {
+            auto& sheet = static_cast<SaveListWindowController&>(dialog);
+            sheet.tab()->setCurrentIndex(format);
+            sheet.checkbox()->setChecked(true);
+            sheet.save();
+        });
+        const QString out = tree.path(u"list"_s + QString::number(format) + u".txt"_s);
+        prompter.savePanelAnswers = {out};
+        controller->createFileList();
+        controller->engine().waitUntilIdle();
+        QFile written(out);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << format;
+        EXPECT_EQ(QString::fromUtf8(written.readAll()), expected[format]) << format;
+        EXPECT_EQ(prompter.alerts.last().messageText, u"The file list was successfully saved."_s);
+    }
+}
+
+TEST_F(MainControllerTest, SaveListSheetClosedOrCancelledSavesNothing)
+{
+    controller->applicationOpenFiles({tree.file(u"in.txt"_s)});
+    settle();
+    for (const bool escape : {false, true}) {
+        int answer = -1;
+        controller->setModalRunner([&](QDialog& dialog) {
+            auto& sheet = static_cast<SaveListWindowController&>(dialog);
+            if (escape)
+                sheet.reject();
+            else
+                sheet.cancel();
+            answer = sheet.choice();
+        });
+        controller->createFileList();
+        EXPECT_EQ(answer, SaveListWindowController::Cancel);
+    }
+    EXPECT_TRUE(prompter.savePanels.isEmpty());
+}
+
+TEST_F(MainControllerTest, MissingAndRepeatedPathsAreReported)
+{
+    const QString folder = tree.folder(u"f"_s);
+    tree.file(u"f/inside.txt"_s);
+    controller->addFilePaths({folder}, true, false);
+    controller->addFilePaths({tree.path(u"f/inside.txt"_s), tree.path(u"gone.txt"_s)}, true, false);
+    QStringList messages;
+    for (const AlertRequest& alert : prompter.alerts)
+        messages.append(alert.messageText);
+    EXPECT_EQ(messages, (QStringList{u"Some files could not be added."_s,
+                                     u"Some files could not be added because they no longer exist."_s}));
+    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{folder});
+}
+
+TEST_F(MainControllerTest, ClearListEmptiesTheTable)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    ASSERT_EQ(controller->window().previewRowCount(), 1);
+    controller->clearList();
+    settle();
+    EXPECT_EQ(controller->window().previewRowCount(), 0);
+    EXPECT_TRUE(SourceItemManager::isEmpty());
+    EXPECT_EQ(controller->statsText(), u"Please add files to be renamed to preview table above."_s);
+}
+
+TEST_F(MainControllerTest, QuittingDuringARenameWaitsForItsEnd)
+{
+    controller->startProgressWindow();
+    EXPECT_EQ(controller->applicationShouldTerminate(), TerminateReply::Cancel);
+    EXPECT_EQ(terminations, 0);
+    // The end of the rename brings the quit that was asked for.
+    controller->stopProgressWindow();
+    EXPECT_TRUE(serveUntil([this] { return terminations == 1; }));
+}
+
+TEST_F(MainControllerTest, TurningMetadataOffWarnsAndRereadsTheFiles)
+{
+    bool reread = false;
+    controller->setModalRunner([&](QDialog& dialog) {
+        auto& preferences = static_cast<PreferencesController&>(dialog);
+        QCheckBox* exif = preferences.checkBoxForKey(u"retrieveEXIFInformation"_s);
+        ASSERT_NE(exif, nullptr);
+        exif->setChecked(false);
+        reread = preferences.clearCache();
+        preferences.ok();
+    });
+    controller->showPreferencesDialog();
+    EXPECT_TRUE(reread);
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_EQ(prompter.alerts.first().messageText, u"Sorting By EXIF Digital Camera Date will not work correctly."_s);
+    EXPECT_FALSE(controller->globalSettings().settings().shouldRetrieveEXIFInformation());
+    EXPECT_TRUE(controller->isPreviewPending());
+}
+
+// The current names in the order the preview shows them.
+QStringList shownNames(const MainController& controller)
+{
+    const PreviewTableArrayController& nodes = controller.window().nodeController();
+    QStringList names;
+    for (int row = 0; row < nodes.rowCount(); ++row)
+        names.append(nodes.index(row, PreviewTableArrayController::NameColumn).data().toString());
+    return names;
+}
+
+TEST_F(MainControllerTest, RowsDraggedBetweenRowsKeepTheirOrderUntilSortingIsBackOn)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s), tree.file(u"b.txt"_s), tree.file(u"c.txt"_s),
+                                      tree.file(u"d.txt"_s)});
+    settle();
+    ASSERT_EQ(shownNames(*controller), (QStringList{u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s}));
+    QStringList notices;
+    controller->setModalRunner([&](QDialog& dialog) {
+        auto& box = static_cast<QMessageBox&>(dialog);
+        notices.append(box.text());
+        box.checkBox()->setChecked(true);
+    });
+
+    // c and d go before the first row, as a drag from the table drops them; sorting goes off silently.
+    PreviewTableArrayController& nodes = controller->window().nodeController();
+    std::unique_ptr<QMimeData> drag(nodes.mimeData({nodes.index(3, 0), nodes.index(2, 0)}));
+    ASSERT_TRUE(drag);
+    nodes.dropMimeData(drag.get(), Qt::MoveAction, 0, 0, {});
+    const QStringList dragged{u"c.txt"_s, u"d.txt"_s, u"a.txt"_s, u"b.txt"_s};
+    EXPECT_EQ(shownNames(*controller), dragged);
+    EXPECT_FALSE(controller->globalSettings().settings().automaticSorting());
+    EXPECT_FALSE(controller->window().automaticSortingButton->isChecked());
+    EXPECT_TRUE(notices.isEmpty());
+    // The next preview keeps the order.
+    controller->initiateDelayedPreviewUpdate();
+    settle();
+    EXPECT_EQ(shownNames(*controller), dragged);
+
+    QToolButton& automatic = *controller->window().automaticSortingButton;
+    automatic.click();
+    settle();
+    EXPECT_TRUE(controller->globalSettings().settings().automaticSorting());
+    EXPECT_EQ(shownNames(*controller), (QStringList{u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s}));
+    // Switched off by hand: the order dragged last comes back, and the user is told, once.
+    for (int time = 0; time < 2; ++time) {
+        automatic.click();
+        settle();
+        EXPECT_EQ(shownNames(*controller), dragged);
+        if (time == 0)
+            automatic.click();
+    }
+    EXPECT_EQ(notices, QStringList{u"Manual sorting activated."_s});
+    EXPECT_FALSE(UserDefaults::standard().boolValue(u"showManualSortingAlert"_s, true));
+}
+
+TEST_F(MainControllerTest, RowsDraggedOutAreRemovedOnlyWhenTheUserAddedThem)
+{
+    const QString folder = tree.path(u"pics"_s);
+    tree.file(u"pics/inside.jpg"_s);
+    const QString top = tree.file(u"top.txt"_s);
+    controller->globalSettings().setShouldProcessSubfolders(true);
+    controller->applicationOpenFiles({folder, top});
+    settle();
+    const QStringList names = shownNames(*controller);
+    ASSERT_TRUE(names.contains(u"inside.jpg"_s)) << names.join(u", "_s).toStdString();
+
+    // Alone, the item inside the folder cannot be removed.
+    MainWindow& w = controller->window();
+    w.previewTableView->selectRow(int(names.indexOf(u"inside.jpg"_s)));
+    EXPECT_FALSE(w.removeButton->isEnabled());
+    w.previewTableView->selectRow(int(names.indexOf(u"top.txt"_s)));
+    EXPECT_TRUE(w.removeButton->isEnabled());
+
+    PreviewTableArrayController& nodes = w.nodeController();
+    std::unique_ptr<QMimeData> drag(nodes.mimeData({nodes.index(int(names.indexOf(u"inside.jpg"_s)), 0),
+                                                    nodes.index(int(names.indexOf(u"top.txt"_s)), 0)}));
+    // Nothing in the table took the drop.
+    EXPECT_TRUE(nodes.deleteRowsIfAppropriate());
+    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{folder});
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_EQ(prompter.alerts.first().messageText, u"Some items could not be removed."_s);
+    settle();
+    EXPECT_FALSE(shownNames(*controller).contains(u"top.txt"_s));
+}
+
+TEST_F(MainControllerTest, TheDetailsPaneAndItsPopOverShowTheOneSelectedFile)
+{
+    const QString a = tree.file(u"a.txt"_s);
+    controller->applicationOpenFiles({a, tree.file(u"b.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    QWidget& picture = w.previewPaneView->picture();
+    const auto shownPath = [&] { return w.infoPaneController().rows().value(0).description; };
+
+    w.previewTableView->selectRow(0);
+    EXPECT_EQ(shownPath(), a);
+    EXPECT_EQ(w.previewPaneView->picture().path(), a);
+    controller->showPreviewPopOver(&picture);
+    ASSERT_NE(controller->previewPopOver(), nullptr);
+    controller->dismissPreviewPopOver();
+    EXPECT_EQ(controller->previewPopOver(), nullptr);
+
+    w.previewTableView->selectAll();
+    EXPECT_EQ(shownPath(), u"n/a"_s);
+    EXPECT_TRUE(w.previewPaneView->picture().path().isEmpty());
+    controller->showPreviewPopOver(&picture);
+    EXPECT_EQ(controller->previewPopOver(), nullptr);
+
+    // Folded away and back; the choice is kept for the next start.
+    controller->togglePreviewPane();
+    EXPECT_TRUE(w.previewTableAndPreviewPaneSplitView->isDetailsPaneCollapsed());
+    EXPECT_TRUE(UserDefaults::standard().boolValue(u"previewPaneCollapsed"_s));
+    EXPECT_FALSE(w.togglePreviewPaneAction->isChecked());
+    controller->togglePreviewPane();
+    EXPECT_FALSE(w.previewTableAndPreviewPaneSplitView->isDetailsPaneCollapsed());
+    EXPECT_FALSE(UserDefaults::standard().boolValue(u"previewPaneCollapsed"_s));
+}
+
+TEST_F(MainControllerTest, ThePreviewColumnsFollowTheStepsTheSettingsAndTheHeader)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s), tree.file(u"b.txt"_s)});
+    controller->globalSettings().setShowIntermediateResultsColumn(true);
+    const auto step = [](const QString& name) {
+        return QVariantMap{{u"action name"_s, name}, {u"action parameter list"_s, QVariantMap{}}};
+    };
+    const auto setSteps = [&](const QVariantList& steps, qint64 current) {
+        controller->compositeAction().setFlatParameterList(
+            QVariantMap{{u"currentActionIndex"_s, current}, {u"composite actions array"_s, steps}});
+        settle();
+    };
+    PreviewTableView& table = *controller->window().previewTableView;
+    const struct {
+        QVariantList steps;
+        qint64 current;
+        bool intermediate;
+    } cases[] = {
+        {{step(u"Make uppercase"_s)}, 0, false},
+        {{step(u"Make uppercase"_s), step(u"Add to front"_s)}, 1, true},
+        // The Advanced Options step is no step of its own here, and shows no intermediate names.
+        {{step(u"Advanced Options"_s), step(u"Make uppercase"_s)}, 1, false},
+        {{step(u"Advanced Options"_s), step(u"Make uppercase"_s), step(u"Add to front"_s)}, 0, false},
+    };
+    for (const auto& c : cases) {
+        setSteps(c.steps, c.current);
+        EXPECT_EQ(!table.isColumnHidden(PreviewTableArrayController::IntermediateColumn), c.intermediate)
+            << c.steps.size() << " steps, current " << c.current;
+        EXPECT_EQ(table.verticalHeader()->defaultSectionSize(), c.intermediate ? 40 : 20);
+    }
+    // Selecting an ordinary step shows what it did at once, before any new preview.
+    const int previews = controller->previewRequestCount();
+    controller->compositeAction().setCurrentActionIndex(2);
+    ASSERT_TRUE(serveUntil([&] { return !table.isColumnHidden(PreviewTableArrayController::IntermediateColumn); }));
+    EXPECT_EQ(controller->previewRequestCount(), previews);
+    settle();
+
+    // A header click sorts by that column, a second one the other way round; the steps' order comes back
+    // with the next step that sorts.
+    QHeaderView* header = table.horizontalHeader();
+    Q_EMIT header->sectionClicked(PreviewTableArrayController::NameColumn);
+    EXPECT_EQ(shownNames(*controller), (QStringList{u"a.txt"_s, u"b.txt"_s}));
+    Q_EMIT header->sectionClicked(PreviewTableArrayController::NameColumn);
+    EXPECT_EQ(shownNames(*controller), (QStringList{u"b.txt"_s, u"a.txt"_s}));
+    controller->initiateDelayedPreviewUpdate();
+    settle();
+    EXPECT_EQ(shownNames(*controller), (QStringList{u"b.txt"_s, u"a.txt"_s}));
+}
+
+TEST_F(MainControllerTest, TheEmptyTableSaysWhyItIsEmpty)
+{
+    PreviewTableView& table = *controller->window().previewTableView;
+    EXPECT_EQ(table.emptyHint(), PreviewTableView::EmptyHint::DragHere);
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    EXPECT_EQ(table.emptyHint(), PreviewTableView::EmptyHint::None);
+    controller->globalSettings().setShouldProcessFiles(false);
+    controller->globalSettings().setShouldProcessFolders(false);
+    settle();
+    EXPECT_EQ(controller->window().previewRowCount(), 0);
+    EXPECT_EQ(table.emptyHint(), PreviewTableView::EmptyHint::FilesHidden);
+    EXPECT_FALSE(controller->window().okButton->isEnabled());
+}
+
+
+// Droplets from the window: a save panel and notices that answer without a person.
+class DropletWindowTest : public MainControllerTest {
+protected:
+    app::DropletManager::Hooks hooks()
+    {
+        app::DropletManager::Hooks hooks;
+        hooks.chooseDropletPath = [this]() -> std::optional<QString> { return chosenPath; };
+        hooks.runNotice = [this](const QString&, bool* ticked) {
+            ++notices;
+            *ticked = false;
+            return 0;
+        };
+        hooks.runLaunchNote = [](const QString&, const QString&, bool* suppress) {
+            *suppress = false;
+            return 0;
+        };
+        hooks.hostExecutable = u"/usr/bin/corvantis"_s;
+        return hooks;
+    }
+
+    // A controller started the way a droplet without files starts it.
+    void startEditing(const QString& droplet)
+    {
+        controller.reset();
+        auto handOver = app::DropletFile::handOver(droplet, {});
+        ASSERT_TRUE(handOver.ok());
+        UserDefaults::standard().setObject(app::DropletFile::kHandOverDefaultsKey, handOver.value());
+        controller = std::make_unique<MainController>(
+            prompter, UserDefaults::standard(),
+            MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+        controller->setTerminateHandler([this] { ++terminations; });
+        controller->setDropletManager(std::make_unique<app::DropletManager>(UserDefaults::standard(), prompter, hooks()));
+        controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+    }
+
+    QString writeDroplet(const QString& name, const QVariantMap& globals = {})
+    {
+        const QString path = tree.path(name);
+        const QVariantMap settings =
+            app::DropletFile::createDropletPropertyList(addToFront(u"d_"_s), globals, u"/usr/bin/corvantis"_s);
+        EXPECT_TRUE(app::DropletFile::writeDroplet(settings, path, u"/usr/bin/corvantis"_s).ok());
+        return path;
+    }
+
+    std::optional<QString> chosenPath;
+    int notices = 0;
+};
+
+TEST_F(DropletWindowTest, CreateDropletWritesTheStepsOnlyWhenOneIsActive)
+{
+    controller->setDropletManager(std::make_unique<app::DropletManager>(UserDefaults::standard(), prompter, hooks()));
+    chosenPath = tree.path(u"Made.desktop"_s);
+    controller->window().createDropletAction->trigger();
+    auto made = app::DropletFile::readDroplet(*chosenPath);
+    ASSERT_TRUE(made.ok());
+    EXPECT_EQ(made.value().value(app::DropletFile::kHostApplicationSettingsKey).toMap()
+                  .value(app::DropletFile::kCompositeActionKey).toMap(),
+              controller->getFlatParameterList());
+
+    // With every step switched off the user is told so and nothing is written.
+    QVariantMap inactive = addToFront(u"x_"_s);
+    QVariantMap step = inactive[u"composite actions array"_s].toList().first().toMap();
+    QVariantMap parameters = step.value(u"action parameter list"_s).toMap();
+    parameters.insert(u"active"_s, false);
+    step.insert(u"action parameter list"_s, parameters);
+    inactive.insert(u"composite actions array"_s, QVariantList{step});
+    controller->setFlatParameterList(inactive);
+    chosenPath = tree.path(u"Never.desktop"_s);
+    const qsizetype alerts = prompter.alerts.size();
+    controller->createDroplet();
+    EXPECT_FALSE(QFileInfo::exists(*chosenPath));
+    ASSERT_EQ(prompter.alerts.size(), alerts + 1);
+    EXPECT_EQ(prompter.alerts.last().messageText, u"There are no active renaming actions."_s);
+}
+
+TEST_F(DropletWindowTest, PresetsWriteDropletsThroughTheDropletWriter)
+{
+    const QVariantMap settings =
+        app::DropletFile::createDropletPropertyList(addToFront(u"p_"_s), {}, u"/usr/bin/corvantis"_s);
+    EXPECT_TRUE(controller->presetsHost().writeDropletWithDictionary(settings, tree.path(u"Old.app"_s)));
+    EXPECT_TRUE(app::DropletFile::isDroplet(tree.path(u"Old.desktop"_s)));
+}
+
+TEST_F(DropletWindowTest, ADropletWithoutFilesIsEditedAndSaved)
+{
+    const QString droplet = writeDroplet(u"Tidy.desktop"_s);
+    UserDefaults::standard().removeObject(u"composite action"_s);
+    startEditing(droplet);
+    settle();
+    MainWindow& w = controller->window();
+    EXPECT_EQ(controller->operationMode(), MainController::DropletEditMode);
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(w.windowTitle().contains(u"Tidy"_s)) << w.windowTitle().toStdString();
+    EXPECT_EQ(w.okButton->text(), u"Save"_s);
+    EXPECT_TRUE(w.okButton->isEnabled());
+    EXPECT_FALSE(w.createDropletAction->isVisible());
+    EXPECT_EQ(firstText(controller->getFlatParameterList()), u"d_"_s);
+
+    // Save writes the edits into the droplet and ends; the program's own steps stay as they were.
+    controller->setFlatParameterList(addToFront(u"edited_"_s));
+    w.okButton->click();
+    EXPECT_EQ(terminations, 1);
+    auto saved = app::DropletFile::readDroplet(droplet);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(firstText(saved.value().value(app::DropletFile::kHostApplicationSettingsKey).toMap()
+                            .value(app::DropletFile::kCompositeActionKey).toMap()),
+              u"edited_"_s);
+    controller->applicationShouldTerminate();
+    EXPECT_FALSE(UserDefaults::standard().hasObject(u"composite action"_s));
+}
+
+TEST_F(DropletWindowTest, ALockedDropletIsNotEditedAndADamagedOneIsRefused)
+{
+    const QString locked = writeDroplet(u"Locked.desktop"_s, {{u"lockedDroplet"_s, true}});
+    startEditing(locked);
+    EXPECT_EQ(terminations, 1);
+    EXPECT_NE(controller->operationMode(), MainController::DropletEditMode);
+    EXPECT_EQ(prompter.alerts.last().messageText, u"This droplet has been locked by its author."_s);
+
+    // A hand-over naming no droplet edits nothing: the window opens as usual and says why.
+    controller.reset();
+    UserDefaults::standard().setObject(app::DropletFile::kHandOverDefaultsKey,
+                                       QVariantMap{{app::DropletFile::kSettingsPlistPathKey, tree.file(u"plain.txt"_s)}});
+    controller = std::make_unique<MainController>(
+        prompter, UserDefaults::standard(),
+        MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+    controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+    EXPECT_EQ(controller->operationMode(), MainController::NormalMode);
+    EXPECT_EQ(prompter.alerts.last().messageText, u"The droplet cannot be used."_s);
+    EXPECT_FALSE(UserDefaults::standard().hasObject(app::DropletFile::kHandOverDefaultsKey));
+}
+
+TEST_F(DropletWindowTest, AddToOpenWithCopiesTheChosenDroplet)
+{
+    const QString droplet = writeDroplet(u"Share.desktop"_s);
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", tree.path(u"data"_s).toUtf8());
+    prompter.panelAnswers.push_back({droplet});
+    controller->window().addToOpenWithAction->trigger();
+    if (previous.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", previous);
+    EXPECT_TRUE(app::DropletFile::isDroplet(tree.path(u"data/applications/Share.desktop"_s)))
+        << prompter.alerts.last().informativeText.toStdString();
+}
+
+TEST_F(MainControllerTest, ThePreferencesSetTheUpdateCheckInterval)
+{
+    controller->setModalRunner([](QDialog& dialog) {
+        auto& preferences = static_cast<PreferencesController&>(dialog);
+        ASSERT_NE(preferences.checkIntervalPopUp(), nullptr);
+        EXPECT_EQ(preferences.checkIntervalPopUp()->currentData().toDouble(), 86400.0);
+        preferences.checkIntervalPopUp()->setCurrentIndex(2);
+    });
+    controller->showPreferencesDialog();
+    EXPECT_EQ(controller->softwareUpdater().updateCheckInterval(), 604800.0);
+    EXPECT_EQ(UserDefaults::standard().object(app::SoftwareUpdater::kCheckIntervalKey).toDouble(), 604800.0);
+}
+
+// The media-library warnings: silent while their setting is off; otherwise "Continue" goes on and
+// "Abort" stops the run.
+TEST_F(MainControllerTest, TheLibraryWarningsAskOnlyWhileTheirSettingIsOn)
+{
+    struct Case {
+        const char* setting;
+        ConfirmationChoice (MainController::*warning)();
+        const char* title;
+    };
+    const Case cases[] = {
+        {"preventAccidentalITunesLibraryDamage", &MainController::showITunesWarning,
+         "Renaming files in your iTunes Music Library may damage your music library."},
+        {"preventAccidentalIPhotoLibraryDamage", &MainController::showIPhotoWarning,
+         "Renaming files in your iPhoto Library may damage your library."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        controller->globalSettings().setValueForKey(QString::fromLatin1(c.setting), false);
+        prompter.alerts.clear();
+        EXPECT_EQ(((*controller).*c.warning)(), ConfirmationChoice::ThisOne);
+        EXPECT_TRUE(prompter.alerts.isEmpty());
+
+        controller->globalSettings().setValueForKey(QString::fromLatin1(c.setting), true);
+        prompter.alertAnswers = {0, 1};
+        EXPECT_EQ(((*controller).*c.warning)(), ConfirmationChoice::ThisOne);
+        EXPECT_EQ(((*controller).*c.warning)(), ConfirmationChoice::Stop);
+        ASSERT_EQ(prompter.alerts.size(), 2);
+        EXPECT_EQ(prompter.alerts[0].messageText, QString::fromUtf8(c.title));
+        EXPECT_TRUE(prompter.alerts[0].informativeText.startsWith(u"Corvantis 12 thinks that you might"_s));
+        EXPECT_EQ(prompter.alerts[0].buttons, (QStringList{u"Continue"_s, u"Abort"_s}));
+    }
+}
+
+} // namespace
+} // namespace corvantis
