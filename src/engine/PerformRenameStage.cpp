@@ -431,8 +431,10 @@ void PerformRenameStage::findRefusals()
     for (const Group& group : plan.groups) {
         for (const int index : group.entries) {
             const Entry& entry = plan.entries[size_t(index)];
+            // What the renamer meets on disk at the item's own turn matters here only for the items
+            // that wait for it.
             const RenameRefusals::ItemCheck check =
-                checker.check(folderOf(entry.fullPath), entry.name, entry.finalName);
+                checker.check(folderOf(entry.fullPath), entry.name, entry.finalName, entry.waiter >= 0);
             RenameRefusals::Item& item = items[size_t(index)];
             item.reason = check.reason;
             item.holder = entry.blocker;

@@ -171,7 +171,7 @@ RenameRefusals::FolderChecker::FolderChecker()
 RenameRefusals::FolderChecker::~FolderChecker() = default;
 
 RenameRefusals::ItemCheck RenameRefusals::FolderChecker::check(const QString& folderPath, const QString& name,
-                                                               const QString& newName)
+                                                               const QString& newName, bool onDisk)
 {
     if (!m_folder || m_folder->path != folderPath) {
         auto folder = std::make_unique<Folder>();
@@ -192,6 +192,8 @@ RenameRefusals::ItemCheck RenameRefusals::FolderChecker::check(const QString& fo
         };
         m_folder = std::move(folder);
     }
+    if (!onDisk)
+        return ItemCheck{reasonAgainstNewName(newName, name, &m_folder->rules), false};
     return checkItem(name, newName, m_folder->view);
 }
 

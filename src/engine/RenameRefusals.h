@@ -73,7 +73,10 @@ public:
         FolderChecker(const FolderChecker&) = delete;
         FolderChecker& operator=(const FolderChecker&) = delete;
 
-        [[nodiscard]] ItemCheck check(const QString& folderPath, const QString& name, const QString& newName);
+        // `onDisk` false: the name rules alone, for an item nothing waits for, whose rename meets what
+        // the disk holds at its own turn.
+        [[nodiscard]] ItemCheck check(const QString& folderPath, const QString& name, const QString& newName,
+                                      bool onDisk = true);
 
     private:
         struct Folder;
