@@ -10,14 +10,15 @@
 #include "core/DebugLog.h"
 #include "core/CaseFolding.h"
 #include "core/VolumeCaseSensitivity.h"
+#include "core/VolumeNameRules.h"
 #include "dates/DateActions.h"
 #include "engine/EngineSnapshot.h"
 #include "engine/FilterManager.h"
 #include "engine/GlobalSettings.h"
 #include "engine/HeadlessEngineHost.h"
-#include "engine/ItemRenamer.h"
 #include "store/MetadataCacheFileSource.h"
 #include "engine/ProgressInfo.h"
+#include "engine/RenameRefusals.h"
 #include "engine/RenameEngine.h"
 #include "engine/SourceItemManager.h"
 #include "store/ObjectStore.h"
@@ -33,6 +34,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 #include <QThread>
 
@@ -111,11 +113,14 @@ public:
         : m_folder(std::move(folder))
     {
         m_fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd < 0 || !readEntries())
+        m_view.rules = &m_rules;
+        m_view.lookUp = [this](const QString& fileSystemName) { return lookUp(fileSystemName); };
+        if (m_fd < 0)
             return;
+        m_rules = VolumeNameRules::forOpenFolder(m_fd);
+        m_view.caseInsensitive = volumes.isCaseInsensitive(m_folder, m_fd);
         // Another case of a listed name, or a name in another case, is the same name there.
-        m_caseInsensitive = volumes.isCaseInsensitive(m_folder, m_fd);
-        m_listed = !m_caseInsensitive;
+        m_listed = readEntries() && !m_view.caseInsensitive;
     }
     ~FolderListing()
     {
@@ -131,7 +136,8 @@ public:
     [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
     // Whether the listing tells for certain which names exist.
     [[nodiscard]] bool isListed() const { return m_listed; }
-    [[nodiscard]] bool isCaseInsensitive() const { return m_caseInsensitive; }
+    // The folder as the rename's check sees it.
+    [[nodiscard]] const RenameRefusals::FolderView& view() const { return m_view; }
     // The entry's type as the listing gives it (DT_UNKNOWN where it does not tell); none when absent.
     [[nodiscard]] std::optional<unsigned char> typeOf(std::string_view name) const
     {
@@ -154,6 +160,25 @@ private:
         quint32 length;
         unsigned char type;
     };
+
+    [[nodiscard]] RenameRefusals::EntryKind lookUp(const QString& fileSystemName) const
+    {
+        using Kind = RenameRefusals::EntryKind;
+        const QByteArray name =
+            QFile::encodeName(isOpen() ? fileSystemName : m_folder + u'/' + fileSystemName);
+        if (m_listed) {
+            const std::optional<unsigned char> type =
+                typeOf(std::string_view(name.constData(), size_t(name.size())));
+            if (!type)
+                return Kind::Absent;
+            if (*type != DT_UNKNOWN)
+                return *type == DT_LNK ? Kind::SymbolicLink : Kind::Other;
+        }
+        struct ::stat status {};
+        if (::fstatat(fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return Kind::Absent;
+        return S_ISLNK(status.st_mode) ? Kind::SymbolicLink : Kind::Other;
+    }
 
     [[nodiscard]] std::string_view nameOf(const Entry& entry) const
     {
@@ -195,7 +220,8 @@ private:
     QString m_folder;
     int m_fd = -1;
     bool m_listed = false;
-    bool m_caseInsensitive = false;
+    VolumeNameRules m_rules;
+    RenameRefusals::FolderView m_view;
     std::string m_names;
     std::vector<Entry> m_entries;
     std::vector<int> m_slots; // entry indexes; -1 for a free slot
@@ -230,65 +256,14 @@ private:
     VolumeCaseSensitivity& m_volumes;
 };
 
-// What the rename would make of an item's new name, as far as the disk alone tells: a refusal with its
-// reason (the renamer's: the name itself, or a symbolic link), or another item that holds the name
-// (`taken`, with its path), which is refused unless the batch renames that item too (the rename orders
-// those). An empty reason and no taken path: the rename will try.
+// What stands in the way of an item's new name before the batch moves anything: a refusal with its
+// reason, or another item that holds the name (`taken`, with its path), which is refused unless the
+// batch renames that item too. An empty reason and no taken path: the rename will try.
 struct Refusal {
     QString reason;
     QString taken;
+    bool caseInsensitive = false; // how the folder compares the path of what holds the name
 };
-
-// The file system's names of an item and of its new name, in its folder's terms: names in the folder,
-// or full paths where the folder could not be opened. Both end in a null byte.
-struct NamesOnDisk {
-    std::string_view own;
-    std::string_view target;
-};
-
-// An item renamed to `target`: whether it is a symbolic link, or whether another item holds the name.
-Refusal refusalOnDisk(const FolderListing& folder, NamesOnDisk names, const QString& fullPath,
-                      qsizetype slash, const QString& newName)
-{
-    if (folder.isListed()) {
-        const std::optional<unsigned char> own = folder.typeOf(names.own);
-        if (!own)
-            return {};
-        if (*own == DT_LNK)
-            return {ItemRenamer::symbolicLinkReasonText(), {}};
-        if (*own != DT_UNKNOWN && !folder.typeOf(names.target))
-            return {};
-    }
-    struct ::stat own {};
-    if (::fstatat(folder.fd(), names.own.data(), &own, AT_SYMLINK_NOFOLLOW) != 0)
-        return {};
-    if (S_ISLNK(own.st_mode))
-        return {ItemRenamer::symbolicLinkReasonText(), {}};
-    struct ::stat other {};
-    if (::fstatat(folder.fd(), names.target.data(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !(other.st_dev == own.st_dev && other.st_ino == own.st_ino) &&
-        // Where case does not count, the other spelling is the item itself, even on drivers that give
-        // each spelling an inode number of its own (FUSE FAT).
-        !(folder.isCaseInsensitive() &&
-          caseFolded(fullPath.mid(slash + 1)) == caseFolded(fileSystemNameFromDisplayName(newName))))
-        return {{}, fullPath.left(slash) + u'/' + fileSystemNameFromDisplayName(newName)};
-    return {};
-}
-
-Refusal refusalOf(const QString& fullPath, const QString& newName, FolderListings& listings)
-{
-    if (QString reason = ItemRenamer::reasonAgainstNewName(newName); !reason.isEmpty())
-        return {reason, {}};
-    const qsizetype slash = fullPath.lastIndexOf(u'/');
-    const FolderListing& folder = listings.of(QStringView(fullPath).left(slash));
-    const QByteArray ownName = QFile::encodeName(folder.isOpen() ? fullPath.mid(slash + 1) : fullPath);
-    const QString targetName = fileSystemNameFromDisplayName(newName);
-    const QByteArray target =
-        QFile::encodeName(folder.isOpen() ? targetName : fullPath.left(slash) + u'/' + targetName);
-    return refusalOnDisk(folder, {std::string_view(ownName.constData(), size_t(ownName.size())),
-                                  std::string_view(target.constData(), size_t(target.size()))},
-                         fullPath, slash, newName);
-}
 
 // Whether the text is all ASCII; one pass without branches.
 bool isAscii(QStringView text)
@@ -428,29 +403,15 @@ public:
         // ASCII names are their own composed forms.
         if (newName == name || (!(isAscii(newName) && isAscii(name)) && composedForm(newName) == composedForm(name)))
             return;
-        // Most names take the fast way, with their bytes on disk made once.
-        m_bytes.truncate(0);
-        const bool plainPath = m_bytes.appendPlain<false>(path);
-        const size_t pathEnd = m_bytes.size();
-        const bool plain = plainPath && m_bytes.appendPlain<true>(newName);
-        const std::string_view newNameOnDisk = m_bytes.view(pathEnd, m_bytes.size());
-        Refusal refusal;
-        if (!plain || newNameOnDisk.empty() || newNameOnDisk.front() == '.' ||
-            newNameOnDisk.size() > size_t(ItemRenamer::kMaximumNameBytes)) {
-            // The renamer's own checks tell what is wrong with the name.
-            refusal = refusalOf(path, newName, m_folders);
-        } else {
-            const std::string_view pathOnDisk = m_bytes.view(0, pathEnd);
-            const size_t slashOnDisk = pathOnDisk.rfind('/');
-            const qsizetype slash = path.lastIndexOf(u'/');
-            const FolderListing& folder = m_folders.of(QStringView(path).left(slash));
-            m_own.assign(folder.isOpen() ? pathOnDisk.substr(slashOnDisk + 1) : pathOnDisk);
-            m_target.assign(folder.isOpen() ? std::string_view() : pathOnDisk.substr(0, slashOnDisk + 1));
-            m_target.append(newNameOnDisk);
-            refusal = refusalOnDisk(folder, {m_own, m_target}, path, slash, newName);
-        }
-        if (!refusal.reason.isEmpty() || !refusal.taken.isNull())
-            m_refusals.emplace_back(path, std::move(refusal));
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const FolderListing& folder = m_folders.of(QStringView(path).left(slash));
+        const RenameRefusals::ItemCheck check = RenameRefusals::checkItem(name, newName, folder.view());
+        if (!check.reason.isEmpty() || check.nameHeld)
+            m_refusals.emplace_back(path, Refusal{check.reason,
+                                                  check.nameHeld ? path.left(slash) + u'/' +
+                                                                       fileSystemNameFromDisplayName(newName)
+                                                                 : QString(),
+                                                  folder.view().caseInsensitive});
     }
 
     // Hands over what was found, in the order checked.
@@ -462,9 +423,6 @@ public:
 
 private:
     FolderListings m_folders;
-    OutputBuffer m_bytes;
-    std::string m_own;
-    std::string m_target;
     Refusals m_refusals;
 };
 
@@ -964,24 +922,47 @@ bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host
         problems = true;
     }
 
-    // The preview promises only what the rename will do.
+    // The preview promises only what the rename will do: it judges with the rename's own check.
+    std::vector<RenameRefusals::Item> items(refusals.size());
+    const auto keyOf = [](const QString& path, bool caseInsensitive) {
+        return caseInsensitive ? caseFolded(path) : path;
+    };
+    QHash<QString, int> indexOfPath;
+    for (size_t i = 0; i < refusals.size(); ++i)
+        indexOfPath.insert(keyOf(refusals[i].first, refusals[i].second.caseInsensitive), int(i));
+    for (size_t i = 0; i < refusals.size(); ++i) {
+        const Refusal& refusal = refusals[i].second;
+        RenameRefusals::Item& item = items[i];
+        item.reason = refusal.reason;
+        if (!item.reason.isEmpty() || refusal.taken.isNull())
+            continue;
+        item.holderName =
+            displayNameFromFileSystemName(refusal.taken.mid(refusal.taken.lastIndexOf(u'/') + 1));
+        if (const auto holder = indexOfPath.constFind(keyOf(refusal.taken, refusal.caseInsensitive));
+            holder != indexOfPath.cend() && holder.value() != int(i)) {
+            item.holder = holder.value();
+            continue;
+        }
+        // A holder with nothing in its way frees the name when the batch renames it.
+        bool freed = false;
+        const Predicate holderPath = refusal.caseInsensitive
+                                         ? Predicate::equalIgnoringCase(u"fullPath"_s, refusal.taken)
+                                         : Predicate::equal(u"fullPath"_s, refusal.taken);
+        (void)mainContext.fetchTexts(FetchRequest(Entity::File, selection && holderPath),
+                                     {u"finalName"_s, u"name"_s, u"fullPath"_s},
+                                     [&](const QStringList& names) {
+                                         freed = freed || (names[2] != refusals[i].first &&
+                                                           composedForm(names[0]) != composedForm(names[1]));
+                                     });
+        item.heldByOther = !freed;
+    }
+    RenameRefusals::resolve(items);
     int refused = 0;
-    for (const auto& [path, refusal] : refusals) {
-        QString reason = refusal.reason;
-        if (reason.isEmpty()) {
-            // The holder of the name frees it when the batch renames it.
-            bool freed = false;
-            (void)mainContext.fetchTexts(
-                FetchRequest(Entity::File, selection && Predicate::equal(u"fullPath"_s, refusal.taken)),
-                {u"finalName"_s, u"name"_s},
-                [&](const QStringList& names) { freed = freed || composedForm(names[0]) != composedForm(names[1]); });
-            if (!freed)
-                reason = ItemRenamer::alreadyExistsReasonText();
-        }
-        if (!reason.isEmpty()) {
-            error(u"will not be renamed: "_s + reason + u" ("_s + path + u')');
-            ++refused;
-        }
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].reason.isEmpty())
+            continue;
+        error(u"will not be renamed: "_s + items[i].reason + u" ("_s + refusals[i].first + u')');
+        ++refused;
     }
     if (refused > 0) {
         error(QString::number(refused) + (refused == 1 ? u" item"_s : u" items"_s) +

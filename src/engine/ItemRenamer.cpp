@@ -2,6 +2,7 @@
 
 #include "core/CaseFolding.h"
 #include "core/DebugLog.h"
+#include "engine/RenameRefusals.h"
 #include "platform/DisplayName.h"
 #include "platform/Folders.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -767,6 +769,15 @@ bool ItemRenamer::renameSingle(Folder& folder, const QByteArray& from, const QBy
     if (const QString reason = reasonAgainstNewName(to); !reason.isEmpty()) {
         m_failureReasonString = reason;
         return false;
+    }
+    // The last guard against a line break or another control character that a step put into a name.
+    if (std::any_of(to.cbegin(), to.cend(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7F; })) {
+        if (QString reason = RenameRefusals::reasonAgainstControlCharacters(QFile::decodeName(to),
+                                                                            QFile::decodeName(from));
+            !reason.isEmpty()) {
+            m_failureReasonString = reason;
+            return false;
+        }
     }
     const MoveResult result = moveItem(folder, from, to);
     if (result.stranded()) {

@@ -6,6 +6,7 @@
 #include "engine/GlobalSettings.h"
 #include "engine/PrepareForRenamingStage.h"
 #include "engine/RenameEngine.h"
+#include "engine/RenameRefusals.h"
 #include "engine/SourceItemManager.h"
 #include "store/Node.h"
 #include "store/StoreContext.h"
@@ -99,6 +100,7 @@ struct PerformRenameStage::Entry {
     bool root = false;
     bool mustBeSwapped = false;
     bool independent = true;
+    QString refusal; // why the item will not be renamed, found before the first move
 };
 
 // The items of one folder, in the order they are renamed.
@@ -413,9 +415,46 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
         }
         first = end;
     }
+    findRefusals();
     plan.done.assign(plan.entries.size(), 0);
     plan.laneOf.assign(plan.entries.size(), -1);
     plan.operationOf.assign(plan.entries.size(), -1);
+    return true;
+}
+
+void PerformRenameStage::findRefusals()
+{
+    // The preview judges with the same check, so what it promised is what happens here.
+    Plan& plan = *m_plan;
+    std::vector<RenameRefusals::Item> items(plan.entries.size());
+    RenameRefusals::FolderChecker checker;
+    for (const Group& group : plan.groups) {
+        for (const int index : group.entries) {
+            const Entry& entry = plan.entries[size_t(index)];
+            // What the renamer meets on disk at the item's own turn matters here only for the items
+            // that wait for it.
+            const RenameRefusals::ItemCheck check =
+                checker.check(folderOf(entry.fullPath), entry.name, entry.finalName, entry.waiter >= 0);
+            RenameRefusals::Item& item = items[size_t(index)];
+            item.reason = check.reason;
+            item.holder = entry.blocker;
+            item.heldByOther = check.nameHeld && entry.blocker < 0;
+            item.holderName = entry.finalName;
+        }
+    }
+    RenameRefusals::resolve(items);
+    for (size_t i = 0; i < items.size(); ++i)
+        plan.entries[i].refusal = std::move(items[i].reason);
+}
+
+bool PerformRenameStage::reportRefusal(Lane& lane, int entry)
+{
+    const Entry& item = m_plan->entries[size_t(entry)];
+    if (item.refusal.isEmpty())
+        return false;
+    if (!reportProblem(lane, localized("Could not change a file name"), item.refusal, item.fullPath))
+        m_shouldAbort = true;
+    markDone(entry);
     return true;
 }
 
@@ -578,7 +617,10 @@ void PerformRenameStage::renameEntry(Lane& lane, int entry)
         lane.operations.push_back(
             Lane::Operation{quint32(lane.outcomes.size()), quint32(lane.outcomes.size()), 0, -1});
     }
-    if (item.mustBeSwapped)
+    // A refused item is asked about and reported like any rename that fails.
+    if (!item.refusal.isEmpty())
+        singleBranch(lane, entry);
+    else if (item.mustBeSwapped)
         swapBranch(lane, entry);
     else if (item.independent)
         singleBranch(lane, entry);
@@ -693,7 +735,10 @@ void PerformRenameStage::markDone(int entry)
 void PerformRenameStage::renameOne(Lane& lane, int entry)
 {
     const Entry& item = m_plan->entries[size_t(entry)];
-    if (lane.renamer->renameCurrentName(item.name, item.fullPath, item.finalName, item.root, item.identity))
+    if (!item.refusal.isEmpty())
+        (void)reportRefusal(lane, entry);
+    else if (lane.renamer->renameCurrentName(item.name, item.fullPath, item.finalName, item.root,
+                                             item.identity))
         noteRenamed(lane, entry);
     else if (!reportProblem(lane, localized("Could not change a file name"), lane.renamer->failureReasonString(),
                             item.fullPath))

@@ -87,6 +87,10 @@ private:
     // Renames the groups of folders [first, end) of one depth, on several threads where nothing
     // can be asked meanwhile.
     void runLevel(size_t first, size_t end);
+    // Finds, before the first move, the items that will not be renamed, as the preview found them.
+    void findRefusals();
+    // Reports the entry's refusal and marks it done; NO when it is not refused.
+    [[nodiscard]] bool reportRefusal(Lane& lane, int entry);
     [[nodiscard]] bool mayShareOut(size_t first, size_t end) const;
     void runShared(size_t first, size_t end);
     void runGroup(Lane& lane, size_t group);

@@ -3,11 +3,13 @@
 #include "actions/RenameActionHelper.h"
 #include "actions/UnicodeText.h"
 #include "core/CaseFolding.h"
+#include "core/VolumeNameRules.h"
 #include "store/FileMO.h"
 #include "engine/FilterManager.h"
 #include "engine/PrepareForRenamingStage.h"
 #include "engine/RenameEngine.h"
 #include "engine/RenameEngineUtilities.h"
+#include "engine/RenameRefusals.h"
 #include "store/StoreContext.h"
 #include "platform/Log.h"
 #include "platform/WorkerThreads.h"
@@ -42,26 +44,45 @@ QString padded(quint64 value, int width)
     return QStringLiteral("%1").arg(value, width, 10, QChar(u'0'));
 }
 
+bool isAscii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Whether the item keeps the name it has on disk: its final name is its name, or the same name in
+// another Unicode normalisation, which the rename leaves alone.
+bool keepsItsName(const QString& finalName, const QString& name)
+{
+    return finalName == name ||
+           (!(isAscii(finalName) && isAscii(name)) && composedForm(finalName) == composedForm(name));
+}
+
 } // namespace
 
 struct ResolveFileNameConflictsStage::Member {
     std::shared_ptr<FileMO> file;
     QString originalFinal; // the final name before this stage
-    QString key;           // the key of the name the member holds now
+    QString key;           // the key of the name the member will have on disk
     int group = -1;
-    int master = -1;       // for a side-car that follows a master of this folder
-    QString distinguisher; // what this run inserted into the name
+    int master = -1;            // for a side-car that follows a master of this folder
+    std::vector<int> followers; // for a master: its side-cars
+    bool refused = false;       // its new name is one the rename refuses
+    bool placed = false;
 };
 
 struct ResolveFileNameConflictsStage::FolderState {
     std::vector<Member> members;
     bool caseInsensitive = false;
     std::vector<std::vector<int>> groups;
-    std::vector<quint64> groupCounters;
     // Every key some member held or received: a new distinguished name avoids all of them.
     QSet<QString> taken;
-    // How many members hold each key now: a follower may take a name only when nobody holds it.
-    QHash<QString, int> held;
+    // The keys of the names given so far, with who has them: a name is kept only where nobody else
+    // was given it.
+    QHash<QString, int> given;
     // Ids of the folder's children in the selection, asked for once a group needs them.
     std::optional<QSet<qint64>> selected;
 };
@@ -237,6 +258,16 @@ QString ResolveFileNameConflictsStage::keyFor(const QString& name, bool caseInse
     return caseInsensitive ? caseFolded(name) : name;
 }
 
+QString ResolveFileNameConflictsStage::diskKeyFor(const QString& finalName, const QString& name,
+                                                  bool caseInsensitive) const
+{
+    // Where the volume keeps names byte for byte, an item that keeps its name keeps its own bytes,
+    // whatever normalisation the steps gave its final name: Å in NFD and Å in NFC are two names there.
+    if (caseInsensitive)
+        return caseFolded(finalName);
+    return keepsItsName(finalName, name) ? name : finalName;
+}
+
 void ResolveFileNameConflictsStage::countItem()
 {
     ++m_counter;
@@ -251,11 +282,11 @@ std::optional<quint64> ResolveFileNameConflictsStage::itemsWithoutConflict(Store
     const bool caseInsensitive = m_volumes.isCaseInsensitive(folder.fullPath());
     // Sorted, equal names sit side by side: cheaper than a hash set of a folder's names.
     std::vector<QString> keys;
-    auto read = store.fetchTexts(FetchRequest(Entity::File, Predicate::equal(u"parent"_s, &folder)),
-                                 {u"finalName"_s, u"name"_s}, [&](const QStringList& names) {
-                                     keys.push_back(
-                                         keyFor(names[0].isNull() ? names[1] : names[0], caseInsensitive));
-                                 });
+    auto read = store.fetchTexts(
+        FetchRequest(Entity::File, Predicate::equal(u"parent"_s, &folder)), {u"finalName"_s, u"name"_s},
+        [&](const QStringList& names) {
+            keys.push_back(diskKeyFor(names[0].isNull() ? names[1] : names[0], names[1], caseInsensitive));
+        });
     if (!read)
         return std::nullopt;
     std::sort(keys.begin(), keys.end());
@@ -348,12 +379,15 @@ void ResolveFileNameConflictsStage::processFolder(Node& folder)
     // Shooting dates are read only for the items that share a name, and the folder sorted again.
     if (m_sortsByShootingDate) {
         QHash<QString, int> holders;
+        const auto keyOf = [&](FileMO& file) {
+            return diskKeyFor(file.finalName().isNull() ? file.name() : file.finalName(), file.name(),
+                              state.caseInsensitive);
+        };
         for (const auto& file : children.value())
-            ++holders[keyFor(file->finalName().isNull() ? file->name() : file->finalName(), state.caseInsensitive)];
+            ++holders[keyOf(*file)];
         bool conflict = false;
         for (const auto& file : children.value()) {
-            if (holders.value(keyFor(file->finalName().isNull() ? file->name() : file->finalName(),
-                                     state.caseInsensitive)) > 1) {
+            if (holders.value(keyOf(*file)) > 1) {
                 file->obtainShootingDate();
                 conflict = true;
             }
@@ -364,13 +398,24 @@ void ResolveFileNameConflictsStage::processFolder(Node& folder)
             return;
     }
     state.members.reserve(children.value().size());
+    const VolumeNameRules rules = VolumeNameRules::forFolder(folder.fullPath());
     QHash<QString, int> groupOfKey;
     for (auto& file : children.value()) {
         Member member;
         member.originalFinal = file->finalName();
         if (member.originalFinal.isNull())
             member.originalFinal = file->name();
-        member.key = keyFor(member.originalFinal, state.caseInsensitive);
+        // A name the rename refuses takes no part: two empty names are not made "a" and "b". The
+        // item keeps its current name on disk, which a distinguished name must then avoid.
+        if (!keepsItsName(member.originalFinal, file->name()) &&
+            !RenameRefusals::reasonAgainstNewName(member.originalFinal, file->name(), &rules).isEmpty()) {
+            member.refused = true;
+            state.taken.insert(keyFor(file->name(), state.caseInsensitive));
+            member.file = std::move(file);
+            state.members.push_back(std::move(member));
+            continue;
+        }
+        member.key = diskKeyFor(member.originalFinal, file->name(), state.caseInsensitive);
         member.file = std::move(file);
         auto found = groupOfKey.constFind(member.key);
         if (found == groupOfKey.constEnd()) {
@@ -379,26 +424,45 @@ void ResolveFileNameConflictsStage::processFolder(Node& folder)
         }
         member.group = found.value();
         state.groups[size_t(member.group)].push_back(int(state.members.size()));
-        state.held[member.key] += 1;
         state.members.push_back(std::move(member));
     }
     children.value().clear();
-    state.taken = QSet<QString>(groupOfKey.keyBegin(), groupOfKey.keyEnd());
-    state.groupCounters.assign(state.groups.size(), 0);
+    for (auto key = groupOfKey.keyBegin(); key != groupOfKey.keyEnd(); ++key)
+        state.taken.insert(*key);
 
     markFollowers(state, folder);
 
-    for (int group = 0; group < int(state.groups.size()); ++group) {
-        if (state.groups[size_t(group)].size() > 1) {
-            resolveGroup(state, group, folder);
-        } else if (state.members[size_t(state.groups[size_t(group)].front())].master < 0) {
+    // What the run does not rename keeps its name first, so every name given later avoids it.
+    for (int index = 0; index < int(state.members.size()); ++index) {
+        Member& member = state.members[size_t(index)];
+        if (member.refused) {
+            member.placed = true;
             countItem();
+        } else if (member.master < 0 && !isSelected(state, folder, member)) {
+            keepName(state, index, state.groups[size_t(member.group)].size() > 1);
         }
     }
-    for (Member& member : state.members) {
-        if (member.master >= 0)
-            placeFollower(state, member);
+    // A side-car whose master keeps its name keeps the name that goes with it.
+    for (int index = 0; index < int(state.members.size()); ++index) {
+        const Member& member = state.members[size_t(index)];
+        if (member.master < 0 && member.placed && !member.refused)
+            placeFollowers(state, index, {});
     }
+    // Masters and their side-cars first; an item that shares its name with a side-car comes after
+    // them, so it never takes the distinguisher that belongs to a pair.
+    std::vector<int> later;
+    for (int group = 0; group < int(state.groups.size()); ++group) {
+        const std::vector<int>& indexes = state.groups[size_t(group)];
+        const bool withFollowers = std::any_of(indexes.cbegin(), indexes.cend(), [&](int index) {
+            return state.members[size_t(index)].master >= 0;
+        });
+        if (withFollowers)
+            later.push_back(group);
+        else
+            resolveGroup(state, group);
+    }
+    for (const int group : later)
+        resolveGroup(state, group);
 }
 
 void ResolveFileNameConflictsStage::markFollowers(FolderState& state, Node& folder)
@@ -408,7 +472,7 @@ void ResolveFileNameConflictsStage::markFollowers(FolderState& state, Node& fold
     QHash<QString, int> byPath;
     for (int index = 0; index < int(state.members.size()); ++index) {
         Member& member = state.members[size_t(index)];
-        if (!member.file->slaved())
+        if (!member.file->slaved() || member.refused)
             continue;
         if (byPath.isEmpty()) {
             for (int other = 0; other < int(state.members.size()); ++other)
@@ -418,15 +482,20 @@ void ResolveFileNameConflictsStage::markFollowers(FolderState& state, Node& fold
         for (const QString& candidate : m_pairing.masterCandidates(member.file->fullPath())) {
             const int master = byPath.value(SideCarPairing::foldedKey(candidate), -1);
             if (master >= 0 && master != index) {
-                member.master = master;
+                // A master whose new name is refused keeps its name; its side-car goes its own way.
+                if (!state.members[size_t(master)].refused)
+                    member.master = master;
                 break;
             }
         }
     }
     // A side-car the run does not rename keeps its name like any other such item.
-    for (Member& member : state.members) {
+    for (int index = 0; index < int(state.members.size()); ++index) {
+        Member& member = state.members[size_t(index)];
         if (member.master >= 0 && !isSelected(state, folder, member))
             member.master = -1;
+        if (member.master >= 0)
+            state.members[size_t(member.master)].followers.push_back(index);
     }
 }
 
@@ -445,69 +514,113 @@ bool ResolveFileNameConflictsStage::isSelected(FolderState& state, Node& folder,
     return state.selected->contains(member.file->objectId());
 }
 
-void ResolveFileNameConflictsStage::resolveGroup(FolderState& state, int group, Node& folder)
+QString ResolveFileNameConflictsStage::followerNameFor(const Member& follower,
+                                                       const QString& masterName) const
 {
-    const std::vector<int>& indexes = state.groups[size_t(group)];
-    m_conflictCounter = 0;
-    bool kept = false;
-    // Items the run does not rename keep their names, whatever their place in the order.
-    for (const int index : indexes) {
-        Member& member = state.members[size_t(index)];
-        if (!isSelected(state, folder, member)) {
-            assignName(state, member, Distinguished{member.originalFinal, 0, 0});
-            kept = true;
-        }
+    return SideCarPairing::followerName(masterName, follower.file->name());
+}
+
+bool ResolveFileNameConflictsStage::isFree(const FolderState& state, const QString& key, int member) const
+{
+    const auto found = state.given.constFind(key);
+    return found == state.given.cend() || found.value() == member;
+}
+
+bool ResolveFileNameConflictsStage::followersMayTake(const FolderState& state, int master,
+                                                     const QString& masterName, bool distinguished) const
+{
+    for (const int index : state.members[size_t(master)].followers) {
+        const QString key =
+            keyFor(followerNameFor(state.members[size_t(index)], masterName), state.caseInsensitive);
+        if (distinguished ? state.taken.contains(key) : !isFree(state, key, index))
+            return false;
     }
+    return true;
+}
+
+void ResolveFileNameConflictsStage::keepName(FolderState& state, int index, bool inGroup)
+{
+    Member& member = state.members[size_t(index)];
+    member.placed = true;
+    if (!inGroup && member.followers.empty()) {
+        state.given.insert(member.key, index);
+        countItem();
+        return;
+    }
+    assignName(state, member, Distinguished{member.originalFinal, 0, 0});
+    state.given.insert(member.key, index);
+}
+
+void ResolveFileNameConflictsStage::resolveGroup(FolderState& state, int group)
+{
+    std::vector<int> indexes;
+    bool kept = false;
+    for (const int index : state.groups[size_t(group)]) {
+        const Member& member = state.members[size_t(index)];
+        if (member.master >= 0)
+            continue;
+        if (member.placed)
+            kept = true;
+        else
+            indexes.push_back(index);
+    }
+    if (indexes.empty())
+        return;
+    // Alone with its name unless a side-car took it first.
+    const bool alone = !kept && state.groups[size_t(group)].size() == 1;
+    m_conflictCounter = 0;
     for (const int index : indexes) {
         Member& member = state.members[size_t(index)];
-        if (member.master >= 0 || !isSelected(state, folder, member))
-            continue;
-        if (!kept && m_firstUnchanged && m_conflictCounter == 0) {
-            assignName(state, member, Distinguished{member.originalFinal, 0, 0});
+        const bool mayKeep = alone || (!kept && m_firstUnchanged && m_conflictCounter == 0);
+        if (mayKeep && isFree(state, member.key, index) &&
+            followersMayTake(state, index, member.originalFinal, false)) {
+            keepName(state, index, !alone);
+            placeFollowers(state, index, {});
             kept = true;
             continue;
         }
         Distinguished result;
         do {
             result = addDistinguisherToName(member.originalFinal);
-        } while (state.taken.contains(keyFor(result.name, state.caseInsensitive)));
+        } while (state.taken.contains(keyFor(result.name, state.caseInsensitive)) ||
+                 !followersMayTake(state, index, result.name, true));
+        member.placed = true;
         assignName(state, member, result);
+        state.given.insert(member.key, index);
+        placeFollowers(state, index, result);
     }
-    state.groupCounters[size_t(group)] = m_conflictCounter;
 }
 
-void ResolveFileNameConflictsStage::placeFollower(FolderState& state, Member& follower)
+void ResolveFileNameConflictsStage::placeFollowers(FolderState& state, int master,
+                                                   const Distinguished& result)
 {
-    const QString& distinguisher = state.members[size_t(follower.master)].distinguisher;
-    Distinguished candidate{follower.originalFinal, 0, 0};
-    if (!distinguisher.isEmpty()) {
-        const qsizetype position = insertionIndex(follower.originalFinal);
-        candidate = Distinguished{follower.originalFinal.left(position) + distinguisher +
-                                      follower.originalFinal.mid(position),
-                                  position, distinguisher.size()};
-    }
-    const auto heldByOthers = [&](const QString& name) {
-        const QString key = keyFor(name, state.caseInsensitive);
-        return state.held.value(key) - (key == follower.key ? 1 : 0);
-    };
-    const bool inGroup = state.groups[size_t(follower.group)].size() > 1;
-
-    if (heldByOthers(candidate.name) > 0) {
-        if (heldByOthers(follower.originalFinal) == 0) {
-            candidate = Distinguished{follower.originalFinal, 0, 0};
-        } else {
-            m_conflictCounter = state.groupCounters[size_t(follower.group)];
+    const Member& owner = state.members[size_t(master)];
+    const QString masterName = result.length > 0 ? result.name : owner.originalFinal;
+    for (const int index : owner.followers) {
+        Member& follower = state.members[size_t(index)];
+        if (follower.placed)
+            continue;
+        follower.placed = true;
+        const QString name = followerNameFor(follower, masterName);
+        Distinguished own{name, 0, 0};
+        if (result.length > 0) {
+            // The master's distinguisher, at the same place before the side-car's extension.
+            const qsizetype position = insertionIndex(name);
+            own.length = result.length;
+            own.position = position - result.length;
+        } else if (!isFree(state, keyFor(name, state.caseInsensitive), index)) {
+            // Only where the master is not renamed and something else was given the matching name:
+            // the side-car then needs a distinguisher of its own.
+            const quint64 counter = m_conflictCounter;
+            m_conflictCounter = 0;
             do {
-                candidate = addDistinguisherToName(follower.originalFinal);
-            } while (state.taken.contains(keyFor(candidate.name, state.caseInsensitive)));
-            state.groupCounters[size_t(follower.group)] = m_conflictCounter;
+                own = addDistinguisherToName(name);
+            } while (state.taken.contains(keyFor(own.name, state.caseInsensitive)));
+            m_conflictCounter = counter;
         }
+        assignName(state, follower, own);
+        state.given.insert(follower.key, index);
     }
-    if (!inGroup && candidate.length == 0) {
-        countItem();
-        return;
-    }
-    assignName(state, follower, candidate);
 }
 
 void ResolveFileNameConflictsStage::assignName(FolderState& state, Member& member,
@@ -521,18 +634,13 @@ void ResolveFileNameConflictsStage::assignName(FolderState& state, Member& membe
         if (exclusion >= result.position)
             file.setIntegerAt(NodeAttr::exclusionRangeFinalLocationForSingleActionScenarioOnly,
                               exclusion + result.length);
-        member.distinguisher = result.name.mid(result.position, result.length);
     }
     RenameActionHelper::setDistinguisherRange(result.position, result.length, &file);
     file.setDiff(composedForm(result.name) != composedForm(file.name()));
 
-    const QString key = keyFor(result.name, state.caseInsensitive);
-    if (key != member.key) {
-        state.held[member.key] -= 1;
-        state.held[key] += 1;
-        member.key = key;
-    }
-    state.taken.insert(key);
+    member.key = result.length > 0 ? keyFor(result.name, state.caseInsensitive)
+                                   : diskKeyFor(result.name, file.name(), state.caseInsensitive);
+    state.taken.insert(member.key);
     countItem();
 }
 

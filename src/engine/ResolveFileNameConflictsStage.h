@@ -25,7 +25,12 @@ class StoreContext;
 // Members are taken in the order of the three conflict sort modes. An item the run does not rename
 // (its kind is not processed, or the selection leaves it out) always keeps its name, and so does the
 // first member when "first unchanged" is on and nothing kept its name before it. A side-car file
-// takes its master's distinguisher when that name is free in its folder, so pairs stay pairs.
+// always takes its master's final name and distinguisher, so pairs stay pairs: a master's
+// distinguisher is one that is free for its side-cars too, and an item that shares a name with
+// side-cars is given its distinguisher after them.
+//
+// Names are compared as the folder's volume compares them: byte for byte, or folded where the volume
+// folds case. A new name the rename refuses (empty, ".", a leading dot, too long, ...) takes no part.
 //
 // The work is done once per preview: only while the store's `needToRedoConflictResolution` is set,
 // which the stage clears. In a long list the folders are first looked through on a few threads, each
@@ -87,10 +92,24 @@ private:
     // do, or the folder was not looked at), found on a few threads.
     [[nodiscard]] std::vector<qint64> lookForConflicts(const std::vector<qint64>& folderIds);
     [[nodiscard]] QString keyFor(const QString& name, bool caseInsensitive) const;
+    // The key of the name an item will have on disk, compared as its volume compares names.
+    [[nodiscard]] QString diskKeyFor(const QString& finalName, const QString& name,
+                                     bool caseInsensitive) const;
     void markFollowers(FolderState& state, Node& folder);
     [[nodiscard]] bool isSelected(FolderState& state, Node& folder, const Member& member);
-    void resolveGroup(FolderState& state, int group, Node& folder);
-    void placeFollower(FolderState& state, Member& follower);
+    void resolveGroup(FolderState& state, int group);
+    // The member keeps its final name; `inGroup`: others shared it, so the name is written.
+    void keepName(FolderState& state, int index, bool inGroup);
+    // Gives the master's side-cars their names: its final name (with `result`'s distinguisher when it
+    // has one) and their own extensions.
+    void placeFollowers(FolderState& state, int master, const Distinguished& result);
+    [[nodiscard]] QString followerNameFor(const Member& follower, const QString& masterName) const;
+    // Whether nobody but `member` was given the name of `key`.
+    [[nodiscard]] bool isFree(const FolderState& state, const QString& key, int member) const;
+    // Whether every side-car of the master may take the name that goes with `masterName`: a name
+    // nobody was given, or, for a distinguished name, one nobody holds or was given.
+    [[nodiscard]] bool followersMayTake(const FolderState& state, int master, const QString& masterName,
+                                        bool distinguished) const;
     // Gives the member the name and records the distinguisher range, the shifted exclusion range
     // and `diff`.
     void assignName(FolderState& state, Member& member, const Distinguished& result);

@@ -257,8 +257,11 @@ TEST_F(PreviewCommandTest, NoNameCanSteerTheTerminal)
     const QString file = tree.file(u"a\x1b[2Jb\rc.txt"_s);
     const QString list = writeList(actionList({step(u"Add to end"_s, {{u"string"_s, u"\x1b[31m"_s}})}));
     const CommandRun run = preview({u"--actions"_s, list, file});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, tree.root() + u"/a\\x1b[2Jb\\rc.txt\ta\\x1b[2Jb\\rc\\x1b[31m.txt\n"_s);
+    // The escape the step adds is refused; those the name already held are the user's own.
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(u"the control character U+001B"_s)) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(u"U+000D"_s)) << run.err.toStdString();
 }
 
 TEST_F(PreviewCommandTest, ProblemsOfTheRunGiveStatusOne)

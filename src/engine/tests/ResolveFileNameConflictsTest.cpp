@@ -284,7 +284,7 @@ TEST_F(ResolveConflictsTest, ASideCarTakesItsMastersDistinguisher)
     item(*parent, u"c.jpg"_s, u"view.jpg"_s)->setModDate(5);
     item(*parent, u"view.jpg"_s, u"view.jpg"_s)->setModDate(6);
     item(*parent, u"c.nef"_s, u"view.nef"_s)->setSlaved(true);
-    // A side-car whose master's distinguished name is held by another item keeps its free name.
+    // A distinguisher whose side-car name another item holds is skipped for the master too.
     item(*parent, u"d.jpg"_s, u"sea.jpg"_s)->setModDate(7);
     item(*parent, u"e.jpg"_s, u"sea.jpg"_s)->setModDate(8);
     item(*parent, u"d.nef"_s, u"sea.nef"_s)->setSlaved(true);
@@ -300,8 +300,10 @@ TEST_F(ResolveConflictsTest, ASideCarTakesItsMastersDistinguisher)
     EXPECT_EQ(result.value(u"/p/c.jpg"_s).finalName, u"view(1).jpg"_s);
     EXPECT_EQ(result.value(u"/p/c.nef"_s).finalName, u"view(1).nef"_s);
     EXPECT_EQ(distinguisherRangeOf(u"/p/c.nef"_s), (std::pair<qint64, qint64>{4, 3}));
-    EXPECT_EQ(result.value(u"/p/d.jpg"_s).finalName, u"sea(1).jpg"_s);
-    EXPECT_EQ(result.value(u"/p/d.nef"_s).finalName, u"sea.nef"_s);
+    EXPECT_EQ(result.value(u"/p/d.jpg"_s).finalName, u"sea(2).jpg"_s);
+    EXPECT_EQ(result.value(u"/p/d.nef"_s).finalName, u"sea(2).nef"_s);
+    EXPECT_EQ(result.value(u"/p/e.jpg"_s).finalName, u"sea(3).jpg"_s);
+    EXPECT_EQ(result.value(u"/p/other"_s).finalName, u"sea(1).nef"_s);
 }
 
 } // namespace

@@ -1,0 +1,200 @@
+#include "engine/RenameRefusals.h"
+
+#include "actions/ActionStrings.h"
+#include "core/CaseFolding.h"
+#include "core/VolumeCaseSensitivity.h"
+#include "core/VolumeNameRules.h"
+#include "engine/ItemRenamer.h"
+#include "platform/DisplayName.h"
+
+#include <QFile>
+
+#include <array>
+#include <deque>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+namespace {
+
+QString localizedFormat(const char* englishFormat, const QStringList& arguments)
+{
+    return ActionStrings::format(ActionStrings::localized(englishFormat), arguments);
+}
+
+QString quoted(const QString& text)
+{
+    return u"\u201C"_s + text + u"\u201D"_s;
+}
+
+QString describeControlCharacter(char16_t c)
+{
+    const QString code = u"U+"_s + QStringLiteral("%1").arg(int(c), 4, 16, QChar(u'0')).toUpper();
+    switch (c) {
+    case u'\n':
+        return localizedFormat("a line break (%@)", {code});
+    case u'\r':
+        return localizedFormat("a carriage return (%@)", {code});
+    case u'\t':
+        return localizedFormat("a tab (%@)", {code});
+    default:
+        return localizedFormat("the control character %@", {code});
+    }
+}
+
+} // namespace
+
+QString RenameRefusals::reasonAgainstControlCharacters(const QString& newName, const QString& currentName)
+{
+    // A control character the item's name already holds is the user's own; one a step adds is not.
+    const auto isControl = [](char16_t unit) { return unit < 0x20 || unit == 0x7F; };
+    std::array<int, 0x21> held{};
+    const auto slot = [](char16_t unit) { return unit == 0x7F ? 0x20 : int(unit); };
+    for (const QChar c : currentName) {
+        if (isControl(c.unicode()))
+            ++held[size_t(slot(c.unicode()))];
+    }
+    for (const QChar c : newName) {
+        const char16_t unit = c.unicode();
+        if (isControl(unit) && --held[size_t(slot(unit))] < 0)
+            return localizedFormat("The new file name holds %@, which a file name must not hold.",
+                                   {describeControlCharacter(unit)});
+    }
+    return {};
+}
+
+QString RenameRefusals::reasonAgainstNewName(const QString& newName, const QString& currentName,
+                                             const VolumeNameRules* rules)
+{
+    if (QString reason = ItemRenamer::reasonAgainstNewName(newName); !reason.isEmpty())
+        return reason;
+    if (QString reason = reasonAgainstControlCharacters(newName, currentName); !reason.isEmpty())
+        return reason;
+    if (rules) {
+        if (const QString refused = rules->refusedCharactersIn(newName); !refused.isEmpty()) {
+            QStringList shown;
+            for (const QChar c : refused)
+                shown.append(quoted(QString(c)));
+            return localizedFormat(
+                "The new file name holds %@, which this volume (%@) does not accept in file "
+                "names. FAT volumes refuse / : \\ * ? \" < > and |.",
+                {shown.join(u", "_s), rules->volumeType});
+        }
+    }
+    return {};
+}
+
+QString RenameRefusals::holderStaysReasonText(const QString& holderName)
+{
+    return localizedFormat(
+        "The new name is held by %@, which will not be renamed either, so the name stays taken.",
+        {quoted(holderName)});
+}
+
+RenameRefusals::ItemCheck RenameRefusals::checkItem(const QString& name, const QString& newName,
+                                                    const FolderView& folder)
+{
+    ItemCheck check;
+    check.reason = reasonAgainstNewName(newName, name, folder.rules);
+    if (!check.reason.isEmpty())
+        return check;
+    const QString own = fileSystemNameFromDisplayName(name);
+    const QString target = fileSystemNameFromDisplayName(newName);
+    switch (folder.lookUp(own)) {
+    case EntryKind::Absent:
+        // Gone since it was read: the rename tells so itself.
+        return check;
+    case EntryKind::SymbolicLink:
+        check.reason = ItemRenamer::symbolicLinkReasonText();
+        return check;
+    case EntryKind::Other:
+        break;
+    }
+    // The item's own entry is the one that answers for its new name only where the folder compares
+    // the two names as the same; anything else under the new name, a hard link of the item included,
+    // is another entry that the no-replace rename will not overwrite.
+    const bool sameEntry = folder.caseInsensitive ? caseFolded(own) == caseFolded(target) : own == target;
+    check.nameHeld = !sameEntry && folder.lookUp(target) != EntryKind::Absent;
+    return check;
+}
+
+void RenameRefusals::resolve(std::vector<Item>& items)
+{
+    std::vector<std::vector<int>> waiters(items.size());
+    std::deque<int> refused;
+    for (size_t i = 0; i < items.size(); ++i) {
+        Item& item = items[i];
+        if (item.reason.isEmpty() && item.holder < 0 && item.heldByOther)
+            item.reason = ItemRenamer::alreadyExistsReasonText();
+        if (!item.reason.isEmpty())
+            refused.push_back(int(i));
+        else if (item.holder >= 0 && size_t(item.holder) < items.size())
+            waiters[size_t(item.holder)].push_back(int(i));
+    }
+    // Each item is refused at most once, so rings end.
+    while (!refused.empty()) {
+        const int holder = refused.front();
+        refused.pop_front();
+        for (const int waiter : waiters[size_t(holder)]) {
+            Item& item = items[size_t(waiter)];
+            if (!item.reason.isEmpty())
+                continue;
+            item.reason = holderStaysReasonText(item.holderName);
+            refused.push_back(waiter);
+        }
+    }
+}
+
+struct RenameRefusals::FolderChecker::Folder {
+    QString path;
+    int fd = -1;
+    VolumeNameRules rules;
+    FolderView view;
+
+    ~Folder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+RenameRefusals::FolderChecker::FolderChecker()
+    : m_volumes(std::make_unique<VolumeCaseSensitivity>())
+{
+}
+
+RenameRefusals::FolderChecker::~FolderChecker() = default;
+
+RenameRefusals::ItemCheck RenameRefusals::FolderChecker::check(const QString& folderPath, const QString& name,
+                                                               const QString& newName, bool onDisk)
+{
+    if (!m_folder || m_folder->path != folderPath) {
+        auto folder = std::make_unique<Folder>();
+        folder->path = folderPath;
+        folder->fd = ::open(QFile::encodeName(folderPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder->fd >= 0) {
+            folder->rules = VolumeNameRules::forOpenFolder(folder->fd);
+            folder->view.caseInsensitive = m_volumes->isCaseInsensitive(folderPath, folder->fd);
+        }
+        folder->view.rules = &folder->rules;
+        const int fd = folder->fd;
+        folder->view.lookUp = [fd](const QString& fileSystemName) {
+            struct ::stat status {};
+            if (fd < 0 || ::fstatat(fd, QFile::encodeName(fileSystemName).constData(), &status,
+                                    AT_SYMLINK_NOFOLLOW) != 0)
+                return EntryKind::Absent;
+            return S_ISLNK(status.st_mode) ? EntryKind::SymbolicLink : EntryKind::Other;
+        };
+        m_folder = std::move(folder);
+    }
+    if (!onDisk)
+        return ItemCheck{reasonAgainstNewName(newName, name, &m_folder->rules), false};
+    return checkItem(name, newName, m_folder->view);
+}
+
+} // namespace corvantis
