@@ -35,10 +35,17 @@ Error writeError(int error, const QString& what, const QString& path)
                 what + u": "_s + reason, path);
 }
 
+constexpr qsizetype kMaximumNameBytes = 255;
+
+// "<name>.XXXXXX"; a name too long for that is shortened, on a character boundary, so that a file with
+// the longest name a folder allows can still be replaced.
 QString temporaryName(const QString& fileName)
 {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString name = fileName + u'.';
+    QString stem = fileName;
+    while (!stem.isEmpty() && stem.toUtf8().size() > kMaximumNameBytes - 1 - kTemporarySuffixLength)
+        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
+    QString name = stem + u'.';
     for (int i = 0; i < kTemporarySuffixLength; ++i)
         name += QChar::fromLatin1(kAlphabet[QRandomGenerator::global()->bounded(int(sizeof kAlphabet - 1))]);
     return name;
