@@ -55,6 +55,8 @@ int runWindow(int& argc, char** argv, const QStringList& paths, const std::optio
         prompter, corvantis::UserDefaults::standard(),
         {corvantis::StoreStack::defaultOptions(), corvantis::app::commandProgramPath(), {}});
     prompter.setParentWindow(&controller.window());
+    // Commands and droplets save counters while the window is open: its previews number from them.
+    corvantis::UserDefaults::standard().followOtherProcesses();
     // A save can fail on a full or read-only volume; the old settings file is kept, and the user hears of
     // it (once for a run of failures).
     QObject::connect(&corvantis::UserDefaults::standard(), &corvantis::UserDefaults::saveFailed, &controller,

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
@@ -340,6 +341,16 @@ Result<void> UserDefaults::save(const QString* key, const std::function<QVariant
     }
     adopt(merged);
     return {};
+}
+
+void UserDefaults::followOtherProcesses()
+{
+    if (m_watcher)
+        return;
+    // The folder, not the file: every save puts a new file in place.
+    m_watcher = new QFileSystemWatcher(this);
+    m_watcher->addPath(QFileInfo(m_filePath).absolutePath());
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { refresh(); });
 }
 
 void UserDefaults::refresh()

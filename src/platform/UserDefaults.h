@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class QFileSystemWatcher;
+
 namespace corvantis {
 
 // A user-defaults domain: registered defaults in memory, persisted values in an XML property list
@@ -79,6 +81,9 @@ public:
     // Reads the file again when another process has saved it since; the keys this process changed
     // and has not saved yet keep their values.
     void refresh();
+    // Takes over the saves of other processes as they happen, not only at the next save or refresh: a
+    // window whose preview numbers from the counters never lags behind a command run. Main thread.
+    void followOtherProcesses();
     // Changes one key from its current value on disk, under the file's lock, and saves at once, so
     // that processes advancing the same value never lose one another's steps. `change` gets the
     // value (invalid when absent) and answers the new one (invalid removes the key). When the save
@@ -119,6 +124,7 @@ private:
     DiskStamp m_stamp;
     std::optional<Error> m_saveError;
     QTimer* m_flushTimer = nullptr;
+    QFileSystemWatcher* m_watcher = nullptr;
 };
 
 } // namespace corvantis

@@ -4,8 +4,10 @@
 #include "support/TempTree.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +212,32 @@ TEST(UserDefaults, ASaveChangesOnlyTheKeysThisProcessChanged)
                     .ok());
     window.refresh();
     EXPECT_EQ(window.object(u"autoIncrementCounters"_s).toMap().value(u"counter#1"_s), 60);
+}
+
+// A window follows a command's save as it happens, so its next preview numbers from the new counters.
+TEST(UserDefaults, AWindowFollowsTheSavesOfOtherProcesses)
+{
+    test::TempTree tree;
+    const QString path = tree.path(u"domain.plist"_s);
+    UserDefaults window(path);
+    window.followOtherProcesses();
+    QEventLoop loop;
+    QVariant announced;
+    window.observe(u"autoIncrementCounters"_s, &loop, [&](const QVariant& value) {
+        announced = value;
+        loop.quit();
+    });
+    UserDefaults command(path);
+    ASSERT_TRUE(command
+                    .update(u"autoIncrementCounters"_s,
+                            [](const QVariant&) {
+                                return QVariant(QVariantMap{{u"counter#1"_s, qint64(57)}});
+                            })
+                    .ok());
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit); // a guard only: the change ends the wait
+    loop.exec();
+    EXPECT_EQ(announced.toMap().value(u"counter#1"_s), 57);
+    EXPECT_EQ(window.object(u"autoIncrementCounters"_s).toMap().value(u"counter#1"_s), 57);
 }
 
 } // namespace
