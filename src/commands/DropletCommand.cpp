@@ -5,7 +5,6 @@
 #include "platform/UserDefaults.h"
 
 #include <QFile>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -58,15 +57,19 @@ int DropletCommand::runWithArguments(const QList<QByteArray>& arguments, std::FI
         writeTo(out, helpText());
         return kSuccess;
     }
-    QString launcher = QFile::decodeName(arguments.first());
-    // A desktop may give the launcher's own location as a file address.
-    if (launcher.startsWith(u"file:"_s))
-        launcher = QUrl(launcher).toLocalFile();
-    QList<QByteArray> files = arguments.mid(1);
-    QStringList filePaths;
-    for (const QByteArray& file : files)
-        filePaths.append(QFile::decodeName(file));
-    auto handOver = DropletFile::handOver(launcher, filePaths);
+    QStringList given;
+    for (const QByteArray& argument : arguments)
+        given.append(QFile::decodeName(argument));
+    auto start = DropletFile::startFromArguments(given, qEnvironmentVariable("GIO_LAUNCHED_DESKTOP_FILE"));
+    if (!start) {
+        writeTo(err, u"corvantis: the droplet cannot be used, nothing was renamed: "_s +
+                         start.error().describe() + u'\n');
+        return kBadUsage;
+    }
+    QList<QByteArray> files;
+    for (const QString& file : std::as_const(start.value().files))
+        files.append(QFile::encodeName(file));
+    auto handOver = DropletFile::handOver(start.value().launcher, start.value().files);
     if (!handOver) {
         writeTo(err, u"corvantis: the droplet cannot be used, nothing was renamed: "_s +
                          handOver.error().describe() + u'\n');

@@ -1,5 +1,6 @@
 #include "commands/ProgramStart.h"
 
+#include "actions/classic/ListFileReader.h"
 #include "commands/DropletCommand.h"
 #include "droplets/DropletFile.h"
 #include "commands/PreviewCommand.h"
@@ -9,11 +10,14 @@
 #include "engine/GlobalSettings.h"
 #include "platform/AppInfo.h"
 #include "platform/UserDefaults.h"
+#include "toolkit/commons/StringHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QUrl>
 
 #include <cstdio>
@@ -57,18 +61,54 @@ QString helpText()
 // droplet command answers instead (a damaged or locked droplet, or files to rename).
 std::optional<QVariantMap> dropletToEdit(int argc, char** argv)
 {
-    if (argc != 3 || std::strcmp(argv[1], "--droplet") != 0 || argv[2][0] == '-')
+    if (argc < 3 || argc > 4 || std::strcmp(argv[1], "--droplet") != 0 || argv[2][0] == '-')
         return std::nullopt;
-    QString launcher = QFile::decodeName(argv[2]);
-    if (launcher.startsWith(u"file:"))
-        launcher = QUrl(launcher).toLocalFile();
-    auto handOver = DropletFile::handOver(launcher, {});
+    QStringList arguments;
+    for (int i = 2; i < argc; ++i)
+        arguments.append(QFile::decodeName(argv[i]));
+    const auto start =
+        DropletFile::startFromArguments(arguments, qEnvironmentVariable("GIO_LAUNCHED_DESKTOP_FILE"));
+    if (!start || !start.value().files.isEmpty())
+        return std::nullopt;
+    auto handOver = DropletFile::handOver(start.value().launcher, {});
     if (!handOver)
         return std::nullopt;
     const GlobalSettings settings(handOver.value().value(DropletFile::kGlobalSettingsKey).toMap());
     if (settings.shouldPreventDropletEditing())
         return std::nullopt;
     return handOver.value();
+}
+
+// A headless run shows nobody a preview: it names every list file its steps read. A droplet's list
+// paths are outside input and are read only under the stricter rules.
+void tellListFilesRead(bool droplet)
+{
+    static QMutex toldMutex;
+    static QSet<QString> told;
+    ListFileReader::setRules({droplet, [](const QString& path) {
+                                  QMutexLocker locker(&toldMutex);
+                                  if (told.contains(path))
+                                      return;
+                                  told.insert(path);
+                                  const QByteArray shown = escapedControlCharacters(path).toUtf8();
+                                  std::fprintf(stderr, "corvantis: reading the list file %s\n",
+                                               shown.constData());
+                              }});
+}
+
+// A command's settings (the counters above all) that could not be saved make the run a failure: the
+// next run would repeat its numbers.
+int withSettingsSaved(int status)
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    (void)defaults.synchronize();
+    const auto error = defaults.lastSaveError();
+    if (!error)
+        return status;
+    const QByteArray reason = escapedControlCharacters(error->describe()).toUtf8();
+    std::fprintf(stderr, "corvantis: the settings could not be saved, the old ones are kept: %s\n",
+                 reason.constData());
+    return status == 0 ? 1 : status;
 }
 
 } // namespace
@@ -87,14 +127,17 @@ int runProgram(int& argc, char** argv, WindowStart startWindow)
         QList<QByteArray> commandArguments;
         for (int i = 2; i < argc; ++i)
             commandArguments.append(QByteArray(argv[i]));
+        tellListFilesRead(std::strcmp(argv[1], "--droplet") == 0);
+        int status = 0;
         if (std::strcmp(argv[1], "preview") == 0)
-            return PreviewCommand(commandArguments).run();
-        if (std::strcmp(argv[1], "rename") == 0)
-            return RenameCommand(commandArguments).run();
-        if (std::strcmp(argv[1], "save-list") == 0)
-            return SaveListCommand(commandArguments).run();
-        // A droplet run is a process of its own: it is never handed to a running instance.
-        return DropletCommand::runWithArguments(commandArguments);
+            status = PreviewCommand(commandArguments).run();
+        else if (std::strcmp(argv[1], "rename") == 0)
+            status = RenameCommand(commandArguments).run();
+        else if (std::strcmp(argv[1], "save-list") == 0)
+            status = SaveListCommand(commandArguments).run();
+        else // A droplet run is a process of its own: it is never handed to a running instance.
+            status = DropletCommand::runWithArguments(commandArguments);
+        return withSettingsSaved(status);
     }
 
     QStringList paths;

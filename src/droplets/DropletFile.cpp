@@ -1,6 +1,7 @@
 #include "droplets/DropletFile.h"
 
 #include "actions/FlatParameterList.h"
+#include "platform/AtomicFile.h"
 #include "platform/BuildInfo.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
@@ -8,8 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QUrl>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -113,7 +116,8 @@ LauncherLines splitLauncher(const QByteArray& bytes)
 Result<QVariantMap> settingsDictionary(const Result<QVariant>& value, const QString& path)
 {
     if (!value)
-        return fail(ErrorCode::Other, u"The droplet's settings do not decode: "_s + value.error().message, path);
+        return fail(ErrorCode::Other, u"The droplet's settings do not decode: "_s + value.error().message,
+                    path);
     if (!isMap(value.value()))
         return fail(ErrorCode::Other, u"The droplet's settings are not a dictionary"_s, path);
     return value.value().toMap();
@@ -153,34 +157,81 @@ Result<QByteArray> encodedSettings(const QVariantMap& settings)
     return xml.value().toBase64();
 }
 
-Result<void> writeWhole(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions)
+Result<void> writeWhole(const QString& path, const QByteArray& bytes, std::optional<mode_t> mode)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(ErrorCode::Other, u"The droplet cannot be written: "_s + file.errorString(), path);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return fail(ErrorCode::Other, u"The droplet cannot be written: "_s + file.errorString(), path);
-    }
-    // The temporary file gets the mode before it takes the droplet's name.
-    file.setPermissions(permissions);
-    if (!file.commit())
-        return fail(ErrorCode::Other, u"The droplet cannot be written: "_s + file.errorString(), path);
-    if (QFile::permissions(path) != permissions && !QFile::setPermissions(path, permissions))
-        return fail(ErrorCode::Other, u"The droplet's mode cannot be set"_s, path);
+    // Built aside and checked to the last byte: a full volume leaves the old droplet, never an empty one.
+    if (auto written = writeFileAtomically(path, bytes, mode); !written)
+        return fail(written.error().code, u"The droplet cannot be written: "_s + written.error().message,
+                    path);
     return {};
 }
 
-constexpr QFileDevice::Permissions kLauncherMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ExeOwner | QFileDevice::ReadUser |
-                                                   QFileDevice::WriteUser | QFileDevice::ExeUser |
-                                                   QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                                                   QFileDevice::ReadOther | QFileDevice::ExeOther;
+constexpr mode_t kLauncherMode = 0755;
+
+const QString kDropletOption = u"--droplet"_s;
+const QString kExecKey = u"Exec"_s;
+
+// The arguments after the program: the launcher's own path, written out because desktops that follow
+// GLib expand "%k" to nothing; "--" marks this form, so that no dropped file is taken for the launcher.
+QString execArgumentsFor(const QString& launcherPath)
+{
+    return kDropletOption + u' ' + DropletFile::quotedExecArgument(launcherPath) + u" -- %F"_s;
+}
+
+// GLib looks the program up by its Exec word before it expands "%%", so a program path holding "%" is
+// started through env, whose own path holds none.
+QString execProgramFor(const QString& hostExecutable)
+{
+    const QString quoted = DropletFile::quotedExecArgument(hostExecutable);
+    return hostExecutable.contains(u'%') ? u"/usr/bin/env "_s + quoted : quoted;
+}
+
+// The Exec line of the launcher's group names `launcherPath`; a line that does not start the program
+// with "--droplet" is left as it is.
+void pointExecLineAt(LauncherLines& parsed, const QString& launcherPath)
+{
+    bool inGroup = false;
+    for (QString& line : parsed.lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(u'[')) {
+            inGroup = trimmed == kDesktopEntryGroup;
+            continue;
+        }
+        const qsizetype equals = trimmed.indexOf(u'=');
+        if (!inGroup || equals <= 0 || trimmed.left(equals).trimmed() != kExecKey)
+            continue;
+        const QString value = DropletFile::unescapedValue(trimmed.mid(equals + 1).trimmed());
+        const qsizetype option = value.indexOf(u' ' + kDropletOption + u' ');
+        if (option < 0)
+            return;
+        line = kExecKey + u'=' +
+               DropletFile::escapedValue(value.left(option + 1) + execArgumentsFor(launcherPath));
+        return;
+    }
+}
+
+bool isSameFile(const QString& first, const QString& second)
+{
+    struct stat a {};
+    struct stat b {};
+    return ::stat(QFile::encodeName(first).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+QString localPath(const QString& argument)
+{
+    // A desktop may give the launcher's own location as a file address.
+    if (argument.startsWith(u"file:"_s))
+        return QUrl(argument).toLocalFile();
+    return argument;
+}
 
 } // namespace
 
 QVariantMap DropletFile::createDropletPropertyList(const QVariantMap& flatParameterList,
-                                                   const QVariantMap& globalSettings, const QString& hostLocation)
+                                                   const QVariantMap& globalSettings,
+                                                   const QString& hostLocation)
 {
     const QVariantMap dropletSettings{
         {kDefaultLocationKey, hostLocation},
@@ -207,12 +258,14 @@ QString DropletFile::dropletPathForChosenPath(const QString& chosenPath)
 Result<QString> DropletFile::writeDroplet(const QVariantMap& settings, const QString& path,
                                           const QString& hostExecutable)
 {
-    const QString target = path.endsWith(kLauncherSuffix) ? QFileInfo(path).absoluteFilePath()
-                                                          : dropletPathForChosenPath(path);
+    const QString target =
+        path.endsWith(kLauncherSuffix) ? QFileInfo(path).absoluteFilePath() : dropletPathForChosenPath(path);
     const QString name = QFileInfo(target).completeBaseName();
     if (name.isEmpty() || hasControlCharacter(name))
-        return fail(ErrorCode::Other, u"A droplet's name cannot be empty or hold control characters"_s, target);
-    if (hostExecutable.isEmpty() || hasControlCharacter(hostExecutable) || !QFileInfo(hostExecutable).isAbsolute())
+        return fail(ErrorCode::Other, u"A droplet's name cannot be empty or hold control characters"_s,
+                    target);
+    if (hostExecutable.isEmpty() || hasControlCharacter(hostExecutable) ||
+        !QFileInfo(hostExecutable).isAbsolute())
         return fail(ErrorCode::Other, u"The program's own path cannot go into a launcher"_s, hostExecutable);
     if (auto checked = validateSettings(settings); !checked)
         return checked.error();
@@ -232,7 +285,9 @@ Result<QString> DropletFile::writeDroplet(const QVariantMap& settings, const QSt
     launcher += "Name=" + escapedValue(name).toUtf8() + '\n';
     launcher += "Comment=Renames the files dropped on it with its own settings\n";
     launcher += "Icon=corvantis\n";
-    launcher += "Exec=" + escapedValue(quotedExecArgument(hostExecutable) + u" --droplet %k %F"_s).toUtf8() + '\n';
+    launcher +=
+        "Exec=" + escapedValue(execProgramFor(hostExecutable) + u' ' + execArgumentsFor(target)).toUtf8() +
+        '\n';
     launcher += "Terminal=false\n";
     launcher += "MimeType=application/octet-stream;inode/directory;\n";
     launcher += kLauncherSettingsKey.toUtf8() + '=' + encoded.value() + '\n';
@@ -248,7 +303,8 @@ Result<void> DropletFile::saveDropletSettings(const QVariantMap& settings, const
     if (isFolderForm(path)) {
         const QString settingsPath = folderFormSettingsPath(path);
         if (!QFileInfo(settingsPath).isFile())
-            return fail(ErrorCode::NotFound, u"This folder is not a droplet: it holds no settings file"_s, path);
+            return fail(ErrorCode::NotFound, u"This folder is not a droplet: it holds no settings file"_s,
+                        path);
         return plist::writeFile(settingsPath, settings);
     }
     auto bytes = readLauncher(path);
@@ -264,7 +320,9 @@ Result<void> DropletFile::saveDropletSettings(const QVariantMap& settings, const
     const QFileInfo info(path);
     // A launcher reached through a link is saved where it lives, so the link stays.
     const QString target = info.isSymLink() ? info.canonicalFilePath() : info.absoluteFilePath();
-    return writeWhole(target, (parsed.lines.join(u'\n') + u'\n').toUtf8(), QFile::permissions(target));
+    // A launcher moved or copied since it was written names its new place from now on.
+    pointExecLineAt(parsed, target);
+    return writeWhole(target, (parsed.lines.join(u'\n') + u'\n').toUtf8(), std::nullopt);
 }
 
 Result<QVariantMap> DropletFile::readDroplet(const QString& path)
@@ -375,7 +433,8 @@ Result<QVariantMap> DropletFile::takeHandOverFromDefaults(UserDefaults& defaults
             files.append(file.toString());
         }
     }
-    QVariantMap settings{{kHostApplicationSettingsKey, QVariantMap{{kCompositeActionKey, given.value(kCompositeActionKey)}}}};
+    QVariantMap settings{
+        {kHostApplicationSettingsKey, QVariantMap{{kCompositeActionKey, given.value(kCompositeActionKey)}}}};
     if (given.contains(kGlobalSettingsKey)) {
         QVariantMap host = settings.value(kHostApplicationSettingsKey).toMap();
         host.insert(kGlobalSettingsKey, given.value(kGlobalSettingsKey));
@@ -389,9 +448,37 @@ Result<QVariantMap> DropletFile::takeHandOverFromDefaults(UserDefaults& defaults
     return handOver;
 }
 
+Result<DropletFile::Start> DropletFile::startFromArguments(const QStringList& arguments,
+                                                           const QString& launchedDesktopFile)
+{
+    if (arguments.isEmpty() || arguments.first().isEmpty())
+        return fail(ErrorCode::InvalidArgument, u"No droplet launcher was given"_s);
+    const QString first = localPath(arguments.first());
+    // The desktop that started us names the launcher it read (GLib does): the surest answer.
+    const bool launchedKnown = !launchedDesktopFile.isEmpty() &&
+                               QFileInfo(launchedDesktopFile).isAbsolute() && isDroplet(launchedDesktopFile);
+    Start start;
+    if (arguments.size() >= 2 && arguments.at(1) == u"--"_s) {
+        // The written form: the first argument is the launcher's own path as it was written.
+        start.launcher = launchedKnown ? launchedDesktopFile : first;
+        start.files = arguments.mid(2);
+    } else if (launchedKnown) {
+        // An older launcher ("%k %F"): the first argument is the launcher only when it is that very file;
+        // where "%k" came out empty it is the first dropped file, even when that is a droplet.
+        start.launcher = launchedDesktopFile;
+        start.files = isSameFile(first, launchedDesktopFile) ? arguments.mid(1) : arguments;
+    } else {
+        start.launcher = first;
+        start.files = arguments.mid(1);
+    }
+    start.launcher = QFileInfo(start.launcher).absoluteFilePath();
+    return start;
+}
+
 QString DropletFile::userApplicationsFolder()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(u"applications"_s);
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(u"applications"_s);
 }
 
 Result<QString> DropletFile::addToOpenWith(const QString& path)
@@ -409,7 +496,10 @@ Result<QString> DropletFile::addToOpenWith(const QString& path)
         return target;
     if (QFileInfo(target).exists() && !isDroplet(target))
         return fail(ErrorCode::Other, u"Something that is not a droplet already has this name"_s, target);
-    if (auto written = writeWhole(target, bytes.value(), kLauncherMode); !written)
+    LauncherLines parsed = splitLauncher(bytes.value());
+    pointExecLineAt(parsed, target);
+    if (auto written = writeWhole(target, (parsed.lines.join(u'\n') + u'\n').toUtf8(), kLauncherMode);
+        !written)
         return written.error();
     return target;
 }
@@ -446,12 +536,25 @@ QString DropletFile::unescapedValue(const QString& value)
             continue;
         }
         switch (value[++i].unicode()) {
-        case 's': plain += u' '; break;
-        case 'n': plain += u'\n'; break;
-        case 't': plain += u'\t'; break;
-        case 'r': plain += u'\r'; break;
-        case '\\': plain += u'\\'; break;
-        default: plain += u'\\'; plain += value[i]; break;
+        case 's':
+            plain += u' ';
+            break;
+        case 'n':
+            plain += u'\n';
+            break;
+        case 't':
+            plain += u'\t';
+            break;
+        case 'r':
+            plain += u'\r';
+            break;
+        case '\\':
+            plain += u'\\';
+            break;
+        default:
+            plain += u'\\';
+            plain += value[i];
+            break;
         }
     }
     return plain;

@@ -13,10 +13,10 @@ class UserDefaults;
 namespace corvantis::app {
 
 // A droplet is a desktop launcher, "Name.desktop" (mode 0755), that runs
-// `corvantis --droplet LAUNCHER FILES...`. It carries its settings dictionary ("Droplet Settings" and
-// "Host Application Settings") as Base64 of an XML property list in one key of the launcher, so the
-// one file can be moved and shared. A droplet folder copied from an earlier edition
-// (X.app/Contents/Resources/Settings.plist) is read and saved in its own form.
+// `corvantis --droplet LAUNCHER -- FILES...`, its own path written into the Exec line. It carries its
+// settings dictionary ("Droplet Settings" and "Host Application Settings") as Base64 of an XML property list
+// in one key of the launcher, so the one file can be moved and shared. A droplet folder copied from an
+// earlier edition (X.app/Contents/Resources/Settings.plist) is read and saved in its own form.
 //
 // A droplet's contents are outside input: reading one checks everything the run relies on and
 // refuses the droplet with a clear message otherwise.
@@ -29,8 +29,8 @@ public:
     static const QString kLocationKeyKey;             // "location key"
     static const QString kTemporarySettingsKeyKey;    // "temporary settings key"
     // The host's settings, in the settings file and in the hand-over.
-    static const QString kCompositeActionKey;  // "composite action"
-    static const QString kGlobalSettingsKey;   // "global settings"
+    static const QString kCompositeActionKey;   // "composite action"
+    static const QString kGlobalSettingsKey;    // "global settings"
     static const QString kSettingsPlistPathKey; // "settings plist path"
     static const QString kFileListKey;          // "file list"
     // The user default under which a hand-over may wait for the host.
@@ -53,7 +53,7 @@ public:
     // that starts `hostExecutable`. The file is built aside and moved into place whole; an existing
     // droplet there is replaced, anything else is left alone and refused.
     [[nodiscard]] static Result<QString> writeDroplet(const QVariantMap& settings, const QString& path,
-                                                     const QString& hostExecutable);
+                                                      const QString& hostExecutable);
 
     // Saves edited settings into an existing droplet, atomically; the launcher keeps its other lines
     // and its mode bits. A failed write leaves the droplet as it was.
@@ -66,6 +66,17 @@ public:
     // The hand-over for a start of the droplet at `path` with the dropped files (none: edit mode).
     // "settings plist path" is the droplet's own absolute path, never a path from its contents.
     [[nodiscard]] static Result<QVariantMap> handOver(const QString& path, const QStringList& files);
+
+    // What a start with the arguments after "--droplet" runs: the launcher and the dropped files.
+    struct Start {
+        QString launcher;
+        QStringList files;
+    };
+    // `launchedDesktopFile` is GIO_LAUNCHED_DESKTOP_FILE. A launcher of the written form passes its own
+    // path and "--"; an older one passed "%k", which GLib expands to nothing, so there the first argument
+    // counts as the launcher only when it is the launched file (or nothing says which file was launched).
+    [[nodiscard]] static Result<Start> startFromArguments(const QStringList& arguments,
+                                                          const QString& launchedDesktopFile);
 
     // The mode a hand-over starts: 1 renames the dropped files and quits, 2 edits the droplet (no files).
     [[nodiscard]] static int operationModeForHandOver(const QVariantMap& handOver);

@@ -4,6 +4,7 @@
 #include "engine/RenameEngineUtilities.h"
 #include "store/StoreContext.h"
 #include "platform/AppInfo.h"
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -122,10 +122,8 @@ QString ErrorReportManager::writeErrorReportWithString(const QString& descriptio
         u"\n"_s + runDiagnosticsScript(resourcePath(QString::fromUtf16(kDiagnosticsScriptName))) + u"\n"_s;
 
     const QString path = reportFilePath();
-    QSaveFile file(path);
-    const QByteArray bytes = report.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        logLine("could not write the error report %@: %@", path, file.errorString());
+    if (auto written = writeFileAtomically(path, report.toUtf8()); !written) {
+        logLine("could not write the error report %@: %@", path, written.error().message);
         return {};
     }
     present(path);

@@ -9,9 +9,8 @@
 #include "store/RecordBatches.h"
 #include "engine/RenameEngine.h"
 #include "store/StoreContext.h"
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
-
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -90,10 +89,8 @@ bool SaveAsFileListStage::process()
     }
 
     // The old list stays in place until the new one is complete.
-    QSaveFile output(m_path);
-    const QByteArray bytes = text.toUtf8();
-    if (!output.open(QIODevice::WriteOnly) || output.write(bytes) != bytes.size() || !output.commit()) {
-        reportFailure(output.errorString());
+    if (auto written = writeFileAtomically(m_path, text.toUtf8()); !written) {
+        reportFailure(written.error().message);
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "news/NewsFolders.h"
 #include "news/NewsStateFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/UserDefaults.h"
@@ -14,7 +15,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 
 namespace corvantis {
 
@@ -31,11 +31,8 @@ std::optional<QByteArray> readBytes(const QString& path)
 void writeBytesAtomically(const QString& path, const QByteArray& bytes)
 {
     // A failed write leaves the old copy; the next launch tries again.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(bytes);
-        (void)file.commit();
-    }
+    if (auto written = writeFileAtomically(path, bytes); !written)
+        logLine("{Kelvary} could not save %@: %@", path, written.error().message);
 }
 
 std::optional<QUrl> validFeedURL(const QString& text)

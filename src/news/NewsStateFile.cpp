@@ -1,5 +1,6 @@
 #include "news/NewsStateFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -45,13 +45,7 @@ Result<void> writeJsonStateFile(const QString& path, const QJsonValue& value)
     // QJsonDocument writes object keys sorted.
     const QJsonDocument document =
         value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Error{ErrorCode::Io, file.errorString(), path};
-    file.write(document.toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        return Error{ErrorCode::Io, file.errorString(), path};
-    return {};
+    return writeFileAtomically(path, document.toJson(QJsonDocument::Indented));
 }
 
 void setUnreadableStateFileAside(const QString& path)

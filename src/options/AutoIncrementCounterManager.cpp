@@ -4,6 +4,8 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -80,11 +82,11 @@ qint64 AutoIncrementCounterManager::getCurrentValueForName(const QString& name)
 void AutoIncrementCounterManager::setWithCurrentValue(qint64 value, const QString& name)
 {
     QMutexLocker lock(&m_mutex);
-    UserDefaults& defaults = UserDefaults::standard();
-    QVariantMap counters = defaults.dictionary(kDefaultsKey).value_or(QVariantMap());
-    counters.insert(name, value);
-    defaults.setObject(kDefaultsKey, counters);
-    (void)defaults.synchronize();
+    (void)UserDefaults::standard().update(kDefaultsKey, [&](const QVariant& stored) {
+        QVariantMap counters = stored.typeId() == QMetaType::QVariantMap ? stored.toMap() : QVariantMap();
+        counters.insert(name, value);
+        return QVariant(counters);
+    });
 }
 
 QHash<QString, qint64> AutoIncrementCounterManager::highestCounterIndexForName() const
@@ -96,9 +98,13 @@ QHash<QString, qint64> AutoIncrementCounterManager::highestCounterIndexForName()
 void AutoIncrementCounterManager::resetHighestCounterIndex()
 {
     QMutexLocker lock(&m_mutex);
+    // Another process (a command, a droplet) may have moved the counters since this one last looked.
+    UserDefaults::standard().refresh();
     for (qint64 index = kFirstCounter; index <= kLastCounter; ++index) {
         const QString name = nameForIndex(index);
-        m_highestCounterIndexForName.insert(name, currentValueLocked(name));
+        const qint64 current = currentValueLocked(name);
+        m_highestCounterIndexForName.insert(name, current);
+        m_baseValueForName.insert(name, current);
     }
 }
 
@@ -116,21 +122,34 @@ void AutoIncrementCounterManager::registerCounterIndexForName(const QString& nam
 void AutoIncrementCounterManager::incrementAllAutoIncrementCounters()
 {
     QMutexLocker lock(&m_mutex);
-    UserDefaults& defaults = UserDefaults::standard();
-    QVariantMap counters = defaults.dictionary(kDefaultsKey).value_or(QVariantMap());
-    bool changed = false;
+    QHash<QString, qint64> steps;
     for (qint64 index = kFirstCounter; index <= kLastCounter; ++index) {
         const QString name = nameForIndex(index);
         const auto collected = m_highestCounterIndexForName.constFind(name);
         if (collected == m_highestCounterIndexForName.cend())
             continue;
-        counters.insert(name, *collected);
-        changed = true;
+        steps.insert(name, std::max<qint64>(0, *collected - m_baseValueForName.value(name, *collected)));
     }
-    if (!changed)
+    if (steps.isEmpty())
         return;
-    defaults.setObject(kDefaultsKey, counters);
-    (void)defaults.synchronize();
+    // Each counter moves on from its value on disk by the numbers this batch used, under the settings
+    // file's lock: a batch of another process in between is counted, never undone.
+    auto saved = UserDefaults::standard().update(kDefaultsKey, [&](const QVariant& stored) {
+        QVariantMap counters = stored.typeId() == QMetaType::QVariantMap ? stored.toMap() : QVariantMap();
+        for (auto it = steps.cbegin(); it != steps.cend(); ++it) {
+            const qint64 current = storedInteger(counters.value(it.key())).value_or(0);
+            qint64 next = 0;
+            if (__builtin_add_overflow(current, it.value(), &next))
+                next = std::numeric_limits<qint64>::max();
+            counters.insert(it.key(), next);
+        }
+        return QVariant(counters);
+    });
+    // Counted once: a second write without a new preview moves nothing.
+    if (saved) {
+        for (auto it = steps.cbegin(); it != steps.cend(); ++it)
+            m_baseValueForName.insert(it.key(), m_highestCounterIndexForName.value(it.key()));
+    }
 }
 
 } // namespace corvantis

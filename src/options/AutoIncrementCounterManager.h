@@ -13,7 +13,8 @@ namespace corvantis {
 //
 // One instance per process. Every read-modify-write of the stored dictionary and every use of the
 // collected values runs under one lock, so a write from the counter controls on the main thread and
-// the renaming pipeline's write never lose one another.
+// the renaming pipeline's write never lose one another; the writes go through the settings file's
+// lock, so those of other processes are kept too.
 class AutoIncrementCounterManager {
 public:
     static const QString kDefaultsKey; // "autoIncrementCounters"
@@ -45,7 +46,8 @@ public:
     // Keeps `value` as the counter's collected value when it is above both the stored value and the
     // value collected before. Never lowers a collected value, never changes the store.
     void registerCounterIndexForName(const QString& name, qint64 value);
-    // Stores the collected value of every managed counter that has one, in one write.
+    // Moves every managed counter on by the numbers the last preview used from it (its collected value
+    // less its value at the reset), starting from its value on disk, in one locked write.
     void incrementAllAutoIncrementCounters();
 
 private:
@@ -56,6 +58,8 @@ private:
 
     mutable QMutex m_mutex;
     QHash<QString, qint64> m_highestCounterIndexForName;
+    // Each managed counter's stored value at the last reset.
+    QHash<QString, qint64> m_baseValueForName;
 };
 
 } // namespace corvantis

@@ -1,10 +1,10 @@
 #include "platform/PropertyList.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/PropertyListCheck.h"
 #include "platform/RegularFile.h"
 
 #include <QDateTime>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <plist/plist.h>
@@ -278,13 +278,7 @@ Result<void> writeFile(const QString& path, const QVariant& value)
     auto xml = toXml(value);
     if (!xml)
         return Error{xml.error().code, xml.error().message, path};
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(ErrorCode::PermissionDenied, QStringLiteral("Cannot write property list"), path);
-    file.write(xml.value());
-    if (!file.commit())
-        return fail(ErrorCode::Io, QStringLiteral("Cannot write property list"), path);
-    return {};
+    return writeFileAtomically(path, xml.value());
 }
 
 bool isInteger(const QVariant& value)

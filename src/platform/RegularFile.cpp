@@ -54,7 +54,7 @@ Error notRegular(const QString& path)
 
 } // namespace
 
-Result<QByteArray> readRegularFile(const QString& path, qint64 maximumSize)
+Result<QByteArray> readRegularFile(const QString& path, qint64 maximumSize, std::optional<unsigned> owner)
 {
     if (path.isEmpty())
         return fail(ErrorCode::NotFound, u"No file at the path"_s, path);
@@ -75,6 +75,8 @@ Result<QByteArray> readRegularFile(const QString& path, qint64 maximumSize)
         return notRegular(path);
     if (status.st_size > maximumSize)
         return fail(ErrorCode::TooLarge, u"The file is too large"_s, path);
+    if (owner && status.st_uid != *owner)
+        return fail(ErrorCode::PermissionDenied, u"The file belongs to another user"_s, path);
 
     // The file may grow while it is read: never read more than one buffer past the limit.
     QByteArray bytes;

@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/BuildInfo.h"
 #include "platform/Folders.h"
 #include "platform/Log.h"
@@ -9,9 +10,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <limits>
@@ -133,7 +137,8 @@ UserDefaults& UserDefaults::standard()
 {
     QMutexLocker locker(&g_standardMutex);
     if (!g_standard)
-        g_standard = std::make_unique<UserDefaults>(pathForDomain(QString::fromUtf8(BuildInfo::bundleIdentifier)));
+        g_standard =
+            std::make_unique<UserDefaults>(pathForDomain(QString::fromUtf8(BuildInfo::bundleIdentifier)));
     return *g_standard;
 }
 
@@ -154,17 +159,33 @@ QString UserDefaults::pathForDomain(const QString& domain)
 
 void UserDefaults::load()
 {
-    if (!QFileInfo::exists(m_filePath))
+    // A write killed half-way leaves its temporary file. Only a holder of the lock writes, so while we
+    // hold it every such file is a leftover, never a save in progress.
+    if (auto lock = FileLock::acquire(m_filePath, FileLock::Wait::DontWait))
+        removeLeftoverTemporaryFiles(m_filePath);
+    m_stamp = stampOnDisk();
+    if (m_stamp.inode < 0)
         return;
     auto loaded = plist::readFile(m_filePath);
     if (loaded && loaded.value().typeId() == QMetaType::QVariantMap) {
         m_values = loaded.value().toMap();
         return;
     }
-    const QString aside = m_filePath + u".corrupt-" + QDateTime::currentDateTimeUtc().toString(u"yyyyMMddHHmmss");
+    const QString aside =
+        m_filePath + u".corrupt-" + QDateTime::currentDateTimeUtc().toString(u"yyyyMMddHHmmss");
     QFile::rename(m_filePath, aside);
+    m_stamp = {};
     logLine("User defaults file %@ is not a readable property list (%@); moved it to %@ and starting empty",
             m_filePath, loaded ? QStringLiteral("not a dictionary") : loaded.error().message, aside);
+}
+
+UserDefaults::DiskStamp UserDefaults::stampOnDisk() const
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_filePath).constData(), &info) != 0)
+        return {};
+    return {qint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 void UserDefaults::registerDefaults(const QVariantMap& defaults)
@@ -210,7 +231,7 @@ void UserDefaults::setObject(const QString& key, const QVariant& value)
             m_values.insert(key, stored);
         else
             m_values.remove(key);
-        m_dirty = true;
+        m_changed.insert(key);
         effective = stored.isValid() ? stored : m_registered.value(key);
     }
     markDirty();
@@ -224,7 +245,8 @@ void UserDefaults::removePersistentDomain()
         QWriteLocker locker(&m_lock);
         keys = m_values.keys();
         m_values.clear();
-        m_dirty = true;
+        for (const QString& key : std::as_const(keys))
+            m_changed.insert(key);
     }
     markDirty();
     for (const QString& key : std::as_const(keys))
@@ -241,22 +263,139 @@ void UserDefaults::markDirty()
 
 Result<void> UserDefaults::synchronize()
 {
+    return save(nullptr, nullptr);
+}
+
+Result<void> UserDefaults::update(const QString& key, const std::function<QVariant(const QVariant&)>& change)
+{
+    return save(&key, &change);
+}
+
+std::optional<Error> UserDefaults::lastSaveError() const
+{
+    QReadLocker locker(&m_lock);
+    return m_saveError;
+}
+
+Result<void> UserDefaults::save(const QString* key, const std::function<QVariant(const QVariant&)>* change)
+{
     QMutexLocker writing(&m_writeMutex);
-    QVariantMap snapshot;
+    QVariantMap pending;
+    QSet<QString> removed;
     {
         QWriteLocker locker(&m_lock);
-        if (!m_dirty)
+        if (m_changed.isEmpty() && !key)
             return {};
-        snapshot = m_values;
-        m_dirty = false;
+        for (const QString& changed : std::as_const(m_changed)) {
+            if (auto it = m_values.constFind(changed); it != m_values.constEnd())
+                pending.insert(changed, *it);
+            else
+                removed.insert(changed);
+        }
+        m_changed.clear();
     }
-    auto written = plist::writeFile(m_filePath, snapshot);
+    // Without the lock (a folder that cannot hold the lock file) the write goes ahead: its own
+    // failure, if any, is what the user must hear about.
+    const auto lock = FileLock::acquire(m_filePath);
+    QVariantMap merged;
+    if (QFileInfo::exists(m_filePath)) {
+        auto onDisk = plist::readFile(m_filePath);
+        if (onDisk && onDisk.value().typeId() == QMetaType::QVariantMap)
+            merged = onDisk.value().toMap();
+        else
+            merged = persistentDomain(); // damaged since we read it: our own view replaces it
+    }
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+        merged.insert(it.key(), it.value());
+    for (const QString& gone : std::as_const(removed))
+        merged.remove(gone);
+    if (key) {
+        const QVariant next = normalised((*change)(merged.value(*key)));
+        if (next.isValid())
+            merged.insert(*key, next);
+        else
+            merged.remove(*key);
+    }
+
+    auto written = plist::writeFile(m_filePath, merged);
     if (!written) {
         logLine("Could not save user defaults to %@: %@", m_filePath, written.error().message);
-        QWriteLocker locker(&m_lock);
-        m_dirty = true;
+        bool firstFailure = false;
+        {
+            QWriteLocker locker(&m_lock);
+            for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+                m_changed.insert(it.key());
+            for (const QString& gone : std::as_const(removed))
+                m_changed.insert(gone);
+            firstFailure = !m_saveError.has_value();
+            m_saveError = written.error();
+        }
+        if (firstFailure)
+            Q_EMIT saveFailed(written.error().describe());
+        return written;
     }
-    return written;
+    {
+        QWriteLocker locker(&m_lock);
+        m_stamp = stampOnDisk();
+        m_saveError.reset();
+    }
+    adopt(merged);
+    return {};
+}
+
+void UserDefaults::followOtherProcesses()
+{
+    if (m_watcher)
+        return;
+    // The folder, not the file: every save puts a new file in place.
+    m_watcher = new QFileSystemWatcher(this);
+    m_watcher->addPath(QFileInfo(m_filePath).absolutePath());
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { refresh(); });
+}
+
+void UserDefaults::refresh()
+{
+    QMutexLocker writing(&m_writeMutex);
+    const DiskStamp stamp = stampOnDisk();
+    {
+        QReadLocker locker(&m_lock);
+        if (stamp == m_stamp || stamp.inode < 0)
+            return;
+    }
+    auto onDisk = plist::readFile(m_filePath);
+    if (!onDisk || onDisk.value().typeId() != QMetaType::QVariantMap)
+        return; // replaced by something unreadable: the next save puts our view back
+    {
+        QWriteLocker locker(&m_lock);
+        m_stamp = stamp;
+    }
+    adopt(onDisk.value().toMap());
+}
+
+void UserDefaults::adopt(const QVariantMap& onDisk)
+{
+    QList<std::pair<QString, QVariant>> changes;
+    {
+        QWriteLocker locker(&m_lock);
+        QSet<QString> keys(onDisk.keyBegin(), onDisk.keyEnd());
+        for (auto it = m_values.keyBegin(); it != m_values.keyEnd(); ++it)
+            keys.insert(*it);
+        for (const QString& key : std::as_const(keys)) {
+            if (m_changed.contains(key))
+                continue;
+            const auto there = onDisk.constFind(key);
+            const auto here = m_values.constFind(key);
+            if (there == onDisk.constEnd()) {
+                m_values.remove(key);
+                changes.append({key, m_registered.value(key)});
+            } else if (here == m_values.constEnd() || *here != *there) {
+                m_values.insert(key, *there);
+                changes.append({key, *there});
+            }
+        }
+    }
+    for (const auto& [key, value] : std::as_const(changes))
+        Q_EMIT valueChanged(key, value);
 }
 
 std::optional<bool> UserDefaults::toBool(const QVariant& value)
@@ -286,7 +425,8 @@ std::optional<qint64> UserDefaults::toInteger(const QVariant& value)
     if (type == QMetaType::Bool)
         return value.toBool() ? 1 : 0;
     if (type == QMetaType::ULongLong)
-        return qint64(std::min<qulonglong>(value.toULongLong(), qulonglong(std::numeric_limits<qint64>::max())));
+        return qint64(
+            std::min<qulonglong>(value.toULongLong(), qulonglong(std::numeric_limits<qint64>::max())));
     if (isNumberKind(type))
         return value.toLongLong();
     if (type == QMetaType::Double || type == QMetaType::Float) {
@@ -384,7 +524,7 @@ std::optional<QVariantMap> UserDefaults::dictionary(const QString& key) const
 }
 
 QMetaObject::Connection UserDefaults::observe(const QString& key, QObject* context,
-                                               std::function<void(const QVariant&)> listener)
+                                              std::function<void(const QVariant&)> listener)
 {
     return connect(this, &UserDefaults::valueChanged, context ? context : this,
                    [key, listener = std::move(listener)](const QString& changedKey, const QVariant& value) {

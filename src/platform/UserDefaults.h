@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QReadWriteLock>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
@@ -12,12 +13,18 @@
 #include <functional>
 #include <optional>
 
+class QFileSystemWatcher;
+
 namespace corvantis {
 
 // A user-defaults domain: registered defaults in memory, persisted values in an XML property list
 // written behind (about a second after a change, at quit, and on `synchronize`). Reads and writes are
 // safe from any thread. Every change of a key is announced to that key's observers on the main
 // thread: at once when the main thread wrote, queued otherwise.
+//
+// Several processes share the file (the window, commands, droplet runs). A save changes on disk only
+// the keys this process changed: under an advisory lock it reads the file again, puts its own changes
+// in and replaces the file whole. What the others saved meanwhile is taken over and announced.
 class UserDefaults : public QObject {
     Q_OBJECT
 
@@ -71,13 +78,40 @@ public:
 
     // Writes pending changes now.
     Result<void> synchronize();
+    // Reads the file again when another process has saved it since; the keys this process changed
+    // and has not saved yet keep their values.
+    void refresh();
+    // Takes over the saves of other processes as they happen, not only at the next save or refresh: a
+    // window whose preview numbers from the counters never lags behind a command run. Main thread.
+    void followOtherProcesses();
+    // Changes one key from its current value on disk, under the file's lock, and saves at once, so
+    // that processes advancing the same value never lose one another's steps. `change` gets the
+    // value (invalid when absent) and answers the new one (invalid removes the key). When the save
+    // fails, the key keeps its value.
+    Result<void> update(const QString& key, const std::function<QVariant(const QVariant&)>& change);
+    // Why the last save failed; none once a save succeeds again.
+    [[nodiscard]] std::optional<Error> lastSaveError() const;
 
 Q_SIGNALS:
     void valueChanged(const QString& key, const QVariant& value);
+    // A save failed where the one before had succeeded: the old file is kept, the changes stay
+    // pending and go with the next save.
+    void saveFailed(const QString& reason);
 
 private:
+    struct DiskStamp {
+        qint64 inode = -1;
+        qint64 size = -1;
+        qint64 modified = -1;
+        bool operator==(const DiskStamp&) const = default;
+    };
+
     void load();
     void markDirty();
+    [[nodiscard]] DiskStamp stampOnDisk() const;
+    Result<void> save(const QString* key, const std::function<QVariant(const QVariant&)>* change);
+    // Takes over the values on disk for every key without a pending change of this process.
+    void adopt(const QVariantMap& onDisk);
 
     QString m_filePath;
     mutable QReadWriteLock m_lock;
@@ -85,8 +119,12 @@ private:
     QMutex m_writeMutex;
     QVariantMap m_registered;
     QVariantMap m_values;
-    bool m_dirty = false;
+    // Keys set or removed since the last save.
+    QSet<QString> m_changed;
+    DiskStamp m_stamp;
+    std::optional<Error> m_saveError;
     QTimer* m_flushTimer = nullptr;
+    QFileSystemWatcher* m_watcher = nullptr;
 };
 
 } // namespace corvantis

@@ -2,15 +2,16 @@
 
 #include "actions/UnicodeText.h"
 #include "core/SandboxHelper.h"
+#include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
 #include "platform/Prompter.h"
+#include "presets/OutsideListFiles.h"
 #include "presets/PresetsHost.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -130,17 +131,25 @@ QString PresetsManager::pathForPresetNamed(const QString& name) const
     return m_folder + u'/' + sanitizedFileName(name) + presetsFileExtension();
 }
 
-void PresetsManager::writeOrder()
+bool PresetsManager::writeOrder()
 {
     QString text;
     for (const auto& preset : m_presetArray) {
         text += preset->path() + u'\n';
     }
-    QSaveFile file(orderFilePath());
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text.toUtf8());
-        (void)file.commit();
+    // A failed write keeps the old order file, and the user hears of it once, not at every reload.
+    const auto written = writeFileAtomically(orderFilePath(), text.toUtf8());
+    const bool firstFailure = !written && !m_orderWriteFailed;
+    m_orderWriteFailed = !written;
+    if (firstFailure) {
+        AlertRequest alert;
+        alert.style = AlertRequest::Style::Warning;
+        alert.messageText = tr("The order of the presets could not be saved.");
+        alert.informativeText = written.error().describe();
+        alert.buttons = {tr("OK")};
+        (void)m_prompter.runAlert(alert);
     }
+    return written.ok();
 }
 
 void PresetsManager::readOrder()
@@ -354,11 +363,7 @@ void PresetsManager::importPresets()
 
 bool PresetsManager::importPresetFile(const QString& path)
 {
-    // Outside input: only a property list holding an action list becomes a preset.
-    if (!readCompositeAction(path)) {
-        return false;
-    }
-    return copyIntoFolderAs(path, baseNameWithoutLastExtension(path));
+    return importActionList(path, baseNameWithoutLastExtension(path));
 }
 
 bool PresetsManager::importOldFormatPreset(const QString& path)
@@ -368,23 +373,53 @@ bool PresetsManager::importOldFormatPreset(const QString& path)
     const QString fileName = QFileInfo(path).fileName();
     const auto suffix = std::find_if(std::begin(kSuffixes), std::end(kSuffixes),
                                      [&](const QString& candidate) { return fileName.endsWith(candidate); });
-    if (suffix == std::end(kSuffixes) || !readCompositeAction(path)) {
+    if (suffix == std::end(kSuffixes)) {
         return false;
     }
-    return copyIntoFolderAs(path, fileName.left(fileName.size() - suffix->size()));
+    return importActionList(path, fileName.left(fileName.size() - suffix->size()));
+}
+
+bool PresetsManager::importActionList(const QString& path, const QString& name)
+{
+    // Outside input: only a property list holding an action list becomes a preset, and the list files
+    // it reads stay only when the user keeps them.
+    const auto composite = readCompositeAction(path);
+    if (!composite) {
+        return false;
+    }
+    return storeImported(path, name, *composite,
+                         OutsideListFiles::confirmed(m_prompter, *composite, QFileInfo(path).fileName()));
+}
+
+bool PresetsManager::storeImported(const QString& path, const QString& name, const QVariantMap& read,
+                                   const QVariantMap& kept)
+{
+    if (kept == read) {
+        return copyIntoFolderAs(path, name);
+    }
+    return writePresetFile(pathForPresetNamed(uniqueName(name)), kept);
 }
 
 void PresetsManager::handleDoubleClickedPresetFile(const QString& path)
 {
-    if (!isInsideLocalFolder(path)) {
+    if (isInsideLocalFolder(path)) {
+        (void)applyPresetAtPath(path);
+    } else {
         AlertRequest alert;
         alert.messageText = tr("Do you want to import the preset file?");
         alert.buttons = {tr("Import & Load"), tr("Load")};
-        if (m_prompter.runAlert(alert) == 0 && readCompositeAction(path)) {
-            (void)copyIntoFolderAs(path, baseNameWithoutLastExtension(path));
+        const bool import = m_prompter.runAlert(alert) == 0;
+        // Loading reads the list files as much as importing does: the user is asked either way.
+        if (const auto composite = readCompositeAction(path)) {
+            const QVariantMap kept =
+                OutsideListFiles::confirmed(m_prompter, *composite, QFileInfo(path).fileName());
+            if (import) {
+                (void)storeImported(path, baseNameWithoutLastExtension(path), *composite, kept);
+            }
+            m_host.setFlatParameterList(kept);
+            m_host.switchToActionPanelButDontForceSidebarToOpen();
         }
     }
-    (void)applyPresetAtPath(path);
     loadPresets();
     m_host.reloadPresetsTable();
 }

@@ -44,7 +44,8 @@ public:
     void deletePresetAtPath(const QString& path);
     [[nodiscard]] static QString sanitizedFileName(const QString& name);
     [[nodiscard]] QString pathForPresetNamed(const QString& name) const;
-    void writeOrder();
+    // Says so in an alert when the order file cannot be written; the old one stays.
+    bool writeOrder();
     void readOrder();
     [[nodiscard]] bool isNameAvailable(const QString& name) const;
     [[nodiscard]] QString uniqueName(const QString& name) const;
@@ -79,12 +80,18 @@ private:
     [[nodiscard]] bool isInsideLocalFolder(const QString& path) const;
     // Copies a file into the folder under the unique form of `name`, never over an existing file.
     bool copyIntoFolderAs(const QString& source, const QString& name);
+    // Imports the preset file at `path` as `name`, after asking about the list files it reads.
+    bool importActionList(const QString& path, const QString& name);
+    // The file as it is when the user kept everything (`kept` equals `read`), else a new preset file.
+    bool storeImported(const QString& path, const QString& name, const QVariantMap& read,
+                       const QVariantMap& kept);
 
     PresetsHost& m_host;
     Prompter& m_prompter;
     QString m_folder;
     std::vector<std::shared_ptr<Preset>> m_presetArray;
     QHash<QString, std::shared_ptr<Preset>> m_presetByPath;
+    bool m_orderWriteFailed = false;
 };
 
 } // namespace corvantis

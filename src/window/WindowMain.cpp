@@ -8,13 +8,17 @@
 #include "core/DebugLog.h"
 #include "platform/AppInfo.h"
 #include "platform/UserDefaults.h"
+#include "presets/OutsideListFiles.h"
 #include "toolkit/ProgramStyle.h"
 #include "toolkit/SystemAppearance.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QStringList>
 #include <QTimer>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -29,18 +33,44 @@ int runWindow(int& argc, char** argv, const QStringList& paths, const std::optio
     // A running program takes the files; this start then ends. A droplet is edited in a window of
     // its own.
     corvantis::SingleInstance instance(corvantis::SingleInstance::defaultSocketPath());
-    if (dropletEdit)
-        corvantis::UserDefaults::standard().setObject(corvantis::app::DropletFile::kHandOverDefaultsKey, *dropletEdit);
-    else if (instance.claimOrHandOver(paths) == corvantis::SingleInstance::Claim::HandedOver)
+    if (!dropletEdit && instance.claimOrHandOver(paths) == corvantis::SingleInstance::Claim::HandedOver)
         return 0;
 
     QApplication::setStyle(corvantis::makeProgramStyle());
     corvantis::MacOSVersion::singleton().applyStoredAppearance();
     corvantis::WidgetPrompter prompter;
-    corvantis::MainController controller(prompter, corvantis::UserDefaults::standard(),
-                                         {corvantis::StoreStack::defaultOptions(),
-                                          corvantis::app::commandProgramPath(), {}});
+    if (dropletEdit) {
+        // The droplet is outside input: the list files it reads stay only when the user keeps them.
+        QVariantMap handOver = *dropletEdit;
+        const QString key = corvantis::app::DropletFile::kCompositeActionKey;
+        handOver.insert(
+            key, corvantis::OutsideListFiles::confirmed(
+                     prompter, handOver.value(key).toMap(),
+                     QFileInfo(handOver.value(corvantis::app::DropletFile::kSettingsPlistPathKey).toString())
+                         .fileName()));
+        corvantis::UserDefaults::standard().setObject(corvantis::app::DropletFile::kHandOverDefaultsKey,
+                                                      handOver);
+    }
+    corvantis::MainController controller(
+        prompter, corvantis::UserDefaults::standard(),
+        {corvantis::StoreStack::defaultOptions(), corvantis::app::commandProgramPath(), {}});
     prompter.setParentWindow(&controller.window());
+    // Commands and droplets save counters while the window is open: its previews number from them.
+    corvantis::UserDefaults::standard().followOtherProcesses();
+    // A save can fail on a full or read-only volume; the old settings file is kept, and the user hears of
+    // it (once for a run of failures).
+    QObject::connect(&corvantis::UserDefaults::standard(), &corvantis::UserDefaults::saveFailed, &controller,
+                     [&prompter](const QString& reason) {
+                         corvantis::AlertRequest alert;
+                         alert.style = corvantis::AlertRequest::Style::Warning;
+                         alert.messageText = QObject::tr("Your settings could not be saved.");
+                         alert.informativeText =
+                             reason + u"\n\n"_s +
+                             QObject::tr(
+                                 "The settings saved before are kept. Changes are saved again with the "
+                                 "next change, once there is room.");
+                         (void)prompter.runAlert(alert);
+                     });
     auto delegate = corvantis::SmartAppDelegate::create<corvantis::AppDelegate>();
     delegate->setMainMenu(controller.window().menuBar());
     delegate->attachTo(&app);

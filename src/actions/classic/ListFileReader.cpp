@@ -3,17 +3,93 @@
 #include "platform/RegularFile.h"
 
 #include <QByteArray>
+#include <QFileInfo>
+#include <QMutex>
 #include <QStringDecoder>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
 
+namespace {
+
+QMutex g_rulesMutex;
+ListFileReader::Rules g_rules;
+
+const QString kRefusedPrefix = u"Not read for a droplet: "_s;
+// What the action shows for a path it has none for.
+const QString kNoFile = u"<no file>"_s;
+
+Error refused(const QString& why, const QString& path)
+{
+    return fail(ErrorCode::PermissionDenied, kRefusedPrefix + why, path);
+}
+
+bool hasHiddenComponent(const QString& path)
+{
+    const QStringList components = path.split(u'/', Qt::SkipEmptyParts);
+    return std::any_of(components.cbegin(), components.cend(),
+                       [](const QString& component) { return component.startsWith(u'.'); });
+}
+
+std::optional<Error> refusedAsOutsideInput(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isAbsolute())
+        return refused(u"the list file's path is not absolute"_s, path);
+    // Through links too: a link to ~/.ssh/id_ed25519 is as hidden as the key.
+    const QString canonical = info.canonicalFilePath();
+    if (hasHiddenComponent(path) || hasHiddenComponent(canonical))
+        return refused(u"the list file is hidden or in a hidden folder"_s, path);
+    // The superuser owns the system's secrets too (/etc/shadow): it reads only a list anyone may read.
+    if (::geteuid() == 0 && !info.permission(QFileDevice::ReadOther))
+        return refused(u"as the superuser a droplet reads only a list file that everyone may read"_s, path);
+    return std::nullopt;
+}
+
+} // namespace
+
+void ListFileReader::setRules(Rules rules)
+{
+    QMutexLocker locker(&g_rulesMutex);
+    g_rules = std::move(rules);
+}
+
+bool ListFileReader::isRefusedAsOutsideInput(const Error& error)
+{
+    return error.code == ErrorCode::PermissionDenied && error.message.startsWith(kRefusedPrefix);
+}
+
 Result<QString> ListFileReader::readText(const QString& path)
 {
-    const Result<QByteArray> bytes = readRegularFile(path, kMaximumSize);
-    if (!bytes)
+    Rules rules;
+    {
+        QMutexLocker locker(&g_rulesMutex);
+        rules = g_rules;
+    }
+    if (path.isEmpty() || path == kNoFile)
+        return fail(ErrorCode::NotFound, u"No file at the path"_s, path);
+    if (rules.reading)
+        rules.reading(path);
+    if (rules.outsideInput) {
+        if (auto refusal = refusedAsOutsideInput(path))
+            return *refusal;
+    }
+    const Result<QByteArray> bytes = rules.outsideInput
+                                         ? readRegularFile(path, kMaximumOutsideInputSize, ::geteuid())
+                                         : readRegularFile(path, kMaximumSize);
+    if (!bytes) {
+        if (rules.outsideInput && bytes.error().code == ErrorCode::PermissionDenied)
+            return refused(bytes.error().message.toLower(), path);
         return bytes.error();
+    }
+    if (rules.outsideInput && bytes.value().contains('\0'))
+        return refused(u"the list file is no text file"_s, path);
     // Stateless, so a sequence cut off at the end counts as an error too.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes.value());

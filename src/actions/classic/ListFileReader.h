@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 namespace corvantis {
 
 // Reads the text of a list file that the user picked or that a stored parameter list names. Only a
@@ -14,11 +16,26 @@ namespace corvantis {
 class ListFileReader {
 public:
     static constexpr qint64 kMaximumSize = 64 * 1024 * 1024;
+    // The most a list read for a droplet may hold: hundreds of thousands of ordinary names.
+    static constexpr qint64 kMaximumOutsideInputSize = 8 * 1024 * 1024;
+
+    // How this process reads list files. A list path stored in a droplet is outside input: a droplet
+    // run (`outsideInput`) reads only a regular text file of at most `kMaximumOutsideInputSize` bytes,
+    // owned by the user, neither hidden nor in a hidden folder (and, for the superuser, one that
+    // everyone may read), so a crafted droplet cannot copy a private key or a system file into file names.
+    // `reading` hears of every list file before it is read (the headless runs print them).
+    struct Rules {
+        bool outsideInput = false;
+        std::function<void(const QString& path)> reading;
+    };
+    static void setRules(Rules rules);
+    // Whether the error is a refusal under the outside-input rules.
+    [[nodiscard]] static bool isRefusedAsOutsideInput(const Error& error);
 
     // The file's text, decoded as UTF-8 (a leading byte-order mark is dropped). Errors: `NotFound` when
     // nothing is at the path, `Unsupported` for something other than a regular file, `PermissionDenied`
     // or `Io` when it cannot be read, `TooLarge` above `kMaximumSize`, `InvalidData` when it is not
-    // valid UTF-8.
+    // valid UTF-8; under the outside-input rules `PermissionDenied` for a refused file.
     [[nodiscard]] static Result<QString> readText(const QString& path);
 };
 

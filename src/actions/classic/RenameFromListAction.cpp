@@ -27,6 +27,12 @@ QString statusOfReadError(const Error& error)
         return ActionStrings::localized("The file is too large. Nothing loaded.");
     case ErrorCode::InvalidData:
         return ActionStrings::localized("The file is not UTF-8. Nothing loaded.");
+    case ErrorCode::PermissionDenied:
+        if (ListFileReader::isRefusedAsOutsideInput(error))
+            return ActionStrings::localized(
+                "A droplet reads only a list file of your own, neither hidden nor in a "
+                "hidden folder. Nothing loaded.");
+        return ActionStrings::localized("The file could not be read. Nothing loaded.");
     case ErrorCode::Unsupported:
         return ActionStrings::localized("Not a regular file (a folder, device or pipe is never read). "
                                         "Nothing loaded.");

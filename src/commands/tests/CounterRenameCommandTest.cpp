@@ -5,6 +5,7 @@
 #include "support/TempTree.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,8 +46,6 @@ protected:
     TempTree tree;
     QString defaults;
     QString list;
-
-private:
     QTemporaryDir m_home;
 };
 
@@ -69,6 +68,59 @@ TEST_F(CounterRenameCommandTest, TheNextRunContinuesTheNumbering)
               (QStringList{u"41a.txt"_s, u"42b.txt"_s, u"43c.txt"_s, u"44d.txt"_s, u"45e.txt"_s}));
     EXPECT_EQ(counter(u"counter#2"_s), qint64(46));
     EXPECT_EQ(counter(u"counter#1"_s), qint64(0)) << "the other counters are stored unchanged";
+}
+
+// On a full volume the rename still happens, but the counters cannot move on: the run says so and
+// fails, and the settings file keeps what it held (it used to be emptied). Needs a tiny tmpfs for the
+// settings folder, mounted in a user namespace of its own.
+TEST_F(CounterRenameCommandTest, AFullVolumeKeepsTheSettingsAndFailsTheRun)
+{
+    if (QProcess::execute(u"unshare"_s, {u"-rm"_s, u"true"_s}) != 0)
+        GTEST_SKIP() << "user namespaces (unshare -rm) are not available here, so no tmpfs can be mounted";
+    const QVariantMap stored{{u"autoIncrementCounters"_s, QVariantMap{{u"counter#2"_s, qint64(41)}}},
+                             {u"showInvisibles"_s, true}};
+    const QString before = m_home.filePath(u"before.plist"_s);
+    const QString after = m_home.filePath(u"after.plist"_s);
+    ASSERT_TRUE(plist::writeFile(before, stored).ok());
+    const QString files = tree.folder(u"files"_s);
+    const QString script = uR"(settings="$3"
+mount -t tmpfs -o size=16k tmpfs "$1" || exit 77
+cp "$2" "$settings" || exit 77
+head -c 1048576 /dev/zero > "$1/filler" 2>/dev/null
+shift 4
+"$@"
+status=$?
+cp "$settings" "$AFTER"
+exit $status)"_s;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"AFTER"_s, after);
+    for (const auto& [variable, name] :
+         {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"},
+          std::pair{"XDG_RUNTIME_DIR", "runtime"}}) {
+        QDir().mkpath(m_home.filePath(QString::fromLatin1(name)));
+        environment.insert(QString::fromLatin1(variable), m_home.filePath(QString::fromLatin1(name)));
+    }
+    environment.insert(u"XDG_CONFIG_HOME"_s, m_home.filePath(u"config"_s));
+    QFile::setPermissions(m_home.filePath(u"runtime"_s),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(u"unshare"_s,
+                  {u"-rm"_s, u"sh"_s, u"-c"_s, script, u"sh"_s, m_home.filePath(u"config/corvantis"_s),
+                   before, defaults, u"--"_s, QStringLiteral(CORVANTIS_BINARY), u"rename"_s, u"--yes"_s,
+                   u"--actions"_s, list, tree.file(u"files/a.txt"_s), tree.file(u"files/b.txt"_s)});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    if (process.exitCode() == 77)
+        GTEST_SKIP() << "no tmpfs could be mounted: " << err.toStdString();
+    EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(u"the settings could not be saved, the old ones are kept"_s))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(u"the volume is full"_s)) << err.toStdString();
+    EXPECT_EQ(QDir(files).entryList(QDir::Files, QDir::Name), (QStringList{u"41a.txt"_s, u"42b.txt"_s}));
+    const auto kept = plist::readFile(after);
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(kept.value().toMap(), stored);
 }
 
 } // namespace

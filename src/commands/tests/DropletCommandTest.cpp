@@ -83,12 +83,60 @@ TEST_F(DropletCommandTest, ADamagedDropletRenamesNothing)
     EXPECT_EQ(names(), QStringList{u"a.txt"_s});
 }
 
+// The arguments its own Exec line gives: the launcher's path and "--", then the files; a droplet among
+// the dropped files is one more file to rename.
+TEST_F(DropletCommandTest, RunsAsItsExecLineSaysAndTakesNoDroppedFileForTheDroplet)
+{
+    const QString launcher = droplet(addX, {{u"processFiles"_s, qint64(1)}});
+    QFile file(launcher);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(QByteArray("--droplet \"" + launcher.toUtf8() + "\" -- %F\n")));
+    const QString other = tree.fileWithContents(u"Other.desktop"_s, "[Desktop Entry]\n");
+    const CommandRun result = run({launcher, u"--"_s, other, tree.file(u"a.txt"_s)});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(names(), (QStringList{u"Other_x.desktop"_s, u"a_x.txt"_s}));
+}
+
+// A droplet names its list file itself: it reads only a text file of the user's own that is neither
+// hidden nor in a hidden folder, and says which file it reads.
+TEST_F(DropletCommandTest, ReadsOnlyAListFileThatCannotBeAPrivateOne)
+{
+    const QString file = tree.file(u"a.txt"_s);
+    const QString key = tree.fileWithContents(u".ssh/id_ed25519"_s, "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    const QString hiddenList = tree.fileWithContents(u"lists/.names"_s, "secret\n");
+    const QString binary = tree.fileWithContents(u"lists/names.bin"_s, QByteArray("one\0two\n", 8));
+    const QString linkToKey = tree.path(u"lists/names-link.txt"_s);
+    ASSERT_TRUE(QFile::link(key, linkToKey));
+    for (const QString& listFile : {key, hiddenList, binary, linkToKey}) {
+        SCOPED_TRACE(listFile.toStdString());
+        const QString launcher =
+            droplet(actionList({step(u"Rename from list"_s, {{u"listFilePath"_s, listFile}})}));
+        const CommandRun result = run({launcher, u"--"_s, file});
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_TRUE(result.err.contains(u"corvantis: reading the list file "_s + listFile + u'\n'))
+            << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(u"A droplet reads only a list file of your own"_s))
+            << result.err.toStdString();
+        EXPECT_EQ(names(), QStringList{u"a.txt"_s});
+    }
+
+    const QString list = tree.fileWithContents(u"lists/names.txt"_s, "Holiday\n");
+    ASSERT_TRUE(QFile::setPermissions(list, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const QString launcher = droplet(actionList({step(u"Rename from list"_s, {{u"listFilePath"_s, list}})}));
+    const CommandRun result = run({launcher, u"--"_s, file});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(u"corvantis: reading the list file "_s + list + u'\n'))
+        << result.err.toStdString();
+    EXPECT_EQ(names(), QStringList{u"Holiday.txt"_s});
+}
+
 TEST_F(DropletCommandTest, WithoutFilesALockedDropletRefusesToBeEdited)
 {
     const QString locked = droplet(addX, {{u"lockedDroplet"_s, true}});
     const CommandRun result = run({locked});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.err.contains(u"This droplet has been locked by its author."_s)) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(u"This droplet has been locked by its author."_s))
+        << result.err.toStdString();
 }
 
 } // namespace

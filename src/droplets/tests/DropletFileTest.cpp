@@ -1,13 +1,20 @@
 // The droplet launcher: what it holds, how it is written, saved and read, and what it refuses.
 #include "droplets/DropletFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace corvantis;
 using namespace corvantis::app;
@@ -52,7 +59,8 @@ TEST_F(DropletFileTest, SettingsHoldExactlyTheTwoDictionariesAndTheirKeys)
 {
     EXPECT_EQ(settings.keys(), (QStringList{u"Droplet Settings"_s, u"Host Application Settings"_s}));
     const QVariantMap droplet = settings.value(u"Droplet Settings"_s).toMap();
-    EXPECT_EQ(droplet.keys(), (QStringList{u"default location"_s, u"location key"_s, u"temporary settings key"_s}));
+    EXPECT_EQ(droplet.keys(),
+              (QStringList{u"default location"_s, u"location key"_s, u"temporary settings key"_s}));
     EXPECT_EQ(droplet.value(u"location key"_s), u"net.quorvel.cvts12"_s);
     EXPECT_EQ(droplet.value(u"temporary settings key"_s), u"droplet settings"_s);
     const QVariantMap host = settings.value(u"Host Application Settings"_s).toMap();
@@ -68,7 +76,10 @@ TEST_F(DropletFileTest, WrittenLauncherRunsTheHostAndGivesBackItsSettings)
     EXPECT_EQ(QFile::permissions(written.value()) & 0x0777, QFileDevice::Permissions(0x0755))
         << "mode 0755 in Qt's owner/group/other bits";
     const QByteArray text = contents(written.value());
-    EXPECT_TRUE(text.contains("\nExec=\"/usr/bin/corvantis\" --droplet %k %F\n")) << text.toStdString();
+    // The launcher's own path is written out: GLib expands "%k" to nothing.
+    EXPECT_TRUE(text.contains(
+        QByteArray("\nExec=\"/usr/bin/corvantis\" --droplet \"" + written.value().toUtf8() + "\" -- %F\n")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("\nName=My Droplet\n"));
     auto read = DropletFile::readDroplet(written.value());
     ASSERT_TRUE(read.ok()) << read.error().describe().toStdString();
@@ -109,7 +120,8 @@ TEST_F(DropletFileTest, RefusesNamesAndHostPathsThatWouldBreakTheLauncher)
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 
     // Characters the Exec line reserves are escaped, not interpreted.
-    EXPECT_EQ(DropletFile::quotedExecArgument(u"/opt/a b/$x`y`\"%\\"_s), u"\"/opt/a b/\\$x\\`y\\`\\\"%%\\\\\""_s);
+    EXPECT_EQ(DropletFile::quotedExecArgument(u"/opt/a b/$x`y`\"%\\"_s),
+              u"\"/opt/a b/\\$x\\`y\\`\\\"%%\\\\\""_s);
     for (const QString& value : {u" lead"_s, u"back\\slash"_s, u"tab\there"_s})
         EXPECT_EQ(DropletFile::unescapedValue(DropletFile::escapedValue(value)), value);
 }
@@ -120,8 +132,9 @@ TEST_F(DropletFileTest, SavingKeepsTheOtherLinesAndTheModeBits)
     ASSERT_TRUE(DropletFile::writeDroplet(settings, target, kHost).ok());
     // What a desktop or the user added to the launcher stays.
     writeBytes(target, contents(target) + "X-Trusted=yes\n");
-    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser));
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                  QFileDevice::WriteUser | QFileDevice::ExeUser));
     const QFileDevice::Permissions before = QFile::permissions(target);
 
     const QVariantMap edited = DropletFile::createDropletPropertyList(flatList(u"Remove"_s), {}, kHost);
@@ -135,29 +148,41 @@ TEST_F(DropletFileTest, SavingKeepsTheOtherLinesAndTheModeBits)
     EXPECT_EQ(DropletFile::readDroplet(target).value(), edited);
 }
 
-TEST_F(DropletFileTest, AFailedSaveLeavesTheDropletAsItWas)
+TEST_F(DropletFileTest, AFailedWriteLeavesTheDropletAsItWas)
 {
-    // Replacing a file goes through a named file beside it; a name of the longest length a folder
-    // allows leaves no room for that name, so the save fails for every user, root too.
+    // The longest name a folder allows: replacing it still works.
     const QString target = path(QString(255 - 8, u'd') + u".desktop"_s);
     ASSERT_TRUE(DropletFile::writeDroplet(settings, target, kHost).ok());
+    ASSERT_TRUE(DropletFile::saveDropletSettings(settings, target).ok());
     const QByteArray before = contents(target);
+    // A full volume: neither a save nor a new droplet leaves an empty launcher or says it succeeded.
+    setWriteFunctionForTesting([](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    });
     const auto saved = DropletFile::saveDropletSettings(
         DropletFile::createDropletPropertyList(flatList(u"Remove"_s), {}, kHost), target);
-    EXPECT_FALSE(saved.ok());
+    const auto written = DropletFile::writeDroplet(settings, path(u"New.desktop"_s), kHost);
+    setWriteFunctionForTesting(nullptr);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.error().message.contains(u"the volume is full"_s))
+        << saved.error().message.toStdString();
+    EXPECT_FALSE(written.ok());
     EXPECT_EQ(contents(target), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(target).fileName()});
 }
 
 TEST_F(DropletFileTest, RefusesDamagedDroplets)
 {
     const auto encoded = [](const QVariant& value) { return plist::toXml(value).value().toBase64(); };
     QVariantMap noSteps = settings;
-    noSteps.insert(u"Host Application Settings"_s,
-                   QVariantMap{{u"composite action"_s, QVariantMap{{u"composite actions array"_s, QVariantList{}}}}});
+    noSteps.insert(
+        u"Host Application Settings"_s,
+        QVariantMap{{u"composite action"_s, QVariantMap{{u"composite actions array"_s, QVariantList{}}}}});
     QVariantMap malformedStep = settings;
     malformedStep.insert(u"Host Application Settings"_s,
-                         QVariantMap{{u"composite action"_s,
-                                      QVariantMap{{u"composite actions array"_s, QVariantList{u"not a step"_s}}}}});
+                         QVariantMap{{u"composite action"_s, QVariantMap{{u"composite actions array"_s,
+                                                                          QVariantList{u"not a step"_s}}}}});
     QVariantMap badGlobals = settings;
     badGlobals.insert(u"Host Application Settings"_s,
                       QVariantMap{{u"composite action"_s, flatList()}, {u"global settings"_s, u"all"_s}});
@@ -174,7 +199,8 @@ TEST_F(DropletFileTest, RefusesDamagedDroplets)
         {"not Base64", "X-Corvantis-Droplet-Settings=%%%\n"},
         {"not a property list", "X-Corvantis-Droplet-Settings=" + QByteArray("hello").toBase64() + "\n"},
         {"not a dictionary", "X-Corvantis-Droplet-Settings=" + encoded(QVariantList{1}) + "\n"},
-        {"no action list", "X-Corvantis-Droplet-Settings=" + encoded(QVariantMap{{u"Droplet Settings"_s, QVariantMap{}}}) + "\n"},
+        {"no action list", "X-Corvantis-Droplet-Settings=" +
+                               encoded(QVariantMap{{u"Droplet Settings"_s, QVariantMap{}}}) + "\n"},
         {"no steps", "X-Corvantis-Droplet-Settings=" + encoded(noSteps) + "\n"},
         {"a malformed step", "X-Corvantis-Droplet-Settings=" + encoded(malformedStep) + "\n"},
         {"global settings of another kind", "X-Corvantis-Droplet-Settings=" + encoded(badGlobals) + "\n"},
@@ -213,7 +239,8 @@ TEST_F(DropletFileTest, HandOverNamesTheDropletItselfAndDecidesTheMode)
     auto withFiles = DropletFile::handOver(target, {u"/tmp/a"_s, u"/tmp/b"_s});
     ASSERT_TRUE(withFiles.ok());
     EXPECT_EQ(withFiles.value().value(u"settings plist path"_s), target);
-    EXPECT_EQ(withFiles.value().value(u"file list"_s).toStringList(), (QStringList{u"/tmp/a"_s, u"/tmp/b"_s}));
+    EXPECT_EQ(withFiles.value().value(u"file list"_s).toStringList(),
+              (QStringList{u"/tmp/a"_s, u"/tmp/b"_s}));
     EXPECT_EQ(withFiles.value().value(u"composite action"_s).toMap(), flatList());
     EXPECT_EQ(DropletFile::operationModeForHandOver(withFiles.value()), 1);
 
@@ -277,8 +304,92 @@ TEST_F(DropletFileTest, AddToOpenWithCopiesTheLauncherIntoTheApplicationsFolder)
         qputenv("XDG_DATA_HOME", previous);
     ASSERT_TRUE(copied.ok()) << copied.error().describe().toStdString();
     EXPECT_EQ(copied.value(), path(u"data/applications/Drop.desktop"_s));
-    EXPECT_EQ(contents(copied.value()), contents(target));
+    // The copy starts as itself.
+    EXPECT_EQ(contents(copied.value()),
+              contents(target).replace(QByteArray("--droplet \"" + target.toUtf8() + '"'),
+                                       QByteArray("--droplet \"" + copied.value().toUtf8() + '"')));
     EXPECT_EQ(QFile::permissions(copied.value()), QFile::permissions(target));
+}
+
+// What the desktops pass: the written form ("LAUNCHER -- FILES"), and the older "%k %F", which GLib
+// and `gio launch` expand without the launcher (GIO_LAUNCHED_DESKTOP_FILE may then name it).
+TEST_F(DropletFileTest, TheLauncherIsNeverTakenFromADroppedFile)
+{
+    const QString launcher = path(u"Drop.desktop"_s);
+    const QString dropped = path(u"Dropped.desktop"_s);
+    ASSERT_TRUE(DropletFile::writeDroplet(settings, launcher, kHost).ok());
+    ASSERT_TRUE(DropletFile::writeDroplet(settings, dropped, kHost).ok());
+    const QString moved = path(u"Where it was written.desktop"_s);
+    const QString a = path(u"a.txt"_s);
+    const QString b = path(u"b.txt"_s);
+    const struct {
+        const char* what;
+        QStringList arguments;
+        QString launched;
+        QString launcher;
+        QStringList files;
+    } cases[] = {
+        {"written form", {launcher, u"--"_s, a, b}, {}, launcher, {a, b}},
+        {"written form, no files: editing", {launcher, u"--"_s}, {}, launcher, {}},
+        {"written form by its file address",
+         {QUrl::fromLocalFile(launcher).toString(), u"--"_s, a},
+         {},
+         launcher,
+         {a}},
+        {"written form, moved since: the launched file counts", {moved, u"--"_s, a}, launcher, launcher, {a}},
+        {"written form, a dropped droplet is a file",
+         {launcher, u"--"_s, dropped, a},
+         {},
+         launcher,
+         {dropped, a}},
+        {"older form, %k expanded", {launcher, a}, launcher, launcher, {a}},
+        {"older form, %k empty", {a, b}, launcher, launcher, {a, b}},
+        {"older form, %k empty, a droplet dropped first", {dropped, a}, launcher, launcher, {dropped, a}},
+        {"older form, nothing names the launched file", {launcher, a}, {}, launcher, {a}},
+    };
+    for (const auto& c : cases) {
+        const auto start = DropletFile::startFromArguments(c.arguments, c.launched);
+        ASSERT_TRUE(start.ok()) << c.what;
+        EXPECT_EQ(start.value().launcher, c.launcher) << c.what;
+        EXPECT_EQ(start.value().files, c.files) << c.what;
+    }
+    EXPECT_FALSE(DropletFile::startFromArguments({}, launcher).ok());
+}
+
+TEST_F(DropletFileTest, SavingAMovedLauncherWritesItsNewPlaceIntoTheExecLine)
+{
+    const QString written = path(u"Drop.desktop"_s);
+    ASSERT_TRUE(DropletFile::writeDroplet(settings, written, kHost).ok());
+    const QString moved = path(u"Moved.desktop"_s);
+    ASSERT_TRUE(QFile::rename(written, moved));
+    ASSERT_TRUE(DropletFile::saveDropletSettings(settings, moved).ok());
+    const QByteArray text = contents(moved);
+    EXPECT_TRUE(text.contains(
+        QByteArray("\nExec=\"/usr/bin/corvantis\" --droplet \"" + moved.toUtf8() + "\" -- %F\n")))
+        << text.toStdString();
+}
+
+// The desktop-entry rules double a "%" in the Exec line, but GLib looks the program up before it
+// undoes that: a program path with "%" is started through env, and GLib loads the launcher.
+TEST_F(DropletFileTest, AProgramPathWithAPercentSignStillLoadsInGLib)
+{
+    ASSERT_TRUE(QDir().mkpath(path(u"50% off"_s)));
+    const QString host = path(u"50% off/corvantis"_s);
+    ASSERT_TRUE(QFile::link(u"/bin/true"_s, host));
+    const QString launcher = path(u"100% sure.desktop"_s);
+    ASSERT_TRUE(DropletFile::writeDroplet(settings, launcher, host).ok());
+    const QByteArray text = contents(launcher);
+    EXPECT_TRUE(
+        text.contains(QByteArray("\nExec=/usr/bin/env \"" + path(u"50%% off/corvantis"_s).toUtf8() +
+                                 "\" --droplet \"" + path(u"100%% sure.desktop"_s).toUtf8() + "\" -- %F\n")))
+        << text.toStdString();
+
+    if (QStandardPaths::findExecutable(u"gio"_s).isEmpty())
+        GTEST_SKIP() << "gio is not installed: the launcher's form is checked, not GLib's reading of it";
+    QProcess gio;
+    gio.start(u"gio"_s, {u"launch"_s, launcher});
+    ASSERT_TRUE(gio.waitForFinished(30000));
+    EXPECT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
 }
 
 } // namespace

@@ -2,13 +2,19 @@
 
 #include "platform/UserDefaults.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <latch>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 using namespace Qt::StringLiterals;
 
@@ -150,6 +156,86 @@ TEST_F(AutoIncrementCounterManagerTest, WritesFromSeveralThreadsAreNeverLost)
                 << t << " " << i;
     }
     EXPECT_EQ(counters.value(u"counter#1"_s), kWrites);
+}
+
+constexpr char kChildFileVariable[] = "CORVANTIS_COUNTER_CHILD_FILE";
+
+// What one renaming process does a hundred times: a preview numbers one file from counter#1, the
+// rename moves the counter on. Run by the test below in processes of their own.
+TEST(AutoIncrementCounterChildProcess, AdvancesCounterOneHundredTimes)
+{
+    const QByteArray file = qgetenv(kChildFileVariable);
+    if (file.isEmpty())
+        GTEST_SKIP() << "started by ConcurrentProcessesNeverLoseAStep";
+    UserDefaults::installStandard(new UserDefaults(QString::fromLocal8Bit(file)));
+    AutoIncrementCounterManager& manager = *AutoIncrementCounterManager::sharedInstance();
+    for (int batch = 0; batch < 100; ++batch) {
+        manager.resetHighestCounterIndex();
+        manager.registerCounterIndexForName(u"counter#1"_s,
+                                            manager.getCurrentValueForName(u"counter#1"_s) + 1);
+        manager.incrementAllAutoIncrementCounters();
+    }
+    UserDefaults::installStandard(nullptr);
+}
+
+TEST_F(AutoIncrementCounterManagerTest, ConcurrentProcessesNeverLoseAStep)
+{
+    const QString path = UserDefaults::standard().filePath();
+    const QByteArray variable = QByteArray(kChildFileVariable) + '=' + QFile::encodeName(path);
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment.push_back(*entry);
+    environment.push_back(const_cast<char*>(variable.constData()));
+    environment.push_back(nullptr);
+    char program[] = "/proc/self/exe";
+    char filter[] = "--gtest_filter=AutoIncrementCounterChildProcess.*";
+    char* arguments[] = {program, filter, nullptr};
+    pid_t children[2] = {};
+    for (pid_t& child : children)
+        ASSERT_EQ(::posix_spawn(&child, program, nullptr, nullptr, arguments, environment.data()), 0);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    UserDefaults::standard().refresh();
+    EXPECT_EQ(manager.getCurrentValueForName(u"counter#1"_s), 200);
+}
+
+// A window that saves between two command runs never puts a counter back.
+TEST_F(AutoIncrementCounterManagerTest, AWindowSaveBetweenCommandRunsNeverMovesACounterBack)
+{
+    const QString path = UserDefaults::standard().filePath();
+    manager.setWithCurrentValue(52, u"counter#1"_s);
+    UserDefaults& window = UserDefaults::standard();
+    for (const qint64 expected : {55, 58}) {
+        {
+            // A command run in a process of its own numbers three files.
+            UserDefaults command(path);
+            ASSERT_TRUE(command
+                            .update(AutoIncrementCounterManager::kDefaultsKey,
+                                    [](const QVariant& stored) {
+                                        QVariantMap counters = stored.toMap();
+                                        counters.insert(u"counter#1"_s,
+                                                        counters.value(u"counter#1"_s).toLongLong() + 3);
+                                        return QVariant(counters);
+                                    })
+                            .ok());
+        }
+        window.setObject(u"showInvisibles"_s, expected == 55);
+        ASSERT_TRUE(window.synchronize().ok());
+        EXPECT_EQ(
+            UserDefaults(path).dictionary(AutoIncrementCounterManager::kDefaultsKey)->value(u"counter#1"_s),
+            expected);
+        // The window's next preview numbers from there.
+        manager.resetHighestCounterIndex();
+        EXPECT_EQ(manager.highestCounterIndexForName().value(u"counter#1"_s), expected);
+    }
+    // And its own rename moves on from there.
+    manager.registerCounterIndexForName(u"counter#1"_s, 60);
+    manager.incrementAllAutoIncrementCounters();
+    EXPECT_EQ(UserDefaults(path).dictionary(AutoIncrementCounterManager::kDefaultsKey)->value(u"counter#1"_s),
+              60);
 }
 
 } // namespace

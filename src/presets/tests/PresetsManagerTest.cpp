@@ -1,10 +1,14 @@
 #include "presets/tests/PresetsTestSupport.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
+#include "presets/OutsideListFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -296,6 +300,75 @@ TEST_F(PresetsStore, OpenedFilesInsideApplyWithoutAQuestion)
     prompter.alertAnswers = {0}; // "Import & Load"
     store->handleDoubleClickedPresetFile(lookalike + u"/Near.cvts_preset");
     EXPECT_EQ(names().first(), u"Near"_s);
+}
+
+} // namespace
+} // namespace corvantis::test
+
+namespace corvantis::test {
+namespace {
+
+using PresetsStore = PresetsFixture;
+
+ssize_t fullVolume(int, const void*, size_t)
+{
+    errno = ENOSPC;
+    return -1;
+}
+
+// A preset someone else made names list files whose lines would become file names: the user sees them
+// and keeps them, or they go.
+TEST_F(PresetsStore, ImportingShowsTheListFilesAPresetReadsAndKeepsThemOnlyWhenAsked)
+{
+    const QString outside = tree.folder(u"outside"_s);
+    const auto listStep = [](const QString& listFile) {
+        return QVariantMap{{u"action name"_s, u"Rename from list"_s},
+                           {u"action parameter list"_s, QVariantMap{{u"listFilePath"_s, listFile}}}};
+    };
+    const QVariantMap crafted{
+        {u"currentActionIndex"_s, qint64(0)},
+        {u"composite actions array"_s,
+         QVariantList{listStep(u"/root/.ssh/id_ed25519"_s), listStep(u"<no file>"_s),
+                      actionListNamed(u"x"_s)[u"composite actions array"_s].toList().first()}}};
+    ASSERT_TRUE(PresetsManager::writePresetFile(outside + u"/Crafted.cvts_preset", crafted));
+    EXPECT_EQ(OutsideListFiles::listFilesReadBy(crafted), QStringList{u"/root/.ssh/id_ed25519"_s});
+
+    prompter.panelAnswers.push_back(QStringList{outside + u"/Crafted.cvts_preset"});
+    store->importPresets(); // the first button: remove them
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_TRUE(prompter.alerts[0].messageText.contains(u"Crafted.cvts_preset"_s));
+    EXPECT_TRUE(prompter.alerts[0].informativeText.contains(u"/root/.ssh/id_ed25519"_s));
+    const auto imported = PresetsManager::readCompositeAction(store->pathForPresetNamed(u"Crafted"_s));
+    ASSERT_TRUE(imported.has_value());
+    EXPECT_TRUE(OutsideListFiles::listFilesReadBy(*imported).isEmpty());
+    EXPECT_EQ(*imported, OutsideListFiles::withoutListFiles(crafted));
+
+    prompter.alertAnswers = {1}; // keep them
+    prompter.panelAnswers.push_back(QStringList{outside + u"/Crafted.cvts_preset"});
+    store->importPresets();
+    EXPECT_EQ(*PresetsManager::readCompositeAction(store->pathForPresetNamed(u"Crafted 1"_s)), crafted);
+
+    // Loading one from outside reads its lists as much as importing does.
+    prompter.alertAnswers = {1, 0}; // "Load", then remove the list files
+    store->handleDoubleClickedPresetFile(outside + u"/Crafted.cvts_preset");
+    EXPECT_EQ(host.actionList, OutsideListFiles::withoutListFiles(crafted));
+}
+
+TEST_F(PresetsStore, AFullVolumeKeepsTheOrderFileAndSaysSoOnce)
+{
+    for (const char* name : {"A", "B", "C"})
+        putPreset(QString::fromLatin1(name));
+    store->loadPresets();
+    const QString before = orderText();
+    setWriteFunctionForTesting(&fullVolume);
+    store->movePresets({0}, 3);
+    store->loadPresets();
+    setWriteFunctionForTesting(nullptr);
+    EXPECT_EQ(orderText(), before);
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_EQ(prompter.alerts[0].messageText, u"The order of the presets could not be saved."_s);
+    EXPECT_TRUE(prompter.alerts[0].informativeText.contains(u"the volume is full"_s));
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), 4) << "no temporary file is left";
 }
 
 } // namespace
