@@ -111,43 +111,46 @@ Result<bool> readTagCountTable(const QString& path,
     const QByteArray bytes = file.readAll();
     file.close();
 
-    // Every line is read before any entry is handed on, so a file the YAML reader has to read whole
-    // gives its entries once.
+    // The lines are looked over once before any entry is handed on, so that a file the YAML reader
+    // has to read whole gives its entries once.
+    const std::string_view text(bytes.constData(), size_t(bytes.size()));
+    std::string key;
+    TagCounts counts;
+    const auto forEachLine = [&](const auto& onLine) {
+        bool opening = true;
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\n', start);
+            if (end == std::string_view::npos)
+                end = text.size();
+            std::string_view line = text.substr(start, end - start);
+            start = end + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            // The document marker with its comment ("--- #YAML:1.0") opens the file.
+            if (opening && (line == "---" || line.starts_with("--- #")))
+                continue;
+            if (line.empty() || line.starts_with("#"))
+                continue;
+            opening = false;
+            if (!onLine(line))
+                return false;
+        }
+        return true;
+    };
+    if (forEachLine([&](std::string_view line) { return parseLine(line, key, counts); })) {
+        (void)forEachLine([&](std::string_view line) {
+            (void)parseLine(line, key, counts);
+            onEntry(QString::fromStdString(key), counts);
+            return true;
+        });
+        return true;
+    }
+
     struct Entry {
         QString key;
         TagCounts counts;
     };
     std::vector<Entry> entries;
-    bool plain = true;
-    std::string key;
-    TagCounts counts;
-    const std::string_view text(bytes.constData(), size_t(bytes.size()));
-    for (size_t start = 0; start < text.size() && plain;) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        // The document marker with its comment ("--- #YAML:1.0") opens the file.
-        if (entries.empty() && (line == "---" || line.starts_with("--- #")))
-            continue;
-        if (line.empty() || line.starts_with("#"))
-            continue;
-        if (!parseLine(line, key, counts)) {
-            plain = false;
-            break;
-        }
-        entries.push_back({QString::fromStdString(key), counts});
-    }
-    if (plain) {
-        for (const Entry& entry : entries)
-            onEntry(entry.key, entry.counts);
-        return true;
-    }
-
-    entries.clear();
     try {
         const YAML::Node document = YAML::Load(bytes.toStdString());
         for (auto it = document.begin(); it != document.end(); ++it) {
