@@ -160,15 +160,17 @@ int main(int argc, char** argv)
         }
         named = int(output->count(u"\t20210304_"_s));
         preview = round == 0 ? previewRound : std::min(preview, previewRound);
-        previewProcessor = round == 0 ? previewProcessorRound : std::min(previewProcessor, previewProcessorRound);
+        previewProcessor =
+            round == 0 ? previewProcessorRound : std::min(previewProcessor, previewProcessorRound);
     }
 
     const double ratio = batch > 0 ? preview / batch : 0.0;
     std::printf("dates: \"Rename to date\" by shooting date, %d JPEG files end to end, %d named: %.3f s\n", kFiles,
                 named, preview);
     std::printf("dates: exiftool -fast -DateTimeOriginal batch run: %.3f s\n", batch);
-    std::printf("dates: processor time, helpers included: the preview %.3f s, the batch run %.3f s, ratio %.2fx\n",
-                previewProcessor, batchProcessor, batchProcessor > 0 ? previewProcessor / batchProcessor : 0.0);
+    std::printf(
+        "dates: processor time, helpers included: the preview %.3f s, the batch run %.3f s, ratio %.2fx\n",
+        previewProcessor, batchProcessor, batchProcessor > 0 ? previewProcessor / batchProcessor : 0.0);
     std::printf("dates: ratio %.2fx (target %.1fx: %s)\n", ratio, kTargetRatio,
                 ratio <= kTargetRatio && named == kFiles ? "met" : "missed");
     return 0;

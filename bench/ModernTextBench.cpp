@@ -117,7 +117,8 @@ LexicalRun runLexicalChild(const char* self)
     ::close(pipeEnds[0]);
     int status = 0;
     struct rusage usage {};
-    if (!spawned || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!spawned || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
         return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakKilobytes = usage.ru_maxrss;
@@ -183,7 +184,8 @@ int main(int argc, char** argv)
                 lexical.convert);
     report("Lexical case conversion, 100,000 names", lexical.seconds, bareCase, 0.8, lexical.changed);
     std::printf("%-44s %8.1f MB (target 80 MB: %s)\n", "Lexical case conversion, peak memory",
-                double(lexical.peakKilobytes) / 1024.0, lexical.peakKilobytes <= 80 * 1024 ? "met" : "MISSED");
+                double(lexical.peakKilobytes) / 1024.0,
+                lexical.peakKilobytes <= 80 * 1024 ? "met" : "MISSED");
     allMet = allMet && lexical.seconds <= 0.8 && lexical.peakKilobytes <= 80 * 1024;
 
     // A pattern that backtracks without end: every name stops at the time limit, the next one works.

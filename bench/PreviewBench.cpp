@@ -131,8 +131,8 @@ using bench::ChildRun;
 // Runs the program with its folders in `home` and its output thrown away.
 ChildRun runPreview(const QString& home, const QString& list, const QString& tree, const QString& output = {})
 {
-    return bench::runProgram(CORVANTIS_BINARY, home, {u"preview"_s, u"--subfolders"_s, u"--actions"_s, list, tree},
-                             output);
+    return bench::runProgram(CORVANTIS_BINARY, home,
+                             {u"preview"_s, u"--subfolders"_s, u"--actions"_s, list, tree}, output);
 }
 
 // Writes to `path` the list of 1,000 steps: 499 pairs of "Add to end" "_a" and "Remove from end" two
@@ -149,7 +149,8 @@ void writeManyStepsList(const QString& path)
     }
     steps.append(step(u"Add to end"_s, {{u"string"_s, u"_x"_s}}));
     steps.append(step(u"Add to end"_s, {{u"string"_s, u"_x"_s}}));
-    (void)plist::writeFile(path, QVariantMap{{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, steps}});
+    (void)plist::writeFile(
+        path, QVariantMap{{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, steps}});
 }
 
 void report(const char* what, double value, const char* unit, double target)
@@ -226,12 +227,13 @@ int main(int argc, char** argv)
         const QString output = scratch.filePath(u"steps-output%1.txt"_s.arg(i));
         const ChildRun run = runPreview(scratch.filePath(u"steps-home%1"_s.arg(i)), longList, small, output);
         QFile printed(output);
-        QByteArrayList lines = printed.open(QIODevice::ReadOnly) ? printed.readAll().split('\n') : QByteArrayList();
+        QByteArrayList lines =
+            printed.open(QIODevice::ReadOnly) ? printed.readAll().split('\n') : QByteArrayList();
         lines.removeAll(QByteArray());
         std::sort(lines.begin(), lines.end());
         if (run.seconds < 0 || run.status != 0 || lines != expected) {
-            std::fprintf(stderr, "corvantis preview of many steps failed (status %d, %lld lines)\n", run.status,
-                         qlonglong(lines.size()));
+            std::fprintf(stderr, "corvantis preview of many steps failed (status %d, %lld lines)\n",
+                         run.status, qlonglong(lines.size()));
             return 1;
         }
         if (steps.seconds < 0 || run.seconds < steps.seconds)

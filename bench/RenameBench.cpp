@@ -260,8 +260,8 @@ bool makeRing(const QString& folder, const QString& listFile, const QString& act
         return false;
     QByteArray list;
     for (int file = 0; file < kRingFiles; ++file) {
-        const int fd =
-            ::open(QByteArray(path + '/' + ringName(file) + ".JPG").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        const int fd = ::open(QByteArray(path + '/' + ringName(file) + ".JPG").constData(),
+                              O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         if (fd < 0)
             return false;
         ::close(fd);
@@ -290,32 +290,35 @@ bool measureRing(const QString& scratch)
         return false;
     }
     const QString output = scratch + u"/ring-preview.txt"_s;
-    const bench::ChildRun preview = bench::runProgram(
-        CORVANTIS_BINARY, scratch + u"/ring-home-preview"_s,
-        {u"preview"_s, u"--subfolders"_s, u"--actions"_s, actions, folder}, output);
+    const bench::ChildRun preview =
+        bench::runProgram(CORVANTIS_BINARY, scratch + u"/ring-home-preview"_s,
+                          {u"preview"_s, u"--subfolders"_s, u"--actions"_s, actions, folder}, output);
     QFile lines(output);
     const qint64 changed = lines.open(QIODevice::ReadOnly) ? lines.readAll().count('\n') : 0;
-    const bench::ChildRun rename = bench::runProgram(CORVANTIS_BINARY, scratch + u"/ring-home-rename"_s,
-                                                     {u"rename"_s, u"--yes"_s, u"--subfolders"_s, u"--actions"_s,
-                                                      actions, folder});
+    const bench::ChildRun rename =
+        bench::runProgram(CORVANTIS_BINARY, scratch + u"/ring-home-rename"_s,
+                          {u"rename"_s, u"--yes"_s, u"--subfolders"_s, u"--actions"_s, actions, folder});
     if (preview.status != 0 || rename.status != 0 || changed < kRingFiles) {
-        std::fprintf(stderr, "the ring's preview or rename failed (status %d, %d; %lld lines)\n", preview.status,
-                     rename.status, changed);
+        std::fprintf(stderr, "the ring's preview or rename failed (status %d, %d; %lld lines)\n",
+                     preview.status, rename.status, changed);
         return false;
     }
-    // Every file now holds the name of the one before it.
+    // Every name is still there: the ring only moved the names round.
     for (int file : {0, 1, kRingFiles / 2, kRingFiles - 1}) {
         struct stat info {};
-        if (::stat(QFile::encodeName(folder + u'/' + QString::fromLatin1(ringName(file) + ".JPG")).constData(),
-                   &info) != 0) {
+        if (::stat(
+                QFile::encodeName(folder + u'/' + QString::fromLatin1(ringName(file) + ".JPG")).constData(),
+                &info) != 0) {
             std::fprintf(stderr, "the ring's rename lost a name\n");
             return false;
         }
     }
-    std::printf("corvantis preview of a ring of %d renames in one folder      %9.3f s wall, %9.3f s processor\n",
-                kRingFiles, preview.seconds, preview.processorSeconds);
-    std::printf("corvantis rename --yes of the ring                              %9.3f s wall, %9.3f s processor\n",
-                rename.seconds, rename.processorSeconds);
+    std::printf(
+        "corvantis preview of a ring of %d renames in one folder      %9.3f s wall, %9.3f s processor\n",
+        kRingFiles, preview.seconds, preview.processorSeconds);
+    std::printf(
+        "corvantis rename --yes of the ring                              %9.3f s wall, %9.3f s processor\n",
+        rename.seconds, rename.processorSeconds);
     report("ring of 100,000 renames, rename / its preview", rename.seconds / preview.seconds, "x", 3.0);
     return true;
 }
@@ -350,7 +353,8 @@ int main(int argc, char** argv)
     }
 
     const QString wholeTree = scratch.filePath(u"whole"_s);
-    if (!makeTree(QFile::encodeName(wholeTree)) || !makeTree(QFile::encodeName(scratch.filePath(u"bare4"_s)))) {
+    if (!makeTree(QFile::encodeName(wholeTree)) ||
+        !makeTree(QFile::encodeName(scratch.filePath(u"bare4"_s)))) {
         std::fprintf(stderr, "could not make the trees\n");
         return 1;
     }
@@ -369,7 +373,8 @@ int main(int argc, char** argv)
         bare.keepBest(secondsFor([&] { bareRenamed = bareRenameLoop(QFile::encodeName(bareTree), round); }));
         long bareOnThreadsRenamed = 0;
         bareOnThreads.keepBest(secondsFor([&] {
-            bareOnThreadsRenamed = bareRenameLoopOnThreads(QFile::encodeName(scratch.filePath(u"bare4"_s)), round, 4);
+            bareOnThreadsRenamed =
+                bareRenameLoopOnThreads(QFile::encodeName(scratch.filePath(u"bare4"_s)), round, 4);
         }));
         if (bareOnThreadsRenamed != bareRenamed)
             return 1;
@@ -399,22 +404,26 @@ int main(int argc, char** argv)
 
     std::printf("bare renameat2 loop over %d files (best of %d)     %9.3f s wall, %9.3f s processor\n",
                 kFolders * kFilesPerFolder, kRepeats, bare.wall, bare.cpu);
-    std::printf("the same loop on four threads (best of %d)         %9.3f s wall, %9.3f s processor\n", kRepeats,
-                bareOnThreads.wall, bareOnThreads.cpu);
+    std::printf("the same loop on four threads (best of %d)         %9.3f s wall, %9.3f s processor\n",
+                kRepeats, bareOnThreads.wall, bareOnThreads.cpu);
     std::printf("rename order and renames (best of %d)             %9.3f s wall, %9.3f s processor\n",
                 kRepeats, stages.wall, stages.cpu);
     std::printf("the same on one thread (best of %d)                 %9.3f s wall, %9.3f s processor\n",
                 kRepeats, oneThread.wall, oneThread.cpu);
-    std::printf("corvantis rename --yes, end to end (best of %d)      %9.3f s wall, %9.3f s processor\n", kRepeats,
-                whole.wall, whole.cpu);
-    std::printf("stages: %.3f x the one-thread loop's wall, %.3f x the four-thread loop's; processor time %.3f x "
-                "the loop's (one thread: %.3f x wall)\n",
-                stages.wall / bare.wall, stages.wall / bareOnThreads.wall, stages.cpu / bare.cpu,
-                oneThread.wall / bare.wall);
-    std::printf("rename --yes end to end: %.3f x the one-thread loop's wall, processor time %.3f x the loop's\n",
-                whole.wall / bare.wall, whole.cpu / bare.cpu);
+    std::printf("corvantis rename --yes, end to end (best of %d)      %9.3f s wall, %9.3f s processor\n",
+                kRepeats, whole.wall, whole.cpu);
+    std::printf(
+        "stages: %.3f x the one-thread loop's wall, %.3f x the four-thread loop's; processor time %.3f x "
+        "the loop's (one thread: %.3f x wall)\n",
+        stages.wall / bare.wall, stages.wall / bareOnThreads.wall, stages.cpu / bare.cpu,
+        oneThread.wall / bare.wall);
+    std::printf(
+        "rename --yes end to end: %.3f x the one-thread loop's wall, processor time %.3f x the loop's\n",
+        whole.wall / bare.wall, whole.cpu / bare.cpu);
     report("renaming 100,000 files, wall clock, times the bare loop", stages.wall / bare.wall, "x", 1.3);
-    report("rename --yes of 100,000 files, times the four-thread loop", whole.wall / bareOnThreads.wall, "x", 1.5);
+    report("rename --yes of 100,000 files, times the four-thread loop", whole.wall / bareOnThreads.wall, "x",
+           1.5);
     const bool ring = measureRing(scratch.path());
-    return stages.wall / bare.wall <= 3.0 && stagesRenamed == quint64(kFolders * kFilesPerFolder) && ring ? 0 : 2;
+    return stages.wall / bare.wall <= 3.0 && stagesRenamed == quint64(kFolders * kFilesPerFolder) && ring ? 0
+                                                                                                          : 2;
 }

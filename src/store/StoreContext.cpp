@@ -472,7 +472,8 @@ Result<void> StoreContext::save()
         for (const qint64 deletedId : deletedNodes) {
             for (const int row : nodes.rowsWaitingFor(deletedId)) {
                 const FieldRef holder = nodes.field(row, NodeAttr::cannotBeRenamedBefore);
-                if (holder.kind == FieldRef::Kind::Integer && holder.integer == deletedId && nodes.isLive(row))
+                if (holder.kind == FieldRef::Kind::Integer && holder.integer == deletedId &&
+                    nodes.isLive(row))
                     nodes.set(row, NodeAttr::cannotBeRenamedBefore, StoredValue());
             }
         }

@@ -387,9 +387,10 @@ void TableData::set(int row, int index, StoredValue value)
         materialize(column, m_ids.size());
     }
     const auto r = size_t(row);
-    const bool indexed = (m_table == StoreTable::Node && (index == NodeAttr::fullPath || index == NodeAttr::parent ||
-                                                          index == NodeAttr::cannotBeRenamedBefore)) ||
-                         (m_table == StoreTable::SourceItem && index == SourceItemAttr::path);
+    const bool indexed =
+        (m_table == StoreTable::Node && (index == NodeAttr::fullPath || index == NodeAttr::parent ||
+                                         index == NodeAttr::cannotBeRenamedBefore)) ||
+        (m_table == StoreTable::SourceItem && index == SourceItemAttr::path);
     const bool indexedNow = indexed && field(row, index).kind != FieldRef::Kind::Null;
     switch (column.type) {
     case AttributeType::String: {

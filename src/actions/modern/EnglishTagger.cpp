@@ -305,7 +305,8 @@ std::vector<RawToken> rawTokens(const QString& text)
     return tokens;
 }
 
-Candidates candidatesFromCounts(const TagCounts& counts, const QHash<std::string, quint8>& tagIndex, double* total)
+Candidates candidatesFromCounts(const TagCounts& counts, const QHash<std::string, quint8>& tagIndex,
+                                double* total)
 {
     Candidates candidates;
     double sum = 0;
@@ -335,8 +336,9 @@ struct TableEntry {
 Result<std::vector<TableEntry>> readTable(const QString& path)
 {
     std::vector<TableEntry> entries;
-    const auto read = readTagCountTable(
-        path, [&entries](const QString& key, const TagCounts& counts) { entries.push_back({key, counts}); });
+    const auto read = readTagCountTable(path, [&entries](const QString& key, const TagCounts& counts) {
+        entries.push_back({key, counts});
+    });
     if (!read)
         return read.error();
     return entries;
@@ -424,14 +426,15 @@ Result<std::shared_ptr<const EnglishTagger>> EnglishTagger::load(const QString& 
     }
     // The word table is the big one: its entries go straight into the lexicon as they are read.
     QHash<QString, double> totals;
-    const auto words = readTagCountTable(dir.filePath(u"words.yml"_s), [&](const QString& word, const TagCounts& counts) {
-        double total = 0;
-        Candidates candidates = candidatesFromCounts(counts, tagIndex, &total);
-        if (candidates.empty())
-            return;
-        totals.insert(word, total);
-        model->lexicon.insert(word, std::move(candidates));
-    });
+    const auto words =
+        readTagCountTable(dir.filePath(u"words.yml"_s), [&](const QString& word, const TagCounts& counts) {
+            double total = 0;
+            Candidates candidates = candidatesFromCounts(counts, tagIndex, &total);
+            if (candidates.empty())
+                return;
+            totals.insert(word, total);
+            model->lexicon.insert(word, std::move(candidates));
+        });
     if (!words)
         return words.error();
     auto unknown = readTable(dir.filePath(u"unknown.yml"_s));
@@ -448,7 +451,8 @@ Result<std::shared_ptr<const EnglishTagger>> EnglishTagger::load(const QString& 
         const quint8 previous = tagIndex.value(entry.key.toStdString());
         for (const auto& [name, probability] : entry.counts) {
             if (probability > 0)
-                model->transitions[std::size_t(previous) * count + tagIndex.value(name)] = float(std::log(probability));
+                model->transitions[std::size_t(previous) * count + tagIndex.value(name)] =
+                    float(std::log(probability));
         }
     }
     for (const std::string& name : model->tagNames) {

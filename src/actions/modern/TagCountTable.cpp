@@ -161,8 +161,8 @@ Result<bool> readTagCountTable(const QString& path,
         }
     } catch (const YAML::Exception& error) {
         return Error{ErrorCode::InvalidData,
-                     u"The English word-class data cannot be read ("_s + QString::fromStdString(error.what()) +
-                         u")"_s,
+                     u"The English word-class data cannot be read ("_s +
+                         QString::fromStdString(error.what()) + u")"_s,
                      path};
     }
     for (const Entry& entry : entries)

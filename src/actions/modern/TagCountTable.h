@@ -20,7 +20,7 @@ using TagCounts = std::vector<std::pair<std::string, double>>;
 // the one form the tables are written in (`word: { tag: count, ... }`) are read directly, which takes
 // a fraction of the time and memory of a YAML document; a file with any other line is read whole by
 // the YAML reader. A missing or unreadable file is an error naming it.
-[[nodiscard]] Result<bool> readTagCountTable(const QString& path,
-                                             const std::function<void(const QString&, const TagCounts&)>& onEntry);
+[[nodiscard]] Result<bool>
+readTagCountTable(const QString& path, const std::function<void(const QString&, const TagCounts&)>& onEntry);
 
 } // namespace corvantis

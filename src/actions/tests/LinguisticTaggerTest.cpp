@@ -118,10 +118,10 @@ TEST(EnglishTagger, DataTablesReadAsTheYamlReaderReadsThem)
          "null: { nn: 2 }\n\"~\": { null: 1 }\nP-E: { nnp: 1 } \n\"caf\xc3\xa9\": { nn: 1 }\r\n",
          true},
         {"\"a\\\"b\": { nn: 1 }\nplain: { nn: 2 }\n", false}, // an escape
-        {"a: {nn: 1}\n", false},                                  // another spacing
-        {"a: { nn: 1 } # counted\n", false},                      // a comment
-        {"a: { nn: x }\n", false},                                // not a number
-        {"a:\n  nn: 1\n", false},                                 // a block mapping
+        {"a: {nn: 1}\n", false},                              // another spacing
+        {"a: { nn: 1 } # counted\n", false},                  // a comment
+        {"a: { nn: x }\n", false},                            // not a number
+        {"a:\n  nn: 1\n", false},                             // a block mapping
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -136,7 +136,8 @@ TEST(EnglishTagger, DataTablesReadAsTheYamlReaderReadsThem)
         EXPECT_EQ(table, tableByYaml(path));
     }
 
-    const auto missing = readTagCountTable(folder.filePath(u"none.yml"_s), [](const QString&, const TagCounts&) {});
+    const auto missing =
+        readTagCountTable(folder.filePath(u"none.yml"_s), [](const QString&, const TagCounts&) {});
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().code, ErrorCode::NotFound);
 }
