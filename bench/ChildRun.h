@@ -23,11 +23,15 @@ namespace corvantis::bench {
 
 struct ChildRun {
     double seconds = -1;
+    // Processor time (user and system) of the child and the helpers it waited for.
+    double processorSeconds = -1;
     long peakKilobytes = 0;
     int status = -1;
 };
 
-inline ChildRun runProgram(const QByteArray& program, const QString& home, const QStringList& arguments)
+// With `output`, the child's standard output goes to that file instead.
+inline ChildRun runProgram(const QByteArray& program, const QString& home, const QStringList& arguments,
+                           const QString& output = QString())
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
@@ -54,7 +58,9 @@ inline ChildRun runProgram(const QByteArray& program, const QString& home, const
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const QByteArray outputPath = output.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(output);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     ChildRun run;
     pid_t child = 0;
@@ -65,6 +71,8 @@ inline ChildRun runProgram(const QByteArray& program, const QString& home, const
         if (::wait4(child, &status, 0, &usage) == child) {
             run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             run.peakKilobytes = usage.ru_maxrss;
+            run.processorSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
             run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
     }

@@ -1,7 +1,8 @@
 // "Rename to date" with the shooting date under the default priority order, over 2,000 JPEG files
 // end to end (`corvantis preview` as a child process, metadata extraction included), against a single
 // batch run of `exiftool -fast -DateTimeOriginal` over the same files in the same run. Target: at most
-// the time of the batch run.
+// the time of the batch run. Processor time (user and system) of each run is printed too, the
+// helpers' included: the preview's extraction processes as well as its own threads.
 #include "platform/PropertyList.h"
 
 #include "support/MediaFixtures.h"
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -52,6 +55,15 @@ std::optional<QString> runPreview(const QString& home, const QString& actions, c
     if (!preview.waitForFinished(-1) || preview.exitStatus() != QProcess::NormalExit || preview.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(preview.readAllStandardOutput());
+}
+
+// Processor seconds of every child process this one has waited for, and of theirs that they waited for.
+double childrenProcessorSeconds()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace
@@ -121,32 +133,44 @@ int main(int argc, char** argv)
     // The machine is shared: the two runs alternate and each keeps its best round.
     double batch = 0;
     double preview = 0;
+    double batchProcessor = 0;
+    double previewProcessor = 0;
     int named = 0;
     for (int round = 0; round < kRounds; ++round) {
         bool batchOk = false;
+        double processorBefore = childrenProcessorSeconds();
         const double batchRound = secondsFor([&] {
             batchOk = runExifTool({u"-fast"_s, u"-DateTimeOriginal"_s, u"-@"_s, argumentFile}, true);
         });
+        const double batchProcessorRound = childrenProcessorSeconds() - processorBefore;
         if (!batchOk) {
             std::fprintf(stderr, "dates: the exiftool batch run failed\n");
             return 1;
         }
         batch = round == 0 ? batchRound : std::min(batch, batchRound);
+        batchProcessor = round == 0 ? batchProcessorRound : std::min(batchProcessor, batchProcessorRound);
 
         std::optional<QString> output;
+        processorBefore = childrenProcessorSeconds();
         const double previewRound = secondsFor([&] { output = runPreview(root.path(), actions, folder); });
+        const double previewProcessorRound = childrenProcessorSeconds() - processorBefore;
         if (!output) {
             std::fprintf(stderr, "dates: the preview failed\n");
             return 1;
         }
         named = int(output->count(u"\t20210304_"_s));
         preview = round == 0 ? previewRound : std::min(preview, previewRound);
+        previewProcessor =
+            round == 0 ? previewProcessorRound : std::min(previewProcessor, previewProcessorRound);
     }
 
     const double ratio = batch > 0 ? preview / batch : 0.0;
     std::printf("dates: \"Rename to date\" by shooting date, %d JPEG files end to end, %d named: %.3f s\n", kFiles,
                 named, preview);
     std::printf("dates: exiftool -fast -DateTimeOriginal batch run: %.3f s\n", batch);
+    std::printf(
+        "dates: processor time, helpers included: the preview %.3f s, the batch run %.3f s, ratio %.2fx\n",
+        previewProcessor, batchProcessor, batchProcessor > 0 ? previewProcessor / batchProcessor : 0.0);
     std::printf("dates: ratio %.2fx (target %.1fx: %s)\n", ratio, kTargetRatio,
                 ratio <= kTargetRatio && named == kFiles ? "met" : "missed");
     return 0;

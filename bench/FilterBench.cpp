@@ -1,7 +1,7 @@
 // What a filter step costs: `corvantis preview` over 100,000 files (1,000 folders of 100, made by
 // make_tree.sh, or the tree given as the first argument) with one "Add to end" step, against the same
 // preview with a filter of three conditions before that step. Every file passes the filter, so both
-// runs rename the same files; the difference is the filter's pass. Target: at most 20 % more time.
+// runs rename the same files; the difference is the filter's pass. Target: at most 15 % more time.
 #include "platform/PropertyList.h"
 
 #include "ChildRun.h"
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     std::printf("tree: %s\n", qPrintable(tree));
     std::printf("%-62s %9.3f s\n", "corvantis preview, \"Add to end\" (best of 3)", without);
     std::printf("%-62s %9.3f s\n", "the same with a filter of three conditions (best of 3)", with);
-    std::printf("%-62s %9.3f x  (target 1.200 x: %s)\n", "with filter / without", ratio,
-                ratio <= 1.2 ? "met" : "MISSED");
+    std::printf("%-62s %9.3f x  (target 1.150 x: %s)\n", "with filter / without", ratio,
+                ratio <= 1.15 ? "met" : "MISSED");
     return 0;
 }

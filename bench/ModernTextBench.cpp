@@ -1,7 +1,8 @@
 // The newer text actions over many names in memory, each against a bare loop measured in the same run:
-// "Reg Ex Replacement" over 100,000 names, the lexical case conversion over 100,000 names of three
-// words, and a pattern that backtracks without end over 1,000 names, after which the same action must
-// still rename a name at once.
+// "Reg Ex Replacement" over 100,000 names against a plain QRegularExpression loop doing the same
+// replacement, the lexical case conversion over 100,000 names of three words (in a child process of
+// its own, reading the word classes included, for its time and peak memory), and a pattern that
+// backtracks without end over 1,000 names, after which the same action must still rename a name at once.
 #include "actions/ActionContext.h"
 #include "actions/modern/EnglishTagger.h"
 #include "actions/modern/LexicalCaseConversionAction.h"
@@ -10,10 +11,19 @@
 #include "BenchNames.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace corvantis;
 using corvantis::bench::makeNames;
@@ -55,6 +65,68 @@ double runAll(Action& action, const std::vector<QString>& names, int& changed)
     });
 }
 
+// The lexical case conversion on its own, as the child process runs it: reading the word classes, then
+// every name. Prints the names changed; exit status 0 when the word classes could be read.
+int runLexicalOnly()
+{
+    const std::vector<QString> threeWords = makeThreeWordNames();
+    const auto start = std::chrono::steady_clock::now();
+    if (!EnglishTagger::shared()) {
+        std::printf("English word classes unavailable: %s\n",
+                    EnglishTagger::shared().error().describe().toStdString().c_str());
+        return 1;
+    }
+    const double load = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto lexical = createAction<LexicalCaseConversionAction>();
+    lexical->setParameterList({{u"active"_s, true}});
+    int changed = 0;
+    const double convert = runAll(*lexical, threeWords, changed);
+    std::printf("%d %.3f %.3f\n", changed, load, convert);
+    return 0;
+}
+
+struct LexicalRun {
+    double seconds = -1;
+    long peakKilobytes = 0;
+    int changed = 0;
+    double load = 0;
+    double convert = 0;
+};
+
+// This program again with "--lexical-only", its output read back.
+LexicalRun runLexicalChild(const char* self)
+{
+    LexicalRun run;
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    char* argv[] = {const_cast<char*>(self), const_cast<char*>("--lexical-only"), nullptr};
+    pid_t child = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const bool spawned = posix_spawn(&child, self, &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    QByteArray output;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, got);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    struct rusage usage {};
+    if (!spawned || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakKilobytes = usage.ru_maxrss;
+    if (std::sscanf(output.constData(), "%d %lf %lf", &run.changed, &run.load, &run.convert) != 3)
+        run.seconds = -1;
+    return run;
+}
+
 void report(const char* label, double seconds, double bare, double target, int changed)
 {
     std::printf("%-44s %8.3f s (bare loop %.3f s, ratio %.1f), %d names changed, target %.1f s: %s\n", label,
@@ -67,6 +139,8 @@ void report(const char* label, double seconds, double bare, double target, int c
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--lexical-only") == 0)
+        return runLexicalOnly();
     bool allMet = true;
 
     // Reg Ex Replacement: the digits of every name in brackets.
@@ -75,37 +149,44 @@ int main(int argc, char** argv)
     replacement->setParameterList({{u"searchPattern"_s, uR"((\d+))"_s},
                                    {u"replacementTerm"_s, u"[$1]"_s},
                                    {u"fragmentSelection"_s, qint64(1)}});
+    // The same replacement by hand: the digits of the name before its last "." in brackets.
     int changed = 0;
+    const QRegularExpression digits(uR"((\d+))"_s);
     const double bareReplace = secondsFor([&] {
         for (const QString& name : names) {
-            QString copy = name;
-            copy.replace(u"0"_s, u"[0]"_s);
-            changed += copy != name;
+            const qsizetype dot = name.lastIndexOf(u'.');
+            QString stem = dot < 0 ? name : name.left(dot);
+            stem.replace(digits, u"[\\1]"_s);
+            if (dot >= 0)
+                stem += QStringView(name).mid(dot);
+            changed += stem != name;
         }
     });
+    const int bareChanged = changed;
     const double regex = runAll(*replacement, names, changed);
     report("Reg Ex Replacement, 100,000 names", regex, bareReplace, 0.5, changed);
-    allMet = allMet && regex <= 0.5;
+    allMet = allMet && regex <= 0.5 && changed == bareChanged;
 
-    // Lexical case conversion with every mode at its default; the tagger is read before timing.
-    double load = secondsFor([] { (void)EnglishTagger::shared(); });
-    if (!EnglishTagger::shared()) {
-        std::printf("English word classes unavailable: %s\n",
-                    EnglishTagger::shared().error().describe().toStdString().c_str());
-        return 1;
-    }
-    std::printf("English word classes read in %.3f s\n", load);
+    // Lexical case conversion with every mode at its default, reading the word classes included, in a
+    // process of its own; against changing the case of every name.
     const std::vector<QString> threeWords = makeThreeWordNames();
-    auto lexical = createAction<LexicalCaseConversionAction>();
-    lexical->setParameterList({{u"active"_s, true}});
     const double bareCase = secondsFor([&] {
         changed = 0;
         for (const QString& name : threeWords)
             changed += name.toUpper() != name;
     });
-    const double lexicalSeconds = runAll(*lexical, threeWords, changed);
-    report("Lexical case conversion, 100,000 names", lexicalSeconds, bareCase, 2.0, changed);
-    allMet = allMet && lexicalSeconds <= 2.0;
+    const LexicalRun lexical = runLexicalChild(argv[0]);
+    if (lexical.seconds < 0) {
+        std::printf("the lexical case conversion failed\n");
+        return 1;
+    }
+    std::printf("English word classes read in %.3f s; the names converted in %.3f s\n", lexical.load,
+                lexical.convert);
+    report("Lexical case conversion, 100,000 names", lexical.seconds, bareCase, 0.8, lexical.changed);
+    std::printf("%-44s %8.1f MB (target 80 MB: %s)\n", "Lexical case conversion, peak memory",
+                double(lexical.peakKilobytes) / 1024.0,
+                lexical.peakKilobytes <= 80 * 1024 ? "met" : "MISSED");
+    allMet = allMet && lexical.seconds <= 0.8 && lexical.peakKilobytes <= 80 * 1024;
 
     // A pattern that backtracks without end: every name stops at the time limit, the next one works.
     const std::vector<QString> slowNames(kSlowNames, QString(40, u'a') + u"!.txt"_s);

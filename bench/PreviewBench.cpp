@@ -9,7 +9,9 @@
 //    reading on), end to end as a child process: within 3 times a bare walk that statx-es every entry
 //    and prints the same lines, and under 150 MB peak resident memory. With a tree of 1,000,000 files
 //    given as the argument the targets are 15 s and 1 GB.
-// 3. A list of 1,000 "Add to end" steps over 1,000 files, end to end: under 1 s.
+// 3. A list of 1,000 steps over 1,000 files, end to end: under 1 s. The steps add two characters and
+//    take them off again, 499 times over, then add "_x" twice, so every name stays short and is renamed;
+//    the run must succeed and print each item beside its new name.
 #include "engine/EngineSnapshot.h"
 #include "engine/ProgressInfo.h"
 #include "engine/ReadItemsIntoDatabaseStage.h"
@@ -127,10 +129,28 @@ double readIntoStore(const QString& tree, const QString& scratch, quint64& files
 using bench::ChildRun;
 
 // Runs the program with its folders in `home` and its output thrown away.
-ChildRun runPreview(const QString& home, const QString& list, const QString& tree)
+ChildRun runPreview(const QString& home, const QString& list, const QString& tree, const QString& output = {})
 {
     return bench::runProgram(CORVANTIS_BINARY, home,
-                             {u"preview"_s, u"--subfolders"_s, u"--actions"_s, list, tree});
+                             {u"preview"_s, u"--subfolders"_s, u"--actions"_s, list, tree}, output);
+}
+
+// Writes to `path` the list of 1,000 steps: 499 pairs of "Add to end" "_a" and "Remove from end" two
+// characters, then "Add to end" "_x" twice.
+void writeManyStepsList(const QString& path)
+{
+    const auto step = [](const QString& name, const QVariantMap& parameters) {
+        return QVariantMap{{u"action name"_s, name}, {u"action parameter list"_s, parameters}};
+    };
+    QVariantList steps;
+    for (int i = 0; i < 499; ++i) {
+        steps.append(step(u"Add to end"_s, {{u"string"_s, u"_a"_s}}));
+        steps.append(step(u"Remove from end"_s, {{u"numberOfCharacters"_s, qint64(2)}}));
+    }
+    steps.append(step(u"Add to end"_s, {{u"string"_s, u"_x"_s}}));
+    steps.append(step(u"Add to end"_s, {{u"string"_s, u"_x"_s}}));
+    (void)plist::writeFile(
+        path, QVariantMap{{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, steps}});
 }
 
 void report(const char* what, double value, const char* unit, double target)
@@ -188,20 +208,32 @@ int main(int argc, char** argv)
         peak = std::max(peak, run.peakKilobytes);
     }
 
-    // Many steps: 1,000 "Add to end" steps over 1,000 files of a folder of their own.
+    // Many steps: 1,000 steps over 1,000 files of a folder of their own.
     const QString small = scratch.filePath(u"steps"_s);
     QDir().mkpath(small);
+    // The folder itself is an item of the list too.
+    QByteArrayList expected{QFile::encodeName(small + u"\tsteps_x_x"_s)};
     for (int i = 0; i < 1000; ++i) {
-        QFile file(small + u"/f"_s + QString::number(i).rightJustified(4, u'0') + u".txt"_s);
+        const QString stem = u"f"_s + QString::number(i).rightJustified(4, u'0');
+        QFile file(small + u'/' + stem + u".txt"_s);
         (void)file.open(QIODevice::WriteOnly);
+        expected.append(QFile::encodeName(small + u'/' + stem + u".txt\t"_s + stem + u"_x_x.txt"_s));
     }
+    std::sort(expected.begin(), expected.end());
     const QString longList = scratch.filePath(u"steps.plist"_s);
-    bench::writeAddToEndList(longList, 1000);
+    writeManyStepsList(longList);
     ChildRun steps;
     for (int i = 0; i < repeats; ++i) {
-        const ChildRun run = runPreview(scratch.filePath(u"steps-home%1"_s.arg(i)), longList, small);
-        if (run.seconds < 0 || run.status > 1) {
-            std::fprintf(stderr, "corvantis preview of many steps failed (status %d)\n", run.status);
+        const QString output = scratch.filePath(u"steps-output%1.txt"_s.arg(i));
+        const ChildRun run = runPreview(scratch.filePath(u"steps-home%1"_s.arg(i)), longList, small, output);
+        QFile printed(output);
+        QByteArrayList lines =
+            printed.open(QIODevice::ReadOnly) ? printed.readAll().split('\n') : QByteArrayList();
+        lines.removeAll(QByteArray());
+        std::sort(lines.begin(), lines.end());
+        if (run.seconds < 0 || run.status != 0 || lines != expected) {
+            std::fprintf(stderr, "corvantis preview of many steps failed (status %d, %lld lines)\n",
+                         run.status, qlonglong(lines.size()));
             return 1;
         }
         if (steps.seconds < 0 || run.seconds < steps.seconds)
@@ -220,6 +252,6 @@ int main(int argc, char** argv)
     report("preview / printing bare walk", best.seconds / printingWalk, "x", 3.0);
     report("corvantis preview peak resident memory (largest)", double(peak) / 1024.0, "MB",
            million ? 1024.0 : 150.0);
-    report("1,000 \"Add to end\" steps over 1,000 files", steps.seconds, "s", 1.0);
+    report("1,000 steps over 1,000 files, every name renamed", steps.seconds, "s", 1.0);
     return 0;
 }

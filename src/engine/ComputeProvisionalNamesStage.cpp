@@ -264,16 +264,17 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
         bool saved = true;
         if (RenameEngineUtilities::sortsByShootingDate(order))
             saved = obtainShootingDates(FetchRequest(Entity::File, query));
-        // Order-free steps without a filter may share a long list among threads.
+        // Order-free steps, led by a filter or not, may share a long list among threads: each record's
+        // verdict is its own.
         const size_t threads = workerThreadCount(unsigned(m_threadLimit));
         std::optional<std::vector<qint64>> shared;
-        if (saved && !sorted && !filterLeads && threads > 1) {
+        if (saved && !sorted && threads > 1) {
             auto ids = store.fetchIds(FetchRequest(Entity::File, query));
             if (ids && ids.value().size() >= kParallelMinimum)
                 shared = std::move(ids).value();
         }
         if (shared) {
-            saved = processOnThreads(indexes, passes, *shared, query, threads);
+            saved = processOnThreads(indexes, passes, *shared, query, threads, filterLeads);
         } else {
             RecordBatches<FileMO> batches(store, FetchRequest(Entity::File, query, order), kLoadBatchSize);
             std::vector<std::shared_ptr<FileMO>> batch;
@@ -305,7 +306,7 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
 bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& indexes,
                                                     std::vector<PassState>& passes,
                                                     const std::vector<qint64>& ids, const Predicate& query,
-                                                    size_t threads)
+                                                    size_t threads, bool filterLeads)
 {
     StoreContext& store = *context();
     // The threads load the records into contexts of their own: what this one holds goes first.
@@ -416,7 +417,7 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
                     for (PassState& pass : worker.passes)
                         pass.rank = rank;
                     for (const auto& file : loaded.value()) {
-                        worker.saved = visitRecord(worker.lane, *file, indexes, worker.passes, false);
+                        worker.saved = visitRecord(worker.lane, *file, indexes, worker.passes, filterLeads);
                         if (!worker.saved)
                             break;
                     }

@@ -28,9 +28,11 @@ struct FetchRequest;
 // filter has run, the later steps only touch records that passed it. Steps that depend on order see
 // the records sorted by their sorting modes, across all folders or folder by folder. Consecutive steps
 // that depend on no order run as one pass (behind a filter too): each record takes them all, in order,
-// while it is in memory, and the pass saves once. A long list taken by such a pass without a filter is
-// split among a few threads, each with its own context and its own copies of the steps; the records,
-// their numbers in the pass and the problems reported come out as they would on one thread.
+// while it is in memory, and the pass saves once. A long list taken by such a pass (led by a filter or
+// not) is split among a few threads, each with its own context and its own copies of the steps; the
+// records, the problems reported and the numbers that steps read come out as they would on one thread.
+// (Behind a filter the steps' numbers in the pass are not known up front; only steps that depend on
+// order read them, and those never share a pass.)
 class ComputeProvisionalNamesStage : public ProcessingStage {
 public:
     static constexpr quint64 kRefaultInterval = 10000;
@@ -92,9 +94,10 @@ private:
     // thread until the pass is over.
     void reportProblem(Lane& lane, const QString& title, const QString& message, const QString& path);
     // The pass of order-free steps over `ids` (the matches of `query`, in id order) on `threads`
-    // threads. NO when a save failed.
+    // threads, behind a leading filter when `filterLeads`. NO when a save failed.
     bool processOnThreads(const std::vector<int>& indexes, std::vector<PassState>& passes,
-                          const std::vector<qint64>& ids, const Predicate& query, size_t threads);
+                          const std::vector<qint64>& ids, const Predicate& query, size_t threads,
+                          bool filterLeads);
     // The run's steps, made afresh from the snapshot.
     [[nodiscard]] std::unique_ptr<CompositeActionBackend> makeSteps() const;
     // `processAndReturnOutputContextFor` for a name already in display form, into `output`;

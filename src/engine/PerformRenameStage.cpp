@@ -863,8 +863,10 @@ std::vector<int> PerformRenameStage::ringStartingAt(int entry) const
     int next = m_plan->entries[size_t(entry)].blocker;
     for (; next >= 0 && next != entry; next = m_plan->entries[size_t(next)].blocker) {
         const Entry& item = m_plan->entries[size_t(next)];
-        const bool seen = std::find(members.cbegin(), members.cend(), next) != members.cend();
-        if (seen || !isPending(next) || item.mustBeSwapped || item.independent)
+        // A walk longer than the plan has gone round a loop without `entry`: no ring of it. (Looking
+        // for a repeated member instead would take the square of a long ring's length.)
+        const bool looped = members.size() > m_plan->entries.size();
+        if (looped || !isPending(next) || item.mustBeSwapped || item.independent)
             return {};
         members.push_back(next);
     }

@@ -245,6 +245,10 @@ void StoreContext::noteChanged(ManagedObject& object, int index)
     pending.dirty |= quint64(1) << index;
     if (object.entityDescription().table() != StoreTable::Node)
         return;
+    if (index == NodeAttr::cannotBeRenamedBefore) {
+        if (const auto blocker = integerIn((*pending.values)[size_t(index)]))
+            m_pendingByBlocker.add(quint64(*blocker), object.m_id);
+    }
     // A record that just became unsaved is found through its path and parent, a later write of either
     // through the new value. The values are indexed when a query first needs them: passes that
     // change every record seldom look one up by path or parent.
@@ -464,12 +468,12 @@ Result<void> StoreContext::save()
         }
         // A deleted node no longer holds anyone's new name.
         const std::vector<qint64>& deletedNodes = deleted[size_t(StoreTable::Node)];
-        if (!deletedNodes.empty()) {
-            TableData& nodes = m_store->table(StoreTable::Node);
-            for (int row = 0; row < nodes.rowCount(); ++row) {
+        TableData& nodes = m_store->table(StoreTable::Node);
+        for (const qint64 deletedId : deletedNodes) {
+            for (const int row : nodes.rowsWaitingFor(deletedId)) {
                 const FieldRef holder = nodes.field(row, NodeAttr::cannotBeRenamedBefore);
-                if (holder.kind == FieldRef::Kind::Integer && nodes.isLive(row) &&
-                    containsSorted(deletedNodes, holder.integer))
+                if (holder.kind == FieldRef::Kind::Integer && holder.integer == deletedId &&
+                    nodes.isLive(row))
                     nodes.set(row, NodeAttr::cannotBeRenamedBefore, StoredValue());
             }
         }
@@ -493,6 +497,7 @@ void StoreContext::forgetPending()
 {
     m_pendingByPath.clear();
     m_pendingByParent.clear();
+    m_pendingByBlocker.clear();
     m_unindexedNodes.clear();
     for (int t = 0; t < kStoreTableCount; ++t) {
         m_pending[size_t(t)].clear();
@@ -919,28 +924,53 @@ Result<void> StoreContext::clearPassStampsExcept(const QStringList& keep)
 
 // --- The rename-order pair
 
+std::vector<qint64> StoreContext::waitingForLocked(qint64 targetId)
+{
+    constexpr int column = NodeAttr::cannotBeRenamedBefore;
+    std::vector<qint64> ids;
+    const auto& pending = m_pending[size_t(StoreTable::Node)];
+    // What this context wrote, then what the store holds for the records it did not change; each
+    // candidate is checked against its value now.
+    const auto holds = [&](qint64 id) {
+        const Pending* record = pending.find(id);
+        if (!record)
+            return false;
+        fillNotLoadedLocked(StoreTable::Node, id, *record->values);
+        return integerIn((*record->values)[size_t(column)]) == targetId;
+    };
+    for (const qint64 id : m_pendingByBlocker.rows(quint64(targetId))) {
+        if (holds(id))
+            ids.push_back(id);
+    }
+    const TableData& data = m_store->table(StoreTable::Node);
+    for (const int row : data.rowsWaitingFor(targetId)) {
+        const qint64 id = data.idAt(row);
+        if (pending.contains(id)) {
+            if (holds(id))
+                ids.push_back(id);
+            continue;
+        }
+        const FieldRef field = data.field(row, column);
+        if (data.isLive(row) && field.kind == FieldRef::Kind::Integer && field.integer == targetId)
+            ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
 std::shared_ptr<ManagedObject> StoreContext::firstReferrer(ManagedObject& target, int column)
 {
+    Q_ASSERT(column == NodeAttr::cannotBeRenamedBefore);
     std::optional<qint64> first;
     {
         std::shared_lock lock(m_store->lock());
         const auto& deleted = deletedRecordsLocked()[size_t(StoreTable::Node)];
-        const auto& pending = m_pending[size_t(StoreTable::Node)];
-        for (const auto& [id, record] : pending) {
-            fillNotLoadedLocked(StoreTable::Node, id, *record.values);
-            if (integerIn((*record.values)[size_t(column)]) == target.objectId() && !containsSorted(deleted, id)) {
+        for (const qint64 id : waitingForLocked(target.objectId())) {
+            if (!containsSorted(deleted, id)) {
                 first = id;
                 break;
             }
-        }
-        const TableData& data = m_store->table(StoreTable::Node);
-        for (int row = 0; row < data.rowCount(); ++row) {
-            const FieldRef field = data.field(row, column);
-            if (field.kind != FieldRef::Kind::Integer || field.integer != target.objectId() || !data.isLive(row))
-                continue;
-            const qint64 id = data.idAt(row);
-            if (!pending.contains(id) && !containsSorted(deleted, id) && (!first || id < *first))
-                first = id;
         }
     }
     return first ? existingObject(StoreTable::Node, *first) : nullptr;
@@ -948,23 +978,15 @@ std::shared_ptr<ManagedObject> StoreContext::firstReferrer(ManagedObject& target
 
 void StoreContext::clearReferences(int column, qint64 targetId, qint64 exceptId)
 {
+    Q_ASSERT(column == NodeAttr::cannotBeRenamedBefore);
     std::vector<qint64> ids;
     {
         std::shared_lock lock(m_store->lock());
-        const auto& pending = m_pending[size_t(StoreTable::Node)];
-        for (const auto& [id, record] : pending) {
-            fillNotLoadedLocked(StoreTable::Node, id, *record.values);
-            if (id != exceptId && integerIn((*record.values)[size_t(column)]) == targetId)
-                ids.push_back(id);
-        }
-        const TableData& data = m_store->table(StoreTable::Node);
-        for (int row = 0; row < data.rowCount(); ++row) {
-            const FieldRef field = data.field(row, column);
-            if (field.kind == FieldRef::Kind::Integer && field.integer == targetId && data.isLive(row) &&
-                data.idAt(row) != exceptId && !pending.contains(data.idAt(row)))
-                ids.push_back(data.idAt(row));
-        }
+        ids = waitingForLocked(targetId);
     }
+    std::erase(ids, exceptId);
+    if (ids.empty())
+        return;
     auto objects = objectsWithIdsUntyped(Entity::Node, ids);
     if (!objects)
         return;

@@ -205,6 +205,9 @@ private:
     // Relationship helpers for the rename-order pair, which is one-to-one in both directions.
     [[nodiscard]] std::shared_ptr<ManagedObject> firstReferrer(ManagedObject& target, int column);
     void clearReferences(int column, qint64 targetId, qint64 exceptId);
+    // The nodes that wait for `targetId` (their `cannotBeRenamedBefore`) as this context sees them,
+    // ascending, deleted ones included. The caller holds the store's lock.
+    [[nodiscard]] std::vector<qint64> waitingForLocked(qint64 targetId);
 
     std::shared_ptr<ObjectStore> m_store;
     std::array<QHash<qint64, ManagedObject*>, kStoreTableCount> m_objects;
@@ -215,6 +218,8 @@ private:
     // an entry may be stale (the value changed again), so users check each record.
     KeyIndex<qint64> m_pendingByPath;
     KeyIndex<qint64> m_pendingByParent;
+    // Unsaved nodes by the sibling they were last made to wait for (stale entries as above).
+    KeyIndex<qint64> m_pendingByBlocker;
     // Unsaved nodes whose path or parent (or both) the indexes above do not have yet.
     static constexpr int kIndexPath = 1;
     static constexpr int kIndexParent = 2;

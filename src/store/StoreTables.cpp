@@ -387,8 +387,10 @@ void TableData::set(int row, int index, StoredValue value)
         materialize(column, m_ids.size());
     }
     const auto r = size_t(row);
-    const bool indexed = (m_table == StoreTable::Node && (index == NodeAttr::fullPath || index == NodeAttr::parent)) ||
-                         (m_table == StoreTable::SourceItem && index == SourceItemAttr::path);
+    const bool indexed =
+        (m_table == StoreTable::Node && (index == NodeAttr::fullPath || index == NodeAttr::parent ||
+                                         index == NodeAttr::cannotBeRenamedBefore)) ||
+        (m_table == StoreTable::SourceItem && index == SourceItemAttr::path);
     const bool indexedNow = indexed && field(row, index).kind != FieldRef::Kind::Null;
     switch (column.type) {
     case AttributeType::String: {
@@ -429,6 +431,8 @@ void TableData::set(int row, int index, StoredValue value)
             m_pathIndex.add(pathKey(*now.text), row);
         else if (index == NodeAttr::parent && now.kind == FieldRef::Kind::Integer)
             m_parentIndex.add(quint64(now.integer), row);
+        else if (index == NodeAttr::cannotBeRenamedBefore && now.kind == FieldRef::Kind::Integer)
+            m_waitingIndex.add(quint64(now.integer), row);
     }
 }
 
@@ -464,6 +468,9 @@ void TableData::indexRow(int row)
     const FieldRef parent = field(row, NodeAttr::parent);
     if (parent.kind == FieldRef::Kind::Integer)
         m_parentIndex.add(quint64(parent.integer), row);
+    const FieldRef blocker = field(row, NodeAttr::cannotBeRenamedBefore);
+    if (blocker.kind == FieldRef::Kind::Integer)
+        m_waitingIndex.add(quint64(blocker.integer), row);
 }
 
 std::vector<int> TableData::rowsWithFoldedPathOf(const QString& path) const
@@ -480,6 +487,11 @@ const std::vector<int>* TableData::rowsWithSourcePath(const QString& path) const
 std::vector<int> TableData::rowsWithParent(qint64 parentId) const
 {
     return m_parentIndex.rows(quint64(parentId));
+}
+
+std::vector<int> TableData::rowsWaitingFor(qint64 nodeId) const
+{
+    return m_waitingIndex.rows(quint64(nodeId));
 }
 
 void TableData::compactIfWorthIt()
@@ -532,6 +544,7 @@ void TableData::rebuild()
     }
     m_pathIndex.clear();
     m_parentIndex.clear();
+    m_waitingIndex.clear();
     m_sourcePathIndex.clear();
     for (int row = 0; row < rowCount(); ++row)
         indexRow(row);

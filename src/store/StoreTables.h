@@ -186,6 +186,8 @@ public:
     // possibly with dead or stale rows, and with repeats.
     [[nodiscard]] std::vector<int> rowsWithFoldedPathOf(const QString& path) const;
     [[nodiscard]] std::vector<int> rowsWithParent(qint64 parentId) const;
+    // Rows whose `cannotBeRenamedBefore` is `nodeId` (node table); possibly with dead or stale rows.
+    [[nodiscard]] std::vector<int> rowsWaitingFor(qint64 nodeId) const;
     [[nodiscard]] bool hasIndexes() const { return m_table == StoreTable::Node; }
     // Rows whose source item path is exactly `path` (source item table); possibly with dead or stale
     // rows.
@@ -238,6 +240,7 @@ private:
     bool m_ascending = true;
     RowIndex m_pathIndex;
     RowIndex m_parentIndex;
+    RowIndex m_waitingIndex;
     QHash<QString, std::vector<int>> m_sourcePathIndex;
 };
 

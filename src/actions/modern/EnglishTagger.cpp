@@ -2,8 +2,7 @@
 
 #include "actions/UnicodeText.h"
 #include "actions/modern/CaseConversion.h"
-
-#include <yaml-cpp/yaml.h>
+#include "actions/modern/TagCountTable.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -306,17 +305,16 @@ std::vector<RawToken> rawTokens(const QString& text)
     return tokens;
 }
 
-Candidates candidatesFromCounts(const YAML::Node& counts, const QHash<std::string, quint8>& tagIndex,
+Candidates candidatesFromCounts(const TagCounts& counts, const QHash<std::string, quint8>& tagIndex,
                                 double* total)
 {
     Candidates candidates;
     double sum = 0;
     std::vector<std::pair<quint8, double>> raw;
-    for (auto it = counts.begin(); it != counts.end(); ++it) {
-        const auto found = tagIndex.constFind(it->first.Scalar());
+    for (const auto& [tag, count] : counts) {
+        const auto found = tagIndex.constFind(tag);
         if (found == tagIndex.cend())
             continue;
-        const double count = it->second.as<double>(0.0);
         if (count <= 0)
             continue;
         raw.emplace_back(found.value(), count);
@@ -329,18 +327,21 @@ Candidates candidatesFromCounts(const YAML::Node& counts, const QHash<std::strin
     return candidates;
 }
 
-Result<YAML::Node> readYaml(const QString& path)
+// The entries of one data table in the file's order.
+struct TableEntry {
+    QString key;
+    TagCounts counts;
+};
+
+Result<std::vector<TableEntry>> readTable(const QString& path)
 {
-    if (!QFileInfo(path).isReadable())
-        return Error{ErrorCode::NotFound, u"The English word-class data is missing"_s, path};
-    try {
-        return YAML::LoadFile(path.toStdString());
-    } catch (const YAML::Exception& error) {
-        return Error{ErrorCode::InvalidData,
-                     u"The English word-class data cannot be read ("_s +
-                         QString::fromStdString(error.what()) + u")"_s,
-                     path};
-    }
+    std::vector<TableEntry> entries;
+    const auto read = readTagCountTable(path, [&entries](const QString& key, const TagCounts& counts) {
+        entries.push_back({key, counts});
+    });
+    if (!read)
+        return read.error();
+    return entries;
 }
 
 } // namespace
@@ -401,94 +402,84 @@ QString EnglishTagger::defaultDataDirectory()
 Result<std::shared_ptr<const EnglishTagger>> EnglishTagger::load(const QString& directory)
 {
     const QDir dir(directory);
-    auto tags = readYaml(dir.filePath(u"tags.yml"_s));
+    auto tags = readTable(dir.filePath(u"tags.yml"_s));
     if (!tags)
         return tags.error();
-    auto words = readYaml(dir.filePath(u"words.yml"_s));
+
+    auto model = std::make_shared<Model>();
+    QHash<std::string, quint8> tagIndex;
+    for (const TableEntry& entry : tags.value()) {
+        const std::string name = entry.key.toStdString();
+        if (tagIndex.contains(name) || model->tagNames.size() >= std::numeric_limits<quint8>::max())
+            continue;
+        tagIndex.insert(name, quint8(model->tagNames.size()));
+        model->tagNames.push_back(name);
+    }
+    // Tags that only follow others ("pos", "pp", ...) are states too.
+    for (const TableEntry& entry : tags.value()) {
+        for (const auto& [name, probability] : entry.counts) {
+            if (!tagIndex.contains(name) && model->tagNames.size() < std::numeric_limits<quint8>::max()) {
+                tagIndex.insert(name, quint8(model->tagNames.size()));
+                model->tagNames.push_back(name);
+            }
+        }
+    }
+    // The word table is the big one: its entries go straight into the lexicon as they are read.
+    QHash<QString, double> totals;
+    const auto words =
+        readTagCountTable(dir.filePath(u"words.yml"_s), [&](const QString& word, const TagCounts& counts) {
+            double total = 0;
+            Candidates candidates = candidatesFromCounts(counts, tagIndex, &total);
+            if (candidates.empty())
+                return;
+            totals.insert(word, total);
+            model->lexicon.insert(word, std::move(candidates));
+        });
     if (!words)
         return words.error();
-    auto unknown = readYaml(dir.filePath(u"unknown.yml"_s));
+    auto unknown = readTable(dir.filePath(u"unknown.yml"_s));
     if (!unknown)
         return unknown.error();
 
-    auto model = std::make_shared<Model>();
-    try {
-        QHash<std::string, quint8> tagIndex;
-        for (auto it = tags.value().begin(); it != tags.value().end(); ++it) {
-            const std::string name = it->first.Scalar();
-            if (tagIndex.contains(name) || model->tagNames.size() >= std::numeric_limits<quint8>::max())
-                continue;
-            tagIndex.insert(name, quint8(model->tagNames.size()));
-            model->tagNames.push_back(name);
+    const std::size_t count = model->tagCount();
+    if (count == 0 || !tagIndex.contains("pp"))
+        return Error{ErrorCode::InvalidData, u"The English word-class data has no tag table"_s,
+                     dir.filePath(u"tags.yml"_s)};
+    model->startTag = tagIndex.value("pp");
+    model->transitions.assign(count * count, kUnseenTransition);
+    for (const TableEntry& entry : tags.value()) {
+        const quint8 previous = tagIndex.value(entry.key.toStdString());
+        for (const auto& [name, probability] : entry.counts) {
+            if (probability > 0)
+                model->transitions[std::size_t(previous) * count + tagIndex.value(name)] =
+                    float(std::log(probability));
         }
-        // Tags that only follow others ("pos", "pp", ...) are states too.
-        for (auto it = tags.value().begin(); it != tags.value().end(); ++it) {
-            for (auto next = it->second.begin(); next != it->second.end(); ++next) {
-                const std::string name = next->first.Scalar();
-                if (!tagIndex.contains(name) && model->tagNames.size() < std::numeric_limits<quint8>::max()) {
-                    tagIndex.insert(name, quint8(model->tagNames.size()));
-                    model->tagNames.push_back(name);
-                }
-            }
-        }
-        const std::size_t count = model->tagCount();
-        if (count == 0 || !tagIndex.contains("pp"))
-            return Error{ErrorCode::InvalidData, u"The English word-class data has no tag table"_s,
-                         dir.filePath(u"tags.yml"_s)};
-        model->startTag = tagIndex.value("pp");
-        model->transitions.assign(count * count, kUnseenTransition);
-        for (auto it = tags.value().begin(); it != tags.value().end(); ++it) {
-            const quint8 previous = tagIndex.value(it->first.Scalar());
-            for (auto next = it->second.begin(); next != it->second.end(); ++next) {
-                const double probability = next->second.as<double>(0.0);
-                if (probability > 0)
-                    model->transitions[std::size_t(previous) * count + tagIndex.value(next->first.Scalar())] =
-                        float(std::log(probability));
-            }
-        }
-        for (const std::string& name : model->tagNames) {
-            model->tagClasses.push_back(classOfPennTag(name));
-            model->nounTags.push_back(name.rfind("nn", 0) == 0);
-        }
-        model->lexicon.reserve(int(words.value().size()));
-        QHash<QString, double> totals;
-        for (auto it = words.value().begin(); it != words.value().end(); ++it) {
-            double total = 0;
-            Candidates candidates = candidatesFromCounts(it->second, tagIndex, &total);
-            if (candidates.empty())
-                continue;
-            const QString word = QString::fromStdString(it->first.Scalar());
-            totals.insert(word, total);
-            model->lexicon.insert(word, std::move(candidates));
-        }
-        // A lower-case word takes the counts of its capitalised form when it has none of its own, or
-        // when that form is much more common and not mostly a name ("i" is the pronoun, "fox" stays
-        // an animal).
-        QHash<QString, Candidates> lowerCaseForms;
-        for (auto it = model->lexicon.cbegin(); it != model->lexicon.cend(); ++it) {
-            const QString& capitalised = it.key();
-            if (capitalised.isEmpty() || !capitalised.at(0).isUpper())
-                continue;
-            const QString lower = capitalised.left(1).toLower() + capitalised.mid(1);
-            if (lower == capitalised || lower != lower.toLower())
-                continue;
-            const bool own = model->lexicon.contains(lower);
-            if (!own || (!model->isMostlyName(it.value()) &&
-                         totals.value(capitalised) > kCapitalisedFormPreference * totals.value(lower)))
-                lowerCaseForms.insert(lower, it.value());
-        }
-        model->lexicon.insert(lowerCaseForms);
-        for (auto it = unknown.value().begin(); it != unknown.value().end(); ++it) {
-            Candidates candidates = candidatesFromCounts(it->second, tagIndex, nullptr);
-            if (!candidates.empty())
-                model->unknownClasses.insert(QString::fromStdString(it->first.Scalar()),
-                                             std::move(candidates));
-        }
-    } catch (const YAML::Exception& error) {
-        return Error{ErrorCode::InvalidData,
-                     u"The English word-class data is malformed ("_s + QString::fromStdString(error.what()) +
-                         u")"_s,
-                     directory};
+    }
+    for (const std::string& name : model->tagNames) {
+        model->tagClasses.push_back(classOfPennTag(name));
+        model->nounTags.push_back(name.rfind("nn", 0) == 0);
+    }
+    // A lower-case word takes the counts of its capitalised form when it has none of its own, or
+    // when that form is much more common and not mostly a name ("i" is the pronoun, "fox" stays
+    // an animal).
+    QHash<QString, Candidates> lowerCaseForms;
+    for (auto it = model->lexicon.cbegin(); it != model->lexicon.cend(); ++it) {
+        const QString& capitalised = it.key();
+        if (capitalised.isEmpty() || !capitalised.at(0).isUpper())
+            continue;
+        const QString lower = capitalised.left(1).toLower() + capitalised.mid(1);
+        if (lower == capitalised || lower != lower.toLower())
+            continue;
+        const bool own = model->lexicon.contains(lower);
+        if (!own || (!model->isMostlyName(it.value()) &&
+                     totals.value(capitalised) > kCapitalisedFormPreference * totals.value(lower)))
+            lowerCaseForms.insert(lower, it.value());
+    }
+    model->lexicon.insert(lowerCaseForms);
+    for (const TableEntry& entry : unknown.value()) {
+        Candidates candidates = candidatesFromCounts(entry.counts, tagIndex, nullptr);
+        if (!candidates.empty())
+            model->unknownClasses.insert(entry.key, std::move(candidates));
     }
     if (model->lexicon.isEmpty() || model->unknownClasses.isEmpty())
         return Error{ErrorCode::InvalidData, u"The English word-class data is empty"_s, directory};

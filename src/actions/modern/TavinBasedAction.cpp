@@ -96,7 +96,12 @@ void TavinBasedAction::setValueForKey(const QString& key, const QVariant& value)
 
 void TavinBasedAction::executeWithInputContext(InputContext& input, OutputContext& output)
 {
-    prepareForExecution();
+    // Reading the parameters again for every name would cost more than most steps' own work.
+    if (!m_prepared || !m_preparedFrom.isSharedWith(m_dic)) {
+        prepareForExecution();
+        m_preparedFrom = m_dic;
+        m_prepared = true;
+    }
     output.newName = modernaction::transformFragment(
         composedForm(input.currentName), m_paramFragmentSelectionMode, output,
         [&](const QString& fragment) { return transform(fragment, input.inputPath, input, output); });

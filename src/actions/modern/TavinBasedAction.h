@@ -46,7 +46,8 @@ public:
     // What subclasses override.
     [[nodiscard]] virtual QString transform(const QString& fragment, const QString& inputPath, InputContext& input,
                                             OutputContext& output);
-    // Copies the fragment selection from the dictionary for this file's execution.
+    // Copies the fragment selection from the dictionary for execution. It depends on the dictionary
+    // alone: an execution calls it only when the dictionary changed since the last call.
     virtual void prepareForExecution();
 
     [[nodiscard]] qint64 intParameter(const QString& key, qint64 defaultValue) const;
@@ -58,6 +59,9 @@ public:
 private:
     QVariantMap m_dic;
     qint64 m_paramFragmentSelectionMode = 0;
+    // The dictionary as the last preparation read it (shared with `m_dic` until that changes).
+    QVariantMap m_preparedFrom;
+    bool m_prepared = false;
 };
 
 } // namespace corvantis

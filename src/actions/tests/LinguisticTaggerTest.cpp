@@ -1,7 +1,11 @@
 #include "actions/modern/EnglishTagger.h"
+#include "actions/modern/TagCountTable.h"
 #include "actions/modern/TaggerLinguisticProcessingHelper.h"
 #include "actions/tests/FakeLinguisticTagger.h"
 
+#include <yaml-cpp/yaml.h>
+
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -71,6 +75,86 @@ TEST(EnglishTagger, MissingDataIsAnErrorNamingTheFile)
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error().code, ErrorCode::NotFound);
     EXPECT_TRUE(loaded.error().path.endsWith(u"tags.yml"_s));
+}
+
+// A data table as the YAML reader gives it, and as the table reader does.
+using Table = std::vector<std::pair<QString, TagCounts>>;
+
+Table tableByYaml(const QString& path)
+{
+    Table table;
+    const YAML::Node document = YAML::LoadFile(path.toStdString());
+    for (auto it = document.begin(); it != document.end(); ++it) {
+        TagCounts counts;
+        for (auto count = it->second.begin(); count != it->second.end(); ++count)
+            counts.emplace_back(count->first.Scalar(), count->second.as<double>(0.0));
+        table.emplace_back(QString::fromStdString(it->first.Scalar()), counts);
+    }
+    return table;
+}
+
+std::pair<Table, bool> tableByReader(const QString& path)
+{
+    Table table;
+    const auto read = readTagCountTable(
+        path, [&table](const QString& key, const TagCounts& counts) { table.emplace_back(key, counts); });
+    EXPECT_TRUE(read.ok());
+    return {table, read.ok() && read.value()};
+}
+
+// The tables are read line by line without the YAML reader, with the same outcome; a line of another
+// form has the YAML reader read the whole file.
+TEST(EnglishTagger, DataTablesReadAsTheYamlReaderReadsThem)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    struct Case {
+        const char* text;
+        bool direct;
+    };
+    const Case cases[] = {
+        {"--- #YAML:1.0\n\"``\": { ppl: 8735 }\n\"'s\": { vbz: 1489, nnp: 11, pos: 10023 }\n"
+         "Abbott: { nnp: 12 }\nNew York: { nnp: 3, jj: 0 }\ncc: { cd: 0.0439594, ls: 6.7891e-05 }\n"
+         "null: { nn: 2 }\n\"~\": { null: 1 }\nP-E: { nnp: 1 } \n\"caf\xc3\xa9\": { nn: 1 }\r\n",
+         true},
+        {"\"a\\\"b\": { nn: 1 }\nplain: { nn: 2 }\n", false}, // an escape
+        {"a: {nn: 1}\n", false},                              // another spacing
+        {"a: { nn: 1 } # counted\n", false},                  // a comment
+        {"a: { nn: x }\n", false},                            // not a number
+        {"a:\n  nn: 1\n", false},                             // a block mapping
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString path = folder.filePath(QString::number(index++) + u".yml"_s);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.text);
+        file.close();
+        const auto [table, direct] = tableByReader(path);
+        EXPECT_EQ(direct, c.direct);
+        EXPECT_EQ(table, tableByYaml(path));
+    }
+
+    const auto missing =
+        readTagCountTable(folder.filePath(u"none.yml"_s), [](const QString&, const TagCounts&) {});
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().code, ErrorCode::NotFound);
+}
+
+// The installed data is read without the YAML reader, entry for entry as that reader gives it.
+TEST(EnglishTagger, InstalledDataIsReadDirectly)
+{
+    for (const char* name : {"words.yml", "tags.yml", "unknown.yml"}) {
+        const QString path = EnglishTagger::defaultDataDirectory() + u'/' + QString::fromLatin1(name);
+        if (!QFile::exists(path))
+            GTEST_SKIP() << "the English word-class data is not installed";
+        SCOPED_TRACE(name);
+        const auto [table, direct] = tableByReader(path);
+        EXPECT_TRUE(direct);
+        EXPECT_GT(table.size(), 10u);
+        EXPECT_TRUE(table == tableByYaml(path));
+    }
 }
 
 TEST(ProperNouns, CapitalisationTableWithFixedTags)

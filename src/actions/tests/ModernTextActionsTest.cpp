@@ -119,6 +119,11 @@ TEST(LexicalCaseConversionAction, SnapshotOfTheDictionaryDrivesTheConversion)
     EXPECT_EQ(runAction(*action, u"my iphone photo.JPG"_s).newName, u"my iPhone PHOTO.JPG"_s);
     EXPECT_EQ(action->modes().forceWords, QStringList{u"iPhone"_s});
     EXPECT_EQ(runAction(*action, u".JPG"_s).newName, u".JPG"_s);
+
+    // The dictionary is read once for many names, and again once it changed.
+    action->setValueForKey(u"forceWords"_s, u"IPHONE"_s);
+    (void)runAction(*action, u"my iphone photo.JPG"_s);
+    EXPECT_EQ(action->modes().forceWords, QStringList{u"IPHONE"_s});
 }
 
 TEST(ModernReplaceTextAction, SimpleAndAdvancedTable)

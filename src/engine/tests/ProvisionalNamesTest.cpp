@@ -11,6 +11,7 @@
 #include "engine/RenameEngine.h"
 #include "engine/tests/StagesTestSupport.h"
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -40,11 +41,15 @@ public:
 class TransformAction : public BaseAction {
 public:
     static inline QStringList seen;
+    static inline std::mutex mutex;
     QString actionName() const override { return u"Test transform"_s; }
     QString processNameWithPathWithInputContext(const QString& fragment, const QString&,
                                                 InputContext& input) override
     {
-        seen.append(input.currentName);
+        {
+            const std::lock_guard lock(mutex);
+            seen.append(input.currentName);
+        }
         if (getParamString(u"mode"_s) == u"colon")
             return fragment + u":z"_s;
         if (getParamString(u"mode"_s) == u"half")
@@ -53,18 +58,26 @@ public:
     }
 };
 
-// Passes the names holding "keep"; leaves names unchanged. Counts the names it filtered.
+// Passes the names holding "keep" (or the text "holding"); leaves names unchanged. Counts the names it
+// filtered and notes the threads it ran on.
 class KeepFilter : public BaseAction {
 public:
-    static inline int filtered = 0;
+    static inline std::atomic<int> filtered = 0;
+    static inline std::mutex mutex;
+    static inline std::set<std::thread::id> threads;
     QString actionName() const override { return u"Test filter"_s; }
     bool isFilter() const override { return true; }
     QString processNameWithPathWithInputContext(const QString& fragment, const QString&,
                                                 InputContext& input) override
     {
         ++filtered;
+        {
+            const std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        }
+        const QString holding = getParamString(u"holding"_s);
         if (input.fileMo)
-            input.fileMo->setPassedFilter(fragment.contains(u"keep"_s));
+            input.fileMo->setPassedFilter(fragment.contains(holding.isEmpty() ? u"keep"_s : holding));
         return fragment;
     }
 };
@@ -109,6 +122,7 @@ protected:
         NumberedAction::threads.clear();
         TransformAction::seen.clear();
         KeepFilter::filtered = 0;
+        KeepFilter::threads.clear();
         settings.setValue(u"processSubfolders"_s, 1);
     }
 
@@ -117,10 +131,11 @@ protected:
         flatList = FlatParameterList::make(list, 0);
     }
 
-    bool compute()
+    bool compute(size_t threads = ComputeProvisionalNamesStage::kMaximumThreads)
     {
         ComputeProvisionalNamesStage stage(&registry);
         stage.setProgressInfo(&progress);
+        stage.setThreadLimit(threads);
         return run(stage);
     }
 
@@ -248,14 +263,14 @@ TEST_F(ProvisionalNamesTest, TheFilterStepAlwaysRuns)
     readItems({tree.file(u"keep.txt"_s), tree.file(u"drop.txt"_s)});
     steps({{u"Test filter"_s, {{u"active"_s, 0}}}, {u"Add to end"_s, {{u"string"_s, u"_a"_s}}}});
     ASSERT_TRUE(compute());
-    EXPECT_EQ(KeepFilter::filtered, 2);
+    EXPECT_EQ(KeepFilter::filtered.load(), 2);
     EXPECT_EQ(finalName(u"keep.txt"_s), u"keep_a.txt"_s);
     EXPECT_EQ(finalName(u"drop.txt"_s), u"drop.txt"_s);
 
     steps({{u"Test filter"_s, {{u"active"_s, 0}}},
            {u"Add to end"_s, {{u"active"_s, 0}, {u"string"_s, u"_a"_s}}}});
     ASSERT_TRUE(compute());
-    EXPECT_EQ(KeepFilter::filtered, 4);
+    EXPECT_EQ(KeepFilter::filtered.load(), 4);
     EXPECT_EQ(finalName(u"keep.txt"_s), u"keep.txt"_s) << "no renaming step ran: names stay";
 }
 
@@ -274,7 +289,7 @@ TEST_F(ProvisionalNamesTest, AFilterAndTheStepsBehindItShareOnePass)
     stage.setProgressInfo(&progress);
     ASSERT_TRUE(run(stage));
     EXPECT_EQ(stage.saves, 2) << "one pass per filter";
-    EXPECT_EQ(KeepFilter::filtered, 6);
+    EXPECT_EQ(KeepFilter::filtered.load(), 6);
     EXPECT_EQ(finalName(u"keep.txt"_s), u"b_keep_a_c.txt"_s);
     EXPECT_EQ(finalName(u"keep2.txt"_s), u"b_keep2_a_c.txt"_s);
     EXPECT_EQ(finalName(u"drop.txt"_s), u"drop.txt"_s);
@@ -351,6 +366,45 @@ TEST_F(ProvisionalNamesTest, ALongListSharedAmongThreadsComesOutAsOnOneThread)
     } catch (const ProcessingException& exception) {
         EXPECT_EQ(exception.reason(), u"step failed"_s);
     }
+}
+
+// A long list led by a filter is shared among threads too: every record's verdict, new name, scripts
+// and problems come out as on one thread.
+TEST_F(ProvisionalNamesTest, ALongListLedByAFilterComesOutAsOnOneThread)
+{
+    const QString root = manyFiles(u"many"_s, int(ComputeProvisionalNamesStage::kParallelMinimum) + 900);
+    readItems({root});
+    steps({{u"Test filter"_s, {{u"holding"_s, u"3"_s}}},
+           {u"Add to end"_s, {{u"string"_s, u"_a"_s}}},
+           {u"Test transform"_s, {{u"mode"_s, u"half"_s}}}});
+    const auto outcome = [&] {
+        QStringList lines;
+        auto reader = store.newContext();
+        for (const auto& record : valueOf(reader->fetch<FileMO>(FetchRequest(Entity::File))))
+            lines.append(QStringList{record->fullPath(), record->finalName(), QString::number(record->diff()),
+                                     QString::number(record->passedFilter()),
+                                     QString::fromUtf8(record->changeScriptSequence()),
+                                     QString::fromUtf8(record->filterChangeScript()),
+                                     QString::fromUtf8(record->resultNameChangeScript())}
+                             .join(u'|'));
+        return lines;
+    };
+    ASSERT_TRUE(compute(1));
+    EXPECT_EQ(KeepFilter::threads.size(), 1u);
+    const QStringList oneThread = outcome();
+    const QStringList oneThreadErrors = errorPaths();
+    const quint64 oneThreadRenamed = RenameEngine::numberOfFilesThatNeedRenaming(*worker);
+    EXPECT_GT(oneThreadErrors.size(), 100);
+
+    KeepFilter::threads.clear();
+    ASSERT_TRUE(compute());
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(KeepFilter::threads.size(), 1u);
+    }
+    EXPECT_EQ(outcome(), oneThread);
+    // The second run reports its problems after the first run's.
+    EXPECT_EQ(errorPaths().mid(oneThreadErrors.size()), oneThreadErrors);
+    EXPECT_EQ(RenameEngine::numberOfFilesThatNeedRenaming(*worker), oneThreadRenamed);
 }
 
 // Folder by folder the rank starts again at 1, and side-car files take no rank.

@@ -452,12 +452,36 @@ TEST_P(StoreContextTest, RelationshipsAndTheRenameOrderPair)
     EXPECT_EQ(a->cannotBeRenamedBefore(), b);
     expectOk(context.save());
 
+    // Saved and unsaved links meet: a saved waiter gives way to an unsaved one, a link written over
+    // no longer counts for its old holder, and another context sees the saved pairs.
+    context.reset();
+    auto reloaded = [&](const std::shared_ptr<FileMO>& file) {
+        return valueOf(context.objectsWithIds<Node>(Entity::Node, {file->objectId()})).front();
+    };
+    auto a2 = reloaded(a);
+    auto b2 = reloaded(b);
+    auto c2 = reloaded(c);
+    EXPECT_EQ(b2->mustBeRenamedBefore(), a2);
+    c2->setCannotBeRenamedBefore(b2.get());
+    EXPECT_EQ(a2->cannotBeRenamedBefore(), nullptr);
+    EXPECT_EQ(b2->mustBeRenamedBefore(), c2);
+    c2->setCannotBeRenamedBefore(a2.get());
+    EXPECT_EQ(b2->mustBeRenamedBefore(), nullptr);
+    EXPECT_EQ(a2->mustBeRenamedBefore(), c2);
+    expectOk(context.save());
+    auto other = store.newContext();
+    auto a3 = valueOf(other->objectsWithIds<Node>(Entity::Node, {a->objectId()})).front();
+    EXPECT_EQ(a3->mustBeRenamedBefore()->objectId(), c->objectId());
+    b2->setCannotBeRenamedBefore(a2.get());
+    EXPECT_EQ(c2->cannotBeRenamedBefore(), nullptr);
+    expectOk(context.save());
+
     // Deleting the holder clears the link instead of deleting the waiting item.
-    context.deleteObject(*b);
+    context.deleteObject(*a2);
     expectOk(context.save());
     context.refaultAll();
-    EXPECT_FALSE(a->isDeleted());
-    EXPECT_EQ(a->cannotBeRenamedBefore(), nullptr);
+    EXPECT_FALSE(b2->isDeleted());
+    EXPECT_EQ(b2->cannotBeRenamedBefore(), nullptr);
 }
 
 TEST_P(StoreContextTest, AttributesKeepTheirKindsAndDefaults)
