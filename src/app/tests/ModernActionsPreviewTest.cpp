@@ -88,3 +88,47 @@ TEST(ModernActionsPreviewTest, EachActionAndAListOfThemRenameTheTree)
 }
 
 } // namespace
+
+namespace {
+
+// A damaged parameter of a newer step is reported as the older steps' problems are: a warning that
+// names the step, and a failed run.
+TEST(ModernActionsPreviewTest, DamagedParametersAreWarnedAbout)
+{
+    const struct {
+        const char* action;
+        const char* key;
+        qint64 value;
+    } cases[] = {
+        {"Make uppercase", "mode", 7},
+        {"Replace text", "replacementMode", 13},
+    };
+    for (const auto& c : cases) {
+        for (const QString& command : {u"preview"_s, u"rename"_s}) {
+            SCOPED_TRACE(std::string(c.action) + " " + command.toStdString());
+            TempTree tree;
+            QTemporaryDir home;
+            ASSERT_TRUE(home.isValid());
+            const QString root = tree.folder(u"root"_s);
+            tree.file(u"root/name.txt"_s);
+            const QString actions = tree.path(u"actions.plist"_s);
+            const QVariantMap parameters{{QString::fromLatin1(c.key), c.value}};
+            ASSERT_TRUE(
+                plist::writeFile(actions, actionList({step(u"Remove vowels"_s),
+                                                      step(QString::fromLatin1(c.action), parameters)}))
+                    .ok());
+            QStringList arguments{u"--actions"_s, actions, root};
+            if (command == u"rename"_s)
+                arguments.prepend(u"--yes"_s);
+            const CommandRun run = runCommand(home.path(), command, arguments);
+            EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+            const QString warning = u"warning: step 2 (\""_s + QString::fromLatin1(c.action) + u"\"): "_s;
+            EXPECT_TRUE(run.err.contains(warning)) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(u"\""_s + QString::fromLatin1(c.key) + u"\" = "_s +
+                                         QString::number(c.value)))
+                << run.err.toStdString();
+        }
+    }
+}
+
+} // namespace
