@@ -87,10 +87,6 @@ TEST(ModernActionsPreviewTest, EachActionAndAListOfThemRenameTheTree)
     }
 }
 
-} // namespace
-
-namespace {
-
 // A damaged parameter of a newer step is reported as the older steps' problems are: a warning that
 // names the step, and a failed run.
 TEST(ModernActionsPreviewTest, DamagedParametersAreWarnedAbout)
