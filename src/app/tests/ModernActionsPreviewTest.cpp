@@ -128,3 +128,27 @@ TEST(ModernActionsPreviewTest, DamagedParametersAreWarnedAbout)
 }
 
 } // namespace
+
+// Standard error holds what the user must read: the trace lines of every run wait for their logging
+// categories.
+TEST(ModernActionsPreviewTest, ARunWritesNoTraceLines)
+{
+    for (const QString& command : {u"preview"_s, u"rename"_s}) {
+        SCOPED_TRACE(command.toStdString());
+        TempTree tree;
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QString root = tree.folder(u"root"_s);
+        tree.file(u"root/draft.txt"_s);
+        const QString actions = tree.path(u"actions.plist"_s);
+        const QVariantMap replace{{u"searchTerm"_s, u"draft"_s}, {u"replacementTerm"_s, u"final"_s}};
+        ASSERT_TRUE(plist::writeFile(actions, actionList({step(u"Replace text"_s, replace)})).ok());
+        QStringList arguments{u"--process"_s, u"files"_s, u"--subfolders"_s, u"--actions"_s, actions, root};
+        if (command == u"rename"_s)
+            arguments.prepend(u"--yes"_s);
+        const CommandRun run = runCommand(home.path(), command, arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        for (const char* trace : {"setParameterList", "shooting date priority order", "pipeline"})
+            EXPECT_FALSE(run.err.contains(QString::fromLatin1(trace))) << run.err.toStdString();
+    }
+}
