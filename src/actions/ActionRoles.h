@@ -4,6 +4,7 @@
 #include "actions/KeyValueObservable.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <limits>
@@ -56,6 +57,8 @@ public:
     // What went wrong when the parameters were taken in, such as a list file that did not load, in
     // words for the user; empty when nothing did. The step then leaves names as they are.
     [[nodiscard]] virtual QString parameterProblem() const { return {}; }
+    // The tag patterns the step resolves for every file: the run reads ahead what their tags read.
+    [[nodiscard]] virtual QStringList tagPatterns() const { return {}; }
 };
 
 // The interactive side: what the main window asks of the step it shows. Main thread only.

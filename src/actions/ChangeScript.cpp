@@ -1,5 +1,7 @@
 #include "actions/ChangeScript.h"
 
+#include "actions/ParameterNumbers.h"
+
 #include <charconv>
 #include <iterator>
 #include <string>
@@ -45,12 +47,8 @@ std::optional<qint64> integerOf(const QVariant& value)
     case QMetaType::Long:
     case QMetaType::ULong:
         return value.toLongLong();
-    case QMetaType::Double: {
-        const double number = value.toDouble();
-        if (number != double(qint64(number)))
-            return std::nullopt;
-        return qint64(number);
-    }
+    case QMetaType::Double:
+        return exactInteger(value.toDouble());
     default:
         return std::nullopt;
     }

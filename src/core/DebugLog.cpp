@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 namespace corvantis {
 
@@ -12,16 +13,25 @@ std::atomic<bool> g_loggingEnabled{false};
 
 namespace {
 DebugManager* g_sharedDebugManager = nullptr;
+
+// Every run writes many diagnostic lines: the user default lets them through only while this category
+// is traced (QT_LOGGING_RULES="corvantis.debuglog.debug=true"), so that standard error holds what the
+// user must read.
+Q_LOGGING_CATEGORY(lcDebugLog, "corvantis.debuglog", QtInfoMsg)
+
+bool loggerWanted()
+{
+    return UserDefaults::standard().boolValue(QStringLiteral("loggerIsOn")) && log::isTracing(lcDebugLog());
+}
 } // namespace
 
 DebugManager::DebugManager(QObject* parent)
     : QObject(parent)
 {
     UserDefaults& defaults = UserDefaults::standard();
-    defaults.observe(QStringLiteral("loggerIsOn"), this, [this](const QVariant&) {
-        setLoggerIsOn(UserDefaults::standard().boolValue(QStringLiteral("loggerIsOn")));
-    });
-    setLoggerIsOn(defaults.boolValue(QStringLiteral("loggerIsOn")));
+    defaults.observe(QStringLiteral("loggerIsOn"), this,
+                     [this](const QVariant&) { setLoggerIsOn(loggerWanted()); });
+    setLoggerIsOn(loggerWanted());
     g_sharedDebugManager = this;
 }
 

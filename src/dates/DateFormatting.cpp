@@ -56,6 +56,32 @@ std::vector<TokenSlot> slotsOf(const DateParams::DatePatternSnapshot& pattern)
     return slots;
 }
 
+// The texts of the slots, each followed by its separator only where another text follows: a
+// separator next to an empty token or a line switched off would be left dangling in the name. The
+// separator after the pattern's last token stays, as the user put it there to set the date off from
+// the name; a switched-off second line does not count as the pattern's end.
+template <typename TextOf>
+QString joined(const std::vector<TokenSlot>& slots, const DateParams::DatePatternSnapshot& pattern,
+               TextOf textOf)
+{
+    QString text;
+    const QString* pending = nullptr;
+    bool lastWritten = false;
+    for (const TokenSlot& slot : slots) {
+        const QString part = textOf(slot.token);
+        lastWritten = !part.isEmpty();
+        if (!lastWritten)
+            continue;
+        if (pending)
+            text += *pending;
+        text += part;
+        pending = slot.separator;
+    }
+    if (pending && lastWritten && (pattern.secondLine || !pattern.hasSecondLine))
+        text += *pending;
+    return text;
+}
+
 // Midnight on a 12-hour clock is 12, as on every clock face (and in the Simple pane's patterns).
 int clockHour(int hour, ClockModeEnum clock)
 {
@@ -179,18 +205,13 @@ std::optional<QString> formatDateWithPattern(const DateFields& date,
     }
     if (!pattern.topLine && !pattern.secondLine)
         return std::nullopt;
-    QString text;
-    for (const TokenSlot& slot : slots)
-        text += textForToken(slot.token, date, pattern, monthNames) + *slot.separator;
-    return text;
+    return joined(slots, pattern,
+                  [&](TokenOption token) { return textForToken(token, date, pattern, monthNames); });
 }
 
 QString customPatternDescription(const DateParams::DatePatternSnapshot& pattern)
 {
-    QString text;
-    for (const TokenSlot& slot : slotsOf(pattern))
-        text += patternDescription(slot.token) + *slot.separator;
-    return text;
+    return joined(slotsOf(pattern), pattern, [](TokenOption token) { return patternDescription(token); });
 }
 
 QString simplePatternDescription(DatePatternEnum date, TimePatternEnum time,

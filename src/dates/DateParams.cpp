@@ -69,6 +69,7 @@ DatePatternSnapshot NightModeParameters::snapshot() const
     DatePatternSnapshot pattern;
     pattern.topLine = true;
     pattern.secondLine = false;
+    pattern.hasSecondLine = false;
     pattern.firstTokenMode = firstTokenMode->value();
     pattern.secondTokenMode = secondTokenMode->value();
     pattern.thirdTokenMode = thirdTokenMode->value();

@@ -11,6 +11,8 @@ namespace corvantis::DateParams {
 struct DatePatternSnapshot {
     bool topLine = true;
     bool secondLine = false;
+    // Night Mode patterns have one line only, which is their end even with `secondLine` off.
+    bool hasSecondLine = true;
     TokenOption firstTokenMode = TokenOption::none;
     TokenOption secondTokenMode = TokenOption::none;
     TokenOption thirdTokenMode = TokenOption::none;

@@ -11,6 +11,7 @@
 #include "core/QVStringUtilities.h"
 #include "store/RecordBatches.h"
 #include "store/StoreContext.h"
+#include "tags/TagLibraryHelper.h"
 #include "toolkit/commons/Clock.h"
 #include "platform/WorkerThreads.h"
 
@@ -140,6 +141,7 @@ AddFileSortingDataStage::Look AddFileSortingDataStage::Look::of(const struct ::s
 AddFileSortingDataStage::Needs AddFileSortingDataStage::needsOf(const EngineSnapshot& snapshot)
 {
     std::vector<int> modes;
+    bool readsRandomKey = false;
     const auto& advanced = snapshot.advancedOptions;
     if (advanced && advanced->isActive && advanced->isCustomConflictResolutionActive) {
         modes = {advanced->firstSortOrder, advanced->secondSortOrder, advanced->thirdSortOrder};
@@ -153,10 +155,17 @@ AddFileSortingDataStage::Needs AddFileSortingDataStage::needsOf(const EngineSnap
         (void)steps.initializeBackendWithFlatParameterList(snapshot.flatParameterList);
         for (int index = 0; index < steps.count(); ++index) {
             Action* step = steps.actionAtIndex(index);
-            if (step && step->requiresSorting()) {
+            if (!step)
+                continue;
+            if (step->requiresSorting()) {
                 modes.push_back(step->getSortingMode());
                 modes.push_back(step->getSortingMode2());
             }
+            const QStringList patterns = step->tagPatterns();
+            readsRandomKey =
+                readsRandomKey || std::any_of(patterns.cbegin(), patterns.cend(), [](const QString& pattern) {
+                    return TagLibraryHelper::sharedInstance().patternReadsRandomKey(pattern);
+                });
         }
     }
     const auto uses = [&](std::initializer_list<int> wanted) {
@@ -164,7 +173,7 @@ AddFileSortingDataStage::Needs AddFileSortingDataStage::needsOf(const EngineSnap
             return std::find(wanted.begin(), wanted.end(), mode) != wanted.end();
         });
     };
-    return {uses({6, 7}), uses({12})};
+    return {uses({6, 7}), uses({12}) || readsRandomKey};
 }
 
 void AddFileSortingDataStage::storeSortingValues(FileMO& file, const QString& path, const Look& looked, Needs needs)

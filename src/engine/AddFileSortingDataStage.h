@@ -43,8 +43,10 @@ public:
         [[nodiscard]] static Look of(const struct ::statx& info);
     };
 
-    // The sort values that only some orders compare, and whether the run's orders do: those of its
-    // steps (active or not, as the list may show any step's order) and of its conflict resolution.
+    // The sort values that only some runs read, and whether this run does: the orders of its steps
+    // (active or not, as the list may show any step's order) and of its conflict resolution, and the
+    // tag patterns of its steps (the UUID tags read the random key). The dates and the name with its
+    // numbers expanded are always stored; filter conditions read none of these values.
     struct Needs {
         bool size = true;
         bool random = true;

@@ -3,6 +3,8 @@
 #include "actions/ActionStrings.h"
 #include "platform/Log.h"
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -48,10 +50,19 @@ bool isInteger(const QVariant& value)
     }
 }
 
+// A Boolean, or the integers 0 and 1 as older lists stored flags.
+std::optional<bool> flagOf(const QVariant& value)
+{
+    if (isBoolean(value))
+        return value.toBool();
+    if (isInteger(value) && (value.toLongLong() == 0 || value.toLongLong() == 1))
+        return value.toLongLong() == 1;
+    return std::nullopt;
+}
+
 bool booleanOrFalse(const QVariantMap& parameters, const QString& key)
 {
-    const QVariant value = parameters.value(key);
-    return isBoolean(value) && value.toBool();
+    return flagOf(parameters.value(key)).value_or(false);
 }
 
 QString stringOrEmpty(const QVariantMap& parameters, const QString& key)
@@ -145,10 +156,9 @@ QVariantMap AdvancedOptionsAction::defaultParameters() const
 
 void AdvancedOptionsAction::setParameterList(const QVariantMap& parameters)
 {
-    // A Boolean, or the integers 0 and 1 of older lists; anything else leaves the flag.
-    if (const QVariant active = parameters.value(kActiveKey);
-        isBoolean(active) || (isInteger(active) && (active.toLongLong() == 0 || active.toLongLong() == 1)))
-        m_active = active.toBool();
+    // Anything but a flag leaves the flag as it is.
+    if (const std::optional<bool> active = flagOf(parameters.value(kActiveKey)))
+        m_active = *active;
     if (const QVariant fragment = parameters.value(kFragmentSelectionKey); isInteger(fragment))
         m_fragmentSelection = fragment.toInt();
 
@@ -188,11 +198,9 @@ QVariantList AdvancedOptionsAction::sanitizedPriorityOrder(const QVariantList& s
         const qlonglong source = priority.toLongLong();
         if (source < 0 || source >= kShootingDateSourceCount)
             continue;
-        const QVariant active = entry.value(u"active"_s);
-        const QVariant hidden = entry.value(u"hidden"_s);
-        order.append(QVariantMap{{u"active"_s, isBoolean(active) ? active.toBool() : true},
+        order.append(QVariantMap{{u"active"_s, flagOf(entry.value(u"active"_s)).value_or(true)},
                                  {u"priority"_s, qint64(source)},
-                                 {u"hidden"_s, isBoolean(hidden) ? hidden.toBool() : true}});
+                                 {u"hidden"_s, flagOf(entry.value(u"hidden"_s)).value_or(true)}});
     }
     return order;
 }

@@ -7,12 +7,16 @@
 #include "shootingdate/ShootingDatePriorityManager.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
+
+// Which priority order each run takes; traced only on request, as every run sets one.
+Q_LOGGING_CATEGORY(lcShootingDate, "corvantis.shootingdate", QtInfoMsg)
 
 struct TavinShootingDateHelper::RunChoice {
     std::shared_ptr<const ShootingDatePriorityOrder> order;
@@ -142,13 +146,13 @@ void TavinShootingDateHelper::switchToCustomTimezoneBehaviour(const QVariantMap&
 
 void TavinShootingDateHelper::switchToDefaultPriorityOrder()
 {
-    logLine("-- switching to default shooting date priority order");
+    traceLine(lcShootingDate(), "-- switching to default shooting date priority order");
     setCurrentCachedShootingPriorityOrderSetByPipeline(m_manager.defaultPriorityOrder());
 }
 
 void TavinShootingDateHelper::switchToCustomPriorityOrder()
 {
-    logLine("-- switching to custom shooting date priority order");
+    traceLine(lcShootingDate(), "-- switching to custom shooting date priority order");
     const std::shared_ptr<const ShootingDatePriorityOrder> snapshot = m_manager.customPriorityOrder();
     choose(&snapshot, std::nullopt);
 }

@@ -232,6 +232,12 @@ TagLibraryHelper::TagLibraryHelper()
         m_availableTags.emplace_back(QString::fromUtf16(row.name),
                                      QCoreApplication::translate("Tags", row.descriptionKey),
                                      transformFor(row), QString::fromUtf16(row.category), row.hidden);
+        // The later of two rows of one name is the one that resolves.
+        const QString name = QString::fromUtf16(row.name);
+        if (row.source == TagSource::Getter && QStringView(row.key).startsWith(u"uuid"))
+            m_randomKeyTags.insert(name);
+        else
+            m_randomKeyTags.remove(name);
     }
     for (const TagItem& item : m_availableTags) {
         m_validTags << item.name();
@@ -242,6 +248,15 @@ TagLibraryHelper::TagLibraryHelper()
 const TagItem* TagLibraryHelper::tagItemNamed(const QString& name) const
 {
     return m_tagItemsByName.value(name, nullptr);
+}
+
+bool TagLibraryHelper::patternReadsRandomKey(const QString& pattern) const
+{
+    if (!pattern.contains(u'<'))
+        return false;
+    const QStringList pieces = decomposeStringIntoTokenArray(pattern);
+    return std::any_of(pieces.cbegin(), pieces.cend(),
+                       [this](const QString& piece) { return m_randomKeyTags.contains(piece); });
 }
 
 std::optional<QString> TagLibraryHelper::resolvePattern(const QString& pattern, FileMO* fileMo,

@@ -3,6 +3,7 @@
 #include "tags/TagItem.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +64,10 @@ public:
     [[nodiscard]] std::optional<QString> resolvePattern(const QString& pattern, FileMO* fileMo,
                                                         bool interactiveWarningIfNecessary) const;
 
+    // Whether a tag of the pattern reads the record's random key (the UUID tags), which the reading
+    // stage stores only for runs that read it.
+    [[nodiscard]] bool patternReadsRandomKey(const QString& pattern) const;
+
     // The pattern's pieces in order: literal texts and "<...>" tags, known or not. A tag still open
     // at the end is dropped.
     [[nodiscard]] static QStringList decomposeStringIntoTokenArray(const QString& pattern);
@@ -81,6 +86,7 @@ private:
     std::vector<TagItem> m_availableTags;
     QStringList m_validTags;
     QHash<QString, const TagItem*> m_tagItemsByName;
+    QSet<QString> m_randomKeyTags;
 };
 
 } // namespace corvantis

@@ -232,7 +232,7 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
     if (m_operationMode == PresetMode)
         runPresetsPopUp();
     if (m_operationMode == NormalMode) {
-        log::writeLine(u"about to load from preferences"_s);
+        DebugLog("about to load from preferences");
         m_compositeAction->loadFromPreferences();
     }
     if (m_operationMode == DropletMode || m_operationMode == DropletEditMode)

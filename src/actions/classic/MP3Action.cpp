@@ -60,6 +60,14 @@ void MP3Action::prepareParameters()
     m_placement.position = getParamInt(u"position"_s, 0);
 }
 
+QStringList MP3Action::tagPatterns() const
+{
+    QStringList patterns;
+    for (const QString& key : kPatternKeys)
+        patterns.append(getParamString(key));
+    return patterns;
+}
+
 std::optional<QString> MP3Action::getFormattedString(InputContext& input)
 {
     ensureParametersPrepared();

@@ -18,6 +18,7 @@ public:
     [[nodiscard]] bool usesMP3TagLibrary() override { return true; }
     [[nodiscard]] bool usesTagLibrary() override { return false; }
     [[nodiscard]] QString userDescription2() override;
+    [[nodiscard]] QStringList tagPatterns() const override;
 
     // The value of the five patterns for the file: the first of "pattern" to "pattern3" that resolves to
     // a non-empty text, else whatever "pattern4" resolves to (possibly empty), else none.

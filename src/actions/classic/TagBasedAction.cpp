@@ -25,6 +25,11 @@ void TagBasedAction::prepareParameters()
     m_paramPattern = getParamString(u"pattern"_s);
 }
 
+QStringList TagBasedAction::tagPatterns() const
+{
+    return {getParamString(u"pattern"_s)};
+}
+
 std::optional<QString> TagBasedAction::resolvedValue(InputContext& input)
 {
     ensureParametersPrepared();

@@ -16,6 +16,7 @@ public:
     [[nodiscard]] QVariantMap defaultParameters() const override;
     [[nodiscard]] bool hasLongParameterList() override { return true; }
     [[nodiscard]] bool usesTagLibrary() override { return true; }
+    [[nodiscard]] QStringList tagPatterns() const override;
     [[nodiscard]] QString processName(const QString& fragment, const QString& path, InputContext& input,
                                       OutputContext& output) override;
 

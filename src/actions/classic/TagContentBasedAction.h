@@ -22,6 +22,7 @@ class TagContentBasedAction : public ContentBasedAction {
 public:
     [[nodiscard]] bool hasLongParameterList() override { return true; }
     [[nodiscard]] bool usesTagLibrary() override { return true; }
+    [[nodiscard]] QStringList tagPatterns() const override { return {pattern()}; }
 
 protected:
     [[nodiscard]] std::unique_ptr<ContentStrategy> createContentStrategy() const override;

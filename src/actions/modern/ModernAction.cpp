@@ -1,5 +1,7 @@
 #include "actions/modern/ModernAction.h"
 
+#include "actions/ActionStrings.h"
+#include "actions/ParameterNumbers.h"
 #include "actions/RenameActionHelper.h"
 #include "actions/UnicodeText.h"
 #include "platform/Log.h"
@@ -34,8 +36,7 @@ bool holdsInteger(const QVariant& value)
         return true;
     if (!plist::isNumber(value))
         return false;
-    const double number = value.toDouble();
-    return number == double(qint64(number));
+    return exactInteger(value.toDouble()).has_value();
 }
 
 bool holdsBoolean(const QVariant& value)
@@ -97,7 +98,7 @@ qint64 dicIntValue(const QString& key, const QVariantMap& dic)
     if (found == dic.cend() || !modernaction::holdsInteger(*found))
         return 0;
     if (found->typeId() == QMetaType::Double || found->typeId() == QMetaType::Float)
-        return qint64(found->toDouble());
+        return exactInteger(found->toDouble()).value_or(0);
     return found->toLongLong();
 }
 
@@ -151,6 +152,8 @@ QVariantMap ModernAction::defaultParameters() const
 void ModernAction::setParameterList(const QVariantMap& parameters)
 {
     m_parameterProblems.clear();
+    m_parameterProblemValues.clear();
+    m_parametersWithProblems.reset();
     if (const auto active = parameters.constFind(kActiveKey); active != parameters.cend()) {
         if (modernaction::holdsBoolean(*active))
             m_isActiveVariable->setValue(dicBoolValue(kActiveKey, parameters));
@@ -183,6 +186,29 @@ int ModernAction::fragmentSelectionMode()
 void ModernAction::setFragmentSelectionMode(int mode)
 {
     m_fragmentSelectionModeVariable->setValue(mode);
+}
+
+QString ModernAction::primaryUserDescription()
+{
+    const QString problem = parameterProblem();
+    return problem.isEmpty() ? userDescription2() : userDescription2() + u' ' + problem;
+}
+
+QString ModernAction::parameterProblem() const
+{
+    if (m_parameterProblems.isEmpty())
+        return {};
+    const QVariantMap current = parameterList();
+    if (!m_parametersWithProblems)
+        m_parametersWithProblems = current;
+    else if (*m_parametersWithProblems != current)
+        return {};
+    QStringList values;
+    for (qsizetype i = 0; i < m_parameterProblems.size(); ++i)
+        values.append(u'"' + m_parameterProblems.at(i) + u"\" = "_s + m_parameterProblemValues.value(i));
+    return ActionStrings::format(
+        ActionStrings::localized("The parameter %@ cannot be used; the step leaves names unchanged."),
+        {values.join(u", "_s)});
 }
 
 QString ModernAction::userDescription2()
@@ -296,8 +322,21 @@ QString ModernAction::parameterString(const QVariantMap& dic, const QString& key
 
 void ModernAction::noteParameterProblem(const QString& key, const QVariant& value)
 {
+    // Short, and on one line: the value comes from a file and ends up in a warning line.
+    constexpr qsizetype kShownLength = 40;
+    QString shown = log::toLogText(value);
+    for (QChar& character : shown) {
+        if (character.category() == QChar::Other_Control || character.category() == QChar::Separator_Line ||
+            character.category() == QChar::Separator_Paragraph || character.category() == QChar::Other_Format)
+            character = u'?';
+    }
+    if (shown.size() > kShownLength)
+        shown = shown.left(kShownLength) + u"…"_s;
     m_parameterProblems.append(key);
-    logLine("action %@: the parameter %@ = %@ cannot be used; the step renames nothing", actionName(), key, value);
+    m_parameterProblemValues.append(shown);
+    // The commands warn about it and the window marks the step: the log has it only when traced.
+    traceLine(lcModernAction(), "action %@: the parameter %@ = %@ cannot be used; the step renames nothing",
+              actionName(), key, value);
 }
 
 } // namespace corvantis

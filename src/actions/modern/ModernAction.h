@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace corvantis {
 
@@ -80,7 +81,8 @@ public:
     void setFragmentSelectionMode(int mode) override;
     [[nodiscard]] bool hasSecondaryUserDescription() override { return true; }
     [[nodiscard]] double preferredTagLibraryDisplayHeight() override { return 0.0; }
-    [[nodiscard]] QString primaryUserDescription() override { return userDescription2(); }
+    // The description, followed by what is wrong with the stored parameters while that holds.
+    [[nodiscard]] QString primaryUserDescription() override;
     [[nodiscard]] QString userDescription2() override;
     // Observes "parameterList", the description and every parameter key with `observer`, and reports
     // later changes of the two base variables (not the loading that came before).
@@ -134,6 +136,9 @@ public:
 
     // Why the last parameter list cannot be used; while it holds anything the action renames nothing.
     [[nodiscard]] const QStringList& parameterProblems() const { return m_parameterProblems; }
+    // The same in words for the user, until the parameters change (an edit in the step's panel puts
+    // usable values in place of the damaged ones).
+    [[nodiscard]] QString parameterProblem() const override;
 
 protected:
     // Typed reads for `setParameterList` overrides. A key that is present but unusable (another type,
@@ -146,8 +151,11 @@ protected:
     {
         const auto found = dic.constFind(key);
         if (found != dic.cend() &&
-            !(modernaction::holdsInteger(*found) && enumFromRawValue<E>(dicIntValue(key, dic))))
+            !(modernaction::holdsInteger(*found) && enumFromRawValue<E>(dicIntValue(key, dic)))) {
+            // Reported as the step's problem, not logged as a repair.
             noteParameterProblem(key, *found);
+            return fallback;
+        }
         return dicRawValue<E>(key, dic, fallback);
     }
     void noteParameterProblem(const QString& key, const QVariant& value);
@@ -161,6 +169,10 @@ private:
     std::shared_ptr<StraightVariable<bool>> m_isActiveVariable;
     QHash<QString, QString> m_translateFromNewKeyToOldKeyTable;
     QStringList m_parameterProblems;
+    // The damaged values as text, beside their keys.
+    QStringList m_parameterProblemValues;
+    // The parameters as the problems were first reported for them.
+    mutable std::optional<QVariantMap> m_parametersWithProblems;
     // Listeners on variables that may outlive the action check it is still there.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

@@ -7,9 +7,16 @@
 #include "platform/Log.h"
 #include "toolkit/commons/StringHelpers.h"
 
+#include <QLoggingCategory>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
+
+namespace {
+// Each step is loaded several times a run (the list, the window, each pipeline): traced on request.
+Q_LOGGING_CATEGORY(lcReplaceText, "corvantis.actions.modern", QtInfoMsg)
+} // namespace
 
 namespace {
 
@@ -59,7 +66,7 @@ std::shared_ptr<ReplaceTextListItem> ModernReplaceTextAction::makeItem(const QSt
 
 void ModernReplaceTextAction::setParameterList(const QVariantMap& parameters)
 {
-    logLine("ModernReplaceTextAction setParameterList");
+    traceLine(lcReplaceText(), "ModernReplaceTextAction setParameterList");
     ModernAction::setParameterList(parameters);
     mode->setValue(parameterRaw(parameters, kMode, ModernReplaceTextMode::simple));
     paramSearchTerm->setValue(parameterString(parameters, kSearchTerm));

@@ -135,7 +135,7 @@ TEST(ModernAction, UnusableParametersAreLoggedAndTheStepRenamesNothing)
     action->setParameterList({{u"level"_s, u"high"_s}, {u"mode"_s, qint64(7)}});
     EXPECT_EQ(action->m_level, 0);
     EXPECT_EQ(action->m_mode, ModernAction::ActionModeEnum::advanced);
-    EXPECT_TRUE(log.contains(u"cannot convert dic value to raw"_s));
+    EXPECT_TRUE(log.contains(u"the parameter mode = 7 cannot be used"_s));
     EXPECT_EQ(action->parameterProblems(), (QStringList{u"level"_s, u"mode"_s}));
     EXPECT_EQ(runAction(*action, u"cafe\u0301"_s).newName, u"caf\u00e9"_s);
     EXPECT_TRUE(action->fragments.isEmpty());
@@ -144,6 +144,29 @@ TEST(ModernAction, UnusableParametersAreLoggedAndTheStepRenamesNothing)
     action->setParameterList({{u"level"_s, 1.0}});
     EXPECT_EQ(action->m_level, 1);
     EXPECT_EQ(runAction(*action, u"a"_s).newName, u"A"_s);
+}
+
+// The problem in words, for the commands' warnings and the step's row in the window, until the
+// parameters change.
+TEST(ModernAction, UnusableParametersAreReportedUntilTheParametersChange)
+{
+    test::LogCapture log;
+    auto action = createAction<MarkingAction>();
+    action->setParameterList({{u"mode"_s, qint64(7)}, {u"level"_s, u"line\nbreak"_s}});
+    const QString problem = action->parameterProblem();
+    EXPECT_TRUE(problem.contains(u"\"mode\" = 7"_s)) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(u"\"level\" = line?break"_s)) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(u"leaves names unchanged"_s)) << problem.toStdString();
+    EXPECT_TRUE(action->primaryUserDescription().endsWith(problem));
+    EXPECT_EQ(action->parameterProblem(), problem) << "asked again";
+
+    // An edit of any parameter (here the active flag) replaces the damaged values.
+    action->setIsActive(false);
+    EXPECT_EQ(action->parameterProblem(), QString());
+    EXPECT_EQ(action->primaryUserDescription(), action->userDescription2());
+
+    action->setParameterList({{u"mode"_s, qint64(1)}});
+    EXPECT_EQ(action->parameterProblem(), QString());
 }
 
 TEST(ModernAction, TypedReadsAcceptOnlyTheirOwnKinds)

@@ -7,6 +7,8 @@
 #include "support/TempTree.h"
 
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -104,3 +106,34 @@ TEST_F(MetadataPreviewTest, MusicFilesNamedFromTheirTagsWithFallbacks)
 }
 
 } // namespace
+
+// The UUID tags give each file a random key of its own, whatever else the run reads.
+TEST_F(MetadataPreviewTest, FilesNamedByTheirRandomKeys)
+{
+    for (const QString& name : {u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s})
+        tree.file(u"root/"_s + name, 1);
+    const struct {
+        const char* pattern;
+        const char* expected;
+    } cases[] = {
+        {"IMG_<UUID8>", "^IMG_[0-9A-F]{8}\\.jpg$"},
+        {"<UUID16>-<UUID24>", "^[0-9A-F]{16}-[0-9A-F]{24}\\.jpg$"},
+        {"<UUID>", "^[0-9A-F]{32}\\.jpg$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const QStringList names =
+            QString::fromStdString(
+                preview({{u"pattern"_s, QString::fromLatin1(c.pattern)}}, u"Rename from tag"_s))
+                .split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(names.size(), 3);
+        QSet<QString> distinct;
+        for (const QString& line : names) {
+            const QString newName = line.section(u" -> "_s, 1);
+            EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.expected)).match(newName).hasMatch())
+                << line.toStdString();
+            distinct.insert(newName.left(12));
+        }
+        EXPECT_EQ(distinct.size(), 3) << "each file has a key of its own";
+    }
+}

@@ -87,4 +87,62 @@ TEST(ModernActionsPreviewTest, EachActionAndAListOfThemRenameTheTree)
     }
 }
 
+// Runs the command over a folder holding one file, with the given steps; a rename answers yes.
+CommandRun runOnOneFile(const QString& command, const QVariantList& steps)
+{
+    TempTree tree;
+    QTemporaryDir home;
+    EXPECT_TRUE(home.isValid());
+    const QString root = tree.folder(u"root"_s);
+    tree.file(u"root/draft.txt"_s);
+    const QString actions = tree.path(u"actions.plist"_s);
+    EXPECT_TRUE(plist::writeFile(actions, actionList(steps)).ok());
+    QStringList arguments{u"--process"_s, u"files"_s, u"--subfolders"_s, u"--actions"_s, actions, root};
+    if (command == u"rename"_s)
+        arguments.prepend(u"--yes"_s);
+    return runCommand(home.path(), command, arguments);
+}
+
+// A damaged parameter of a newer step is reported as the older steps' problems are: a warning that
+// names the step, and a failed run.
+TEST(ModernActionsPreviewTest, DamagedParametersAreWarnedAbout)
+{
+    const struct {
+        const char* action;
+        const char* key;
+        qint64 value;
+    } cases[] = {
+        {"Make uppercase", "mode", 7},
+        {"Replace text", "replacementMode", 13},
+    };
+    for (const auto& c : cases) {
+        for (const QString& command : {u"preview"_s, u"rename"_s}) {
+            SCOPED_TRACE(std::string(c.action) + " " + command.toStdString());
+            const QVariantMap parameters{{QString::fromLatin1(c.key), c.value}};
+            const CommandRun run = runOnOneFile(
+                command, {step(u"Remove vowels"_s), step(QString::fromLatin1(c.action), parameters)});
+            EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+            const QString warning = u"warning: step 2 (\""_s + QString::fromLatin1(c.action) + u"\"): "_s;
+            EXPECT_TRUE(run.err.contains(warning)) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(u"\""_s + QString::fromLatin1(c.key) + u"\" = "_s +
+                                         QString::number(c.value)))
+                << run.err.toStdString();
+        }
+    }
+}
+
+// Standard error holds what the user must read: the trace lines of every run wait for their logging
+// categories.
+TEST(ModernActionsPreviewTest, ARunWritesNoTraceLines)
+{
+    const QVariantMap replace{{u"searchTerm"_s, u"draft"_s}, {u"replacementTerm"_s, u"final"_s}};
+    for (const QString& command : {u"preview"_s, u"rename"_s}) {
+        SCOPED_TRACE(command.toStdString());
+        const CommandRun run = runOnOneFile(command, {step(u"Replace text"_s, replace)});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        for (const char* trace : {"setParameterList", "shooting date priority order", "pipeline"})
+            EXPECT_FALSE(run.err.contains(QString::fromLatin1(trace))) << run.err.toStdString();
+    }
+}
+
 } // namespace

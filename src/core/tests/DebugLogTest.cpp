@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -32,6 +34,24 @@ TEST_F(DebugLogTest, FollowsTheLoggerDefaultWhileRunning)
     UserDefaults::standard().setObject(u"loggerIsOn"_s, true);
     DebugLog("third %d%%", 3);
     EXPECT_EQ(capture.lines(), (QStringList{u"first 1"_s, u"third 3%"_s}));
+}
+
+// The diagnostic lines of every run stay off standard error unless their category is traced.
+TEST_F(DebugLogTest, StaysQuietUnlessItsCategoryIsTraced)
+{
+    {
+        DebugManager manager;
+        EXPECT_FALSE(debuglog::g_loggingEnabled.load());
+    }
+    QLoggingCategory::setFilterRules(u"corvantis.debuglog.debug=true"_s);
+    {
+        DebugManager manager;
+        EXPECT_TRUE(debuglog::g_loggingEnabled.load());
+        UserDefaults::standard().setObject(u"loggerIsOn"_s, false);
+        EXPECT_FALSE(debuglog::g_loggingEnabled.load());
+    }
+    QLoggingCategory::setFilterRules(QString());
+    debuglog::g_loggingEnabled = false;
 }
 
 TEST_F(DebugLogTest, IdentifiesTheFirstMissingPathComponent)

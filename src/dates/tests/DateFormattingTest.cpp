@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -50,11 +52,11 @@ TEST(DateFormattingTest, CustomPatternWithItsDefaults)
               u"25/12/2023 14-30-05"_s);
     EXPECT_EQ(DateFormatting::customPatternDescription(pattern), u"DD/MM/YYYY hh-mm-ss"_s);
 
-    // A 12-hour clock brings in the additional tokens; a separator is written even after "(None)".
+    // A 12-hour clock brings in the additional tokens; "(None)" brings no separator of its own.
     pattern.clockMode = ClockModeEnum::clock12h;
     EXPECT_EQ(DateFormatting::formatDateWithPattern(at(2023, 12, 25, 14, 30, 5), pattern),
-              u"25/12/2023 _02-30-05pm_"_s);
-    EXPECT_EQ(DateFormatting::customPatternDescription(pattern), u"DD/MM/YYYY _hh-mm-ss(am/pm)_"_s);
+              u"25/12/2023 02-30-05pm_"_s);
+    EXPECT_EQ(DateFormatting::customPatternDescription(pattern), u"DD/MM/YYYY hh-mm-ss(am/pm)_"_s);
 
     pattern.topLine = false;
     pattern.secondLine = false;
@@ -109,7 +111,7 @@ TEST(DateFormattingTest, MonthNamesNeedExactlyTwelve)
     DatePatternSnapshot pattern = customDefaults();
     pattern.secondLine = false;
     pattern.monthAsNumber = MonthAsNumbers::names;
-    EXPECT_EQ(DateFormatting::formatDateWithPattern(at(2023, 12, 25, 0, 0), pattern), u"25/Dec/2023 "_s);
+    EXPECT_EQ(DateFormatting::formatDateWithPattern(at(2023, 12, 25, 0, 0), pattern), u"25/Dec/2023"_s);
 
     // Eleven names leave no text, also while months are shown as numbers.
     pattern.monthNames = u"Jan, Feb, Mar, Apr, May, Jun, Jul, Aug, Sep, Oct, Nov"_s;
@@ -118,7 +120,59 @@ TEST(DateFormattingTest, MonthNamesNeedExactlyTwelve)
     EXPECT_EQ(DateFormatting::formatDateWithPattern(at(2023, 12, 25, 0, 0), pattern), std::nullopt);
     // Without a month token the list does not matter.
     pattern.secondTokenMode = T::none;
-    EXPECT_EQ(DateFormatting::formatDateWithPattern(at(2023, 12, 25, 0, 0), pattern), u"25//2023 "_s);
+    EXPECT_EQ(DateFormatting::formatDateWithPattern(at(2023, 12, 25, 0, 0), pattern), u"25/2023"_s);
+}
+
+// A separator stands only between two written parts: none is left next to a line switched off or a
+// "(None)" token. The one after the pattern's last token stays, and a Night Mode line is the pattern's
+// end.
+TEST(DateFormattingTest, NoSeparatorNextToAPartSwitchedOffOrEmpty)
+{
+    const auto isoDate = [] {
+        DatePatternSnapshot pattern = customDefaults();
+        pattern.firstTokenMode = T::YYYY;
+        pattern.secondTokenMode = T::MM;
+        pattern.thirdTokenMode = T::DD;
+        pattern.firstSeparator = u"-"_s;
+        pattern.secondSeparator = u"-"_s;
+        return pattern;
+    };
+    struct Case {
+        const char* label;
+        DatePatternSnapshot pattern;
+        const char* text;
+        const char* description;
+    };
+    std::vector<Case> cases;
+    DatePatternSnapshot pattern = isoDate();
+    pattern.secondLine = false;
+    cases.push_back({"time line off", pattern, "2026-07-15", "YYYY-MM-DD"});
+    pattern = isoDate();
+    pattern.topLine = false;
+    cases.push_back({"date line off", pattern, "09-08-07", "hh-mm-ss"});
+    pattern = isoDate();
+    pattern.fourthTokenMode = pattern.fifthTokenMode = pattern.sixthTokenMode = T::none;
+    cases.push_back({"time line empty", pattern, "2026-07-15", "YYYY-MM-DD"});
+    pattern = isoDate();
+    pattern.secondTokenMode = T::none;
+    pattern.sixthTokenMode = T::none;
+    cases.push_back(
+        {"a token in the middle and one at the end empty", pattern, "2026-15 09-08", "YYYY-DD hh-mm"});
+    pattern = isoDate();
+    pattern.sixthSeparator = u"_"_s;
+    cases.push_back({"the last separator stays", pattern, "2026-07-15 09-08-07_", "YYYY-MM-DD hh-mm-ss_"});
+    pattern.sixthTokenMode = T::none;
+    cases.push_back({"unless its token is empty", pattern, "2026-07-15 09-08", "YYYY-MM-DD hh-mm"});
+    pattern = isoDate();
+    pattern.secondLine = false;
+    pattern.hasSecondLine = false;
+    cases.push_back({"a Night Mode line", pattern, "2026-07-15 ", "YYYY-MM-DD "});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(DateFormatting::formatDateWithPattern(at(2026, 7, 15, 9, 8, 7), c.pattern),
+                  QString::fromLatin1(c.text));
+        EXPECT_EQ(DateFormatting::customPatternDescription(c.pattern), QString::fromLatin1(c.description));
+    }
 }
 
 TEST(DateFormattingTest, SimplePatternDescriptions)

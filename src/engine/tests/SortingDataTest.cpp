@@ -1,4 +1,8 @@
 #include "engine/AddFileSortingDataStage.h"
+#include "actions/FlatParameterList.h"
+#include "actions/classic/ActionList.h"
+#include "actions/classic/ClassicActions.h"
+#include "processing/AdvancedOptionsAction.h"
 #include "core/CVTSFileManager.h"
 #include "engine/FilterManager.h"
 #include "engine/ReadItemsIntoDatabaseStage.h"
@@ -210,3 +214,66 @@ TEST_F(SortingDataTest, WorksInBatchesAndAFailedSaveEndsTheStage)
 }
 
 } // namespace
+
+// The values a run reads ahead: those its steps' orders, its tag patterns and its conflict orders
+// read. Dates and the name with its numbers expanded are always stored; filter conditions read none
+// of the values that only some runs store.
+TEST_F(SortingDataTest, TheRunStoresWhatItsStepsAndOrdersRead)
+{
+    registerClassicActions(ActionList::sharedActionList());
+    const auto tags = [](const QString& action, const QString& key, const QString& pattern,
+                         bool active = true) {
+        return FlatParameterListStep{action, {{key, pattern}, {u"active"_s, qint64(active ? 1 : 0)}}};
+    };
+    const auto numbered = [](qint64 mode, qint64 mode2) {
+        return FlatParameterListStep{u"Produce numbered list"_s,
+                                     {{u"sortingMode"_s, mode}, {u"sortingMode2"_s, mode2}}};
+    };
+    // Stored by an older version: its flags as the integers 0 and 1.
+    const FlatParameterListStep advancedBySize{
+        AdvancedOptionsAction::kActionName,
+        {{u"active"_s, qint64(1)},
+         {AdvancedOptionsAction::kCustomConflictResolutionActive, qint64(1)},
+         {AdvancedOptionsAction::kCustomConflictResolutionFirstSortOrder, qint64(7)}}};
+    struct Case {
+        const char* label;
+        std::vector<FlatParameterListStep> steps;
+        int conflictOrder2;
+        bool size;
+        bool random;
+    };
+    const Case cases[] = {
+        {"no steps", {}, 0, false, false},
+        {"a short key", {tags(u"Rename from tag"_s, u"pattern"_s, u"IMG_<UUID8>"_s)}, 0, false, true},
+        {"the whole key", {tags(u"Rename from tag"_s, u"pattern"_s, u"<UUID>"_s)}, 0, false, true},
+        {"an inactive step",
+         {tags(u"Add tag to end"_s, u"pattern"_s, u"_<UUID16>"_s, false)},
+         0,
+         false,
+         true},
+        {"a tag inserted", {tags(u"Insert tags at position"_s, u"pattern"_s, u"<UUID24>"_s)}, 0, false, true},
+        {"a music fallback", {tags(u"MP3 rename"_s, u"pattern3"_s, u"<UUID>"_s)}, 0, false, true},
+        {"tags of metadata and dates",
+         {tags(u"Rename from tag"_s, u"pattern"_s,
+               u"<ImageWidth>x<ImageHeight> <ModDateDay> <CreationDateDay>"_s)},
+         0,
+         false,
+         false},
+        {"a literal text", {tags(u"Rename from tag"_s, u"pattern"_s, u"UUID8"_s)}, 0, false, false},
+        {"numbered by size", {numbered(6, 0)}, 0, true, false},
+        {"numbered at random", {numbered(0, 12)}, 0, false, true},
+        {"conflicts by size", {}, 7, true, false},
+        {"conflicts at random", {}, 12, false, true},
+        {"the step's conflict order", {advancedBySize}, 12, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EngineSnapshot snapshot;
+        snapshot.globalSettings.setValue(u"conflictResolutionOrder2"_s, c.conflictOrder2);
+        snapshot.flatParameterList = FlatParameterList::make(c.steps, 0);
+        snapshot.advancedOptions = EngineSnapshot::advancedOptionsAction(snapshot.flatParameterList);
+        const AddFileSortingDataStage::Needs needs = AddFileSortingDataStage::needsOf(snapshot);
+        EXPECT_EQ(needs.size, c.size);
+        EXPECT_EQ(needs.random, c.random);
+    }
+}

@@ -128,18 +128,47 @@ TEST_F(AdvancedOptionsActionTest, RepairsDamagedValues)
         EXPECT_EQ(((*action).*(c.read))(), c.expected);
     }
 
-    // Booleans of another type are off; a missing sort order is the first mode.
+    // A missing sort order is the first mode.
     auto action = createAction<AdvancedOptionsAction>();
-    action->setParameterList(
-        {{u"pairingActive"_s, u"YES"_s}, {u"customConflictResolutionActive"_s, qint64(1)}});
-    EXPECT_FALSE(action->pairingActive());
-    EXPECT_FALSE(action->isCustomConflictResolutionActive());
+    action->setParameterList({{u"customConflictResolutionActive"_s, true}});
     EXPECT_EQ(action->firstSortOrder(), 0);
     EXPECT_EQ(action->thirdSortOrder(), 0);
 
     // An active flag of another kind leaves the flag as it was; 0 and 1 are older lists' Booleans.
     EXPECT_TRUE(loaded({{u"active"_s, u"NO"_s}})->isActive());
     EXPECT_FALSE(loaded({{u"active"_s, qint64(0)}})->isActive());
+}
+
+// Every flag reads a Boolean or the integers 0 and 1 of older lists; other values are off.
+TEST_F(AdvancedOptionsActionTest, ReadsFlagsStoredAsIntegers)
+{
+    using Flag = bool (AdvancedOptionsAction::*)() const;
+    const std::pair<const char*, Flag> flags[] = {
+        {"pairingActive", &AdvancedOptionsAction::pairingActive},
+        {"customConflictResolutionActive", &AdvancedOptionsAction::isCustomConflictResolutionActive},
+        {"customShootingDateOrderActive", &AdvancedOptionsAction::isCustomShootingDatePriorityOrderActive},
+    };
+    const std::pair<QVariant, bool> values[] = {
+        {true, true},       {false, false},      {qint64(1), true}, {qint64(0), false}, {int(1), true},
+        {qint64(2), false}, {qint64(-1), false}, {u"YES"_s, false}, {1.0, false},
+    };
+    for (const auto& [key, read] : flags) {
+        for (const auto& [stored, expected] : values) {
+            SCOPED_TRACE(std::string(key) + " = " + stored.toString().toStdString());
+            EXPECT_EQ(((*loaded({{QString::fromLatin1(key), stored}})).*read)(), expected);
+        }
+    }
+
+    // The check boxes of the custom shooting-date order.
+    const QVariantList stored{
+        QVariantMap{{u"active"_s, qint64(0)}, {u"priority"_s, qint64(4)}, {u"hidden"_s, qint64(1)}},
+        QVariantMap{{u"active"_s, qint64(1)}, {u"priority"_s, qint64(0)}, {u"hidden"_s, qint64(0)}},
+    };
+    const QVariantList expected{
+        QVariantMap{{u"active"_s, false}, {u"priority"_s, qint64(4)}, {u"hidden"_s, true}},
+        QVariantMap{{u"active"_s, true}, {u"priority"_s, qint64(0)}, {u"hidden"_s, false}},
+    };
+    EXPECT_EQ(loaded({{u"priorityOrder"_s, stored}})->customShootingDateOrderList(), expected);
 }
 
 TEST_F(AdvancedOptionsActionTest, KeepsTheCustomShootingDateOrderOfItsParameters)

@@ -1,3 +1,4 @@
+#include "actions/modern/ModernTextActions.h"
 #include "processing/DynamicConditionEditorModel.h"
 #include "processing/FilterAction.h"
 #include "processing/ui/ActionListController.h"
@@ -217,6 +218,36 @@ TEST_F(ActionListTableTest, TheViewFollowsAndEditsTheList)
     QApplication::processEvents();
     EXPECT_GT(view.visualRect(controller().index(0)).height(), row.height());
     EXPECT_GE(view.visualRect(controller().index(1)).top(), view.visualRect(controller().index(0)).bottom());
+}
+
+// A newer step whose stored parameters cannot be used says so in its row, as a step this version
+// cannot run does, until an edit gives it usable ones.
+TEST_F(ActionListTableTest, AStepWithDamagedParametersIsMarked)
+{
+    registerModernTextActions(registry());
+    const QVariantList steps{
+        QVariantMap{{u"action name"_s, u"Make uppercase"_s},
+                    {u"action parameter list"_s, QVariantMap{{u"mode"_s, qint64(7)}}}},
+        QVariantMap{{u"action name"_s, u"Make uppercase"_s}, {u"action parameter list"_s, QVariantMap{}}},
+    };
+    list().setFlatParameterList(
+        QVariantMap{{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, steps}});
+    ActionTableView view(controller());
+    view.resize(260, 300);
+    view.show();
+    view.doItemsLayout();
+    const QString damaged = controller().data(controller().index(0), Qt::DisplayRole).toString();
+    EXPECT_TRUE(damaged.contains(u"\"mode\" = 7"_s)) << damaged.toStdString();
+    EXPECT_TRUE(damaged.contains(u"leaves names unchanged"_s)) << damaged.toStdString();
+    EXPECT_EQ(controller().data(controller().index(0), Qt::ToolTipRole).toString(), damaged);
+    const QString sound = controller().data(controller().index(1), Qt::DisplayRole).toString();
+    EXPECT_FALSE(sound.contains(u"cannot be used"_s)) << sound.toStdString();
+    EXPECT_GT(view.visualRect(controller().index(0)).height(),
+              view.visualRect(controller().index(1)).height());
+
+    list().actionAtIndex(0)->setIsActive(false);
+    QApplication::processEvents();
+    EXPECT_EQ(controller().data(controller().index(0), Qt::DisplayRole).toString(), sound);
 }
 
 // A filter's row follows its step: its toggle switches the step off for everyone who listens, and an
