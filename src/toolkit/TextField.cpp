@@ -43,9 +43,10 @@ QString SingleLineFieldEditor::firstLine(const QString& text)
     return at < 0 ? text : text.left(at);
 }
 
-bool SingleLineFieldEditor::pasteFirstLine(QLineEdit* field, QClipboard::Mode mode)
+bool SingleLineFieldEditor::pasteFirstLine(QLineEdit* field, bool fromMouseSelection)
 {
-    const QString clip = QApplication::clipboard()->text(mode);
+    const QString clip =
+        QApplication::clipboard()->text(fromMouseSelection ? QClipboard::Selection : QClipboard::Clipboard);
     if (clip.isNull())
         return false;
     // One insertion: the field's text-edited signal, and with it a bound variable, sees the paste once.
@@ -74,7 +75,7 @@ bool SingleLineFieldEditor::eventFilter(QObject* watched, QEvent* event)
             return false;
         field->deselect();
         field->setCursorPosition(field->cursorPositionAt(mouse->position().toPoint()));
-        return pasteFirstLine(field, QClipboard::Selection);
+        return pasteFirstLine(field, true);
     }
     case QEvent::ContextMenu: {
         QMenu* menu = field->createStandardContextMenu();

@@ -5,7 +5,6 @@
 #include "toolkit/commons/AnyVariable.h"
 #include "toolkit/commons/StraightVariable.h"
 
-#include <QClipboard>
 #include <QColor>
 #include <QLineEdit>
 
@@ -33,9 +32,9 @@ public:
     // The text before the first line break (line feed, carriage return, form feed, vertical tab, next
     // line, line and paragraph separators); the whole text when it has none.
     [[nodiscard]] static QString firstLine(const QString& text);
-    // Replaces the selection with the first line of the clipboard (or of the selection) as one edit,
-    // so that the field's text-edited signal fires once. False when the clipboard holds no text.
-    static bool pasteFirstLine(QLineEdit* field, QClipboard::Mode mode = QClipboard::Clipboard);
+    // Replaces the selection with the first line of the clipboard (or of the mouse selection) as one
+    // edit, so that the field's text-edited signal fires once. False when there is no text to paste.
+    static bool pasteFirstLine(QLineEdit* field, bool fromMouseSelection = false);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
