@@ -1,11 +1,11 @@
 #include "app/SoftwareUpdater.h"
 
+#include "news/SecureDownload.h"
 #include "platform/AppInfo.h"
 #include "platform/Log.h"
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
 
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -88,21 +88,12 @@ bool hasPrerelease(const QString& version)
     return version.contains(u'a') || version.contains(u'b');
 }
 
-bool isLoopback(const QUrl& url)
-{
-    const QString host = url.host();
-    if (host == u"localhost")
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 // Only a secure address is asked; a loopback address may be plain (a local mirror, the tests).
 bool isAcceptableFeedUrl(const QUrl& url)
 {
     if (!url.isValid() || url.host().isEmpty())
         return false;
-    return url.scheme() == u"https" || (url.scheme() == u"http" && isLoopback(url));
+    return url.scheme() == u"https" || (url.scheme() == u"http" && isLoopbackUrl(url));
 }
 
 } // namespace
@@ -190,8 +181,17 @@ bool SoftwareUpdater::shouldShowScheduledUpdateAlert() const
 
 void SoftwareUpdater::startCheck(bool userInitiated)
 {
-    if (m_running)
+    if (m_running) {
+        // The running check answers this press too.
+        if (userInitiated) {
+            m_runningUserInitiated = true;
+            AlertRequest alert;
+            alert.messageText = tr("A check for updates is running.");
+            alert.informativeText = tr("You will be told its outcome as soon as it ends.");
+            (void)m_prompter.runAlert(alert);
+        }
         return;
+    }
     const QUrl url(m_defaults.string(kFeedUrlKey).value_or(QString()));
     if (!isAcceptableFeedUrl(url)) {
         report(userInitiated, Outcome::Failed,
@@ -201,21 +201,28 @@ void SoftwareUpdater::startCheck(bool userInitiated)
         return;
     }
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(kTransferTimeoutMilliseconds);
-    m_running = m_network->get(request);
+    m_runningUserInitiated = userInitiated;
+    m_stopReason.clear();
+    m_running = getSecurely(*m_network, request, m_checkTimeLimit, [this](DownloadStop why) {
+        m_stopReason =
+            why == DownloadStop::refusedRedirect
+                ? tr("The update information was sent on to an address that is not secure (HTTPS).")
+                : tr("The update information did not arrive in time.");
+    });
     QNetworkReply* reply = m_running;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > kMaximumFeedSize || total > kMaximumFeedSize)
             reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, userInitiated] { finishCheck(reply, userInitiated); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finishCheck(reply); });
 }
 
-void SoftwareUpdater::finishCheck(QNetworkReply* reply, bool userInitiated)
+void SoftwareUpdater::finishCheck(QNetworkReply* reply)
 {
     reply->deleteLater();
     m_running = nullptr;
+    const bool userInitiated = m_runningUserInitiated;
     m_defaults.setObject(kLastCheckDateKey, QDateTime::currentDateTimeUtc());
     (void)m_defaults.synchronize();
 
@@ -224,6 +231,10 @@ void SoftwareUpdater::finishCheck(QNetworkReply* reply, bool userInitiated)
         if (!userInitiated || m_timer->isActive())
             scheduleNext();
     };
+    if (!m_stopReason.isEmpty()) {
+        finish(Outcome::Failed, m_stopReason, std::nullopt);
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         finish(Outcome::Failed, tr("The update information could not be fetched: %1").arg(reply->errorString()),
                std::nullopt);

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -49,6 +50,8 @@ public:
     static constexpr double kDefaultCheckInterval = 86400.0;
     // A feed larger than this is no feed of ours.
     static constexpr qint64 kMaximumFeedSize = 4 * 1024 * 1024;
+    // A check that has not ended by then is given up, however slowly its feed still arrives.
+    static constexpr std::chrono::milliseconds kCheckTimeLimit{60000};
 
     enum class Outcome { UpToDate, UpdateAvailable, Failed };
 
@@ -64,8 +67,12 @@ public:
     void setUrlOpener(std::function<void(const QUrl&)> openUrl) { m_openUrl = std::move(openUrl); }
     // What the running system's version counts as (tests); by default the operating system's.
     void setSystemVersionString(const QString& version) { m_systemVersion = version; }
+    // How long a whole check may take (tests shorten it).
+    void setCheckTimeLimit(std::chrono::milliseconds limit) { m_checkTimeLimit = limit; }
+    [[nodiscard]] bool isCheckRunning() const { return m_running != nullptr; }
 
-    // "Check for Updates...": fetches the feed and tells the outcome, whatever it is.
+    // "Check for Updates...": fetches the feed and tells the outcome, whatever it is; while a check
+    // runs, says so and tells that check's outcome when it ends.
     void checkForUpdates();
     // The interval of the scheduled checks, in seconds; kept in the user defaults.
     void setUpdateCheckInterval(double seconds);
@@ -113,7 +120,7 @@ Q_SIGNALS:
 
 private:
     void startCheck(bool userInitiated);
-    void finishCheck(QNetworkReply* reply, bool userInitiated);
+    void finishCheck(QNetworkReply* reply);
     void report(bool userInitiated, Outcome outcome, const QString& message, const std::optional<AppcastItem>& item);
     void scheduleNext();
 
@@ -122,6 +129,9 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     QTimer* m_timer = nullptr;
     QNetworkReply* m_running = nullptr;
+    bool m_runningUserInitiated = false;
+    QString m_stopReason; // why the running check was ended early
+    std::chrono::milliseconds m_checkTimeLimit = kCheckTimeLimit;
     std::function<bool()> m_isInDropletMode;
     std::function<void(const QUrl&)> m_openUrl;
     QString m_systemVersion;

@@ -327,6 +327,8 @@ public:
                 *out++ = OnDisk && c == u'/' ? ':' : char(c);
             } else if (c < 0xA0) { // control characters
                 return false;
+            } else if (c >= 0x061C && c <= 0x2069 && isEscapedWhenPrinted(c)) { // bidi marks, separators
+                return false;
             } else if (c < 0x800) {
                 *out++ = char(0xC0 | (c >> 6));
                 *out++ = char(0x80 | (c & 0x3F));
@@ -609,8 +611,8 @@ QString PreviewCommand::helpText()
         "\n"
         "Reads the files and folders at PATH, applies the action list in FILE (a property list holding\n"
         "a flat parameter list) and prints one line per selected item: its path, a tab, and its new name\n"
-        "as it will be on disk. Control characters and backslashes are written escaped (\\t, \\n, \\r,\n"
-        "\\\\ and \\xHH).\n"
+        "as it will be on disk. Control characters, bidirectional marks, line separators and backslashes\n"
+        "are written escaped (\\t, \\n, \\r, \\\\, \\xHH and \\uHHHH).\n"
         "Counts and problems go to standard error. Nothing is renamed.\n"
         "\n");
     const QString exitStatus = QStringLiteral(

@@ -2,6 +2,7 @@
 
 #include "news/NewsFolders.h"
 #include "news/NewsStateFile.h"
+#include "news/SecureDownload.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
@@ -204,7 +205,11 @@ void CentralDatabaseManager::download(double timeoutSeconds, DownloadHandler han
     }
     if (!m_network)
         m_network = std::make_unique<QNetworkAccessManager>();
-    QNetworkReply* reply = m_network->get(*request);
+    // The whole download may take as long as the server may stay silent; redirects go to https only.
+    auto stop = std::make_shared<DownloadStop>(DownloadStop::none);
+    QNetworkReply* reply =
+        getSecurely(*m_network, *request, std::chrono::milliseconds(qint64(timeoutSeconds * 1000)),
+                    [stop](DownloadStop why) { *stop = why; });
     auto tooLarge = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                      [reply, tooLarge](qint64 received, qint64) {
@@ -216,8 +221,16 @@ void CentralDatabaseManager::download(double timeoutSeconds, DownloadHandler han
     // The reply holds this manager until the download has been handled.
     QObject::connect(
         reply, &QNetworkReply::finished, reply,
-        [self = shared_from_this(), reply, tooLarge, handler = std::move(handler)] {
+        [self = shared_from_this(), reply, tooLarge, stop, handler = std::move(handler)] {
             reply->deleteLater();
+            if (*stop != DownloadStop::none) {
+                logLine("{Kelvary} CentralDatabaseManager: fetch failed: %@",
+                        *stop == DownloadStop::refusedRedirect
+                            ? QStringLiteral("redirected to an address that is not https")
+                            : QStringLiteral("the download took too long"));
+                handler(std::nullopt);
+                return;
+            }
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (*tooLarge) {
                 logLine("{Kelvary} CentralDatabaseManager: %@",

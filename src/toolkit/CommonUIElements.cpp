@@ -1,6 +1,7 @@
 #include "toolkit/CommonUIElements.h"
 
 #include "toolkit/ConstraintLayout.h"
+#include "toolkit/TextField.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -123,6 +124,7 @@ IntegerTextField::IntegerTextField(QWidget* parent)
     : QLineEdit(parent)
 {
     setTranslatesAutoresizingMaskIntoConstraints(this, false);
+    installEventFilter(SingleLineFieldEditor::shared());
     connect(this, &QLineEdit::textEdited, this, [this] { textHasChanged(); });
 }
 

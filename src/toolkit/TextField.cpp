@@ -6,17 +6,126 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace corvantis {
+
+SingleLineFieldEditor::SingleLineFieldEditor(QObject* parent)
+    : QObject(parent)
+{
+}
+
+SingleLineFieldEditor* SingleLineFieldEditor::shared()
+{
+    static QPointer<SingleLineFieldEditor> editor;
+    if (!editor)
+        editor = new SingleLineFieldEditor(QCoreApplication::instance());
+    return editor;
+}
+
+void SingleLineFieldEditor::installOnApplication()
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(shared());
+}
+
+QString SingleLineFieldEditor::firstLine(const QString& text)
+{
+    static const QRegularExpression lineBreak(
+        QStringLiteral("[\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]"));
+    const qsizetype at = text.indexOf(lineBreak);
+    return at < 0 ? text : text.left(at);
+}
+
+bool SingleLineFieldEditor::pasteFirstLine(QLineEdit* field, bool fromMouseSelection)
+{
+    const QString clip =
+        QApplication::clipboard()->text(fromMouseSelection ? QClipboard::Selection : QClipboard::Clipboard);
+    if (clip.isNull())
+        return false;
+    // One insertion: the field's text-edited signal, and with it a bound variable, sees the paste once.
+    field->insert(firstLine(clip));
+    return true;
+}
+
+bool SingleLineFieldEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::MouseButtonRelease && type != QEvent::ContextMenu &&
+        type != QEvent::Drop)
+        return false;
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (!field || field->isReadOnly())
+        return false;
+    if (const auto* smart = qobject_cast<SmartTextField*>(field); smart && smart->multiLinePasteAllowed)
+        return false;
+    switch (type) {
+    case QEvent::KeyPress:
+        return static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) && pasteFirstLine(field);
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::MiddleButton || !QApplication::clipboard()->supportsSelection() ||
+            QApplication::clipboard()->text(QClipboard::Selection).isNull())
+            return false;
+        field->deselect();
+        field->setCursorPosition(field->cursorPositionAt(mouse->position().toPoint()));
+        return pasteFirstLine(field, true);
+    }
+    case QEvent::ContextMenu: {
+        QMenu* menu = field->createStandardContextMenu();
+        // Newer Qt names the item; older Qt only titles it.
+        const QString pasteTitle = QCoreApplication::translate("QLineEdit", "&Paste");
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QLatin1String("edit-paste") ||
+                action->text().section(u'\t', 0, 0) == pasteTitle) {
+                disconnect(action, &QAction::triggered, nullptr, nullptr);
+                connect(action, &QAction::triggered, field, [field] { pasteFirstLine(field); });
+            }
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    case QEvent::Drop: {
+        // The field drops the text of a copy that holds only the first line.
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QMimeData* data = drop->mimeData();
+        if (!data || !data->hasText())
+            return false;
+        const QString text = data->text();
+        const QString first = firstLine(text);
+        if (first == text)
+            return false;
+        if (first.isEmpty()) {
+            drop->ignore();
+            return true;
+        }
+        QMimeData single;
+        single.setText(first);
+        QDropEvent copy(drop->position(), drop->possibleActions(), &single, drop->buttons(),
+                        drop->modifiers());
+        copy.setDropAction(drop->dropAction());
+        QCoreApplication::sendEvent(field, &copy);
+        drop->setDropAction(copy.dropAction());
+        drop->setAccepted(copy.isAccepted());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
 
 SmartTextField::SmartTextField(QWidget* parent)
     : QLineEdit(parent)
 {
     setTranslatesAutoresizingMaskIntoConstraints(this, false);
+    installEventFilter(SingleLineFieldEditor::shared());
     connect(this, &QLineEdit::textEdited, this, [this] { textHasChanged(); });
 }
 
@@ -68,24 +177,10 @@ SmartTextField& SmartTextField::mini()
     return *this;
 }
 
-QString SmartTextField::firstLine(const QString& text)
-{
-    static const QRegularExpression lineBreak(QStringLiteral("[\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]"));
-    const qsizetype at = text.indexOf(lineBreak);
-    return at < 0 ? text : text.left(at);
-}
-
 void SmartTextField::pasteFirstLine()
 {
-    if (isReadOnly())
-        return;
-    const QString clip = QApplication::clipboard()->text();
-    if (clip.isNull()) {
+    if (!isReadOnly() && !SingleLineFieldEditor::pasteFirstLine(this))
         paste();
-        return;
-    }
-    insert(firstLine(clip));
-    textHasChanged();
 }
 
 QSize SmartTextField::sizeHint() const
@@ -118,10 +213,6 @@ bool SmartTextField::event(QEvent* event)
             const bool result = QLineEdit::event(event);
             m_endingHandled = false;
             return result;
-        }
-        if (!multiLinePasteAllowed && key->matches(QKeySequence::Paste)) {
-            pasteFirstLine();
-            return true;
         }
     }
     return QLineEdit::event(event);
@@ -169,37 +260,6 @@ void SmartTextField::paintEvent(QPaintEvent* event)
     painter.setBrush(Qt::NoBrush);
     const double half = borderWidth / 2;
     painter.drawRect(QRectF(rect()).adjusted(half, half, -half, -half));
-}
-
-void SmartTextField::mouseReleaseEvent(QMouseEvent* event)
-{
-    // The selection paste of the middle button keeps the first line too.
-    if (!multiLinePasteAllowed && event->button() == Qt::MiddleButton && !isReadOnly() &&
-        QApplication::clipboard()->supportsSelection()) {
-        const QString selection = QApplication::clipboard()->text(QClipboard::Selection);
-        if (!selection.isNull()) {
-            setCursorPosition(cursorPositionAt(event->position().toPoint()));
-            insert(firstLine(selection));
-            textHasChanged();
-            return;
-        }
-    }
-    QLineEdit::mouseReleaseEvent(event);
-}
-
-void SmartTextField::contextMenuEvent(QContextMenuEvent* event)
-{
-    QMenu* menu = createStandardContextMenu();
-    if (!multiLinePasteAllowed) {
-        for (QAction* action : menu->actions()) {
-            if (action->objectName() == QLatin1String("edit-paste")) {
-                disconnect(action, &QAction::triggered, nullptr, nullptr);
-                connect(action, &QAction::triggered, this, [this] { pasteFirstLine(); });
-            }
-        }
-    }
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
 }
 
 TextFieldBinding::TextFieldBinding(SmartTextField* field, AnyReadWriteVariable<QString> v)

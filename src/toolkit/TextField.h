@@ -15,8 +15,33 @@ namespace corvantis {
 // How editing ended.
 enum class TextMovement { other = 0, returnKey = 16, tab = 17, backtab = 18 };
 
+// Keeps only the first line of text that reaches a line edit from outside: a paste (the keys, the
+// context menu), the selection paste of the middle button and a drop. A line edit shows a pasted line
+// break as nothing, so the break would reach a file name unseen. One editor serves any number of
+// fields; installed on the application, it serves every line edit of the program. A SmartTextField
+// that allows multi-line paste is left alone.
+class SingleLineFieldEditor : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleLineFieldEditor(QObject* parent = nullptr);
+    // The editor the toolkit's own fields install, made on first use (main thread).
+    [[nodiscard]] static SingleLineFieldEditor* shared();
+    // Serves every line edit of the application from now on.
+    static void installOnApplication();
+
+    // The text before the first line break (line feed, carriage return, form feed, vertical tab, next
+    // line, line and paragraph separators); the whole text when it has none.
+    [[nodiscard]] static QString firstLine(const QString& text);
+    // Replaces the selection with the first line of the clipboard (or of the mouse selection) as one
+    // edit, so that the field's text-edited signal fires once. False when there is no text to paste.
+    static bool pasteFirstLine(QLineEdit* field, bool fromMouseSelection = false);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // The toolkit's single-line text field. Return, Tab and Shift-Tab reach its behaviours before the
-// focus chain; a paste keeps only the first line unless multi-line paste is allowed.
+// focus chain; a paste or a drop keeps only the first line unless multi-line paste is allowed.
 class SmartTextField : public QLineEdit, public BrickType {
     Q_OBJECT
 public:
@@ -45,8 +70,6 @@ public:
     SmartTextField& small() override;
     SmartTextField& mini() override;
 
-    // The first line of a pasted text (before any line break).
-    [[nodiscard]] static QString firstLine(const QString& text);
     void pasteFirstLine();
 
     [[nodiscard]] QSize sizeHint() const override;
@@ -56,8 +79,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     bool m_endingHandled = false;

@@ -7,6 +7,7 @@
 #include "processing/ui/ActionTableView.h"
 #include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
+#include "toolkit/TextField.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -37,6 +38,9 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Corvantis"));
+    // Every text field of the program, in this window and its dialogs, takes only the first line of
+    // a paste or a drop.
+    SingleLineFieldEditor::installOnApplication();
 
     // The selected step: the buttons that edit the list, the step's kind with the search for another
     // one, and its panel with the part of the name it works on.
@@ -136,6 +140,7 @@ MainWindow::MainWindow(QWidget* parent)
     previewProgressBar->setTextVisible(false);
     statsLabel = new QLabel;
     statsLabel->setObjectName(QStringLiteral("statsLabel"));
+    statsLabel->setTextFormat(Qt::PlainText);
     statsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     previewAndProgressBarTabView->addWidget(previewProgressBar);
     previewAndProgressBarTabView->addWidget(statsLabel);

@@ -2,6 +2,7 @@
 
 #include "store/ProcessingError.h"
 #include "store/StoreContext.h"
+#include "toolkit/commons/StringHelpers.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,7 +34,7 @@ ProcessingErrorDialog::ProcessingErrorDialog(StoreContext& context, QWidget* par
             const QString texts[] = {error->title(), error->message(), error->path()};
             for (int column = 0; column < 3; ++column) {
                 auto* item = new QTableWidgetItem(texts[column]);
-                item->setToolTip(texts[column]);
+                item->setToolTip(plainToolTip(texts[column]));
                 m_table->setItem(row, column, item);
             }
             ++row;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -21,8 +22,13 @@ int WidgetPrompter::runAlert(const AlertRequest& request)
         box.setIcon(QMessageBox::Critical);
         break;
     }
+    // Alerts quote file names, metadata and feed texts: shown as they are, never read as markup (a
+    // name such as "<a href=...>" would otherwise hide itself behind a link in the question).
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.messageText);
     box.setInformativeText(request.informativeText);
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     const QStringList titles = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
     QList<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < titles.size(); ++i) {

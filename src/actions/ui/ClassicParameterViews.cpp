@@ -13,6 +13,7 @@
 #include "options/ui/AutoIncrementCounterControls.h"
 #include "tags/StringToTokenArrayTransformer.h"
 #include "tags/ui/QVMixedTokenField.h"
+#include "toolkit/TextField.h"
 #include "toolkit/Walls.h"
 
 #include <QCheckBox>
@@ -412,6 +413,8 @@ private:
         }
         auto* status = new QLabel(this);
         status->setObjectName(key);
+        // The status names the list file and its lines.
+        status->setTextFormat(Qt::PlainText);
         status->setTextInteractionFlags(Qt::TextSelectableByMouse);
         addRefresher(key, [status](const QVariant& value) { status->setText(value.toString()); });
         return status;
@@ -454,6 +457,7 @@ private:
     {
         auto* field = new QLineEdit(this);
         field->setObjectName(key);
+        field->installEventFilter(SingleLineFieldEditor::shared());
         connect(field, &QLineEdit::textEdited, this,
                 [this, key](const QString& text) { writeParameter(m_action, key, text); });
         addRefresher(key, [field](const QVariant& value) {

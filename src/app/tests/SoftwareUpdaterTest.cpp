@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace corvantis;
 using namespace corvantis::app;
 using namespace Qt::StringLiterals;
@@ -109,22 +111,25 @@ TEST(SoftwareUpdaterAppcast, ReadsTheVersionFromTheEnclosureAndRefusesWhatIsNoFe
     }
 }
 
-// Answers every request with one HTTP response and counts the requests.
+// Answers every request with one HTTP response and counts the requests. A response that is not
+// whole (a feed that trickles in) leaves the connection open.
 class LoopbackServer {
 public:
-    explicit LoopbackServer(QByteArray body)
-        : m_body(std::move(body))
+    explicit LoopbackServer(const QByteArray& body)
+        : response("HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Length: " +
+                   QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body)
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    m_request += socket->readAll();
-                    if (!m_request.contains("\r\n\r\n"))
+                auto request = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                    *request += socket->readAll();
+                    if (!request->contains("\r\n\r\n"))
                         return;
                     ++requests;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Length: " +
-                                  QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
-                    socket->disconnectFromHost();
+                    socket->write(response);
+                    if (!trickles)
+                        socket->disconnectFromHost();
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
@@ -132,21 +137,38 @@ public:
         EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
     }
 
-    [[nodiscard]] QString url() const { return u"http://127.0.0.1:%1/appcast.xml"_s.arg(m_server.serverPort()); }
+    // Sends the client on to another address.
+    void redirectTo(const QString& location)
+    {
+        response = "HTTP/1.1 302 Found\r\nLocation: " + location.toUtf8() +
+                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    }
+    // Sends the head and the first byte of a long feed, and then nothing for a long time.
+    void trickle()
+    {
+        response = "HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Length: 100000\r\n\r\n<";
+        trickles = true;
+    }
+
+    [[nodiscard]] QString url(const QString& host = u"127.0.0.1"_s) const
+    {
+        return u"http://%1:%2/appcast.xml"_s.arg(host).arg(m_server.serverPort());
+    }
     int requests = 0;
+    QByteArray response;
+    bool trickles = false;
 
 private:
     QTcpServer m_server;
-    QByteArray m_body;
-    QByteArray m_request;
 };
 
 class SoftwareUpdaterCheck : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    // Runs a check and waits for its outcome.
-    std::pair<SoftwareUpdater::Outcome, QString> check(SoftwareUpdater& updater)
+    // Runs a check and waits for its outcome; `whileRunning` runs once the check has started.
+    std::pair<SoftwareUpdater::Outcome, QString> check(SoftwareUpdater& updater,
+                                                       const std::function<void()>& whileRunning = {})
     {
         std::pair<SoftwareUpdater::Outcome, QString> outcome{SoftwareUpdater::Outcome::Failed, u"no answer"_s};
         QEventLoop loop;
@@ -156,6 +178,8 @@ protected:
                              loop.quit();
                          });
         updater.checkForUpdates();
+        if (whileRunning)
+            whileRunning();
         if (outcome.second == u"no answer")
             loop.exec();
         return outcome;
@@ -200,6 +224,55 @@ TEST_F(SoftwareUpdaterCheck, TellsWhenUpToDateAndRefusesAnInsecureAddress)
     ASSERT_EQ(prompter.alerts.size(), 2);
     EXPECT_EQ(prompter.alerts[1].style, AlertRequest::Style::Warning);
     EXPECT_EQ(server.requests, 1);
+}
+
+TEST_F(SoftwareUpdaterCheck, ASlowFeedEndsAtTheTimeLimitAndASecondPressSaysACheckIsRunning)
+{
+    LoopbackServer server(QByteArray{});
+    server.trickle();
+    UserDefaults defaults(dir.filePath(u"defaults.plist"_s));
+    defaults.setObject(SoftwareUpdater::kFeedUrlKey, server.url());
+    SoftwareUpdater updater(defaults, prompter);
+    updater.setCheckTimeLimit(std::chrono::milliseconds(300));
+
+    const auto [outcome, message] = check(updater, [&] {
+        ASSERT_TRUE(updater.isCheckRunning());
+        updater.checkForUpdates();
+        ASSERT_EQ(prompter.alerts.size(), 1);
+        EXPECT_EQ(prompter.alerts[0].messageText, u"A check for updates is running."_s);
+    });
+    EXPECT_EQ(outcome, SoftwareUpdater::Outcome::Failed);
+    EXPECT_EQ(message, u"The update information did not arrive in time."_s);
+    EXPECT_FALSE(updater.isCheckRunning());
+    EXPECT_EQ(server.requests, 1);
+    ASSERT_EQ(prompter.alerts.size(), 2);
+    EXPECT_EQ(prompter.alerts[1].messageText, u"Update Error!"_s);
+    EXPECT_EQ(prompter.alerts[1].informativeText, message);
+}
+
+TEST_F(SoftwareUpdaterCheck, RedirectsGoOnlyToSecureAddressesOrTheSameLoopbackHost)
+{
+    LoopbackServer feed(appcast({{u"11.0"_s, QString()}}));
+    LoopbackServer mirror(QByteArray{});
+    UserDefaults defaults(dir.filePath(u"defaults.plist"_s));
+    defaults.setObject(SoftwareUpdater::kFeedUrlKey, mirror.url());
+    SoftwareUpdater updater(defaults, prompter);
+
+    // The same loopback host on another port is followed.
+    mirror.redirectTo(feed.url());
+    EXPECT_EQ(check(updater).first, SoftwareUpdater::Outcome::UpToDate);
+    EXPECT_EQ(feed.requests, 1);
+
+    // A plain address elsewhere, or another spelling of this machine, is not.
+    for (const QString& target : {u"http://example.invalid/appcast.xml"_s, feed.url(u"localhost"_s)}) {
+        SCOPED_TRACE(target.toStdString());
+        mirror.redirectTo(target);
+        const auto [outcome, message] = check(updater);
+        EXPECT_EQ(outcome, SoftwareUpdater::Outcome::Failed);
+        EXPECT_EQ(message, u"The update information was sent on to an address that is not secure (HTTPS)."_s);
+    }
+    EXPECT_EQ(feed.requests, 1);
+    EXPECT_EQ(mirror.requests, 3);
 }
 
 TEST_F(SoftwareUpdaterCheck, ADueCheckRunsByItselfAndADropletShowsNoAlertOfIt)

@@ -76,6 +76,29 @@ TEST_F(RenameCommandTest, RenamesNestedFoldersAndTellsWhatWasRenamed)
     EXPECT_TRUE(run.err.contains(u"4 items renamed"_s)) << run.err.toStdString();
 }
 
+// A right-to-left override would show "photo_xtxt.exe" as "photo_xexe.txt"; separators split lines.
+TEST_F(RenameCommandTest, PreviewAndRenamePrintBidiMarksAndSeparatorsEscaped)
+{
+    const QString root = tree.folder(u"d"_s);
+    const QStringList files{tree.file(u"d/photo\u202eexe.txt"_s),
+                            tree.file(u"d/two\u2028lines\u2029here\u2066.txt"_s)};
+    const QString expected =
+        root + u"/photo\\u202eexe.txt\tphoto\\u202eexe_x.txt\n"_s + root +
+        u"/two\\u2028lines\\u2029here\\u2066.txt\ttwo\\u2028lines\\u2029here\\u2066_x.txt\n"_s;
+
+    const CommandRun preview = command(u"preview"_s, QStringList{u"--actions"_s, list} + files);
+    EXPECT_EQ(preview.exitCode, 0) << preview.err.toStdString();
+    QStringList previewed = preview.out.split(u'\n', Qt::SkipEmptyParts);
+    previewed.sort();
+    EXPECT_EQ(previewed.join(u'\n') + u'\n', expected);
+
+    const CommandRun rename = command(u"rename"_s, QStringList{u"--yes"_s, u"--actions"_s, list} + files);
+    EXPECT_EQ(rename.exitCode, 0) << rename.err.toStdString();
+    QStringList renamed = rename.out.split(u'\n', Qt::SkipEmptyParts);
+    renamed.sort();
+    EXPECT_EQ(renamed.join(u'\n') + u'\n', expected);
+}
+
 // a.txt cannot take the name of a file outside the list; c.txt comes after it.
 TEST_F(RenameCommandTest, AProblemEndsTheRunOnlyWhenAskedTo)
 {

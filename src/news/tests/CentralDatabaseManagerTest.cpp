@@ -328,6 +328,36 @@ TEST(CentralDatabaseManagerTest, DownloadNeverCreatesTheStoredCopyAndTransportEr
     EXPECT_TRUE(log.contains(QStringLiteral("{Kelvary} CentralDatabaseManager: fetch failed: ")));
 }
 
+TEST(CentralDatabaseManagerTest, RedirectsGoOnlyToSecureAddressesOrTheSameLoopbackHost)
+{
+    LoopbackFeedServer feed;
+    feed.body = feedDated("2025-02-01");
+    LoopbackFeedServer mirror;
+    mirror.status = 302;
+    const FeedAddress address(mirror.url().toString().toUtf8());
+    struct Row {
+        QUrl target;
+        bool followed;
+    };
+    const Row rows[] = {
+        {feed.url(), true},
+        {feed.url(QStringLiteral("/News/news-database.json"), QStringLiteral("localhost")), false},
+        {QUrl(QStringLiteral("http://example.invalid/news.json")), false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.target.toString().toStdString());
+        Fixture fixture;
+        fixture.store(feedDated("2025-01-01"));
+        mirror.location = row.target.toEncoded();
+        const qsizetype before = feed.requestHeads.size();
+        LogCapture log;
+        EXPECT_EQ(fixture.fetchNow().has_value(), row.followed);
+        EXPECT_EQ(feed.requestHeads.size(), before + (row.followed ? 1 : 0));
+        EXPECT_EQ(log.contains(QStringLiteral("{Kelvary} CentralDatabaseManager: fetch failed: redirected to "
+                                              "an address that is not https")),
+                  !row.followed);
+    }
+}
+
 TEST(CentralDatabaseManagerTest, BackgroundRefreshOnlyWhenStaleAndDue)
 {
     setCalendarTimeZoneOverride(QStringLiteral("UTC"));

@@ -15,6 +15,7 @@ class LoopbackFeedServer : public QObject {
 public:
     int status = 200;
     QByteArray body;
+    QByteArray location; // sent as the Location header when set (a redirect)
     QList<QByteArray> requestHeads;
 
     LoopbackFeedServer()
@@ -26,9 +27,10 @@ public:
         });
     }
 
-    [[nodiscard]] QUrl url(const QString& path = QStringLiteral("/News/news-database.json")) const
+    [[nodiscard]] QUrl url(const QString& path = QStringLiteral("/News/news-database.json"),
+                           const QString& host = QStringLiteral("127.0.0.1")) const
     {
-        return QUrl(u"http://127.0.0.1:" + QString::number(m_server.serverPort()) + path);
+        return QUrl(u"http://" + host + u':' + QString::number(m_server.serverPort()) + path);
     }
 
     [[nodiscard]] QByteArray header(qsizetype request, const QByteArray& name) const
@@ -52,6 +54,8 @@ private:
                 return;
             requestHeads.append(buffer->left(end));
             QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + " Scripted\r\n";
+            if (!location.isEmpty())
+                response += "Location: " + location + "\r\n";
             // Answers without a body (204, 304) carry no length either.
             if (status != 204 && status != 304)
                 response +=

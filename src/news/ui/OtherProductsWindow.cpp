@@ -4,13 +4,19 @@
 #include "news/ui/AppWindowPresentation.h"
 #include "platform/Log.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 namespace corvantis {
@@ -22,11 +28,38 @@ QPointer<OtherProductsWindow>& current()
     return window;
 }
 
+// The tiles ship with the program and need nothing from the network. Their base address is the
+// maker's site (for their links), so without this the engine would fetch the site's icon, and with it
+// look the site up, as soon as the window opens.
+class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QString scheme = info.requestUrl().scheme();
+        if (scheme != u"data" && scheme != u"about")
+            info.block(true);
+    }
+};
+
+// One profile for the tiles of every window, kept in memory only.
+QWebEngineProfile* tileProfile()
+{
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile) {
+        profile = new QWebEngineProfile(QCoreApplication::instance());
+        profile->setUrlRequestInterceptor(new LocalOnlyInterceptor(profile));
+        profile->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+        profile->settings()->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    }
+    return profile;
+}
+
 // Loads its tile once; every later navigation of the tile is a link for the browser.
 class TilePage : public QWebEnginePage {
 public:
     TilePage(OtherProductsWindow* window, QWebEngineView* view)
-        : QWebEnginePage(view)
+        : QWebEnginePage(tileProfile(), view)
         , m_window(window)
         , m_view(view)
     {

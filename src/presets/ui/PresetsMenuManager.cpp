@@ -3,6 +3,7 @@
 #include "presets/PresetsManager.h"
 #include "presets/ui/PresetsSideBar.h"
 #include "toolkit/CommonUIElements.h"
+#include "toolkit/commons/StringHelpers.h"
 
 #include <QDesktopServices>
 #include <QMenu>
@@ -87,7 +88,7 @@ void PresetsMenuManager::rebuildMenu(QMenu* menu)
     menu->addSeparator();
     for (const auto& preset : m_store.presetArray()) {
         const QString path = preset->path();
-        add(preset->name(), [store, path] { store->applyPresetAtPath(path); });
+        add(menuTitleFromData(preset->name()), [store, path] { store->applyPresetAtPath(path); });
     }
     validateItems(menu);
 }

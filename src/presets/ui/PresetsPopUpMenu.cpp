@@ -77,6 +77,7 @@ PresetsMenuItemWall::PresetsMenuItemWall(PresetsPopUpMenuController& controller,
     setMinimumWidth(220);
     setFixedHeight(24);
     m_label = new QLabel(m_preset ? m_preset->name() : QStringLiteral("Preset Menu Item"), this);
+    m_label->setTextFormat(Qt::PlainText);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(28, 4, 8, 4);
     layout->addWidget(m_label);

@@ -7,6 +7,7 @@
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 #include "toolkit/stylekit/GradientDrawingHelper.h"
 #include "toolkit/CommonUIElements.h"
+#include "toolkit/commons/StringHelpers.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -138,7 +139,9 @@ QVariant PresetsTableModel::data(const QModelIndex& index, int role) const
         return {};
     }
     const auto preset = m_controller.presetManager().presetAtIndex(index.row());
-    return preset ? QVariant(preset->name()) : QVariant();
+    if (!preset)
+        return {};
+    return role == Qt::ToolTipRole ? plainToolTip(preset->name()) : preset->name();
 }
 
 bool PresetsTableModel::setData(const QModelIndex& index, const QVariant& value, int role)

@@ -7,6 +7,7 @@
 #include "processing/ui/ActionTableStyle.h"
 #include "processing/ui/FilterActionCellView.h"
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/commons/StringHelpers.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -152,8 +153,9 @@ QVariant ActionListController::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return step->primaryUserDescription();
+    case Qt::ToolTipRole:
+        return plainToolTip(step->primaryUserDescription());
     case Qt::CheckStateRole:
         return step->isActive() ? Qt::Checked : Qt::Unchecked;
     case ColorIndexRole:

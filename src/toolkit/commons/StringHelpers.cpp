@@ -107,12 +107,19 @@ LocalizationManager::LocalizationManager(const QStringList& preferredLanguages)
     }
 }
 
+bool isEscapedWhenPrinted(char16_t unit)
+{
+    if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == u'\\')
+        return true;
+    // Marks that reorder or break the text shown after them: the bidirectional controls and the
+    // Unicode line and paragraph separators.
+    return unit == 0x061C || unit == 0x200E || unit == 0x200F || (unit >= 0x2028 && unit <= 0x202E) ||
+           (unit >= 0x2066 && unit <= 0x2069);
+}
+
 QString escapedControlCharacters(const QString& text)
 {
-    const auto needsEscape = [](QChar c) {
-        const char16_t unit = c.unicode();
-        return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == u'\\';
-    };
+    const auto needsEscape = [](QChar c) { return isEscapedWhenPrinted(c.unicode()); };
     if (std::none_of(text.cbegin(), text.cend(), needsEscape))
         return text;
     QString result;
@@ -136,11 +143,27 @@ QString escapedControlCharacters(const QString& text)
             result += u"\\r";
             break;
         default:
-            result += u"\\x" + QString::number(c.unicode(), 16).rightJustified(2, u'0');
+            if (c.unicode() <= 0xFF)
+                result += u"\\x" + QString::number(c.unicode(), 16).rightJustified(2, u'0');
+            else
+                result += u"\\u" + QString::number(c.unicode(), 16).rightJustified(4, u'0');
             break;
         }
     }
     return result;
+}
+
+QString plainToolTip(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    return u"<p style='white-space:pre'>" + text.toHtmlEscaped() + u"</p>";
+}
+
+QString menuTitleFromData(const QString& text)
+{
+    QString title = text;
+    return title.replace(u'&', QStringLiteral("&&"));
 }
 
 } // namespace corvantis

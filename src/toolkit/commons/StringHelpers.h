@@ -20,9 +20,21 @@ namespace corvantis {
 [[nodiscard]] QString quotedJoinedWithCommaSpace(const QStringList& list);
 
 // The text with every control character written out, so that printing a file name can neither split
-// its line nor move the cursor or recolour a terminal: "\\" for a backslash, "\t", "\n" and "\r", and
-// "\xHH" with the code point for the other controls (U+0000 to U+001F, U+007F to U+009F).
+// its line, move the cursor, recolour a terminal nor show its characters in another order: "\\" for a
+// backslash, "\t", "\n" and "\r", "\xHH" with the code point for the other controls (U+0000 to
+// U+001F, U+007F to U+009F), and "\uHHHH" for the bidirectional controls (U+061C, U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069) and the line and paragraph separators (U+2028, U+2029).
 [[nodiscard]] QString escapedControlCharacters(const QString& text);
+// Whether escapedControlCharacters writes this UTF-16 unit out.
+[[nodiscard]] bool isEscapedWhenPrinted(char16_t unit);
+
+// A tool tip that shows exactly this text. A tool tip guesses whether its text is markup, so a file
+// name such as "<img src=...>" would show a picture and "a &amp; b" a lone "&": the text goes out
+// escaped inside a paragraph that keeps its spaces, which is always read as markup. Empty stays empty.
+[[nodiscard]] QString plainToolTip(const QString& text);
+// A menu item's title from data (a preset's name): every "&" doubled, so that it shows and marks no
+// shortcut.
+[[nodiscard]] QString menuTitleFromData(const QString& text);
 
 // Which of the two interface languages (English, German) the user prefers.
 class LocalizationManager {

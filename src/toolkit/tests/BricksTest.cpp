@@ -15,10 +15,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 // Readable failure messages.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -58,13 +64,27 @@ template <typename D> Built buildOne(const D& directive)
     return built;
 }
 
+// A string field built from its directive, with the values written into its variable.
+struct BoundStringField {
+    explicit BoundStringField(const QString& initial)
+        : text(makeVariable(initial))
+    {
+        text->addColdListener([this](const QString& v) { written << v; });
+        built = buildOne(bd::StringInputField(text));
+        field = qobject_cast<SmartTextField*>(built.leaf);
+    }
+    std::shared_ptr<StraightReadWriteVariable<QString>> text;
+    QStringList written;
+    Built built;
+    SmartTextField* field = nullptr;
+};
+
 TEST(TextFieldBricks, TypingWritesEachKeystrokeAndReturnCommitsOnce)
 {
-    auto text = makeVariable(QString());
-    QStringList written;
-    text->addColdListener([&](const QString& v) { written << v; });
-    Built built = buildOne(bd::StringInputField(text));
-    auto* field = qobject_cast<SmartTextField*>(built.leaf);
+    BoundStringField bound{QString()};
+    const auto& text = bound.text;
+    const QStringList& written = bound.written;
+    SmartTextField* field = bound.field;
     ASSERT_TRUE(field);
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("ab"));
@@ -103,7 +123,46 @@ TEST(TextFieldBricks, TabBehaviourSwallowsTheEndingOrLetsItThrough)
     (void)next;
 }
 
-TEST(TextFieldBricks, PasteKeepsTheFirstLine)
+// How text reaches a field from outside: the paste keys, the context menu's Paste, a drop.
+enum class Arrival { keys, menu, drop };
+
+void deliver(QLineEdit* field, Arrival arrival, const QString& text)
+{
+    switch (arrival) {
+    case Arrival::keys:
+        QApplication::clipboard()->setText(text);
+        QTest::keySequence(field, QKeySequence::Paste);
+        return;
+    case Arrival::menu: {
+        QApplication::clipboard()->setText(text);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), field->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(field, &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        const QList<QAction*> items = menu->actions();
+        const auto paste = std::find_if(items.cbegin(), items.cend(), [](const QAction* item) {
+            return item->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste"));
+        });
+        ASSERT_NE(paste, items.cend());
+        (*paste)->trigger();
+        menu->close();
+        return;
+    }
+    case Arrival::drop: {
+        // A drop reaches only the widget that took the drag's entering.
+        QMimeData data;
+        data.setText(text);
+        const QPoint at(0, 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &drop);
+        return;
+    }
+    }
+}
+
+TEST(TextFieldBricks, PasteAndDropKeepTheFirstLineAndWriteTheVariableOnce)
 {
     struct Case {
         QString clip;
@@ -113,15 +172,32 @@ TEST(TextFieldBricks, PasteKeepsTheFirstLine)
                           {QStringLiteral("one\r\ntwo"), QStringLiteral("one")},
                           {QStringLiteral("\nlater"), QString()},
                           {QStringLiteral("whole"), QStringLiteral("whole")},
-                          {QStringLiteral("a\u2029b"), QStringLiteral("a")}};
-    for (const Case& c : cases) {
-        SmartTextField field;
-        field.setText(QStringLiteral("sel"));
-        field.selectAll();
-        QApplication::clipboard()->setText(c.clip);
-        field.pasteFirstLine();
-        EXPECT_EQ(field.text(), c.expected) << c.clip.toStdString();
+                          {QStringLiteral("a\u2029b"), QStringLiteral("a")},
+                          {QStringLiteral("a\u0085b\fc"), QStringLiteral("a")}};
+    for (const Arrival arrival : {Arrival::keys, Arrival::menu, Arrival::drop}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.clip.toStdString() + " by way " + std::to_string(int(arrival)));
+            BoundStringField bound{QStringLiteral("sel")};
+            SmartTextField* field = bound.field;
+            ASSERT_TRUE(field);
+            field->setFocus();
+            field->selectAll();
+            deliver(field, arrival, c.clip);
+            // A drop inserts where it lands, before the text already there; an empty first line is no drop.
+            const QString expected =
+                arrival == Arrival::drop ? c.expected + QStringLiteral("sel") : c.expected;
+            EXPECT_EQ(field->text(), expected);
+            EXPECT_EQ(bound.text->value(), expected);
+            if (expected != QStringLiteral("sel")) {
+                EXPECT_EQ(bound.written, QStringList{expected});
+            }
+        }
     }
+    // A field that allows several lines keeps them.
+    SmartTextField multi;
+    multi.multiLinePasteAllowed = true;
+    deliver(&multi, Arrival::keys, QStringLiteral("one\ntwo"));
+    EXPECT_EQ(multi.text(), QStringLiteral("one\ntwo"));
 }
 
 TEST(IntegerFields, PartialInputAcceptsOnlyWholeNumbersWithinTheMaximum)

@@ -10,6 +10,7 @@
 #include "app/SoftwareUpdater.h"
 #include "window/ProcessingErrorDialog.h"
 #include "window/SaveListWindowController.h"
+#include "window/WidgetPrompter.h"
 #include "actions/classic/ActionList.h"
 #include "actions/ui/ParameterPanel.h"
 #include "processing/ui/FragmentSelectionView.h"
@@ -27,10 +28,18 @@
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "store/ProcessingError.h"
+#include "news/tests/LoopbackFeedServer.h"
 #include "support/ScriptedPrompter.h"
+#include "support/ShownText.h"
 #include "support/TempTree.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -231,6 +240,141 @@ TEST_F(MainControllerTest, AFilterIsEditedInItsPanelAndThePreviewFollows)
     EXPECT_TRUE(controller->isPreviewPending());
     settle();
     EXPECT_EQ(newNames(), (QStringList{u"x_b.txt"_s, u"y_x_a.txt"_s}));
+}
+
+// A line edit shows a pasted line break as nothing, so it would reach the new names unseen: every text
+// field of the window, the older steps' plain ones included, takes the first line of a paste or a drop.
+TEST_F(MainControllerTest, PastedAndDroppedLinesReachTheNamesAsTheirFirstLineOnly)
+{
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const QVariantMap numbered{{u"action name"_s, u"Produce numbered list"_s},
+                               {u"action parameter list"_s, QVariantMap{}}};
+    list.setFlatParameterList(QVariantMap{{u"currentActionIndex"_s, qint64(0)},
+                                          {u"composite actions array"_s, QVariantList{numbered}}});
+    QWidget* panel = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        panel = parameterWidgetOf(list.getCurrentAction());
+        return panel && w.panelHost->isAncestorOf(panel);
+    }));
+    settle();
+    auto* before = panel->findChild<QLineEdit*>(u"prefix"_s);
+    auto* after = panel->findChild<QLineEdit*>(u"suffix"_s);
+    ASSERT_TRUE(before && after);
+
+    before->setFocus();
+    before->selectAll();
+    QApplication::clipboard()->setText(u"Trip\nDay_"_s);
+    QTest::keySequence(before, QKeySequence::Paste);
+    EXPECT_EQ(before->text(), u"Trip"_s);
+    QMimeData dropped;
+    dropped.setText(u"_end\r\nmore"_s);
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(after, &enter);
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(after, &drop);
+    EXPECT_EQ(after->text(), u"_end"_s);
+    settle();
+
+    const QVariantMap parameters = controller->getFlatParameterList()
+                                       .value(u"composite actions array"_s)
+                                       .toList()
+                                       .value(0)
+                                       .toMap()
+                                       .value(u"action parameter list"_s)
+                                       .toMap();
+    EXPECT_EQ(parameters.value(u"prefix"_s).toString(), u"Trip"_s);
+    EXPECT_EQ(parameters.value(u"suffix"_s).toString(), u"_end"_s);
+    const QString newName =
+        w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString();
+    EXPECT_TRUE(newName.startsWith(u"Trip"_s)) << newName.toStdString();
+    EXPECT_FALSE(newName.contains(u'\n')) << newName.toStdString();
+
+    // Any other line edit of the program, in this window or a dialog of it, does the same.
+    QLineEdit other(&w);
+    QApplication::clipboard()->setText(u"one\u2028two"_s);
+    QTest::keySequence(&other, QKeySequence::Paste);
+    EXPECT_EQ(other.text(), u"one"_s);
+}
+
+// Runs the alert in the program's real message box and answers what its two texts show.
+std::pair<QString, QString> shownAlert(const AlertRequest& request)
+{
+    std::pair<QString, QString> shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (auto* text = box->findChild<QLabel*>(u"qt_msgbox_label"_s))
+            shown.first = test::shownText(*text);
+        if (auto* informative = box->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s))
+            shown.second = test::shownText(*informative);
+        box->escapeButton()->click();
+    });
+    WidgetPrompter widgets;
+    (void)widgets.runAlert(request);
+    return shown;
+}
+
+// Names, metadata and feed texts that look like markup show as they are: in the preview's tool tips, in
+// the question before a rename and in the update alert (no picture, no link hiding the name).
+TEST_F(MainControllerTest, OutsideTextsShowAsTheyAreNeverAsMarkup)
+{
+    // On disk ":" stands for the "/" the names show.
+    const QStringList names{u"<img src=\":usr:share:pixmaps:debian-logo.png\" width=\"400\">.txt"_s,
+                            u"<a href=\"https:::example.invalid\">holiday.txt<:a> real.txt"_s,
+                            u"Tom &amp; Jerry & co.txt"_s, u"&lt;b&gt;bold.txt"_s, u"<b>bold<:b>.txt"_s};
+    QStringList paths;
+    for (const QString& name : names)
+        paths.append(tree.file(name));
+    controller->applicationOpenFiles(paths);
+    settle();
+    const PreviewTableArrayController& model = controller->window().nodeController();
+    ASSERT_EQ(model.rowCount(), names.size());
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (const int column : {int(PreviewTableArrayController::NameColumn),
+                                 int(PreviewTableArrayController::FinalNameColumn)}) {
+            const QModelIndex index = model.index(row, column);
+            const QString name = index.data().toString();
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_TRUE(name.contains(u'<') || name.contains(u'&'));
+            EXPECT_EQ(test::shownToolTip(index.data(Qt::ToolTipRole).toString()), name);
+        }
+    }
+
+    for (const QString& name : names) {
+        const QString shownName = QString(name).replace(u':', u'/');
+        SCOPED_TRACE(shownName.toStdString());
+        (void)controller->confirmRename(QVariantMap{{u"oldName"_s, shownName},
+                                                    {u"newName"_s, QString(u"x_"_s + shownName)},
+                                                    {u"path"_s, tree.root()},
+                                                    {u"fullPath"_s, QString(tree.root() + u'/' + name)}});
+        ASSERT_FALSE(prompter.alerts.isEmpty());
+        const AlertRequest question = prompter.alerts.takeLast();
+        ASSERT_TRUE(question.messageText.contains(shownName));
+        const auto [text, informative] = shownAlert(question);
+        EXPECT_EQ(text, question.messageText);
+        EXPECT_EQ(informative, question.informativeText);
+    }
+
+    // A feed whose version carries markup.
+    const QString version = u"99.1<img src=\"/usr/share/pixmaps/debian-logo.png\" width=\"400\">"_s;
+    test::LoopbackFeedServer feed;
+    feed.body = "<rss><channel><item><version>" + version.toHtmlEscaped().toUtf8() +
+                "</version><link>https://example.invalid/</link></item></channel></rss>";
+    UserDefaults::standard().setObject(app::SoftwareUpdater::kFeedUrlKey, feed.url().toString());
+    app::SoftwareUpdater& updater = controller->softwareUpdater();
+    prompter.alertAnswers = {1}; // "Later"
+    QEventLoop loop;
+    QObject::connect(&updater, &app::SoftwareUpdater::checkFinished, &loop, &QEventLoop::quit);
+    updater.checkForUpdates();
+    loop.exec();
+    ASSERT_FALSE(prompter.alerts.isEmpty());
+    const AlertRequest update = prompter.alerts.takeLast();
+    ASSERT_TRUE(update.informativeText.contains(version)) << update.informativeText.toStdString();
+    EXPECT_EQ(shownAlert(update).second, update.informativeText);
 }
 
 TEST_F(MainControllerTest, TheKindMenuReplacesTheSelectedStepAndTheNewerPanelsAreShown)

@@ -7,6 +7,7 @@
 #include "store/FileMO.h"
 #include "tags/TagItem.h"
 #include "tags/TagLibraryHelper.h"
+#include "toolkit/commons/StringHelpers.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -156,8 +157,10 @@ QVariant InfoPaneValuesModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole)
         return index.column() == 0 ? m_rows[index.row()].name : m_rows[index.row()].description;
+    if (role == Qt::ToolTipRole)
+        return plainToolTip(data(index, Qt::DisplayRole).toString());
     if (role == Qt::TextAlignmentRole && index.column() == 0)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     return {};

@@ -4,6 +4,7 @@
 #include "store/FileMO.h"
 #include "store/StoreContext.h"
 #include "store/StoreSchema.h"
+#include "toolkit/commons/StringHelpers.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -193,8 +194,9 @@ QVariant PreviewTableArrayController::data(const QModelIndex& index, int role) c
     switch (role) {
     case RowRole:
         return QVariant::fromValue(row);
-    case Qt::DisplayRole:
     case Qt::ToolTipRole:
+        return plainToolTip(data(index, Qt::DisplayRole).toString());
+    case Qt::DisplayRole:
         switch (index.column()) {
         case NameColumn:
             return row->name;

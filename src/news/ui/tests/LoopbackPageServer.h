@@ -13,6 +13,7 @@ public:
     int status = 200;
     QByteArray html = "<html><body><h1>News</h1></body></html>";
     QList<QByteArray> userAgents;
+    int requests = 0;
 
     LoopbackPageServer()
     {
@@ -38,6 +39,7 @@ private:
             const qsizetype end = buffer->indexOf("\r\n\r\n");
             if (end < 0)
                 return;
+            ++requests;
             for (const QByteArray& line : buffer->left(end).split('\n')) {
                 if (line.toLower().startsWith("user-agent:"))
                     userAgents.append(line.mid(11).trimmed());

@@ -151,5 +151,34 @@ TEST(OtherProductsWindow, TilesFillTwoColumnsAndLinksOpenTagged)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The tiles are the program's own: opening the window fetches nothing, not even what a tile names.
+TEST(OtherProductsWindow, OpeningTheWindowReachesNoServer)
+{
+    test::LoopbackPageServer server;
+    test::TempTree tree;
+    tree.fileWithContents(u"t/a.html"_s,
+                          "<html><head><link rel=\"icon\" href=\"" +
+                              server.url(u"/favicon.ico"_s).toEncoded() + "\"></head><body><img src=\"" +
+                              server.url(u"/tile.png"_s).toEncoded() + "\"><p>Product</p></body></html>");
+    tree.fileWithContents(u"t/product-tiles.json"_s, R"([{"name":"A","file":"a.html"}])");
+
+    OtherProductsWindow::show(std::nullopt, NewsChannel::direct, tree.path(u"t"_s));
+    OtherProductsWindow* window = OtherProductsWindow::currentWindow();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->webViews().size(), 1);
+    bool loaded = false;
+    QEventLoop loop;
+    QObject::connect(window->webViews().first(), &QWebEngineView::loadFinished, &loop, [&](bool ok) {
+        loaded = ok;
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(server.requests, 0);
+    window->close();
+    delete window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace
 } // namespace corvantis

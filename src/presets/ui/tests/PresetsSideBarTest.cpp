@@ -1,6 +1,7 @@
 #include "presets/ui/PresetsMenuManager.h"
 #include "presets/ui/PresetsSideBar.h"
 #include "presets/ui/tests/PresetsUiTestSupport.h"
+#include "support/ShownText.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -216,6 +217,25 @@ TEST_F(SideBarTest, MenuCommandsFollowTheSelection)
     manager.rebuildMenu(&menu);
     ASSERT_EQ(menu.actions().size(), 9);
     EXPECT_TRUE(menu.actions().last()->isSeparator());
+}
+
+// A preset's name is data: the menu shows every "&" of it and the table's tool tip shows markup as text.
+TEST_F(SideBarTest, PresetNamesShowAsTheyAre)
+{
+    const QStringList names{QStringLiteral("Tom & Jerry"),
+                            QStringLiteral("<img src=\"x\" width=\"400\"> & <b>bold<b>")};
+    putPresets(names);
+    table->reload();
+    PresetsMenuManager manager(*store, *table);
+    QMenu menu;
+    manager.rebuildMenu(&menu);
+    ASSERT_EQ(menu.actions().size(), 11);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        EXPECT_EQ(menu.actions()[9 + i]->text(), QString(names[i]).replace(u'&', QStringLiteral("&&")));
+        const QModelIndex index = table->tableView()->model()->index(i, 0);
+        EXPECT_EQ(shownToolTip(index.data(Qt::ToolTipRole).toString()), names[i]);
+    }
 }
 
 } // namespace

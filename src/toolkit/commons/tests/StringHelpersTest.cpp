@@ -35,6 +35,27 @@ TEST(StringHelpers, EscapesEveryControlCharacterForTheTerminal)
     EXPECT_EQ(escapedControlCharacters(u"Grüße 😀 plain"_s), u"Grüße 😀 plain"_s);
 }
 
+TEST(StringHelpers, EscapesMarksThatReorderOrBreakAPrintedName)
+{
+    struct Row {
+        char16_t unit;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {0x202E, "\\u202e"}, {0x202A, "\\u202a"}, {0x202D, "\\u202d"}, {0x2066, "\\u2066"},
+        {0x2069, "\\u2069"}, {0x200E, "\\u200e"}, {0x200F, "\\u200f"}, {0x061C, "\\u061c"},
+        {0x2028, "\\u2028"}, {0x2029, "\\u2029"}, {0x0085, "\\x85"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shown);
+        EXPECT_EQ(escapedControlCharacters(u"a"_s + QChar(row.unit) + u"b"_s),
+                  u"a"_s + QString::fromLatin1(row.shown) + u"b"_s);
+    }
+    // Their neighbours are ordinary text: the zero-width joiner of emoji, dashes, Arabic letters.
+    const QString ordinary = u"\u200d\u2027\u2030\u2065\u206a\u061b\u061d\u0627"_s;
+    EXPECT_EQ(escapedControlCharacters(ordinary), ordinary);
+}
+
 TEST(StringHelpers, JoinedWithCommaSpace)
 {
     EXPECT_EQ(joinedWithCommaSpace({}), QString());

@@ -4,6 +4,7 @@
 #include "shootingdate/HostTimeZone.h"
 #include "shootingdate/ShootingDatePriorityManager.h"
 #include "shootingdate/TavinShootingDateHelper.h"
+#include "support/ShownText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -72,6 +73,23 @@ TEST_F(InfoPaneTest, OneFileShowsItsPathDatesAndShootingDateAnythingElseNotAvail
     // A file that has gone keeps its path and has no dates.
     values.setFile(folder.path() + u"/gone.jpg"_s, nullptr);
     EXPECT_EQ(descriptions().mid(1), (QStringList{u"n/a"_s, u"n/a"_s, u"n/a"_s}));
+}
+
+// A name that looks like markup shows as the name in the tool tip of its row, not as a picture.
+TEST_F(InfoPaneTest, ToolTipsShowPathsAsTheyAre)
+{
+    for (const QString& name :
+         {u"<img src=\":usr:share:pixmaps:debian-logo.png\" width=\"400\">.jpg"_s,
+          u"<a href=\"https:::example.invalid\">x<:a> real.jpg"_s, u"Tom &amp; Jerry & co.jpg"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString hostile = folder.path() + u'/' + name;
+        QFile file(hostile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        values.setTabIndex(0);
+        values.setFile(hostile, nullptr);
+        EXPECT_EQ(test::shownToolTip(values.index(0, 1).data(Qt::ToolTipRole).toString()), hostile);
+    }
 }
 
 TEST_F(InfoPaneTest, TabsNameTheirCategoryAndFirstColumnWidth)
