@@ -67,8 +67,12 @@ qint64 AutoIncrementCounterManager::currentValueLocked(const QString& name)
     UserDefaults& defaults = UserDefaults::standard();
     const std::optional<QVariantMap> counters = defaults.dictionary(kDefaultsKey);
     if (!counters) {
-        defaults.setObject(kDefaultsKey, QVariantMap());
-        return 0;
+        // Stored under the file's lock and only where still absent: a plain set would count as this
+        // process's change and put an empty dictionary over the counters another process saved since.
+        (void)defaults.update(kDefaultsKey, [](const QVariant& stored) {
+            return stored.typeId() == QMetaType::QVariantMap ? stored : QVariant(QVariantMap());
+        });
+        return storedInteger(defaults.dictionary(kDefaultsKey).value_or(QVariantMap()).value(name)).value_or(0);
     }
     return storedInteger(counters->value(name)).value_or(0);
 }

@@ -7,6 +7,7 @@
 
 #include "processing/ui/tests/ActionListTestSupport.h"
 
+#include "support/ShownText.h"
 #include <QMimeData>
 #include <QApplication>
 #include <QDropEvent>
@@ -239,7 +240,7 @@ TEST_F(ActionListTableTest, AStepWithDamagedParametersIsMarked)
     const QString damaged = controller().data(controller().index(0), Qt::DisplayRole).toString();
     EXPECT_TRUE(damaged.contains(u"\"mode\" = 7"_s)) << damaged.toStdString();
     EXPECT_TRUE(damaged.contains(u"leaves names unchanged"_s)) << damaged.toStdString();
-    EXPECT_EQ(controller().data(controller().index(0), Qt::ToolTipRole).toString(), damaged);
+    EXPECT_EQ(test::shownToolTip(controller().data(controller().index(0), Qt::ToolTipRole).toString()), damaged);
     const QString sound = controller().data(controller().index(1), Qt::DisplayRole).toString();
     EXPECT_FALSE(sound.contains(u"cannot be used"_s)) << sound.toStdString();
     EXPECT_GT(view.visualRect(controller().index(0)).height(),
