@@ -14,6 +14,7 @@
 #include "actions/ui/ParameterPanel.h"
 #include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
+#include "commandwindow/MatchingItemList.h"
 #include "commandwindow/ui/CommandWindowHelper.h"
 #include "presets/PresetsManager.h"
 #include "presets/Preset.h"
@@ -435,6 +436,61 @@ TEST_F(MainControllerTest, TheActionButtonNamesASelectedFilterOrOptionsStep)
         EXPECT_TRUE(serveUntil([&] { return w.actionTypeButton->text() == title; }))
             << w.actionTypeButton->text().toStdString();
     }
+}
+
+// Every action the registry can put into a step is in the kind menu at its place, under its own title, and
+// among the command window's actions; a step read from a preset names its action on the button.
+TEST_F(MainControllerTest, EveryActionOfTheRegistryIsOfferedByTheKindMenuAndTheCommandWindow)
+{
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const ActionList& registry = ActionList::sharedActionList();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.searchButton->click();
+    CommandPopUpWindow* popUp = CVTSCommandWindowHelper::shared().commandWindow();
+    ASSERT_TRUE(popUp->isVisible());
+    QSet<QString> commands;
+    for (const MatchingItemPtr& item :
+         popUp->popUpContentViewController()->matchingItemList->allMatchingOptionsAsMatchingItems())
+        commands.insert(item->title());
+    popUp->hide();
+
+    Q_EMIT w.actionTypeMenu->aboutToShow();
+    const QList<QAction*> items = w.actionTypeMenu->actions();
+    int offered = 0;
+    for (const QString& name : registry.knownActionNames()) {
+        // The filter and the options step have commands of their own.
+        if (name == u"Filter"_s || ActionList::canonicalActionName(name) == u"Advanced Options"_s)
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        const qsizetype index = registry.popUpMenuIndexForName(name);
+        ASSERT_NE(index, kNotFound);
+        ASSERT_LT(index, items.size());
+        QAction* item = items[index];
+        EXPECT_EQ(item->text(), registry.popUpMenuItemStringForName(name));
+        EXPECT_NE(item->text(), u"Error"_s);
+        EXPECT_FALSE(registry.categoryNameForActionName(name).isEmpty());
+        EXPECT_TRUE(commands.contains(item->text()));
+        item->trigger();
+        EXPECT_EQ(list.getCurrentAction().actionName(), name);
+        EXPECT_TRUE(serveUntil([&] { return w.actionTypeButton->text() == item->text(); }))
+            << w.actionTypeButton->text().toStdString();
+        ++offered;
+    }
+    EXPECT_EQ(offered, 97) << "the class table without the options step, with the lexical case conversion";
+    EXPECT_EQ(qsizetype(commands.size()), offered);
+
+    controller->setFlatParameterList(oneStep(u"LexicalCaseConversion"_s, {}));
+    EXPECT_TRUE(serveUntil([&] { return w.actionTypeButton->text() == u"Lexical case conversion"_s; }))
+        << w.actionTypeButton->text().toStdString();
+    controller->setFlatParameterList(addToFront(u"x_"_s));
+    w.searchButton->click();
+    ASSERT_TRUE(popUp->isVisible());
+    for (QChar c : u"lexical"_s)
+        QTest::keyClick(popUp, c.toLatin1());
+    QTest::keyClick(popUp, Qt::Key_Return);
+    EXPECT_EQ(list.getCurrentAction().actionName(), u"LexicalCaseConversion"_s);
 }
 
 TEST_F(MainControllerTest, APresetAppliedFromTheSideBarReplacesTheStepsUndoably)
@@ -1092,11 +1148,12 @@ protected:
         return hooks;
     }
 
-    // A controller started the way a droplet without files starts it.
-    void startEditing(const QString& droplet)
+    // A controller started the way a droplet starts it: to edit it without files, to rename with them.
+    // What the window would show modally is noted, not shown.
+    void startEditing(const QString& droplet, const QStringList& files = {})
     {
         controller.reset();
-        auto handOver = app::DropletFile::handOver(droplet, {});
+        auto handOver = app::DropletFile::handOver(droplet, files);
         ASSERT_TRUE(handOver.ok());
         UserDefaults::standard().setObject(app::DropletFile::kHandOverDefaultsKey, handOver.value());
         controller = std::make_unique<MainController>(
@@ -1104,6 +1161,12 @@ protected:
             MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
         controller->setTerminateHandler([this] { ++terminations; });
         controller->setDropletManager(std::make_unique<app::DropletManager>(UserDefaults::standard(), prompter, hooks()));
+        controller->setModalRunner([this](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+                modalTexts.append(box->text());
+            else
+                modalTexts.append(QString::fromLatin1(dialog.metaObject()->className()));
+        });
         controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
     }
 
@@ -1118,6 +1181,7 @@ protected:
 
     std::optional<QString> chosenPath;
     int notices = 0;
+    QStringList modalTexts;
 };
 
 TEST_F(DropletWindowTest, CreateDropletWritesTheStepsOnlyWhenOneIsActive)
@@ -1202,6 +1266,28 @@ TEST_F(DropletWindowTest, ALockedDropletIsNotEditedAndADamagedOneIsRefused)
     EXPECT_EQ(controller->operationMode(), MainController::NormalMode);
     EXPECT_EQ(prompter.alerts.last().messageText, u"The droplet cannot be used."_s);
     EXPECT_FALSE(UserDefaults::standard().hasObject(app::DropletFile::kHandOverDefaultsKey));
+}
+
+// A droplet's own settings are where the window starts from: one that sorts by hand announces no change
+// of sorting, whether it is edited or renames the files it was given.
+TEST_F(DropletWindowTest, ADropletThatSortsByHandStartsWithoutTheSortingNotice)
+{
+    const QString droplet = writeDroplet(u"Manual.desktop"_s, {{u"automaticSorting"_s, false}});
+    startEditing(droplet);
+    settle();
+    EXPECT_EQ(controller->operationMode(), MainController::DropletEditMode);
+    EXPECT_EQ(firstText(controller->getFlatParameterList()), u"d_"_s);
+    // The window's own sorting control still announces a change the user makes.
+    controller->window().automaticSortingButton->click();
+    EXPECT_FALSE(controller->globalSettings().settings().automaticSorting());
+
+    const QString file = tree.file(u"in/a.txt"_s);
+    startEditing(droplet, {file});
+    ASSERT_TRUE(serveUntil([this] { return terminations == 1; }));
+    EXPECT_EQ(namesIn(QFileInfo(file).absolutePath()), QStringList{u"d_a.txt"_s});
+    EXPECT_EQ(modalTexts.count(u"Manual sorting activated."_s), 1) << modalTexts.join(u", "_s).toStdString();
+    for (const AlertRequest& alert : prompter.alerts)
+        EXPECT_NE(alert.messageText, u"Manual sorting activated."_s);
 }
 
 TEST_F(DropletWindowTest, AddToOpenWithCopiesTheChosenDroplet)
