@@ -10,6 +10,7 @@
 #include "app/SoftwareUpdater.h"
 #include "window/ProcessingErrorDialog.h"
 #include "window/SaveListWindowController.h"
+#include "window/WidgetPrompter.h"
 #include "actions/classic/ActionList.h"
 #include "actions/ui/ParameterPanel.h"
 #include "processing/ui/FragmentSelectionView.h"
@@ -32,10 +33,12 @@
 #include "support/TempTree.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QDir>
 #include <QFile>
@@ -51,6 +54,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -914,6 +918,66 @@ TEST_F(MainControllerTest, ClearListEmptiesTheTable)
     EXPECT_EQ(controller->window().previewRowCount(), 0);
     EXPECT_TRUE(SourceItemManager::isEmpty());
     EXPECT_EQ(controller->statsText(), u"Please add files to be renamed to preview table above."_s);
+}
+
+// Files and folders each have an add command, the folder's a panel that chooses a folder rather than
+// entering it; whether a folder's contents are read is set beside them and follows the setting wherever it
+// is changed.
+TEST_F(MainControllerTest, FoldersAreAddedFromTheirOwnPanelWithTheSubfolderSettingBeside)
+{
+    const QString folder = tree.folder(u"Photos"_s);
+    tree.file(u"Photos/a.jpg"_s);
+    tree.file(u"Photos/inner/b.jpg"_s);
+    const QString loose = tree.file(u"c.txt"_s);
+    MainWindow& w = controller->window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const auto rows = [&] {
+        QStringList names;
+        for (int row = 0; row < w.nodeController().rowCount(); ++row)
+            names.append(
+                w.nodeController().index(row, PreviewTableArrayController::NameColumn).data().toString());
+        names.sort();
+        return names;
+    };
+
+    EXPECT_FALSE(w.subfoldersCheckbox->isChecked());
+    QTest::mouseClick(w.subfoldersCheckbox, Qt::LeftButton);
+    EXPECT_TRUE(controller->globalSettings().settings().shouldProcessSubfolders());
+    prompter.panelAnswers.push_back({folder});
+    QTest::mouseClick(w.addFolderButton, Qt::LeftButton);
+    prompter.panelAnswers.push_back({loose});
+    w.addFilesAction->trigger();
+    ASSERT_EQ(prompter.panels.size(), 2);
+    EXPECT_TRUE(prompter.panels[0].canChooseDirectories);
+    EXPECT_FALSE(prompter.panels[0].canChooseFiles);
+    EXPECT_TRUE(prompter.panels[1].canChooseFiles);
+    EXPECT_TRUE(prompter.panels[1].allowsMultipleSelection);
+    settle();
+    EXPECT_EQ(rows(), (QStringList{u"Photos"_s, u"a.jpg"_s, u"b.jpg"_s, u"c.txt"_s, u"inner"_s}));
+
+    // Switched off elsewhere (the preferences, the presets pop-up), the box follows and the contents go.
+    controller->globalSettings().setShouldProcessSubfolders(false);
+    EXPECT_FALSE(w.subfoldersCheckbox->isChecked());
+    settle();
+    EXPECT_EQ(rows(), (QStringList{u"Photos"_s, u"c.txt"_s}));
+
+    // The window's own folder panel answers the folder chosen in it.
+    WidgetPrompter real;
+    real.setParentWindow(&w);
+    QTimer::singleShot(0, &w, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(tree.path(QString()));
+        dialog->selectFile(folder);
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    OpenPanelRequest request;
+    request.canChooseFiles = false;
+    request.canChooseDirectories = true;
+    const std::optional<QStringList> chosen = real.runOpenPanel(request);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, QStringList{folder});
 }
 
 TEST_F(MainControllerTest, QuittingDuringARenameWaitsForItsEnd)
