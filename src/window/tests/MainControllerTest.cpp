@@ -277,6 +277,64 @@ QVariantMap oneStep(const QString& name, const QVariantMap& parameters)
     return {{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, QVariantList{step}}};
 }
 
+// A step given another action from the menu keeps its tick and its "Apply to" choice, and takes every other
+// value from the new action itself (what was last set for it, else its defaults), never the former action's.
+TEST_F(MainControllerTest, AnotherActionForAStepKeepsItsPartOfTheNameAndStartsFromItsOwnValues)
+{
+    controller->applicationOpenFiles({tree.file(u"tea.jpeg"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const ActionList& registry = ActionList::sharedActionList();
+    const auto choose = [&](const QString& name) {
+        Q_EMIT w.actionTypeMenu->aboutToShow();
+        w.actionTypeMenu->actions().at(registry.popUpMenuIndexForName(name))->trigger();
+        ASSERT_EQ(list.getCurrentAction().actionName(), name);
+        settle();
+    };
+    const auto text = [&] { return list.getCurrentAction().parameterList().value(u"string"_s).toString(); };
+    const auto newName = [&] {
+        return w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString();
+    };
+    list.setFlatParameterList(
+        oneStep(u"Add to front"_s, {{u"string"_s, u"x_"_s}, {u"fragmentSelection"_s, qint64(0)}}));
+    settle();
+    ASSERT_EQ(newName(), u"x_tea.jpeg"_s);
+
+    const QString ownDefault =
+        registry.newActionBackendForName(u"Add to end"_s)->parameterList().value(u"string"_s).toString();
+    choose(u"Add to end"_s);
+    EXPECT_EQ(text(), ownDefault);
+    EXPECT_EQ(list.getCurrentAction().fragmentSelectionMode(), 0);
+    EXPECT_TRUE(serveUntil([&] { return w.fragmentSelectionView->selection() == 0; }));
+    EXPECT_EQ(newName(), u"tea.jpeg"_s + ownDefault);
+
+    // Each action comes back with what was last set for it; the tick and the choice stay with the step.
+    QWidget* panel = parameterWidgetOf(list.getCurrentAction());
+    ASSERT_TRUE(serveUntil([&] { return panel && w.panelHost->isAncestorOf(panel); }));
+    auto* field = panel->findChild<QLineEdit*>(u"string"_s);
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, u"_y"_s);
+    list.getCurrentAction().setIsActive(false);
+    choose(u"Add to front"_s);
+    EXPECT_EQ(text(), u"x_"_s);
+    EXPECT_FALSE(list.getCurrentAction().isActive());
+    EXPECT_EQ(list.getCurrentAction().fragmentSelectionMode(), 0);
+    list.getCurrentAction().setIsActive(true);
+    choose(u"Add to end"_s);
+    EXPECT_EQ(text(), u"_y"_s);
+    EXPECT_EQ(newName(), u"tea.jpeg_y"_s);
+    // A newer action takes the choice alike.
+    choose(u"Make uppercase"_s);
+    EXPECT_EQ(list.getCurrentAction().fragmentSelectionMode(), 0);
+    EXPECT_TRUE(serveUntil([&] {
+        return w.panelHost->isAncestorOf(w.fragmentSelectionView) &&
+               w.fragmentSelectionView->selection() == 0;
+    }));
+    EXPECT_EQ(newName(), u"TEA.JPEG"_s);
+}
+
 TEST_F(MainControllerTest, TheFragmentControlChoosesThePartOfTheNameAsOneUndoableEdit)
 {
     controller->applicationOpenFiles({tree.file(u"tea.jpeg"_s)});
