@@ -15,6 +15,7 @@
 #include "window/ui/PreviewTableArrayController.h"
 #include "window/ui/PreviewTableView.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -98,6 +99,15 @@ FileListController::FileListController(MainController& main, MainWindow& window,
     MainWindow& w = m_window;
     connect(w.addButton, &QPushButton::clicked, this, [this] { showFileDialog(); });
     connect(w.addFilesAction, &QAction::triggered, this, [this] { showFileDialog(); });
+    connect(w.addFolderButton, &QPushButton::clicked, this, [this] { showFolderDialog(); });
+    connect(w.addFolderAction, &QAction::triggered, this, [this] { showFolderDialog(); });
+    // The box and the setting follow each other: the preferences and the presets pop-up set it too.
+    connect(w.subfoldersCheckbox, &QCheckBox::clicked, this,
+            [this](bool on) { m_main.globalSettings().setShouldProcessSubfolders(on); });
+    m_subfoldersObservation = m_main.globalSettings().addObserver(
+        u"processSubfolders"_s,
+        [this](const QString&, const QVariant&, const QVariant&) { showSubfoldersSetting(); });
+    showSubfoldersSetting();
     connect(w.removeButton, &QPushButton::clicked, this, [this] { removeFile(); });
     connect(w.removeAction, &QAction::triggered, this, [this] { removeFile(); });
     connect(w.clearAction, &QAction::triggered, this, [this] { m_main.clearList(); });
@@ -113,6 +123,7 @@ FileListController::FileListController(MainController& main, MainWindow& window,
 
 FileListController::~FileListController()
 {
+    m_main.globalSettings().removeObserver(m_subfoldersObservation);
     SourceItemManager::setErrorPresenter({});
 }
 
@@ -208,13 +219,31 @@ void FileListController::showListSaveFailure(const Error& error)
     m_prompter.runAlert(alert);
 }
 
+void FileListController::showSubfoldersSetting()
+{
+    m_window.subfoldersCheckbox->setChecked(m_main.globalSettings().settings().shouldProcessSubfolders());
+}
+
 void FileListController::showFileDialog()
 {
     OpenPanelRequest request;
     request.canChooseFiles = true;
-    request.canChooseDirectories = true;
     request.allowsMultipleSelection = true;
-    request.message = tr("Add");
+    request.message = tr("Add Files");
+    runAddPanel(request);
+}
+
+void FileListController::showFolderDialog()
+{
+    OpenPanelRequest request;
+    request.canChooseFiles = false;
+    request.canChooseDirectories = true;
+    request.message = tr("Add Folder");
+    runAddPanel(request);
+}
+
+void FileListController::runAddPanel(const OpenPanelRequest& request)
+{
     if (auto chosen = m_prompter.runOpenPanel(request)) {
         m_main.addFilePaths(*chosen, true, false);
         if (!chosen->isEmpty())

@@ -12,6 +12,7 @@ class MainController;
 class MainWindow;
 class Prompter;
 struct Error;
+struct OpenPanelRequest;
 
 // The list of files and folders to rename: adding paths (a long list on a worker in the engine's
 // queue), removing rows, clearing the list's records, saving the list to a file, and telling the user
@@ -26,7 +27,9 @@ public:
     ~FileListController() override;
 
     void addFilePaths(const QStringList& paths, bool interactive);
+    // The add panels: files (several at once), or one folder.
     void showFileDialog();
+    void showFolderDialog();
     void removeFile();
     void removeRows(const QList<int>& rows);
     // Drops every record of the list from the store; the engine's own record stays.
@@ -37,6 +40,8 @@ public:
     [[nodiscard]] bool isAddingFiles() const { return m_listsBeingAdded > 0; }
 
 private:
+    void runAddPanel(const OpenPanelRequest& request);
+    void showSubfoldersSetting();
     void showListSaveFailure(const Error& error);
     void updateRemoveCommands();
     // Runs `change` on a worker in the engine's queue, with the worker's context published; what it
@@ -47,6 +52,7 @@ private:
     MainWindow& m_window;
     Prompter& m_prompter;
     int m_listsBeingAdded = 0;
+    int m_subfoldersObservation = -1;
 };
 
 } // namespace corvantis

@@ -220,12 +220,16 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
     m_globalSettings->loadFromPreferences();
     m_compositeAction = createAction<CompositeRenameAction>();
     m_compositeAction->setOwner(m_steps.get());
+    // A droplet's steps and settings are in place before anything observes them: they are where the
+    // program starts from, not edits (a droplet that sorts by hand is no news to its user).
+    if (const std::optional<int> mode = m_droplets->takeDropletHandOver()) {
+        m_operationMode = *mode;
+        m_droplets->applyHandOverSettings();
+    }
     startMetadataServices([this] { return m_globalSettings->settings().shouldRetrieveEXIFInformation(); });
     m_preview->observeSettings();
     m_steps->setUpActionListEditing();
 
-    if (const std::optional<int> mode = m_droplets->takeDropletHandOver())
-        m_operationMode = *mode;
     // Files handed over before launching finished are listed now that the settings have been read.
     if (!m_filesArrivedBeforeLaunch.isEmpty())
         addFilePaths(std::exchange(m_filesArrivedBeforeLaunch, {}), true, false);
@@ -235,8 +239,6 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
         DebugLog("about to load from preferences");
         m_compositeAction->loadFromPreferences();
     }
-    if (m_operationMode == DropletMode || m_operationMode == DropletEditMode)
-        m_droplets->applyHandOverSettings();
     m_steps->refreshActionList();
     m_sideBar->assembleSideBar();
 

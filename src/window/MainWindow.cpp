@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -158,14 +159,23 @@ MainWindow::MainWindow(QWidget* parent)
     statsRow->addWidget(previewAndProgressBarTabView, 1);
     statsRow->addWidget(automaticSortingButton);
 
-    addButton = new QPushButton(tr("Add…"));
+    // The file dialog of the desktop opens a folder rather than choosing it: folders have a command of
+    // their own. Whether their contents are read is set beside it, where the folder is added.
+    addButton = new QPushButton(tr("Add Files…"));
+    addFolderButton = new QPushButton(tr("Add Folder…"));
     removeButton = new QPushButton(tr("Remove"));
+    subfoldersCheckbox = new QCheckBox(tr("Subfolders and their contents"));
+    subfoldersCheckbox->setObjectName(QStringLiteral("subfoldersCheckbox"));
+    subfoldersCheckbox->setToolTip(tr("Process subfolders and their contents"));
     okButton = new QPushButton(tr("Rename"));
     okButton->setObjectName(QStringLiteral("renameButton"));
     okButton->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(addButton);
+    buttons->addWidget(addFolderButton);
     buttons->addWidget(removeButton);
+    buttons->addSpacing(8);
+    buttons->addWidget(subfoldersCheckbox);
     buttons->addStretch();
     buttons->addWidget(okButton);
 
@@ -216,6 +226,8 @@ MainWindow::MainWindow(QWidget* parent)
     QMenu* fileMenu = menuBar()->addMenu(tr("&File"));
     addFilesAction = fileMenu->addAction(tr("&Add Files…"));
     addFilesAction->setShortcut(QKeySequence::Open);
+    addFolderAction = fileMenu->addAction(tr("Add &Folder…"));
+    addFolderAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     removeAction = fileMenu->addAction(tr("&Remove From List"));
     removeAction->setShortcut(QKeySequence::Delete);
     clearAction = fileMenu->addAction(tr("&Clear List"));

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QAction;
+class QCheckBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -85,10 +86,13 @@ public:
     QLabel* progressItemLabel;
     QProgressBar* renameProgressBar;
     QPushButton* addButton;
+    QPushButton* addFolderButton;
+    QCheckBox* subfoldersCheckbox;
     QPushButton* removeButton;
     QPushButton* okButton;
 
     QAction* addFilesAction;
+    QAction* addFolderAction;
     QAction* removeAction;
     QAction* clearAction;
     QAction* saveListAction;

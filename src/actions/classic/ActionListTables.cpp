@@ -158,6 +158,7 @@ constexpr MenuEntry kActionPopUpMenu[] = {
     {"Make uppercase", "Make uppercase"},
     {"Make sentencecase", "Make sentence case"},
     {"Make propercase", "Make title case"},
+    {"LexicalCaseConversion", "Lexical case conversion"},
     {"Expand camel case", "Expand camel case"},
     {"Fold String", "Fold characters"},
     {"", ""},

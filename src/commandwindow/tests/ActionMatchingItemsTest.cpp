@@ -136,7 +136,7 @@ TEST_F(ActionMatchingItemsTest, SearchTableCoversTheRegistry)
         EXPECT_TRUE(helper.nameToIntrinsicSearchValue().contains(name));
         EXPECT_FALSE(helper.nameToAdditionalSearchTerms().value(name).isEmpty());
     }
-    EXPECT_EQ(helper.nameToIntrinsicSearchValue().size(), 96);
+    EXPECT_EQ(helper.nameToIntrinsicSearchValue().size(), 97);
     for (auto it = helper.nameToIntrinsicSearchValue().cbegin();
          it != helper.nameToIntrinsicSearchValue().cend(); ++it)
         EXPECT_TRUE(registry.isKnownActionName(it.key())) << it.key().toStdString();

@@ -15,6 +15,7 @@
 #include "actions/ui/ParameterPanel.h"
 #include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
+#include "commandwindow/MatchingItemList.h"
 #include "commandwindow/ui/CommandWindowHelper.h"
 #include "presets/PresetsManager.h"
 #include "presets/Preset.h"
@@ -35,6 +36,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QEventLoop>
@@ -44,6 +46,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QDir>
 #include <QFile>
@@ -59,6 +62,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -416,6 +420,64 @@ QVariantMap oneStep(const QString& name, const QVariantMap& parameters)
     return {{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, QVariantList{step}}};
 }
 
+// A step given another action from the menu keeps its tick and its "Apply to" choice, and takes every other
+// value from the new action itself (what was last set for it, else its defaults), never the former action's.
+TEST_F(MainControllerTest, AnotherActionForAStepKeepsItsPartOfTheNameAndStartsFromItsOwnValues)
+{
+    controller->applicationOpenFiles({tree.file(u"tea.jpeg"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const ActionList& registry = ActionList::sharedActionList();
+    const auto choose = [&](const QString& name) {
+        Q_EMIT w.actionTypeMenu->aboutToShow();
+        w.actionTypeMenu->actions().at(registry.popUpMenuIndexForName(name))->trigger();
+        ASSERT_EQ(list.getCurrentAction().actionName(), name);
+        settle();
+    };
+    const auto text = [&] { return list.getCurrentAction().parameterList().value(u"string"_s).toString(); };
+    const auto newName = [&] {
+        return w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString();
+    };
+    list.setFlatParameterList(
+        oneStep(u"Add to front"_s, {{u"string"_s, u"x_"_s}, {u"fragmentSelection"_s, qint64(0)}}));
+    settle();
+    ASSERT_EQ(newName(), u"x_tea.jpeg"_s);
+
+    const QString ownDefault =
+        registry.newActionBackendForName(u"Add to end"_s)->parameterList().value(u"string"_s).toString();
+    choose(u"Add to end"_s);
+    EXPECT_EQ(text(), ownDefault);
+    EXPECT_EQ(list.getCurrentAction().fragmentSelectionMode(), 0);
+    EXPECT_TRUE(serveUntil([&] { return w.fragmentSelectionView->selection() == 0; }));
+    EXPECT_EQ(newName(), u"tea.jpeg"_s + ownDefault);
+
+    // Each action comes back with what was last set for it; the tick and the choice stay with the step.
+    QWidget* panel = parameterWidgetOf(list.getCurrentAction());
+    ASSERT_TRUE(serveUntil([&] { return panel && w.panelHost->isAncestorOf(panel); }));
+    auto* field = panel->findChild<QLineEdit*>(u"string"_s);
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, u"_y"_s);
+    list.getCurrentAction().setIsActive(false);
+    choose(u"Add to front"_s);
+    EXPECT_EQ(text(), u"x_"_s);
+    EXPECT_FALSE(list.getCurrentAction().isActive());
+    EXPECT_EQ(list.getCurrentAction().fragmentSelectionMode(), 0);
+    list.getCurrentAction().setIsActive(true);
+    choose(u"Add to end"_s);
+    EXPECT_EQ(text(), u"_y"_s);
+    EXPECT_EQ(newName(), u"tea.jpeg_y"_s);
+    // A newer action takes the choice alike.
+    choose(u"Make uppercase"_s);
+    EXPECT_EQ(list.getCurrentAction().fragmentSelectionMode(), 0);
+    EXPECT_TRUE(serveUntil([&] {
+        return w.panelHost->isAncestorOf(w.fragmentSelectionView) &&
+               w.fragmentSelectionView->selection() == 0;
+    }));
+    EXPECT_EQ(newName(), u"TEA.JPEG"_s);
+}
+
 TEST_F(MainControllerTest, TheFragmentControlChoosesThePartOfTheNameAsOneUndoableEdit)
 {
     controller->applicationOpenFiles({tree.file(u"tea.jpeg"_s)});
@@ -579,6 +641,61 @@ TEST_F(MainControllerTest, TheActionButtonNamesASelectedFilterOrOptionsStep)
         EXPECT_TRUE(serveUntil([&] { return w.actionTypeButton->text() == title; }))
             << w.actionTypeButton->text().toStdString();
     }
+}
+
+// Every action the registry can put into a step is in the kind menu at its place, under its own title, and
+// among the command window's actions; a step read from a preset names its action on the button.
+TEST_F(MainControllerTest, EveryActionOfTheRegistryIsOfferedByTheKindMenuAndTheCommandWindow)
+{
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const ActionList& registry = ActionList::sharedActionList();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.searchButton->click();
+    CommandPopUpWindow* popUp = CVTSCommandWindowHelper::shared().commandWindow();
+    ASSERT_TRUE(popUp->isVisible());
+    QSet<QString> commands;
+    for (const MatchingItemPtr& item :
+         popUp->popUpContentViewController()->matchingItemList->allMatchingOptionsAsMatchingItems())
+        commands.insert(item->title());
+    popUp->hide();
+
+    Q_EMIT w.actionTypeMenu->aboutToShow();
+    const QList<QAction*> items = w.actionTypeMenu->actions();
+    int offered = 0;
+    for (const QString& name : registry.knownActionNames()) {
+        // The filter and the options step have commands of their own.
+        if (name == u"Filter"_s || ActionList::canonicalActionName(name) == u"Advanced Options"_s)
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        const qsizetype index = registry.popUpMenuIndexForName(name);
+        ASSERT_NE(index, kNotFound);
+        ASSERT_LT(index, items.size());
+        QAction* item = items[index];
+        EXPECT_EQ(item->text(), registry.popUpMenuItemStringForName(name));
+        EXPECT_NE(item->text(), u"Error"_s);
+        EXPECT_FALSE(registry.categoryNameForActionName(name).isEmpty());
+        EXPECT_TRUE(commands.contains(item->text()));
+        item->trigger();
+        EXPECT_EQ(list.getCurrentAction().actionName(), name);
+        EXPECT_TRUE(serveUntil([&] { return w.actionTypeButton->text() == item->text(); }))
+            << w.actionTypeButton->text().toStdString();
+        ++offered;
+    }
+    EXPECT_EQ(offered, 97) << "the class table without the options step, with the lexical case conversion";
+    EXPECT_EQ(qsizetype(commands.size()), offered);
+
+    controller->setFlatParameterList(oneStep(u"LexicalCaseConversion"_s, {}));
+    EXPECT_TRUE(serveUntil([&] { return w.actionTypeButton->text() == u"Lexical case conversion"_s; }))
+        << w.actionTypeButton->text().toStdString();
+    controller->setFlatParameterList(addToFront(u"x_"_s));
+    w.searchButton->click();
+    ASSERT_TRUE(popUp->isVisible());
+    for (QChar c : u"lexical"_s)
+        QTest::keyClick(popUp, c.toLatin1());
+    QTest::keyClick(popUp, Qt::Key_Return);
+    EXPECT_EQ(list.getCurrentAction().actionName(), u"LexicalCaseConversion"_s);
 }
 
 TEST_F(MainControllerTest, APresetAppliedFromTheSideBarReplacesTheStepsUndoably)
@@ -1004,6 +1121,66 @@ TEST_F(MainControllerTest, ClearListEmptiesTheTable)
     EXPECT_EQ(controller->statsText(), u"Please add files to be renamed to preview table above."_s);
 }
 
+// Files and folders each have an add command, the folder's a panel that chooses a folder rather than
+// entering it; whether a folder's contents are read is set beside them and follows the setting wherever it
+// is changed.
+TEST_F(MainControllerTest, FoldersAreAddedFromTheirOwnPanelWithTheSubfolderSettingBeside)
+{
+    const QString folder = tree.folder(u"Photos"_s);
+    tree.file(u"Photos/a.jpg"_s);
+    tree.file(u"Photos/inner/b.jpg"_s);
+    const QString loose = tree.file(u"c.txt"_s);
+    MainWindow& w = controller->window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const auto rows = [&] {
+        QStringList names;
+        for (int row = 0; row < w.nodeController().rowCount(); ++row)
+            names.append(
+                w.nodeController().index(row, PreviewTableArrayController::NameColumn).data().toString());
+        names.sort();
+        return names;
+    };
+
+    EXPECT_FALSE(w.subfoldersCheckbox->isChecked());
+    QTest::mouseClick(w.subfoldersCheckbox, Qt::LeftButton);
+    EXPECT_TRUE(controller->globalSettings().settings().shouldProcessSubfolders());
+    prompter.panelAnswers.push_back({folder});
+    QTest::mouseClick(w.addFolderButton, Qt::LeftButton);
+    prompter.panelAnswers.push_back({loose});
+    w.addFilesAction->trigger();
+    ASSERT_EQ(prompter.panels.size(), 2);
+    EXPECT_TRUE(prompter.panels[0].canChooseDirectories);
+    EXPECT_FALSE(prompter.panels[0].canChooseFiles);
+    EXPECT_TRUE(prompter.panels[1].canChooseFiles);
+    EXPECT_TRUE(prompter.panels[1].allowsMultipleSelection);
+    settle();
+    EXPECT_EQ(rows(), (QStringList{u"Photos"_s, u"a.jpg"_s, u"b.jpg"_s, u"c.txt"_s, u"inner"_s}));
+
+    // Switched off elsewhere (the preferences, the presets pop-up), the box follows and the contents go.
+    controller->globalSettings().setShouldProcessSubfolders(false);
+    EXPECT_FALSE(w.subfoldersCheckbox->isChecked());
+    settle();
+    EXPECT_EQ(rows(), (QStringList{u"Photos"_s, u"c.txt"_s}));
+
+    // The window's own folder panel answers the folder chosen in it.
+    WidgetPrompter real;
+    real.setParentWindow(&w);
+    QTimer::singleShot(0, &w, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(tree.path(QString()));
+        dialog->selectFile(folder);
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    OpenPanelRequest request;
+    request.canChooseFiles = false;
+    request.canChooseDirectories = true;
+    const std::optional<QStringList> chosen = real.runOpenPanel(request);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, QStringList{folder});
+}
+
 TEST_F(MainControllerTest, QuittingDuringARenameWaitsForItsEnd)
 {
     controller->startProgressWindow();
@@ -1236,11 +1413,12 @@ protected:
         return hooks;
     }
 
-    // A controller started the way a droplet without files starts it.
-    void startEditing(const QString& droplet)
+    // A controller started the way a droplet starts it: to edit it without files, to rename with them.
+    // What the window would show modally is noted, not shown.
+    void startEditing(const QString& droplet, const QStringList& files = {})
     {
         controller.reset();
-        auto handOver = app::DropletFile::handOver(droplet, {});
+        auto handOver = app::DropletFile::handOver(droplet, files);
         ASSERT_TRUE(handOver.ok());
         UserDefaults::standard().setObject(app::DropletFile::kHandOverDefaultsKey, handOver.value());
         controller = std::make_unique<MainController>(
@@ -1248,6 +1426,12 @@ protected:
             MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
         controller->setTerminateHandler([this] { ++terminations; });
         controller->setDropletManager(std::make_unique<app::DropletManager>(UserDefaults::standard(), prompter, hooks()));
+        controller->setModalRunner([this](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+                modalTexts.append(box->text());
+            else
+                modalTexts.append(QString::fromLatin1(dialog.metaObject()->className()));
+        });
         controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
     }
 
@@ -1262,6 +1446,7 @@ protected:
 
     std::optional<QString> chosenPath;
     int notices = 0;
+    QStringList modalTexts;
 };
 
 TEST_F(DropletWindowTest, CreateDropletWritesTheStepsOnlyWhenOneIsActive)
@@ -1346,6 +1531,28 @@ TEST_F(DropletWindowTest, ALockedDropletIsNotEditedAndADamagedOneIsRefused)
     EXPECT_EQ(controller->operationMode(), MainController::NormalMode);
     EXPECT_EQ(prompter.alerts.last().messageText, u"The droplet cannot be used."_s);
     EXPECT_FALSE(UserDefaults::standard().hasObject(app::DropletFile::kHandOverDefaultsKey));
+}
+
+// A droplet's own settings are where the window starts from: one that sorts by hand announces no change
+// of sorting, whether it is edited or renames the files it was given.
+TEST_F(DropletWindowTest, ADropletThatSortsByHandStartsWithoutTheSortingNotice)
+{
+    const QString droplet = writeDroplet(u"Manual.desktop"_s, {{u"automaticSorting"_s, false}});
+    startEditing(droplet);
+    settle();
+    EXPECT_EQ(controller->operationMode(), MainController::DropletEditMode);
+    EXPECT_EQ(firstText(controller->getFlatParameterList()), u"d_"_s);
+    // The window's own sorting control still announces a change the user makes.
+    controller->window().automaticSortingButton->click();
+    EXPECT_FALSE(controller->globalSettings().settings().automaticSorting());
+
+    const QString file = tree.file(u"in/a.txt"_s);
+    startEditing(droplet, {file});
+    ASSERT_TRUE(serveUntil([this] { return terminations == 1; }));
+    EXPECT_EQ(namesIn(QFileInfo(file).absolutePath()), QStringList{u"d_a.txt"_s});
+    EXPECT_EQ(modalTexts.count(u"Manual sorting activated."_s), 1) << modalTexts.join(u", "_s).toStdString();
+    for (const AlertRequest& alert : prompter.alerts)
+        EXPECT_NE(alert.messageText, u"Manual sorting activated."_s);
 }
 
 TEST_F(DropletWindowTest, AddToOpenWithCopiesTheChosenDroplet)
