@@ -39,6 +39,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -1442,6 +1443,22 @@ TEST_F(MainControllerTest, AChangedReadingSettingReadsTheListAgain)
     ASSERT_FALSE(controller->globalSettings().settings().shouldProcessSubfolders());
     settle();
     EXPECT_EQ(sorted(), QStringList{u"album"_s});
+
+    // What is renamed is what the table showed.
+    controller->showPreferencesDialog();
+    controller->compositeAction().setFlatParameterList(addToFront(u"x_"_s));
+    settle();
+    QStringList shown = previewRows(controller->window());
+    shown.sort();
+    ASSERT_EQ(shown.size(), 4);
+    controller->ok();
+    controller->engine().waitUntilIdle();
+    QStringList onDisk{u"x_album"_s};
+    for (QDirIterator it(tree.path(u"x_album"_s), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+        onDisk.append(it.nextFileInfo().fileName());
+    onDisk.sort();
+    EXPECT_EQ(onDisk, shown);
 }
 
 // A step of another kind leaves no greyed characters of the step before it.
