@@ -53,9 +53,9 @@ void InsertDateAtPositionAction::setParameterList(const QVariantMap& parameters)
     whichEnd->setValue(dicRawValue(u"mode2"_s, parameters, WhichEndEnum::fromStart));
 }
 
-void InsertDateAtPositionAction::registerObserverForAllValues(const Observer& observer)
+void InsertDateAtPositionAction::observeParameterVariables()
 {
-    ModernDateAction::registerObserverForAllValues(observer);
+    ModernDateAction::observeParameterVariables();
     observeVariables(position, whichEnd);
 }
 

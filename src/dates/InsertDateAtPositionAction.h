@@ -26,7 +26,7 @@ public:
     [[nodiscard]] QVariantMap defaultParameters() const override;
     [[nodiscard]] QVariantMap ownParameterList() const override;
     void setParameterList(const QVariantMap& parameters) override;
-    void registerObserverForAllValues(const Observer& observer) override;
+    void observeParameterVariables() override;
     [[nodiscard]] QString userDescription2() override;
     [[nodiscard]] QString transform(const QString& fragment, const QString& inputPath, InputContext& input,
                                     OutputContext& output) override;

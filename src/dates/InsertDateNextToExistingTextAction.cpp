@@ -46,9 +46,9 @@ void InsertDateNextToExistingTextAction::setParameterList(const QVariantMap& par
     searchString->setValue(dicStringValue(u"searchTerm"_s, parameters));
 }
 
-void InsertDateNextToExistingTextAction::registerObserverForAllValues(const Observer& observer)
+void InsertDateNextToExistingTextAction::observeParameterVariables()
 {
-    ModernDateAction::registerObserverForAllValues(observer);
+    ModernDateAction::observeParameterVariables();
     observeVariables(whichOccurence, searchString, ignoreCase);
 }
 

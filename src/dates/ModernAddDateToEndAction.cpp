@@ -32,9 +32,9 @@ void ModernAddDateToEndAction::setParameterList(const QVariantMap& parameters)
     addLeadingSpace->setValue(dicIntValue(u"leadingSpace"_s, parameters));
 }
 
-void ModernAddDateToEndAction::registerObserverForAllValues(const Observer& observer)
+void ModernAddDateToEndAction::observeParameterVariables()
 {
-    ModernDateAction::registerObserverForAllValues(observer);
+    ModernDateAction::observeParameterVariables();
     observeVariable(addLeadingSpace);
 }
 

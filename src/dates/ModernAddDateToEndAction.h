@@ -12,7 +12,7 @@ public:
     [[nodiscard]] QVariantMap ownParameterList() const override;
     // The key is "leadingSpace"; a list without it turns the space off.
     void setParameterList(const QVariantMap& parameters) override;
-    void registerObserverForAllValues(const Observer& observer) override;
+    void observeParameterVariables() override;
     [[nodiscard]] QString userDescription2() override;
     [[nodiscard]] QString transform(const QString& fragment, const QString& inputPath, InputContext& input,
                                     OutputContext& output) override;

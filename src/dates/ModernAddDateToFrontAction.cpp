@@ -32,9 +32,9 @@ void ModernAddDateToFrontAction::setParameterList(const QVariantMap& parameters)
     trailingSpace->setValue(dicIntValue(u"trailingSpace"_s, parameters));
 }
 
-void ModernAddDateToFrontAction::registerObserverForAllValues(const Observer& observer)
+void ModernAddDateToFrontAction::observeParameterVariables()
 {
-    ModernDateAction::registerObserverForAllValues(observer);
+    ModernDateAction::observeParameterVariables();
     observeVariable(trailingSpace);
 }
 

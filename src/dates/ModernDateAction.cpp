@@ -109,9 +109,9 @@ void ModernDateAction::setParameterList(const QVariantMap& p)
     nightMode->loadParameters(p);
 }
 
-void ModernDateAction::registerObserverForAllValues(const Observer& observer)
+void ModernDateAction::observeParameterVariables()
 {
-    ModernAction::registerObserverForAllValues(observer);
+    ModernAction::observeParameterVariables();
     observeVariables(panelOption, uppercaseAmPm, mode, datePatternIndex, timePatternIndex, separatorMode);
     const auto observe = [this](const auto& variable) { observeVariable(variable); };
     advanced->forEachVariable(observe);

@@ -60,6 +60,17 @@ QString stageTextForActionIndex(int index)
                                  {QString::number(index + 1)});
 }
 
+// A record shows only the ranges the last pass's steps set: one left by an earlier step of another
+// kind would grey characters the new step never marked.
+void clearExclusionRanges(FileMO& file)
+{
+    for (const int attribute : {NodeAttr::exclusionRangeOriginalLocationForSingleActionScenarioOnly,
+                                NodeAttr::exclusionRangeOriginalLengthForSingleActionScenarioOnly,
+                                NodeAttr::exclusionRangeFinalLocationForSingleActionScenarioOnly,
+                                NodeAttr::exclusionRangeFinalLengthForSingleActionScenarioOnly})
+        file.setIntegerAt(attribute, 0);
+}
+
 } // namespace
 
 struct ComputeProvisionalNamesStage::PassState {
@@ -512,6 +523,7 @@ bool ComputeProvisionalNamesStage::visitRecord(Lane& lane, FileMO& file, const s
         updateCurrentActionDescription(passes.front().processingFormat, record.path);
     // Every step of the pass stamps the record, so only the first can find it unvisited.
     const bool first = isFirstAppliedAction(file.stringRefAt(NodeAttr::stageFlag));
+    clearExclusionRanges(file);
     // Of several steps, the record takes only the ranges the last one set.
     std::optional<HeldRangeWrites> heldRanges;
     if (indexes.size() > 1)
@@ -695,6 +707,7 @@ void ComputeProvisionalNamesStage::copyCurrentToNewName()
             file->setChangeScriptSequence(QByteArray());
             file->setSourceNameChangeScript(QByteArray());
             file->setResultNameChangeScript(QByteArray());
+            clearExclusionRanges(*file);
             updateCurrentItemNumber(++count);
         }
         updateCurrentActionDescription(

@@ -304,6 +304,21 @@ void FileListController::clearRecords()
     SourceItemManager::resetCache();
 }
 
+void FileListController::readListAgain()
+{
+    // In the engine's order of work: a preview under way ends with the settings it began with, and
+    // the next finds the items unread.
+    changeListOnWorker([this]() -> std::function<void()> {
+        if (StoreContext* context = SourceItemManager::managedObjectContextForCurrentThread()) {
+            (void)context->deleteAll(FetchRequest(Entity::Node));
+            if (auto saved = context->save(); !saved)
+                DebugLog("could not save: %@", saved.error().describe());
+        }
+        SourceItemManager::resetCache();
+        return [this] { m_main.initiateDelayedPreviewUpdate(); };
+    });
+}
+
 void FileListController::createFileList()
 {
     if (!m_main.validateActionList())

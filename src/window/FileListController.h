@@ -34,6 +34,9 @@ public:
     void removeRows(const QList<int>& rows);
     // Drops every record of the list from the store; the engine's own record stays.
     void clearRecords();
+    // Reads every added item again, with the reading settings as they are now: the records read
+    // before go, the added items stay.
+    void readListAgain();
     void createFileList();
     void showFileListSavingCompletionDialog(int format);
     // Whether a long list is still being added (or removed) on a worker.

@@ -83,6 +83,8 @@ public:
     void showFileDialog() { m_fileList->showFileDialog(); }
     void removeFile() { m_fileList->removeFile(); }
     void clearList();
+    // Reads the added items again, after a change of the settings that decide what is read.
+    void readListAgain() { m_fileList->readListAgain(); }
     void createFileList() { m_fileList->createFileList(); }
     // Whether a long list is still being added (or removed) on a worker.
     [[nodiscard]] bool isAddingFiles() const { return m_fileList->isAddingFiles(); }

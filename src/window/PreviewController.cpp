@@ -46,6 +46,12 @@ bool isSortingKey(const QString& key)
     return key == u"sortingMode" || key == u"sortingMode2" || key == u"sortEachFolderSeparately";
 }
 
+// The settings that decide which records the reading makes.
+bool isReadingKey(const QString& key)
+{
+    return key == u"processSubfolders" || key == u"processFiles" || key == u"processFolders";
+}
+
 bool sameOrder(const QList<SortDescriptor>& a, const QList<SortDescriptor>& b)
 {
     return std::equal(
@@ -92,6 +98,10 @@ void PreviewController::observeSettings()
                 automaticSortingChanged(oldValue.toBool(), newValue.toBool());
             if (isSortingKey(key) || key == u"automaticSorting")
                 m_lastActionThatWasPreviewed = nullptr;
+            // Items read under the old setting would keep what it read (or left out): the list is
+            // read again; the preview waits for that.
+            if (isReadingKey(key) && oldValue.toLongLong() != newValue.toLongLong())
+                m_main.readListAgain();
             initiateDelayedPreviewUpdate();
         });
 }

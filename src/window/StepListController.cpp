@@ -143,8 +143,11 @@ void StepListController::observeSteps()
     const auto changed = [this](const QString& key, const QVariant&, const QVariant&) {
         Q_EMIT stepParameterChanged(key);
     };
+    // The newer steps announce any change of theirs as one of "parameterList".
     for (const std::unique_ptr<Action>& step : list.getActionDictionaryList()) {
-        for (const QString& key : step->parameterList().keys())
+        QStringList keys = step->parameterList().keys();
+        keys.append(u"parameterList"_s);
+        for (const QString& key : std::as_const(keys))
             m_stepObservations.emplace_back(step.get(), step->addObserver(key, changed));
     }
 }

@@ -134,6 +134,11 @@ void ModernAction::initialize()
     for (auto it = table.cbegin(); it != table.cend(); ++it)
         m_translateFromNewKeyToOldKeyTable.insert(translateOldKeyToNewKey(it.key()), it.key());
     setParameterList(defaultParameters());
+    // Every change of a parameter is announced from now on, whoever observes the action and however
+    // it changed (its panel, the step list's check box, a list loaded into it); without observers the
+    // announcement costs one check.
+    observeVariables(m_isActiveVariable, m_fragmentSelectionModeVariable);
+    observeParameterVariables();
 }
 
 QVariantMap ModernAction::parameterList() const
@@ -227,13 +232,6 @@ void ModernAction::registerObserverForAllValues(const Observer& observer)
     keys << kParameterListKey << kUserDescription2Key << kPrimaryUserDescriptionKey;
     for (const QString& key : std::as_const(keys))
         addObserver(key, observer);
-    std::weak_ptr<int> alive = m_lifetime;
-    auto report = [this, alive](const auto&) {
-        if (!alive.expired())
-            parameterValueDidChange();
-    };
-    m_isActiveVariable->addColdListener(report);
-    m_fragmentSelectionModeVariable->addColdListener(report);
 }
 
 QVariant ModernAction::valueForKey(const QString& key)

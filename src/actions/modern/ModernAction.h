@@ -84,8 +84,7 @@ public:
     // The description, followed by what is wrong with the stored parameters while that holds.
     [[nodiscard]] QString primaryUserDescription() override;
     [[nodiscard]] QString userDescription2() override;
-    // Observes "parameterList", the description and every parameter key with `observer`, and reports
-    // later changes of the two base variables (not the loading that came before).
+    // Observes "parameterList", the description and every parameter key with `observer`.
     void registerObserverForAllValues(const Observer& observer) override;
     [[nodiscard]] QVariant valueForKey(const QString& key) override;
 
@@ -95,6 +94,9 @@ public:
     [[nodiscard]] virtual QVariantMap ownParameterList() const { return {}; }
     [[nodiscard]] virtual QString baseActionName() const;
     virtual void prepareForExecution() {}
+    // Subclasses that keep parameters in variables observe them here (`observeVariables`); called once,
+    // when the action is complete, so every later change is announced as a parameter change.
+    virtual void observeParameterVariables() {}
     // The new text of the fragment. Change-script marks go to `output` as positions within the fragment;
     // execute moves them to the whole name.
     [[nodiscard]] virtual QString transform(const QString& fragment, const QString& inputPath, InputContext& input,

@@ -49,7 +49,7 @@ bool TavinBasedAction::isActive() const
 
 void TavinBasedAction::setIsActive(bool active)
 {
-    m_dic.insert(kActiveKey, active);
+    setValueForKey(kActiveKey, active);
 }
 
 int TavinBasedAction::fragmentSelectionMode()
@@ -59,7 +59,7 @@ int TavinBasedAction::fragmentSelectionMode()
 
 void TavinBasedAction::setFragmentSelectionMode(int mode)
 {
-    m_dic.insert(kFragmentSelectionKey, qint64(mode));
+    setValueForKey(kFragmentSelectionKey, qint64(mode));
 }
 
 QString TavinBasedAction::primaryUserDescription()

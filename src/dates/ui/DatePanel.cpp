@@ -348,7 +348,6 @@ QWidget* spaceFragment(ModernDateAction& action, const QString& title,
                 guarded->setVisible(pane == DatePanelMainSelectionEnum::simple);
         },
         fragment);
-    action.observeVariable(variable);
     return fragment;
 }
 
@@ -368,7 +367,6 @@ QWidget* positionFragment(InsertDateAtPositionAction& action)
     row->addStretch(1);
     controls->setFixedWidth(373);
     layout->addWidget(labelledRow(QObject::tr("At Position:"), controls));
-    action.observeVariables(action.position, action.whichEnd);
     return fragment;
 }
 
@@ -402,7 +400,6 @@ QWidget* occurrenceFragment(InsertDateNextToExistingTextAction& action, const QS
     layout->addWidget(labelledRow(title, b.popUp(action.whichOccurence, insertionOccurenceItems())));
     layout->addWidget(labelledRow(QObject::tr("Occurence of:"), b.textField(action.searchString)));
     layout->addWidget(labelledRow(QString(), b.stateCheckBox(QObject::tr("Ignore case"), action.ignoreCase)));
-    action.observeVariables(action.whichOccurence, action.searchString, action.ignoreCase);
     return fragment;
 }
 

@@ -13,6 +13,7 @@
 #include "window/WidgetPrompter.h"
 #include "actions/classic/ActionList.h"
 #include "actions/ui/ParameterPanel.h"
+#include "processing/ui/ActionTableView.h"
 #include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
 #include "commandwindow/MatchingItemList.h"
@@ -33,6 +34,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/ShownText.h"
 #include "support/TempTree.h"
+#include "toolkit/PopUpButton.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,6 +51,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -58,6 +61,8 @@
 #include <QTest>
 #include <QUndoStack>
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -1614,6 +1619,222 @@ TEST_F(MainControllerTest, TheLibraryWarningsAskOnlyWhileTheirSettingIsOn)
         EXPECT_TRUE(prompter.alerts[0].informativeText.startsWith(u"Corvantis 12 thinks that you might"_s));
         EXPECT_EQ(prompter.alerts[0].buttons, (QStringList{u"Continue"_s, u"Abort"_s}));
     }
+}
+
+// The new names of the table, in the table's order.
+QStringList previewRows(MainWindow& w)
+{
+    QStringList names;
+    for (int row = 0; row < w.previewRowCount(); ++row)
+        names.append(w.nodeController().index(row, PreviewTableArrayController::FinalNameColumn).data().toString());
+    return names;
+}
+
+// Chooses the item with the title from a pop-up button of a panel.
+bool choose(QWidget* popUp, const QString& title)
+{
+    auto* button = qobject_cast<MenuButton*>(popUp);
+    if (!button)
+        return false;
+    for (QAction* item : button->menu()->actions()) {
+        if (item->text() == title) {
+            item->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+// A date step and a newer step after it, however they came into the list, are heard at every edit of
+// their panels and of their check boxes: the table follows, the list is saved, and the rename writes
+// the names the table showed.
+TEST_F(MainControllerTest, EveryEditOfANewerStepReachesThePreviewAndTheRenameWritesWhatItShowed)
+{
+    const QVariantMap steps{
+        {u"currentActionIndex"_s, qint64(0)},
+        {u"composite actions array"_s,
+         QVariantList{QVariantMap{{u"action name"_s, u"Add date to front"_s}},
+                      QVariantMap{{u"action name"_s, u"Make lowercase"_s}}}}};
+    const QDateTime day(QDate(2020, 7, 4), QTime(12, 0));
+    const char* arrivals[] = {"given as a list", "read at the start", "brought back by undo"};
+    for (const char* arrival : arrivals) {
+        SCOPED_TRACE(arrival);
+        const QString name = QString::fromLatin1(arrival).replace(u' ', u'_');
+        const QString folder = tree.folder(name);
+        const QString photo = tree.file(name + u"/Photo.TXT"_s);
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(day, QFileDevice::FileModificationTime));
+        file.close();
+
+        if (QByteArrayView(arrival) == "read at the start") {
+            UserDefaults::standard().setObject(u"composite action"_s, steps);
+            controller.reset();
+            controller = std::make_unique<MainController>(
+                prompter, UserDefaults::standard(),
+                MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+            controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+        } else if (QByteArrayView(arrival) == "brought back by undo") {
+            controller->setFlatParameterList(steps);
+            controller->setFlatParameterList(addToFront(u"x_"_s));
+            controller->window().undoAction->trigger();
+        } else {
+            controller->compositeAction().setFlatParameterList(steps);
+        }
+        controller->clearList();
+        controller->applicationOpenFiles({photo});
+        settle();
+        MainWindow& w = controller->window();
+        CompositeRenameAction& list = controller->compositeAction();
+        ASSERT_EQ(list.count(), 2);
+        ASSERT_EQ(list.actionAtIndex(0)->actionName(), u"Add date to front"_s);
+        QWidget* panel = nullptr;
+        ASSERT_TRUE(serveUntil([&] {
+            panel = parameterWidgetOf(list.getCurrentAction());
+            return panel && w.panelHost->isAncestorOf(panel);
+        }));
+        const QList<MenuButton*> simple = panel->findChild<QWidget*>(u"a"_s)->findChildren<MenuButton*>();
+        ASSERT_EQ(simple.size(), 4); // date, time, format, use
+
+        // The default date pattern "MM/DD" reads as the disk writes it.
+        ASSERT_TRUE(choose(simple[1], u"(Do not include time)"_s));
+        ASSERT_TRUE(choose(simple[3], u"File modification date"_s));
+        EXPECT_TRUE(controller->isPreviewPending());
+        settle();
+        EXPECT_EQ(previewRows(w), QStringList{u"07:04 photo.txt"_s});
+        EXPECT_TRUE(list.actionAtIndex(0)->userDescription2().contains(u"modification"_s, Qt::CaseInsensitive))
+            << list.actionAtIndex(0)->userDescription2().toStdString();
+        const QVariantList saved =
+            UserDefaults::standard().dictionary(u"composite action"_s).value_or(QVariantMap())
+                .value(u"composite actions array"_s).toList();
+        EXPECT_EQ(saved.value(0).toMap().value(u"action parameter list"_s).toMap().value(u"mode"_s).toInt(), 1);
+
+        ASSERT_TRUE(choose(simple[0], u"YYYY-MM-DD"_s));
+        settle();
+        EXPECT_EQ(previewRows(w), QStringList{u"2020-07-04 photo.txt"_s});
+
+        // Unticking the newer step takes its work out of the preview, ticking brings it back.
+        const auto clickCheckBox = [&](int row) {
+            ActionTableView& table = *w.actionTable;
+            const QPointF at = ActionTableDelegate::checkBoxRect(table.visualRect(table.model()->index(row, 0))).center();
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent click(type, at, table.viewport()->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+                QApplication::sendEvent(table.viewport(), &click);
+            }
+        };
+        clickCheckBox(1);
+        ASSERT_FALSE(list.actionAtIndex(1)->isActive());
+        EXPECT_TRUE(controller->isPreviewPending());
+        settle();
+        EXPECT_EQ(previewRows(w), QStringList{u"2020-07-04 Photo.TXT"_s});
+        clickCheckBox(1);
+        settle();
+        EXPECT_EQ(previewRows(w), QStringList{u"2020-07-04 photo.txt"_s});
+        clickCheckBox(1);
+        settle();
+
+        const QStringList shown = previewRows(w);
+        EXPECT_EQ(shown, QStringList{u"2020-07-04 Photo.TXT"_s});
+        controller->ok();
+        controller->engine().waitUntilIdle();
+        EXPECT_EQ(namesIn(folder), shown);
+        clickCheckBox(1);
+    }
+}
+
+// The table shows names as the disk holds them: ":" where the records keep "/".
+TEST_F(MainControllerTest, ThePreviewShowsNamesAsTheDiskHoldsThem)
+{
+    const QString folder = tree.folder(u"colons"_s);
+    controller->applicationOpenFiles({tree.file(u"colons/a:b.txt"_s)});
+    controller->compositeAction().setFlatParameterList(addToFront(u"x/"_s));
+    settle();
+    MainWindow& w = controller->window();
+    EXPECT_EQ(shownNames(*controller), QStringList{u"a:b.txt"_s});
+    const QStringList shown = previewRows(w);
+    EXPECT_EQ(shown, QStringList{u"x:a:b.txt"_s});
+    controller->ok();
+    controller->engine().waitUntilIdle();
+    EXPECT_EQ(namesIn(folder), shown);
+}
+
+// Switching the subfolder setting reads the added folder again: its contents come and go.
+TEST_F(MainControllerTest, AChangedReadingSettingReadsTheListAgain)
+{
+    const QString album = tree.folder(u"album"_s);
+    tree.file(u"album/a.txt"_s);
+    tree.folder(u"album/inner"_s);
+    tree.file(u"album/inner/b.txt"_s);
+    controller->applicationOpenFiles({album});
+    settle();
+    const auto sorted = [this] {
+        QStringList names = shownNames(*controller);
+        names.sort();
+        return names;
+    };
+    ASSERT_EQ(sorted(), QStringList{u"album"_s});
+
+    bool changed = false;
+    controller->setModalRunner([&](QDialog& dialog) {
+        auto& preferences = static_cast<PreferencesController&>(dialog);
+        QCheckBox* subfolders = preferences.checkBoxForKey(u"processSubfolders"_s);
+        ASSERT_NE(subfolders, nullptr);
+        subfolders->click();
+        changed = true;
+        preferences.ok();
+    });
+    controller->showPreferencesDialog();
+    ASSERT_TRUE(changed);
+    ASSERT_TRUE(controller->globalSettings().settings().shouldProcessSubfolders());
+    settle();
+    EXPECT_EQ(sorted(), (QStringList{u"a.txt"_s, u"album"_s, u"b.txt"_s, u"inner"_s}));
+
+    controller->showPreferencesDialog();
+    ASSERT_FALSE(controller->globalSettings().settings().shouldProcessSubfolders());
+    settle();
+    EXPECT_EQ(sorted(), QStringList{u"album"_s});
+
+    // What is renamed is what the table showed.
+    controller->showPreferencesDialog();
+    controller->compositeAction().setFlatParameterList(addToFront(u"x_"_s));
+    settle();
+    QStringList shown = previewRows(controller->window());
+    shown.sort();
+    ASSERT_EQ(shown.size(), 4);
+    controller->ok();
+    controller->engine().waitUntilIdle();
+    QStringList onDisk{u"x_album"_s};
+    for (QDirIterator it(tree.path(u"x_album"_s), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+        onDisk.append(it.nextFileInfo().fileName());
+    onDisk.sort();
+    EXPECT_EQ(onDisk, shown);
+}
+
+// A step of another kind leaves no greyed characters of the step before it.
+TEST_F(MainControllerTest, ANewStepKindLeavesNoRangesOfTheOldOne)
+{
+    controller->applicationOpenFiles({tree.file(u"Photo-0001.jpg"_s)});
+    CompositeRenameAction& list = controller->compositeAction();
+    list.setFlatParameterList(oneStep(u"Add to end"_s, {{u"string"_s, u"_x"_s}, {u"fragmentSelection"_s, qint64(1)}}));
+    settle();
+    MainWindow& w = controller->window();
+    const auto row = [&] {
+        return w.nodeController().index(0, 0).data(PreviewTableArrayController::RowRole).value<const PreviewRow*>();
+    };
+    ASSERT_NE(row(), nullptr);
+    ASSERT_GT(row()->exclusionFinalLength + row()->exclusionOriginalLength, 0) << "the older step marks a range";
+
+    controller->setCurrentAction(u"Replace text"_s);
+    ASSERT_EQ(list.getCurrentAction().actionName(), u"Replace text"_s);
+    settle();
+    ASSERT_NE(row(), nullptr);
+    EXPECT_EQ(row()->finalName, u"Photo-0001.jpg"_s);
+    EXPECT_EQ(row()->exclusionOriginalLocation, 0);
+    EXPECT_EQ(row()->exclusionOriginalLength, 0);
+    EXPECT_EQ(row()->exclusionFinalLocation, 0);
+    EXPECT_EQ(row()->exclusionFinalLength, 0);
 }
 
 } // namespace

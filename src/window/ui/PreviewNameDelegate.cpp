@@ -2,6 +2,7 @@
 
 #include "window/ui/PreviewTableArrayController.h"
 #include "core/QVStringUtilities.h"
+#include "platform/DisplayName.h"
 #include "toolkit/stylekit/Appearance.h"
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
@@ -317,7 +318,9 @@ namespace {
 
 QString displayString(const QString& text, const PreviewStepState& state)
 {
-    const QString shown = state.showInvisibles ? QVStringUtilities::makeInvisiblesVisible(text) : text;
+    // A step's names, too, read as they would on disk.
+    const QString onDisk = fileSystemNameFromDisplayName(text);
+    const QString shown = state.showInvisibles ? QVStringUtilities::makeInvisiblesVisible(onDisk) : onDisk;
     return shown.normalized(QString::NormalizationForm_C);
 }
 

@@ -1,5 +1,6 @@
 #include "window/ui/PreviewTableArrayController.h"
 
+#include "platform/DisplayName.h"
 #include "platform/Prompter.h"
 #include "store/FileMO.h"
 #include "store/StoreContext.h"
@@ -24,8 +25,11 @@ PreviewRow rowOf(FileMO& file)
 {
     PreviewRow row;
     row.id = file.objectId();
-    row.name = file.name();
-    row.finalName = file.finalName();
+    // The records hold names with "/" where the disk has ":"; the table shows them as the disk does
+    // (and the headless preview prints them). The swap keeps every character in its place, so the
+    // marks and ranges still fit.
+    row.name = fileSystemNameFromDisplayName(file.name());
+    row.finalName = fileSystemNameFromDisplayName(file.finalName());
     row.fullPath = file.fullPath();
     row.hasDiff = file.valueAt(NodeAttr::diff).isValid();
     row.diff = file.diff();
