@@ -327,6 +327,32 @@ std::pair<QString, QString> shownAlert(const AlertRequest& request)
     return shown;
 }
 
+// Button titles with "&" ("Import & Load", a preset named "R&D") show the ampersand and make no keyboard
+// mnemonic of the letter after it.
+TEST_F(MainControllerTest, AlertButtonTitlesShowTheirAmpersands)
+{
+    AlertRequest request;
+    request.messageText = u"Import?"_s;
+    request.buttons = {u"Import & Load"_s, u"R&D_2026"_s, u"Load"_s};
+    QStringList shown;
+    QStringList mnemonics;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QAbstractButton* button : box->buttons()) {
+            shown.append(QString(button->text()).replace(u"&&"_s, u"&"_s));
+            mnemonics.append(QKeySequence::mnemonic(button->text()).toString());
+        }
+        box->escapeButton()->click();
+    });
+    WidgetPrompter widgets;
+    EXPECT_EQ(widgets.runAlert(request), 2);
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{u"Import & Load"_s, u"Load"_s, u"R&D_2026"_s}));
+    EXPECT_EQ(mnemonics, (QStringList{QString(), QString(), QString()}));
+}
+
 // Names, metadata and feed texts that look like markup show as they are: in the preview's tool tips, in
 // the question before a rename and in the update alert (no picture, no link hiding the name).
 TEST_F(MainControllerTest, OutsideTextsShowAsTheyAreNeverAsMarkup)
