@@ -1241,6 +1241,23 @@ TEST_F(MainControllerTest, TurningMetadataOffWarnsAndRereadsTheFiles)
     EXPECT_TRUE(controller->isPreviewPending());
 }
 
+// The engine asks before each item while this box is on: its label says so, and it turns the asking off.
+TEST_F(MainControllerTest, TheAskBeforeRenamingBoxSaysWhatItDoes)
+{
+    controller->setModalRunner([&](QDialog& dialog) {
+        auto& preferences = static_cast<PreferencesController&>(dialog);
+        QCheckBox* ask = preferences.checkBoxForKey(u"interactiveMode"_s);
+        ASSERT_NE(ask, nullptr);
+        EXPECT_EQ(ask->text(), u"Ask before renaming each item"_s);
+        EXPECT_TRUE(ask->isChecked());
+        QTest::mouseClick(ask, Qt::LeftButton, {}, QPoint(4, ask->height() / 2));
+        preferences.ok();
+    });
+    ASSERT_TRUE(controller->globalSettings().settings().shouldInteract());
+    controller->showPreferencesDialog();
+    EXPECT_FALSE(controller->globalSettings().settings().shouldInteract());
+}
+
 // The current names in the order the preview shows them.
 QStringList shownNames(const MainController& controller)
 {
