@@ -83,7 +83,13 @@ CentralDatabaseManager::CentralDatabaseManager(const QString& directoryPath,
     QDir().mkpath(m_directoryURL);
 }
 
-CentralDatabaseManager::~CentralDatabaseManager() = default;
+CentralDatabaseManager::~CentralDatabaseManager()
+{
+    // The last reference may be the one a finished reply's handler holds while that reply is being
+    // deleted; deleting the network manager (the reply's parent) here would delete the reply twice.
+    if (m_network)
+        m_network.release()->deleteLater();
+}
 
 QString CentralDatabaseManager::defaultRemoteFeedAddress()
 {
@@ -194,9 +200,9 @@ bool CentralDatabaseManager::replaceStoredCopy(const ValidatedFeed& downloaded)
     return true;
 }
 
-void CentralDatabaseManager::download(double timeoutSeconds, DownloadHandler handler)
+void CentralDatabaseManager::download(std::chrono::milliseconds timeLimit, DownloadHandler handler)
 {
-    const auto request = makeRequest(timeoutSeconds);
+    const auto request = makeRequest(double(timeLimit.count()) / 1000);
     if (!request) {
         logLine("{Kelvary} CentralDatabaseManager: %@",
                 RemoteFetchValidationError{RemoteFetchValidationError::Case::invalidURL}.description());
@@ -205,11 +211,11 @@ void CentralDatabaseManager::download(double timeoutSeconds, DownloadHandler han
     }
     if (!m_network)
         m_network = std::make_unique<QNetworkAccessManager>();
-    // The whole download may take as long as the server may stay silent; redirects go to https only.
+    // The limit is on the whole download, not only on silence: a server that trickles a byte now and
+    // then cannot hold the fetch for minutes. Redirects go to https only.
     auto stop = std::make_shared<DownloadStop>(DownloadStop::none);
     QNetworkReply* reply =
-        getSecurely(*m_network, *request, std::chrono::milliseconds(qint64(timeoutSeconds * 1000)),
-                    [stop](DownloadStop why) { *stop = why; });
+        getSecurely(*m_network, *request, timeLimit, [stop](DownloadStop why) { *stop = why; });
     auto tooLarge = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                      [reply, tooLarge](qint64 received, qint64) {
@@ -266,8 +272,8 @@ void CentralDatabaseManager::refreshIfStale(std::function<void()> finished)
             finished();
         return;
     }
-    download(60, [self = shared_from_this(),
-                  finished = std::move(finished)](std::optional<ValidatedFeed> downloaded) {
+    download(m_backgroundTimeLimit, [self = shared_from_this(), finished = std::move(finished)](
+                                        std::optional<ValidatedFeed> downloaded) {
         if (downloaded && self->replaceStoredCopy(*downloaded)) {
             logLine("{Kelvary} CentralDatabaseManager: updated central from remote (date: %@)",
                     downloaded->feed.databaseDate->description());
@@ -279,14 +285,14 @@ void CentralDatabaseManager::refreshIfStale(std::function<void()> finished)
 
 void CentralDatabaseManager::fetchNow(std::function<void(std::optional<JsonNewsFeed>)> completion)
 {
-    if (!makeRequest(10)) {
+    if (!makeRequest(double(m_fetchNowTimeLimit.count()) / 1000)) {
         logLine("{Kelvary} CentralDatabaseManager: %@",
                 RemoteFetchValidationError{RemoteFetchValidationError::Case::invalidURL}.description());
         runOnMainThread([completion = std::move(completion), feed = loadDatabase()] { completion(feed); });
         return;
     }
-    download(10, [self = shared_from_this(),
-                  completion = std::move(completion)](std::optional<ValidatedFeed> downloaded) {
+    download(m_fetchNowTimeLimit, [self = shared_from_this(), completion = std::move(completion)](
+                                      std::optional<ValidatedFeed> downloaded) {
         std::optional<JsonNewsFeed> feed;
         if (downloaded) {
             self->replaceStoredCopy(*downloaded);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +55,15 @@ public:
     [[nodiscard]] QString metadataURL() const { return m_metadataURL; }
     // Tests move the clock.
     void setNowSource(NowSource now) { m_now = std::move(now); }
+    // How long a fetch may take in all, however steadily the data keeps trickling in: one the user asked
+    // for, and one in the background. Tests shorten them.
+    static constexpr std::chrono::milliseconds kFetchNowTimeLimit{10000};
+    static constexpr std::chrono::milliseconds kBackgroundTimeLimit{60000};
+    void setTimeLimits(std::chrono::milliseconds fetchNow, std::chrono::milliseconds background)
+    {
+        m_fetchNowTimeLimit = fetchNow;
+        m_backgroundTimeLimit = background;
+    }
 
     // The database to use now, from the shipped copy or the stored one.
     [[nodiscard]] virtual std::optional<JsonNewsFeed> loadDatabase();
@@ -77,7 +87,7 @@ public:
 
 private:
     using DownloadHandler = std::function<void(std::optional<ValidatedFeed>)>;
-    void download(double timeoutSeconds, DownloadHandler handler);
+    void download(std::chrono::milliseconds timeLimit, DownloadHandler handler);
     [[nodiscard]] std::optional<JsonNewsFeed> readStoredFeed() const;
     // Writes a downloaded feed over the stored copy when it is newer; true when it did.
     bool replaceStoredCopy(const ValidatedFeed& downloaded);
@@ -88,6 +98,8 @@ private:
     QString m_metadataURL;
     QString m_bundleDatabasePath;
     NowSource m_now = systemNow;
+    std::chrono::milliseconds m_fetchNowTimeLimit = kFetchNowTimeLimit;
+    std::chrono::milliseconds m_backgroundTimeLimit = kBackgroundTimeLimit;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
 

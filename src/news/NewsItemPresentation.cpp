@@ -94,7 +94,12 @@ void NewsItemPresentation::loadCurrentItem()
         m_onItemViewed(item);
     const std::optional<QUrl> url = resolveURL(item, m_channel);
     if (!url) {
+        const bool closes = m_presentsAfterSuccessfulLoad && m_isAwaitingFirstLoad;
         loadDidFail(QStringLiteral("cannot resolve URL"));
+        // An open window never leaves the previous item's page under this item's title.
+        if (!closes && m_surface)
+            m_surface->showUnavailablePage();
+        updateNavigationButtons();
         return;
     }
     if (m_surface)

@@ -20,6 +20,8 @@ public:
     virtual void setTitle(const QString& title) = 0;
     // Loads the page with the given request time-out in seconds.
     virtual void loadPage(const QUrl& url, int requestTimeoutSeconds) = 0;
+    // Clears the page and says the current item cannot be shown.
+    virtual void showUnavailablePage() = 0;
     virtual void stopLoading() = 0;
     // Makes the window key and brings it to the front.
     virtual void presentWindow() = 0;

@@ -52,7 +52,7 @@ PreferencesController::PreferencesController(CVTSGlobalPreferencesPseudoAction& 
     addCheckBox(general, u"continueAfterRename"_s, tr("Keep the list after renaming"));
     addCheckBox(general, u"quitAfterRename"_s, tr("Quit after renaming"));
     addCheckBox(general, u"showSummary"_s, tr("Show a summary after renaming"));
-    addCheckBox(general, u"interactiveMode"_s, tr("Ask before renaming items that need care"));
+    addCheckBox(general, u"interactiveMode"_s, tr("Ask before renaming each item"));
     addCheckBox(general, u"allowFilesOnReadOnlyVolumes"_s, tr("Accept files on read-only volumes"));
     finishPage(general);
 

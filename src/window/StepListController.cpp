@@ -12,6 +12,7 @@
 #include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
 #include "tags/ui/TagArrayController.h"
+#include "toolkit/commons/StringHelpers.h"
 #include "window/MainController.h"
 #include "window/MainWindow.h"
 #include "window/ui/PreviewTableArrayController.h"
@@ -158,7 +159,7 @@ void StepListController::rebuildActionTypeMenu()
     menu->clear();
     const QStringList& items = ActionList::sharedActionList().popUpMenuItems();
     for (qsizetype i = 0; i < items.size(); ++i) {
-        QAction* item = menu->addAction(items[i]);
+        QAction* item = menu->addAction(menuTitleFromData(items[i]));
         connect(item, &QAction::triggered, this, [this, i] {
             if (m_actionListEditor)
                 m_actionListEditor->setTransientActionIndex(i);

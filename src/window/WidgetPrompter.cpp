@@ -1,5 +1,7 @@
 #include "window/WidgetPrompter.h"
 
+#include "toolkit/commons/StringHelpers.h"
+
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QLabel>
@@ -34,7 +36,8 @@ int WidgetPrompter::runAlert(const AlertRequest& request)
     for (qsizetype i = 0; i < titles.size(); ++i) {
         // The first is the default; the last of several answers Escape, the way a cancel button does.
         const auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
-        buttons.append(box.addButton(titles[i], role));
+        // Titles are shown as written ("Import & Load"), never read as keyboard mnemonics.
+        buttons.append(box.addButton(menuTitleFromData(titles[i]), role));
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
     box.setEscapeButton(buttons.last());

@@ -21,11 +21,11 @@ public:
     // Whether occurrence `index` (0-based) of `count` is replaced in the current mode.
     [[nodiscard]] bool shouldReplaceCurrentOccurence(qsizetype index, qsizetype count);
     [[nodiscard]] static QString extractChunkFrom(const QString& text, qsizetype start, qsizetype end);
+    // The description phrase of a replacement mode, followed by a space when there is one.
+    [[nodiscard]] static QString occurrencePhraseOfReplacementMode(qint64 mode);
 
 protected:
     void prepareParameters() override;
-    // The description phrase of a replacement mode, followed by a space when there is one.
-    [[nodiscard]] static QString occurrencePhraseOfReplacementMode(qint64 mode);
 
     QString m_paramSearchTerm;
     QString m_paramReplacementTerm;

@@ -4,6 +4,7 @@
 #include "actions/OstrelReplacementActionHelper.h"
 #include "actions/RenameActionHelper.h"
 #include "actions/UnicodeText.h"
+#include "actions/classic/ReplaceTextAction.h"
 #include "platform/Log.h"
 #include "toolkit/commons/StringHelpers.h"
 
@@ -130,8 +131,7 @@ QString ModernReplaceTextAction::userDescription2()
     if (mode->value() == ModernReplaceTextMode::simple) {
         return ActionStrings::format(
             ActionStrings::localized("Replace %@'%@' with '%@'%@"),
-            {RenameActionHelper::descriptionForOccurrenceReplacementMode(
-                 rawValue(paramReplacementMode->value())),
+            {ReplaceTextAction::occurrencePhraseOfReplacementMode(rawValue(paramReplacementMode->value())),
              paramSearchTerm->value(), paramReplacementTerm->value(),
              RenameActionHelper::userDescriptionIgnore(paramIgnoreCase->value() ? 1 : 0)});
     }

@@ -186,6 +186,31 @@ TEST(ModernReplaceTextAction, MarksDescriptionsAndDamagedLists)
     EXPECT_EQ(action->replaceItemList->value().size(), 2u);
 }
 
+// Every occurrence phrase reads as part of the sentence, with a space before the quoted text.
+TEST(ModernReplaceTextAction, DescribesEachOccurrenceModeAsASentence)
+{
+    const QStringList phrases{u"all occurrences of"_s,
+                              u"only the first occurrence of"_s,
+                              u"only the second occurrence of"_s,
+                              u"only the third occurrence of"_s,
+                              u"only the fourth occurrence of"_s,
+                              u"only the fifth occurrence of"_s,
+                              u"only the sixth occurrence of"_s,
+                              u"only the last occurrence of"_s,
+                              u"only the second to last occurrence of"_s,
+                              u"only the third to last occurrence of"_s,
+                              u"only the fourth to last occurrence of"_s,
+                              u"only the fifth to last occurrence of"_s,
+                              u"only the sixth to last occurrence of"_s};
+    for (qsizetype mode = 0; mode < phrases.size(); ++mode) {
+        auto action = makeAction<ModernReplaceTextAction>({{u"searchTerm"_s, u"o"_s},
+                                                           {u"replacementTerm"_s, u"0"_s},
+                                                           {u"replacementMode"_s, qint64(mode)},
+                                                           {u"ignoreCase"_s, false}});
+        EXPECT_EQ(action->userDescription2(), u"Replace %1 'o' with '0'."_s.arg(phrases[mode]));
+    }
+}
+
 TEST(ModernRegExAction, RearrangesAndFillsTheCaptureColumns)
 {
     auto action = makeAction<ModernRegExAction>({{u"searchPattern"_s, u"(.*)_(.*)"_s},

@@ -116,19 +116,19 @@ const Items<ModernReplaceTextOccurenceModeEnum>& occurenceItems()
 {
     using E = ModernReplaceTextOccurenceModeEnum;
     static const Items<E> items{
-        {QObject::tr("All occurences"), E::allOccurences},
-        {QObject::tr("Only the first occurence"), E::first},
-        {QObject::tr("Only the second occurence"), E::second},
-        {QObject::tr("Only the third occurence"), E::third},
-        {QObject::tr("Only the fourth occurence"), E::fourth},
-        {QObject::tr("Only the fifth occurence"), E::fifth},
-        {QObject::tr("Only the sixth occurence"), E::sixth},
-        {QObject::tr("Only the last occurence"), E::last},
-        {QObject::tr("Only the second to last occurence"), E::secondToLast},
-        {QObject::tr("Only the third to last occurence"), E::thirdToLast},
-        {QObject::tr("Only the fourth to last occurence"), E::fourthToLast},
-        {QObject::tr("Only the fifth to last occurence"), E::fifthToLast},
-        {QObject::tr("Only the sixth to last occurence"), E::sixthToLast},
+        {QObject::tr("All occurrences"), E::allOccurences},
+        {QObject::tr("Only the first occurrence"), E::first},
+        {QObject::tr("Only the second occurrence"), E::second},
+        {QObject::tr("Only the third occurrence"), E::third},
+        {QObject::tr("Only the fourth occurrence"), E::fourth},
+        {QObject::tr("Only the fifth occurrence"), E::fifth},
+        {QObject::tr("Only the sixth occurrence"), E::sixth},
+        {QObject::tr("Only the last occurrence"), E::last},
+        {QObject::tr("Only the second to last occurrence"), E::secondToLast},
+        {QObject::tr("Only the third to last occurrence"), E::thirdToLast},
+        {QObject::tr("Only the fourth to last occurrence"), E::fourthToLast},
+        {QObject::tr("Only the fifth to last occurrence"), E::fifthToLast},
+        {QObject::tr("Only the sixth to last occurrence"), E::sixthToLast},
     };
     return items;
 }

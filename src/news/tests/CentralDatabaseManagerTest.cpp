@@ -386,3 +386,40 @@ TEST(CentralDatabaseManagerTest, BackgroundRefreshOnlyWhenStaleAndDue)
     EXPECT_FALSE(fixture.manager->isFetchDue());
     setCalendarTimeZoneOverride(QString());
 }
+
+// A server that sends a byte every few milliseconds never falls silent, so only a limit on the whole
+// fetch ends it: the one the user asked for and the background one each end at their own limit.
+TEST(CentralDatabaseManagerTest, ATricklingServerEndsAtTheWholeFetchLimit)
+{
+    using namespace std::chrono_literals;
+    setCalendarTimeZoneOverride(QStringLiteral("UTC"));
+    LoopbackFeedServer server;
+    server.body = feedDated("2025-03-20") + QByteArray(400, ' ');
+    server.trickleIntervalMs = 10;
+    const FeedAddress address(server.url().toString().toUtf8());
+    struct Row {
+        bool now;
+        std::chrono::milliseconds fetchNowLimit;
+        std::chrono::milliseconds backgroundLimit;
+    };
+    // The other limit is long enough for the whole body to arrive: used by mistake, the fetch succeeds.
+    for (const Row& row : {Row{true, 200ms, 60s}, Row{false, 60s, 200ms}}) {
+        SCOPED_TRACE(row.now ? "asked for" : "background");
+        Fixture fixture;
+        fixture.store(feedDated("2025-03-01"));
+        fixture.manager->setTimeLimits(row.fetchNowLimit, row.backgroundLimit);
+        fixture.manager->setNowSource([] { return at("2025-03-17T12:00:00Z"); });
+        server.bodyBytesSent = 0;
+        LogCapture log;
+        if (row.now)
+            EXPECT_FALSE(fixture.fetchNow());
+        else
+            fixture.refreshIfStale();
+        EXPECT_GT(server.bodyBytesSent, 0) << "the server kept sending";
+        EXPECT_LT(server.bodyBytesSent, server.body.size());
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("{Kelvary} CentralDatabaseManager: fetch failed: the download took too long")));
+        EXPECT_EQ(fileBytes(fixture.manager->databaseURL()), feedDated("2025-03-01"));
+    }
+    setCalendarTimeZoneOverride(QString());
+}

@@ -5,7 +5,10 @@
 #include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace corvantis::test {
 
@@ -17,6 +20,10 @@ public:
     QByteArray body;
     QByteArray location; // sent as the Location header when set (a redirect)
     QList<QByteArray> requestHeads;
+    // When set, the body goes out one byte per interval (a slow server that never falls silent), and
+    // bodyBytesSent counts what went.
+    int trickleIntervalMs = 0;
+    qsizetype bodyBytesSent = 0;
 
     LoopbackFeedServer()
     {
@@ -62,11 +69,32 @@ private:
                     "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
                     "\r\n";
             response += "Connection: close\r\n\r\n";
+            if (trickleIntervalMs > 0) {
+                socket->write(response);
+                trickle(socket);
+                return;
+            }
             if (status != 204 && status != 304)
                 response += body;
             socket->write(response);
             socket->disconnectFromHost();
         });
+    }
+
+    void trickle(QTcpSocket* socket)
+    {
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [this, socket, timer, sent] {
+            if (*sent >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid((*sent)++, 1));
+            ++bodyBytesSent;
+        });
+        timer->start(trickleIntervalMs);
     }
 
     QTcpServer m_server;

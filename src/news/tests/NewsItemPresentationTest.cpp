@@ -16,7 +16,12 @@ namespace {
 class FakeSurface : public NewsItemSurface {
 public:
     void setTitle(const QString& t) override { title = t; }
-    void loadPage(const QUrl& url, int) override { loaded.append(url); }
+    void loadPage(const QUrl& url, int) override
+    {
+        loaded.append(url);
+        unavailable = false;
+    }
+    void showUnavailablePage() override { unavailable = true; }
     void stopLoading() override { ++stops; }
     void presentWindow() override { visible = true; }
     void closeWindow() override
@@ -37,6 +42,7 @@ public:
     int stops = 0;
     bool visible = false;
     bool closed = false;
+    bool unavailable = false;
     std::optional<bool> back;
     std::optional<bool> forward;
 };

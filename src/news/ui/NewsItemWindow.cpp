@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -100,7 +102,16 @@ NewsItemWindow::NewsItemWindow(NewsWindowPresenter::ItemsRequest request, QWidge
     m_webView = new QWebEngineView(this);
     auto* page = new NewsPage(m_profile, m_presentation, m_webView);
     m_webView->setPage(page);
-    layout->addWidget(m_webView, 1);
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(m_webView);
+    //: news window, in place of an item whose page cannot be shown
+    m_unavailableLabel = new QLabel(tr("This news item could not be shown."), m_pages);
+    m_unavailableLabel->setObjectName(QStringLiteral("newsUnavailable"));
+    m_unavailableLabel->setAlignment(Qt::AlignCenter);
+    m_unavailableLabel->setWordWrap(true);
+    m_unavailableLabel->setMargin(20);
+    m_pages->addWidget(m_unavailableLabel);
+    layout->addWidget(m_pages, 1);
 
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         switch (info.status()) {
@@ -154,7 +165,16 @@ void NewsItemWindow::setTitle(const QString& title)
 
 void NewsItemWindow::loadPage(const QUrl& url, int)
 {
+    m_pages->setCurrentWidget(m_webView);
     m_webView->load(url);
+}
+
+void NewsItemWindow::showUnavailablePage()
+{
+    // The previous item's page goes, so nothing of it stays behind the message or comes back with it.
+    m_webView->stop();
+    m_webView->setHtml(QString());
+    m_pages->setCurrentWidget(m_unavailableLabel);
 }
 
 void NewsItemWindow::stopLoading()

@@ -9,6 +9,8 @@
 #include <optional>
 
 class QAction;
+class QLabel;
+class QStackedWidget;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -28,6 +30,8 @@ public:
 
     [[nodiscard]] const std::shared_ptr<NewsItemPresentation>& presentation() const { return m_presentation; }
     [[nodiscard]] QWebEngineView* webView() const { return m_webView; }
+    // Shown in place of the page when an item cannot be shown.
+    [[nodiscard]] QLabel* unavailableLabel() const { return m_unavailableLabel; }
     [[nodiscard]] QAction* backItem() const { return m_backItem; }
     [[nodiscard]] QAction* forwardItem() const { return m_forwardItem; }
     // Links go here instead of the desktop's browser (tests).
@@ -35,6 +39,7 @@ public:
 
     void setTitle(const QString& title) override;
     void loadPage(const QUrl& url, int requestTimeoutSeconds) override;
+    void showUnavailablePage() override;
     void stopLoading() override;
     void presentWindow() override;
     void closeWindow() override;
@@ -45,6 +50,8 @@ private:
     std::shared_ptr<NewsItemPresentation> m_presentation;
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_webView = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QLabel* m_unavailableLabel = nullptr;
     QAction* m_backItem = nullptr;
     QAction* m_forwardItem = nullptr;
     std::function<void(const QUrl&)> m_linkOpener;

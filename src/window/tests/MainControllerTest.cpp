@@ -327,6 +327,32 @@ std::pair<QString, QString> shownAlert(const AlertRequest& request)
     return shown;
 }
 
+// Button titles with "&" ("Import & Load", a preset named "R&D") show the ampersand and make no keyboard
+// mnemonic of the letter after it.
+TEST_F(MainControllerTest, AlertButtonTitlesShowTheirAmpersands)
+{
+    AlertRequest request;
+    request.messageText = u"Import?"_s;
+    request.buttons = {u"Import & Load"_s, u"R&D_2026"_s, u"Load"_s};
+    QStringList shown;
+    QStringList mnemonics;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QAbstractButton* button : box->buttons()) {
+            shown.append(QString(button->text()).replace(u"&&"_s, u"&"_s));
+            mnemonics.append(QKeySequence::mnemonic(button->text()).toString());
+        }
+        box->escapeButton()->click();
+    });
+    WidgetPrompter widgets;
+    EXPECT_EQ(widgets.runAlert(request), 2);
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{u"Import & Load"_s, u"Load"_s, u"R&D_2026"_s}));
+    EXPECT_EQ(mnemonics, (QStringList{QString(), QString(), QString()}));
+}
+
 // Names, metadata and feed texts that look like markup show as they are: in the preview's tool tips, in
 // the question before a rename and in the update alert (no picture, no link hiding the name).
 TEST_F(MainControllerTest, OutsideTextsShowAsTheyAreNeverAsMarkup)
@@ -1213,6 +1239,23 @@ TEST_F(MainControllerTest, TurningMetadataOffWarnsAndRereadsTheFiles)
     EXPECT_EQ(prompter.alerts.first().messageText, u"Sorting By EXIF Digital Camera Date will not work correctly."_s);
     EXPECT_FALSE(controller->globalSettings().settings().shouldRetrieveEXIFInformation());
     EXPECT_TRUE(controller->isPreviewPending());
+}
+
+// The engine asks before each item while this box is on: its label says so, and it turns the asking off.
+TEST_F(MainControllerTest, TheAskBeforeRenamingBoxSaysWhatItDoes)
+{
+    controller->setModalRunner([&](QDialog& dialog) {
+        auto& preferences = static_cast<PreferencesController&>(dialog);
+        QCheckBox* ask = preferences.checkBoxForKey(u"interactiveMode"_s);
+        ASSERT_NE(ask, nullptr);
+        EXPECT_EQ(ask->text(), u"Ask before renaming each item"_s);
+        EXPECT_TRUE(ask->isChecked());
+        QTest::mouseClick(ask, Qt::LeftButton, {}, QPoint(4, ask->height() / 2));
+        preferences.ok();
+    });
+    ASSERT_TRUE(controller->globalSettings().settings().shouldInteract());
+    controller->showPreferencesDialog();
+    EXPECT_FALSE(controller->globalSettings().settings().shouldInteract());
 }
 
 // The current names in the order the preview shows them.

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -23,12 +24,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -351,11 +354,20 @@ InfoPane::InfoPane(QWidget* parent)
     m_table->setTextElideMode(Qt::ElideMiddle);
     m_table->horizontalHeader()->setStretchLastSection(true);
     auto sizeFirstColumn = [this] {
-        m_table->setColumnWidth(
-            0, InfoPaneValuesModel::widthOfFirstColumnForCategory(
-                   InfoPaneValuesModel::categoryStringFromTabIndex(m_values->tabIndex())));
+        int width = InfoPaneValuesModel::widthOfFirstColumnForCategory(
+            InfoPaneValuesModel::categoryStringFromTabIndex(m_values->tabIndex()));
+        // A label wider than the column ("Additional Info" of the shooting-date sources) widens it
+        // rather than losing its middle.
+        const QFontMetrics metrics(m_table->font());
+        const int margins =
+            2 * (m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1);
+        for (int row = 0; row < m_values->rowCount(); ++row)
+            width = std::max(width,
+                             metrics.horizontalAdvance(m_values->index(row, 0).data().toString()) + margins);
+        m_table->setColumnWidth(0, width);
     };
     sizeFirstColumn();
+    connect(m_values, &QAbstractItemModel::modelReset, this, sizeFirstColumn);
     connect(m_tabs, &QTabBar::currentChanged, this, [this, sizeFirstColumn](int index) {
         m_values->setTabIndex(index);
         sizeFirstColumn();

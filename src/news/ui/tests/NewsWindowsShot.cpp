@@ -75,6 +75,8 @@ int main(int argc, char** argv)
     JsonNewsItem second = first;
     second.id = QStringLiteral("tips");
     second.title = QStringLiteral("Tips");
+    // An address the window never shows: the second picture is its message.
+    second.url = QStringLiteral("file:///etc/hostname");
 
     NewsWindowPresenter::ItemsRequest request;
     request.items = {first, second};
@@ -83,6 +85,9 @@ int main(int argc, char** argv)
 
     QTimer::singleShot(3000, &app, [&] {
         grabWhole(window, QDir(folder).filePath(QStringLiteral("news-item-%1.png").arg(suffix)));
+        window->presentation()->navigateForward();
+        QCoreApplication::processEvents();
+        grabWhole(window, QDir(folder).filePath(QStringLiteral("news-item-unavailable-%1.png").arg(suffix)));
         window->close();
         OtherProductsWindow::show(QStringLiteral("Corvantis"), NewsChannel::direct);
         QTimer::singleShot(3000, &app, [&] {

@@ -9,9 +9,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -110,6 +113,61 @@ TEST(NewsItemWindow, SizeToolbarAndTitleFollowTheItemsAndTheProgram)
     single.presentation()->start();
     EXPECT_EQ(single.windowTitle(), u"Spring news"_s);
     EXPECT_EQ(single.minimumSize(), QSize(560, 480));
+}
+
+// Items whose address cannot be shown replace the previous page with a message under their own title,
+// and Previous and Next follow every step.
+TEST(NewsItemWindow, AnItemThatCannotBeShownClearsThePageAndTheButtonsFollow)
+{
+    test::LoopbackPageServer server;
+    QList<JsonNewsItem> items;
+    const QStringList addresses{server.url().toString(),  u"file:///etc/passwd"_s,
+                                u"javascript:alert(1)"_s, u"data:text/html,<p>x</p>"_s,
+                                u"no address"_s,          server.url().toString()};
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        JsonNewsItem item = itemAt(QUrl(), QString::number(i));
+        item.url = addresses[i];
+        item.title = u"Item %1"_s.arg(i);
+        items.append(item);
+    }
+    NewsWindowPresenter::ItemsRequest request;
+    request.items = items;
+    NewsItemWindow window(request);
+    QEventLoop loop;
+    QObject::connect(window.webView(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+    window.presentation()->start();
+    loop.exec();
+    ASSERT_EQ(window.webView()->url(), server.url());
+    auto* toolbar = window.findChild<QToolBar*>(u"newsNavigation"_s);
+    ASSERT_TRUE(toolbar);
+    const auto click = [&](QAction* item) {
+        QTest::mouseClick(toolbar->widgetForAction(item), Qt::LeftButton);
+    };
+
+    for (int i = 1; i < 5; ++i) {
+        SCOPED_TRACE(addresses[i].toStdString());
+        click(window.forwardItem());
+        EXPECT_TRUE(window.windowTitle().startsWith(u"Item %1"_s.arg(i)));
+        EXPECT_TRUE(window.unavailableLabel()->isVisible());
+        EXPECT_FALSE(window.webView()->isVisible());
+        EXPECT_TRUE(window.backItem()->isEnabled());
+        EXPECT_TRUE(window.forwardItem()->isEnabled());
+    }
+    EXPECT_EQ(window.unavailableLabel()->text(), u"This news item could not be shown."_s);
+
+    click(window.forwardItem());
+    EXPECT_TRUE(window.windowTitle().startsWith(u"Item 5"_s));
+    EXPECT_TRUE(window.webView()->isVisible());
+    EXPECT_FALSE(window.unavailableLabel()->isVisible());
+    EXPECT_FALSE(window.forwardItem()->isEnabled());
+
+    // Previous leads back through them the same way.
+    for (int i = 0; i < 4; ++i)
+        click(window.backItem());
+    EXPECT_TRUE(window.windowTitle().startsWith(u"Item 1"_s));
+    EXPECT_TRUE(window.unavailableLabel()->isVisible());
+    EXPECT_TRUE(window.backItem()->isEnabled());
+    window.close();
 }
 
 TEST(OtherProductsWindow, TilesFillTwoColumnsAndLinksOpenTagged)

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QStyle>
+#include <QTableView>
 #include <QEventLoop>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -99,6 +101,29 @@ TEST_F(InfoPaneTest, TabsNameTheirCategoryAndFirstColumnWidth)
     EXPECT_TRUE(InfoPaneValuesModel::categoryStringFromTabIndex(7).isNull());
     EXPECT_EQ(InfoPaneValuesModel::widthOfFirstColumnForCategory(u"subclass_decides"_s), 90);
     EXPECT_EQ(InfoPaneValuesModel::widthOfFirstColumnForCategory(u"date"_s), 220);
+}
+
+// The shooting-date sources' label is longer than the first tab's narrow column: it shows whole.
+TEST_F(InfoPaneTest, TheFirstColumnShowsEveryLabelWhole)
+{
+    InfoPane pane;
+    pane.resize(600, 200);
+    pane.show();
+    InfoPaneValuesModel& model = pane.values();
+    model.setSources({&helper, nullptr});
+    model.setTabIndex(0);
+    model.setAdvancedOptionsSelected(true);
+    model.setFile(path, nullptr);
+    auto* table = pane.findChild<QTableView*>();
+    ASSERT_TRUE(table);
+    const QFontMetrics metrics(table->font());
+    const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    ASSERT_GT(model.rowCount(), 4);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString label = model.index(row, 0).data().toString();
+        EXPECT_EQ(metrics.elidedText(label, Qt::ElideMiddle, table->columnWidth(0) - margins), label);
+    }
+    EXPECT_EQ(model.index(4, 0).data().toString(), u"Additional Info"_s);
 }
 
 TEST_F(InfoPaneTest, APictureIsDecodedForTheLatestPathOnly)
