@@ -178,8 +178,7 @@ void PerformRenameStage::startRun()
     m_renamer = std::make_unique<ItemRenamer>(renameModeForRun());
     const bool hasHost = engine() != nullptr;
     // Without a host nobody can answer: the run goes on without asking and records its failures.
-    // In the presets pop-up mode the pop-up's own setting would decide; until the presets are built
-    // that mode does not occur and the interactive setting decides.
+    // In the presets pop-up mode the window puts the pop-up's own box in place of the interactive setting.
     m_shouldBeInteractive = hasHost && globalSettings().shouldInteract() && !snapshot().isSilentDroplet;
     m_showErrorDialog = hasHost;
     m_shouldWarnIfInsideIPhotoLibray = globalSettings().shouldPreventAccidentalIPhotoLibraryDamage();

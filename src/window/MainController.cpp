@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QEventLoopLocker>
 #include <QFileInfo>
 #include <QScreen>
 #include <QStackedWidget>
@@ -302,6 +303,8 @@ void MainController::renameWithoutWindow()
 
 void MainController::runPresetsPopUp()
 {
+    // Released when the window is shown; a rename without the window ends the program itself.
+    m_startUpLock = std::make_unique<QEventLoopLocker>();
     if (!m_sideBar->runPresetsPopUp()) {
         DebugLog("should not continue executing in presets mode");
         m_operationMode = NormalMode;
@@ -317,6 +320,7 @@ void MainController::delayedMakeKeyAndOrderFront()
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+    m_startUpLock.reset();
 }
 
 TerminateReply MainController::applicationShouldTerminate()

@@ -20,6 +20,7 @@
 #include <vector>
 
 class QDialog;
+class QEventLoopLocker;
 class QWidget;
 
 namespace corvantis {
@@ -264,6 +265,9 @@ private:
     bool m_storeFailed = false;
     QString m_pathOfPresetFileThatShouldBeOpenedOnceTheApplicationHasFinishedLaunching;
     QStringList m_filesArrivedBeforeLaunch;
+    // Held from the presets pop-up until the window is shown: closing the pop-up, the last window on
+    // the screen until then, must not end the program.
+    std::unique_ptr<QEventLoopLocker> m_startUpLock;
 
     std::unique_ptr<ProgressInfo> m_progressInfo;
     std::unique_ptr<StoreStack> m_storeStack;

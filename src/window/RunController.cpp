@@ -234,6 +234,11 @@ EngineSnapshot RunController::takeSnapshot()
     }
     snapshot.isSilentDroplet = m_main.isSilentDroplet();
     snapshot.isInPresetMode = m_main.isInPresetMode();
+    // A rename chosen from the presets pop-up is confirmed as its own box says, whatever the settings say.
+    if (snapshot.isInPresetMode)
+        if (const PresetsPopUpMenuController* popUp = m_main.presetsPopUpController())
+            snapshot.globalSettings.setValue(u"interactiveMode"_s,
+                                             qint64(popUp->shouldShowConfirmationDialog ? 1 : 0));
     return snapshot;
 }
 

@@ -17,8 +17,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace corvantis {
 
@@ -168,14 +172,21 @@ void PresetsPopUpMenuController::build()
     grid->addWidget(title, 0, Qt::AlignHCenter);
 
     m_store.loadPresets();
-    auto* stack = new QWidget(m_mainWall);
+    m_rowsScroller = new QScrollArea(m_mainWall);
+    m_rowsScroller->setFrameShape(QFrame::NoFrame);
+    m_rowsScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rowsScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rowsScroller->setWidgetResizable(true);
+    auto* stack = new QWidget();
     m_stackView = new QVBoxLayout(stack);
     m_stackView->setContentsMargins(0, 0, 0, 0);
     m_stackView->setSpacing(2);
     for (const auto& preset : m_store.presetArray()) {
         m_stackView->addWidget(new PresetsMenuItemWall(*this, preset, stack));
     }
-    grid->addWidget(stack);
+    m_stackView->addStretch(1);
+    m_rowsScroller->setWidget(stack);
+    grid->addWidget(m_rowsScroller);
 
     auto* scopeRow = new QHBoxLayout();
     scopeRow->setSpacing(kInset);
@@ -242,7 +253,6 @@ void PresetsPopUpMenuController::prepareDisplay()
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_mainWall);
-    m_window->adjustSize();
 
     const QPoint pointer = QCursor::pos();
     QScreen* screen = QGuiApplication::screenAt(pointer);
@@ -250,6 +260,7 @@ void PresetsPopUpMenuController::prepareDisplay()
         screen = QGuiApplication::primaryScreen();
     }
     const QRect visible = screen ? screen->availableGeometry() : QRect();
+    fitRowsInto(visible);
     // Placed once per process, as the pop-up is; later showings keep the window manager's place.
     if (!m_wasAlreadyShownOnce) {
         m_window->move(placement(pointer, m_window->size(), visible));
@@ -260,6 +271,30 @@ void PresetsPopUpMenuController::prepareDisplay()
     }
     restartContinueCountdown();
     m_window->block = true;
+}
+
+void PresetsPopUpMenuController::fitRowsInto(const QRect& visible)
+{
+    QWidget* stack = m_rowsScroller->widget();
+    const QSize rows = stack->sizeHint();
+    m_rowsScroller->setFixedHeight(rows.height());
+    m_rowsScroller->setMinimumWidth(rows.width());
+    // The window's own hint: adjustSize alone would cap it at a part of the screen, below what its
+    // content needs.
+    const int excess = visible.isValid() ? m_window->sizeHint().height() - visible.height() : 0;
+    if (excess > 0) {
+        // A long list scrolls, so that Continue and the boxes below it stay on the screen.
+        constexpr int kFewestRowsHeight = 3 * 26;
+        m_rowsScroller->setFixedHeight(std::max(kFewestRowsHeight, rows.height() - excess));
+        m_rowsScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_rowsScroller->setMinimumWidth(rows.width() +
+                                        m_rowsScroller->verticalScrollBar()->sizeHint().width());
+    }
+    // Not shown yet, the window's layouts are not told of the new height.
+    m_mainWall->layout()->invalidate();
+    m_mainWall->updateGeometry();
+    m_window->layout()->invalidate();
+    m_window->adjustSize();
 }
 
 void PresetsPopUpMenuController::display()

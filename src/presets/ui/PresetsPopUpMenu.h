@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
@@ -103,6 +104,8 @@ public:
 
     [[nodiscard]] PresetsPopUpMenuModalWindowWithFrameUpdateBlocking* window() const { return m_window; }
     [[nodiscard]] QWidget* mainWall() const { return m_mainWall; }
+    // The rows scroll when there are more than the screen can hold.
+    [[nodiscard]] QScrollArea* rowsScroller() const { return m_rowsScroller; }
     [[nodiscard]] QPushButton* continueButton() const { return m_continueButton; }
     [[nodiscard]] QCheckBox* interactiveCheckbox() const { return m_interactiveCheckbox; }
     [[nodiscard]] QComboBox* scopePopup() const { return m_scopePopup; }
@@ -120,11 +123,14 @@ public:
 
 private:
     void build();
+    // Gives the rows all the height they need, or as much as keeps the window within `visible`.
+    void fitRowsInto(const QRect& visible);
 
     PresetsManager& m_store;
     QPointer<PresetsPopUpMenuModalWindowWithFrameUpdateBlocking> m_window;
     QPointer<QWidget> m_mainWall;
     QVBoxLayout* m_stackView = nullptr;
+    QScrollArea* m_rowsScroller = nullptr;
     QPushButton* m_continueButton = nullptr;
     QTimer* m_continueTimer = nullptr;
     int m_continueCountdownSeconds = kCountdownSeconds;

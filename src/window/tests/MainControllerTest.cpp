@@ -111,10 +111,7 @@ class MainControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        controller = std::make_unique<MainController>(
-            prompter, UserDefaults::standard(),
-            MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
-        controller->setTerminateHandler([this] { ++terminations; });
+        startAgain();
         controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
         controller->compositeAction().setFlatParameterList(addToFront(u"x_"_s));
         settle();
@@ -124,6 +121,16 @@ protected:
     {
         controller.reset();
         UserDefaults::standard().removePersistentDomain();
+    }
+
+    // A new program, not yet launched: files may still come with its start.
+    void startAgain()
+    {
+        controller.reset();
+        controller = std::make_unique<MainController>(
+            prompter, UserDefaults::standard(),
+            MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+        controller->setTerminateHandler([this] { ++terminations; });
     }
 
     // Lets the pending preview run and the engine finish.
@@ -804,34 +811,41 @@ TEST_F(MainControllerTest, FilesGivenWithTheStartOfferThePresetsAndAChosenOneRen
 {
     ASSERT_TRUE(PresetsManager::writePresetFile(controller->presetsManager().pathForPresetNamed(u"Prefix"_s),
                                                 addToFront(u"p_"_s)));
+    // The pop-up's confirmation box alone decides whether the renames are confirmed and summed up.
     struct Case {
         const char* answer;
         bool choose;
+        bool confirmationBox;
+        qint64 interactiveSetting;
         QStringList namesAfter;
         int operationMode;
+        QStringList alerts;
     };
+    const QStringList confirmedAndSummed{u"Rename \u201ca.txt\u201d to \u201cp_a.txt\u201d?"_s,
+                                         u"1 file name was changed."_s};
     const Case cases[] = {
-        {"a preset", true, {u"p_a.txt"_s}, MainController::PresetMode},
-        {"continue", false, {u"a.txt"_s}, MainController::NormalMode},
+        {"a preset unconfirmed", true, false, 1, {u"p_a.txt"_s}, MainController::PresetMode, {}},
+        {"a preset confirmed", true, true, 0, {u"p_a.txt"_s}, MainController::PresetMode, confirmedAndSummed},
+        {"continue", false, false, 1, {u"a.txt"_s}, MainController::NormalMode, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         const QString folder = tree.path(QString::fromLatin1(c.answer));
         const QString file = tree.file(QString::fromLatin1(c.answer) + u"/a.txt"_s);
-        controller.reset();
-        controller = std::make_unique<MainController>(
-            prompter, UserDefaults::standard(),
-            MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
-        controller->setTerminateHandler([this] { ++terminations; });
+        startAgain();
+        prompter.alerts.clear();
         int offered = 0;
         controller->setPresetsPopUpRunner([&](PresetsPopUpMenuController& popUp) {
             ++offered;
+            controller->globalSettings().setValueForKey(u"interactiveMode"_s, c.interactiveSetting);
             popUp.prepareDisplay();
             ASSERT_EQ(popUp.rows().size(), 1);
+            if (popUp.interactiveCheckbox()->isChecked() != c.confirmationBox)
+                QTest::mouseClick(popUp.interactiveCheckbox(), Qt::LeftButton);
             if (c.choose)
-                popUp.presetWasChosen(popUp.rows().first()->preset()->path());
+                QTest::mouseClick(popUp.rows().first(), Qt::LeftButton);
             else
-                popUp.continueAndClose();
+                QTest::mouseClick(popUp.continueButton(), Qt::LeftButton);
         });
         const int ended = terminations;
         controller->applicationOpenFiles({file});
@@ -847,13 +861,72 @@ TEST_F(MainControllerTest, FilesGivenWithTheStartOfferThePresetsAndAChosenOneRen
             EXPECT_EQ(controller->window().previewRowCount(), 1);
         }
         EXPECT_EQ(namesIn(folder), c.namesAfter);
+        QStringList alerts;
+        for (const AlertRequest& alert : prompter.alerts)
+            alerts += alert.messageText;
+        EXPECT_EQ(alerts, c.alerts);
     }
     // Files that arrive once the window is up join its list.
     controller->applicationOpenFiles({tree.file(u"later/b.txt"_s)});
     EXPECT_EQ(controller->operationMode(), MainController::NormalMode);
-    // The renames are confirmed as the settings ask; no summary follows, as the pop-up did not ask for one.
-    for (const AlertRequest& alert : prompter.alerts)
-        EXPECT_TRUE(alert.messageText.startsWith(u"Rename \u201c"_s)) << alert.messageText.toStdString();
+}
+
+// The program as started with files: its own event loop runs, and the pop-up is the real modal one.
+TEST_F(MainControllerTest, ThePresetsPopUpDeclinedOpensTheWindowWithTheFilesAndTheProgramRuns)
+{
+    ASSERT_TRUE(PresetsManager::writePresetFile(controller->presetsManager().pathForPresetNamed(u"Prefix"_s),
+                                                addToFront(u"p_"_s)));
+    ASSERT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+    const struct {
+        const char* answer;
+        std::function<void(PresetsPopUpMenuController&)> decline;
+    } cases[] = {
+        {"continue",
+         [](PresetsPopUpMenuController& popUp) {
+             QTest::mouseClick(popUp.continueButton(), Qt::LeftButton);
+         }},
+        {"escape",
+         [](PresetsPopUpMenuController& popUp) { QTest::keyClick(popUp.window(), Qt::Key_Escape); }},
+        {"countdown",
+         [](PresetsPopUpMenuController& popUp) {
+             for (int second = 0; second < PresetsPopUpMenuController::kCountdownSeconds; ++second)
+                 popUp.countdownTick();
+         }},
+    };
+    constexpr int kStillRunning = 7;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const QString file = tree.file(QString::fromLatin1(c.answer) + u"/a.txt"_s);
+        startAgain();
+        bool offered = false;
+        QTimer watcher;
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            PresetsPopUpMenuController* popUp = controller->presetsPopUpController();
+            if (!offered && popUp && popUp->window() && popUp->window()->isVisible()) {
+                offered = true;
+                c.decline(*popUp);
+            }
+            if (controller->window().isVisible())
+                QCoreApplication::exit(kStillRunning);
+        });
+        QTimer::singleShot(0, controller.get(), [&] {
+            controller->applicationOpenFiles({file});
+            watcher.start();
+            controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+        });
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+        giveUp.start(10000);
+        EXPECT_EQ(QApplication::exec(), kStillRunning);
+        watcher.stop();
+        EXPECT_TRUE(offered);
+        EXPECT_EQ(controller->operationMode(), MainController::NormalMode);
+        settle();
+        EXPECT_EQ(controller->window().previewRowCount(), 1);
+        EXPECT_EQ(namesIn(tree.path(QString::fromLatin1(c.answer))), QStringList{u"a.txt"_s});
+    }
 }
 
 TEST_F(MainControllerTest, ALongListIsAddedOnAWorkerAndPreviewedOnce)

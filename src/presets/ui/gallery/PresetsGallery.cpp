@@ -51,7 +51,9 @@ int main(int argc, char** argv)
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Write the window to FILE and quit."),
                                         QStringLiteral("FILE"));
-    parser.addOptions({dark, popup, screenshot});
+    const QCommandLineOption longList(QStringLiteral("long"),
+                                      QStringLiteral("Sixty presets, more than the screen holds."));
+    parser.addOptions({dark, popup, longList, screenshot});
     parser.process(app);
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -70,6 +72,10 @@ int main(int argc, char** argv)
     for (const char* name : {"Holiday photos by date", "Invoices 2024", "Music: Artist - Title",
                              "Screenshots, numbered", "Lower-case extensions"}) {
         (void)PresetsManager::writePresetFile(store.pathForPresetNamed(QString::fromUtf8(name)),
+                                              {{QStringLiteral("sample"), true}});
+    }
+    for (int i = 1; parser.isSet(longList) && i <= 60; ++i) {
+        (void)PresetsManager::writePresetFile(store.pathForPresetNamed(QStringLiteral("Preset %1").arg(i)),
                                               {{QStringLiteral("sample"), true}});
     }
     store.loadPresets();

@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -161,6 +164,41 @@ TEST_F(PopUpTest, EmptyListStillLaysOutTheControls)
     EXPECT_TRUE(popUp->rows().isEmpty());
     EXPECT_TRUE(popUp->continueButton()->isVisible());
     EXPECT_GT(popUp->window()->height(), popUp->continueButton()->height() * 3);
+}
+
+TEST_F(PopUpTest, ALongListScrollsAndContinueStaysOnTheScreen)
+{
+    // A short list is shown whole, without a scroll bar.
+    putPresets({QStringLiteral("Work"), QStringLiteral("Home")});
+    popUp->prepareDisplay();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(popUp->rowsScroller()->verticalScrollBar()->isVisible());
+    EXPECT_EQ(popUp->rowsScroller()->height(), popUp->rowsScroller()->widget()->sizeHint().height());
+
+    QStringList names;
+    for (int i = 1; i <= 60; ++i) {
+        names += QStringLiteral("Preset %1").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    putPresets(names);
+    popUp->prepareDisplay();
+    // Shown by the modal loop from the second showing on.
+    popUp->window()->show();
+    const QRect screen = popUp->window()->screen()->availableGeometry();
+    ASSERT_LT(screen.height(), 60 * 26);
+    EXPECT_TRUE(screen.contains(popUp->window()->frameGeometry()));
+    QPushButton* continueButton = popUp->continueButton();
+    EXPECT_TRUE(screen.contains(QRect(continueButton->mapToGlobal(QPoint()), continueButton->size())));
+    QScrollBar* scrollBar = popUp->rowsScroller()->verticalScrollBar();
+    EXPECT_TRUE(scrollBar->isVisible());
+    EXPECT_GT(scrollBar->maximum(), 0);
+    // The last row comes into view by scrolling, and a click on it chooses it.
+    pressKey(scrollBar, Qt::Key_End);
+    PresetsMenuItemWall* last = popUp->rows().last();
+    EXPECT_EQ(last->label()->text(), QStringLiteral("Preset 60"));
+    EXPECT_FALSE(last->visibleRegion().isEmpty());
+    click(last);
+    EXPECT_TRUE(popUp->shouldContinueExecutingInPresetsMode);
+    EXPECT_FALSE(popUp->window()->isVisible());
 }
 
 TEST_F(PopUpTest, PlacementKeepsTheWindowOnTheScreen)
