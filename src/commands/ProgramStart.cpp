@@ -20,6 +20,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -57,27 +59,42 @@ QString helpText()
         "  -v, --version  Show the version and exit.\n");
 }
 
-// The hand-over of a droplet started without files, to be edited in the window; none when the
-// droplet command answers instead (a damaged or locked droplet, or files to rename).
-std::optional<QVariantMap> dropletToEdit(int argc, char** argv)
+} // namespace
+
+bool startedWithoutTerminal()
 {
-    if (argc < 3 || argc > 4 || std::strcmp(argv[1], "--droplet") != 0 || argv[2][0] == '-')
+    // A file manager starts a droplet with no terminal on any standard stream; a script or a shell has
+    // one on at least one of them, or runs where there is no display to show a dialog on.
+    if (::isatty(STDIN_FILENO) || ::isatty(STDOUT_FILENO) || ::isatty(STDERR_FILENO))
+        return false;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+std::optional<QVariantMap> dropletForWindow(int argc, char** argv, bool withoutTerminal)
+{
+    if (argc < 3 || std::strcmp(argv[1], "--droplet") != 0 || argv[2][0] == '-')
         return std::nullopt;
     QStringList arguments;
     for (int i = 2; i < argc; ++i)
         arguments.append(QFile::decodeName(argv[i]));
     const auto start =
         DropletFile::startFromArguments(arguments, qEnvironmentVariable("GIO_LAUNCHED_DESKTOP_FILE"));
-    if (!start || !start.value().files.isEmpty())
+    if (!start)
         return std::nullopt;
-    auto handOver = DropletFile::handOver(start.value().launcher, {});
+    // With files, or locked against editing, the droplet speaks to a terminal when it has one.
+    const bool hasFiles = !start.value().files.isEmpty();
+    if (hasFiles && !withoutTerminal)
+        return std::nullopt;
+    auto handOver = DropletFile::handOver(start.value().launcher, start.value().files);
     if (!handOver)
         return std::nullopt;
     const GlobalSettings settings(handOver.value().value(DropletFile::kGlobalSettingsKey).toMap());
-    if (settings.shouldPreventDropletEditing())
+    if (!hasFiles && settings.shouldPreventDropletEditing() && !withoutTerminal)
         return std::nullopt;
     return handOver.value();
 }
+
+namespace {
 
 // A headless run shows nobody a preview: it names every list file its steps read. A droplet's list
 // paths are outside input and are read only under the stricter rules.
@@ -115,8 +132,8 @@ int withSettingsSaved(int status)
 
 int runProgram(int& argc, char** argv, WindowStart startWindow)
 {
-    if (auto edit = dropletToEdit(argc, argv))
-        return startWindow(argc, argv, {}, edit);
+    if (auto droplet = dropletForWindow(argc, argv, startedWithoutTerminal()))
+        return startWindow(argc, argv, {}, droplet);
     if (argc > 1 && (std::strcmp(argv[1], "preview") == 0 || std::strcmp(argv[1], "rename") == 0 ||
                      std::strcmp(argv[1], "save-list") == 0 || std::strcmp(argv[1], "--droplet") == 0)) {
         QCoreApplication app(argc, argv);

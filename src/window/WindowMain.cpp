@@ -1,3 +1,4 @@
+#include "actions/classic/ListFileReader.h"
 #include "app/AppDelegate.h"
 #include "droplets/DropletFile.h"
 #include "window/MainController.h"
@@ -6,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "window/WidgetPrompter.h"
 #include "core/DebugLog.h"
+#include "engine/GlobalSettings.h"
 #include "platform/AppInfo.h"
 #include "platform/UserDefaults.h"
 #include "presets/OutsideListFiles.h"
@@ -22,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int runWindow(int& argc, char** argv, const QStringList& paths, const std::optional<QVariantMap>& dropletEdit)
+int runWindow(int& argc, char** argv, const QStringList& paths, const std::optional<QVariantMap>& droplet)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(corvantis::applicationName());
@@ -30,26 +32,35 @@ int runWindow(int& argc, char** argv, const QStringList& paths, const std::optio
     corvantis::UserDefaults::standard().registerDefault(QStringLiteral("loggerIsOn"), true);
     corvantis::DebugManager debugManager;
 
-    // A running program takes the files; this start then ends. A droplet is edited in a window of
-    // its own.
+    // A running program takes the files; this start then ends. A droplet runs in a window of its own.
     corvantis::SingleInstance instance(corvantis::SingleInstance::defaultSocketPath());
-    if (!dropletEdit && instance.claimOrHandOver(paths) == corvantis::SingleInstance::Claim::HandedOver)
+    if (!droplet && instance.claimOrHandOver(paths) == corvantis::SingleInstance::Claim::HandedOver)
         return 0;
 
     QApplication::setStyle(corvantis::makeProgramStyle());
     corvantis::MacOSVersion::singleton().applyStoredAppearance();
     corvantis::WidgetPrompter prompter;
-    if (dropletEdit) {
-        // The droplet is outside input: the list files it reads stay only when the user keeps them.
-        QVariantMap handOver = *dropletEdit;
-        const QString key = corvantis::app::DropletFile::kCompositeActionKey;
-        handOver.insert(
-            key, corvantis::OutsideListFiles::confirmed(
-                     prompter, handOver.value(key).toMap(),
-                     QFileInfo(handOver.value(corvantis::app::DropletFile::kSettingsPlistPathKey).toString())
-                         .fileName()));
-        corvantis::UserDefaults::standard().setObject(corvantis::app::DropletFile::kHandOverDefaultsKey,
-                                                      handOver);
+    if (droplet) {
+        namespace droplets = corvantis::app;
+        QVariantMap handOver = *droplet;
+        const QString key = droplets::DropletFile::kCompositeActionKey;
+        const bool renames = !handOver.value(droplets::DropletFile::kFileListKey).toStringList().isEmpty();
+        const bool locked =
+            corvantis::GlobalSettings(handOver.value(droplets::DropletFile::kGlobalSettingsKey).toMap())
+                .shouldPreventDropletEditing();
+        if (renames) {
+            // The list files a droplet names are outside input: read only under the stricter rules, as
+            // the command-line run reads them.
+            corvantis::ListFileReader::setRules({true, {}});
+        } else if (!locked) {
+            // Edited, the list files it reads stay only when the user keeps them.
+            handOver.insert(
+                key, corvantis::OutsideListFiles::confirmed(
+                         prompter, handOver.value(key).toMap(),
+                         QFileInfo(handOver.value(droplets::DropletFile::kSettingsPlistPathKey).toString())
+                             .fileName()));
+        }
+        corvantis::UserDefaults::standard().setObject(droplets::DropletFile::kHandOverDefaultsKey, handOver);
     }
     corvantis::MainController controller(
         prompter, corvantis::UserDefaults::standard(),

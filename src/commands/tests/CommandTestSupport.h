@@ -60,6 +60,9 @@ inline CommandRun runCommand(const QString& home, const QString& command, const 
                              const QByteArray& input = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Run as a script runs where nobody sees a display: a droplet answers on the terminal.
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     const std::pair<const char*, const char*> folders[] = {
         {"XDG_DATA_HOME", "data"},
         {"XDG_CONFIG_HOME", "config"},

@@ -1,4 +1,5 @@
 // Runs droplets through the built program: `corvantis --droplet LAUNCHER FILES...`.
+#include "commands/ProgramStart.h"
 #include "droplets/DropletFile.h"
 #include "commands/tests/CommandTestSupport.h"
 #include "support/TempTree.h"
@@ -137,6 +138,40 @@ TEST_F(DropletCommandTest, WithoutFilesALockedDropletRefusesToBeEdited)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.err.contains(u"This droplet has been locked by its author."_s))
         << result.err.toStdString();
+}
+
+// Started from the desktop (no terminal), a droplet with files, or locked against editing, runs in the
+// window, which shows its summary, questions and alerts; from a terminal the command answers there.
+TEST_F(DropletCommandTest, WithoutATerminalTheWindowRunsTheDroplet)
+{
+    const QString plain = droplet(addX);
+    const QString file = tree.file(u"a.txt"_s);
+    const auto handOverFor = [](const QStringList& arguments, bool withoutTerminal) {
+        QList<QByteArray> bytes{"corvantis", "--droplet"};
+        for (const QString& argument : arguments)
+            bytes.append(QFile::encodeName(argument));
+        std::vector<char*> argv;
+        for (QByteArray& argument : bytes)
+            argv.push_back(argument.data());
+        return dropletForWindow(int(argv.size()), argv.data(), withoutTerminal);
+    };
+    for (const bool withoutTerminal : {false, true}) {
+        SCOPED_TRACE(withoutTerminal);
+        // Editing is the window's in any case.
+        const auto edit = handOverFor({plain}, withoutTerminal);
+        ASSERT_TRUE(edit.has_value());
+        EXPECT_EQ(DropletFile::operationModeForHandOver(*edit), 2);
+
+        const auto run = handOverFor({plain, u"--"_s, file}, withoutTerminal);
+        EXPECT_EQ(run.has_value(), withoutTerminal);
+        if (run) {
+            EXPECT_EQ(DropletFile::operationModeForHandOver(*run), 1);
+            EXPECT_EQ(run->value(DropletFile::kFileListKey).toStringList(), QStringList{file});
+        }
+    }
+    const QString locked = droplet(addX, {{u"lockedDroplet"_s, true}});
+    EXPECT_FALSE(handOverFor({locked}, false).has_value());
+    EXPECT_TRUE(handOverFor({locked}, true).has_value());
 }
 
 } // namespace

@@ -3,21 +3,96 @@
 #include "news/ui/AppWindowPresentation.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QWindow>
+
+#include <memory>
 
 namespace corvantis {
 namespace {
+
+// Brings a window forward once the modal dialog it opened under has closed. The window manager hands
+// the focus back to the dialog's parent when the dialog goes, so the window is raised after that.
+class ForwardAfterModal : public QObject {
+public:
+    ForwardAfterModal(QWidget* window, QWidget* modal)
+        : QObject(window)
+        , m_window(window)
+        , m_modal(modal)
+    {
+        modal->installEventFilter(this);
+        connect(modal, &QObject::destroyed, this, [this] { bringForward(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_modal && event->type() == QEvent::Hide)
+            bringForward();
+        return false;
+    }
+
+private:
+    void bringForward()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        if (m_modal)
+            m_modal->removeEventFilter(this);
+        deleteLater();
+        if (!m_window)
+            return;
+        // The window is the timer's context: the call is dropped when the window goes first.
+        QWidget* window = m_window.data();
+        QTimer::singleShot(0, window, [window, closed = m_modal] {
+            if (!window->isVisible())
+                return;
+            // Another dialog may have opened meanwhile: wait for that one too.
+            if (QWidget* modal = QApplication::activeModalWidget();
+                modal && modal != window && modal != closed) {
+                new ForwardAfterModal(window, modal);
+                return;
+            }
+            window->raise();
+            window->activateWindow();
+            // The window manager may hand the focus back to the dialog's parent only after this: the
+            // window takes it once more when that happens soon after.
+            auto refocus = std::make_shared<QMetaObject::Connection>();
+            *refocus = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, window,
+                                        [window, refocus](QWindow* focused) {
+                                            if (!focused || focused == window->windowHandle())
+                                                return;
+                                            QObject::disconnect(*refocus);
+                                            if (QApplication::activeModalWidget())
+                                                return;
+                                            window->raise();
+                                            window->activateWindow();
+                                        });
+            QTimer::singleShot(kRefocusGraceMs, window, [refocus] { QObject::disconnect(*refocus); });
+        });
+    }
+
+    static constexpr int kRefocusGraceMs = 1000;
+
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_modal;
+    bool m_done = false;
+};
 
 // Hands the page's navigation decisions to the presentation logic.
 class NewsPage : public QWebEnginePage {
@@ -51,8 +126,8 @@ std::optional<QString> NewsItemWindow::defaultUserAgent;
 
 NewsItemWindow::NewsItemWindow(NewsWindowPresenter::ItemsRequest request, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_presentation(std::make_shared<NewsItemPresentation>(request.items, request.startIndex, request.channel,
-                                                            request.presentsAfterSuccessfulLoad))
+    , m_presentation(std::make_shared<NewsItemPresentation>(
+          request.items, request.startIndex, request.channel, request.presentsAfterSuccessfulLoad))
 {
     const AppWindowPresentation appPresentation = AppWindowPresentation::current();
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -138,7 +213,8 @@ NewsItemWindow::NewsItemWindow(NewsWindowPresenter::ItemsRequest request, QWidge
     });
 
     m_presentation->setSurface(this);
-    m_presentation->setDecorateTitle([appPresentation](const QString& title) { return appPresentation.decoratedTitle(title); });
+    m_presentation->setDecorateTitle(
+        [appPresentation](const QString& title) { return appPresentation.decoratedTitle(title); });
     m_presentation->setOnItemViewed(std::move(request.onItemViewed));
     m_presentation->setShouldPresent(std::move(request.shouldPresent));
     m_presentation->setOnPresentationFailure(std::move(request.onPresentationFailure));
@@ -187,6 +263,10 @@ void NewsItemWindow::presentWindow()
     show();
     raise();
     activateWindow();
+    // Opened while a dialog is modal (the summary after a batch), the window would stay behind the one
+    // the dialog returns to, its impression counted but unseen.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        new ForwardAfterModal(this, modal);
 }
 
 void NewsItemWindow::closeWindow()

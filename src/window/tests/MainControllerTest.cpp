@@ -1640,6 +1640,7 @@ TEST_F(DropletWindowTest, ALockedDropletIsNotEditedAndADamagedOneIsRefused)
     EXPECT_EQ(terminations, 1);
     EXPECT_NE(controller->operationMode(), MainController::DropletEditMode);
     EXPECT_EQ(prompter.alerts.last().messageText, u"This droplet has been locked by its author."_s);
+    EXPECT_EQ(prompter.alerts.last().buttons, QStringList{u"Quit"_s});
 
     // A hand-over naming no droplet edits nothing: the window opens as usual and says why.
     controller.reset();
@@ -1674,6 +1675,41 @@ TEST_F(DropletWindowTest, ADropletThatSortsByHandStartsWithoutTheSortingNotice)
     EXPECT_EQ(modalTexts.count(u"Manual sorting activated."_s), 1) << modalTexts.join(u", "_s).toStdString();
     for (const AlertRequest& alert : prompter.alerts)
         EXPECT_NE(alert.messageText, u"Manual sorting activated."_s);
+}
+
+// A droplet started from the desktop runs in the window program: it reports as its settings ask, asks
+// before each rename when they say so, and a silent one shows nothing at all.
+TEST_F(DropletWindowTest, ADropletRunFromTheDesktopShowsWhatItsSettingsAsk)
+{
+    const struct {
+        const char16_t* name;
+        QVariantMap globals;
+        QStringList alerts;
+    } cases[] = {
+        {u"Plain", {{u"interactiveMode"_s, qint64(0)}}, {u"1 file name was changed."_s}},
+        {u"Asking",
+         {{u"interactiveMode"_s, qint64(1)}},
+         {u"Rename \u201ca.txt\u201d to \u201cd_a.txt\u201d?"_s, u"1 file name was changed."_s}},
+        {u"Silent", {{u"silentDroplet"_s, qint64(1)}, {u"interactiveMode"_s, qint64(1)}}, {}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(QString::fromUtf16(entry.name).toStdString());
+        const QString droplet = writeDroplet(QString::fromUtf16(entry.name) + u".desktop"_s, entry.globals);
+        const QString file = tree.file(QString::fromUtf16(entry.name) + u"/a.txt"_s);
+        prompter.alerts.clear();
+        prompter.alertAnswers = {0}; // "Rename"
+        modalTexts.clear();
+        terminations = 0;
+        startEditing(droplet, {file});
+        ASSERT_TRUE(serveUntil([this] { return terminations == 1; }));
+        EXPECT_EQ(controller->operationMode(), MainController::DropletMode);
+        EXPECT_EQ(namesIn(QFileInfo(file).absolutePath()), QStringList{u"d_a.txt"_s});
+        QStringList shown;
+        for (const AlertRequest& alert : prompter.alerts)
+            shown.append(alert.messageText);
+        EXPECT_EQ(shown, entry.alerts);
+        EXPECT_TRUE(modalTexts.isEmpty()) << modalTexts.join(u", "_s).toStdString();
+    }
 }
 
 TEST_F(DropletWindowTest, AddToOpenWithCopiesTheChosenDroplet)

@@ -6,10 +6,13 @@
 #include "support/TempTree.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -20,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -90,11 +95,76 @@ TEST(NewsItemWindow, AnAutomaticLoopbackPageShowsAndAnErrorStatusNeverDoes)
     EXPECT_EQ(missing.failures, QStringList{u"http status 404"_s});
 }
 
+// The item after a batch loads while the summary is open: once the summary closes it is the active
+// window, not left behind the main window the summary returns to.
+TEST(NewsItemWindow, AnAutomaticWindowOpenedUnderTheSummaryComesForwardWhenItCloses)
+{
+    test::LoopbackPageServer server;
+    QWidget mainWindow;
+    mainWindow.resize(400, 300);
+    mainWindow.show();
+    mainWindow.activateWindow();
+    // Events are served until the condition holds; the deadline only ends a wait that would never end.
+    const auto serveUntil = [](const std::function<bool()>& condition) {
+        const QDeadlineTimer deadline(20000);
+        while (!condition() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        return condition();
+    };
+    ASSERT_TRUE(serveUntil([&] { return QApplication::activeWindow() == &mainWindow; }));
+
+    bool viewed = false;
+    NewsWindowPresenter::ItemsRequest request;
+    request.items = {itemAt(server.url())};
+    request.presentsAfterSuccessfulLoad = true;
+    request.shouldPresent = [](const JsonNewsItem&) { return true; };
+    NewsItemWindow* news = nullptr;
+    QMessageBox summary(QMessageBox::Information, u"1 file name was changed."_s, QString(), QMessageBox::Ok,
+                        &mainWindow);
+    request.onItemViewed = [&](const JsonNewsItem&) {
+        viewed = true;
+        // The user reads the summary after the window has opened under it.
+        QTimer::singleShot(0, &summary, &QDialog::accept);
+    };
+    request.onPresentationFailure = [&](const JsonNewsItem&, const QString&) { summary.reject(); };
+    // The window manager hands the focus back to the summary's parent once the summary has gone.
+    class FocusReturn : public QObject {
+    public:
+        explicit FocusReturn(QWidget* parent)
+            : m_parent(parent)
+        {
+        }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Hide)
+                QTimer::singleShot(0, m_parent, [this] {
+                    m_parent->activateWindow();
+                    returned = true;
+                });
+            return false;
+        }
+        bool returned = false;
+
+    private:
+        QWidget* m_parent;
+    } focusReturn(&mainWindow);
+    summary.installEventFilter(&focusReturn);
+    NewsItemWindow window(std::move(request));
+    news = &window;
+    QTimer::singleShot(0, &summary, [news] { news->presentation()->start(); });
+    summary.exec();
+    ASSERT_TRUE(viewed);
+    EXPECT_TRUE(serveUntil([&] { return focusReturn.returned && QApplication::activeWindow() == news; }))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    EXPECT_TRUE(window.isVisible());
+}
+
 TEST(NewsItemWindow, SizeToolbarAndTitleFollowTheItemsAndTheProgram)
 {
     AppWindowPresentation::setCurrent(false, u"Corvantis 12"_s);
     NewsWindowPresenter::ItemsRequest request;
-    request.items = {itemAt(QUrl(u"https://example.invalid/a"_s), u"a"_s), itemAt(QUrl(u"https://example.invalid/b"_s), u"b"_s)};
+    request.items = {itemAt(QUrl(u"https://example.invalid/a"_s), u"a"_s),
+                     itemAt(QUrl(u"https://example.invalid/b"_s), u"b"_s)};
     NewsItemWindow window(request);
     window.presentation()->start();
     EXPECT_EQ(window.windowTitle(), u"Spring news - Corvantis 12"_s);
