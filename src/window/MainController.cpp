@@ -205,9 +205,8 @@ MainController* MainController::sharedInstance()
 
 // --- Start-up and end
 
-void MainController::applicationDidFinishLaunching(const AppNotification& notification)
+void MainController::applicationDidFinishLaunching(const AppNotification& /*notification*/)
 {
-    (void)notification;
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         ClipboardContentsAtLaunchHelper::captureContents(clipboard->text());
     m_window->mainTabView->setCurrentIndex(0);
@@ -221,8 +220,7 @@ void MainController::applicationDidFinishLaunching(const AppNotification& notifi
     m_globalSettings->loadFromPreferences();
     m_compositeAction = createAction<CompositeRenameAction>();
     m_compositeAction->setOwner(m_steps.get());
-    // A droplet's steps and settings are in place before anything observes them: they are where the
-    // program starts from, not edits (a droplet that sorts by hand is no news to its user).
+    // A droplet's steps and settings are the start, not edits: in place before anything observes.
     if (const std::optional<int> mode = m_droplets->takeDropletHandOver()) {
         m_operationMode = *mode;
         m_droplets->applyHandOverSettings();
@@ -412,8 +410,7 @@ void MainController::applicationOpenFiles(const QStringList& paths)
         addFilePaths(paths, true, false);
     DebugLog("files dropped on application icon entry point: checking whether presets popup should be shown");
     DebugLog("should switch to presets mode, now operationMode == %d", m_operationMode);
-    // Only files that come with the start itself may rename without the window: later ones join the
-    // list of a window the user is already working in.
+    // Only files that come with the start may rename without the window; later ones join its list.
     if (beforeLaunch && m_operationMode == NormalMode && !m_filesArrivedBeforeLaunch.isEmpty() &&
         secondsSinceReferenceDate() - m_launchedTimestamp < 2.0 && shouldShowPresetsPopupMenuAtLaunch() &&
         m_pathOfPresetFileThatShouldBeOpenedOnceTheApplicationHasFinishedLaunching.isEmpty())
