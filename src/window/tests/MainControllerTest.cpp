@@ -1797,16 +1797,58 @@ bool choose(QWidget* popUp, const QString& title)
     return false;
 }
 
+// A date step at the front, the newer "Make lowercase" after it, both with their own defaults.
+QVariantMap dateAndLowercaseSteps()
+{
+    return {
+        {u"currentActionIndex"_s, qint64(0)},
+        {u"composite actions array"_s, QVariantList{QVariantMap{{u"action name"_s, u"Add date to front"_s}},
+                                                    QVariantMap{{u"action name"_s, u"Make lowercase"_s}}}}};
+}
+
+// Clicks the check box of the step in the row of the step list.
+void clickStepCheckBox(MainWindow& w, int row)
+{
+    ActionTableView& table = *w.actionTable;
+    const QPointF at =
+        ActionTableDelegate::checkBoxRect(table.visualRect(table.model()->index(row, 0))).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, at, table.viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+        QApplication::sendEvent(table.viewport(), &click);
+    }
+}
+
+// The pop-up buttons of the simple pane of the selected date step (date, time, format, use), once its
+// panel is shown; none when it is not shown in time.
+QList<MenuButton*> simpleDateMenus(MainWindow& w, CompositeRenameAction& list)
+{
+    QWidget* panel = nullptr;
+    if (!serveUntil([&] {
+            panel = parameterWidgetOf(list.getCurrentAction());
+            return panel && w.panelHost->isAncestorOf(panel);
+        }))
+        return {};
+    return panel->findChild<QWidget*>(u"a"_s)->findChildren<MenuButton*>();
+}
+
+// The names of every file and folder beneath the folder, sorted.
+QStringList namesBeneath(const QString& folder)
+{
+    QStringList names;
+    for (QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+        names.append(it.nextFileInfo().fileName());
+    names.sort();
+    return names;
+}
+
 // A date step and a newer step after it, however they came into the list, are heard at every edit of
 // their panels and of their check boxes: the table follows, the list is saved, and the rename writes
 // the names the table showed.
 TEST_F(MainControllerTest, EveryEditOfANewerStepReachesThePreviewAndTheRenameWritesWhatItShowed)
 {
-    const QVariantMap steps{
-        {u"currentActionIndex"_s, qint64(0)},
-        {u"composite actions array"_s,
-         QVariantList{QVariantMap{{u"action name"_s, u"Add date to front"_s}},
-                      QVariantMap{{u"action name"_s, u"Make lowercase"_s}}}}};
+    const QVariantMap steps = dateAndLowercaseSteps();
     const QDateTime day(QDate(2020, 7, 4), QTime(12, 0));
     const char* arrivals[] = {"given as a list", "read at the start", "brought back by undo"};
     for (const char* arrival : arrivals) {
@@ -1840,12 +1882,7 @@ TEST_F(MainControllerTest, EveryEditOfANewerStepReachesThePreviewAndTheRenameWri
         CompositeRenameAction& list = controller->compositeAction();
         ASSERT_EQ(list.count(), 2);
         ASSERT_EQ(list.actionAtIndex(0)->actionName(), u"Add date to front"_s);
-        QWidget* panel = nullptr;
-        ASSERT_TRUE(serveUntil([&] {
-            panel = parameterWidgetOf(list.getCurrentAction());
-            return panel && w.panelHost->isAncestorOf(panel);
-        }));
-        const QList<MenuButton*> simple = panel->findChild<QWidget*>(u"a"_s)->findChildren<MenuButton*>();
+        const QList<MenuButton*> simple = simpleDateMenus(w, list);
         ASSERT_EQ(simple.size(), 4); // date, time, format, use
 
         // The default date pattern "MM/DD" reads as the disk writes it.
@@ -1866,15 +1903,7 @@ TEST_F(MainControllerTest, EveryEditOfANewerStepReachesThePreviewAndTheRenameWri
         EXPECT_EQ(previewRows(w), QStringList{u"2020-07-04 photo.txt"_s});
 
         // Unticking the newer step takes its work out of the preview, ticking brings it back.
-        const auto clickCheckBox = [&](int row) {
-            ActionTableView& table = *w.actionTable;
-            const QPointF at = ActionTableDelegate::checkBoxRect(table.visualRect(table.model()->index(row, 0))).center();
-            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                QMouseEvent click(type, at, table.viewport()->mapToGlobal(at), Qt::LeftButton,
-                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
-                QApplication::sendEvent(table.viewport(), &click);
-            }
-        };
+        const auto clickCheckBox = [&](int row) { clickStepCheckBox(w, row); };
         clickCheckBox(1);
         ASSERT_FALSE(list.actionAtIndex(1)->isActive());
         EXPECT_TRUE(controller->isPreviewPending());
@@ -1956,12 +1985,60 @@ TEST_F(MainControllerTest, AChangedReadingSettingReadsTheListAgain)
     ASSERT_EQ(shown.size(), 4);
     controller->ok();
     controller->engine().waitUntilIdle();
-    QStringList onDisk{u"x_album"_s};
-    for (QDirIterator it(tree.path(u"x_album"_s), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-         it.hasNext();)
-        onDisk.append(it.nextFileInfo().fileName());
+    QStringList onDisk = namesBeneath(tree.path(u"x_album"_s)) << u"x_album"_s;
     onDisk.sort();
     EXPECT_EQ(onDisk, shown);
+}
+
+// One run as a user would make it: a folder is added, the date pane edited, the newer step unticked,
+// subfolders switched on, Rename pressed; the disk then holds the names the table showed, inner files
+// included.
+TEST_F(MainControllerTest, AnEditedDatePaneAnUntickedStepAndSubfoldersSwitchedOnRenameWhatTheTableShowed)
+{
+    const QString work = tree.folder(u"work"_s);
+    const QString trip = tree.folder(u"work/Trip"_s);
+    const QStringList entries{u"work/Trip/Photo.TXT"_s, u"work/Trip/Notes.TXT"_s,
+                              u"work/Trip/Inner/Beach.JPG"_s, u"work/Trip/Inner"_s, u"work/Trip"_s};
+    for (const QString& entry : entries.first(3))
+        tree.file(entry);
+    for (const QString& entry : entries)
+        tree.setModificationDate(entry, QDateTime(QDate(2020, 7, 4), QTime(12, 0)));
+    CompositeRenameAction& list = controller->compositeAction();
+    list.setFlatParameterList(dateAndLowercaseSteps());
+    MainWindow& w = controller->window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_FALSE(w.subfoldersCheckbox->isChecked());
+    prompter.panelAnswers.push_back({trip});
+    QTest::mouseClick(w.addFolderButton, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(w.previewRowCount(), 1);
+
+    const QList<MenuButton*> simple = simpleDateMenus(w, list);
+    ASSERT_EQ(simple.size(), 4); // date, time, format, use
+    ASSERT_TRUE(choose(simple[0], u"YYYY-MM-DD"_s));
+    ASSERT_TRUE(choose(simple[1], u"(Do not include time)"_s));
+    ASSERT_TRUE(choose(simple[3], u"File modification date"_s));
+    settle();
+    EXPECT_EQ(previewRows(w), QStringList{u"2020-07-04 trip"_s});
+
+    clickStepCheckBox(w, 1);
+    ASSERT_FALSE(list.actionAtIndex(1)->isActive());
+    settle();
+    EXPECT_EQ(previewRows(w), QStringList{u"2020-07-04 Trip"_s});
+
+    QTest::mouseClick(w.subfoldersCheckbox, Qt::LeftButton);
+    ASSERT_TRUE(controller->globalSettings().settings().shouldProcessSubfolders());
+    settle();
+    QStringList shown = previewRows(w);
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{u"2020-07-04 Beach.JPG"_s, u"2020-07-04 Inner"_s, u"2020-07-04 Notes.TXT"_s,
+                                  u"2020-07-04 Photo.TXT"_s, u"2020-07-04 Trip"_s}));
+
+    QTest::mouseClick(w.okButton, Qt::LeftButton);
+    controller->engine().waitUntilIdle();
+    settle();
+    EXPECT_EQ(namesBeneath(work), shown);
 }
 
 // A step of another kind leaves no greyed characters of the step before it.
