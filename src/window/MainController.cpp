@@ -99,7 +99,7 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
                                  {u"showTagNotPresentDialog"_s, true},
                                  {u"showGrantPermissionDialog"_s, true}});
     registerActionsAndPanels();
-    m_steps = std::make_unique<StepListController>(*this, *m_window, m_defaults);
+    m_steps = std::make_unique<StepListController>(*this, *m_window, m_defaults, m_prompter);
     m_valueTransformers = std::make_unique<ValueTransformerRegistry>();
     registerValueTransformers(
         *m_valueTransformers, ActionList::sharedActionList(), [this] { return m_compositeAction.get(); },

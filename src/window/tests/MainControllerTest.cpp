@@ -218,6 +218,30 @@ TEST_F(MainControllerTest, AStepAddedInTheWindowIsEditedInItsPanelAndUndone)
     EXPECT_TRUE(prompter.alerts.isEmpty());
 }
 
+// A second Advanced Options step is refused with a notice; the existing one is selected, nothing is recorded.
+TEST_F(MainControllerTest, ASecondAdvancedOptionsStepIsRefusedWithANotice)
+{
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    w.addAdvancedOptionsAction->trigger();
+    ASSERT_EQ(list.count(), 2);
+    ASSERT_NE(list.advancedOptionsAction(), nullptr);
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+    list.setCurrentActionIndex(1);
+    const int undoSteps = w.undoStack->count();
+
+    w.addAdvancedOptionsAction->trigger();
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(list.getCurrentActionIndexAsInt(), 0);
+    EXPECT_EQ(w.undoStack->count(), undoSteps);
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    const AlertRequest& alert = prompter.alerts.first();
+    EXPECT_EQ(alert.style, AlertRequest::Style::Informational);
+    EXPECT_EQ(alert.messageText, u"Advanced Options Already Present"_s);
+    EXPECT_TRUE(alert.informativeText.endsWith(u"The existing Advanced Options action has been selected for you."_s));
+    EXPECT_EQ(alert.buttons, QStringList{u"OK"_s});
+}
+
 // The filter's panel is shown like any step's, and what is typed into a condition reaches the preview.
 TEST_F(MainControllerTest, AFilterIsEditedInItsPanelAndThePreviewFollows)
 {
