@@ -1029,6 +1029,34 @@ TEST_F(MainControllerTest, AnOpenedPresetFileIsAppliedNotListed)
     EXPECT_EQ(SourceItemManager::pathArray().size(), 3);
 }
 
+// A damaged preset file, imported or only loaded, changes nothing and says so once.
+TEST_F(MainControllerTest, ADamagedPresetFileIsRefusedWithOneAlert)
+{
+    const QString damaged = tree.path(u"Broken.cvts_preset"_s);
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>compositeAction</key><str");
+    file.close();
+    const QString notAList = tree.path(u"Other.cvts_preset"_s);
+    ASSERT_TRUE(plist::writeFile(notAList, QVariantMap{{u"compositeAction"_s, u"text"_s}}));
+    const QVariantMap before = controller->compositeAction().getFlatParameterList();
+
+    for (const QString& path : {damaged, notAList}) {
+        for (const int answer : {0, 1}) { // "Import & Load", "Load"
+            prompter.alerts.clear();
+            prompter.alertAnswers = {answer};
+            controller->applicationOpenFiles({path});
+            settle();
+            ASSERT_EQ(prompter.alerts.size(), 2) << path.toStdString() << answer;
+            EXPECT_EQ(prompter.alerts.at(1).messageText, u"The preset file could not be opened."_s);
+            EXPECT_TRUE(prompter.alerts.at(1).informativeText.contains(QFileInfo(path).fileName()));
+            EXPECT_EQ(controller->compositeAction().getFlatParameterList(), before);
+            EXPECT_TRUE(namesIn(tree.path(u"presets"_s)).filter(u".cvts_preset"_s).isEmpty());
+            EXPECT_TRUE(SourceItemManager::pathArray().isEmpty());
+        }
+    }
+}
+
 TEST_F(MainControllerTest, TenChangesInQuickSuccessionGiveOnePreview)
 {
     const int before = controller->previewRequestCount();
