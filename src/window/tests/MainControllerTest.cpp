@@ -30,6 +30,7 @@
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "store/ProcessingError.h"
+#include "tags/TagLibraryHelper.h"
 #include "news/tests/LoopbackFeedServer.h"
 #include "support/ScriptedPrompter.h"
 #include "support/ShownText.h"
@@ -1055,6 +1056,43 @@ TEST_F(MainControllerTest, ADamagedPresetFileIsRefusedWithOneAlert)
             EXPECT_TRUE(SourceItemManager::pathArray().isEmpty());
         }
     }
+}
+
+// A tag without a value shows the real notice once per run; its box turns it off for good.
+TEST_F(MainControllerTest, AMissingTagValueShowsTheNoticeUntilItIsTurnedOff)
+{
+    QStringList shown;
+    const auto answerNextNotice = [&shown](bool tick) {
+        QTimer::singleShot(0, [&shown, tick] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown << box->text() << box->informativeText();
+            ASSERT_NE(box->checkBox(), nullptr);
+            box->checkBox()->setChecked(tick);
+            box->button(QMessageBox::Ok)->click();
+        });
+    };
+    UserDefaults& defaults = UserDefaults::standard();
+    for (const bool tick : {false, true, false}) {
+        SCOPED_TRACE(tick);
+        const bool expected = defaults.boolValue(u"showTagNotPresentDialog"_s, true);
+        shown.clear();
+        TagLibraryHelper::resetInformedUserForTesting();
+        answerNextNotice(tick);
+        TagLibraryHelper::informUser();
+        TagLibraryHelper::informUser(); // once per run
+        QCoreApplication::processEvents();
+        if (expected) {
+            ASSERT_EQ(shown.size(), 2);
+            EXPECT_EQ(shown[0], u"Some files will not be renamed as they do not contain all the required information."_s);
+            EXPECT_TRUE(shown[1].startsWith(u"Corvantis 12 will only change the names"_s));
+        } else {
+            EXPECT_TRUE(shown.isEmpty());
+        }
+        EXPECT_EQ(defaults.boolValue(u"showTagNotPresentDialog"_s, true), expected && !tick);
+    }
+    TagLibraryHelper::resetInformedUserForTesting();
 }
 
 TEST_F(MainControllerTest, TenChangesInQuickSuccessionGiveOnePreview)
