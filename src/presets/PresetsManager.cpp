@@ -418,6 +418,16 @@ void PresetsManager::handleDoubleClickedPresetFile(const QString& path)
             }
             m_host.setFlatParameterList(kept);
             m_host.switchToActionPanelButDontForceSidebarToOpen();
+        } else {
+            // The user asked for something: a file that holds no steps says so instead of doing nothing.
+            AlertRequest failed;
+            failed.style = AlertRequest::Style::Warning;
+            failed.messageText = tr("The preset file could not be opened.");
+            failed.informativeText =
+                tr("\u201c%1\u201d is damaged or is not a preset file. Nothing was imported or changed.")
+                    .arg(QFileInfo(path).fileName());
+            failed.buttons = {tr("OK")};
+            (void)m_prompter.runAlert(failed);
         }
     }
     loadPresets();

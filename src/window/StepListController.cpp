@@ -5,6 +5,7 @@
 #include "actions/ui/ActionPanels.h"
 #include "actions/ui/ParameterPanel.h"
 #include "commandwindow/ui/CommandWindowHelper.h"
+#include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
 #include "processing/ui/ActionListController.h"
 #include "processing/ui/ActionListEditor.h"
@@ -32,10 +33,12 @@ using namespace Qt::StringLiterals;
 
 namespace corvantis {
 
-StepListController::StepListController(MainController& main, MainWindow& window, UserDefaults& defaults)
+StepListController::StepListController(MainController& main, MainWindow& window, UserDefaults& defaults,
+                                       Prompter& prompter)
     : m_main(main)
     , m_window(window)
     , m_defaults(defaults)
+    , m_prompter(prompter)
 {
     m_defaults.registerDefaults({{u"tagLibraryTabIndex"_s, 0}, {u"mp3TagLibraryTabIndex2"_s, 4}});
     // Made once the tabs' defaults are registered: each library opens on its remembered tab.
@@ -90,6 +93,17 @@ void StepListController::setUpActionListEditing()
     m_actionListController = new ActionListController(editor, &editor);
     w.setActionTable(new ActionTableView(*m_actionListController));
     connect(&editor, &ActionListEditor::beep, this, [] { QApplication::beep(); });
+    // The editor has already selected the existing step; the user is told why nothing was added.
+    connect(&editor, &ActionListEditor::advancedOptionsAlreadyPresent, this, [this] {
+        AlertRequest alert;
+        alert.messageText = tr("Advanced Options Already Present");
+        alert.informativeText =
+            tr("The Advanced Options action has already been added to your action list.\n\nOnly one Advanced "
+               "Options action can be present at a time, and it is always located at the top of the action "
+               "list.\n\nThe existing Advanced Options action has been selected for you.");
+        alert.buttons = {tr("OK")};
+        (void)m_prompter.runAlert(alert);
+    });
     connect(&editor, &ActionListEditor::rowHeightsMayHaveChanged, this, [this] {
         if (m_window.actionTable)
             m_window.actionTable->noteThatHeightsOfActionTableRowsMayHaveChanged();

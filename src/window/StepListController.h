@@ -20,6 +20,7 @@ class ActionListEditor;
 class ActionPopUpMenuSeparatorAwareMenuDelegate;
 class MainController;
 class MainWindow;
+class Prompter;
 class TagLibraryPanel;
 class UserDefaults;
 
@@ -32,7 +33,7 @@ class StepListController : public QObject, public CommandWindowHost, public Comp
     Q_OBJECT
 
 public:
-    StepListController(MainController& main, MainWindow& window, UserDefaults& defaults);
+    StepListController(MainController& main, MainWindow& window, UserDefaults& defaults, Prompter& prompter);
     ~StepListController() override;
 
     // Builds the editor over the list of steps, once the list exists.
@@ -73,6 +74,7 @@ private:
     MainController& m_main;
     MainWindow& m_window;
     UserDefaults& m_defaults;
+    Prompter& m_prompter;
     // The tag libraries the panel host shows below the panels of the tag and music-tag steps.
     std::unique_ptr<TagLibraryPanel> m_tagLibraryView;
     std::unique_ptr<TagLibraryPanel> m_mp3TagLibraryView;

@@ -30,6 +30,7 @@
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "store/ProcessingError.h"
+#include "tags/TagLibraryHelper.h"
 #include "news/tests/LoopbackFeedServer.h"
 #include "support/ScriptedPrompter.h"
 #include "support/ShownText.h"
@@ -216,6 +217,30 @@ TEST_F(MainControllerTest, AStepAddedInTheWindowIsEditedInItsPanelAndUndone)
     settle();
     EXPECT_EQ(newName(), u"y_x_a.txt"_s);
     EXPECT_TRUE(prompter.alerts.isEmpty());
+}
+
+// A second Advanced Options step is refused with a notice; the existing one is selected, nothing is recorded.
+TEST_F(MainControllerTest, ASecondAdvancedOptionsStepIsRefusedWithANotice)
+{
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    w.addAdvancedOptionsAction->trigger();
+    ASSERT_EQ(list.count(), 2);
+    ASSERT_NE(list.advancedOptionsAction(), nullptr);
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+    list.setCurrentActionIndex(1);
+    const int undoSteps = w.undoStack->count();
+
+    w.addAdvancedOptionsAction->trigger();
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(list.getCurrentActionIndexAsInt(), 0);
+    EXPECT_EQ(w.undoStack->count(), undoSteps);
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    const AlertRequest& alert = prompter.alerts.first();
+    EXPECT_EQ(alert.style, AlertRequest::Style::Informational);
+    EXPECT_EQ(alert.messageText, u"Advanced Options Already Present"_s);
+    EXPECT_TRUE(alert.informativeText.endsWith(u"The existing Advanced Options action has been selected for you."_s));
+    EXPECT_EQ(alert.buttons, QStringList{u"OK"_s});
 }
 
 // The filter's panel is shown like any step's, and what is typed into a condition reaches the preview.
@@ -1003,6 +1028,71 @@ TEST_F(MainControllerTest, AnOpenedPresetFileIsAppliedNotListed)
     // Among several paths it is a file like any other.
     controller->applicationOpenFiles({preset, tree.file(u"b.txt"_s)});
     EXPECT_EQ(SourceItemManager::pathArray().size(), 3);
+}
+
+// A damaged preset file, imported or only loaded, changes nothing and says so once.
+TEST_F(MainControllerTest, ADamagedPresetFileIsRefusedWithOneAlert)
+{
+    const QString damaged = tree.path(u"Broken.cvts_preset"_s);
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>compositeAction</key><str");
+    file.close();
+    const QString notAList = tree.path(u"Other.cvts_preset"_s);
+    ASSERT_TRUE(plist::writeFile(notAList, QVariantMap{{u"compositeAction"_s, u"text"_s}}));
+    const QVariantMap before = controller->compositeAction().getFlatParameterList();
+
+    for (const QString& path : {damaged, notAList}) {
+        for (const int answer : {0, 1}) { // "Import & Load", "Load"
+            prompter.alerts.clear();
+            prompter.alertAnswers = {answer};
+            controller->applicationOpenFiles({path});
+            settle();
+            ASSERT_EQ(prompter.alerts.size(), 2) << path.toStdString() << answer;
+            EXPECT_EQ(prompter.alerts.at(1).messageText, u"The preset file could not be opened."_s);
+            EXPECT_TRUE(prompter.alerts.at(1).informativeText.contains(QFileInfo(path).fileName()));
+            EXPECT_EQ(controller->compositeAction().getFlatParameterList(), before);
+            EXPECT_TRUE(namesIn(tree.path(u"presets"_s)).filter(u".cvts_preset"_s).isEmpty());
+            EXPECT_TRUE(SourceItemManager::pathArray().isEmpty());
+        }
+    }
+}
+
+// A tag without a value shows the real notice once per run; its box turns it off for good.
+TEST_F(MainControllerTest, AMissingTagValueShowsTheNoticeUntilItIsTurnedOff)
+{
+    QStringList shown;
+    const auto answerNextNotice = [&shown](bool tick) {
+        QTimer::singleShot(0, [&shown, tick] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown << box->text() << box->informativeText();
+            ASSERT_NE(box->checkBox(), nullptr);
+            box->checkBox()->setChecked(tick);
+            box->button(QMessageBox::Ok)->click();
+        });
+    };
+    UserDefaults& defaults = UserDefaults::standard();
+    for (const bool tick : {false, true, false}) {
+        SCOPED_TRACE(tick);
+        const bool expected = defaults.boolValue(u"showTagNotPresentDialog"_s, true);
+        shown.clear();
+        TagLibraryHelper::resetInformedUserForTesting();
+        answerNextNotice(tick);
+        TagLibraryHelper::informUser();
+        TagLibraryHelper::informUser(); // once per run
+        QCoreApplication::processEvents();
+        if (expected) {
+            ASSERT_EQ(shown.size(), 2);
+            EXPECT_EQ(shown[0], u"Some files will not be renamed as they do not contain all the required information."_s);
+            EXPECT_TRUE(shown[1].startsWith(u"Corvantis 12 will only change the names"_s));
+        } else {
+            EXPECT_TRUE(shown.isEmpty());
+        }
+        EXPECT_EQ(defaults.boolValue(u"showTagNotPresentDialog"_s, true), expected && !tick);
+    }
+    TagLibraryHelper::resetInformedUserForTesting();
 }
 
 TEST_F(MainControllerTest, TenChangesInQuickSuccessionGiveOnePreview)
