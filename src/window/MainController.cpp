@@ -28,7 +28,6 @@
 #include "processing/ui/FilterPanel.h"
 #include "processing/ui/InterfaceValueTransformers.h"
 #include "store/MetadataCacheFileSource.h"
-#include "tags/TagLibraryHelper.h"
 #include "window/MainWindow.h"
 #include "window/PreferencesController.h"
 #include "window/ProcessingErrorDialog.h"
@@ -36,8 +35,6 @@
 #include "window/ui/PreviewTableArrayController.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QMessageBox>
 #include <QClipboard>
 #include <QDateTime>
 #include <QEventLoopLocker>
@@ -101,8 +98,6 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
                                  {u"previewTabIndex"_s, 0},
                                  {u"showTagNotPresentDialog"_s, true},
                                  {u"showGrantPermissionDialog"_s, true}});
-    // A tag step that finds no value asks, once per run, for the notice.
-    TagLibraryHelper::setMissingTagNotifier([this] { showTagNotPresentDialog(); });
     registerActionsAndPanels();
     m_steps = std::make_unique<StepListController>(*this, *m_window, m_defaults, m_prompter);
     m_valueTransformers = std::make_unique<ValueTransformerRegistry>();
@@ -175,27 +170,6 @@ void MainController::connectCollaborators()
     nodes.setHooks(std::move(hooks));
 }
 
-void MainController::showTagNotPresentDialog()
-{
-    if (m_operationMode != NormalMode || !m_defaults.boolValue(u"showTagNotPresentDialog"_s, true))
-        return;
-    QMessageBox box(QMessageBox::Information, QString(),
-                    tr("Some files will not be renamed as they do not contain all the required information."),
-                    QMessageBox::Ok | QMessageBox::Help, m_window.get());
-    box.setInformativeText(
-        tr("%1 will only change the names of the files that contain all the information required to process "
-           "all the tags in the pattern you have chosen.\n\nFiles that do not contain any or only part of "
-           "the required information will be left entirely unchanged.")
-            .arg(u"Corvantis 12"_s));
-    box.setTextFormat(Qt::PlainText);
-    box.setCheckBox(new QCheckBox(tr("Do not show this message again"), &box));
-    const bool help = box.exec() == QMessageBox::Help;
-    if (box.checkBox()->isChecked())
-        m_defaults.setObject(u"showTagNotPresentDialog"_s, false);
-    if (help)
-        HelpManager::showAnchor(u"TagBasedRenaming"_s);
-}
-
 MainController::~MainController()
 {
     m_preview->cancelPendingPreview();
@@ -205,7 +179,6 @@ MainController::~MainController()
     if (RenameEngine::sharedInstance() == m_engine.get())
         RenameEngine::setSharedInstance(nullptr);
     m_engine.reset();
-    TagLibraryHelper::setMissingTagNotifier({});
     m_fileList.reset();
     setHelpAnchorHandler({});
     m_run.reset();

@@ -91,9 +91,6 @@ public:
     [[nodiscard]] bool isAddingFiles() const { return m_fileList->isAddingFiles(); }
 
     // --- Preview.
-    // Tells the user, in the normal window only and while "showTagNotPresentDialog" is on, that files
-    // whose tags have no value keep their names; its box turns the notice off.
-    void showTagNotPresentDialog();
     void initiateDelayedPreviewUpdate() { m_preview->initiateDelayedPreviewUpdate(); }
     void updatePreview() { m_preview->updatePreview(); }
     void showPreview() { m_preview->showPreview(); }

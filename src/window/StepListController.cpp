@@ -4,6 +4,7 @@
 #include "actions/classic/ActionList.h"
 #include "actions/ui/ActionPanels.h"
 #include "actions/ui/ParameterPanel.h"
+#include "app/HelpManager.h"
 #include "commandwindow/ui/CommandWindowHelper.h"
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
@@ -12,6 +13,7 @@
 #include "processing/ui/ActionTableView.h"
 #include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
+#include "tags/TagLibraryHelper.h"
 #include "tags/ui/TagArrayController.h"
 #include "toolkit/commons/StringHelpers.h"
 #include "window/MainController.h"
@@ -19,7 +21,9 @@
 #include "window/ui/PreviewTableArrayController.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
@@ -41,6 +45,7 @@ StepListController::StepListController(MainController& main, MainWindow& window,
     , m_prompter(prompter)
 {
     m_defaults.registerDefaults({{u"tagLibraryTabIndex"_s, 0}, {u"mp3TagLibraryTabIndex2"_s, 4}});
+    TagLibraryHelper::setMissingTagNotifier([this] { showTagNotPresentDialog(); });
     // Made once the tabs' defaults are registered: each library opens on its remembered tab.
     m_tagLibraryView = TagLibraryPanel::makeTagLibraryView();
     m_mp3TagLibraryView = TagLibraryPanel::makeMP3TagLibraryView();
@@ -74,7 +79,32 @@ StepListController::StepListController(MainController& main, MainWindow& window,
     }
 }
 
-StepListController::~StepListController() = default;
+StepListController::~StepListController()
+{
+    TagLibraryHelper::setMissingTagNotifier({});
+}
+
+void StepListController::showTagNotPresentDialog()
+{
+    if (m_main.operationMode() != MainController::NormalMode ||
+        !m_defaults.boolValue(u"showTagNotPresentDialog"_s, true))
+        return;
+    QMessageBox box(QMessageBox::Information, QString(),
+                    tr("Some files will not be renamed as they do not contain all the required information."),
+                    QMessageBox::Ok | QMessageBox::Help, &m_window);
+    box.setInformativeText(
+        tr("%1 will only change the names of the files that contain all the information required to process "
+           "all the tags in the pattern you have chosen.\n\nFiles that do not contain any or only part of "
+           "the required information will be left entirely unchanged.")
+            .arg(u"Corvantis 12"_s));
+    box.setTextFormat(Qt::PlainText);
+    box.setCheckBox(new QCheckBox(tr("Do not show this message again"), &box));
+    const bool help = box.exec() == QMessageBox::Help;
+    if (box.checkBox()->isChecked())
+        m_defaults.setObject(u"showTagNotPresentDialog"_s, false);
+    if (help)
+        HelpManager::showAnchor(u"TagBasedRenaming"_s);
+}
 
 void StepListController::setUpActionListEditing()
 {

@@ -49,6 +49,10 @@ public:
     void sideBarWidthChanged(int opened);
 
     void showCommandWindow();
+    // Tells the user, in the normal window only and while "showTagNotPresentDialog" is on, that files
+    // whose tags have no value keep their names; its box turns the notice off. A tag step that finds no
+    // value asks for it once per run.
+    void showTagNotPresentDialog();
     void setCurrentAction(const QString& actionName) override;
     // The step list's editor records its own undo points once it exists.
     void registerActionSelectionUndo() override {}
