@@ -260,7 +260,7 @@ MainWindow::MainWindow(QWidget* parent)
     clearStepsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace));
     resetStepAction = editMenu->addAction(tr("R&eset Step to Defaults"));
     resetStepAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
-    moveStepUpAction = editMenu->addAction(tr("Move Step &Up"));
+    moveStepUpAction = editMenu->addAction(tr("Move S&tep Up"));
     moveStepUpAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up));
     moveStepDownAction = editMenu->addAction(tr("Move Step &Down"));
     moveStepDownAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down));
