@@ -256,6 +256,18 @@ MainWindow::MainWindow(QWidget* parent)
     removeStepAction = editMenu->addAction(tr("Re&move Step"));
     addFilterAction = editMenu->addAction(tr("Add &Filter"));
     addAdvancedOptionsAction = editMenu->addAction(tr("Add &Advanced Options"));
+    clearStepsAction = editMenu->addAction(tr("C&lear Steps"));
+    clearStepsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace));
+    resetStepAction = editMenu->addAction(tr("R&eset Step to Defaults"));
+    resetStepAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    moveStepUpAction = editMenu->addAction(tr("Move S&tep Up"));
+    moveStepUpAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up));
+    moveStepDownAction = editMenu->addAction(tr("Move Step &Down"));
+    moveStepDownAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down));
+    selectPreviousStepAction = editMenu->addAction(tr("Select Pre&vious Step"));
+    selectPreviousStepAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    selectNextStepAction = editMenu->addAction(tr("Select &Next Step"));
+    selectNextStepAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
     showCommandWindowAction = editMenu->addAction(tr("&Find Action…"));
     showCommandWindowAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     editMenu->addSeparator();

@@ -107,6 +107,12 @@ public:
     QAction* removeStepAction;
     QAction* addFilterAction;
     QAction* addAdvancedOptionsAction;
+    QAction* clearStepsAction;
+    QAction* resetStepAction;
+    QAction* moveStepUpAction;
+    QAction* moveStepDownAction;
+    QAction* selectPreviousStepAction;
+    QAction* selectNextStepAction;
     QAction* togglePreviewPaneAction;
     QAction* showCommandWindowAction;
     QAction* showSidebarAction;

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFont>
 #include <QImage>
+#include <QMenu>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
@@ -203,6 +204,14 @@ int main(int argc, char** argv)
                       step(u"Make uppercase"_s, {})}}});
     settle(controller);
     ok = save(window, output, u"main-steps"_s) && ok;
+
+    // The Edit menu with its step commands and their keys, open over the window.
+    if (auto* edit = qobject_cast<QMenu*>(window.clearStepsAction->parent())) {
+        edit->popup(window.mapToGlobal(QPoint(40, 30)));
+        serve(300);
+        ok = saveScreenArea(window.frameGeometry().united(edit->frameGeometry()), output, u"main-edit-menu"_s) && ok;
+        edit->hide();
+    }
 
     // The presets tab of the side bar, with a few presets.
     corvantis::PresetsManager& presets = controller.presetsManager();

@@ -159,6 +159,13 @@ void StepListController::setUpActionListEditing()
     connect(w.addFilterAction, &QAction::triggered, this, command(&ActionListEditor::addFilterAction));
     connect(w.addAdvancedOptionsAction, &QAction::triggered, this,
             command(&ActionListEditor::addAdvancedOptionsAction));
+    connect(w.clearStepsAction, &QAction::triggered, this, command(&ActionListEditor::clearActions));
+    connect(w.resetStepAction, &QAction::triggered, this, command(&ActionListEditor::resetToDefaults));
+    connect(w.moveStepUpAction, &QAction::triggered, this, command(&ActionListEditor::nudgeActionUp));
+    connect(w.moveStepDownAction, &QAction::triggered, this, command(&ActionListEditor::nudgeActionDown));
+    connect(w.selectPreviousStepAction, &QAction::triggered, this,
+            command(&ActionListEditor::selectPreviousAction));
+    connect(w.selectNextStepAction, &QAction::triggered, this, command(&ActionListEditor::selectNextAction));
 
     rebuildActionTypeMenu();
     m_actionMenuDelegate = new ActionPopUpMenuSeparatorAwareMenuDelegate(this);
@@ -222,6 +229,9 @@ void StepListController::refreshActionList()
     w.addStepAction->setEnabled(editor.canAddAction());
     w.removeStepButton->setEnabled(editor.canRemoveAction());
     w.removeStepAction->setEnabled(editor.canRemoveAction());
+    w.clearStepsAction->setEnabled(editor.canClearActions());
+    w.moveStepUpAction->setEnabled(editor.canNudgeUp());
+    w.moveStepDownAction->setEnabled(editor.canNudgeDown());
     Action& current = list->getCurrentAction();
     // The filter and the options step are not in the menu: their button names them rather than reading
     // "Error".

@@ -251,6 +251,22 @@ bool ActionListEditor::resetToDefaults()
     });
 }
 
+bool ActionListEditor::selectNextAction()
+{
+    if (!m_list.canSelectNext())
+        return refuse();
+    m_list.selectNextAction();
+    return true;
+}
+
+bool ActionListEditor::selectPreviousAction()
+{
+    if (!m_list.canSelectPrevious())
+        return refuse();
+    m_list.selectPreviousAction();
+    return true;
+}
+
 bool ActionListEditor::setTransientActionIndex(qsizetype popUpIndex)
 {
     return setCurrentAction(m_registry.nameForPopUpIndex(popUpIndex));

@@ -43,6 +43,9 @@ public:
     bool addAdvancedOptionsAction();
     // The selected step goes back to its default parameters.
     bool resetToDefaults();
+    // Move the selection to the next or previous step. A selection is not an edit: no undo is recorded.
+    bool selectNextAction();
+    bool selectPreviousAction();
     // Chooses another action for the selected step by its action-menu index.
     bool setTransientActionIndex(qsizetype popUpIndex);
     // Chooses another action for the selected step by its name, under the same rules as the menu.

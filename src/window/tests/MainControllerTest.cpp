@@ -219,6 +219,77 @@ TEST_F(MainControllerTest, AStepAddedInTheWindowIsEditedInItsPanelAndUndone)
     EXPECT_TRUE(prompter.alerts.isEmpty());
 }
 
+// The step commands of the Edit menu answer their key combinations over the window; every change of the
+// list is one undo step, a change of selection is none.
+TEST_F(MainControllerTest, TheStepCommandsAnswerTheirKeysAndUndoTakesThemBack)
+{
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    QVariantList steps;
+    for (const QString& text : {u"a_"_s, u"b_"_s, u"c_"_s})
+        steps.append(QVariantMap{{u"action name"_s, u"Add to front"_s},
+                                 {u"action parameter list"_s, QVariantMap{{u"string"_s, text}}}});
+    list.setFlatParameterList(
+        QVariantMap{{u"currentActionIndex"_s, qint64(1)}, {u"composite actions array"_s, steps}});
+    settle();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(serveUntil([&] { return w.isActiveWindow(); }));
+    const auto texts = [&] {
+        QStringList out;
+        for (int i = 0; i < list.count(); ++i)
+            out.append(list.actionAtIndex(i)->parameterList().value(u"string"_s).toString());
+        return out;
+    };
+    const auto press = [&](QAction* action) {
+        const QKeyCombination key = action->shortcut()[0];
+        QTest::keyClick(&w, key.key(), key.keyboardModifiers());
+    };
+    const QStringList start{u"a_"_s, u"b_"_s, u"c_"_s};
+
+    struct Case {
+        const char* label;
+        QAction* action;
+        QStringList after;
+        int selectedAfter;
+    };
+    const QString defaultText =
+        list.actionAtIndex(1)->defaultParameters().value(u"string"_s).toString();
+    ASSERT_NE(defaultText, u"b_"_s);
+    const std::vector<Case> cases{
+        {"move up", w.moveStepUpAction, {u"b_"_s, u"a_"_s, u"c_"_s}, 0},
+        {"move down", w.moveStepDownAction, {u"a_"_s, u"c_"_s, u"b_"_s}, 2},
+        {"clear", w.clearStepsAction, {u"b_"_s}, 0},
+        {"reset", w.resetStepAction, {u"a_"_s, defaultText, u"c_"_s}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(texts(), start);
+        ASSERT_EQ(list.getCurrentActionIndexAsInt(), 1);
+        const int undoSteps = w.undoStack->index();
+        ASSERT_TRUE(c.action->isEnabled());
+        press(c.action);
+        EXPECT_EQ(texts(), c.after);
+        EXPECT_EQ(list.getCurrentActionIndexAsInt(), c.selectedAfter);
+        ASSERT_EQ(w.undoStack->index(), undoSteps + 1);
+        w.undoAction->trigger();
+        EXPECT_EQ(texts(), start);
+        list.setCurrentActionIndex(1);
+    }
+
+    const int undoSteps = w.undoStack->index();
+    press(w.selectNextStepAction);
+    EXPECT_EQ(list.getCurrentActionIndexAsInt(), 2);
+    EXPECT_FALSE(w.moveStepDownAction->isEnabled());
+    press(w.selectPreviousStepAction);
+    press(w.selectPreviousStepAction);
+    EXPECT_EQ(list.getCurrentActionIndexAsInt(), 0);
+    EXPECT_FALSE(w.moveStepUpAction->isEnabled());
+    EXPECT_EQ(w.undoStack->index(), undoSteps);
+    EXPECT_EQ(texts(), start);
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+}
+
 // A second Advanced Options step is refused with a notice; the existing one is selected, nothing is recorded.
 TEST_F(MainControllerTest, ASecondAdvancedOptionsStepIsRefusedWithANotice)
 {

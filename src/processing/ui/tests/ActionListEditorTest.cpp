@@ -104,6 +104,8 @@ TEST_F(ActionListEditorTest, RefusedCommandsChangeNothingAndRecordNothing)
         {"nudge the last step down", {A, B}, 1, &ActionListEditor::nudgeActionDown, {A, B}, 1},
         {"clear from a filter", {A, F, B}, 1, &ActionListEditor::clearActions, {A, F, B}, 1},
         {"clear a single step", {A}, 0, &ActionListEditor::clearActions, {A}, 0},
+        {"select past the last step", {A, B}, 1, &ActionListEditor::selectNextAction, {A, B}, 1},
+        {"select before the first step", {A, B}, 0, &ActionListEditor::selectPreviousAction, {A, B}, 0},
         {"move the options step",
          {AO, A, B},
          0,
@@ -226,6 +228,17 @@ TEST_F(ActionListEditorTest, ResetGivesTheSelectedStepItsDefaults)
     EXPECT_TRUE(list().actionAtIndex(1)->isActive());
     undo().undo();
     EXPECT_FALSE(list().actionAtIndex(1)->isActive());
+}
+
+TEST_F(ActionListEditorTest, SelectingTheNextOrPreviousStepRecordsNoUndo)
+{
+    setSteps({A, B, C}, 1);
+    ASSERT_TRUE(editor().selectNextAction());
+    EXPECT_EQ(list().getCurrentActionIndexAsInt(), 2);
+    ASSERT_TRUE(editor().selectPreviousAction());
+    ASSERT_TRUE(editor().selectPreviousAction());
+    EXPECT_EQ(list().getCurrentActionIndexAsInt(), 0);
+    EXPECT_EQ(undo().count(), 0);
 }
 
 } // namespace
