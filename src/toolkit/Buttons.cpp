@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -60,16 +61,27 @@ PushButtonBrick& PushButtonBrick::regular()
     return *this;
 }
 
+namespace {
+const char kKeypadEnter[] = "keypadEnter";
+} // namespace
+
 PushButtonBrick& PushButtonBrick::asDefaultButton()
 {
     setDefault(true);
     setShortcut(QKeySequence(Qt::Key_Return));
+    // The keypad's Enter presses it too; a button has room for one shortcut of its own.
+    if (!findChild<QShortcut*>(QLatin1String(kKeypadEnter), Qt::FindDirectChildrenOnly)) {
+        auto* enter = new QShortcut(QKeySequence(Qt::Key_Enter), this);
+        enter->setObjectName(QLatin1String(kKeypadEnter));
+        connect(enter, &QShortcut::activated, this, [this] { animateClick(); });
+    }
     return *this;
 }
 
 PushButtonBrick& PushButtonBrick::asCancelButton()
 {
     setShortcut(QKeySequence(Qt::Key_Escape));
+    delete findChild<QShortcut*>(QLatin1String(kKeypadEnter), Qt::FindDirectChildrenOnly);
     return *this;
 }
 

@@ -1,5 +1,7 @@
 #include "tags/ui/QVMixedTokenField.h"
 
+#include "toolkit/commons/StringHelpers.h"
+
 #include "core/DebugLog.h"
 #include "tags/TagLibraryHelper.h"
 
@@ -292,10 +294,9 @@ void QVMixedTokenField::insertFromMimeData(const QMimeData* source)
 {
     if (!source || !source->hasText())
         return;
-    QString text = source->text();
-    text.replace(u"\r\n"_s, u" "_s);
-    text.replace(u'\n', u' ');
-    text.replace(u'\r', u' ');
+    // A paste, the selection's paste and a drop all land here; like every text field of the window, the
+    // field takes the first line only.
+    QString text = firstLineOf(source->text());
     text.remove(QChar::ObjectReplacementCharacter);
     if (textCursor().charFormat().objectType() == kTokenObjectType)
         setCurrentCharFormat(plainFormat(m_nextPiece++));

@@ -41,6 +41,8 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QSpinBox>
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QLabel>
@@ -409,6 +411,30 @@ TEST_F(MainControllerTest, PastedAndDroppedLinesReachTheNamesAsTheirFirstLineOnl
     QApplication::clipboard()->setText(u"one\u2028two"_s);
     QTest::keySequence(&other, QKeySequence::Paste);
     EXPECT_EQ(other.text(), u"one"_s);
+    // So do the editors of an editable combo box and a spin box, which take the keys themselves, and
+    // the Paste of the menu that the combo box makes of its editor's.
+    QComboBox combo(&w);
+    combo.setEditable(true);
+    QApplication::clipboard()->setText(u"left\nright"_s);
+    QTest::keySequence(&combo, QKeySequence::Paste);
+    EXPECT_EQ(combo.currentText(), u"left"_s);
+    QSpinBox spin(&w);
+    spin.selectAll();
+    QApplication::clipboard()->setText(u"12\n34"_s);
+    QTest::keySequence(&spin, QKeySequence::Paste);
+    EXPECT_EQ(spin.value(), 12);
+    combo.setEditText(QString());
+    QApplication::clipboard()->setText(u"top\nbottom"_s);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), combo.mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(combo.lineEdit(), &menuEvent);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* item : menu->actions()) {
+        if (item->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste")))
+            item->trigger();
+    }
+    menu->close();
+    EXPECT_EQ(combo.currentText(), u"top"_s);
 }
 
 // Runs the alert in the program's real message box and answers what its two texts show.

@@ -44,6 +44,8 @@ PreviewTableView::PreviewTableView(QWidget* parent)
     setItemDelegateForColumn(PreviewTableArrayController::FinalNameColumn, m_finalName);
     setSelectionBehavior(SelectRows);
     setSelectionMode(ExtendedSelection);
+    // Tab and Shift-Tab go on to the window's next and previous controls; the arrows move inside.
+    setTabKeyNavigation(false);
     setShowGrid(false); // vertical lines only, drawn in paintEvent
     setWordWrap(false);
     setTextElideMode(Qt::ElideMiddle);

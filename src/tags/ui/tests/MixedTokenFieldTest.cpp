@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
 
@@ -94,11 +95,25 @@ TEST(MixedTokenField, PastedTagsTurnIntoTokensWhereTheyLand)
     QTextCursor cursor = field.textCursor();
     cursor.setPosition(4);
     field.setTextCursor(cursor);
-    // A line break pasted in stays on the one line.
-    QApplication::clipboard()->setText(u"<ImageWidth>\n"_s);
+    // Only the first line of a paste arrives, and the action hears of it once.
+    CountingDelegate delegate;
+    field.setTagBasedAction(&delegate);
+    QApplication::clipboard()->setText(u"<ImageWidth>\n<Artist>"_s);
     field.paste();
-    EXPECT_EQ(field.content(), (QStringList{u"IMG_"_s, u"<ImageWidth>"_s, u" _1"_s}));
-    EXPECT_EQ(field.textCursor().position(), 6);
+    EXPECT_EQ(field.content(), (QStringList{u"IMG_"_s, u"<ImageWidth>"_s, u"_1"_s}));
+    EXPECT_EQ(field.textCursor().position(), 5);
+    EXPECT_EQ(delegate.updates, 1);
+    // A drop too, at the end, where it lands.
+    QMimeData dropped;
+    dropped.setText(u"x_\r\ny"_s);
+    const QPoint end = field.cursorRect(field.textCursor()).center() + QPoint(40, 0);
+    QDragEnterEvent enter(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field.viewport(), &enter);
+    QDragMoveEvent move(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field.viewport(), &move);
+    QDropEvent drop(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field.viewport(), &drop);
+    EXPECT_EQ(field.content().join(QString()), u"IMG_<ImageWidth>_1x_"_s);
 }
 
 } // namespace
