@@ -183,6 +183,8 @@ void DataListControllerBase::build()
                             : m_config.supportsMultipleSelection ? QAbstractItemView::ExtendedSelection
                                                                  : QAbstractItemView::SingleSelection);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // A list that takes the focus lets Tab go on to the next control.
+    table->setTabKeyNavigation(false);
     table->horizontalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->hide();

@@ -1,3 +1,4 @@
+#include "window/ui/InfoPane.h"
 #include "window/ui/PreviewTableArrayController.h"
 #include "window/ui/PreviewTableView.h"
 
@@ -182,6 +183,17 @@ TEST(PreviewTableKeys, TabLeavesTheTableAndTheArrowsMoveInsideIt)
     QTest::keyClick(table, Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_TRUE(before->hasFocus());
     EXPECT_EQ(table->currentIndex().row(), 1) << "leaving the table keeps its current row";
+
+    // The info pane's table beside it lets Tab go on too.
+    auto* pane = new InfoPane;
+    layout->insertWidget(2, pane);
+    pane->show();
+    auto* values = pane->findChild<QTableView*>();
+    ASSERT_NE(values, nullptr);
+    values->setFocus();
+    ASSERT_TRUE(values->hasFocus());
+    QTest::keyClick(values, Qt::Key_Tab);
+    EXPECT_FALSE(values->hasFocus());
 }
 
 } // namespace
