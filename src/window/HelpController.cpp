@@ -101,7 +101,7 @@ void HelpController::showPageNotOpened(const QUrl& page)
     AlertRequest alert;
     alert.style = AlertRequest::Style::Warning;
     alert.messageText = tr("The page could not be shown because no web browser could be started.");
-    const QString address = page.isLocalFile() ? page.toLocalFile() : page.toString(QUrl::FullyDecoded);
+    const QString address = page.isLocalFile() ? page.toLocalFile() : page.toDisplayString();
     alert.informativeText =
         tr("Install a web browser, or open this page in one yourself:\n\n%1").arg(address);
     m_prompter.runAlert(alert);
