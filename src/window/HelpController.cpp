@@ -11,6 +11,7 @@
 #include "window/MainWindow.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -73,6 +74,9 @@ void HelpController::createProfile()
     const int minimum = bar.minimum();
     const int maximum = bar.maximum();
     const int value = bar.value();
+    // The count of the last run's items says nothing about a report.
+    const QString itemText = m_window.progressItemLabel->text();
+    m_window.progressItemLabel->clear();
     ErrorReportManager::announceProgress(progress);
     progress.forceUpdate();
     bar.setRange(0, 0);
@@ -86,6 +90,7 @@ void HelpController::createProfile()
     tabs.setCurrentIndex(shownTab);
     bar.setRange(minimum, maximum);
     bar.setValue(value);
+    m_window.progressItemLabel->setText(itemText);
 }
 
 void HelpController::presentReport(const QString& path)

@@ -390,6 +390,10 @@ InfoPane::InfoPane(QWidget* parent)
     right->setSpacing(2);
     m_picture->setFixedWidth(120);
     m_pathPopUp->setFixedWidth(120);
+    // As narrow as the picture: the name in the small size.
+    QFont small = m_pathPopUp->font();
+    small.setPixelSize(11);
+    m_pathPopUp->setFont(small);
     m_pathPopUp->setObjectName(u"pathPopUp"_s);
     right->addWidget(m_picture, 1);
     right->addWidget(m_pathPopUp);

@@ -79,12 +79,16 @@ void PathPopUpButton::resizeEvent(QResizeEvent* event)
 
 void PathPopUpButton::showName()
 {
-    // The name is shortened in its middle to the room the button has beside its icon and arrow.
+    // The name is shortened in its middle to the room the button leaves beside its icon and the arrow
+    // drawn in its corner.
     QStyleOptionToolButton option;
     initStyleOption(&option);
-    option.text.clear();
-    const int chrome = style()->sizeFromContents(QStyle::CT_ToolButton, &option, QSize(0, 0), this).width() +
-                       iconSize().width() + 12;
+    const int content = icon().isNull() ? 0 : iconSize().width() + 4;
+    const int chrome =
+        style()
+            ->sizeFromContents(QStyle::CT_ToolButton, &option, QSize(content, iconSize().height()), this)
+            .width() +
+        style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this);
     setText(
         menuTitleFromData(fontMetrics().elidedText(m_name, Qt::ElideMiddle, std::max(0, width() - chrome))));
 }
