@@ -211,9 +211,13 @@ MainWindow::MainWindow(QWidget* parent)
     progressStageLabel->setFont(bold);
     progressItemLabel = new QLabel;
     progressItemLabel->setTextFormat(Qt::PlainText);
+    progressActionLabel = new QLabel;
+    progressActionLabel->setTextFormat(Qt::PlainText);
+    progressActionLabel->setWordWrap(true);
     renameProgressBar = new QProgressBar;
     progressLayout->addStretch();
     progressLayout->addWidget(progressStageLabel);
+    progressLayout->addWidget(progressActionLabel);
     progressLayout->addWidget(renameProgressBar);
     progressLayout->addWidget(progressItemLabel);
     progressLayout->addStretch();
@@ -287,6 +291,21 @@ MainWindow::MainWindow(QWidget* parent)
     QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
     helpAction = helpMenu->addAction(tr("Corvantis &Help"));
     helpAction->setShortcut(QKeySequence::HelpContents);
+    showMultistepRenameHelpAction = helpMenu->addAction(tr("&Multi-Step Renaming"));
+    showRenameModeHelpAction = helpMenu->addAction(tr("How Files Are &Renamed"));
+    showFilterHelpAction = helpMenu->addAction(tr("&Filters"));
+    showPresetsHelpAction = helpMenu->addAction(tr("&Presets"));
+    showAutomationHelpAction = helpMenu->addAction(tr("Renaming with a Preset at &Once"));
+    showSilentDropletHelpAction = helpMenu->addAction(tr("&Silent Droplets"));
+    showFilePairingHelpAction = helpMenu->addAction(tr("P&aired Files"));
+    showShootingDateOrderHelpAction = helpMenu->addAction(tr("Which Shooting &Date Is Used"));
+    showServiceMenuHelpAction = helpMenu->addAction(tr("Opening Files from Other &Programs"));
+    helpMenu->addSeparator();
+    showWhatsNewAction = helpMenu->addAction(tr("&What’s New in Corvantis 12"));
+    showVideoTutorialsAction = helpMenu->addAction(tr("&Video Tutorials"));
+    showJoinMailingListDialogAction = helpMenu->addAction(tr("Join the Mailing &List"));
+    helpMenu->addSeparator();
+    createProfileAction = helpMenu->addAction(tr("Create &Error Report"));
     helpMenu->addSeparator();
     checkForUpdatesAction = helpMenu->addAction(tr("Check for &Updates…"));
 

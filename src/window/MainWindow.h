@@ -84,6 +84,7 @@ public:
     QProgressBar* previewProgressBar;
     QLabel* progressStageLabel;
     QLabel* progressItemLabel;
+    QLabel* progressActionLabel; // what the stage is doing, in a sentence
     QProgressBar* renameProgressBar;
     QPushButton* addButton;
     QPushButton* addFolderButton;
@@ -122,6 +123,20 @@ public:
     QAction* preferencesAction;
     QAction* checkForUpdatesAction;
     QAction* helpAction;
+    // The help topics and the maker's pages.
+    QAction* showMultistepRenameHelpAction;
+    QAction* showRenameModeHelpAction;
+    QAction* showFilterHelpAction;
+    QAction* showPresetsHelpAction;
+    QAction* showAutomationHelpAction;
+    QAction* showSilentDropletHelpAction;
+    QAction* showFilePairingHelpAction;
+    QAction* showShootingDateOrderHelpAction;
+    QAction* showServiceMenuHelpAction;
+    QAction* showWhatsNewAction;
+    QAction* showVideoTutorialsAction;
+    QAction* showJoinMailingListDialogAction;
+    QAction* createProfileAction;
     QAction* quitAction;
 
 protected:

@@ -1,7 +1,9 @@
 // Writes pictures of the main window and its dialogs, so that a person can look at them: the window
 // empty, with 20 files, with several steps, with the presets of its side bar and with the command window
-// open, after a rename with problems, and the preferences, problem and save-list windows, and the window
-// editing a droplet. Usage: corvantis_screenshots OUTPUT_FOLDER (CORVANTIS_APPEARANCE=dark for the dark palette).
+// open, the details pane's path pop-up, the Edit and Help menus, help without a browser, the error report
+// being written, after a rename with problems, and the preferences, problem and save-list windows, and the
+// window editing a droplet. Usage: corvantis_screenshots OUTPUT_FOLDER (CORVANTIS_APPEARANCE=dark for the
+// dark palette).
 #include "droplets/DropletFile.h"
 #include "app/DropletManager.h"
 #include "window/MainController.h"
@@ -9,7 +11,11 @@
 #include "window/PreferencesController.h"
 #include "window/ProcessingErrorDialog.h"
 #include "window/SaveListWindowController.h"
+#include "window/WidgetPrompter.h"
+#include "app/HelpManager.h"
+#include "platform/ui/DesktopWorkspace.h"
 #include "window/ui/InfoPane.h"
+#include "window/ui/PathPopUpButton.h"
 #include "window/ui/PreviewTableView.h"
 #include "commandwindow/ui/CommandWindowHelper.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
@@ -31,6 +37,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QTest>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -46,8 +54,13 @@ namespace {
 // end; cancels every panel.
 class FirstButtonPrompter : public corvantis::Prompter {
 public:
+    // Shows the alert itself when set, for a picture of it.
+    std::function<int(const corvantis::AlertRequest&)> show;
+
     int runAlert(const corvantis::AlertRequest& request) override
     {
+        if (show)
+            return show(request);
         return request.buttons.contains(u"Continue Without Asking"_s) ? 1 : 0;
     }
     std::optional<QStringList> runOpenPanel(const corvantis::OpenPanelRequest&) override { return std::nullopt; }
@@ -69,9 +82,11 @@ void settle(corvantis::MainController& controller)
     serve(150);
 }
 
-bool save(QWidget& widget, const QString& folder, const QString& name)
+// `settled` serves the event loop first; a picture taken in the middle of a command must not.
+bool save(QWidget& widget, const QString& folder, const QString& name, bool settled = true)
 {
-    serve(100);
+    if (settled)
+        serve(100);
     const QString path = folder + u'/' + name + u'-' +
                          (corvantis::MacOSVersion::singleton().isInDarkMode() ? u"dark"_s : u"light"_s) + u".png"_s;
     if (!widget.grab().save(path)) {
@@ -180,6 +195,14 @@ int main(int argc, char** argv)
     while (!picture.hasThumbnail() && !thumbnail.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ok = save(window, output, u"main-20-files"_s) && ok;
+    // The details pane's path pop-up, open: the file and every folder above it.
+    corvantis::PathPopUpButton& pathPopUp = window.previewPaneView->pathPopUp();
+    pathPopUp.menu()->popup(pathPopUp.mapToGlobal(QPoint(0, 0)));
+    serve(300);
+    ok = saveScreenArea(window.frameGeometry().united(pathPopUp.menu()->frameGeometry()), output,
+                        u"main-path-pop-up"_s) &&
+         ok;
+    pathPopUp.menu()->hide();
     controller.showPreviewPopOver(&picture);
     if (QWidget* popOver = controller.previewPopOver()) {
         auto* large = popOver->findChild<corvantis::FilePreviewView*>();
@@ -212,6 +235,44 @@ int main(int argc, char** argv)
         ok = saveScreenArea(window.frameGeometry().united(edit->frameGeometry()), output, u"main-edit-menu"_s) && ok;
         edit->hide();
     }
+
+    // The Help menu with its topics, the maker's pages and the error report.
+    if (auto* help = qobject_cast<QMenu*>(window.createProfileAction->parent())) {
+        help->popup(window.mapToGlobal(QPoint(window.width() - help->sizeHint().width() - 40, 30)));
+        serve(300);
+        ok = saveScreenArea(window.frameGeometry().united(help->frameGeometry()), output,
+                            u"main-help-menu"_s) &&
+             ok;
+        help->hide();
+    }
+    // Help without a browser: the alert that names the page.
+    corvantis::HelpManager::setUrlOpener([](const QUrl&) { return false; });
+    prompter.show = [&](const corvantis::AlertRequest& request) {
+        corvantis::WidgetPrompter real;
+        real.setParentWindow(&window);
+        QTimer::singleShot(300, &window, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                ok = save(*box, output, u"help-no-browser-alert"_s) && ok;
+                box->close();
+            }
+        });
+        return real.runAlert(request);
+    };
+    window.helpAction->trigger();
+    prompter.show = nullptr;
+    corvantis::HelpManager::setUrlOpener({});
+    // The error report being put together: the progress view, taken before the report is written.
+    corvantis::DesktopWorkspace::setBackend(
+        {[](const QUrl&) { return true; },
+         [](const QList<QUrl>&, std::function<void(bool)> done) { done(true); }});
+    const QMetaObject::Connection progressShown =
+        QObject::connect(window.mainTabView, &QStackedWidget::currentChanged, &window, [&](int index) {
+            if (index == 1)
+                ok = save(window, output, u"main-error-report"_s, false) && ok;
+        });
+    window.createProfileAction->trigger();
+    QObject::disconnect(progressShown);
+    corvantis::DesktopWorkspace::setBackend({});
 
     // The presets tab of the side bar, with a few presets.
     corvantis::PresetsManager& presets = controller.presetsManager();
