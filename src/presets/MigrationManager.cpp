@@ -122,7 +122,7 @@ bool MigrationManager::migratePresetsFolderAt(PresetsManager& store, const QStri
         }
         if (!taken) {
             alreadyThere = alreadyThere || taken.error().code == ErrorCode::AlreadyExists;
-            refusals.append(QStringLiteral("\u201c%1\u201d: %2").arg(fileName, taken.error().message));
+            refusals.append(QStringLiteral("\u201c%1\u201d: %2.").arg(fileName, taken.error().message));
         }
     }
     store.loadPresets();

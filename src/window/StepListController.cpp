@@ -234,7 +234,6 @@ void StepListController::rebuildCategoryMenu()
             continue;
         }
         QAction* item = menu->addAction(menuTitleFromData(titles[category]));
-        item->setCheckable(true);
         item->setData(int(category));
         connect(item, &QAction::triggered, this, [this, categories, category] {
             const QVariant first = categories.reverseTransformedValue(int(category));
@@ -256,8 +255,12 @@ void StepListController::showCategory(Action& current)
     w.categoryButton->setVisible(category.isValid());
     w.categoryArrowView->setVisible(category.isValid());
     w.categoryButton->setEnabled(!current.shouldDisablePopUpSelection());
-    for (QAction* item : w.categoryMenu->actions())
-        item->setChecked(!item->isSeparator() && category.isValid() && item->data() == category);
+    // Only the current category carries a mark.
+    for (QAction* item : w.categoryMenu->actions()) {
+        const bool shown = !item->isSeparator() && category.isValid() && item->data() == category;
+        item->setCheckable(shown);
+        item->setChecked(shown);
+    }
 }
 
 void StepListController::refreshActionList()
