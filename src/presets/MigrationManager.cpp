@@ -1,7 +1,6 @@
 #include "presets/MigrationManager.h"
 
 #include "core/SandboxHelper.h"
-#include "droplets/DropletFile.h"
 #include "platform/Prompter.h"
 #include "presets/OutsideListFiles.h"
 #include "presets/PresetsHost.h"
@@ -59,13 +58,13 @@ Result<void> migratePresetFile(PresetsManager& store, const QFileInfo& entry, co
     if (!entry.isFile()) {
         return fail(ErrorCode::Unsupported, tr("it is not a file"), source);
     }
-    const QString destination = store.localFolder() + u'/' + name + PresetsManager::presetsFileExtension();
-    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
-        return fail(ErrorCode::AlreadyExists, tr("a preset of this name is already there"), source);
-    }
     const auto composite = PresetsManager::readCompositeAction(source);
     if (!composite) {
         return fail(ErrorCode::InvalidData, tr("it is damaged or is not a preset file"), source);
+    }
+    const QString destination = store.localFolder() + u'/' + name + PresetsManager::presetsFileExtension();
+    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
+        return fail(ErrorCode::AlreadyExists, tr("a preset of this name is already there"), source);
     }
     const QVariantMap kept = OutsideListFiles::confirmed(store.prompter(), *composite, entry.fileName());
     const bool taken = kept == *composite ? QFile::copy(source, destination)
@@ -106,6 +105,7 @@ bool MigrationManager::migratePresetsFolderAt(PresetsManager& store, const QStri
 {
     const QDir presets(QDir(folder).filePath(QStringLiteral("Presets")));
     QStringList refusals;
+    bool foundHere = false;
     bool alreadyThere = false;
     // Hidden and system entries too: a link whose target is gone is listed as well.
     const auto filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
@@ -117,7 +117,9 @@ bool MigrationManager::migratePresetsFolderAt(PresetsManager& store, const QStri
         }
         // Every preset is tried; one refused does not stop the others.
         const auto taken = migratePresetFile(store, entry, name);
+        // A preset taken by an earlier run was found all the same.
         if (taken || taken.error().code == ErrorCode::AlreadyExists) {
+            foundHere = true;
             atLeastOnePresetFound = true;
         }
         if (!taken) {
@@ -127,7 +129,7 @@ bool MigrationManager::migratePresetsFolderAt(PresetsManager& store, const QStri
     }
     store.loadPresets();
     if (refusals.isEmpty()) {
-        if (atLeastOnePresetFound) {
+        if (foundHere) {
             inform(store.prompter(), tr("Presets found at %1 were successfully migrated.").arg(folder));
         }
         return true;
@@ -144,27 +146,27 @@ bool MigrationManager::migratePresetsFolderAt(PresetsManager& store, const QStri
 
 Result<void> MigrationManager::migrateDropletAt(PresetsManager& store, const QString& dropletPath)
 {
-    auto read = app::DropletFile::readDroplet(dropletPath);
+    auto read = store.host().readDroplet(dropletPath);
     if (!read) {
         return read.error();
     }
     QVariantMap settings = read.value();
-    const QVariant dropletSettingsValue = settings.value(app::DropletFile::kDropletSettingsKey);
+    const QVariant dropletSettingsValue = settings.value(QStringLiteral("Droplet Settings"));
     QVariantMap dropletSettings = dropletSettingsValue.toMap();
     if (dropletSettingsValue.metaType().id() != QMetaType::QVariantMap ||
-        !dropletSettings.contains(app::DropletFile::kDefaultLocationKey)) {
+        !dropletSettings.contains(QStringLiteral("default location"))) {
         return fail(ErrorCode::InvalidData, tr("The droplet does not say which program it belongs to"),
                     dropletPath);
     }
-    const QString location = dropletSettings.value(app::DropletFile::kDefaultLocationKey).toString();
-    const QString locationKey = dropletSettings.value(app::DropletFile::kLocationKeyKey).toString();
+    const QString location = dropletSettings.value(QStringLiteral("default location")).toString();
+    const QString locationKey = dropletSettings.value(QStringLiteral("location key")).toString();
     if (!location.contains(u"Corvantis") && !locationKey.startsWith(u"net.quorvel.cvts")) {
         return fail(ErrorCode::Unsupported, tr("The droplet belongs to another program"), dropletPath);
     }
-    dropletSettings.insert(app::DropletFile::kDefaultLocationKey,
+    dropletSettings.insert(QStringLiteral("default location"),
                            QStringLiteral("/Applications/%1.app").arg(u"Corvantis 12"));
-    dropletSettings.insert(app::DropletFile::kLocationKeyKey, QStringLiteral("net.quorvel.cvts12"));
-    settings.insert(app::DropletFile::kDropletSettingsKey, dropletSettings);
+    dropletSettings.insert(QStringLiteral("location key"), QStringLiteral("net.quorvel.cvts12"));
+    settings.insert(QStringLiteral("Droplet Settings"), dropletSettings);
 
     const QFileInfo droplet(dropletPath);
     const Error notWritten{ErrorCode::Io, tr("The new droplet could not be written"), dropletPath};
@@ -221,15 +223,16 @@ void TavinMigrationManager::migrateDropletToPreset()
 
 Result<QString> TavinMigrationManager::convertDroplet(const QString& dropletPath)
 {
-    const auto settings = app::DropletFile::readDroplet(dropletPath);
+    const auto settings = m_store.host().readDroplet(dropletPath);
     if (!settings) {
         return Error{settings.error().code, settings.error().message, dropletPath};
     }
-    const QVariantMap composite = settings.value()
-                                      .value(app::DropletFile::kHostApplicationSettingsKey)
-                                      .toMap()
-                                      .value(app::DropletFile::kCompositeActionKey)
-                                      .toMap();
+    const QVariant host = settings.value().value(QStringLiteral("Host Application Settings"));
+    const QVariant composite = host.toMap().value(QStringLiteral("composite action"));
+    if (host.metaType().id() != QMetaType::QVariantMap ||
+        composite.metaType().id() != QMetaType::QVariantMap) {
+        return fail(ErrorCode::InvalidData, tr("The droplet holds no action list"), dropletPath);
+    }
     const QString name = QFileInfo(dropletPath).completeBaseName();
     const QString folder = m_store.localFolder() + u'/';
     QString candidate = folder + name + PresetsManager::presetsFileExtension();
@@ -242,7 +245,7 @@ Result<QString> TavinMigrationManager::convertDroplet(const QString& dropletPath
         }
         candidate = folder + name + QString::number(number) + PresetsManager::presetsFileExtension();
     }
-    const bool written = PresetsManager::writePresetFile(candidate, composite);
+    const bool written = PresetsManager::writePresetFile(candidate, composite.toMap());
     m_store.loadPresets();
     m_store.host().reloadPresetsTable();
     if (!written) {
