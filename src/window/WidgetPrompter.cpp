@@ -80,7 +80,7 @@ public:
             setOption(QFileDialog::DontUseNativeDialog, true);
             // A double-click opens a folder: one that is a choice is taken instead.
             connect(this, &QFileDialog::directoryEntered, this, [this](const QString& folder) {
-                if (isChoice(QFileInfo(folder))) {
+                if (isPackage(QFileInfo(folder))) {
                     m_chosen = QStringList{QFileInfo(folder).absoluteFilePath()};
                     QDialog::accept();
                 }
@@ -108,10 +108,15 @@ public:
     }
 
 private:
+    // A folder named like the files asked for stands for one of them.
+    [[nodiscard]] bool isPackage(const QFileInfo& folder) const
+    {
+        return m_foldersAreChoices && folder.isDir() && m_types.contains(folder.suffix(), Qt::CaseInsensitive);
+    }
+    // Without types any folder may be chosen, with the Open button; a double-click still opens it.
     [[nodiscard]] bool isChoice(const QFileInfo& folder) const
     {
-        return m_foldersAreChoices && folder.isDir() &&
-               (m_types.isEmpty() || m_types.contains(folder.suffix(), Qt::CaseInsensitive));
+        return isPackage(folder) || (m_foldersAreChoices && folder.isDir() && m_types.isEmpty());
     }
 
     bool m_foldersAreChoices;

@@ -52,6 +52,8 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QAbstractItemView>
 #include <QFileInfo>
 #include <QDir>
 #include <QDirIterator>
@@ -2096,6 +2098,27 @@ TEST_F(DropletWindowTest, TheOpenPanelChoosesADropletFolderAndOpensOtherFolders)
     EXPECT_EQ(openedFolder, plain);
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, QStringList{droplet});
+
+    // A double-click on a droplet folder chooses it too.
+    QTimer::singleShot(0, &w, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(tree.root());
+        // The dialog's list shows either as a list or as a table of details.
+        QAbstractItemView* list = nullptr;
+        for (auto* view : dialog->findChildren<QAbstractItemView*>()) {
+            if (view->isVisible() && (view->objectName() == u"listView"_s || view->objectName() == u"treeView"_s))
+                list = view;
+        }
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        if (list && model) {
+            // The dialog opens what its view activates: a double-click, or Return on the item.
+            Q_EMIT list->activated(model->index(droplet));
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    EXPECT_EQ(real.runOpenPanel(request), std::optional<QStringList>(QStringList{droplet}));
 }
 
 TEST_F(MainControllerTest, ThePreferencesSetTheUpdateCheckInterval)
