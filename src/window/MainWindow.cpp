@@ -1,12 +1,11 @@
 #include "window/MainWindow.h"
 
-#include "processing/ui/CategoryArrowView.h"
-
 #include "window/ui/InfoPane.h"
 #include "window/ui/PreviewSplitView.h"
 #include "window/ui/PreviewTableArrayController.h"
 #include "window/ui/PreviewTableView.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/CategoryArrowView.h"
 #include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
 #include "toolkit/TextField.h"
