@@ -5,6 +5,7 @@
 #include "window/ui/PreviewTableArrayController.h"
 #include "window/ui/PreviewTableView.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/CategoryArrowView.h"
 #include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
 #include "toolkit/TextField.h"
@@ -13,6 +14,7 @@
 #include <QCloseEvent>
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -91,10 +93,31 @@ MainWindow::MainWindow(QWidget* parent)
     condensedMiniFragmentSelectionView = new FragmentSelectionView(FragmentSelectionView::Form::CondensedMini);
     panelHost->setSources({{}, {}, fragmentSelectionView, condensedFragmentSelectionView,
                            condensedMiniFragmentSelectionView});
-    auto* typeRow = new QHBoxLayout;
-    typeRow->addWidget(actionTypeButton, 1);
-    typeRow->addWidget(searchButton);
-    panelLayout->addLayout(typeRow);
+    categoryMenu = new QMenu(this);
+    categoryButton = new QPushButton;
+    categoryButton->setObjectName(QStringLiteral("categoryButton"));
+    categoryButton->setMenu(categoryMenu);
+    categoryButton->setToolTip(tr("The kind of step: choosing another takes its first action"));
+    categoryArrowView = new CategoryArrowView;
+    // The filter and the options step have no category: the rows keep their place without them.
+    for (QWidget* categoryWidget :
+         {static_cast<QWidget*>(categoryButton), static_cast<QWidget*>(categoryArrowView)}) {
+        QSizePolicy policy = categoryWidget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        categoryWidget->setSizePolicy(policy);
+    }
+    // From under the category down to the middle of the action's button.
+    categoryArrowView->setFixedSize(10, actionTypeButton->sizeHint().height() / 2 + 1);
+    auto* typeRows = new QGridLayout;
+    typeRows->setHorizontalSpacing(4);
+    typeRows->setVerticalSpacing(0);
+    typeRows->setColumnMinimumWidth(0, 18);
+    typeRows->addWidget(categoryButton, 0, 0, 1, 3, Qt::AlignLeft);
+    typeRows->addWidget(categoryArrowView, 1, 0, Qt::AlignRight | Qt::AlignTop);
+    typeRows->addWidget(actionTypeButton, 1, 1);
+    typeRows->addWidget(searchButton, 1, 2);
+    typeRows->setColumnStretch(1, 1);
+    panelLayout->addLayout(typeRows);
     panelLayout->addWidget(panelHost, 1);
 
     // The side bar: the list of steps and the presets, each on a tab of its own.

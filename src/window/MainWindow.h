@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace corvantis {
 
 class ActionTableView;
+class CategoryArrowView;
 class FragmentSelectionView;
 class InfoPane;
 class InfoPaneValuesModel;
@@ -68,6 +69,10 @@ public:
     QToolButton* searchButton; // opens the command window
     QPushButton* actionTypeButton; // the selected step's kind; its menu picks another
     QMenu* actionTypeMenu;
+    // The category of the selected step's kind; its menu picks another category, with its first kind.
+    QPushButton* categoryButton;
+    QMenu* categoryMenu;
+    CategoryArrowView* categoryArrowView; // leads from the category to the kind
     QPushButton* addStepButton;
     QPushButton* removeStepButton;
     QPushButton* addFilterButton;

@@ -1,9 +1,9 @@
 // Writes pictures of the main window and its dialogs, so that a person can look at them: the window
 // empty, with 20 files, with several steps, with the presets of its side bar and with the command window
-// open, the details pane's path pop-up, the Edit and Help menus, help without a browser, the error report
-// being written, after a rename with problems, and the preferences, problem and save-list windows, and the
-// window editing a droplet. Usage: corvantis_screenshots OUTPUT_FOLDER (CORVANTIS_APPEARANCE=dark for the
-// dark palette).
+// open, its category pop-up, the details pane's path pop-up, the Edit and Help menus, help without a
+// browser, the error report being written, after a rename with problems, and the preferences, problem and
+// save-list windows, the alerts of refused migrations, and the window editing a droplet. Usage:
+// corvantis_screenshots OUTPUT_FOLDER (CORVANTIS_APPEARANCE=dark for the dark palette).
 #include "droplets/DropletFile.h"
 #include "app/DropletManager.h"
 #include "window/MainController.h"
@@ -18,9 +18,11 @@
 #include "window/ui/PathPopUpButton.h"
 #include "window/ui/PreviewTableView.h"
 #include "commandwindow/ui/CommandWindowHelper.h"
+#include "core/SandboxHelper.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "engine/RenameEngine.h"
 #include "platform/Prompter.h"
+#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "presets/PresetsManager.h"
 #include "toolkit/ProgramStyle.h"
@@ -30,9 +32,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
@@ -50,8 +56,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+void serve(int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool save(QWidget& widget, const QString& folder, const QString& name, bool settled = true);
+
 // Answers every alert with its first button, except that problems are collected for the list at the
-// end; cancels every panel.
+// end; answers panels from its list, and cancels them when it is empty. An alert given a picture name
+// is shown as the window shows it, pictured, and answered with its first button.
 class FirstButtonPrompter : public corvantis::Prompter {
 public:
     // Shows the alert itself when set, for a picture of it.
@@ -61,17 +77,36 @@ public:
     {
         if (show)
             return show(request);
+        if (!pictureName.isEmpty()) {
+            const QString name = std::exchange(pictureName, QString());
+            QTimer::singleShot(0, [this, name] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) {
+                    pictured = false;
+                    return;
+                }
+                pictured = save(*box, folder, name) && pictured;
+                box->defaultButton()->click();
+            });
+            corvantis::WidgetPrompter widgets;
+            widgets.setParentWindow(parent);
+            return widgets.runAlert(request);
+        }
         return request.buttons.contains(u"Continue Without Asking"_s) ? 1 : 0;
     }
-    std::optional<QStringList> runOpenPanel(const corvantis::OpenPanelRequest&) override { return std::nullopt; }
-};
+    std::optional<QStringList> runOpenPanel(const corvantis::OpenPanelRequest&) override
+    {
+        if (panelAnswers.isEmpty())
+            return std::nullopt;
+        return panelAnswers.takeFirst();
+    }
 
-void serve(int milliseconds)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+    QString pictureName;
+    QString folder;
+    QWidget* parent = nullptr;
+    bool pictured = true;
+    QList<QStringList> panelAnswers;
+};
 
 void settle(corvantis::MainController& controller)
 {
@@ -83,7 +118,7 @@ void settle(corvantis::MainController& controller)
 }
 
 // `settled` serves the event loop first; a picture taken in the middle of a command must not.
-bool save(QWidget& widget, const QString& folder, const QString& name, bool settled = true)
+bool save(QWidget& widget, const QString& folder, const QString& name, bool settled)
 {
     if (settled)
         serve(100);
@@ -273,6 +308,44 @@ int main(int argc, char** argv)
     window.createProfileAction->trigger();
     QObject::disconnect(progressShown);
     corvantis::DesktopWorkspace::setBackend({});
+
+    // The category pop-up of the selected step, open under its button.
+    window.categoryMenu->popup(
+        window.categoryButton->mapToGlobal(QPoint(0, window.categoryButton->height())));
+    serve(300);
+    ok = saveScreenArea(window.frameGeometry().united(window.categoryMenu->frameGeometry()), output,
+                        u"main-category-menu"_s) &&
+         ok;
+    window.categoryMenu->hide();
+
+    // The alerts of the migrations when droplets and old presets are refused.
+    prompter.folder = output;
+    prompter.parent = &window;
+    const QString broken = files.filePath(u"Broken.desktop"_s);
+    if (QFile file(broken); file.open(QIODevice::WriteOnly))
+        file.write("[Desktop Entry]\nName=Broken\n");
+    const QString foreign = files.filePath(u"Other Program.app"_s);
+    QDir().mkpath(foreign + u"/Contents/Resources"_s);
+    (void)corvantis::plist::writeFile(
+        foreign + u"/Contents/Resources/Settings.plist"_s,
+        QVariantMap{
+            {u"Droplet Settings"_s, QVariantMap{{u"default location"_s, u"/Applications/Other.app"_s}}},
+            {u"Host Application Settings"_s, QVariantMap{{u"composite action"_s, steps}}}});
+    prompter.panelAnswers = {{broken, foreign}, {broken}};
+    prompter.pictureName = u"alert-migrate-droplets"_s;
+    window.migrateDropletsAction->trigger();
+    prompter.pictureName = u"alert-convert-droplet"_s;
+    window.convertDropletToPresetAction->trigger();
+    const QString oldPresets =
+        QFileInfo(corvantis::SandboxHelper::getApplicationSupportFolderPath()).absolutePath() +
+        u"/Corvantis 10/Presets"_s;
+    QDir().mkpath(oldPresets);
+    if (QFile noise(oldPresets + u"/Noise.cvts_preset"_s); noise.open(QIODevice::WriteOnly))
+        noise.write("\x01\x02 not a preset");
+    QFile::link(files.filePath(u"secret.txt"_s), oldPresets + u"/Passwd.cvts_preset"_s);
+    prompter.pictureName = u"alert-migrate-presets"_s;
+    window.migratePresetsAction->trigger();
+    ok = prompter.pictured && ok;
 
     // The presets tab of the side bar, with a few presets.
     corvantis::PresetsManager& presets = controller.presetsManager();

@@ -2,6 +2,7 @@
 
 #include "actions/ActionRoles.h"
 #include "actions/classic/ActionList.h"
+#include "actions/classic/CategoryManager.h"
 #include "actions/ui/ActionPanels.h"
 #include "actions/ui/ParameterPanel.h"
 #include "app/HelpManager.h"
@@ -11,6 +12,7 @@
 #include "processing/ui/ActionListController.h"
 #include "processing/ui/ActionListEditor.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/CategoryArrowView.h"
 #include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
 #include "tags/TagLibraryHelper.h"
@@ -168,6 +170,7 @@ void StepListController::setUpActionListEditing()
     connect(w.selectNextStepAction, &QAction::triggered, this, command(&ActionListEditor::selectNextAction));
 
     rebuildActionTypeMenu();
+    rebuildCategoryMenu();
     m_actionMenuDelegate = new ActionPopUpMenuSeparatorAwareMenuDelegate(this);
     m_actionMenuDelegate->attachTo(w.actionTypeMenu);
 }
@@ -218,6 +221,48 @@ void StepListController::rebuildActionTypeMenu()
     }
 }
 
+void StepListController::rebuildCategoryMenu()
+{
+    QMenu* menu = m_window.categoryMenu;
+    menu->clear();
+    const ActionList& actions = ActionList::sharedActionList();
+    const CategoryTransformer categories(actions);
+    const QStringList& titles = actions.categoryPopUpMenuItems();
+    for (qsizetype category = 0; category < titles.size(); ++category) {
+        if (ActionList::isSeparatorName(titles[category])) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* item = menu->addAction(menuTitleFromData(titles[category]));
+        item->setData(int(category));
+        connect(item, &QAction::triggered, this, [this, categories, category] {
+            const QVariant first = categories.reverseTransformedValue(int(category));
+            if (m_actionListEditor && first.isValid())
+                m_actionListEditor->setTransientActionIndex(first.toInt());
+        });
+    }
+}
+
+void StepListController::showCategory(Action& current)
+{
+    MainWindow& w = m_window;
+    const ActionList& actions = ActionList::sharedActionList();
+    const QVariant category = CategoryTransformer(actions).transformedValue(
+        int(actions.popUpMenuIndexForName(current.actionName())));
+    // The filter and the options step belong to no category.
+    w.categoryButton->setText(category.isValid() ? actions.categoryPopUpMenuItems().value(category.toInt())
+                                                 : QString());
+    w.categoryButton->setVisible(category.isValid());
+    w.categoryArrowView->setVisible(category.isValid());
+    w.categoryButton->setEnabled(!current.shouldDisablePopUpSelection());
+    // Only the current category carries a mark.
+    for (QAction* item : w.categoryMenu->actions()) {
+        const bool shown = !item->isSeparator() && category.isValid() && item->data() == category;
+        item->setCheckable(shown);
+        item->setChecked(shown);
+    }
+}
+
 void StepListController::refreshActionList()
 {
     CompositeRenameAction* list = m_main.compositeActionIfAny();
@@ -243,6 +288,7 @@ void StepListController::refreshActionList()
             ? QCoreApplication::translate("action title for action list", name.toUtf8().constData())
             : actions.popUpMenuItemStringForName(name));
     w.actionTypeButton->setEnabled(!current.shouldDisablePopUpSelection());
+    showCategory(current);
     w.searchButton->setEnabled(!current.shouldDisablePopUpSelection() && !current.isFilter() &&
                                !current.isAdvancedOptions());
     w.showCommandWindowAction->setEnabled(w.searchButton->isEnabled());

@@ -73,6 +73,9 @@ private:
     void showSelectedStep();
     void fitPanelColumn();
     void rebuildActionTypeMenu();
+    void rebuildCategoryMenu();
+    // The category pop-up follows the selected step's kind.
+    void showCategory(Action& current);
     void observeSteps();
 
     MainController& m_main;

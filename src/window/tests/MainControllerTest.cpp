@@ -14,6 +14,7 @@
 #include "actions/classic/ActionList.h"
 #include "actions/ui/ParameterPanel.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/CategoryArrowView.h"
 #include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
 #include "commandwindow/MatchingItemList.h"
@@ -31,6 +32,7 @@
 #include "platform/UserDefaults.h"
 #include "store/ProcessingError.h"
 #include "tags/TagLibraryHelper.h"
+#include "tags/ui/QVMixedTokenField.h"
 #include "news/tests/LoopbackFeedServer.h"
 #include "support/ScriptedPrompter.h"
 #include "support/ShownText.h"
@@ -52,6 +54,8 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QAbstractItemView>
 #include <QFileInfo>
 #include <QDir>
 #include <QDirIterator>
@@ -77,6 +81,8 @@
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -573,6 +579,57 @@ TEST_F(MainControllerTest, TheKindMenuReplacesTheSelectedStepAndTheNewerPanelsAr
     EXPECT_EQ(list.getCurrentAction().actionName(), u"Add to front"_s);
 }
 
+TEST_F(MainControllerTest, TheCategoryPopUpFollowsTheStepAndItsChoiceTakesTheCategorysFirstAction)
+{
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const ActionList& registry = ActionList::sharedActionList();
+    QStringList titles;
+    int separators = 0;
+    for (QAction* item : w.categoryMenu->actions()) {
+        if (item->isSeparator())
+            ++separators;
+        else
+            titles.append(item->text());
+    }
+    EXPECT_EQ(titles.size() + separators, registry.categoryPopUpMenuItems().size());
+    EXPECT_EQ(separators, 3);
+    EXPECT_TRUE(titles.contains(u"Numbers"_s));
+    EXPECT_EQ(w.categoryButton->text(), registry.categoryNameForActionName(u"Add to front"_s));
+    EXPECT_TRUE(w.categoryArrowView->isVisibleTo(&w));
+
+    const auto itemTitled = [&](const QString& title) -> QAction* {
+        for (QAction* item : w.categoryMenu->actions()) {
+            if (item->text() == title)
+                return item;
+        }
+        return nullptr;
+    };
+    QAction* numbers = itemTitled(u"Numbers"_s);
+    ASSERT_NE(numbers, nullptr);
+    numbers->trigger();
+    const int first = registry.getFirstActionIndexForCategoryIndex(numbers->data().toInt());
+    EXPECT_EQ(list.getCurrentAction().actionName(), registry.nameForPopUpIndex(first));
+    EXPECT_EQ(w.categoryButton->text(), u"Numbers"_s);
+    EXPECT_TRUE(numbers->isChecked());
+    EXPECT_EQ(w.actionTypeButton->text(),
+              registry.popUpMenuItemStringForName(registry.nameForPopUpIndex(first)));
+
+    // The kind menu picks an action of another category: the category follows.
+    Q_EMIT w.actionTypeMenu->aboutToShow();
+    w.actionTypeMenu->actions().at(registry.popUpMenuIndexForName(u"Make uppercase"_s))->trigger();
+    EXPECT_EQ(w.categoryButton->text(), registry.categoryNameForActionName(u"Make uppercase"_s));
+    EXPECT_FALSE(numbers->isChecked());
+    // A filter has no category: the pop-up steps aside and keeps its place.
+    w.addFilterAction->trigger();
+    ASSERT_TRUE(list.getCurrentAction().isFilter());
+    EXPECT_FALSE(w.categoryButton->isVisibleTo(&w));
+    w.undoAction->trigger();
+    w.undoAction->trigger();
+    EXPECT_EQ(list.getCurrentAction().actionName(), registry.nameForPopUpIndex(first));
+    EXPECT_EQ(w.categoryButton->text(), u"Numbers"_s);
+}
+
 // One step of a flat parameter list, selected.
 QVariantMap oneStep(const QString& name, const QVariantMap& parameters)
 {
@@ -636,6 +693,66 @@ TEST_F(MainControllerTest, AnotherActionForAStepKeepsItsPartOfTheNameAndStartsFr
                w.fragmentSelectionView->selection() == 0;
     }));
     EXPECT_EQ(newName(), u"TEA.JPEG"_s);
+}
+
+TEST_F(MainControllerTest, ATagTypedPastedOrDroppedIntoAPatternBecomesATokenAndCopiesOutWithBrackets)
+{
+    MainWindow& w = controller->window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    CompositeRenameAction& list = controller->compositeAction();
+    controller->setFlatParameterList(oneStep(u"Rename from tag"_s, {{u"pattern"_s, u"IMG_"_s}}));
+    QVMixedTokenField* field = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        QWidget* panel = parameterWidgetOf(list.getCurrentAction());
+        field = panel && w.panelHost->isAncestorOf(panel) ? panel->findChild<QVMixedTokenField*>(u"pattern"_s)
+                                                          : nullptr;
+        return field && field->isVisible();
+    }));
+    const auto pattern = [&] {
+        return list.getCurrentAction().parameterList().value(u"pattern"_s).toString();
+    };
+    const auto tokens = [&] {
+        QStringList found;
+        for (const QString& piece : field->content()) {
+            if (field->isToken(piece))
+                found.append(piece);
+        }
+        return found;
+    };
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+
+    QTest::keyClicks(field, u"<Year>"_s);
+    EXPECT_EQ(tokens(), QStringList{u"<Year>"_s});
+    EXPECT_EQ(pattern(), u"IMG_<Year>"_s);
+
+    QApplication::clipboard()->setText(u"_<Artist>"_s);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(tokens(), (QStringList{u"<Year>"_s, u"<Artist>"_s}));
+    EXPECT_EQ(pattern(), u"IMG_<Year>_<Artist>"_s);
+
+    // Text dropped from elsewhere, not from the library.
+    QMimeData dropped;
+    dropped.setText(u"<Song>"_s);
+    const QPoint end = field->cursorRect(field->textCursor()).center() + QPoint(40, 0);
+    QDragEnterEvent enter(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field->viewport(), &enter);
+    QDragMoveEvent move(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field->viewport(), &move);
+    QDropEvent drop(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field->viewport(), &drop);
+    EXPECT_EQ(tokens(), (QStringList{u"<Year>"_s, u"<Artist>"_s, u"<Song>"_s}));
+    EXPECT_EQ(pattern(), u"IMG_<Year>_<Artist><Song>"_s);
+
+    // A token copies out as its name with its brackets.
+    field->setFocus();
+    field->moveCursor(QTextCursor::Start);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(field, Qt::Key_Right);
+    QTest::keyClick(field, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"<Year>"_s);
 }
 
 TEST_F(MainControllerTest, TheFragmentControlChoosesThePartOfTheNameAsOneUndoableEdit)
@@ -1912,6 +2029,122 @@ TEST_F(DropletWindowTest, AddToOpenWithCopiesTheChosenDroplet)
         qputenv("XDG_DATA_HOME", previous);
     EXPECT_TRUE(app::DropletFile::isDroplet(tree.path(u"data/applications/Share.desktop"_s)))
         << prompter.alerts.last().informativeText.toStdString();
+}
+
+TEST_F(DropletWindowTest, DropletsOfBothFormsConvertAndMigrateFromTheWindowAndAFailureSaysWhy)
+{
+    MainWindow& w = controller->window();
+    controller->setDropletManager(
+        std::make_unique<app::DropletManager>(UserDefaults::standard(), prompter, hooks()));
+    const QString launcher = writeDroplet(u"Launcher.desktop"_s);
+    // A droplet folder copied from an earlier edition.
+    const QString copied = tree.folder(u"Copied.app"_s);
+    tree.folder(u"Copied.app/Contents/Resources"_s);
+    ASSERT_TRUE(plist::writeFile(copied + u"/Contents/Resources/Settings.plist"_s,
+                                 app::DropletFile::createDropletPropertyList(
+                                     addToFront(u"c_"_s), {}, u"/Applications/Corvantis 11.app"_s))
+                    .ok());
+    const QString broken = tree.fileWithContents(u"Broken.desktop"_s, "[Desktop Entry]\nName=Broken\n");
+    PresetsManager& presets = controller->presetsManager();
+
+    for (const auto& [droplet, name, text] :
+         {std::tuple{launcher, u"Launcher"_s, u"d_"_s}, std::tuple{copied, u"Copied"_s, u"c_"_s}}) {
+        prompter.panelAnswers.push_back({droplet});
+        w.convertDropletToPresetAction->trigger();
+        EXPECT_TRUE(prompter.panels.last().canChooseDirectories);
+        EXPECT_TRUE(prompter.panels.last().allowedFileTypes.contains(u"desktop"_s));
+        EXPECT_EQ(prompter.alerts.last().messageText,
+                  u"Your Droplet was successfully converted into a Preset."_s)
+            << prompter.alerts.last().informativeText.toStdString();
+        const auto stored = PresetsManager::readCompositeAction(presets.pathForPresetNamed(name));
+        ASSERT_TRUE(stored.has_value()) << name.toStdString();
+        EXPECT_EQ(firstText(*stored), text);
+    }
+    prompter.panelAnswers.push_back({broken});
+    w.convertDropletToPresetAction->trigger();
+    EXPECT_EQ(prompter.alerts.last().messageText, u"Your Droplet could not be converted into a Preset."_s);
+    EXPECT_TRUE(prompter.alerts.last().informativeText.startsWith(
+        u"\u201cBroken.desktop\u201d: This file is not a droplet"_s))
+        << prompter.alerts.last().informativeText.toStdString();
+
+    prompter.panelAnswers.push_back({launcher, copied, broken});
+    w.migrateDropletsAction->trigger();
+    EXPECT_TRUE(prompter.panels.last().allowsMultipleSelection);
+    EXPECT_EQ(prompter.alerts.last().messageText, u"Some droplets could not be migrated."_s);
+    EXPECT_EQ(prompter.alerts.last().informativeText,
+              u"\u201cBroken.desktop\u201d: This file is not a droplet: it holds no droplet settings."_s);
+    // The launcher is rewritten in place; the folder is kept aside and a launcher takes its place.
+    for (const QString& migrated : {launcher, tree.path(u"Copied.desktop"_s)}) {
+        const auto settings = app::DropletFile::readDroplet(migrated);
+        ASSERT_TRUE(settings.ok()) << migrated.toStdString();
+        EXPECT_EQ(settings.value()
+                      .value(app::DropletFile::kDropletSettingsKey)
+                      .toMap()
+                      .value(app::DropletFile::kLocationKeyKey)
+                      .toString(),
+                  u"net.quorvel.cvts12"_s);
+    }
+    EXPECT_TRUE(app::DropletFile::isDroplet(tree.path(u"old Copied.app"_s)));
+    EXPECT_FALSE(QFileInfo::exists(tree.path(u"old Launcher.desktop"_s)));
+
+    prompter.panelAnswers.push_back({launcher});
+    w.migrateDropletsAction->trigger();
+    EXPECT_EQ(prompter.alerts.last().messageText, u"The droplets were migrated."_s);
+}
+
+TEST_F(DropletWindowTest, TheOpenPanelChoosesADropletFolderAndOpensOtherFolders)
+{
+    MainWindow& w = controller->window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QString droplet = tree.folder(u"Copied.app"_s);
+    const QString plain = tree.folder(u"Plain"_s);
+    WidgetPrompter real;
+    real.setParentWindow(&w);
+    QString openedFolder;
+    QTimer::singleShot(0, &w, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(tree.root());
+        // An ordinary folder opens rather than being chosen ...
+        dialog->selectFile(plain);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        openedFolder = dialog->directory().absolutePath();
+        // ... a droplet folder is chosen.
+        dialog->setDirectory(tree.root());
+        dialog->selectFile(droplet);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject(); // the folder was opened, not chosen
+    });
+    OpenPanelRequest request;
+    request.canChooseDirectories = true;
+    request.allowedFileTypes = {u"app"_s, u"desktop"_s};
+    const std::optional<QStringList> chosen = real.runOpenPanel(request);
+    EXPECT_EQ(openedFolder, plain);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, QStringList{droplet});
+
+    // A double-click on a droplet folder chooses it too.
+    QTimer::singleShot(0, &w, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(tree.root());
+        // The dialog's list shows either as a list or as a table of details.
+        QAbstractItemView* list = nullptr;
+        for (auto* view : dialog->findChildren<QAbstractItemView*>()) {
+            if (view->isVisible() && (view->objectName() == u"listView"_s || view->objectName() == u"treeView"_s))
+                list = view;
+        }
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        if (list && model) {
+            // The dialog opens what its view activates: a double-click, or Return on the item.
+            Q_EMIT list->activated(model->index(droplet));
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    EXPECT_EQ(real.runOpenPanel(request), std::optional<QStringList>(QStringList{droplet}));
 }
 
 TEST_F(MainControllerTest, ThePreferencesSetTheUpdateCheckInterval)

@@ -114,6 +114,33 @@ TEST(MixedTokenField, PastedTagsTurnIntoTokensWhereTheyLand)
     QDropEvent drop(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(field.viewport(), &drop);
     EXPECT_EQ(field.content().join(QString()), u"IMG_<ImageWidth>_1x_"_s);
+
+    // Pasted over a selection, before a token, into an empty field: the tags turn wherever they land.
+    const struct {
+        QStringList before;
+        int from;
+        int to;
+        const char16_t* pasted;
+        QStringList after;
+    } cases[] = {
+        {{u"<Artist>"_s, u"x"_s}, 0, 2, u"<Year>", {u"<Year>"_s}},
+        {{u"<Artist>"_s}, 0, 0, u"a<Year>b", {u"a"_s, u"<Year>"_s, u"b"_s, u"<Artist>"_s}},
+        {{u"<Artist>"_s}, 1, 1, u"<Year><Song>", {u"<Artist>"_s, u"<Year>"_s, u"<Song>"_s}},
+        {{}, 0, 0, u"<Year>", {u"<Year>"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.pasted).toStdString());
+        field.setContent(c.before);
+        QTextCursor selection = field.textCursor();
+        selection.setPosition(c.from);
+        selection.setPosition(c.to, QTextCursor::KeepAnchor);
+        field.setTextCursor(selection);
+        QApplication::clipboard()->setText(QString::fromUtf16(c.pasted));
+        field.paste();
+        EXPECT_EQ(field.content(), c.after);
+        for (const QString& piece : c.after)
+            EXPECT_EQ(field.isToken(piece), piece.startsWith(u'<')) << piece.toStdString();
+    }
 }
 
 } // namespace
