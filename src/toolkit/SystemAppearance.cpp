@@ -127,6 +127,14 @@ bool MacOSVersion::effectiveDark() const
     case AppearanceSetting::system:
         break;
     }
+    switch (m_desktopScheme) {
+    case DesktopColorScheme::dark:
+        return true;
+    case DesktopColorScheme::light:
+        return false;
+    case DesktopColorScheme::noPreference:
+        break;
+    }
     return isDarkPalette(m_systemPalette);
 }
 
@@ -185,6 +193,24 @@ void MacOSVersion::applyStoredAppearance()
     applyPalette();
 }
 
+void MacOSVersion::storeAppearanceSetting(AppearanceSetting setting)
+{
+    UserDefaults::standard().setObject(QString::fromLatin1(appearanceKey), QVariant(qint64(setting)));
+    setAppearanceSetting(setting);
+}
+
+void MacOSVersion::setDesktopColorScheme(DesktopColorScheme scheme)
+{
+    if (scheme == m_desktopScheme)
+        return;
+    const bool wasDark = effectiveDark();
+    m_desktopScheme = scheme;
+    if (m_setting != AppearanceSetting::system || effectiveDark() == wasDark)
+        return;
+    applyPalette();
+    internalDarkModeHasChanged();
+}
+
 void MacOSVersion::applyPalette()
 {
     m_dark.store(effectiveDark(), std::memory_order_release);
@@ -199,19 +225,21 @@ void MacOSVersion::applyPalette()
         QApplication::setPalette(darkPalette());
         break;
     case AppearanceSetting::system:
-        QApplication::setPalette(isDarkPalette(m_systemPalette) ? darkPalette() : lightPalette());
+        QApplication::setPalette(effectiveDark() ? darkPalette() : lightPalette());
         break;
     }
+    m_appliedPalette = QApplication::palette();
     m_applyingPalette = false;
 }
 
 bool MacOSVersion::eventFilter(QObject* watched, QEvent* event)
 {
-    // A palette change from outside (the desktop's theme) while following the system.
+    // A palette change from outside (the desktop's theme) while following the system. The change our
+    // own palette makes may arrive later than the call that made it, so it is told apart by its colours.
     if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp && !m_applyingPalette &&
-        m_setting == AppearanceSetting::system) {
+        m_setting == AppearanceSetting::system && QApplication::palette() != m_appliedPalette) {
         m_systemPalette = QApplication::palette();
-        m_dark.store(effectiveDark(), std::memory_order_release);
+        applyPalette();
         internalDarkModeHasChanged();
     }
     return QObject::eventFilter(watched, event);
