@@ -24,6 +24,8 @@ DesktopColorSchemeReader::DesktopColorSchemeReader(const QDBusConnection& connec
     , m_sink(std::move(sink))
 {
     QDBusConnection bus(connection);
+    // The slot's signature is matched by type names, which the variant type has only once registered.
+    qRegisterMetaType<QDBusVariant>();
     bus.connect(latin1(service), latin1(path), latin1(interface), QStringLiteral("SettingChanged"), this,
                 SLOT(settingChanged(QString, QString, QDBusVariant)));
     read(QStringLiteral("ReadOne"));

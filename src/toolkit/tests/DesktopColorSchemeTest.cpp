@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 using namespace corvantis;
 
 namespace {
@@ -192,12 +195,32 @@ protected:
     }
 
     // Serves the event loop until `count` answers have arrived (a guard ends a test that hangs).
-    bool waitForAnswers(size_t count)
+    bool waitForAnswers(size_t count, std::function<void()> meanwhile = {})
     {
         const QDeadlineTimer deadline(10000);
-        while (answers.size() < count && !deadline.hasExpired())
+        while (answers.size() < count && !deadline.hasExpired()) {
+            if (meanwhile)
+                meanwhile();
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
         return answers.size() >= count;
+    }
+
+    // The reader subscribes to changes without waiting for the bus, so a change sent at once may come
+    // before the subscription: changes are sent until one is heard.
+    bool changeUntilHeard(size_t count, const QVariant& value, const char* otherNamespace = nullptr)
+    {
+        return waitForAnswers(count, [&] {
+            if (otherNamespace)
+                change(otherNamespace, QVariant(1u));
+            change("org.freedesktop.appearance", value);
+        });
+    }
+
+    [[nodiscard]] bool allAnswersFrom(size_t first, DesktopColorScheme scheme) const
+    {
+        return std::all_of(answers.begin() + qsizetype(first), answers.end(),
+                           [scheme](DesktopColorScheme answer) { return answer == scheme; });
     }
 
     DesktopColorSchemeReader::Sink sink()
@@ -224,11 +247,9 @@ TEST_F(PrivateBus, ReadsThePortalsSchemeAndFollowsItsChanges)
     EXPECT_EQ(answers.front(), DesktopColorScheme::dark);
     EXPECT_EQ(settings.reads, 1);
 
-    // Another setting's change is not the colour scheme's.
-    change("org.freedesktop.other", 2u);
-    change("org.freedesktop.appearance", 2u);
-    ASSERT_TRUE(waitForAnswers(2));
-    EXPECT_EQ(answers, (std::vector{DesktopColorScheme::dark, DesktopColorScheme::light}));
+    // Another setting's change (to 1, dark) is not the colour scheme's.
+    ASSERT_TRUE(changeUntilHeard(2, 2u, "org.freedesktop.other"));
+    EXPECT_TRUE(allAnswersFrom(1, DesktopColorScheme::light));
 }
 
 TEST_F(PrivateBus, AnOlderPortalIsReadThroughRead)
@@ -254,9 +275,8 @@ TEST_F(PrivateBus, WithoutAPortalNothingArrives)
     FakeNewerPortalSettings settings;
     settings.value = 0u;
     publish(settings);
-    change("org.freedesktop.appearance", 1u);
-    ASSERT_TRUE(waitForAnswers(1));
-    EXPECT_EQ(answers, std::vector{DesktopColorScheme::dark});
+    ASSERT_TRUE(changeUntilHeard(1, 1u));
+    EXPECT_TRUE(allAnswersFrom(0, DesktopColorScheme::dark));
 }
 
 } // namespace
