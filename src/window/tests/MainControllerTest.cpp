@@ -38,6 +38,7 @@
 #include "support/ShownText.h"
 #include "support/TempTree.h"
 #include "toolkit/PopUpButton.h"
+#include "toolkit/SystemAppearance.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1633,6 +1634,36 @@ TEST_F(MainControllerTest, TheAskBeforeRenamingBoxSaysWhatItDoes)
     ASSERT_TRUE(controller->globalSettings().settings().shouldInteract());
     controller->showPreferencesDialog();
     EXPECT_FALSE(controller->globalSettings().settings().shouldInteract());
+}
+
+// The appearance is chosen in the preferences: shown at once, kept for the next start.
+TEST_F(MainControllerTest, TheAppearanceChoiceIsShownAtOnceAndKept)
+{
+    MacOSVersion& appearance = MacOSVersion::singleton();
+    const QPalette before = QApplication::palette();
+    QStringList choices;
+    controller->setModalRunner([&](QDialog& dialog) {
+        auto& preferences = static_cast<PreferencesController&>(dialog);
+        QComboBox* popUp = preferences.appearancePopUp();
+        ASSERT_NE(popUp, nullptr);
+        for (int i = 0; i < popUp->count(); ++i)
+            choices << popUp->itemText(i);
+        EXPECT_EQ(popUp->currentText(), u"System"_s);
+        popUp->setFocus();
+        QTest::keyClick(popUp, Qt::Key_Down);
+        QTest::keyClick(popUp, Qt::Key_Down);
+        EXPECT_EQ(appearance.appearanceSetting(), AppearanceSetting::dark);
+        EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 128);
+        preferences.ok();
+    });
+    controller->showPreferencesDialog();
+    EXPECT_EQ(choices, (QStringList{u"System"_s, u"Light"_s, u"Dark"_s}));
+    EXPECT_EQ(UserDefaults::standard().integer(QString::fromLatin1(MacOSVersion::appearanceKey)), 2);
+    appearance.setAppearanceSetting(AppearanceSetting::light);
+    appearance.applyStoredAppearance();
+    EXPECT_TRUE(appearance.isInDarkMode());
+    appearance.setAppearanceSetting(AppearanceSetting::system);
+    QApplication::setPalette(before);
 }
 
 // The current names in the order the preview shows them.

@@ -166,9 +166,7 @@ void PreviewTableView::paintEvent(QPaintEvent* event)
         QFont font = painter.font();
         font.setPointSizeF(font.pointSizeF() * 1.3);
         painter.setFont(font);
-        QColor color = palette().color(QPalette::Text);
-        color.setAlphaF(0.45f);
-        painter.setPen(color);
+        painter.setPen(palette().color(QPalette::PlaceholderText));
         painter.drawText(viewport()->rect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap, hint);
         return;
     }

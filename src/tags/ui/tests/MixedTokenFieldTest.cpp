@@ -1,4 +1,7 @@
 #include "tags/ui/QVMixedTokenField.h"
+#include "toolkit/SystemAppearance.h"
+
+#include "support/Contrast.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -53,6 +56,45 @@ TEST(MixedTokenField, TypedTagsBecomeTokensAndTheRestStaysText)
         EXPECT_EQ(tokens, c.tokens);
         // Told after every change, also when nothing turned into a token.
         EXPECT_EQ(delegate.updates, typed.size());
+    }
+}
+
+// A token's name reads on its pill, also under the selection's tint, light and dark. The name is
+// written in solid glyphs so that its colour shows unblended.
+TEST(MixedTokenField, TokensReadOnTheirOwnAndUnderTheSelection)
+{
+    const QString token = u"<\u2588\u2588\u2588>"_s;
+    for (const bool dark : {false, true}) {
+        QVMixedTokenField field;
+        const QPalette palette = dark ? darkPalette() : lightPalette();
+        field.setPalette(palette);
+        field.setValidTokens({token});
+        field.setContent({u"a"_s, token, u"b"_s});
+        field.resize(240, 30);
+        field.show();
+        QApplication::setActiveWindow(&field);
+        field.setFocus();
+        for (const bool selected : {false, true}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (selected ? ", selected" : ""));
+            if (selected)
+                field.selectAll();
+            const QImage image = field.viewport()->grab().toImage();
+            QTextCursor cursor(field.document());
+            cursor.setPosition(1);
+            const QRect start = field.cursorRect(cursor);
+            cursor.setPosition(2);
+            const QRect end = field.cursorRect(cursor);
+            const QRect pill =
+                QRect(QPoint(start.x(), start.y()), QPoint(end.x(), start.bottom())).adjusted(4, 2, -4, -2);
+            ASSERT_GT(pill.width(), 10);
+            EXPECT_GE(test::inkContrast(image, pill), 4.5);
+            // The selection is drawn, behind the plain text beside the token.
+            const QRgb highlight = palette.color(QPalette::Highlight).rgb();
+            int highlighted = 0;
+            for (int x = 0; x < start.x(); ++x)
+                highlighted += image.pixel(x, start.center().y()) == highlight ? 1 : 0;
+            EXPECT_EQ(highlighted > 0, selected);
+        }
     }
 }
 
