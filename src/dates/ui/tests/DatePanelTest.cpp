@@ -3,9 +3,13 @@
 #include "dates/ModernDateAction.h"
 #include "dates/ui/DatePanel.h"
 #include "actions/ui/ActionPanels.h"
+#include "toolkit/FragmentStackView.h"
 #include "toolkit/PopUpButton.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QCheckBox>
 #include <QLayout>
 #include <QMenu>
@@ -34,14 +38,13 @@ struct DatePanelFixture {
     [[nodiscard]] QStringList shownFragments() const
     {
         QStringList names;
-        QLayout* stack = panel->findChild<QWidget*>(u"inner"_s)->layout();
-        for (int i = 0; i < stack->count(); ++i) {
-            QWidget* fragment = stack->itemAt(i)->widget();
+        for (QWidget* fragment : stack()->arrangedSubviews()) {
             if (fragment && fragment->isVisibleTo(panel.get()))
                 names.append(fragment->objectName());
         }
         return names;
     }
+    [[nodiscard]] FragmentStackView* stack() const { return panel->findChild<FragmentStackView*>(u"inner"_s); }
     [[nodiscard]] bool shown(const QString& name) const
     {
         const QWidget* w = panel->findChild<QWidget*>(name);
@@ -141,9 +144,42 @@ TEST(DatePanel, SubclassFragmentsSitAtTopAndBeforeTheLastTwo)
     EXPECT_EQ(position.shownFragments(), (QStringList{u"position"_s, u"a"_s}));
 
     DatePanelFixture front(createAction<ModernAddDateToFrontAction>());
-    QLayout* stack = front.panel->findChild<QWidget*>(u"inner"_s)->layout();
-    EXPECT_EQ(stack->itemAt(stack->count() - 3)->widget()->objectName(), u"spaceOption"_s);
+    const auto& fragments = front.stack()->arrangedSubviews();
+    ASSERT_GE(fragments.size(), 3U);
+    EXPECT_EQ(fragments[fragments.size() - 3]->objectName(), u"spaceOption"_s);
     EXPECT_TRUE(front.shown(u"spaceOption"_s));
     front.action->panelOption->setValue(DatePanelMainSelectionEnum::advanced);
     EXPECT_FALSE(front.shown(u"spaceOption"_s));
+}
+
+TEST(DatePanel, MonthListWrapsAndItsIndicatorAndMenuSitBesideItInsideThePanel)
+{
+    DatePanelFixture f(createAction<ModernDateAction>());
+    f.action->panelOption->setValue(DatePanelMainSelectionEnum::nightMode);
+    f.action->nightMode->monthAsNumber->setValue(MonthAsNumbers::names);
+    f.panel->resize(560, f.panel->sizeHint().height());
+    QApplication::processEvents();
+    auto* row = f.panel->findChild<QWidget*>(u"nightModeMonthNames"_s);
+    ASSERT_NE(row, nullptr);
+    auto* field = row->findChild<QPlainTextEdit*>(u"monthNames"_s);
+    auto* indicator = row->findChild<QAbstractButton*>(u"monthListIndicator"_s);
+    auto* menu = row->findChild<PullDownButtonBrick*>(u"monthNamesMenu"_s);
+    ASSERT_TRUE(field && indicator && menu);
+    // The field wraps its list on two lines instead of hiding the end under the buttons.
+    EXPECT_EQ(field->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_GE(field->height(), 2 * field->fontMetrics().lineSpacing());
+    const auto inPanel = [&](const QWidget* w) { return QRect(w->mapTo(f.panel.get(), QPoint()), w->size()); };
+    const QRect fieldBox = inPanel(field);
+    const QRect indicatorBox = inPanel(indicator);
+    const QRect menuBox = inPanel(menu);
+    EXPECT_GE(indicatorBox.left(), fieldBox.right()) << indicatorBox.left() << " " << fieldBox.right();
+    EXPECT_GE(menuBox.left(), indicatorBox.right()) << menuBox.left() << " " << indicatorBox.right();
+    EXPECT_LE(menuBox.right(), 560 - 8) << menuBox.right();
+    // Return in the field never puts a line break into the list.
+    field->setFocus();
+    f.action->nightMode->monthNames->setValue(u"a,b"_s);
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClicks(field, u",c"_s);
+    EXPECT_EQ(f.action->nightMode->monthNames->value(), u"a,b,c"_s);
 }
