@@ -18,6 +18,7 @@
 #include "toolkit/Buttons.h"
 #include "toolkit/Label.h"
 #include "toolkit/LayoutRecipes.h"
+#include "toolkit/NarrowPanel.h"
 #include "toolkit/PopUpButton.h"
 #include "toolkit/SegmentedControl.h"
 #include "toolkit/commons/CombinedVariable.h"
@@ -70,7 +71,8 @@ public:
 
 template <typename C, typename E> auto popUp(const std::shared_ptr<StraightReadWriteVariable<E>>& variable)
 {
-    return bd::PopupButtonWithEnum<E>(AnyReadWriteVariable<E>(variable), std::make_shared<ConfiguratorItems<C, E>>());
+    return bd::PopupButtonWithEnum<E>(AnyReadWriteVariable<E>(variable),
+                                      std::make_shared<ConfiguratorItems<C, E>>());
 }
 
 class PaneSegments : public EnumSegmentedControlConfigurator<P> {
@@ -107,7 +109,9 @@ std::shared_ptr<StraightReadWriteVariable<ControlStateValue>>
 controlState(const std::shared_ptr<StraightReadWriteVariable<qint64>>& number)
 {
     const auto toState = [](qint64 value) {
-        return value == 1 ? ControlStateValue::on : value == -1 ? ControlStateValue::mixed : ControlStateValue::off;
+        return value == 1    ? ControlStateValue::on
+               : value == -1 ? ControlStateValue::mixed
+                             : ControlStateValue::off;
     };
     auto state = std::make_shared<StraightReadWriteVariable<ControlStateValue>>(toState(number->value()));
     const std::weak_ptr<StraightReadWriteVariable<qint64>> weakNumber = number;
@@ -163,12 +167,14 @@ public:
 
     MonthListField& small() override
     {
-        QFont font = this->font();
-        font.setPointSizeF(std::max(1.0, QApplication::font().pointSizeF() - 1));
-        setFont(font);
+        setControlSize(this, ControlSize::small);
         return *this;
     }
-    MonthListField& mini() override { return small(); }
+    MonthListField& mini() override
+    {
+        setControlSize(this, ControlSize::mini);
+        return *this;
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -264,7 +270,8 @@ public:
 // Separator fields are narrow and centred; their text reaches the step as typed and Return presses OK.
 auto separatorField(const std::shared_ptr<StraightReadWriteVariable<QString>>& variable)
 {
-    return bd::StringInputField(variable).configure([](SmartTextField* field) { field->setAlignment(Qt::AlignCenter); });
+    return bd::StringInputField(variable).configure(
+        [](SmartTextField* field) { field->setAlignment(Qt::AlignCenter); });
 }
 
 // The fields of a built panel: every keystroke reaches the variable, Return presses OK (the binding's
@@ -314,29 +321,34 @@ BuildDirectiveList monthNamesRow(const std::shared_ptr<StraightReadWriteVariable
                 },
                 indicator);
         }),
-        bd::PullDownButton().tag(LayoutTag::pullDownButton()).configure([weak](PullDownButtonBrick* menuButton) {
-            menuButton->setObjectName(QStringLiteral("monthNamesMenu"));
-            menuButton->setToolTip(QObject::tr("Ready-made month names"));
-            // Narrower than its widest entry: the menu itself shows the entries.
-            setContentCompressionResistancePriority(menuButton, Qt::Horizontal, LayoutPriority::defaultLow);
-            for (const DateFormatting::MonthNamesMenuItem& item : DateFormatting::monthNamesMenuItems()) {
-                if (item.title.isEmpty()) {
-                    menuButton->menu()->addSeparator();
-                    continue;
+        bd::PullDownButton()
+            .tag(LayoutTag::pullDownButton())
+            .configure([weak](PullDownButtonBrick* menuButton) {
+                menuButton->setObjectName(QStringLiteral("monthNamesMenu"));
+                menuButton->setToolTip(QObject::tr("Ready-made month names"));
+                // Narrower than its widest entry: the menu itself shows the entries.
+                setContentCompressionResistancePriority(menuButton, Qt::Horizontal,
+                                                        LayoutPriority::defaultLow);
+                for (const DateFormatting::MonthNamesMenuItem& item : DateFormatting::monthNamesMenuItems()) {
+                    if (item.title.isEmpty()) {
+                        menuButton->menu()->addSeparator();
+                        continue;
+                    }
+                    QAction* entry =
+                        menuButton->menu()->addAction(QObject::tr(item.title.toUtf8().constData()));
+                    const QString list = item.names;
+                    QObject::connect(entry, &QAction::triggered, menuButton, [weak, list] {
+                        if (const auto v = weak.lock())
+                            v->setValue(list);
+                    });
                 }
-                QAction* entry = menuButton->menu()->addAction(QObject::tr(item.title.toUtf8().constData()));
-                const QString list = item.names;
-                QObject::connect(entry, &QAction::triggered, menuButton, [weak, list] {
-                    if (const auto v = weak.lock())
-                        v->setValue(list);
-                });
-            }
-        }));
+            }));
 }
 
 // The field column of the panels: 120 in, 373 wide.
 constexpr double kColumn = 120;
 constexpr double kColumnWidth = 373;
+constexpr int kNarrowestWidth = 360;
 
 LayoutDirectiveList monthNamesLayout()
 {
@@ -344,12 +356,11 @@ LayoutDirectiveList monthNamesLayout()
     const Tag input = Tag::input();
     const Tag indicator(LayoutTag::label2());
     const Tag menu = Tag::pullDownButton();
-    return layoutDirectives(input.pinTop(2), input.pinLeft(kColumn), input.width(kColumnWidth), input.height(36),
-                            input.pinBottom(-4).withDefaultLowPriority(),
-                            Tag::label().relationship(input, D::top, D::top, 3), Tag::label().before(input, 8),
-                            indicator.after(input, 4), indicator.alignCenterY(input), indicator.width(16),
-                            indicator.height(16), menu.after(indicator, 2), menu.alignCenterY(indicator),
-                            menu.width(34));
+    return layoutDirectives(
+        input.pinTop(2), input.pinLeft(kColumn), input.width(kColumnWidth), input.height(36),
+        input.pinBottom(-4).withDefaultLowPriority(), Tag::label().relationship(input, D::top, D::top, 3),
+        Tag::label().before(input, 8), indicator.after(input, 4), indicator.alignCenterY(input),
+        indicator.width(16), menu.after(indicator, 2), menu.alignCenterY(indicator), menu.width(34));
 }
 
 // A token line: each control 8 after the one before, centred on the line's first token.
@@ -360,22 +371,38 @@ LayoutDirectiveList tokenLineLayout(const std::vector<LayoutTagPtr>& controls, c
         const Tag control(controls[i]);
         if (control.tag() == first.tag())
             continue;
-        appendLayoutDirectives(list, layoutDirectives(control.after(Tag(controls[i - 1]), 8), control.alignCenterY(first)));
+        appendLayoutDirectives(
+            list, layoutDirectives(control.after(Tag(controls[i - 1]), 8), control.alignCenterY(first)));
     }
     return list;
+}
+
+// The rows of Clock (or Day ends), Month as and Use, each pop-up after its label.
+template <typename First, typename Second, typename Third>
+BuildDirectiveList labelledPopUps(const QString& firstTitle, const First& first, const Second& monthAs,
+                                  const Third& use)
+{
+    return directives(bd::RightAlignedStaticLabel(firstTitle).tag(LayoutTag::label1()),
+                      first.tag(LayoutTag::popupButton1()),
+                      bd::RightAlignedStaticLabel(QObject::tr("Month as:")).tag(LayoutTag::label2()),
+                      monthAs.tag(LayoutTag::popupButton2()),
+                      bd::RightAlignedStaticLabel(QObject::tr("Use:")).tag(LayoutTag::label3()),
+                      use.tag(LayoutTag::popupButton3()));
 }
 
 // Three labelled pop-ups under each other in the field column.
 LayoutDirectiveList threeLabelledRows(double top)
 {
-    return layoutDirectives(labelledTextFieldAtTopRecipe(Tag::label1(), Tag::popupButton1(), top),
-                            labelledFieldBelowRecipe(Tag::label2(), Tag::popupButton2(), Tag::popupButton1()),
-                            lastLabelledFieldBelowRecipe(Tag::label3(), Tag::popupButton3(), Tag::popupButton2()));
+    return layoutDirectives(
+        labelledTextFieldAtTopRecipe(Tag::label1(), Tag::popupButton1(), top),
+        labelledFieldBelowRecipe(Tag::label2(), Tag::popupButton2(), Tag::popupButton1()),
+        lastLabelledFieldBelowRecipe(Tag::label3(), Tag::popupButton3(), Tag::popupButton2()));
 }
 
 } // namespace
 
-QWidget* makeDatePanel(ModernDateAction& action, std::unique_ptr<Assembly> top, std::unique_ptr<Assembly> beforeLastTwo)
+QWidget* makeDatePanel(ModernDateAction& action, std::unique_ptr<Assembly> top,
+                       std::unique_ptr<Assembly> beforeLastTwo)
 {
     DateParams::AdvancedParameters& adv = *action.advanced;
     DateParams::NightModeParameters& night = *action.nightMode;
@@ -385,20 +412,29 @@ QWidget* makeDatePanel(ModernDateAction& action, std::unique_ptr<Assembly> top, 
     const auto paneAnd = [&pane](auto variable, auto test) {
         using V = typename decltype(variable)::element_type;
         return CombinedVariable<bool, StraightReadWriteVariable<P>, V>::create(
-            pane, variable, [test](const StraightReadWriteVariable<P>& p, const V& v) { return test(p.value(), v.value()); });
+            pane, variable,
+            [test](const StraightReadWriteVariable<P>& p, const V& v) { return test(p.value(), v.value()); });
     };
-    auto custom24 = paneAnd(adv.clockMode, [](P p, ClockModeEnum c) { return p == P::advanced && c == ClockModeEnum::clock24h; });
-    auto custom12 = paneAnd(adv.clockMode, [](P p, ClockModeEnum c) { return p == P::advanced && c == ClockModeEnum::clock12h; });
-    auto customMonths = paneAnd(adv.monthAsNumber, [](P p, MonthAsNumbers m) { return p == P::advanced && m != MonthAsNumbers::numbers; });
-    auto nightMonths = paneAnd(night.monthAsNumber, [](P p, MonthAsNumbers m) { return p == P::nightMode && m != MonthAsNumbers::numbers; });
+    auto custom24 = paneAnd(
+        adv.clockMode, [](P p, ClockModeEnum c) { return p == P::advanced && c == ClockModeEnum::clock24h; });
+    auto custom12 = paneAnd(
+        adv.clockMode, [](P p, ClockModeEnum c) { return p == P::advanced && c == ClockModeEnum::clock12h; });
+    auto customMonths = paneAnd(adv.monthAsNumber, [](P p, MonthAsNumbers m) {
+        return p == P::advanced && m != MonthAsNumbers::numbers;
+    });
+    auto nightMonths = paneAnd(night.monthAsNumber, [](P p, MonthAsNumbers m) {
+        return p == P::nightMode && m != MonthAsNumbers::numbers;
+    });
     auto customShift = paneAnd(adv.timeZoneAdjustmentMode, [](P p, TimeZoneAdjustmentChoiceEnum m) {
         return p == P::advanced && m != TimeZoneAdjustmentChoiceEnum::none;
     });
     using Shift = std::remove_reference_t<decltype(*customShift)>;
-    auto customExtensions = CombinedVariable<bool, Shift, StraightReadWriteVariable<TimeZoneAdjustmentFileExtensionMode>>::create(
-        customShift, adv.timeZoneFileExtensionMode, [](const Shift& shift, const auto& mode) {
-            return shift.value() && mode.value() == TimeZoneAdjustmentFileExtensionMode::specificFileExtensions;
-        });
+    auto customExtensions =
+        CombinedVariable<bool, Shift, StraightReadWriteVariable<TimeZoneAdjustmentFileExtensionMode>>::create(
+            customShift, adv.timeZoneFileExtensionMode, [](const Shift& shift, const auto& mode) {
+                return shift.value() &&
+                       mode.value() == TimeZoneAdjustmentFileExtensionMode::specificFileExtensions;
+            });
 
     // The token lines of the Custom pane, without and with the additional tokens of the 12-hour clock.
     std::vector<QPointer<QWidget>> topRowControls;
@@ -410,38 +446,50 @@ QWidget* makeDatePanel(ModernDateAction& action, std::unique_ptr<Assembly> top, 
                 (line == 1 ? topRowControls : secondRowControls).emplace_back(control);
             };
         };
-        const auto token = [&](const std::shared_ptr<StraightReadWriteVariable<TokenOption>>& v, const LayoutTagPtr& tag, int line) {
+        const auto token = [&](const std::shared_ptr<StraightReadWriteVariable<TokenOption>>& v,
+                               const LayoutTagPtr& tag, int line) {
             return popUp<TokenOptionsConfigurator>(v).tag(tag).configure(onLine(line));
         };
-        const auto separator = [&](const std::shared_ptr<StraightReadWriteVariable<QString>>& v, const LayoutTagPtr& tag, int line) {
-            return separatorField(v).tag(tag).configure(onLine(line));
+        const auto separator = [&](const std::shared_ptr<StraightReadWriteVariable<QString>>& v,
+                                   const LayoutTagPtr& tag,
+                                   int line) { return separatorField(v).tag(tag).configure(onLine(line)); };
+        const auto lineBox = [&](const std::shared_ptr<StraightReadWriteVariable<bool>>& v,
+                                 const LayoutTagPtr& tag, const char* boxName, int line) {
+            return bd::Checkbox(QString(), AnyReadWriteVariable<bool>(v))
+                .tag(tag)
+                .configure([boxName, line](CheckBoxBrick* box) {
+                    box->setObjectName(QString::fromLatin1(boxName));
+                    box->setProperty("tokenLine", line);
+                });
         };
-        const auto lineBox = [&](const std::shared_ptr<StraightReadWriteVariable<bool>>& v, const LayoutTagPtr& tag, const char* boxName, int line) {
-            return bd::Checkbox(QString(), AnyReadWriteVariable<bool>(v)).tag(tag).configure([boxName, line](CheckBoxBrick* box) {
-                box->setObjectName(QString::fromLatin1(boxName));
-                box->setProperty("tokenLine", line);
-            });
-        };
-        BuildDirectiveList controls = directives(
-            lineBox(adv.topLine, LayoutTag::one(), "topLine", 1), token(adv.firstTokenMode, LayoutTag::two(), 1),
-            separator(adv.firstSeparator, LayoutTag::three(), 1), token(adv.secondTokenMode, LayoutTag::four(), 1),
-            separator(adv.secondSeparator, LayoutTag::five(), 1), token(adv.thirdTokenMode, LayoutTag::six(), 1),
-            separator(adv.thirdSeparator, LayoutTag::seven(), 1));
+        BuildDirectiveList controls = directives(lineBox(adv.topLine, LayoutTag::one(), "topLine", 1),
+                                                 token(adv.firstTokenMode, LayoutTag::two(), 1),
+                                                 separator(adv.firstSeparator, LayoutTag::three(), 1),
+                                                 token(adv.secondTokenMode, LayoutTag::four(), 1),
+                                                 separator(adv.secondSeparator, LayoutTag::five(), 1),
+                                                 token(adv.thirdTokenMode, LayoutTag::six(), 1),
+                                                 separator(adv.thirdSeparator, LayoutTag::seven(), 1));
         if (twelveHours)
-            appendDirectives(controls, directives(token(adv.additionalFirstLineToken, LayoutTag::c1(), 1),
-                                                  separator(adv.additionalFirstLineSeparator, LayoutTag::c2(), 1)));
-        appendDirectives(controls, directives(
-            lineBox(adv.secondLine, LayoutTag::eight(), "secondLine", 2), token(adv.fourthTokenMode, LayoutTag::nine(), 2),
-            separator(adv.fourthSeparator, LayoutTag::ten(), 2), token(adv.fifthTokenMode, LayoutTag::eleven(), 2),
-            separator(adv.fifthSeparator, LayoutTag::twelve(), 2), token(adv.sixthTokenMode, LayoutTag::thirteen(), 2),
-            separator(adv.sixthSeparator, LayoutTag::fourteen(), 2)));
+            appendDirectives(controls,
+                             directives(token(adv.additionalFirstLineToken, LayoutTag::c1(), 1),
+                                        separator(adv.additionalFirstLineSeparator, LayoutTag::c2(), 1)));
+        appendDirectives(controls, directives(lineBox(adv.secondLine, LayoutTag::eight(), "secondLine", 2),
+                                              token(adv.fourthTokenMode, LayoutTag::nine(), 2),
+                                              separator(adv.fourthSeparator, LayoutTag::ten(), 2),
+                                              token(adv.fifthTokenMode, LayoutTag::eleven(), 2),
+                                              separator(adv.fifthSeparator, LayoutTag::twelve(), 2),
+                                              token(adv.sixthTokenMode, LayoutTag::thirteen(), 2),
+                                              separator(adv.sixthSeparator, LayoutTag::fourteen(), 2)));
         if (twelveHours)
-            appendDirectives(controls, directives(token(adv.additionalSecondLineToken, LayoutTag::c3(), 2),
-                                                  separator(adv.additionalSecondLineSeparator, LayoutTag::c4(), 2)));
-        return bd::DynamicFragmentWall<bool>::visibleWhenEqualTo(shown, true, [controls] { return controls; }).tag(dateTag(name));
+            appendDirectives(controls,
+                             directives(token(adv.additionalSecondLineToken, LayoutTag::c3(), 2),
+                                        separator(adv.additionalSecondLineSeparator, LayoutTag::c4(), 2)));
+        return bd::DynamicFragmentWall<bool>::visibleWhenEqualTo(shown, true, [controls] { return controls; })
+            .tag(dateTag(name));
     };
 
-    const auto nightToken = [](const std::shared_ptr<StraightReadWriteVariable<TokenOption>>& v, const LayoutTagPtr& tag) {
+    const auto nightToken = [](const std::shared_ptr<StraightReadWriteVariable<TokenOption>>& v,
+                               const LayoutTagPtr& tag) {
         return popUp<TokenOptionsWithoutTimeConfigurator>(v).tag(tag);
     };
     const auto labelled = [](const QString& title, const LayoutTagPtr& tag) {
@@ -449,98 +497,140 @@ QWidget* makeDatePanel(ModernDateAction& action, std::unique_ptr<Assembly> top, 
     };
 
     const auto block = [&] {
-        return directives(bd::Wall([&] {
-            return directives(
-                bd::SegmentedControlWithEnum<P>(AnyReadWriteVariable<P>(pane), std::make_shared<PaneSegments>())
-                    .tag(LayoutTag::segmentedControl())
-                    .configure([](SegmentedControlBrick* panes) { panes->setObjectName(QStringLiteral("panes")); }),
-                bd::FragmentStackView([&] {
-                    return directives(
-                        bd::DynamicFragmentWall<P>::visibleWhenEqualTo(pane, P::simple, [&] {
-                            return directives(
-                                labelled(QObject::tr("Date:"), LayoutTag::label1()),
-                                popUp<DatePatternConfigurator>(action.datePatternIndex).tag(LayoutTag::input1()),
-                                labelled(QObject::tr("Time:"), LayoutTag::label2()),
-                                popUp<TimePatternConfigurator>(action.timePatternIndex).tag(LayoutTag::input2()),
-                                bd::Checkbox(QObject::tr("AM/PM in uppercase"), AnyReadWriteVariable<bool>(action.uppercaseAmPm))
-                                    .tag(LayoutTag::checkbox()),
-                                labelled(QObject::tr("Format:"), LayoutTag::label3()),
-                                popUp<DateFormatSeparatorConfigurator>(action.separatorMode).tag(LayoutTag::input3()),
-                                labelled(QObject::tr("Use:"), LayoutTag::label4()),
-                                popUp<WhichDateConfigurator>(action.mode).tag(LayoutTag::input4()));
-                        }).tag(LayoutTag::a()),
-                        tokenLines("advanced3TokensLine", false, custom24),
-                        tokenLines("advanced4TokensLine", true, custom12),
-                        bd::DynamicFragmentWall<P>::visibleWhenEqualTo(pane, P::nightMode, [&] {
-                            return directives(nightToken(night.firstTokenMode, LayoutTag::popupButton1()),
-                                              separatorField(night.firstSeparator).tag(LayoutTag::input1()),
-                                              nightToken(night.secondTokenMode, LayoutTag::popupButton2()),
-                                              separatorField(night.secondSeparator).tag(LayoutTag::input2()),
-                                              nightToken(night.thirdTokenMode, LayoutTag::popupButton3()),
-                                              separatorField(night.thirdSeparator).tag(LayoutTag::input3()));
-                        }).tag(dateTag("nightModeTopLine3Tokens")),
-                        bd::DynamicFragmentWall<P>::visibleWhenEqualTo(pane, P::advanced, [&] {
-                            return directives(labelled(QObject::tr("Clock:"), LayoutTag::label1()),
-                                              popUp<ClockModeConfigurator>(adv.clockMode).tag(LayoutTag::popupButton1()),
-                                              labelled(QObject::tr("Month as:"), LayoutTag::label2()),
-                                              popUp<MonthsAsNumbersConfigurator>(adv.monthAsNumber).tag(LayoutTag::popupButton2()),
-                                              labelled(QObject::tr("Use:"), LayoutTag::label3()),
-                                              popUp<WhichDateConfigurator>(adv.whichDate).tag(LayoutTag::popupButton3()));
-                        }).tag(dateTag("advancedMiscControls")),
-                        bd::DynamicFragmentWall<P>::visibleWhenEqualTo(pane, P::nightMode, [&] {
-                            return directives(labelled(QObject::tr("Day ends:"), LayoutTag::label1()),
-                                              popUp<WhenDoesDayEndConfigurator>(night.whenDoesDayEnd).tag(LayoutTag::popupButton1()),
-                                              labelled(QObject::tr("Month as:"), LayoutTag::label2()),
-                                              popUp<MonthsAsNumbersConfigurator>(night.monthAsNumber).tag(LayoutTag::popupButton2()),
-                                              labelled(QObject::tr("Use:"), LayoutTag::label3()),
-                                              popUp<WhichDateConfigurator>(night.whichDate).tag(LayoutTag::popupButton3()));
-                        }).tag(dateTag("nightModeMiscControls")),
-                        bd::DynamicFragmentWall<bool>::visibleWhenEqualTo(customMonths, true, [&] {
-                            return monthNamesRow(adv.monthNames);
-                        }).tag(dateTag("advancedMonthNames")),
-                        bd::DynamicFragmentWall<bool>::visibleWhenEqualTo(nightMonths, true, [&] {
-                            return monthNamesRow(night.monthNames);
-                        }).tag(dateTag("nightModeMonthNames")),
-                        bd::DynamicFragmentWall<P>::visibleWhenEqualTo(pane, P::advanced, [&] {
-                            return directives(
-                                labelled(QObject::tr("Time Zone:"), LayoutTag::label1()),
-                                popUp<TimeZoneAdjustmentChoiceConfigurator>(adv.timeZoneAdjustmentMode).tag(LayoutTag::popupButton()),
-                                bd::IntegerInputField(adv.timeZoneAdjustmentNumber, 0, 23)
-                                    .tag(LayoutTag::input())
-                                    .configure([customShift](IntegerTextField* hours) {
-                                        hours->setObjectName(QStringLiteral("timeZoneNumberField"));
-                                        QPointer<IntegerTextField> guarded = hours;
-                                        customShift->addHotListener([guarded](bool shown) { if (guarded) guarded->setVisible(shown); }, hours);
-                                    }),
-                                bd::StaticLabel(QObject::tr("hours")).tag(LayoutTag::label2()).configure([customShift](QLabel* label) {
-                                    label->setObjectName(QStringLiteral("timeZoneNumberLabel"));
-                                    QPointer<QLabel> guarded = label;
-                                    customShift->addHotListener([guarded](bool shown) { if (guarded) guarded->setVisible(shown); }, label);
-                                }));
-                        }).tag(dateTag("timeZoneControl")),
-                        bd::DynamicFragmentWall<bool>::visibleWhenEqualTo(customShift, true, [&] {
-                            return directives(
-                                popUp<TimeZoneAdjustmentFileExtensionModeConfigurator>(adv.timeZoneFileExtensionMode)
-                                    .tag(LayoutTag::popupButton()),
-                                bd::StringInputField(adv.timeZoneFileExtensions)
-                                    .tag(LayoutTag::input())
-                                    .configure([customExtensions](SmartTextField* extensions) {
-                                        extensions->setObjectName(QStringLiteral("timeZoneExtensionsField"));
-                                        extensions->setPlaceholderText(QStringLiteral(".mp4, .mov"));
-                                        QPointer<SmartTextField> guarded = extensions;
-                                        customExtensions->addHotListener(
-                                            [guarded](bool shown) { if (guarded) guarded->setVisible(shown); }, extensions);
-                                    }));
-                        }).tag(dateTag("timeZoneExtensions")),
-                        bd::DynamicFragmentWall<P>::hiddenWhenEqualTo(pane, P::simple, [] {
-                            return directives(bd::HorizontalDivider().tag(LayoutTag::h1()));
-                        }).tag(LayoutTag::divider()));
-                })
-                    .configure([](FragmentStackView* stack) {
-                        stack->setOrientation(Qt::Vertical);
-                    })
-                    .tag(LayoutTag::inner()));
-        }).tag(LayoutTag::container()));
+        return directives(
+            bd::Wall([&] {
+                return directives(
+                    bd::SegmentedControlWithEnum<P>(AnyReadWriteVariable<P>(pane),
+                                                    std::make_shared<PaneSegments>())
+                        .tag(LayoutTag::segmentedControl())
+                        .configure([](SegmentedControlBrick* panes) {
+                            panes->setObjectName(QStringLiteral("panes"));
+                        }),
+                    bd::FragmentStackView([&] {
+                        return directives(
+                            bd::DynamicFragmentWall<P>::visibleWhenEqualTo(
+                                pane, P::simple,
+                                [&] {
+                                    return directives(
+                                        labelled(QObject::tr("Date:"), LayoutTag::label1()),
+                                        popUp<DatePatternConfigurator>(action.datePatternIndex)
+                                            .tag(LayoutTag::input1()),
+                                        labelled(QObject::tr("Time:"), LayoutTag::label2()),
+                                        popUp<TimePatternConfigurator>(action.timePatternIndex)
+                                            .tag(LayoutTag::input2()),
+                                        bd::Checkbox(QObject::tr("AM/PM in uppercase"),
+                                                     AnyReadWriteVariable<bool>(action.uppercaseAmPm))
+                                            .tag(LayoutTag::checkbox()),
+                                        labelled(QObject::tr("Format:"), LayoutTag::label3()),
+                                        popUp<DateFormatSeparatorConfigurator>(action.separatorMode)
+                                            .tag(LayoutTag::input3()),
+                                        labelled(QObject::tr("Use:"), LayoutTag::label4()),
+                                        popUp<WhichDateConfigurator>(action.mode).tag(LayoutTag::input4()));
+                                })
+                                .tag(LayoutTag::a()),
+                            tokenLines("advanced3TokensLine", false, custom24),
+                            tokenLines("advanced4TokensLine", true, custom12),
+                            bd::DynamicFragmentWall<P>::visibleWhenEqualTo(
+                                pane, P::nightMode,
+                                [&] {
+                                    return directives(
+                                        nightToken(night.firstTokenMode, LayoutTag::popupButton1()),
+                                        separatorField(night.firstSeparator).tag(LayoutTag::input1()),
+                                        nightToken(night.secondTokenMode, LayoutTag::popupButton2()),
+                                        separatorField(night.secondSeparator).tag(LayoutTag::input2()),
+                                        nightToken(night.thirdTokenMode, LayoutTag::popupButton3()),
+                                        separatorField(night.thirdSeparator).tag(LayoutTag::input3()));
+                                })
+                                .tag(dateTag("nightModeTopLine3Tokens")),
+                            bd::DynamicFragmentWall<P>::visibleWhenEqualTo(
+                                pane, P::advanced,
+                                [&] {
+                                    return labelledPopUps(
+                                        QObject::tr("Clock:"), popUp<ClockModeConfigurator>(adv.clockMode),
+                                        popUp<MonthsAsNumbersConfigurator>(adv.monthAsNumber),
+                                        popUp<WhichDateConfigurator>(adv.whichDate));
+                                })
+                                .tag(dateTag("advancedMiscControls")),
+                            bd::DynamicFragmentWall<P>::visibleWhenEqualTo(
+                                pane, P::nightMode,
+                                [&] {
+                                    return labelledPopUps(
+                                        QObject::tr("Day ends:"),
+                                        popUp<WhenDoesDayEndConfigurator>(night.whenDoesDayEnd),
+                                        popUp<MonthsAsNumbersConfigurator>(night.monthAsNumber),
+                                        popUp<WhichDateConfigurator>(night.whichDate));
+                                })
+                                .tag(dateTag("nightModeMiscControls")),
+                            bd::DynamicFragmentWall<bool>::visibleWhenEqualTo(
+                                customMonths, true, [&] { return monthNamesRow(adv.monthNames); })
+                                .tag(dateTag("advancedMonthNames")),
+                            bd::DynamicFragmentWall<bool>::visibleWhenEqualTo(
+                                nightMonths, true, [&] { return monthNamesRow(night.monthNames); })
+                                .tag(dateTag("nightModeMonthNames")),
+                            bd::DynamicFragmentWall<P>::visibleWhenEqualTo(
+                                pane, P::advanced,
+                                [&] {
+                                    return directives(
+                                        labelled(QObject::tr("Time Zone:"), LayoutTag::label1()),
+                                        popUp<TimeZoneAdjustmentChoiceConfigurator>(
+                                            adv.timeZoneAdjustmentMode)
+                                            .tag(LayoutTag::popupButton()),
+                                        bd::IntegerInputField(adv.timeZoneAdjustmentNumber, 0, 23)
+                                            .tag(LayoutTag::input())
+                                            .configure([customShift](IntegerTextField* hours) {
+                                                hours->setObjectName(QStringLiteral("timeZoneNumberField"));
+                                                QPointer<IntegerTextField> guarded = hours;
+                                                customShift->addHotListener(
+                                                    [guarded](bool shown) {
+                                                        if (guarded)
+                                                            guarded->setVisible(shown);
+                                                    },
+                                                    hours);
+                                            }),
+                                        bd::StaticLabel(QObject::tr("hours"))
+                                            .tag(LayoutTag::label2())
+                                            .configure([customShift](QLabel* label) {
+                                                label->setObjectName(QStringLiteral("timeZoneNumberLabel"));
+                                                QPointer<QLabel> guarded = label;
+                                                customShift->addHotListener(
+                                                    [guarded](bool shown) {
+                                                        if (guarded)
+                                                            guarded->setVisible(shown);
+                                                    },
+                                                    label);
+                                            }));
+                                })
+                                .tag(dateTag("timeZoneControl")),
+                            bd::DynamicFragmentWall<bool>::visibleWhenEqualTo(
+                                customShift, true,
+                                [&] {
+                                    return directives(
+                                        popUp<TimeZoneAdjustmentFileExtensionModeConfigurator>(
+                                            adv.timeZoneFileExtensionMode)
+                                            .tag(LayoutTag::popupButton()),
+                                        bd::StringInputField(adv.timeZoneFileExtensions)
+                                            .tag(LayoutTag::input())
+                                            .configure([customExtensions](SmartTextField* extensions) {
+                                                extensions->setObjectName(
+                                                    QStringLiteral("timeZoneExtensionsField"));
+                                                extensions->setPlaceholderText(QStringLiteral(".mp4, .mov"));
+                                                QPointer<SmartTextField> guarded = extensions;
+                                                customExtensions->addHotListener(
+                                                    [guarded](bool shown) {
+                                                        if (guarded)
+                                                            guarded->setVisible(shown);
+                                                    },
+                                                    extensions);
+                                            }));
+                                })
+                                .tag(dateTag("timeZoneExtensions")),
+                            bd::DynamicFragmentWall<P>::hiddenWhenEqualTo(pane, P::simple, [] {
+                                return directives(bd::HorizontalDivider().tag(LayoutTag::h1()));
+                            }).tag(LayoutTag::divider()));
+                    }).configure([](FragmentStackView* stack) {
+                          stack->setOrientation(Qt::Vertical);
+                      }).tag(LayoutTag::inner()));
+            }).tag(LayoutTag::container()));
     };
 
     auto assembly = buildAssembly(evaluateBuilderClosure(block));
@@ -554,61 +644,70 @@ QWidget* makeDatePanel(ModernDateAction& action, std::unique_ptr<Assembly> top, 
         applyLayoutDirectives(list, built[fragment]);
     };
     // The Simple rows: the check box shows between Format and Use.
-    in(LayoutTag::a(), layoutDirectives(labelledTextFieldAtTopRecipe(Tag::label1(), Tag::input1(), 6),
-                                        labelledFieldBelowRecipe(Tag::label2(), Tag::input2(), Tag::input1()),
-                                        labelledFieldBelowRecipe(Tag::label3(), Tag::input3(), Tag::input2()),
-                                        Tag::checkbox().below(Tag::input3(), 8), Tag::checkbox().alignLeft(Tag::input3()),
-                                        Tag::checkbox().sameWidth(Tag::input3()),
-                                        lastLabelledFieldBelowRecipe(Tag::label4(), Tag::input4(), Tag::checkbox())));
+    in(LayoutTag::a(),
+       layoutDirectives(labelledTextFieldAtTopRecipe(Tag::label1(), Tag::input1(), 6),
+                        labelledFieldBelowRecipe(Tag::label2(), Tag::input2(), Tag::input1()),
+                        labelledFieldBelowRecipe(Tag::label3(), Tag::input3(), Tag::input2()),
+                        Tag::checkbox().below(Tag::input3(), 8), Tag::checkbox().alignLeft(Tag::input3()),
+                        Tag::checkbox().sameWidth(Tag::input3()),
+                        lastLabelledFieldBelowRecipe(Tag::label4(), Tag::input4(), Tag::checkbox())));
     // The token lines start in the field column, further left on the longer lines of the 12-hour clock.
-    for (const auto& [name, left, extra] : {std::tuple{"advanced3TokensLine", kColumn, false},
-                                            std::tuple{"advanced4TokensLine", 70.0, true}}) {
-        std::vector<LayoutTagPtr> one{LayoutTag::two(), LayoutTag::three(), LayoutTag::four(),
-                                      LayoutTag::five(), LayoutTag::six(), LayoutTag::seven()};
-        std::vector<LayoutTagPtr> two{LayoutTag::nine(), LayoutTag::ten(), LayoutTag::eleven(),
+    for (const auto& [name, left, extra] :
+         {std::tuple{"advanced3TokensLine", kColumn, false}, std::tuple{"advanced4TokensLine", 70.0, true}}) {
+        std::vector<LayoutTagPtr> one{LayoutTag::two(),  LayoutTag::three(), LayoutTag::four(),
+                                      LayoutTag::five(), LayoutTag::six(),   LayoutTag::seven()};
+        std::vector<LayoutTagPtr> two{LayoutTag::nine(),   LayoutTag::ten(),      LayoutTag::eleven(),
                                       LayoutTag::twelve(), LayoutTag::thirteen(), LayoutTag::fourteen()};
         if (extra) {
             one.insert(one.end(), {LayoutTag::c1(), LayoutTag::c2()});
             two.insert(two.end(), {LayoutTag::c3(), LayoutTag::c4()});
         }
-        LayoutDirectiveList list = layoutDirectives(
-            Tag::two().pinTop(8), Tag::two().pinLeft(left), Tag::one().before(Tag::two(), 8), Tag::one().alignCenterY(Tag::two()),
-            Tag::nine().below(Tag::two(), 8), Tag::nine().alignLeft(Tag::two()), Tag::nine().pinBottom(-4),
-            Tag::eight().before(Tag::nine(), 8), Tag::eight().alignCenterY(Tag::nine()), tokenLineLayout(one, Tag::two()),
-            tokenLineLayout(two, Tag::nine()));
-        for (const LayoutTagPtr& separator : {LayoutTag::three(), LayoutTag::five(), LayoutTag::seven(), LayoutTag::ten(),
-                                              LayoutTag::twelve(), LayoutTag::fourteen()})
+        LayoutDirectiveList list =
+            layoutDirectives(Tag::two().pinTop(8), Tag::two().pinLeft(left), Tag::one().before(Tag::two(), 8),
+                             Tag::one().alignCenterY(Tag::two()), Tag::nine().below(Tag::two(), 8),
+                             Tag::nine().alignLeft(Tag::two()), Tag::nine().pinBottom(-4),
+                             Tag::eight().before(Tag::nine(), 8), Tag::eight().alignCenterY(Tag::nine()),
+                             tokenLineLayout(one, Tag::two()), tokenLineLayout(two, Tag::nine()));
+        for (const LayoutTagPtr& separator : {LayoutTag::three(), LayoutTag::five(), LayoutTag::seven(),
+                                              LayoutTag::ten(), LayoutTag::twelve(), LayoutTag::fourteen()})
             appendLayoutDirectives(list, Tag(separator).width(28));
         if (extra)
             appendLayoutDirectives(list, layoutDirectives(Tag::c2().width(28), Tag::c4().width(28)));
         in(dateTag(name), list);
     }
     in(dateTag("nightModeTopLine3Tokens"),
-       layoutDirectives(Tag::popupButton1().pinTop(8), Tag::popupButton1().pinLeft(kColumn), Tag::popupButton1().pinBottom(-4),
-                        tokenLineLayout({LayoutTag::popupButton1(), LayoutTag::input1(), LayoutTag::popupButton2(),
-                                         LayoutTag::input2(), LayoutTag::popupButton3(), LayoutTag::input3()},
-                                        Tag::popupButton1()),
-                        widthForAll({Tag::input1(), Tag::input2(), Tag::input3()}, 28)));
+       layoutDirectives(
+           Tag::popupButton1().pinTop(8), Tag::popupButton1().pinLeft(kColumn),
+           Tag::popupButton1().pinBottom(-4),
+           tokenLineLayout({LayoutTag::popupButton1(), LayoutTag::input1(), LayoutTag::popupButton2(),
+                            LayoutTag::input2(), LayoutTag::popupButton3(), LayoutTag::input3()},
+                           Tag::popupButton1()),
+           widthForAll({Tag::input1(), Tag::input2(), Tag::input3()}, 28)));
     in(dateTag("advancedMiscControls"), threeLabelledRows(2));
     in(dateTag("nightModeMiscControls"), threeLabelledRows(2));
     in(dateTag("advancedMonthNames"), monthNamesLayout());
     in(dateTag("nightModeMonthNames"), monthNamesLayout());
     in(dateTag("timeZoneControl"),
-       layoutDirectives(Tag::popupButton().pinTop(0), Tag::popupButton().pinLeft(kColumn), Tag::popupButton().pinBottom(-2),
-                        Tag::popupButton().width(240), Tag::label1().before(Tag::popupButton(), 8),
-                        Tag::label1().alignCenterY(Tag::popupButton()), Tag::input().after(Tag::popupButton(), 6),
+       layoutDirectives(Tag::popupButton().pinTop(0), Tag::popupButton().pinLeft(kColumn),
+                        Tag::popupButton().pinBottom(-2), Tag::popupButton().width(240),
+                        Tag::label1().before(Tag::popupButton(), 8),
+                        Tag::label1().alignCenterY(Tag::popupButton()),
+                        Tag::input().after(Tag::popupButton(), 6),
                         Tag::input().alignBaseline(Tag::popupButton()), Tag::input().width(36),
                         Tag::label2().after(Tag::input(), 4), Tag::label2().alignBaseline(Tag::input())));
     in(dateTag("timeZoneExtensions"),
-       layoutDirectives(Tag::popupButton().pinTop(0), Tag::popupButton().pinLeft(kColumn), Tag::popupButton().pinBottom(-2),
-                        Tag::input().after(Tag::popupButton(), 8), Tag::input().alignBaseline(Tag::popupButton()),
+       layoutDirectives(Tag::popupButton().pinTop(0), Tag::popupButton().pinLeft(kColumn),
+                        Tag::popupButton().pinBottom(-2), Tag::input().after(Tag::popupButton(), 8),
+                        Tag::input().alignBaseline(Tag::popupButton()),
                         Tag::input().relationship(Tag::popupButton(), D::right, D::left, kColumnWidth)));
     const Tag line(LayoutTag::h1());
-    in(LayoutTag::divider(), layoutDirectives(line.pinLeft(8), line.pinRight(-8), line.pinTop(0), line.pinBottom(0)));
+    in(LayoutTag::divider(),
+       layoutDirectives(line.pinLeft(8), line.pinRight(-8), line.pinTop(0), line.pinBottom(0)));
     const Tag panes = Tag::segmentedControl();
     const Tag inner = Tag::inner();
     applyLayoutDirectives(layoutDirectives(panes.pinTop(8), panes.pinRight(-8), inner.below(panes, 8),
-                                           inner.fillContainer(AxisEnum::x), inner.pinBottom(-8)),
+                                           inner.fillContainer(AxisEnum::x),
+                                           inner.pinBottom(-8).withDefaultLowPriority()),
                           panel);
     built.finalize();
     typedFieldsPressOk(panel);
@@ -647,6 +746,8 @@ QWidget* makeDatePanel(ModernDateAction& action, std::unique_ptr<Assembly> top, 
     adv.topLine->addHotListener(enableAll(topRowControls), panel);
     adv.secondLine->addHotListener(enableAll(secondRowControls), panel);
     panel->setMinimumWidth(560);
+    // Beside an open side bar the panel scrolls sideways rather than squeezing the preview.
+    setNarrowestPanelWidth(panel, kNarrowestWidth);
     return panel;
 }
 
@@ -661,9 +762,10 @@ DateFragment spaceFragment(ModernDateAction& action, const QString& title,
     const auto state = controlState(variable);
     auto assembly = buildAssembly(evaluateBuilderClosure([&] {
         return directives(bd::DynamicFragmentWall<P>::visibleWhenEqualTo(action.panelOption, P::simple, [&] {
-            return directives(bd::ButtonStateValueCheckbox(title, AnyReadWriteVariable<ControlStateValue>(state))
-                                  .tag(LayoutTag::checkbox()));
-        }).tag(dateTag("spaceOption")));
+                              return directives(bd::ButtonStateValueCheckbox(
+                                                    title, AnyReadWriteVariable<ControlStateValue>(state))
+                                                    .tag(LayoutTag::checkbox()));
+                          }).tag(dateTag("spaceOption")));
     }));
     applyLayoutDirectives(layoutDirectives(Tag::checkbox().pinTop(0), Tag::checkbox().pinBottom(-2),
                                            Tag::checkbox().pinLeft(kColumn)),
@@ -675,19 +777,22 @@ DateFragment spaceFragment(ModernDateAction& action, const QString& title,
 DateFragment positionFragment(InsertDateAtPositionAction& action)
 {
     auto assembly = buildAssembly(evaluateBuilderClosure([&] {
-        return directives(bd::FragmentWall([&] {
-            return directives(
-                bd::RightAlignedStaticLabel(QObject::tr("At Position:")).tag(LayoutTag::label()),
-                bd::IntegerInputField(action.position, 0, 256).tag(LayoutTag::input()),
-                bd::PopupButtonWithEnum<WhichEndEnum>(AnyReadWriteVariable<WhichEndEnum>(action.whichEnd),
-                                                      std::make_shared<ItemsPopUp<WhichEndEnum>>(whichEndItems()))
-                    .tag(LayoutTag::popupButton()));
-        }).tag(dateTag("position")));
+        return directives(
+            bd::FragmentWall([&] {
+                return directives(
+                    bd::RightAlignedStaticLabel(QObject::tr("At Position:")).tag(LayoutTag::label()),
+                    bd::IntegerInputField(action.position, 0, 256).tag(LayoutTag::input()),
+                    bd::PopupButtonWithEnum<WhichEndEnum>(
+                        AnyReadWriteVariable<WhichEndEnum>(action.whichEnd),
+                        std::make_shared<ItemsPopUp<WhichEndEnum>>(whichEndItems()))
+                        .tag(LayoutTag::popupButton()));
+            }).tag(dateTag("position")));
     }));
     applyLayoutDirectives(
         layoutDirectives(Tag::input().pinTop(0), Tag::input().pinLeft(kColumn), Tag::input().pinBottom(-2),
-                         Tag::input().width(48), Tag::label().before(Tag::input(), 8), Tag::label().alignBaseline(Tag::input()),
-                         Tag::popupButton().after(Tag::input(), 8), Tag::popupButton().alignBaseline(Tag::input())),
+                         Tag::input().width(48), Tag::label().before(Tag::input(), 8),
+                         Tag::label().alignBaseline(Tag::input()), Tag::popupButton().after(Tag::input(), 8),
+                         Tag::popupButton().alignBaseline(Tag::input())),
         assembly->rootView());
     return assembly;
 }
@@ -716,24 +821,28 @@ const Items<OccurenceEnum>& insertionOccurenceItems()
 DateFragment occurrenceFragment(InsertDateNextToExistingTextAction& action, const QString& title)
 {
     auto assembly = buildAssembly(evaluateBuilderClosure([&] {
-        return directives(bd::FragmentWall([&] {
-            return directives(
-                bd::RightAlignedStaticLabel(title).tag(LayoutTag::label1()),
-                bd::PopupButtonWithEnum<OccurenceEnum>(AnyReadWriteVariable<OccurenceEnum>(action.whichOccurence),
-                                                       std::make_shared<ItemsPopUp<OccurenceEnum>>(insertionOccurenceItems()))
-                    .tag(LayoutTag::input1()),
-                bd::RightAlignedStaticLabel(QObject::tr("Occurence of:")).tag(LayoutTag::label2()),
-                bd::StringInputField(action.searchString).tag(LayoutTag::input2()),
-                bd::ButtonStateValueCheckbox(QObject::tr("Ignore case"), AnyReadWriteVariable<ControlStateValue>(
-                                                                             controlState(action.ignoreCase)))
-                    .tag(LayoutTag::checkbox()));
-        }).tag(dateTag("occurrence")));
+        return directives(
+            bd::FragmentWall([&] {
+                return directives(
+                    bd::RightAlignedStaticLabel(title).tag(LayoutTag::label1()),
+                    bd::PopupButtonWithEnum<OccurenceEnum>(
+                        AnyReadWriteVariable<OccurenceEnum>(action.whichOccurence),
+                        std::make_shared<ItemsPopUp<OccurenceEnum>>(insertionOccurenceItems()))
+                        .tag(LayoutTag::input1()),
+                    bd::RightAlignedStaticLabel(QObject::tr("Occurence of:")).tag(LayoutTag::label2()),
+                    bd::StringInputField(action.searchString).tag(LayoutTag::input2()),
+                    bd::ButtonStateValueCheckbox(
+                        QObject::tr("Ignore case"),
+                        AnyReadWriteVariable<ControlStateValue>(controlState(action.ignoreCase)))
+                        .tag(LayoutTag::checkbox()));
+            }).tag(dateTag("occurrence")));
     }));
-    applyLayoutDirectives(layoutDirectives(labelledTextFieldAtTopRecipe(Tag::label1(), Tag::input1(), 0),
-                                           labelledFieldBelowRecipe(Tag::label2(), Tag::input2(), Tag::input1()),
-                                           Tag::checkbox().below(Tag::input2(), 8), Tag::checkbox().alignLeft(Tag::input2()),
-                                           Tag::checkbox().pinBottom(0)),
-                          assembly->rootView());
+    applyLayoutDirectives(
+        layoutDirectives(labelledTextFieldAtTopRecipe(Tag::label1(), Tag::input1(), 0),
+                         labelledFieldBelowRecipe(Tag::label2(), Tag::input2(), Tag::input1()),
+                         Tag::checkbox().below(Tag::input2(), 8), Tag::checkbox().alignLeft(Tag::input2()),
+                         Tag::checkbox().pinBottom(0)),
+        assembly->rootView());
     return assembly;
 }
 
@@ -757,11 +866,13 @@ void registerDatePanels()
     done = true;
     registerDate<ModernDateAction>([](ModernDateAction& a) { return makeDatePanel(a); });
     registerDate<ModernAddDateToFrontAction>([](ModernAddDateToFrontAction& a) {
-        return makeDatePanel(a, nullptr, spaceFragment(a, QObject::tr("Add trailing space after the date"), a.trailingSpace));
+        return makeDatePanel(
+            a, nullptr, spaceFragment(a, QObject::tr("Add trailing space after the date"), a.trailingSpace));
     });
     registerDate<ModernAddDateToEndAction>([](ModernAddDateToEndAction& a) {
-        return makeDatePanel(a, nullptr,
-                             spaceFragment(a, QObject::tr("Add a leading space in front of the date"), a.addLeadingSpace));
+        return makeDatePanel(
+            a, nullptr,
+            spaceFragment(a, QObject::tr("Add a leading space in front of the date"), a.addLeadingSpace));
     });
     registerDate<InsertDateAtPositionAction>(
         [](InsertDateAtPositionAction& a) { return makeDatePanel(a, positionFragment(a)); });

@@ -1,9 +1,12 @@
 #include "dates/InsertDateAtPositionAction.h"
+#include "dates/InsertDateNextToExistingTextAction.h"
 #include "dates/ModernAddDateToFrontAction.h"
 #include "dates/ModernDateAction.h"
 #include "dates/ui/DatePanel.h"
 #include "actions/ui/ActionPanels.h"
+#include "toolkit/BricksLayoutValidator.h"
 #include "toolkit/FragmentStackView.h"
+#include "toolkit/SystemAppearance.h"
 #include "toolkit/PopUpButton.h"
 
 #include <QAbstractButton>
@@ -27,7 +30,8 @@ struct DatePanelFixture {
     std::unique_ptr<ModernDateAction> action;
     std::unique_ptr<QWidget> panel;
 
-    explicit DatePanelFixture(std::unique_ptr<ModernDateAction> made) : action(std::move(made))
+    explicit DatePanelFixture(std::unique_ptr<ModernDateAction> made)
+        : action(std::move(made))
     {
         registerDatePanels();
         panel.reset(makeActionPanel(*action));
@@ -44,7 +48,10 @@ struct DatePanelFixture {
         }
         return names;
     }
-    [[nodiscard]] FragmentStackView* stack() const { return panel->findChild<FragmentStackView*>(u"inner"_s); }
+    [[nodiscard]] FragmentStackView* stack() const
+    {
+        return panel->findChild<FragmentStackView*>(u"inner"_s);
+    }
     [[nodiscard]] bool shown(const QString& name) const
     {
         const QWidget* w = panel->findChild<QWidget*>(name);
@@ -64,8 +71,8 @@ TEST(DatePanel, PanesShowTheirRowsAndTheirOptionsShowTheirs)
     a.advanced->clockMode->setValue(ClockModeEnum::clock24h);
     a.advanced->monthAsNumber->setValue(MonthAsNumbers::numbers);
     a.advanced->timeZoneAdjustmentMode->setValue(TimeZoneAdjustmentChoiceEnum::none);
-    EXPECT_EQ(f.shownFragments(),
-              (QStringList{u"advanced3TokensLine"_s, u"advancedMiscControls"_s, u"timeZoneControl"_s, u"divider"_s}));
+    EXPECT_EQ(f.shownFragments(), (QStringList{u"advanced3TokensLine"_s, u"advancedMiscControls"_s,
+                                               u"timeZoneControl"_s, u"divider"_s}));
     EXPECT_FALSE(f.shown(u"timeZoneNumberField"_s));
     EXPECT_FALSE(f.shown(u"timeZoneNumberLabel"_s));
 
@@ -73,12 +80,13 @@ TEST(DatePanel, PanesShowTheirRowsAndTheirOptionsShowTheirs)
     a.advanced->monthAsNumber->setValue(MonthAsNumbers::names);
     a.advanced->timeZoneAdjustmentMode->setValue(TimeZoneAdjustmentChoiceEnum::addHours);
     a.advanced->timeZoneFileExtensionMode->setValue(TimeZoneAdjustmentFileExtensionMode::all);
-    EXPECT_EQ(f.shownFragments(), (QStringList{u"advanced4TokensLine"_s, u"advancedMiscControls"_s,
-                                               u"advancedMonthNames"_s, u"timeZoneControl"_s,
-                                               u"timeZoneExtensions"_s, u"divider"_s}));
+    EXPECT_EQ(f.shownFragments(),
+              (QStringList{u"advanced4TokensLine"_s, u"advancedMiscControls"_s, u"advancedMonthNames"_s,
+                           u"timeZoneControl"_s, u"timeZoneExtensions"_s, u"divider"_s}));
     EXPECT_TRUE(f.shown(u"timeZoneNumberField"_s));
     EXPECT_FALSE(f.shown(u"timeZoneExtensionsField"_s));
-    a.advanced->timeZoneFileExtensionMode->setValue(TimeZoneAdjustmentFileExtensionMode::specificFileExtensions);
+    a.advanced->timeZoneFileExtensionMode->setValue(
+        TimeZoneAdjustmentFileExtensionMode::specificFileExtensions);
     EXPECT_TRUE(f.shown(u"timeZoneExtensionsField"_s));
 
     a.panelOption->setValue(DatePanelMainSelectionEnum::nightMode);
@@ -168,7 +176,9 @@ TEST(DatePanel, MonthListWrapsAndItsIndicatorAndMenuSitBesideItInsideThePanel)
     // The field wraps its list on two lines instead of hiding the end under the buttons.
     EXPECT_EQ(field->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_GE(field->height(), 2 * field->fontMetrics().lineSpacing());
-    const auto inPanel = [&](const QWidget* w) { return QRect(w->mapTo(f.panel.get(), QPoint()), w->size()); };
+    const auto inPanel = [&](const QWidget* w) {
+        return QRect(w->mapTo(f.panel.get(), QPoint()), w->size());
+    };
     const QRect fieldBox = inPanel(field);
     const QRect indicatorBox = inPanel(indicator);
     const QRect menuBox = inPanel(menu);
@@ -182,4 +192,58 @@ TEST(DatePanel, MonthListWrapsAndItsIndicatorAndMenuSitBesideItInsideThePanel)
     QTest::keyClick(field, Qt::Key_Return);
     QTest::keyClicks(field, u",c"_s);
     EXPECT_EQ(f.action->nightMode->monthNames->value(), u"a,b,c"_s);
+}
+
+// Every date panel, in each pane with every row its options show, light and dark: the layout
+// validator finds nothing to report.
+TEST(DatePanel, TheLayoutValidatorFindsNoIssueInAnyPane)
+{
+    using P = DatePanelMainSelectionEnum;
+    const auto open = [](ModernDateAction& a, P pane, ClockModeEnum clock) {
+        a.panelOption->setValue(pane);
+        a.advanced->clockMode->setValue(clock);
+        a.advanced->monthAsNumber->setValue(MonthAsNumbers::names);
+        a.nightMode->monthAsNumber->setValue(MonthAsNumbers::names);
+        a.advanced->timeZoneAdjustmentMode->setValue(TimeZoneAdjustmentChoiceEnum::addHours);
+        a.advanced->timeZoneFileExtensionMode->setValue(
+            TimeZoneAdjustmentFileExtensionMode::specificFileExtensions);
+    };
+    const QPalette original = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        std::vector<std::unique_ptr<ModernDateAction>> actions;
+        actions.push_back(createAction<ModernDateAction>());
+        actions.push_back(createAction<ModernAddDateToFrontAction>());
+        actions.push_back(createAction<InsertDateAtPositionAction>());
+        actions.push_back(createAction<InsertDateAfterExistingTextAction>());
+        for (auto& made : actions) {
+            DatePanelFixture f(std::move(made));
+            for (const auto& [pane, clock] : {std::pair{P::advanced, ClockModeEnum::clock24h},
+                                              std::pair{P::simple, ClockModeEnum::clock24h},
+                                              std::pair{P::advanced, ClockModeEnum::clock12h},
+                                              std::pair{P::nightMode, ClockModeEnum::clock24h}}) {
+                open(*f.action, pane, clock);
+                f.panel->resize(560, f.panel->sizeHint().height());
+                QApplication::processEvents();
+                const auto issues =
+                    BricksLayoutValidator::validate(f.panel.get(), BricksLayoutValidator::Phase::both);
+                // The fragments of the other panes are hidden and out of the stack; their rows are
+                // checked in their own pane.
+                QStringList hidden;
+                for (QWidget* fragment : f.stack()->arrangedSubviews()) {
+                    if (fragment && fragment->isHidden())
+                        hidden.append(u"/FragmentWall["_s + fragment->objectName() + u"]"_s);
+                }
+                for (const auto& issue : issues) {
+                    if (std::any_of(hidden.begin(), hidden.end(),
+                                    [&](const QString& path) { return issue.viewPath.contains(path); }))
+                        continue;
+                    ADD_FAILURE() << f.action->actionName().toStdString() << " pane " << int(pane) << " dark "
+                                  << dark << ": " << BricksLayoutValidator::rawValue(issue.kind).toStdString()
+                                  << " at " << issue.viewPath.toStdString();
+                }
+            }
+        }
+    }
+    QApplication::setPalette(original);
 }
