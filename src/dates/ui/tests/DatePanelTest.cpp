@@ -4,9 +4,8 @@
 #include "dates/ModernDateAction.h"
 #include "dates/ui/DatePanel.h"
 #include "actions/ui/ActionPanels.h"
-#include "toolkit/BricksLayoutValidator.h"
 #include "toolkit/FragmentStackView.h"
-#include "toolkit/SystemAppearance.h"
+#include "toolkit/tests/LayoutIssues.h"
 #include "toolkit/PopUpButton.h"
 
 #include <QAbstractButton>
@@ -208,9 +207,7 @@ TEST(DatePanel, TheLayoutValidatorFindsNoIssueInAnyPane)
         a.advanced->timeZoneFileExtensionMode->setValue(
             TimeZoneAdjustmentFileExtensionMode::specificFileExtensions);
     };
-    const QPalette original = QApplication::palette();
-    for (const bool dark : {false, true}) {
-        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+    test::inLightAndDark([&](bool dark) {
         std::vector<std::unique_ptr<ModernDateAction>> actions;
         actions.push_back(createAction<ModernDateAction>());
         actions.push_back(createAction<ModernAddDateToFrontAction>());
@@ -224,9 +221,6 @@ TEST(DatePanel, TheLayoutValidatorFindsNoIssueInAnyPane)
                                               std::pair{P::nightMode, ClockModeEnum::clock24h}}) {
                 open(*f.action, pane, clock);
                 f.panel->resize(560, f.panel->sizeHint().height());
-                QApplication::processEvents();
-                const auto issues =
-                    BricksLayoutValidator::validate(f.panel.get(), BricksLayoutValidator::Phase::both);
                 // The fragments of the other panes are hidden and out of the stack; their rows are
                 // checked in their own pane.
                 QStringList hidden;
@@ -234,16 +228,14 @@ TEST(DatePanel, TheLayoutValidatorFindsNoIssueInAnyPane)
                     if (fragment && fragment->isHidden())
                         hidden.append(u"/FragmentWall["_s + fragment->objectName() + u"]"_s);
                 }
-                for (const auto& issue : issues) {
-                    if (std::any_of(hidden.begin(), hidden.end(),
-                                    [&](const QString& path) { return issue.viewPath.contains(path); }))
-                        continue;
-                    ADD_FAILURE() << f.action->actionName().toStdString() << " pane " << int(pane) << " dark "
-                                  << dark << ": " << BricksLayoutValidator::rawValue(issue.kind).toStdString()
-                                  << " at " << issue.viewPath.toStdString();
-                }
+                const QStringList issues = test::layoutIssues(f.panel.get(), [&](const QString& path) {
+                    return std::any_of(hidden.begin(), hidden.end(),
+                                       [&](const QString& fragment) { return path.contains(fragment); });
+                });
+                EXPECT_TRUE(issues.isEmpty())
+                    << f.action->actionName().toStdString() << " pane " << int(pane)
+                    << (dark ? " dark: " : " light: ") << issues.join(u"; "_s).toStdString();
             }
         }
-    }
-    QApplication::setPalette(original);
+    });
 }
