@@ -9,19 +9,18 @@
 #include "dates/ModernAddDateToEndAction.h"
 #include "dates/ModernAddDateToFrontAction.h"
 #include "dates/ModernDateAction.h"
-#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
-#include "toolkit/CommonUIElements.h"
-#include "toolkit/TextField.h"
-#include "toolkit/commons/StringHelpers.h"
-
 #include "toolkit/BuildDirectives.h"
 #include "toolkit/Buttons.h"
+#include "toolkit/CommonUIElements.h"
 #include "toolkit/Label.h"
 #include "toolkit/LayoutRecipes.h"
 #include "toolkit/NarrowPanel.h"
 #include "toolkit/PopUpButton.h"
 #include "toolkit/SegmentedControl.h"
+#include "toolkit/TextField.h"
 #include "toolkit/commons/CombinedVariable.h"
+#include "toolkit/commons/StringHelpers.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -127,7 +126,8 @@ controlState(const std::shared_ptr<StraightReadWriteVariable<qint64>>& number)
     return state;
 }
 
-// What pressing Return in a panel field does: the OK button, while it is enabled.
+// What pressing Return in a panel field does: the OK button, while it is enabled. The panels' helper
+// gives it to a field, so it is taken from one.
 std::function<void()> renameOnReturn()
 {
     SmartTextField probe;
