@@ -17,6 +17,7 @@
 #include "processing/ui/StackedView.h"
 #include "tags/TagLibraryHelper.h"
 #include "tags/ui/TagArrayController.h"
+#include "toolkit/NarrowPanel.h"
 #include "toolkit/commons/StringHelpers.h"
 #include "window/MainController.h"
 #include "window/MainWindow.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -70,6 +72,7 @@ StepListController::StepListController(MainController& main, MainWindow& window,
         // A width the user drags the step's column to is kept for the panels that need less.
         connect(inner, &QSplitter::splitterMoved, this,
                 [this, inner] { m_chosenPanelWidth = inner->sizes().value(0) + m_panelWidthLentToSideBar; });
+        inner->installEventFilter(this);
     }
     for (FragmentSelectionView* fragment :
          {w.fragmentSelectionView, w.condensedFragmentSelectionView, w.condensedMiniFragmentSelectionView}) {
@@ -324,14 +327,21 @@ void StepListController::showSelectedStep()
             panel = made;
         }
     }
-    // The host scrolls only downwards: it is kept as wide as the panel needs, with room for the bar.
+    // The host scrolls downwards, so it is kept as wide as the panel needs, with room for the bar; a
+    // panel that may be narrower is given its narrowest width as the least, and scrolls sideways below
+    // the width it needs.
     int width = 0;
+    int narrowest = 0;
     if (panel) {
+        const int bar = m_window.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         width =
             std::max({panel->minimumWidth(), panel->minimumSizeHint().width(), panel->sizeHint().width()}) +
-            m_window.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            bar;
+        if (const int least = narrowestPanelWidth(panel); least > 0 && least + bar < width)
+            narrowest = least + bar;
     }
-    m_window.panelHost->setMinimumWidth(width);
+    m_window.panelHost->setMinimumWidth(narrowest > 0 ? narrowest : width);
+    m_panelWidthBeyondNarrowest = narrowest > 0 ? width - narrowest : 0;
     m_window.panelHost->activateWithActionFrontEnd(step);
     m_shownStep = &step;
     m_shownPanel = panel;
@@ -349,7 +359,13 @@ void StepListController::fitPanelColumn()
     const int total = sizes.value(0) + sizes.value(1);
     if (total <= 0)
         return;
-    const int needed = inner->widget(0)->minimumSizeHint().width();
+    int needed = inner->widget(0)->minimumSizeHint().width();
+    // A panel that may be narrower takes the width it needs only while the preview keeps half of the
+    // window.
+    if (m_panelWidthBeyondNarrowest > 0) {
+        const int room = total - m_window.width() / 2;
+        needed = std::max(needed, std::min(needed + m_panelWidthBeyondNarrowest, room));
+    }
     const int width = std::min(std::max(needed, m_chosenPanelWidth - m_panelWidthLentToSideBar), total);
     if (width != sizes.value(0))
         inner->setSizes({width, total - width});
@@ -377,6 +393,16 @@ void StepListController::sideBarWidthChanged(int opened)
         sizes[1] += moved;
         inner->setSizes(sizes);
     }
+}
+
+bool StepListController::eventFilter(QObject* watched, QEvent* event)
+{
+    // A panel that may be narrower than it needs follows the room of its column: it gets its width
+    // back when the side bar closes or the window widens. The splitter lays out its resize first.
+    if (event->type() == QEvent::Resize && watched == m_window.parameterAndPreviewView &&
+        m_panelWidthBeyondNarrowest > 0)
+        QTimer::singleShot(0, this, [this] { fitPanelColumn(); });
+    return QObject::eventFilter(watched, event);
 }
 
 void StepListController::showCommandWindow()

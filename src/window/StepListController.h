@@ -69,6 +69,9 @@ Q_SIGNALS:
     // The selected step was shown: the preview's cells follow its marks.
     void selectedStepShown();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showSelectedStep();
     void fitPanelColumn();
@@ -95,6 +98,8 @@ private:
     int m_shownStepCount = 0;
     int m_panelWidthLentToSideBar = 0;
     int m_chosenPanelWidth = 0;
+    // How much wider than its narrowest width the shown panel would like to be; 0 for the others.
+    int m_panelWidthBeyondNarrowest = 0;
     std::vector<std::pair<Action*, int>> m_stepObservations;
 };
 

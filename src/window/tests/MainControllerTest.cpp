@@ -73,6 +73,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTimer>
@@ -148,6 +150,16 @@ protected:
     {
         ASSERT_TRUE(serveUntil([this] { return !controller->isPreviewPending() && !controller->isAddingFiles(); }));
         controller->engine().waitUntilIdle();
+    }
+
+    // The window 1,280 points wide on screen; answers its step column and preview.
+    QSplitter* showWindowAt1280()
+    {
+        MainWindow& w = controller->window();
+        w.resize(1280, 760);
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        return qobject_cast<QSplitter*>(w.parameterAndPreviewView);
     }
 
     QStringList namesIn(const QString& folder) const
@@ -864,10 +876,7 @@ TEST_F(MainControllerTest, TheSideBarOpensForSeveralStepsAndKeepsItsStateAndWidt
 TEST_F(MainControllerTest, TheStepColumnFitsItsPanelAndThePreviewKeepsTheRestWithTheSideBarOpen)
 {
     MainWindow& w = controller->window();
-    w.resize(1280, 760);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    auto* columns = qobject_cast<QSplitter*>(w.parameterAndPreviewView);
+    QSplitter* columns = showWindowAt1280();
     ASSERT_NE(columns, nullptr);
     const auto step = [](const QString& name, const QVariantMap& parameters) {
         return QVariantMap{{u"action name"_s, name}, {u"action parameter list"_s, parameters}};
@@ -885,7 +894,7 @@ TEST_F(MainControllerTest, TheStepColumnFitsItsPanelAndThePreviewKeepsTheRestWit
     ASSERT_TRUE(controller->isSidebarShown());
 
     // A panel with a few choices leaves the preview most of the room; a wider one widens its column
-    // as far as it needs and no further.
+    // as far as it needs, and no further than leaves the preview half of the window.
     const int narrowColumn = columns->sizes().value(0);
     EXPECT_EQ(narrowColumn, columns->widget(0)->minimumSizeHint().width());
     EXPECT_GT(columns->sizes().value(1), narrowColumn + 200);
@@ -893,13 +902,65 @@ TEST_F(MainControllerTest, TheStepColumnFitsItsPanelAndThePreviewKeepsTheRestWit
     ASSERT_TRUE(serveUntil([&] { return w.panelHost->isAncestorOf(parameterWidgetOf(*list.actionAtIndex(0))); }));
     settle();
     const int wideColumn = columns->sizes().value(0);
-    EXPECT_EQ(wideColumn, columns->widget(0)->minimumSizeHint().width());
+    EXPECT_GE(wideColumn, columns->widget(0)->minimumSizeHint().width());
+    EXPECT_GE(columns->sizes().value(1), w.width() / 2);
     EXPECT_GT(wideColumn, narrowColumn);
     // Back on the narrow panel, the column gives the room back.
     list.setCurrentActionIndex(1);
     ASSERT_TRUE(serveUntil([&] { return w.panelHost->isAncestorOf(parameterWidgetOf(*list.actionAtIndex(1))); }));
     settle();
     EXPECT_EQ(columns->sizes().value(0), narrowColumn);
+}
+
+// Beside the open side bar of a 1,280-point window the Filter and date panels scroll sideways in their
+// column, so the preview keeps half of the window; in a wider window they have all they need.
+TEST_F(MainControllerTest, TheFilterAndDatePanelsScrollSidewaysSoThePreviewKeepsHalfTheWindow)
+{
+    MainWindow& w = controller->window();
+    QSplitter* columns = showWindowAt1280();
+    ASSERT_NE(columns, nullptr);
+    const auto step = [](const QString& name) {
+        return QVariantMap{{u"action name"_s, name}, {u"action parameter list"_s, QVariantMap{}}};
+    };
+    CompositeRenameAction& list = controller->compositeAction();
+    list.setFlatParameterList(QVariantMap{
+        {u"currentActionIndex"_s, qint64(0)},
+        {u"composite actions array"_s,
+         QVariantList{step(u"Filter"_s), step(u"Add date to front"_s), step(u"Make uppercase"_s)}}});
+    const auto show = [&](int index) {
+        list.setCurrentActionIndex(index);
+        QWidget* panel = nullptr;
+        EXPECT_TRUE(serveUntil([&] {
+            panel = parameterWidgetOf(*list.actionAtIndex(index));
+            return panel && w.panelHost->isAncestorOf(panel);
+        }));
+        settle();
+        return panel;
+    };
+    show(2);
+    ASSERT_TRUE(controller->isSidebarShown());
+    for (const int index : {0, 1}) {
+        QWidget* panel = show(index);
+        ASSERT_NE(panel, nullptr);
+        SCOPED_TRACE(index);
+        EXPECT_GE(columns->sizes().value(1), w.width() / 2);
+        // The panel keeps its own width and scrolls instead of squeezing its controls.
+        EXPECT_GE(panel->width(), 560);
+        auto* scroll = w.panelHost->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+        EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+    }
+    // In a wider window the date panel's column takes the panel's whole width and stops scrolling.
+    w.resize(1700, 760);
+    ASSERT_TRUE(serveUntil([&] { return columns->width() > 1300; }));
+    settle();
+    QWidget* panel = parameterWidgetOf(*list.actionAtIndex(1));
+    auto* scroll = w.panelHost->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(serveUntil([&] { return !scroll->horizontalScrollBar()->isVisible(); }));
+    EXPECT_GE(columns->sizes().value(1), w.width() / 2);
+    EXPECT_GE(panel->width(), 560);
 }
 
 TEST_F(MainControllerTest, TheActionButtonNamesASelectedFilterOrOptionsStep)
