@@ -5,6 +5,7 @@
 #include "actions/ui/ActionPanels.h"
 #include "actions/ui/tests/PanelTestSupport.h"
 #include "toolkit/PopUpButton.h"
+#include "toolkit/MultiLineTextField.h"
 #include "toolkit/TextField.h"
 
 #include <QLabel>
@@ -69,7 +70,7 @@ TEST(RegExPanels, ValidationLineFollowsThePatternWhetherTypedOrLoaded)
     EXPECT_FALSE(line->text().isEmpty());
     EXPECT_TRUE(shown(line, p.panel.get()));
 
-    auto* pattern = p.find<SmartTextField>(u"patternInput"_s);
+    auto* pattern = p.find<MultiLineTextField>(u"patternInput"_s);
     pattern->clear();
     QTest::keyClicks(pattern, u"(a"_s);
     EXPECT_FALSE(line->text().isEmpty());

@@ -93,3 +93,4 @@ TEST(ReplaceTextPanel, TabRunsFromWithToTheNextRowsReplace)
     EXPECT_FALSE(rows->withField(1)->textDidEndEditing(TextMovement::tab));
     EXPECT_FALSE(rows->replaceField(0)->textDidEndEditing(TextMovement::backtab));
 }
+
