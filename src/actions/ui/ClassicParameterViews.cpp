@@ -15,6 +15,7 @@
 #include "tags/StringToTokenArrayTransformer.h"
 #include "tags/ui/QVMixedTokenField.h"
 #include "toolkit/Buttons.h"
+#include "toolkit/ConstraintLayout.h"
 #include "toolkit/PopUpButton.h"
 #include "toolkit/TextField.h"
 #include "toolkit/Walls.h"
@@ -379,6 +380,8 @@ private:
         if (music) {
             auto* sets = new PullDownButtonBrick(tr("Ready-made Patterns"), this);
             sets->setObjectName(u"selectPattern"_s);
+            // Placed by the view's Qt layout, not by constraints.
+            setTranslatesAutoresizingMaskIntoConstraints(sets, true);
             const QStringList titles{tr("No patterns"), u"<Artist> - <Song>"_s, u"<Artist> - <Album> - <Song>"_s,
                                      u"<Artist> - <Album> - <Song> (<TrackNum>)"_s,
                                      u"<Artist> - <Album> - <Song> (<TrackNum>/<NumTracks>)"_s};
@@ -395,6 +398,7 @@ private:
         help->setParent(this);
         help->setBezelStyle(BezelStyle::helpButton);
         help->setObjectName(u"helpButton"_s);
+        setTranslatesAutoresizingMaskIntoConstraints(help, true);
         help->setToolTip(tr("Help"));
         line->addWidget(help);
         return line;

@@ -23,6 +23,7 @@
 #include "actions/modern/RemoveEmojiAction.h"
 #include "actions/modern/StripLeadingSpacesAction.h"
 #include "toolkit/BricksFactory.h"
+#include "toolkit/BricksLayoutValidator.h"
 #include "toolkit/CommonUIElements.h"
 #include "toolkit/FragmentStackView.h"
 #include "toolkit/PopUpButton.h"
@@ -169,21 +170,21 @@ QWidget* replaceTextPanel(ModernReplaceTextAction& action)
                 .tag(LayoutTag::segmentedControl()),
             bd::FragmentStackView([&] {
                 return directives(
-                    named(
-                        bd::DynamicFragmentWall<ModernReplaceTextMode>::visibleWhenEqualTo(
-                            action.mode, ModernReplaceTextMode::simple,
-                            [&] {
-                                return directives(
-                                    bd::StaticLabel(replaceLabel).tag(LayoutTag::label1()),
-                                    okField(action.paramSearchTerm).tag(LayoutTag::input1()),
-                                    bd::StaticLabel(withLabel).tag(LayoutTag::label2()),
-                                    okField(action.paramReplacementTerm).tag(LayoutTag::input2()),
-                                    popUp(action.paramReplacementMode, occurenceItems())
-                                        .tag(LayoutTag::popupButton()),
-                                    checkbox(ignoreCase, action.paramIgnoreCase).tag(LayoutTag::checkbox()));
-                            })
-                            .tag(LayoutTag::a()),
-                        u"simpleFragment"_s),
+                    named(bd::DynamicFragmentWall<ModernReplaceTextMode>::visibleWhenEqualTo(
+                              action.mode, ModernReplaceTextMode::simple,
+                              [&] {
+                                  return directives(
+                                      bd::StaticLabel(replaceLabel).tag(LayoutTag::label1()),
+                                      okField(action.paramSearchTerm).tag(LayoutTag::input1()),
+                                      bd::StaticLabel(withLabel).tag(LayoutTag::label2()),
+                                      okField(action.paramReplacementTerm).tag(LayoutTag::input2()),
+                                      popUp(action.paramReplacementMode, occurenceItems())
+                                          .tag(LayoutTag::popupButton()),
+                                      inColumn(checkbox(ignoreCase, action.paramIgnoreCase))
+                                          .tag(LayoutTag::checkbox()));
+                              })
+                              .tag(LayoutTag::a()),
+                          u"simpleFragment"_s),
                     named(bd::DynamicFragmentWall<ModernReplaceTextMode>::visibleWhenEqualTo(
                               action.mode, ModernReplaceTextMode::advanced,
                               [&] {
@@ -294,6 +295,8 @@ Wall* emptyPanel(int minimumHeight)
 {
     auto* panel = new Wall();
     panel->setMinimumHeight(minimumHeight);
+    // Nothing inside: the host's layout sizes it.
+    setTranslatesAutoresizingMaskIntoConstraints(panel, true);
     return panel;
 }
 
@@ -442,7 +445,14 @@ void registerModernActionPanels()
     registerPanel<CompletelyRenameAction>([](CompletelyRenameAction& a) { return completelyRenamePanel(a); });
     registerPanel<DecodePercentEncodingAction>(
         [](DecodePercentEncodingAction&) { return decodePercentPanel(); });
-    registerPanel<RemoveEmojiAction>([](RemoveEmojiAction&) { return new Wall(); });
+    registerPanel<RemoveEmojiAction>([](RemoveEmojiAction&) {
+        // Empty, and sized by the host's layout.
+        auto* panel = new Wall();
+        setTranslatesAutoresizingMaskIntoConstraints(panel, true);
+        setValidationExemptions(panel,
+                                {ValidationExemptions::zeroSize | ValidationExemptions::outsideBounds});
+        return panel;
+    });
     registerPanel<StripLeadingSpacesAction>([](StripLeadingSpacesAction&) { return emptyPanel(20); });
     registerPanel<ModernRemoveTrailingSpacesAction>(
         [](ModernRemoveTrailingSpacesAction&) { return emptyPanel(20); });

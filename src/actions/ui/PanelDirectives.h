@@ -98,6 +98,15 @@ segments(const std::shared_ptr<StraightReadWriteVariable<E>>& variable, const It
     return bd::Checkbox(title, AnyReadWriteVariable<bool>(variable));
 }
 
+// A control that takes the field column's width where a recipe gives it one at low priority, rather
+// than its own: its content gives way first, so the layout has one answer.
+template <typename V, typename B>
+[[nodiscard]] TypedDirective<V, B> inColumn(const TypedDirective<V, B>& directive)
+{
+    return directive.configure(
+        [](V* view) { setContentHuggingPriority(view, Qt::Horizontal, LayoutPriority::defaultLow - 1); });
+}
+
 // Text that wraps in the field column: its height is the one its text needs at that width, so the
 // rows below it keep their places.
 void fitWrappedText(QLabel* label, double width);

@@ -434,16 +434,16 @@ void registerRangePanels()
             u"topFragment"_s,
             [&] {
                 return directives(
-                    popUp(p.wordLimitsVariable(),
-                          Items<WordLimitsEnum>{
-                              {QObject::tr("Only spaces delimit words"), WordLimitsEnum::onlySpaces},
-                              {QObject::tr("All non-letter characters delimit words"),
-                               WordLimitsEnum::allNonLetterCharacters},
-                              {QObject::tr("All punctuation signs and spaces delimit words"),
-                               WordLimitsEnum::allPunctuation}})
+                    inColumn(popUp(p.wordLimitsVariable(),
+                                   Items<WordLimitsEnum>{
+                                       {QObject::tr("Only spaces delimit words"), WordLimitsEnum::onlySpaces},
+                                       {QObject::tr("All non-letter characters delimit words"),
+                                        WordLimitsEnum::allNonLetterCharacters},
+                                       {QObject::tr("All punctuation signs and spaces delimit words"),
+                                        WordLimitsEnum::allPunctuation}}))
                         .tag(LayoutTag::button1()),
-                    stateCheckbox(QObject::tr("Force letters to lowercase where appropriate"),
-                                  p.forceLettersToLowercaseVariable(), keeper)
+                    inColumn(stateCheckbox(QObject::tr("Force letters to lowercase where appropriate"),
+                                           p.forceLettersToLowercaseVariable(), keeper))
                         .tag(LayoutTag::button2()));
             },
             twoRowLayout());
@@ -457,12 +457,13 @@ void registerRangePanels()
         FragmentWall* fragment = buildFragment(
             u"topFragment"_s,
             [&] {
-                return directives(stateCheckbox(QObject::tr("Force letters to lowercase where appropriate"),
-                                                p.forceToLowercaseVariable(), keeper)
-                                      .tag(LayoutTag::button1()),
-                                  stateCheckbox(QObject::tr("Capitalize proper nouns"),
-                                                p.capitalizeProperNounsVariable(), keeper)
-                                      .tag(LayoutTag::button2()));
+                return directives(
+                    inColumn(stateCheckbox(QObject::tr("Force letters to lowercase where appropriate"),
+                                           p.forceToLowercaseVariable(), keeper))
+                        .tag(LayoutTag::button1()),
+                    inColumn(stateCheckbox(QObject::tr("Capitalize proper nouns"),
+                                           p.capitalizeProperNounsVariable(), keeper))
+                        .tag(LayoutTag::button2()));
             },
             twoRowLayout());
         keeper->setParent(fragment);

@@ -46,7 +46,8 @@ TEST(RangePanel, RowsFollowTheModeAndTheSelectors)
         QStringList rows;
     };
     const std::vector<Step> steps{
-        {[&] { action->setMode(ConversionLimitsMode::advanced); }, {u"modeSelector"_s, u"a"_s, u"d"_s, u"h"_s}},
+        {[&] { action->setMode(ConversionLimitsMode::advanced); },
+         {u"modeSelector"_s, u"a"_s, u"d"_s, u"h"_s}},
         {[&] { advanced.mainFromSelector->setValue(MainAdvancedFromSelectorEnum::position); },
          {u"modeSelector"_s, u"a"_s, u"b"_s, u"d"_s, u"h"_s}},
         {[&] { advanced.mainToSelector->setValue(MainAdvancedToSelectorEnum::occurence); },
@@ -85,4 +86,3 @@ TEST(RangePanel, TitleCaseFragmentSitsAboveTheModeSelector)
     p.panel->show();
     EXPECT_EQ(shownRows(p), (QStringList{u"topFragment"_s, u"modeSelector"_s}));
 }
-
