@@ -100,7 +100,8 @@ QWidget* regExPanel(ModernRegExBaseAction& action, const RegExPanelTexts& texts,
                              u"useLegacyCheckbox"_s));
     std::unique_ptr<Assembly> built = buildAssembly(evaluateBuilderClosure(
         [&] { return directives(bd::Wall([&] { return controls; }).onBuild([&](Wall* w) { panel = w; })); }));
-    panel->setMinimumSize(int(metrics.standardWidth), 30);
+    // As wide as its content: the preview beside it keeps the rest of the window.
+    panel->setMinimumHeight(30);
     Assembly& assembly = keepAssembly(panel, std::move(built));
 
     const LayoutDirective pattern = captures->reference(u"patternInput"_s);
@@ -207,7 +208,7 @@ QWidget* replaceTextPanel(ModernReplaceTextAction& action)
     std::unique_ptr<Assembly> built = buildAssembly(evaluateBuilderClosure([&] {
         return directives(bd::Wall(block).tag(LayoutTag::container()).onBuild([&](Wall* w) { panel = w; }));
     }));
-    panel->setMinimumSize(int(corvantis::LayoutHelper().standardWidth), 30);
+    panel->setMinimumHeight(30);
     Assembly& assembly = keepAssembly(panel, std::move(built));
     const Tag segmented = Tag::segmentedControl(), inner = Tag::inner();
     applyLayoutDirectives(layoutDirectives(segmented.pinTop(8), segmented.pinRight(-8),
@@ -257,7 +258,7 @@ QWidget* completelyRenamePanel(CompletelyRenameAction& action)
                         captures, u"descriptionLabel"_s));
             }).onBuild([&](Wall* w) { panel = w; }));
     }));
-    panel->setMinimumSize(int(metrics.standardWidth), 30);
+    panel->setMinimumHeight(30);
     Assembly& assembly = keepAssembly(panel, std::move(built));
     const LayoutDirective description = captures->reference(u"descriptionLabel"_s);
     applyLayoutDirectives(
@@ -303,7 +304,6 @@ Wall* emptyPanel(int minimumHeight)
 QWidget* lexicalCasePanel(LexicalCaseConversionAction& action)
 {
     auto* panel = new Wall();
-    panel->setMinimumWidth(int(corvantis::LayoutHelper().standardWidth));
     BricksFactory& factory = *panel->factory();
     factory.brickSize = BrickSize::small;
     const QList<QPair<QString, QString>> left{

@@ -294,7 +294,7 @@ QWidget* makeRangePanel(RangeBasedAction& action, FragmentWall* top, FragmentWal
                               .tag(LayoutTag::container())
                               .onBuild([&](Wall* w) { panel = w; }));
     }));
-    panel->setMinimumSize(int(corvantis::LayoutHelper().standardWidth), 30);
+    panel->setMinimumHeight(30);
     Assembly& assembly = keepAssembly(panel, std::move(built));
     const Tag inner = Tag::inner();
     applyLayoutDirectives(
