@@ -377,11 +377,21 @@ private:
     {
         auto* line = new QHBoxLayout;
         auto* music = dynamic_cast<MP3Action*>(&m_action);
+        // The help first: the pattern sets' pop-up is as wide as its longest set.
+        const QString anchor = music ? u"MusicTags"_s : u"TagBasedRenaming"_s;
+        auto* help = new PushButtonBrick(std::nullopt, [anchor] { showHelpAnchor(anchor); });
+        help->setParent(this);
+        help->setBezelStyle(BezelStyle::helpButton);
+        help->setObjectName(u"helpButton"_s);
+        help->setToolTip(tr("Help"));
+        // Placed by the view's Qt layout, not by constraints.
+        setTranslatesAutoresizingMaskIntoConstraints(help, true);
+        line->addWidget(help);
         if (music) {
             auto* sets = new PullDownButtonBrick(tr("Ready-made Patterns"), this);
             sets->setObjectName(u"selectPattern"_s);
-            // Placed by the view's Qt layout, not by constraints.
             setTranslatesAutoresizingMaskIntoConstraints(sets, true);
+            sets->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
             const QStringList titles{tr("No patterns"), u"<Artist> - <Song>"_s, u"<Artist> - <Album> - <Song>"_s,
                                      u"<Artist> - <Album> - <Song> (<TrackNum>)"_s,
                                      u"<Artist> - <Album> - <Song> (<TrackNum>/<NumTracks>)"_s};
@@ -393,14 +403,6 @@ private:
             line->addWidget(sets);
         }
         line->addStretch(1);
-        const QString anchor = music ? u"MusicTags"_s : u"TagBasedRenaming"_s;
-        auto* help = new PushButtonBrick(std::nullopt, [anchor] { showHelpAnchor(anchor); });
-        help->setParent(this);
-        help->setBezelStyle(BezelStyle::helpButton);
-        help->setObjectName(u"helpButton"_s);
-        setTranslatesAutoresizingMaskIntoConstraints(help, true);
-        help->setToolTip(tr("Help"));
-        line->addWidget(help);
         return line;
     }
 
