@@ -433,13 +433,15 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
                                  std::min(plan.entries.size(), (t + 1) * share));
         convert(0, std::min(plan.entries.size(), share));
     }
-    read.clear();
+    std::vector<Read>().swap(read);
+    groupOfId = {};
     for (size_t i = 0; i < reasons.size(); ++i) {
         if (reasons[i].isEmpty())
             continue;
         plan.entries[i].refusal = int(plan.refusals.size());
         plan.refusals.push_back(std::move(reasons[i]));
     }
+    std::vector<QString>().swap(reasons);
 
     QHash<qint64, int> entryOfId;
     entryOfId.reserve(qsizetype(plan.entries.size()));
@@ -864,7 +866,8 @@ void PerformRenameStage::noteRenamed(Lane& lane, int entry)
 void PerformRenameStage::noteRenamed(int entry)
 {
     const Entry& item = m_plan->entries[size_t(entry)];
-    m_renamedInBatch.append(RenamedItem{item.readOrder, pathOf(entry), QFile::decodeName(item.finalName)});
+    m_renamedInBatch.append(
+        RenamedItem{item.readOrder, m_plan->groups[size_t(item.group)].path, item.name, item.finalName});
 }
 
 bool PerformRenameStage::reportProblem(Lane& lane, const QString& title, const QString& message,
