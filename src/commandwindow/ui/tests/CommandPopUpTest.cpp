@@ -9,6 +9,7 @@
 
 #include "presets/Key.h"
 #include "presets/KeyCombo.h"
+#include "toolkit/tests/LayoutIssues.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,6 +85,27 @@ protected:
     QToolButton* searchButton = nullptr;
     CVTSCommandWindowHelper helper{[this] { return &host; }};
 };
+
+// The window with results and its first row, light and dark: the layout validator finds nothing.
+TEST_F(CommandPopUpTest, TheLayoutValidatorFindsNoIssueInTheWindowOrItsRows)
+{
+    open();
+    type(u"add"_s);
+    test::inLightAndDark([&](bool dark) {
+        controller().refreshDisplay();
+        const char* appearance = dark ? "dark: " : "light: ";
+        const QStringList window = test::layoutIssues(popUp());
+        EXPECT_TRUE(window.isEmpty()) << appearance << window.join(u"; "_s).toStdString();
+        MatchingLineFragment* row = controller().matchingFragments().at(0);
+        const QStringList rowIssues = test::layoutIssues(row);
+        EXPECT_TRUE(rowIssues.isEmpty()) << appearance << rowIssues.join(u"; "_s).toStdString();
+        // The texts stand between the symbol and the key combination, inside the row.
+        const QRect title = row->titleTextField()->geometry();
+        EXPECT_GE(title.left(), row->leftImageWall()->geometry().right());
+        EXPECT_LE(title.right(), row->width());
+        EXPECT_GT(title.height(), 0);
+    });
+}
 
 TEST_F(CommandPopUpTest, OpensUnderTheSearchButtonWithThePlaceholderAndReusesItsRows)
 {
