@@ -409,4 +409,23 @@ TEST(MatchingRowTest, RowsShowTitleCategoryAndStateColours)
     EXPECT_TRUE(row->titleTextField()->text().isEmpty());
 }
 
+// A long title stops before the key combination instead of running under it.
+TEST(MatchingRowTest, ALongTitleEndsBeforeTheKeyCombination)
+{
+    CVTSMatchingLineFragmentFactory factory;
+    std::unique_ptr<MatchingLineFragment> base(factory.makeFragment());
+    auto* row = dynamic_cast<CVTSMatchingLineFragment*>(base.get());
+    ASSERT_NE(row, nullptr);
+    row->setUpRow();
+    auto action = entry(u"Add a very long piece of text to the end of every single name"_s, MatchingItemKind::item);
+    action->setKeyCombo(KeyCombo(Key::e, modifiers::command));
+    row->setMatchingItem(action);
+    row->resize(300, 50);
+    const QStringList issues = test::layoutIssues(row);
+    EXPECT_TRUE(issues.isEmpty()) << issues.join(u"; "_s).toStdString();
+    EXPECT_EQ(row->keyComboLabel()->geometry().right(), 300 - 8 - 1);
+    EXPECT_EQ(row->titleTextField()->geometry().right(), row->keyComboLabel()->geometry().left() - 8 - 1);
+    EXPECT_EQ(row->titleTextField()->geometry().left(), 8 + 40 + 8);
+}
+
 } // namespace
