@@ -6,6 +6,7 @@
 #include "presets/Key.h"
 #include "presets/KeyEventAdapter.h"
 #include "toolkit/BricksFactory.h"
+#include "toolkit/Label.h"
 #include "toolkit/Walls.h"
 #include "toolkit/commons/Reactive.h"
 
@@ -231,14 +232,13 @@ void PopUpWindowContentViewController::build()
     m_upArrow = makeArrow(QStringLiteral("↑"), &MatchingItemList::scrollUp, [this](LayoutConstraintMaker& m) {
         m.relation(m_downArrow).align(A::Right, A::Left, -kInset);
     });
-    m_drillDownLabel = bricks.label(QString(), [this](LayoutConstraintMaker& m) {
+    // A long trail of groups ends in an ellipsis before the arrows.
+    m_drillDownLabel = bricks.singleLineLabel(QString(), [this](LayoutConstraintMaker& m) {
         m.superview().align(A::Left, A::Left, kInset);
         m.relation(m_upArrow).align(A::Right, A::Left, -kInset).align(A::CenterY, A::CenterY, 0);
     });
-    setContentCompressionResistancePriority(m_drillDownLabel, Qt::Horizontal,
-                                            LayoutPriority::fittingSizeCompression);
-    setLabelColor(m_drillDownLabel, (delegate ? delegate->drillDownLabelTextColor() : std::nullopt)
-                                        .value_or(commandcolors::disabledControlTextColor()));
+    m_drillDownLabel->textColor = (delegate ? delegate->drillDownLabelTextColor() : std::nullopt)
+                                      .value_or(commandcolors::disabledControlTextColor());
 
     if (!wall->backgroundDrawingFunc)
         wall->setBackgroundColor(QApplication::palette().color(QPalette::Window));
@@ -279,7 +279,7 @@ void PopUpWindowContentViewController::run(bool asPopUp, QAbstractButton* hostin
         return;
     }
     m_isRunning = true;
-    m_drillDownLabel->clear();
+    m_drillDownLabel->setStringValue(QString());
     if (delegate)
         delegate->popUpWillRun();
     matchingItemList->prepareMatchingItems();
@@ -363,7 +363,7 @@ void PopUpWindowContentViewController::refreshDisplay()
     QString crumbs;
     for (const QString& crumb : list.currentlyActiveBreadCrumbs())
         crumbs += QStringLiteral(" → ") + crumb;
-    m_drillDownLabel->setText(crumbs);
+    m_drillDownLabel->setStringValue(crumbs);
     auto showArrow = [](QAbstractButton* arrow, bool enabled) {
         arrow->setEnabled(enabled);
         static_cast<QGraphicsOpacityEffect*>(arrow->graphicsEffect())->setOpacity(enabled ? 1.0 : 0.5);

@@ -9,6 +9,7 @@
 
 #include "presets/Key.h"
 #include "presets/KeyCombo.h"
+#include "toolkit/Label.h"
 #include "toolkit/tests/LayoutIssues.h"
 
 #include <QAction>
@@ -333,14 +334,18 @@ TEST(GenericPopUpTest, GroupsDrillInWithTheirPathShownAndItemsExecute)
     ASSERT_EQ(list->selectedItem(), times);
     QTest::keyClick(window.get(), Qt::Key_Return);
     controller.refreshDisplay();
-    EXPECT_EQ(controller.drillDownLabel()->text(), u" \u2192 Times"_s);
+    EXPECT_EQ(controller.drillDownLabel()->stringValue(), u" \u2192 Times"_s);
+    // The generic window with its plain rows lays out cleanly too, and the trail shows in full.
+    const QStringList issues = test::layoutIssues(window.get());
+    EXPECT_TRUE(issues.isEmpty()) << issues.join(u"; "_s).toStdString();
+    EXPECT_EQ(controller.drillDownLabel()->displayedText(), u" \u2192 Times"_s);
     EXPECT_EQ(controller.matchingFragments()[0]->matchingItem(), year);
     EXPECT_EQ(controller.matchingFragments()[0]->byLineTextField()->text(), u"Times"_s);
     EXPECT_EQ(executed, 0);
 
     QTest::keyClick(window.get(), Qt::Key_Left);
     controller.refreshDisplay();
-    EXPECT_TRUE(controller.drillDownLabel()->text().isEmpty());
+    EXPECT_TRUE(controller.drillDownLabel()->stringValue().isEmpty());
     QTest::keyClick(window.get(), Qt::Key_Right);
     QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_EQ(executed, 1);
