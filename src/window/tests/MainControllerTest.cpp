@@ -611,12 +611,14 @@ TEST_F(MainControllerTest, TheKindMenuReplacesTheSelectedStepAndTheNewerPanelsAr
     Q_EMIT w.actionTypeMenu->aboutToShow();
     EXPECT_EQ(itemTexts(*w.actionTypeMenu), registry.getItemNamesForCategory(categoryOf(u"Add to front"_s)));
     EXPECT_EQ(markedText(*w.actionTypeMenu), registry.popUpMenuItemStringForName(u"Add to front"_s));
-    EXPECT_EQ(itemTitled(*w.actionTypeMenu, registry.popUpMenuItemStringForName(u"Make uppercase"_s)), nullptr);
+    EXPECT_EQ(itemTitled(*w.actionTypeMenu, registry.popUpMenuItemStringForName(u"Make uppercase"_s)),
+              nullptr);
 
     chooseFromMenus(w, u"Make uppercase"_s);
     EXPECT_EQ(list.getCurrentAction().actionName(), u"Make uppercase"_s);
     EXPECT_EQ(w.actionTypeButton->text(), registry.popUpMenuItemStringForName(u"Make uppercase"_s));
-    EXPECT_EQ(itemTexts(*w.actionTypeMenu), registry.getItemNamesForCategory(categoryOf(u"Make uppercase"_s)));
+    EXPECT_EQ(itemTexts(*w.actionTypeMenu),
+              registry.getItemNamesForCategory(categoryOf(u"Make uppercase"_s)));
     EXPECT_EQ(markedText(*w.actionTypeMenu), w.actionTypeButton->text());
     // A newer action's panel is made on first show and hosted like the older ones.
     ASSERT_TRUE(serveUntil([&] {
@@ -677,7 +679,8 @@ TEST_F(MainControllerTest, TheCategoryPopUpFollowsTheStepAndItsChoiceTakesTheCat
     controller->commandWindowHost()->setCurrentAction(u"Make uppercase"_s);
     EXPECT_EQ(w.categoryButton->text(), registry.categoryNameForActionName(u"Make uppercase"_s));
     EXPECT_FALSE(numbers->isChecked());
-    EXPECT_EQ(itemTexts(*w.actionTypeMenu), registry.getItemNamesForCategory(categoryOf(u"Make uppercase"_s)));
+    EXPECT_EQ(itemTexts(*w.actionTypeMenu),
+              registry.getItemNamesForCategory(categoryOf(u"Make uppercase"_s)));
     EXPECT_EQ(markedText(*w.actionTypeMenu), registry.popUpMenuItemStringForName(u"Make uppercase"_s));
     // A filter has no category: the pop-up steps aside and keeps its place.
     w.addFilterAction->trigger();
@@ -1008,7 +1011,8 @@ TEST_F(MainControllerTest, EveryActionOfTheRegistryIsOfferedByTheKindMenuAndTheC
         ASSERT_EQ(w.categoryButton->text(), category->text());
         Q_EMIT w.actionTypeMenu->aboutToShow();
         const QList<QAction*> items = w.actionTypeMenu->actions();
-        const QList<int> indexes = registry.categories().at(std::size_t(category->data().toInt())).actionIndexes;
+        const QList<int> indexes =
+            registry.categories().at(std::size_t(category->data().toInt())).actionIndexes;
         ASSERT_EQ(items.size(), indexes.size());
         for (qsizetype place = 0; place < items.size(); ++place) {
             const QString name = registry.nameForPopUpIndex(indexes[place]);
@@ -1033,7 +1037,8 @@ TEST_F(MainControllerTest, EveryActionOfTheRegistryIsOfferedByTheKindMenuAndTheC
             continue;
         EXPECT_TRUE(offered.contains(name)) << name.toStdString();
     }
-    EXPECT_EQ(offered.size(), 97) << "the class table without the options step, with the lexical case conversion";
+    EXPECT_EQ(offered.size(), 97)
+        << "the class table without the options step, with the lexical case conversion";
     EXPECT_EQ(commands.size(), offered.size());
 
     controller->setFlatParameterList(oneStep(u"LexicalCaseConversion"_s, {}));
