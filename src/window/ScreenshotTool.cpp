@@ -309,14 +309,16 @@ int main(int argc, char** argv)
     QObject::disconnect(progressShown);
     corvantis::DesktopWorkspace::setBackend({});
 
-    // The category pop-up of the selected step, open under its button.
-    window.categoryMenu->popup(
-        window.categoryButton->mapToGlobal(QPoint(0, window.categoryButton->height())));
-    serve(300);
-    ok = saveScreenArea(window.frameGeometry().united(window.categoryMenu->frameGeometry()), output,
-                        u"main-category-menu"_s) &&
-         ok;
-    window.categoryMenu->hide();
+    // The category pop-up of the selected step and the kind menu beside it (the actions of that
+    // category), each open under its button.
+    const auto saveMenu = [&](QMenu* menu, QPushButton* button, const QString& name) {
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        serve(300);
+        ok = saveScreenArea(window.frameGeometry().united(menu->frameGeometry()), output, name) && ok;
+        menu->hide();
+    };
+    saveMenu(window.categoryMenu, window.categoryButton, u"main-category-menu"_s);
+    saveMenu(window.actionTypeMenu, window.actionTypeButton, u"main-kind-menu"_s);
 
     // The alerts of the migrations when droplets and old presets are refused.
     prompter.folder = output;

@@ -172,7 +172,6 @@ void StepListController::setUpActionListEditing()
             command(&ActionListEditor::selectPreviousAction));
     connect(w.selectNextStepAction, &QAction::triggered, this, command(&ActionListEditor::selectNextAction));
 
-    rebuildActionTypeMenu();
     rebuildCategoryMenu();
     m_actionMenuDelegate = new ActionPopUpMenuSeparatorAwareMenuDelegate(this);
     m_actionMenuDelegate->attachTo(w.actionTypeMenu);
@@ -210,16 +209,20 @@ void StepListController::observeSteps()
     }
 }
 
-void StepListController::rebuildActionTypeMenu()
+void StepListController::rebuildActionTypeMenu(int category)
 {
     QMenu* menu = m_window.actionTypeMenu;
     menu->clear();
-    const QStringList& items = ActionList::sharedActionList().popUpMenuItems();
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        QAction* item = menu->addAction(menuTitleFromData(items[i]));
-        connect(item, &QAction::triggered, this, [this, i] {
-            if (m_actionListEditor)
-                m_actionListEditor->setTransientActionIndex(i);
+    m_actionTypeMenuCategory = category;
+    // Each item is its place inside the category: the category's first action plus that place.
+    const QStringList titles = ActionList::sharedActionList().getItemNamesForCategory(category);
+    for (qsizetype item = 0; item < titles.size(); ++item) {
+        QAction* entry = menu->addAction(menuTitleFromData(titles[item]));
+        entry->setData(int(item));
+        connect(entry, &QAction::triggered, this, [this, category, item] {
+            const int first = ActionList::sharedActionList().getFirstActionIndexForCategoryIndex(category);
+            if (first >= 0)
+                chooseAction(first + item);
         });
     }
 }
@@ -240,18 +243,27 @@ void StepListController::rebuildCategoryMenu()
         item->setData(int(category));
         connect(item, &QAction::triggered, this, [this, categories, category] {
             const QVariant first = categories.reverseTransformedValue(int(category));
-            if (m_actionListEditor && first.isValid())
-                m_actionListEditor->setTransientActionIndex(first.toInt());
+            if (first.isValid())
+                chooseAction(first.toInt());
         });
     }
+}
+
+void StepListController::chooseAction(qsizetype actionIndex)
+{
+    if (!m_actionListEditor)
+        return;
+    m_actionListEditor->setTransientActionIndex(actionIndex);
+    // The step's own action changes nothing, yet its item took its mark away on the click.
+    showCategory(m_main.compositeAction().getCurrentAction());
 }
 
 void StepListController::showCategory(Action& current)
 {
     MainWindow& w = m_window;
     const ActionList& actions = ActionList::sharedActionList();
-    const QVariant category = CategoryTransformer(actions).transformedValue(
-        int(actions.popUpMenuIndexForName(current.actionName())));
+    const qsizetype actionIndex = actions.popUpMenuIndexForName(current.actionName());
+    const QVariant category = CategoryTransformer(actions).transformedValue(int(actionIndex));
     // The filter and the options step belong to no category.
     w.categoryButton->setText(category.isValid() ? actions.categoryPopUpMenuItems().value(category.toInt())
                                                  : QString());
@@ -261,6 +273,16 @@ void StepListController::showCategory(Action& current)
     // Only the current category carries a mark.
     for (QAction* item : w.categoryMenu->actions()) {
         const bool shown = !item->isSeparator() && category.isValid() && item->data() == category;
+        item->setCheckable(shown);
+        item->setChecked(shown);
+    }
+    // The kind menu offers the actions of the step's category alone, and marks the step's own.
+    const int shownCategory = category.isValid() ? category.toInt() : -1;
+    if (shownCategory != m_actionTypeMenuCategory)
+        rebuildActionTypeMenu(shownCategory);
+    const QVariant place = CategoryItemTransformer(actions).transformedValue(int(actionIndex));
+    for (QAction* item : w.actionTypeMenu->actions()) {
+        const bool shown = place.isValid() && item->data() == place;
         item->setCheckable(shown);
         item->setChecked(shown);
     }

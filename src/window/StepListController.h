@@ -75,9 +75,12 @@ protected:
 private:
     void showSelectedStep();
     void fitPanelColumn();
-    void rebuildActionTypeMenu();
+    // The kind menu lists the actions of one category (-1: none).
+    void rebuildActionTypeMenu(int category);
     void rebuildCategoryMenu();
-    // The category pop-up follows the selected step's kind.
+    // Puts the action at the action-menu index into the selected step, from either menu.
+    void chooseAction(qsizetype actionIndex);
+    // The category pop-up and the kind menu follow the selected step's kind.
     void showCategory(Action& current);
     void observeSteps();
 
@@ -91,6 +94,8 @@ private:
     std::unique_ptr<ActionListEditor> m_actionListEditor;
     ActionListController* m_actionListController = nullptr;
     ActionPopUpMenuSeparatorAwareMenuDelegate* m_actionMenuDelegate = nullptr;
+    // The category whose actions the kind menu lists; none has been listed yet.
+    int m_actionTypeMenuCategory = -2;
     // The step whose panel is shown, to show a step's panel once rather than at every list change.
     Action* m_shownStep = nullptr;
     QPointer<QWidget> m_shownPanel;

@@ -119,6 +119,58 @@ bool serveUntil(Condition condition)
     return true;
 }
 
+// The texts of a menu's items.
+QStringList itemTexts(const QMenu& menu)
+{
+    QStringList texts;
+    for (QAction* item : menu.actions())
+        texts.append(item->text());
+    return texts;
+}
+
+// The text of the menu's marked item; empty when none is marked.
+QString markedText(const QMenu& menu)
+{
+    for (QAction* item : menu.actions()) {
+        if (item->isChecked())
+            return item->text();
+    }
+    return {};
+}
+
+QAction* itemTitled(const QMenu& menu, const QString& title)
+{
+    for (QAction* item : menu.actions()) {
+        if (item->text() == title)
+            return item;
+    }
+    return nullptr;
+}
+
+// The action's category index.
+int categoryOf(const QString& name)
+{
+    const ActionList& registry = ActionList::sharedActionList();
+    return registry.translateActionIndexToCategoryIndex(registry.popUpMenuIndexForName(name));
+}
+
+// Puts the action into the selected step as the user does: its category from the category menu when the
+// step is of another, then the action from the kind menu.
+void chooseFromMenus(MainWindow& w, const QString& name)
+{
+    const ActionList& registry = ActionList::sharedActionList();
+    const QString category = registry.categoryNameForActionName(name);
+    if (w.categoryButton->text() != category) {
+        QAction* item = itemTitled(*w.categoryMenu, category);
+        ASSERT_NE(item, nullptr) << category.toStdString();
+        item->trigger();
+    }
+    Q_EMIT w.actionTypeMenu->aboutToShow();
+    QAction* item = itemTitled(*w.actionTypeMenu, registry.popUpMenuItemStringForName(name));
+    ASSERT_NE(item, nullptr) << name.toStdString();
+    item->trigger();
+}
+
 class MainControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -560,27 +612,26 @@ TEST_F(MainControllerTest, OutsideTextsShowAsTheyAreNeverAsMarkup)
     EXPECT_EQ(shownAlert(update).second, update.informativeText);
 }
 
+// The kind menu offers the actions of the step's category alone, with the step's own marked.
 TEST_F(MainControllerTest, TheKindMenuReplacesTheSelectedStepAndTheNewerPanelsAreShown)
 {
     controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
     settle();
     MainWindow& w = controller->window();
     CompositeRenameAction& list = controller->compositeAction();
+    const ActionList& registry = ActionList::sharedActionList();
     Q_EMIT w.actionTypeMenu->aboutToShow();
-    QAction* upper = nullptr;
-    for (QAction* item : w.actionTypeMenu->actions()) {
-        if (!item->isSeparator() && item->text() == ActionList::sharedActionList().popUpMenuItemStringForName(
-                                                          u"Make uppercase"_s))
-            upper = item;
-        // The filter and the options step have commands of their own.
-        if (item->text() == u"Filter"_s || item->text() == u"Advanced Options"_s) {
-            EXPECT_FALSE(item->isVisible());
-        }
-    }
-    ASSERT_NE(upper, nullptr);
-    upper->trigger();
+    EXPECT_EQ(itemTexts(*w.actionTypeMenu), registry.getItemNamesForCategory(categoryOf(u"Add to front"_s)));
+    EXPECT_EQ(markedText(*w.actionTypeMenu), registry.popUpMenuItemStringForName(u"Add to front"_s));
+    EXPECT_EQ(itemTitled(*w.actionTypeMenu, registry.popUpMenuItemStringForName(u"Make uppercase"_s)),
+              nullptr);
+
+    chooseFromMenus(w, u"Make uppercase"_s);
     EXPECT_EQ(list.getCurrentAction().actionName(), u"Make uppercase"_s);
-    EXPECT_EQ(w.actionTypeButton->text(), upper->text());
+    EXPECT_EQ(w.actionTypeButton->text(), registry.popUpMenuItemStringForName(u"Make uppercase"_s));
+    EXPECT_EQ(itemTexts(*w.actionTypeMenu),
+              registry.getItemNamesForCategory(categoryOf(u"Make uppercase"_s)));
+    EXPECT_EQ(markedText(*w.actionTypeMenu), w.actionTypeButton->text());
     // A newer action's panel is made on first show and hosted like the older ones.
     ASSERT_TRUE(serveUntil([&] {
         QWidget* panel = parameterWidgetOf(list.getCurrentAction());
@@ -588,8 +639,13 @@ TEST_F(MainControllerTest, TheKindMenuReplacesTheSelectedStepAndTheNewerPanelsAr
     }));
     settle();
     EXPECT_EQ(w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(), u"A.txt"_s);
+    // The category's first action, then the action: an undo step each; the menus follow both.
+    w.undoAction->trigger();
+    EXPECT_EQ(list.getCurrentAction().actionName(), u"Make lowercase"_s);
+    EXPECT_EQ(markedText(*w.actionTypeMenu), registry.popUpMenuItemStringForName(u"Make lowercase"_s));
     w.undoAction->trigger();
     EXPECT_EQ(list.getCurrentAction().actionName(), u"Add to front"_s);
+    EXPECT_EQ(itemTexts(*w.actionTypeMenu), registry.getItemNamesForCategory(categoryOf(u"Add to front"_s)));
 }
 
 TEST_F(MainControllerTest, TheCategoryPopUpFollowsTheStepAndItsChoiceTakesTheCategorysFirstAction)
@@ -611,14 +667,7 @@ TEST_F(MainControllerTest, TheCategoryPopUpFollowsTheStepAndItsChoiceTakesTheCat
     EXPECT_EQ(w.categoryButton->text(), registry.categoryNameForActionName(u"Add to front"_s));
     EXPECT_TRUE(w.categoryArrowView->isVisibleTo(&w));
 
-    const auto itemTitled = [&](const QString& title) -> QAction* {
-        for (QAction* item : w.categoryMenu->actions()) {
-            if (item->text() == title)
-                return item;
-        }
-        return nullptr;
-    };
-    QAction* numbers = itemTitled(u"Numbers"_s);
+    QAction* numbers = itemTitled(*w.categoryMenu, u"Numbers"_s);
     ASSERT_NE(numbers, nullptr);
     numbers->trigger();
     const int first = registry.getFirstActionIndexForCategoryIndex(numbers->data().toInt());
@@ -627,20 +676,34 @@ TEST_F(MainControllerTest, TheCategoryPopUpFollowsTheStepAndItsChoiceTakesTheCat
     EXPECT_TRUE(numbers->isChecked());
     EXPECT_EQ(w.actionTypeButton->text(),
               registry.popUpMenuItemStringForName(registry.nameForPopUpIndex(first)));
+    // The kind menu now lists the category's actions, its first marked.
+    EXPECT_EQ(itemTexts(*w.actionTypeMenu), registry.getItemNamesForCategory(numbers->data().toInt()));
+    EXPECT_EQ(markedText(*w.actionTypeMenu), w.actionTypeButton->text());
+    // Choosing the step's own category or action again records nothing and keeps both marks.
+    const int edits = w.undoStack->count();
+    numbers->trigger();
+    w.actionTypeMenu->actions().constFirst()->trigger();
+    EXPECT_EQ(w.undoStack->count(), edits);
+    EXPECT_TRUE(numbers->isChecked());
+    EXPECT_EQ(markedText(*w.actionTypeMenu), w.actionTypeButton->text());
 
-    // The kind menu picks an action of another category: the category follows.
-    Q_EMIT w.actionTypeMenu->aboutToShow();
-    w.actionTypeMenu->actions().at(registry.popUpMenuIndexForName(u"Make uppercase"_s))->trigger();
+    // The command window puts an action of another category into the step: both menus follow.
+    controller->commandWindowHost()->setCurrentAction(u"Make uppercase"_s);
     EXPECT_EQ(w.categoryButton->text(), registry.categoryNameForActionName(u"Make uppercase"_s));
     EXPECT_FALSE(numbers->isChecked());
+    EXPECT_EQ(itemTexts(*w.actionTypeMenu),
+              registry.getItemNamesForCategory(categoryOf(u"Make uppercase"_s)));
+    EXPECT_EQ(markedText(*w.actionTypeMenu), registry.popUpMenuItemStringForName(u"Make uppercase"_s));
     // A filter has no category: the pop-up steps aside and keeps its place.
     w.addFilterAction->trigger();
     ASSERT_TRUE(list.getCurrentAction().isFilter());
     EXPECT_FALSE(w.categoryButton->isVisibleTo(&w));
+    EXPECT_FALSE(w.actionTypeButton->isEnabled());
     w.undoAction->trigger();
     w.undoAction->trigger();
     EXPECT_EQ(list.getCurrentAction().actionName(), registry.nameForPopUpIndex(first));
     EXPECT_EQ(w.categoryButton->text(), u"Numbers"_s);
+    EXPECT_EQ(itemTexts(*w.actionTypeMenu), registry.getItemNamesForCategory(numbers->data().toInt()));
 }
 
 // One step of a flat parameter list, selected.
@@ -660,8 +723,7 @@ TEST_F(MainControllerTest, AnotherActionForAStepKeepsItsPartOfTheNameAndStartsFr
     CompositeRenameAction& list = controller->compositeAction();
     const ActionList& registry = ActionList::sharedActionList();
     const auto choose = [&](const QString& name) {
-        Q_EMIT w.actionTypeMenu->aboutToShow();
-        w.actionTypeMenu->actions().at(registry.popUpMenuIndexForName(name))->trigger();
+        chooseFromMenus(w, name);
         ASSERT_EQ(list.getCurrentAction().actionName(), name);
         settle();
     };
@@ -982,8 +1044,9 @@ TEST_F(MainControllerTest, TheActionButtonNamesASelectedFilterOrOptionsStep)
     }
 }
 
-// Every action the registry can put into a step is in the kind menu at its place, under its own title, and
-// among the command window's actions; a step read from a preset names its action on the button.
+// Every action the registry can put into a step is in the kind menu of its category, once, at its place
+// inside the category, under its own title, and among the command window's actions; a step read from a
+// preset names its action on the button.
 TEST_F(MainControllerTest, EveryActionOfTheRegistryIsOfferedByTheKindMenuAndTheCommandWindow)
 {
     MainWindow& w = controller->window();
@@ -1000,30 +1063,44 @@ TEST_F(MainControllerTest, EveryActionOfTheRegistryIsOfferedByTheKindMenuAndTheC
         commands.insert(item->title());
     popUp->hide();
 
-    Q_EMIT w.actionTypeMenu->aboutToShow();
-    const QList<QAction*> items = w.actionTypeMenu->actions();
-    int offered = 0;
+    QSet<QString> offered;
+    for (QAction* category : w.categoryMenu->actions()) {
+        if (category->isSeparator())
+            continue;
+        SCOPED_TRACE(category->text().toStdString());
+        category->trigger();
+        ASSERT_EQ(w.categoryButton->text(), category->text());
+        Q_EMIT w.actionTypeMenu->aboutToShow();
+        const QList<QAction*> items = w.actionTypeMenu->actions();
+        const QList<int> indexes =
+            registry.categories().at(std::size_t(category->data().toInt())).actionIndexes;
+        ASSERT_EQ(items.size(), indexes.size());
+        for (qsizetype place = 0; place < items.size(); ++place) {
+            const QString name = registry.nameForPopUpIndex(indexes[place]);
+            SCOPED_TRACE(name.toStdString());
+            QAction* item = items[place];
+            EXPECT_EQ(item->text(), registry.popUpMenuItemStringForName(name));
+            EXPECT_NE(item->text(), u"Error"_s);
+            EXPECT_EQ(registry.categoryNameForActionName(name), category->text());
+            EXPECT_TRUE(commands.contains(item->text()));
+            item->trigger();
+            EXPECT_EQ(list.getCurrentAction().actionName(), name);
+            EXPECT_TRUE(item->isChecked());
+            EXPECT_TRUE(serveUntil([&] { return w.actionTypeButton->text() == item->text(); }))
+                << w.actionTypeButton->text().toStdString();
+            EXPECT_FALSE(offered.contains(name));
+            offered.insert(name);
+        }
+    }
     for (const QString& name : registry.knownActionNames()) {
         // The filter and the options step have commands of their own.
         if (name == u"Filter"_s || ActionList::canonicalActionName(name) == u"Advanced Options"_s)
             continue;
-        SCOPED_TRACE(name.toStdString());
-        const qsizetype index = registry.popUpMenuIndexForName(name);
-        ASSERT_NE(index, kNotFound);
-        ASSERT_LT(index, items.size());
-        QAction* item = items[index];
-        EXPECT_EQ(item->text(), registry.popUpMenuItemStringForName(name));
-        EXPECT_NE(item->text(), u"Error"_s);
-        EXPECT_FALSE(registry.categoryNameForActionName(name).isEmpty());
-        EXPECT_TRUE(commands.contains(item->text()));
-        item->trigger();
-        EXPECT_EQ(list.getCurrentAction().actionName(), name);
-        EXPECT_TRUE(serveUntil([&] { return w.actionTypeButton->text() == item->text(); }))
-            << w.actionTypeButton->text().toStdString();
-        ++offered;
+        EXPECT_TRUE(offered.contains(name)) << name.toStdString();
     }
-    EXPECT_EQ(offered, 97) << "the class table without the options step, with the lexical case conversion";
-    EXPECT_EQ(qsizetype(commands.size()), offered);
+    EXPECT_EQ(offered.size(), 97)
+        << "the class table without the options step, with the lexical case conversion";
+    EXPECT_EQ(commands.size(), offered.size());
 
     controller->setFlatParameterList(oneStep(u"LexicalCaseConversion"_s, {}));
     EXPECT_TRUE(serveUntil([&] { return w.actionTypeButton->text() == u"Lexical case conversion"_s; }))
