@@ -27,6 +27,7 @@ std::function<void(const QString&)>& helpHandler()
     static std::function<void(const QString&)> handler;
     return handler;
 }
+} // namespace
 
 void pressOkWhileEnabled()
 {
@@ -34,7 +35,6 @@ void pressOkWhileEnabled()
     if (hook.isEnabled && hook.press && hook.isEnabled())
         hook.press();
 }
-} // namespace
 
 void registerActionPanel(const QString& actionName, ActionPanelFactory factory)
 {

@@ -36,6 +36,8 @@ struct RenameButtonHook {
     std::function<void()> press;
 };
 void setRenameButtonHook(RenameButtonHook hook);
+// Presses the OK button, only while it is enabled: what Return does in the panels' fields.
+void pressOkWhileEnabled();
 
 // Opens the help page at the anchor; the window installs the handler.
 void setHelpAnchorHandler(std::function<void(const QString& anchor)> handler);

@@ -473,6 +473,7 @@ private:
         auto* field = new QVMixedTokenField(this);
         field->setObjectName(key);
         field->setTagBasedAction(this);
+        connect(field, &QVMixedTokenField::returnPressed, this, pressOkWhileEnabled);
         addRefresher(key, [field](const QVariant& value) {
             const QString pattern = value.toString();
             if (StringToTokenArrayTransformer::reverseTransformedValue(field->content()) != pattern)
@@ -501,6 +502,8 @@ private:
         field->installEventFilter(SingleLineFieldEditor::shared());
         connect(field, &QLineEdit::textEdited, this,
                 [this, key](const QString& text) { writeParameter(m_action, key, text); });
+        // Return starts the rename, as in the newer steps' fields; the text is in the step already.
+        connect(field, &QLineEdit::returnPressed, this, pressOkWhileEnabled);
         addRefresher(key, [field](const QVariant& value) {
             const QString text = value.toString();
             if (field->text() != text) {
@@ -520,6 +523,9 @@ private:
         field->setKeyboardTracking(true);
         connect(field, &QSpinBox::valueChanged, this,
                 [this, key](int value) { writeParameter(m_action, key, qint64(value)); });
+        // The spin box tells Return through its editor, after it has taken in the typed number.
+        if (auto* editor = field->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+            connect(editor, &QLineEdit::returnPressed, this, pressOkWhileEnabled);
         addRefresher(key, [field](const QVariant& value) {
             const QSignalBlocker block(field);
             field->setValue(int(value.toLongLong()));

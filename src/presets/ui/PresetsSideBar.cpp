@@ -110,6 +110,7 @@ public:
 PresetsTableView::PresetsTableView(QWidget* parent)
     : QTableView(parent)
 {
+    setTabKeyNavigation(false); // Tab goes on to the window's next control, the arrows move inside
 }
 
 void PresetsTableView::startDrag(Qt::DropActions supportedActions)

@@ -291,9 +291,10 @@ QString QVMixedTokenField::patternBetween(int from, int to) const
 
 void QVMixedTokenField::keyPressEvent(QKeyEvent* event)
 {
-    // One line only: Return goes to the window.
+    // One line only: Return is told, as a line edit tells it, and goes on to the window.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->ignore();
+        Q_EMIT returnPressed();
         return;
     }
     QTextEdit::keyPressEvent(event);

@@ -203,6 +203,8 @@ TagTableView::TagTableView(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAcceptDrops(false);
+    // One stop of the window's Tab chain: Tab goes on, the arrows move inside.
+    setTabKeyNavigation(false);
 }
 
 void TagTableView::startDrag(Qt::DropActions)

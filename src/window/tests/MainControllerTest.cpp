@@ -2513,6 +2513,65 @@ TEST_F(MainControllerTest, EveryEditOfANewerStepReachesThePreviewAndTheRenameWri
     }
 }
 
+// Return and the keypad's Enter in an older step's field (a line edit, a spin box, the tag pattern) start
+// the rename as the Rename button does, and add no line break.
+TEST_F(MainControllerTest, ReturnInAnOlderStepsFieldRenamesWhatThePreviewShows)
+{
+    MainWindow& w = controller->window();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    CompositeRenameAction& list = controller->compositeAction();
+    const struct {
+        const char* step;
+        const char16_t* field;
+        const char16_t* typed;
+        const char16_t* shown;
+    } cases[] = {
+        {"Add to front", u"string", u"a_", u"a_one.txt"},
+        {"Remove at front", u"numberOfCharacters", u"2", u"e.txt"},
+        {"Rename from tag", u"pattern", u"IMG", u"IMG.txt"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(std::string(c.step) + (key == Qt::Key_Enter ? ", keypad Enter" : ", Return"));
+            const QString sub = u"run"_s + QString::number(++run);
+            const QString folder = tree.folder(sub);
+            controller->clearList();
+            controller->applicationOpenFiles({tree.file(sub + u"/one.txt"_s)});
+            controller->setFlatParameterList(oneStep(QString::fromLatin1(c.step), {}));
+            const QString name = QString::fromUtf16(c.field);
+            QWidget* field = nullptr;
+            ASSERT_TRUE(serveUntil([&] {
+                QWidget* panel = parameterWidgetOf(list.getCurrentAction());
+                field =
+                    panel && w.panelHost->isAncestorOf(panel) ? panel->findChild<QWidget*>(name) : nullptr;
+                return field && field->isVisible();
+            }));
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, QString::fromUtf16(c.typed));
+            settle();
+            const QStringList shown = previewRows(w);
+            ASSERT_EQ(shown, QStringList{QString::fromUtf16(c.shown)});
+            ASSERT_TRUE(w.okButton->isEnabled());
+
+            prompter.alerts.clear();
+            QTest::keyClick(field, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            ASSERT_TRUE(serveUntil([&] { return namesIn(folder) != QStringList{u"one.txt"_s}; }));
+            controller->engine().waitUntilIdle();
+            EXPECT_EQ(namesIn(folder), shown);
+            ASSERT_FALSE(prompter.alerts.isEmpty());
+            EXPECT_EQ(prompter.alerts.first().messageText,
+                      u"Rename \u201cone.txt\u201d to \u201c%1\u201d?"_s.arg(shown.first()));
+            EXPECT_EQ(list.getCurrentAction().parameterList().value(name).toString(),
+                      QString::fromUtf16(c.typed))
+                << "the key adds nothing to the text";
+        }
+    }
+}
+
 // The table shows names as the disk holds them: ":" where the records keep "/".
 TEST_F(MainControllerTest, ThePreviewShowsNamesAsTheDiskHoldsThem)
 {

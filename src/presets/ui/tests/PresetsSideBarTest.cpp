@@ -2,6 +2,7 @@
 #include "presets/ui/PresetsSideBar.h"
 #include "presets/ui/tests/PresetsUiTestSupport.h"
 #include "support/ShownText.h"
+#include "support/TabChain.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/tests/LayoutIssues.h"
 
@@ -258,6 +259,18 @@ TEST_F(SideBarTest, PresetNamesShowAsTheyAre)
         const QModelIndex index = table->tableView()->model()->index(i, 0);
         EXPECT_EQ(shownToolTip(index.data(Qt::ToolTipRole).toString()), names[i]);
     }
+}
+
+// The table is one stop of the side bar's Tab chain, as the preview table is of the window's.
+TEST_F(SideBarTest, TabLeavesTheTableAndTheArrowsMoveInsideIt)
+{
+    putPresets({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    table->reload();
+    auto* field = new QLineEdit(container.get());
+    field->show();
+    container->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(container.get()));
+    expectTabLeavesAndArrowsMoveInside(*table->tableView());
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "platform/UserDefaults.h"
+#include "support/TabChain.h"
 #include "tags/TagItem.h"
 #include "tags/ui/TagArrayController.h"
 
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,21 @@ TEST_F(TagLibraryPanelTest, OnlyTheFirstDraggedRowTravelsAndNothingDropsOntoTheT
     EXPECT_FALSE(rows.dropMimeData(dragged.get(), Qt::CopyAction, 0, 0, {}));
     EXPECT_FALSE(panel->tableView()->acceptDrops());
     EXPECT_EQ(rows.rowCount(), before);
+}
+
+// The table is one stop of the window's Tab chain: Tab and Shift-Tab go on to the controls around it.
+TEST_F(TagLibraryPanelTest, TabLeavesTheTableAndTheArrowsMoveInsideIt)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLineEdit);
+    auto panel = TagLibraryPanel::makeTagLibraryView();
+    layout->addWidget(panel.get());
+    layout->addWidget(new QLineEdit);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    test::expectTabLeavesAndArrowsMoveInside(*panel->tableView());
 }
 
 } // namespace
