@@ -6,17 +6,20 @@
 #include "engine/tests/StagesTestSupport.h"
 #include "core/CVTSFileManager.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
 
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -391,34 +394,53 @@ TEST_F(ReadItemsTest, NoSourceItemsInterruptsTheRun)
     EXPECT_FALSE(run(stage));
 }
 
-// Replaces "top/f40" by a new folder the first time the walk looks at an entry named "trigger". The
-// stage's own thread, should it come to list a folder inside "top" itself before then, waits for the
-// replacement: the folders ahead of it are then being listed by the helpers, and the stage reaches
-// "top/f40" only after it was replaced, however the threads are scheduled.
+// Replaces "top/f40" by a new folder while a helper lists it ahead of the walk, so that the listing
+// handed over is of a folder the path no longer names. The stage's own thread, whenever it lists a
+// folder itself before then, waits for the replacement: the folders ahead of it are then being listed
+// by the helpers, and the stage reaches "top/f40" only after it was replaced, however the threads are
+// scheduled. Should the stage list "top/f40" itself, the folder is replaced there too, so that the
+// test fails rather than hangs.
 std::atomic<bool> g_replaced{false};
 QByteArray g_replacedFolder;
 std::thread::id g_stageThread;
 std::mutex g_replacedMutex;
 std::condition_variable g_replacedChanged;
 
+QByteArray folderOf(int dirfd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
+    char target[4096];
+    const ssize_t length = ::readlink(link, target, sizeof target);
+    return length > 0 ? QByteArray(target, qsizetype(length)) : QByteArray();
+}
+
+void replaceFolder()
+{
+    const std::lock_guard lock(g_replacedMutex);
+    if (g_replaced)
+        return;
+    const QByteArray old = g_replacedFolder + ".old";
+    const QByteArray inside = g_replacedFolder + "/new";
+    (void)::rename(g_replacedFolder.constData(), old.constData());
+    (void)::mkdir(g_replacedFolder.constData(), 0755);
+    (void)::mkdir(inside.constData(), 0755);
+    g_replaced = true;
+    g_replacedChanged.notify_all();
+}
+
 int statxReplacingAFolder(int dirfd, const char* path, int flags, unsigned int mask, struct ::statx* buffer)
 {
-    if (std::strcmp(path, "trigger") == 0 && !g_replaced.load()) {
-        const QByteArray old = g_replacedFolder + ".old";
-        const QByteArray inside = g_replacedFolder + "/new";
-        (void)::rename(g_replacedFolder.constData(), old.constData());
-        (void)::mkdir(g_replacedFolder.constData(), 0755);
-        (void)::mkdir(inside.constData(), 0755);
-        {
-            const std::lock_guard lock(g_replacedMutex);
-            g_replaced = true;
+    const bool inside = std::strcmp(path, "a.txt") == 0 || std::strcmp(path, "sub") == 0 ||
+                        std::strcmp(path, "b.txt") == 0;
+    if (inside && !g_replaced.load()) {
+        if (folderOf(dirfd) == g_replacedFolder) {
+            replaceFolder();
+        } else if (std::this_thread::get_id() == g_stageThread) {
+            std::unique_lock lock(g_replacedMutex);
+            // Bounded, so that a stage that lists nothing ahead fails the test instead of hanging it.
+            (void)g_replacedChanged.wait_for(lock, std::chrono::seconds(30), [] { return g_replaced.load(); });
         }
-        g_replacedChanged.notify_all();
-    } else if (std::this_thread::get_id() == g_stageThread &&
-               (std::strcmp(path, "a.txt") == 0 || std::strcmp(path, "sub") == 0)) {
-        std::unique_lock lock(g_replacedMutex);
-        // Bounded, so that a stage that lists nothing ahead fails the test instead of hanging it.
-        (void)g_replacedChanged.wait_for(lock, std::chrono::seconds(30), [] { return g_replaced.load(); });
     }
     return ::statx(dirfd, path, flags, mask, buffer);
 }
@@ -434,12 +456,10 @@ TEST_F(ReadItemsTest, FoldersListedAheadKeepTheWalkOrderAndAReplacedOneIsNotRead
     // More folders than are listed ahead at once, each with a subfolder.
     for (int i = 0; i < 80; ++i) {
         const QString folder = u"top/f%1"_s.arg(i, 2, 10, QChar(u'0'));
-        const QStringList inside{u"/a.txt"_s, u"/sub"_s, u"/sub/b.txt"_s, u"/trigger"_s};
+        const QStringList inside{u"/a.txt"_s, u"/sub"_s, u"/sub/b.txt"_s};
         walkOrder.append(tree.path(folder));
         for (const QString& relative : inside) {
             if (i == 40 && relative != u"/a.txt"_s)
-                continue;
-            if (relative == u"/trigger"_s && i != 60)
                 continue;
             relative == u"/sub"_s ? (void)tree.folder(folder + relative) : (void)tree.file(folder + relative);
             if (i != 40)
@@ -448,7 +468,8 @@ TEST_F(ReadItemsTest, FoldersListedAheadKeepTheWalkOrderAndAReplacedOneIsNotRead
     }
     g_replaced = false;
     g_stageThread = std::this_thread::get_id();
-    g_replacedFolder = QFile::encodeName(tree.path(u"top/f40"_s));
+    // As the kernel names an open folder, to know it when it is listed.
+    g_replacedFolder = QFile::encodeName(QFileInfo(tree.path(u"top/f40"_s)).canonicalFilePath());
     CVTSFileManager::setStatxCallForTesting(statxReplacingAFolder);
     const auto restore = qScopeGuard([] { CVTSFileManager::setStatxCallForTesting(nullptr); });
 
