@@ -47,7 +47,8 @@ public:
 
     void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
 
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex&) const override
     {
         editor->setGeometry(option.rect);
     }

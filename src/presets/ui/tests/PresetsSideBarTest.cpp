@@ -131,8 +131,8 @@ TEST_F(SideBarTest, RowsAreCellViewsThatPassTheLayoutValidator)
         titles.append(items[i]->text());
     }
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Load Action(s) from Preset"),
-                                   QStringLiteral("Save Current Action(s) into Preset"), QStringLiteral("Edit name"),
-                                   QStringLiteral("Delete")}));
+                                   QStringLiteral("Save Current Action(s) into Preset"),
+                                   QStringLiteral("Edit name"), QStringLiteral("Delete")}));
 }
 
 // Clicks land on the cell views and still reach the table: a click selects, Ctrl+click adds a row, the
