@@ -6,6 +6,7 @@
 
 #include <QKeyEvent>
 #include <QStyleOptionComboBox>
+#include <QPainter>
 #include <QStylePainter>
 
 namespace corvantis {
@@ -157,8 +158,21 @@ QSize MenuButton::minimumSizeHint() const
     return sizeHint();
 }
 
+void MenuButton::setBordered(bool bordered)
+{
+    m_bordered = bordered;
+    update();
+}
+
 void MenuButton::paintEvent(QPaintEvent*)
 {
+    if (!m_bordered) {
+        QPainter painter(this);
+        const QSize size = iconSize();
+        const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        faceIcon().paint(&painter, target, Qt::AlignCenter, isDown() ? QIcon::Active : QIcon::Normal);
+        return;
+    }
     QStylePainter painter(this);
     QStyleOptionComboBox option;
     option.initFrom(this);

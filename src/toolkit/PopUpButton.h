@@ -25,6 +25,9 @@ public:
 
     [[nodiscard]] QMenu* menu() const { return m_menu; }
     [[nodiscard]] bool pullsDown() const { return m_pullsDown; }
+    // Without a border the button shows only its face image, centred.
+    [[nodiscard]] bool isBordered() const { return m_bordered; }
+    void setBordered(bool bordered);
 
     // Actions carry their tag in their data.
     static void setTag(QAction* item, qint64 tag);
@@ -59,6 +62,7 @@ private:
 
     QMenu* m_menu;
     bool m_pullsDown;
+    bool m_bordered = true;
     QPointer<QAction> m_selected;
 };
 

@@ -4,6 +4,7 @@
 #include "presets/Preset.h"
 #include "presets/PresetsHost.h"
 #include "presets/PresetsManager.h"
+#include "presets/ui/PresetTableCellView.h"
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 #include "toolkit/stylekit/GradientDrawingHelper.h"
 #include "toolkit/BricksFactory.h"
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -38,70 +38,19 @@ namespace {
 
 constexpr int kStripHeight = 23;
 constexpr int kRowHeight = 28;
-constexpr int kPullDownWidth = 34;
 
-// The small system font of the rows: nine tenths of the given one, whichever unit it was set in.
-QFont smallFont(QFont font)
-{
-    if (font.pixelSize() > 0) {
-        font.setPixelSize(std::max(9, font.pixelSize() * 9 / 10));
-    } else if (font.pointSizeF() > 0) {
-        font.setPointSizeF(font.pointSizeF() * 0.9);
-    }
-    return font;
-}
-
-// Rows drawn with the drawing kit: background, selection and separator, the name 24 points in, and
-// the row's menu button while the pointer is over it.
+// The rows are cell views (index widgets) that draw themselves and edit their own name: the delegate
+// draws nothing and gives each cell view its whole row.
 class PresetRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        painter->save();
-        const QRectF frame = option.rect;
-        const bool selected = (option.state & QStyle::State_Selected) != 0;
-        if (selected) {
-            CVTSVersion10StyleKit::drawPresetTableViewCellSelectedWithFrame(*painter, frame);
-        } else {
-            CVTSVersion10StyleKit::drawPresetTableViewCellWithFrame(*painter, frame);
-        }
-        CVTSVersion10StyleKit::drawSeparatorWithFrame(*painter, frame);
-        const bool hovered = (option.state & QStyle::State_MouseOver) != 0;
-        QRect text = option.rect.adjusted(24, 0, hovered ? -(kPullDownWidth + 8) : -8, 0);
-        painter->setFont(smallFont(option.font));
-        painter->setPen(selected ? CVTSVersion10StyleKit::actionTableTextMainColorSelected()
-                                 : option.palette.color(QPalette::Text));
-        painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                          painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideMiddle, text.width()));
-        if (hovered) {
-            // The action glyph: three dots inside the button's width, right edge 8 points in.
-            const QRectF button(option.rect.right() - 8 - kPullDownWidth, option.rect.top(), kPullDownWidth,
-                                option.rect.height());
-            painter->setRenderHint(QPainter::Antialiasing);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(selected ? CVTSVersion10StyleKit::actionTableTextMainColorSelected()
-                                       : option.palette.color(QPalette::Text));
-            for (int dot = -1; dot <= 1; ++dot) {
-                painter->drawEllipse(button.center() + QPointF(dot * 4.5, 0), 1.5, 1.5);
-            }
-        }
-        painter->restore();
-    }
+    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex&) const override
     {
-        auto* editor = new QLineEdit(parent);
-        editor->setFrame(false);
-        editor->setFont(smallFont(option.font));
-        (void)index;
-        return editor;
-    }
-
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
-    {
-        editor->setGeometry(option.rect.adjusted(22, 4, -8, -4));
+        editor->setGeometry(option.rect);
     }
 };
 
@@ -111,6 +60,25 @@ PresetsTableView::PresetsTableView(QWidget* parent)
     : QTableView(parent)
 {
     setTabKeyNavigation(false); // Tab goes on to the window's next control, the arrows move inside
+}
+
+int PresetsTableView::editedRow() const
+{
+    for (int row = 0; model() != nullptr && row < model()->rowCount(); ++row) {
+        const auto* cell = qobject_cast<PresetTableCellView*>(indexWidget(model()->index(row, 0)));
+        if (cell != nullptr && cell->isEditing()) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+bool PresetsTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (index.isValid() && editRequested && (trigger == AllEditTriggers || (trigger & editTriggers()) != 0)) {
+        return editRequested(index.row());
+    }
+    return QTableView::edit(index, trigger, event);
 }
 
 void PresetsTableView::startDrag(Qt::DropActions supportedActions)
@@ -219,6 +187,16 @@ PresetsTableViewController::PresetsTableViewController(PresetsManager& store, QO
     layout->setContentsMargins(0, 0, 0, 0);
     m_tableView = new PresetsTableView(m_mainWall);
     m_tableView->dragEnded = [this] { m_draggedIndices.clear(); };
+    m_tableView->editRequested = [this](int row) {
+        m_tableView->scrollTo(m_model->index(row, 0));
+        makeVisibleCellViews();
+        PresetTableCellView* cell = cellView(row);
+        if (cell == nullptr) {
+            return false;
+        }
+        cell->beginEditing();
+        return true;
+    };
     layout->addWidget(m_tableView);
     m_model = new PresetsTableModel(*this);
     m_tableView->setModel(m_model);
@@ -259,7 +237,10 @@ PresetsTableViewController::PresetsTableViewController(PresetsManager& store, QO
             menu->popup(m_tableView->viewport()->mapToGlobal(at));
         }
     });
+    connect(m_tableView->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &PresetsTableViewController::makeVisibleCellViews);
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        updateCellSelection();
         rememberSelectedPaths();
         Q_EMIT selectionIndexesChanged();
     });
@@ -376,6 +357,7 @@ void PresetsTableViewController::reload()
     // selected that the user did not choose.
     const QSet<QString> kept = m_selectedPaths;
     m_model->reload();
+    makeVisibleCellViews();
     QList<int> rows;
     for (qsizetype row = 0; row < m_store.count(); ++row) {
         if (kept.contains(m_store.presetAtIndex(row)->path())) {
@@ -434,9 +416,14 @@ void PresetsTableViewController::editName(int row)
 QMenu* PresetsTableViewController::makeRowMenu(int row, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    const auto preset = m_store.presetAtIndex(row);
+    addRowMenuItems(menu, m_store.presetAtIndex(row));
+    return menu;
+}
+
+void PresetsTableViewController::addRowMenuItems(QMenu* menu, const std::shared_ptr<Preset>& preset)
+{
     if (!preset) {
-        return menu;
+        return;
     }
     // The menu keeps the preset itself, so a list changed meanwhile never makes it act on another row.
     const std::weak_ptr<Preset> weak = preset;
@@ -467,7 +454,45 @@ QMenu* PresetsTableViewController::makeRowMenu(int row, QWidget* parent)
             confirmAndDeletePreset(p->path());
         }
     });
-    return menu;
+}
+
+PresetTableCellView* PresetsTableViewController::cellView(int row) const
+{
+    return qobject_cast<PresetTableCellView*>(m_tableView->indexWidget(m_model->index(row, 0)));
+}
+
+void PresetsTableViewController::makeVisibleCellViews()
+{
+    // Cell views only for the rows in sight: a list of hundreds of presets stays quick to load and scroll.
+    const int count = m_model->rowCount();
+    if (count == 0) {
+        return;
+    }
+    const int first = std::max(0, m_tableView->rowAt(0));
+    const int last = std::min(count - 1, first + m_tableView->viewport()->height() / kRowHeight + 1);
+    QItemSelectionModel* selection = m_tableView->selectionModel();
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        if (m_tableView->indexWidget(index) != nullptr) {
+            continue;
+        }
+        auto* cell = new PresetTableCellView(
+            m_store.presetAtIndex(row), [this, row](QMenu* menu) { addRowMenuItems(menu, m_store.presetAtIndex(row)); });
+        cell->setToolTip(index.data(Qt::ToolTipRole).toString());
+        cell->nameEditingFinished = [this, row](const QString& typed) { renamePreset(row, typed); };
+        cell->setSelected(selection->isRowSelected(row));
+        m_tableView->setIndexWidget(index, cell);
+    }
+}
+
+void PresetsTableViewController::updateCellSelection()
+{
+    QItemSelectionModel* selection = m_tableView->selectionModel();
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (PresetTableCellView* cell = cellView(row)) {
+            cell->setSelected(selection->isRowSelected(row));
+        }
+    }
 }
 
 bool PresetsTableViewController::acceptDrop(int row)
@@ -486,22 +511,8 @@ bool PresetsTableViewController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_container && event->type() == QEvent::Resize) {
         m_mainWall->setGeometry(0, 0, m_container->width(), std::max(0, m_container->height() - kStripHeight));
-    } else if (watched == m_tableView->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            // A click on the row's menu button opens the row's menu instead of selecting.
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            const QModelIndex index = m_tableView->indexAt(mouse->position().toPoint());
-            if (index.isValid() && mouse->button() == Qt::LeftButton) {
-                const QRect rect = m_tableView->visualRect(index);
-                const int x = mouse->position().toPoint().x();
-                if (x >= rect.right() - 8 - kPullDownWidth && x <= rect.right() - 8) {
-                    QMenu* menu = makeRowMenu(index.row(), m_tableView);
-                    menu->setAttribute(Qt::WA_DeleteOnClose);
-                    menu->popup(m_tableView->viewport()->mapToGlobal(QPoint(x, rect.bottom())));
-                    return true;
-                }
-            }
-        }
+    } else if (watched == m_tableView->viewport() && event->type() == QEvent::Resize) {
+        makeVisibleCellViews();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -15,24 +15,30 @@ class QMenu;
 namespace corvantis {
 
 class Preset;
+class PresetTableCellView;
 class PresetsManager;
 class PresetsTableViewController;
 class PushButtonBrick;
 
-// The one-column table of presets; rows draw themselves with the drawing kit.
+// The one-column table of presets; each row in sight shows a cell view.
 class PresetsTableView : public QTableView {
     Q_OBJECT
 public:
     explicit PresetsTableView(QWidget* parent = nullptr);
+    using QTableView::edit;
 
     // The row whose name is being edited, or -1.
-    [[nodiscard]] int editedRow() const { return state() == EditingState ? currentIndex().row() : -1; }
+    [[nodiscard]] int editedRow() const;
 
     // Runs when a drag started here has ended, dropped or not.
     std::function<void()> dragEnded;
+    // Starts editing the row's name in its cell view; false when the row has none.
+    std::function<bool(int row)> editRequested;
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
+    // The name is edited in the row's cell view, not in an editor of the view's own.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 };
 
 // The store's list as rows, with renaming and reordering by drag and drop.
@@ -93,6 +99,8 @@ public:
     void editName(int row);
     // The row's menu: load, save into, edit name, delete.
     [[nodiscard]] QMenu* makeRowMenu(int row, QWidget* parent);
+    // The cell view of `row`, while the row is in sight.
+    [[nodiscard]] PresetTableCellView* cellView(int row) const;
 
     // The rows of the drag now running from this table; empty outside one.
     [[nodiscard]] const QSet<qsizetype>& draggedIndices() const { return m_draggedIndices; }
@@ -109,6 +117,9 @@ protected:
 
 private:
     [[nodiscard]] bool confirmDelete() const;
+    void addRowMenuItems(QMenu* menu, const std::shared_ptr<Preset>& preset);
+    void makeVisibleCellViews();
+    void updateCellSelection();
     void rememberSelectedPaths();
 
     PresetsManager& m_store;

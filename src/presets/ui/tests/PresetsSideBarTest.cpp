@@ -1,9 +1,12 @@
 #include "presets/ui/PresetsMenuManager.h"
+#include "presets/ui/PresetTableCellView.h"
 #include "presets/ui/PresetsSideBar.h"
 #include "presets/ui/tests/PresetsUiTestSupport.h"
 #include "support/ShownText.h"
 #include "support/TabChain.h"
 #include "toolkit/Buttons.h"
+#include "toolkit/Label.h"
+#include "toolkit/PopUpButton.h"
 #include "toolkit/tests/LayoutIssues.h"
 
 #include <QApplication>
@@ -11,12 +14,28 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace corvantis;
 using namespace corvantis::test;
 
 namespace {
+
+// A mouse event at a point of the widget, sent as the window system would.
+void sendMouse(QWidget* widget, QEvent::Type type, Qt::KeyboardModifiers modifiers = {})
+{
+    const QPointF at(5, 5);
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, buttons, modifiers);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+void clickAt(QWidget* widget, Qt::KeyboardModifiers modifiers = {})
+{
+    sendMouse(widget, QEvent::MouseButtonPress, modifiers);
+    sendMouse(widget, QEvent::MouseButtonRelease, modifiers);
+}
 
 // The presets tab as the main window installs it: the strip and the table in one container.
 class SideBarTest : public PresetsUiFixture {
@@ -76,6 +95,95 @@ TEST_F(SideBarTest, TheLayoutValidatorFindsNoIssueInThePresetsTab)
     EXPECT_EQ(sideBar->deleteButton()->geometry(), QRect(23, 2, 20, 20));
     EXPECT_EQ(sideBar->exportButton()->geometry(), QRect(strip.width() - 23, 2, 20, 20));
     EXPECT_EQ(sideBar->importButton()->geometry(), QRect(strip.width() - 51, 2, 20, 20));
+}
+
+// Each row is a cell view built with the bricks factory: the name 24 points in, the pull-down with the
+// row's commands only while the pointer is over the row. A row passes the layout validator light and
+// dark, with and without its pull-down.
+TEST_F(SideBarTest, RowsAreCellViewsThatPassTheLayoutValidator)
+{
+    putPresets({QStringLiteral("Work"), QStringLiteral("Home")});
+    table->reload();
+    PresetTableCellView* cell = table->cellView(1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->nameLabel()->stringValue(), QStringLiteral("Home"));
+    EXPECT_EQ(cell->geometry(), table->tableView()->visualRect(table->tableView()->model()->index(1, 0)));
+    EXPECT_FALSE(cell->pullDownButton()->isVisible());
+    inLightAndDark([&](bool dark) {
+        for (const bool hovered : {false, true}) {
+            hovered ? cell->showPullDownButton() : cell->hidePullDownButton();
+            const QStringList issues = layoutIssues(cell);
+            EXPECT_TRUE(issues.isEmpty()) << (dark ? "dark" : "light") << (hovered ? ", hovered: " : ": ")
+                                          << issues.join(u"; ").toStdString();
+        }
+    });
+
+    cell->showPullDownButton();
+    QApplication::processEvents();
+    const QRect button = cell->pullDownButton()->geometry();
+    EXPECT_EQ(button.width(), 34);
+    EXPECT_EQ(button.x() + button.width(), cell->width() - 8);
+    const QRect name = cell->nameLabel()->geometry();
+    EXPECT_EQ(name.x(), 24);
+    EXPECT_EQ(name.x() + name.width(), button.x());
+    QStringList titles;
+    const QList<QAction*> items = cell->pullDownButton()->menu()->actions();
+    for (qsizetype i = 1; i < items.size(); ++i) {
+        titles.append(items[i]->text());
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Load Action(s) from Preset"),
+                                   QStringLiteral("Save Current Action(s) into Preset"),
+                                   QStringLiteral("Edit name"), QStringLiteral("Delete")}));
+}
+
+// Clicks land on the cell views and still reach the table: a click selects, Ctrl+click adds a row, the
+// edit key edits the current row's name, a double-click loads the preset.
+TEST_F(SideBarTest, ClicksOnTheRowsSelectAndADoubleClickLoads)
+{
+    putPresets({QStringLiteral("A"), QStringLiteral("B")});
+    table->reload();
+    QApplication::processEvents();
+    clickAt(table->cellView(1)->nameLabel());
+    EXPECT_EQ(table->selectionIndexes(), QList<int>{1});
+    EXPECT_TRUE(table->cellView(1)->isSelected());
+    EXPECT_FALSE(table->cellView(0)->isSelected());
+    clickAt(table->cellView(0), Qt::ControlModifier);
+    EXPECT_EQ(table->selectionIndexes(), (QList<int>{0, 1}));
+    EXPECT_TRUE(table->cellView(0)->isSelected());
+
+    // The edit key opens the current row's name in its cell view; Escape closes it unchanged.
+    pressKey(table->tableView(), Qt::Key_F2);
+    EXPECT_EQ(table->tableView()->editedRow(), 0);
+    ASSERT_NE(editor(), nullptr);
+    editor()->insert(QStringLiteral("dropped"));
+    pressKey(editor(), Qt::Key_Escape);
+    EXPECT_EQ(table->tableView()->editedRow(), -1);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+
+    clickAt(table->cellView(0));
+    sendMouse(table->cellView(0), QEvent::MouseButtonPress);
+    sendMouse(table->cellView(0), QEvent::MouseButtonDblClick);
+    sendMouse(table->cellView(0), QEvent::MouseButtonRelease);
+    EXPECT_EQ(table->selectionIndexes(), QList<int>{0});
+    EXPECT_EQ(window.actionList.value(QStringLiteral("marker")), QStringLiteral("A"));
+}
+
+// A long list makes cell views only for the rows in sight, and for the others as they scroll in.
+TEST_F(SideBarTest, ALongListMakesCellViewsForTheRowsInSight)
+{
+    QStringList many;
+    for (int i = 0; i < 300; ++i) {
+        many.append(QStringLiteral("Preset %1").arg(i, 3, 10, QLatin1Char('0')));
+    }
+    putPresets(many);
+    table->reload();
+    QApplication::processEvents();
+    ASSERT_NE(table->cellView(0), nullptr);
+    EXPECT_EQ(table->cellView(299), nullptr);
+    QScrollBar* bar = table->tableView()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_NE(table->cellView(299), nullptr);
+    EXPECT_EQ(table->cellView(299)->nameLabel()->stringValue(), QStringLiteral("Preset 299"));
 }
 
 TEST_F(SideBarTest, NewButtonAddsAnUntitledPresetFirstAndInEditing)
