@@ -535,19 +535,36 @@ int SortOrder::compare(const FieldSource& a, const FieldSource& b) const
     for (const Key& key : m_keys) {
         const FieldRef x = a.field(key.index);
         const FieldRef y = b.field(key.index);
-        int order = 0;
-        const int rankX = kindRank(x.kind);
-        const int rankY = kindRank(y.kind);
-        if (rankX != rankY)
-            order = rankX < rankY ? -1 : 1;
-        else if (rankX == 1)
-            order = compareNumbers(x, y);
-        else if (rankX == 2)
-            order = key.caseInsensitive ? compareIgnoringCase(*x.text, *y.text) : compareCodePoints(*x.text, *y.text);
+        const int order = compareValues(key, x, y);
         if (order != 0)
-            return key.ascending ? order : -order;
+            return order;
     }
     return 0;
+}
+
+int SortOrder::compare(const FieldRef* a, const FieldRef* b) const
+{
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        const int order = compareValues(m_keys[i], a[i], b[i]);
+        if (order != 0)
+            return order;
+    }
+    return 0;
+}
+
+int SortOrder::compareValues(const Key& key, const FieldRef& x, const FieldRef& y)
+{
+    int order = 0;
+    const int rankX = kindRank(x.kind);
+    const int rankY = kindRank(y.kind);
+    if (rankX != rankY)
+        order = rankX < rankY ? -1 : 1;
+    else if (rankX == 1)
+        order = compareNumbers(x, y);
+    else if (rankX == 2)
+        order =
+            key.caseInsensitive ? compareIgnoringCase(*x.text, *y.text) : compareCodePoints(*x.text, *y.text);
+    return key.ascending ? order : -order;
 }
 
 Result<SortOrder> sortOrder(const EntityDescription& entity, const QList<SortDescriptor>& sort)

@@ -183,6 +183,10 @@ public:
     // Negative, zero or positive; ties are left to the caller (insertion order).
     [[nodiscard]] int compare(const FieldSource& a, const FieldSource& b) const;
     [[nodiscard]] bool isEmpty() const { return m_keys.empty(); }
+    // The same over values read ahead: `keyCount` of them for each record, in the order of the keys.
+    [[nodiscard]] int compare(const FieldRef* a, const FieldRef* b) const;
+    [[nodiscard]] size_t keyCount() const { return m_keys.size(); }
+    [[nodiscard]] int keyIndex(size_t key) const { return m_keys[key].index; }
 
 private:
     friend Result<SortOrder> sortOrder(const EntityDescription&, const QList<SortDescriptor>&);
@@ -191,6 +195,7 @@ private:
         bool ascending;
         bool caseInsensitive;
     };
+    [[nodiscard]] static int compareValues(const Key& key, const FieldRef& x, const FieldRef& y);
     std::vector<Key> m_keys;
 };
 

@@ -627,20 +627,35 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         for (const auto& [id, record] : pending)
             considerUnsaved(id, record);
     }
-    if (!order.isEmpty() || !data.rowsAscendById() || (savedHits && unsavedHits)) {
-        const auto before = [&](const Hit& a, const Hit& b) {
-            if (!order.isEmpty()) {
-                const int result =
-                    a.values ? (b.values ? order.compare(ValuesSource(*a.values), ValuesSource(*b.values))
-                                         : order.compare(ValuesSource(*a.values), TableRowFields(data, b.row)))
-                             : (b.values ? order.compare(TableRowFields(data, a.row), ValuesSource(*b.values))
-                                         : order.compare(TableRowFields(data, a.row), TableRowFields(data, b.row)));
-                if (result != 0)
-                    return result < 0;
+    if (!order.isEmpty()) {
+        // The sort values are read once per record, not at every comparison.
+        const size_t keys = order.keyCount();
+        std::vector<FieldRef> values(hits.size() * keys);
+        for (size_t i = 0; i < hits.size(); ++i) {
+            for (size_t k = 0; k < keys; ++k) {
+                const int index = order.keyIndex(k);
+                values[i * keys + k] = hits[i].values ? FieldRef::of((*hits[i].values)[size_t(index)])
+                                                      : data.field(hits[i].row, index);
             }
-            return a.id < b.id;
+        }
+        std::vector<std::uint32_t> positions(hits.size());
+        for (size_t i = 0; i < positions.size(); ++i)
+            positions[i] = std::uint32_t(i);
+        const auto before = [&](std::uint32_t a, std::uint32_t b) {
+            const int result = order.compare(&values[a * keys], &values[b * keys]);
+            return result != 0 ? result < 0 : hits[a].id < hits[b].id;
         };
         // Records mostly come in the order asked for (a walk inserts them by path): one look tells.
+        if (!std::is_sorted(positions.begin(), positions.end(), before)) {
+            std::sort(positions.begin(), positions.end(), before);
+            std::vector<Hit> sorted;
+            sorted.reserve(hits.size());
+            for (const std::uint32_t at : positions)
+                sorted.push_back(hits[at]);
+            hits.swap(sorted);
+        }
+    } else if (!data.rowsAscendById() || (savedHits && unsavedHits)) {
+        const auto before = [](const Hit& a, const Hit& b) { return a.id < b.id; };
         if (!std::is_sorted(hits.begin(), hits.end(), before))
             std::sort(hits.begin(), hits.end(), before);
     }
