@@ -461,8 +461,10 @@ Result<void> StoreContext::save()
                     data.set(row, index, own ? std::move(*own) : (*record.values)[size_t(index)]);
                 }
             }
-            for (qint64 id : deleted[size_t(t)]) {
-                if (const int row = data.rowOf(id); row >= 0)
+            // Newest first: the records below a folder mostly come after it, and go before it, so
+            // its path is not first handed to records that go too.
+            for (auto id = deleted[size_t(t)].rbegin(); id != deleted[size_t(t)].rend(); ++id) {
+                if (const int row = data.rowOf(*id); row >= 0)
                     data.kill(row);
             }
         }

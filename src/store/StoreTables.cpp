@@ -267,16 +267,13 @@ StoredValue TableData::valueAt(int row, int index) const
 
 RecordValues TableData::rowValues(int row) const
 {
-    return rowValues(row, 0, 0);
+    // The texts worked out on reading are left until one of them is read: a record loaded only to be
+    // deleted or to have its new name shown never makes them.
+    return rowValues(row, workedOutAt(row), 0);
 }
 
-RecordValues TableData::rowValues(int row, quint64 skipped, size_t headroom) const
+quint64 TableData::workedOutAt(int row) const
 {
-    // Columns no record ever set hold every record's default, which the values leave out anyway.
-    // Counted first, so the values take the room they need (and the headroom asked for).
-    RecordValues values(TableDescription::of(m_table));
-    const int count = int(m_columns.size());
-    // A text worked out on reading may sit in a column that holds no value of its own.
     quint64 workedOut = 0;
     if (m_table == StoreTable::Node) {
         const std::uint8_t derived = m_derived[size_t(row)];
@@ -287,6 +284,17 @@ RecordValues TableData::rowValues(int row, quint64 skipped, size_t headroom) con
         if (m_identities[size_t(row)].birthKind != 0)
             workedOut |= quint64(1) << NodeAttr::fileIdentity;
     }
+    return workedOut;
+}
+
+RecordValues TableData::rowValues(int row, quint64 skipped, size_t headroom) const
+{
+    // Columns no record ever set hold every record's default, which the values leave out anyway.
+    // Counted first, so the values take the room they need (and the headroom asked for).
+    RecordValues values(TableDescription::of(m_table));
+    const int count = int(m_columns.size());
+    // A text worked out on reading may sit in a column that holds no value of its own.
+    const quint64 workedOut = workedOutAt(row);
     quint64 held = 0;
     for (int i = 0; i < count; ++i) {
         const Column& column = m_columns[size_t(i)];

@@ -264,6 +264,8 @@ private:
     [[nodiscard]] bool pathFollowsFolder(int row, const QString& path) const;
     [[nodiscard]] QString derivedPathOf(int row) const;
     [[nodiscard]] QString derivedSortNameOf(int row) const;
+    // The attributes of the row that are worked out on reading, by index.
+    [[nodiscard]] quint64 workedOutAt(int row) const;
     [[nodiscard]] bool nameEndsPath(int row, const QString& path) const;
     // An item's identity ("device:inode", then ":b" or ":g" and a number, or "") kept as numbers.
     struct Identity {
