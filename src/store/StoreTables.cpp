@@ -269,7 +269,8 @@ RecordValues TableData::rowValues(int row) const
 {
     // The texts worked out on reading are left until one of them is read: a record loaded only to be
     // deleted or to have its new name shown never makes them.
-    return rowValues(row, workedOutAt(row), 0);
+    const quint64 workedOut = workedOutAt(row);
+    return rowValues(row, workedOut, size_t(std::popcount(workedOut)));
 }
 
 quint64 TableData::workedOutAt(int row) const
