@@ -2,9 +2,9 @@
 
 #include "platform/Resources.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/DesktopWorkspace.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -18,6 +18,7 @@ const QString kCurrentProductName = u"Corvantis 12"_s;
 
 QMutex g_openerMutex;
 HelpManager::UrlOpener g_opener;
+std::function<void(const QUrl&)> g_failureHandler;
 
 // The shipped page that explains each anchor the program opens.
 const QHash<QString, QString>& localPageForAnchor()
@@ -98,26 +99,71 @@ QUrl HelpManager::urlForAnchor(const std::optional<QString>& anchor)
     return page;
 }
 
-void HelpManager::showAnchor(const std::optional<QString>& anchor)
+bool HelpManager::showAnchor(const std::optional<QString>& anchor)
 {
     const QUrl url = urlForAnchor(anchor);
     if (!url.isValid() || url.isEmpty())
-        return;
+        return false;
+    return openPage(url);
+}
+
+bool HelpManager::showWebPage(WebPage page)
+{
+    return openPage(webPageUrl(page));
+}
+
+bool HelpManager::openPage(const QUrl& url)
+{
     UrlOpener opener;
+    std::function<void(const QUrl&)> failed;
     {
         QMutexLocker locker(&g_openerMutex);
         opener = g_opener;
+        failed = g_failureHandler;
     }
-    if (opener)
-        opener(url);
-    else
-        QDesktopServices::openUrl(url);
+    const bool opened = opener ? opener(url) : DesktopWorkspace::openUrl(url);
+    if (!opened && failed)
+        failed(url);
+    return opened;
+}
+
+QUrl HelpManager::webPageUrl(WebPage page)
+{
+    struct Page {
+        QString key;
+        QString address;
+    };
+    const Page known = [page]() -> Page {
+        switch (page) {
+        case WebPage::WhatsNew:
+            return {u"whatsNewPageURL"_s, u"https://www.corvantis.net/whats-new/"_s};
+        case WebPage::VideoTutorials:
+            return {u"videoTutorialsPageURL"_s, u"https://www.corvantis.net/videos/"_s};
+        case WebPage::MailingList:
+            return {u"mailingListPageURL"_s, u"https://www.corvantis.net/newsletter/"_s};
+        }
+        return {};
+    }();
+    if (const std::optional<QString> setting = UserDefaults::standard().string(known.key);
+        setting && !setting->trimmed().isEmpty()) {
+        // Only a web page is opened from the menu, never a program or a local file.
+        const QUrl url(setting->trimmed(), QUrl::StrictMode);
+        if (url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http"))
+            return url;
+    }
+    return QUrl(known.address);
 }
 
 void HelpManager::setUrlOpener(UrlOpener opener)
 {
     QMutexLocker locker(&g_openerMutex);
     g_opener = std::move(opener);
+}
+
+void HelpManager::setOpenFailureHandler(std::function<void(const QUrl&)> handler)
+{
+    QMutexLocker locker(&g_openerMutex);
+    g_failureHandler = std::move(handler);
 }
 
 std::optional<QString>

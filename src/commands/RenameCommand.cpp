@@ -6,6 +6,8 @@
 #include "engine/RenameEngine.h"
 #include "store/StoreContext.h"
 
+#include <QFile>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -261,9 +263,13 @@ bool RenameCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host,
     QByteArray out;
     out.reserve(1 << 17);
     for (const RenamedItem* item : renamed) {
-        out += escaped(item->oldPath).toUtf8();
+        QString oldPath = item->folder;
+        if (!oldPath.endsWith(u'/'))
+            oldPath += u'/';
+        oldPath += QFile::decodeName(item->oldName);
+        out += escaped(oldPath).toUtf8();
         out += '\t';
-        out += escaped(item->newName).toUtf8();
+        out += escaped(QFile::decodeName(item->newName)).toUtf8();
         out += '\n';
         if (out.size() >= (1 << 16)) {
             std::fwrite(out.constData(), 1, size_t(out.size()), m_out);

@@ -3,6 +3,7 @@
 #include "engine/EngineSnapshot.h"
 #include "store/Predicate.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -19,8 +20,9 @@ struct PipelineFailure;
 // One item that a renaming run gave its new name, as the rename calls answered.
 struct RenamedItem {
     quint64 manualOrder = 0; // the order in which the item was read
-    QString oldPath;         // its full path before the run
-    QString newName;         // its new name as it is on disk
+    QString folder;          // the path of its folder
+    QByteArray oldName;      // its name on disk before the run
+    QByteArray newName;      // its new name on disk
 };
 
 // The user's answer to a confirmation during a rename.

@@ -107,12 +107,8 @@ void ErrorReportManager::writeErrorReportWithException(const QString& name, cons
 QString ErrorReportManager::writeErrorReportWithString(const QString& description, const QString& title,
                                                        ProgressInfo* progressInfo)
 {
-    if (progressInfo) {
-        progressInfo->updateStageText(u"Writing comprehensive error report..."_s);
-        progressInfo->updateCurrentActionDescription(
-            u"It may take several minutes to assemble all the information that will allow us to track down "
-            u"and fix the bug..."_s);
-    }
+    if (progressInfo)
+        announceProgress(*progressInfo);
     // The platform's usual date description: UTC with its offset.
     const QString time = QDateTime::currentDateTimeUtc().toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" +0000"_s;
     QString report = title + u"Version: "_s + applicationVersion() + u" Time: "_s + time + u"\n\n"_s;
@@ -128,6 +124,14 @@ QString ErrorReportManager::writeErrorReportWithString(const QString& descriptio
     }
     present(path);
     return path;
+}
+
+void ErrorReportManager::announceProgress(ProgressInfo& progressInfo)
+{
+    progressInfo.updateStageText(u"Writing comprehensive error report..."_s);
+    progressInfo.updateCurrentActionDescription(
+        u"It may take several minutes to assemble all the information that will allow us to track down "
+        u"and fix the bug..."_s);
 }
 
 QString ErrorReportManager::runDiagnosticsScript(const QString& scriptPath, int timeoutMs)

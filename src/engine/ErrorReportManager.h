@@ -39,6 +39,10 @@ public:
     static QString writeErrorReportWithString(const QString& description, const QString& title,
                                               ProgressInfo* progressInfo = nullptr);
 
+    // Tells what a report being written is doing: "Writing comprehensive error report..." and why it
+    // takes its time. Any thread.
+    static void announceProgress(ProgressInfo& progressInfo);
+
     // Runs the script with /bin/sh, its path given as an argument (never inside a command text), and
     // answers what it wrote to its standard output, as UTF-8; empty when it could not run. Its error
     // output is dropped; a script that has not finished after `timeoutMs` is stopped.

@@ -395,7 +395,8 @@ ItemRenamer::Folder* ItemRenamer::folderAt(const QString& folderPath)
         folder->fd = ::open(QFile::encodeName(folderPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         error = errno;
     } else {
-        const int parent = ::open(QFile::encodeName(parentPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int parent =
+            ::open(QFile::encodeName(parentPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (parent >= 0) {
             folder->fd = ::openat(parent, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             error = errno;
@@ -427,7 +428,8 @@ ItemRenamer::Folder* ItemRenamer::folderAt(const QString& folderPath)
     }
     // A path the user gave may be a link to the folder: then the link itself must be the one read.
     struct stat link {};
-    const bool sameLink = expected.mayBeLink && ::lstat(QFile::encodeName(folderPath).constData(), &link) == 0 &&
+    const bool sameLink = expected.mayBeLink &&
+                          ::lstat(QFile::encodeName(folderPath).constData(), &link) == 0 &&
                           S_ISLNK(link.st_mode) && expected.identity.matches(link);
     if (!expected.identity.matches(status) && !sameLink) {
         DebugLog("the folder %@ is not the one that was read", folderPath);
@@ -606,8 +608,8 @@ int ItemRenamer::moveWith(Method method, Folder& folder, const QByteArray& from,
             return kFlagsOrNameRefused;
         flagRefused = true;
     }
-    const int error = method == Method::CatalogRename ? linkThenUnlink(folder, from, to)
-                                                      : checkedRename(folder, from, to);
+    const int error =
+        method == Method::CatalogRename ? linkThenUnlink(folder, from, to) : checkedRename(folder, from, to);
     // The flag was at fault only when the same move works without it; a name the volume rejects
     // fails both ways and says nothing about the flags.
     if (flagRefused && error == 0) {
@@ -791,16 +793,25 @@ bool ItemRenamer::renameSingle(Folder& folder, const QByteArray& from, const QBy
 bool ItemRenamer::renameCurrentName(const QString& currentName, const QString& fullPath,
                                     const QString& newName, bool treatAsRoot, FileIdentity identity)
 {
-    beginOperation();
     const QString folderPath = folderOf(fullPath);
     const QByteArray from = onDisk(currentName);
-    const QByteArray to = onDisk(newName);
+    if (!newName.isValidUtf16()) {
+        beginOperation();
+        Folder* folder = folderAt(folderPath);
+        if (!folder || !checkItem(*folder, from, identity))
+            return false;
+        return failWith(reasonAgainstNewName(newName));
+    }
+    return renameInFolder(folderPath, from, onDisk(newName), treatAsRoot, identity);
+}
 
+bool ItemRenamer::renameInFolder(const QString& folderPath, const QByteArray& from, const QByteArray& to,
+                                 bool treatAsRoot, FileIdentity identity)
+{
+    beginOperation();
     Folder* folder = folderAt(folderPath);
     if (!folder || !checkItem(*folder, from, identity))
         return false;
-    if (!newName.isValidUtf16())
-        return failWith(reasonAgainstNewName(newName));
     if (!renameSingle(*folder, from, to))
         return failWith(m_failureReasonString);
 

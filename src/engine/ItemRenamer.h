@@ -109,6 +109,12 @@ public:
                                          const QString& newName, bool treatAsRoot,
                                          FileIdentity identity = {});
 
+    // The same for an item of the folder at `folderPath`, both names as the file system has them
+    // (from a name that holds no broken character).
+    [[nodiscard]] bool renameInFolder(const QString& folderPath, const QByteArray& currentName,
+                                      const QByteArray& newName, bool treatAsRoot,
+                                      FileIdentity identity = {});
+
     // The identity the folder at `folderPath` had when it was read; the folder is checked against it
     // when it is opened. `mayBeLink`: the path is one the user gave (an added folder, or the folder
     // holding an added item), which may lead through a link to the folder that was read.

@@ -15,10 +15,12 @@
 #include "platform/UserDefaults.h"
 #include "platform/WorkerThreads.h"
 
+#include <QFile>
 #include <QSet>
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +47,30 @@ bool holdsIgnoringCase(const QString& path, QStringView part)
             return true;
     }
     return false;
+}
+
+constexpr QStringView kIPhotoLibrary = u"/iPhoto Library";
+constexpr QStringView kITunes = u"/iTunes";
+
+// A name as the program shows it, from its file-system form.
+QString shownName(const QByteArray& name)
+{
+    return displayNameFromFileSystemName(QFile::decodeName(name));
+}
+
+// Compares two file-system names in the order of the names as shown ("/" for ":"): UTF-8 bytes
+// compare as their code points do.
+int compareShownNames(const QByteArray& a, const QByteArray& b)
+{
+    const auto shown = [](char c) { return c == ':' ? '/' : c; };
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const auto x = uchar(shown(a[i]));
+        const auto y = uchar(shown(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 } // namespace
@@ -87,20 +113,21 @@ int PerformRenameStage::renameModeForRun()
     return switched ? 0 : mode;
 }
 
-// One item to rename, as read at the start of the run.
+// One item to rename, as read at the start of the run: its folder (the group it belongs to) and its
+// names as the file system has them.
 struct PerformRenameStage::Entry {
     qint64 id = 0;
-    QString fullPath;
-    QString name;
-    QString finalName;
+    QByteArray name;
+    QByteArray finalName;
     FileIdentity identity;
     quint64 readOrder = 0; // the place of the item in the order the items were read
-    int blocker = -1;      // the planned sibling that holds the final name now
-    int waiter = -1;       // the planned sibling that waits for this item's name
+    int group = -1;
+    int blocker = -1; // the planned sibling that holds the final name now
+    int waiter = -1;  // the planned sibling that waits for this item's name
+    int refusal = -1; // why the item will not be renamed (in `Plan::refusals`), found before the first move
     bool root = false;
     bool mustBeSwapped = false;
     bool independent = true;
-    QString refusal; // why the item will not be renamed, found before the first move
 };
 
 // The items of one folder, in the order they are renamed.
@@ -109,6 +136,7 @@ struct PerformRenameStage::Group {
     FileIdentity identity;
     bool mayBeLink = false;
     bool isFolder = true; // false for the items without a parent
+    qint64 id = 0;
     qint64 depth = 0;
     std::vector<int> entries;
     // Worked out once the plan is made: whether the folder may be renamed on another thread, whether
@@ -116,6 +144,9 @@ struct PerformRenameStage::Group {
     bool mayShareOut = false;
     bool holdsIPhotoLibrary = false;
     bool holdsITunes = false;
+    // Whether the folder's own path holds one of the libraries.
+    bool pathHoldsIPhotoLibrary = false;
+    bool pathHoldsITunes = false;
     size_t itemsToLevelEnd = 0;
 };
 
@@ -126,6 +157,9 @@ struct PerformRenameStage::Plan {
     // For entries that another thread handled first: which lane and which of its operations.
     std::vector<int> laneOf;
     std::vector<int> operationOf;
+    std::vector<QString> refusals;
+    // The final names (as shown) that the file system form does not give back: those holding ":".
+    QHash<int, QString> shownFinalNames;
     bool singleSourceItem = false;
 };
 
@@ -245,14 +279,43 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
         return false;
     };
 
+    // The marks first, by id: few items carry them.
+    const auto markedIds = [&](const Predicate& mark) -> std::optional<QSet<qint64>> {
+        // The mark first: most records fail it at once.
+        auto marked = store.fetchIds(FetchRequest(Entity::File, mark && candidates));
+        if (!marked)
+            return failed("the files to rename", marked.error()), std::nullopt;
+        return QSet<qint64>(marked.value().cbegin(), marked.value().cend());
+    };
+    const auto swapped = markedIds(Predicate::equal(u"mustBeSwapped"_s, true));
+    const auto waiting = markedIds(Predicate::equal(u"canBeRenamedIndependently"_s, false));
+    const auto roots = markedIds(Predicate::equal(u"root"_s, true));
+    if (!swapped || !waiting || !roots)
+        return false;
+    // Who waits for whom: few items wait for a sibling.
+    QHash<qint64, qint64> blockerOf;
+    auto waiters =
+        store.fetchIds(FetchRequest(Entity::Node, Predicate::notEqual(u"cannotBeRenamedBefore"_s, nullptr)));
+    if (!waiters)
+        return failed("the rename order", waiters.error());
+    for (size_t start = 0; start < waiters.value().size(); start += kBatchSize) {
+        const std::vector<qint64> batch(waiters.value().begin() + qsizetype(start),
+                                        waiters.value().begin() +
+                                            qsizetype(std::min(waiters.value().size(), start + kBatchSize)));
+        auto nodes = store.objectsWithIds<Node>(Entity::Node, batch);
+        if (!nodes)
+            return failed("the rename order", nodes.error());
+        for (const auto& node : nodes.value())
+            blockerOf.insert(node->objectId(), node->integerAt(NodeAttr::cannotBeRenamedBefore));
+        store.reset();
+    }
+
     // The folders, deepest first.
     auto folderIds = store.fetchIds(
         FetchRequest(Entity::Node, Predicate::equal(u"treatAsFolder"_s, true),
                      {SortDescriptor::by(u"depth"_s, false), SortDescriptor::by(u"fullPath"_s, true)}));
     if (!folderIds)
         return failed("the folders", folderIds.error());
-    QHash<QString, int> groupOfPath;
-    groupOfPath.reserve(qsizetype(folderIds.value().size()));
     plan.groups.reserve(folderIds.value().size() + 1);
     for (size_t start = 0; start < folderIds.value().size(); start += kBatchSize) {
         const std::vector<qint64> batch(
@@ -263,117 +326,156 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
             return failed("the folders", folders.error());
         for (const auto& folder : folders.value()) {
             Group group;
+            group.id = folder->objectId();
             group.path = folder->fullPath();
             group.identity = FileIdentity::fromText(folder->fileIdentity());
             // An added folder, or the folder holding an added item, is reached by the path the user gave.
             group.mayBeLink = folder->isGhostNode() || folder->root();
             group.depth = folder->depth();
-            groupOfPath.insert(group.path, int(plan.groups.size()));
             plan.groups.push_back(std::move(group));
         }
         store.reset();
     }
-    Group parentless;
-    parentless.isFolder = false;
-    const int parentlessGroup = int(plan.groups.size());
-    plan.groups.push_back(std::move(parentless));
 
-    // The items with their texts, and the order they were read in. The texts come in the order of the
-    // records, which needs no sorting.
-    auto readOrder = store.fetchIds(FetchRequest(Entity::File, candidates, {SortDescriptor::by(u"manualOrder"_s, true)}));
-    if (!readOrder)
-        return failed("the files to rename", readOrder.error());
+    // Which folder each item is in, from the folders' children.
+    QHash<qint64, int> groupOfId;
+    groupOfId.reserve(qsizetype(RenameEngine::numberOfFilesThatNeedRenaming(store)));
+    const size_t folderGroups = plan.groups.size();
+    for (size_t g = 0; g < folderGroups; ++g) {
+        auto children = store.fetchIds(
+            FetchRequest(Entity::File, candidates && Predicate::equal(u"parent"_s, plan.groups[g].id)));
+        if (!children)
+            return failed("the files to rename", children.error());
+        for (const qint64 id : children.value())
+            groupOfId.insert(id, int(g));
+    }
+    auto parentless =
+        store.fetchIds(FetchRequest(Entity::File, candidates && Predicate::equal(u"parent"_s, nullptr)));
+    if (!parentless)
+        return failed("the files to rename", parentless.error());
+    const QSet<qint64> withoutParent(parentless.value().cbegin(), parentless.value().cend());
+
+    // The items' texts in the order of the records; an item whose parent is no folder is not renamed.
     const FetchRequest items(Entity::File, candidates);
     auto ids = store.fetchIds(items);
     if (!ids)
         return failed("the files to rename", ids.error());
-    plan.entries.resize(ids.value().size());
+    struct Read {
+        QString name;
+        QString finalName;
+        QString identity;
+    };
+    std::vector<Read> read;
+    read.reserve(ids.value().size());
+    plan.entries.reserve(ids.value().size());
+    QHash<QString, int> parentlessGroups;
     size_t next = 0;
-    auto texts = store.fetchTexts(items, {u"fullPath"_s, u"name"_s, u"finalName"_s, u"fileIdentity"_s},
-                                  [&](const QStringList& values) {
-                                      if (next >= plan.entries.size())
-                                          return;
-                                      Entry& entry = plan.entries[next];
-                                      entry.id = ids.value()[next];
-                                      entry.fullPath = values[0];
-                                      entry.name = values[1];
-                                      entry.finalName = values[2];
-                                      entry.identity = FileIdentity::fromText(values[3]);
-                                      ++next;
-                                  });
+    QStringList keys{u"name"_s, u"finalName"_s, u"fileIdentity"_s};
+    if (!withoutParent.isEmpty())
+        keys.append(u"fullPath"_s); // only an item without a parent needs its path read
+    auto texts = store.fetchTexts(items, keys, [&](const QStringList& values) {
+        if (next >= ids.value().size())
+            return;
+        const qint64 id = ids.value()[next++];
+        int group = groupOfId.value(id, -1);
+        if (group < 0 && withoutParent.contains(id)) {
+            const QString folder = folderOf(values[3]);
+            group = parentlessGroups.value(folder, -1);
+            if (group < 0) {
+                Group parentlessGroup;
+                parentlessGroup.isFolder = false;
+                parentlessGroup.path = folder;
+                group = int(plan.groups.size());
+                parentlessGroups.insert(folder, group);
+                plan.groups.push_back(std::move(parentlessGroup));
+            }
+        }
+        if (group < 0)
+            return;
+        Entry entry;
+        entry.id = id;
+        entry.group = group;
+        if (values[1].contains(u':'))
+            plan.shownFinalNames.insert(int(plan.entries.size()), values[1]);
+        plan.groups[size_t(group)].entries.push_back(int(plan.entries.size()));
+        plan.entries.push_back(std::move(entry));
+        read.push_back(Read{values[0], values[1], values[2]});
+    });
     if (!texts)
         return failed("the files to rename", texts.error());
-    if (next != plan.entries.size() || readOrder.value().size() != plan.entries.size()) {
+    if (next != ids.value().size()) {
         DebugLog("the files to rename changed while they were read");
         return false;
     }
+
+    // Names as the file system has them, identities, and the rules for names (what the disk holds is
+    // looked at later, for the few items others wait for): each item on its own, shared among threads.
+    std::vector<QString> reasons(plan.entries.size());
+    {
+        const unsigned threads = plan.entries.size() < 4000 ? 1 : workerThreadCount(kMaximumThreads);
+        const size_t share = (plan.entries.size() + threads - 1) / threads;
+        const auto convert = [&](size_t first, size_t end) {
+            RenameRefusals::FolderChecker checker;
+            for (size_t i = first; i < end; ++i) {
+                Entry& entry = plan.entries[i];
+                const Read& values = read[i];
+                entry.name = QFile::encodeName(fileSystemNameFromDisplayName(values.name));
+                entry.finalName = QFile::encodeName(fileSystemNameFromDisplayName(values.finalName));
+                entry.identity = FileIdentity::fromText(values.identity);
+                reasons[i] =
+                    checker.check(plan.groups[size_t(entry.group)].path, values.name, values.finalName, false)
+                        .reason;
+            }
+        };
+        std::vector<std::jthread> workers;
+        for (unsigned t = 1; t < threads; ++t)
+            workers.emplace_back(convert, std::min(plan.entries.size(), t * share),
+                                 std::min(plan.entries.size(), (t + 1) * share));
+        convert(0, std::min(plan.entries.size(), share));
+    }
+    std::vector<Read>().swap(read);
+    groupOfId = {};
+    for (size_t i = 0; i < reasons.size(); ++i) {
+        if (reasons[i].isEmpty())
+            continue;
+        plan.entries[i].refusal = int(plan.refusals.size());
+        plan.refusals.push_back(std::move(reasons[i]));
+    }
+    std::vector<QString>().swap(reasons);
+
     QHash<qint64, int> entryOfId;
     entryOfId.reserve(qsizetype(plan.entries.size()));
     for (size_t i = 0; i < plan.entries.size(); ++i)
         entryOfId.insert(plan.entries[i].id, int(i));
+    // The order they were read in.
+    auto readOrder =
+        store.fetchIds(FetchRequest(Entity::File, candidates, {SortDescriptor::by(u"manualOrder"_s, true)}));
+    if (!readOrder)
+        return failed("the files to rename", readOrder.error());
     for (size_t i = 0; i < readOrder.value().size(); ++i) {
         if (const int entry = entryOfId.value(readOrder.value()[i], -1); entry >= 0)
             plan.entries[size_t(entry)].readOrder = i;
     }
-
-    // The few items that are marked.
-    const auto forEachMarked = [&](const Predicate& mark, const std::function<void(Entry&)>& apply) {
-        // The mark first: most records fail it at once.
-        auto marked = store.fetchIds(FetchRequest(Entity::File, mark && candidates));
-        if (!marked)
-            return failed("the files to rename", marked.error());
-        for (const qint64 id : marked.value()) {
+    const auto apply = [&](const QSet<qint64>& marked, const std::function<void(Entry&)>& mark) {
+        for (const qint64 id : marked) {
             if (const int entry = entryOfId.value(id, -1); entry >= 0)
-                apply(plan.entries[size_t(entry)]);
+                mark(plan.entries[size_t(entry)]);
         }
-        return true;
     };
-    if (!forEachMarked(Predicate::equal(u"mustBeSwapped"_s, true), [](Entry& e) { e.mustBeSwapped = true; }) ||
-        !forEachMarked(Predicate::equal(u"canBeRenamedIndependently"_s, false),
-                       [](Entry& e) { e.independent = false; }) ||
-        !forEachMarked(Predicate::equal(u"root"_s, true), [](Entry& e) { e.root = true; }))
-        return false;
-    std::vector<qint64> parentlessIds;
-    if (!forEachMarked(Predicate::equal(u"parent"_s, nullptr), [&](Entry& e) { parentlessIds.push_back(e.id); }))
-        return false;
-
-    // Who waits for whom: few items wait for a sibling.
-    auto waiting =
-        store.fetchIds(FetchRequest(Entity::Node, Predicate::notEqual(u"cannotBeRenamedBefore"_s, nullptr)));
-    if (!waiting)
-        return failed("the rename order", waiting.error());
-    for (size_t start = 0; start < waiting.value().size(); start += kBatchSize) {
-        const std::vector<qint64> batch(
-            waiting.value().begin() + qsizetype(start),
-            waiting.value().begin() + qsizetype(std::min(waiting.value().size(), start + kBatchSize)));
-        auto nodes = store.objectsWithIds<Node>(Entity::Node, batch);
-        if (!nodes)
-            return failed("the rename order", nodes.error());
-        for (const auto& node : nodes.value()) {
-            const int waiter = entryOfId.value(node->objectId(), -1);
-            const int blocker = entryOfId.value(node->integerAt(NodeAttr::cannotBeRenamedBefore), -1);
-            if (waiter >= 0)
-                plan.entries[size_t(waiter)].blocker = blocker;
-            if (blocker >= 0)
-                plan.entries[size_t(blocker)].waiter = waiter;
-        }
-        store.reset();
+    apply(*swapped, [](Entry& e) { e.mustBeSwapped = true; });
+    apply(*waiting, [](Entry& e) { e.independent = false; });
+    apply(*roots, [](Entry& e) { e.root = true; });
+    for (auto it = blockerOf.cbegin(); it != blockerOf.cend(); ++it) {
+        const int waiter = entryOfId.value(it.key(), -1);
+        const int blocker = entryOfId.value(it.value(), -1);
+        if (waiter >= 0)
+            plan.entries[size_t(waiter)].blocker = blocker;
+        if (blocker >= 0)
+            plan.entries[size_t(blocker)].waiter = waiter;
     }
     auto sourceItems = store.count(FetchRequest(Entity::Node, Predicate::equal(u"root"_s, true)));
     plan.singleSourceItem = sourceItems && sourceItems.value() <= 1;
 
-    // Each item goes to its folder's group; an item whose parent is no folder is not renamed.
-    const QSet<qint64> withoutParent(parentlessIds.cbegin(), parentlessIds.cend());
-    for (size_t i = 0; i < plan.entries.size(); ++i) {
-        const Entry& entry = plan.entries[i];
-        int group = parentlessGroup;
-        if (!withoutParent.contains(entry.id)) {
-            const qsizetype slash = entry.fullPath.lastIndexOf(u'/');
-            group = groupOfPath.value(slash <= 0 ? u"/"_s : entry.fullPath.left(slash), -1);
-        }
-        if (group >= 0)
-            plan.groups[size_t(group)].entries.push_back(int(i));
-    }
     for (Group& group : plan.groups) {
         std::sort(group.entries.begin(), group.entries.end(), [&](int x, int y) {
             const Entry& a = plan.entries[size_t(x)];
@@ -382,7 +484,7 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
                 return a.mustBeSwapped;
             if (a.independent != b.independent)
                 return a.independent;
-            if (const int order = compareCodePoints(a.name, b.name); order != 0)
+            if (const int order = compareShownNames(a.name, b.name); order != 0)
                 return order < 0;
             return a.id < b.id;
         });
@@ -400,10 +502,11 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
             distinct = distinct && group.isFolder && !group.mayBeLink && group.identity.isKnown() &&
                        !seen.contains(group.identity);
             seen.insert(group.identity);
+            group.pathHoldsIPhotoLibrary = holdsIgnoringCase(group.path, kIPhotoLibrary);
+            group.pathHoldsITunes = holdsIgnoringCase(group.path, kITunes);
             for (const int entry : group.entries) {
-                const QString& path = plan.entries[size_t(entry)].fullPath;
-                group.holdsIPhotoLibrary = group.holdsIPhotoLibrary || holdsIgnoringCase(path, u"/iPhoto Library");
-                group.holdsITunes = group.holdsITunes || holdsIgnoringCase(path, u"/iTunes");
+                group.holdsIPhotoLibrary = group.holdsIPhotoLibrary || holds(entry, kIPhotoLibrary);
+                group.holdsITunes = group.holdsITunes || holds(entry, kITunes);
             }
         }
         size_t remaining = 0;
@@ -423,35 +526,57 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
 
 void PerformRenameStage::findRefusals()
 {
-    // The preview judges with the same check, so what it promised is what happens here.
+    // The preview judges with the same check, so what it promised is what happens here. The rules for
+    // names were checked as the items were read; what the disk holds matters only for the items that
+    // others wait for, which the renamer meets at their own turn otherwise. Only the items that wait
+    // or are waited for can pass a refusal on.
     Plan& plan = *m_plan;
-    std::vector<RenameRefusals::Item> items(plan.entries.size());
-    RenameRefusals::FolderChecker checker;
-    for (const Group& group : plan.groups) {
-        for (const int index : group.entries) {
-            const Entry& entry = plan.entries[size_t(index)];
-            // What the renamer meets on disk at the item's own turn matters here only for the items
-            // that wait for it.
-            const RenameRefusals::ItemCheck check =
-                checker.check(folderOf(entry.fullPath), entry.name, entry.finalName, entry.waiter >= 0);
-            RenameRefusals::Item& item = items[size_t(index)];
-            item.reason = check.reason;
-            item.holder = entry.blocker;
-            item.heldByOther = check.nameHeld && entry.blocker < 0;
-            item.holderName = entry.finalName;
+    std::vector<int> involved;
+    std::vector<int> placeOf(plan.entries.size(), -1);
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
+        if (plan.entries[i].blocker >= 0 || plan.entries[i].waiter >= 0) {
+            placeOf[i] = int(involved.size());
+            involved.push_back(int(i));
         }
     }
+    if (involved.empty())
+        return;
+    std::vector<RenameRefusals::Item> items(involved.size());
+    RenameRefusals::FolderChecker checker;
+    for (size_t place = 0; place < involved.size(); ++place) {
+        const int index = involved[place];
+        const Entry& entry = plan.entries[size_t(index)];
+        RenameRefusals::Item& item = items[place];
+        item.holder = entry.blocker >= 0 ? placeOf[size_t(entry.blocker)] : -1;
+        item.holderName = shownFinalName(index);
+        if (entry.refusal >= 0) {
+            item.reason = plan.refusals[size_t(entry.refusal)];
+            continue;
+        }
+        if (entry.waiter < 0)
+            continue;
+        const RenameRefusals::ItemCheck check = checker.check(plan.groups[size_t(entry.group)].path,
+                                                              shownName(entry.name), item.holderName, true);
+        item.reason = check.reason;
+        item.heldByOther = check.nameHeld && entry.blocker < 0;
+    }
     RenameRefusals::resolve(items);
-    for (size_t i = 0; i < items.size(); ++i)
-        plan.entries[i].refusal = std::move(items[i].reason);
+    for (size_t place = 0; place < involved.size(); ++place) {
+        Entry& entry = plan.entries[size_t(involved[place])];
+        if (entry.refusal >= 0 || items[place].reason.isEmpty())
+            continue;
+        entry.refusal = int(plan.refusals.size());
+        plan.refusals.push_back(std::move(items[place].reason));
+    }
 }
 
 bool PerformRenameStage::reportRefusal(Lane& lane, int entry)
 {
     const Entry& item = m_plan->entries[size_t(entry)];
-    if (item.refusal.isEmpty())
+    if (item.refusal < 0)
         return false;
-    if (!reportProblem(lane, localized("Could not change a file name"), item.refusal, item.fullPath))
+    if (!reportProblem(lane, localized("Could not change a file name"),
+                       m_plan->refusals[size_t(item.refusal)], pathOf(entry)))
         m_shouldAbort = true;
     markDone(entry);
     return true;
@@ -508,8 +633,8 @@ void PerformRenameStage::runShared(size_t first, size_t end)
         for (unsigned i = 0; i < threads; ++i) {
             workers.emplace_back([&, i] {
                 Lane& lane = lanes[i];
-                for (size_t group; !stopAll.load(std::memory_order_relaxed) &&
-                                   (group = nextGroup.fetch_add(1)) < end;)
+                for (size_t group;
+                     !stopAll.load(std::memory_order_relaxed) && (group = nextGroup.fetch_add(1)) < end;)
                     runGroup(lane, group);
             });
         }
@@ -541,7 +666,8 @@ void PerformRenameStage::runGroup(Lane& lane, size_t group)
     if (folder.isFolder)
         lane.renamer->setFolderIdentity(folder.path, folder.identity, folder.mayBeLink);
     for (size_t i = 0; i < folder.entries.size(); ++i) {
-        if (lane.deferred() ? (lane.mustStop || lane.stopAll->load(std::memory_order_relaxed)) : m_shouldAbort)
+        if (lane.deferred() ? (lane.mustStop || lane.stopAll->load(std::memory_order_relaxed))
+                            : m_shouldAbort)
             return;
         renameEntry(lane, folder.entries[i]);
         if (!lane.deferred())
@@ -591,13 +717,13 @@ void PerformRenameStage::renameEntry(Lane& lane, int entry)
 {
     const Entry& item = m_plan->entries[size_t(entry)];
     if (!lane.deferred()) {
-        if (m_shouldWarnIfInsideIPhotoLibray && holdsIgnoringCase(item.fullPath, u"/iPhoto Library")) {
+        if (m_shouldWarnIfInsideIPhotoLibray && holds(entry, kIPhotoLibrary)) {
             if (showIPhotoWarningDialog())
                 m_shouldWarnIfInsideIPhotoLibray = false;
             else
                 m_shouldAbort = true;
         }
-        if (!m_shouldAbort && m_shouldWarnIfInsideITunesLibary && holdsIgnoringCase(item.fullPath, u"/iTunes")) {
+        if (!m_shouldAbort && m_shouldWarnIfInsideITunesLibary && holds(entry, kITunes)) {
             if (showITunesWarningDialog())
                 m_shouldWarnIfInsideITunesLibary = false;
             else
@@ -617,7 +743,7 @@ void PerformRenameStage::renameEntry(Lane& lane, int entry)
             Lane::Operation{quint32(lane.outcomes.size()), quint32(lane.outcomes.size()), 0, -1});
     }
     // A refused item is asked about and reported like any rename that fails.
-    if (!item.refusal.isEmpty())
+    if (item.refusal >= 0)
         singleBranch(lane, entry);
     else if (item.mustBeSwapped)
         swapBranch(lane, entry);
@@ -669,10 +795,9 @@ void PerformRenameStage::replay(const Lane& lane, int entry)
         const int outcome = lane.outcomes[i];
         if (outcome >= 0) {
             noteRenamed(outcome);
-            if (progressInfo() && !m_shouldAbort) {
-                const Entry& item = m_plan->entries[size_t(outcome)];
-                updateCurrentActionDescription(m_renamingFormat, item.fullPath, item.finalName);
-            }
+            // Told now and then: these renames are done already, and a commit soon says so.
+            if (progressInfo() && !m_shouldAbort && m_handled % 256 == 0)
+                updateCurrentActionDescription(m_renamingFormat, pathOf(outcome), shownFinalName(outcome));
             continue;
         }
         const Event& event = lane.problems[size_t(-1 - outcome)];
@@ -685,6 +810,37 @@ void PerformRenameStage::replay(const Lane& lane, int entry)
         }
     }
     updateCurrentItemNumber(actuallyRenamedCounter());
+}
+
+QString PerformRenameStage::pathOf(int entry) const
+{
+    const Entry& item = m_plan->entries[size_t(entry)];
+    const QString& folder = m_plan->groups[size_t(item.group)].path;
+    const QString name = QFile::decodeName(item.name);
+    if (folder.endsWith(u'/'))
+        return folder + name;
+    return folder + u'/' + name;
+}
+
+QString PerformRenameStage::shownFinalName(int entry) const
+{
+    const auto kept = m_plan->shownFinalNames.constFind(entry);
+    return kept != m_plan->shownFinalNames.cend() ? kept.value()
+                                                  : shownName(m_plan->entries[size_t(entry)].finalName);
+}
+
+bool PerformRenameStage::holds(int entry, QStringView library) const
+{
+    // Each library's name begins a path component: in the folder's path, or as the item's own name.
+    const Entry& item = m_plan->entries[size_t(entry)];
+    const Group& group = m_plan->groups[size_t(item.group)];
+    if (library == kIPhotoLibrary ? group.pathHoldsIPhotoLibrary : group.pathHoldsITunes)
+        return true;
+    // Both names begin with "i" and an ASCII letter: most names are told apart by two bytes.
+    const auto lower = [](char c) { return char(c | 0x20); };
+    return item.name.size() >= 2 && lower(item.name[0]) == 'i' &&
+           lower(item.name[1]) == lower(char(library[2].unicode())) &&
+           holdsIgnoringCase(u'/' + QFile::decodeName(item.name), library);
 }
 
 bool PerformRenameStage::isPending(int entry) const
@@ -710,7 +866,8 @@ void PerformRenameStage::noteRenamed(Lane& lane, int entry)
 void PerformRenameStage::noteRenamed(int entry)
 {
     const Entry& item = m_plan->entries[size_t(entry)];
-    m_renamedInBatch.append(RenamedItem{item.readOrder, item.fullPath, fileSystemNameFromDisplayName(item.finalName)});
+    m_renamedInBatch.append(
+        RenamedItem{item.readOrder, m_plan->groups[size_t(item.group)].path, item.name, item.finalName});
 }
 
 bool PerformRenameStage::reportProblem(Lane& lane, const QString& title, const QString& message,
@@ -734,35 +891,36 @@ void PerformRenameStage::markDone(int entry)
 void PerformRenameStage::renameOne(Lane& lane, int entry)
 {
     const Entry& item = m_plan->entries[size_t(entry)];
-    if (!item.refusal.isEmpty())
+    if (item.refusal >= 0)
         (void)reportRefusal(lane, entry);
-    else if (lane.renamer->renameCurrentName(item.name, item.fullPath, item.finalName, item.root,
-                                             item.identity))
+    else if (lane.renamer->renameInFolder(m_plan->groups[size_t(item.group)].path, item.name, item.finalName,
+                                          item.root, item.identity))
         noteRenamed(lane, entry);
-    else if (!reportProblem(lane, localized("Could not change a file name"), lane.renamer->failureReasonString(),
-                            item.fullPath))
+    else if (!reportProblem(lane, localized("Could not change a file name"),
+                            lane.renamer->failureReasonString(), pathOf(entry)))
         m_shouldAbort = true;
     if (!lane.deferred()) {
         if (progressInfo())
-            updateCurrentActionDescription(m_renamingFormat, item.fullPath, item.finalName);
+            updateCurrentActionDescription(m_renamingFormat, pathOf(entry), shownFinalName(entry));
         updateCurrentItemNumber(actuallyRenamedCounter());
     }
 }
 
 void PerformRenameStage::singleBranch(Lane& lane, int entry)
 {
-    const auto confirmRenameOf = [this, &lane](const Entry& item) {
+    const auto confirmRenameOf = [this, &lane](int item) {
         if (lane.deferred() || !m_shouldBeInteractive)
             return Answer::GoAhead;
-        const QVariantMap info{{u"path"_s, folderOf(item.fullPath)},
-                               {u"fullPath"_s, item.fullPath},
-                               {u"oldName"_s, item.name},
-                               {u"newName"_s, item.finalName}};
+        const Entry& planned = m_plan->entries[size_t(item)];
+        const QVariantMap info{{u"path"_s, m_plan->groups[size_t(planned.group)].path},
+                               {u"fullPath"_s, pathOf(item)},
+                               {u"oldName"_s, shownName(planned.name)},
+                               {u"newName"_s, shownFinalName(item)}};
         return confirm([&info](EngineHost& host) { return host.confirmRename(info); });
     };
     const auto stopped = [this, &lane] { return !lane.deferred() && m_shouldAbort; };
 
-    const Answer answer = confirmRenameOf(m_plan->entries[size_t(entry)]);
+    const Answer answer = confirmRenameOf(entry);
     if (stopped())
         return;
     if (answer == Answer::GoAhead)
@@ -773,7 +931,7 @@ void PerformRenameStage::singleBranch(Lane& lane, int entry)
     for (int next = m_plan->entries[size_t(entry)].waiter; isPending(next) && !stopped();
          next = m_plan->entries[size_t(next)].waiter) {
         DebugLog("****** dependency chain resolved ");
-        const Answer chained = confirmRenameOf(m_plan->entries[size_t(next)]);
+        const Answer chained = confirmRenameOf(next);
         if (stopped())
             break;
         if (chained == Answer::GoAhead)
@@ -793,14 +951,18 @@ void PerformRenameStage::swapBranch(Lane& lane, int entry)
     }
     const Entry& partner = m_plan->entries[size_t(partnerEntry)];
     DebugLog("****** swap ");
-    const QString folder = folderOf(file.fullPath);
+    const QString& folder = m_plan->groups[size_t(file.group)].path;
+    const QString filePath = pathOf(entry);
+    const QString partnerPath = pathOf(partnerEntry);
+    const QString name = shownName(file.name);
+    const QString partnerName = shownName(partner.name);
     Answer answer = Answer::GoAhead;
     if (!lane.deferred()) {
         const QVariantMap info{{u"path"_s, folder},
-                               {u"fullPathFirst"_s, file.fullPath},
-                               {u"fullPathSecond"_s, partner.fullPath},
-                               {u"oldName"_s, file.name},
-                               {u"newName"_s, file.finalName}};
+                               {u"fullPathFirst"_s, filePath},
+                               {u"fullPathSecond"_s, partnerPath},
+                               {u"oldName"_s, name},
+                               {u"newName"_s, shownFinalName(entry)}};
         answer = confirm([&info](EngineHost& host) { return host.confirmSwap(info); });
         if (m_shouldAbort)
             return;
@@ -808,15 +970,14 @@ void PerformRenameStage::swapBranch(Lane& lane, int entry)
 
     if (answer == Answer::GoAhead) {
         ItemRenamer& renamer = *lane.renamer;
-        const QString& name = file.name;
-        const QString& partnerName = partner.name;
-        const bool swapped = renamer.swapItems(folder, ItemRenamer::Item{file.name, file.finalName, file.root, file.identity},
-                                               ItemRenamer::Item{partner.name, partner.finalName, partner.root,
-                                                                 partner.identity});
+        const bool swapped = renamer.swapItems(
+            folder, ItemRenamer::Item{name, shownFinalName(entry), file.root, file.identity},
+            ItemRenamer::Item{partnerName, shownFinalName(partnerEntry), partner.root, partner.identity});
         bool goOn = true;
         if (!swapped && renamer.lastGroupFailure() == ItemRenamer::GroupFailure::LeftChanged) {
-            goOn = reportProblem(lane, localizedFormat("Could not swap file names '%@' and '%@'.", {name, partnerName}),
-                                 renamer.failureReasonString(), file.fullPath);
+            goOn = reportProblem(
+                lane, localizedFormat("Could not swap file names '%@' and '%@'.", {name, partnerName}),
+                renamer.failureReasonString(), filePath);
         } else if (!swapped) {
             // A reason that says what happened (an item changed or vanished) beats the general one.
             const QString reason = renamer.failureReasonString();
@@ -826,13 +987,14 @@ void PerformRenameStage::swapBranch(Lane& lane, int entry)
                                 {name, partnerName}),
                 reason != ItemRenamer::accessReasonText()
                     ? reason
-                    : localized("You may not have sufficient access privileges to rename either or both files, "
-                                "they may be locked, or the files may be on a read-only medium, an incompatible "
-                                "external drive or an unsupported remote file system."),
-                file.fullPath);
+                    : localized(
+                          "You may not have sufficient access privileges to rename either or both files, "
+                          "they may be locked, or the files may be on a read-only medium, an incompatible "
+                          "external drive or an unsupported remote file system."),
+                filePath);
         } else {
             for (const int member : {entry, partnerEntry}) {
-                if (!renamer.caseFixFailures().contains(m_plan->entries[size_t(member)].name))
+                if (!renamer.caseFixFailures().contains(member == entry ? name : partnerName))
                     noteRenamed(lane, member);
             }
             // Exchanged, but an item kept its partner's spelling of the name.
@@ -846,9 +1008,9 @@ void PerformRenameStage::swapBranch(Lane& lane, int entry)
         }
         if (!goOn)
             m_shouldAbort = true;
-        DebugLog("Swap %@ and %@", file.fullPath, partner.fullPath);
+        DebugLog("Swap %@ and %@", filePath, partnerPath);
         if (!lane.deferred()) {
-            updateCurrentActionDescription(localizedFormat("Swap %@ and %@", {file.fullPath, partner.fullPath}));
+            updateCurrentActionDescription(localizedFormat("Swap %@ and %@", {filePath, partnerPath}));
             updateCurrentItemNumber(actuallyRenamedCounter());
         }
     }
@@ -883,7 +1045,7 @@ void PerformRenameStage::ringBranch(Lane& lane, int entry)
         singleBranch(lane, entry);
         return;
     }
-    const QString folder = folderOf(m_plan->entries[size_t(entry)].fullPath);
+    const QString folder = m_plan->groups[size_t(m_plan->entries[size_t(entry)].group)].path;
     if (!lane.deferred()) {
         if (m_shouldBeInteractive) {
             const QVariantMap info{{u"fullPath"_s, folder}};
@@ -903,7 +1065,8 @@ void PerformRenameStage::ringBranch(Lane& lane, int entry)
     QList<ItemRenamer::Item> members;
     for (const int member : ring) {
         const Entry& item = m_plan->entries[size_t(member)];
-        members.append(ItemRenamer::Item{item.name, item.finalName, item.root, item.identity});
+        members.append(
+            ItemRenamer::Item{shownName(item.name), shownFinalName(member), item.root, item.identity});
     }
     if (lane.renamer->renameRing(folder, members)) {
         for (const int member : ring)
@@ -917,8 +1080,8 @@ void PerformRenameStage::ringBranch(Lane& lane, int entry)
                 : localized("Could not undo a temporary rename while resolving a dependency chain.");
         QString path = folder;
         for (const int member : ring) {
-            if (m_plan->entries[size_t(member)].name == lane.renamer->failedItemName())
-                path = m_plan->entries[size_t(member)].fullPath;
+            if (shownName(m_plan->entries[size_t(member)].name) == lane.renamer->failedItemName())
+                path = pathOf(member);
         }
         if (!reportProblem(lane, title, lane.renamer->failureReasonString(), path))
             m_shouldAbort = true;

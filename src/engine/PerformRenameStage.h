@@ -106,6 +106,11 @@ private:
     // The members of the ring that starts at `entry`, in the order each wants the next one's name;
     // none when following the items that hold the final names does not lead back to it.
     [[nodiscard]] std::vector<int> ringStartingAt(int entry) const;
+    // The item's path, and its final name as shown, when it was read.
+    [[nodiscard]] QString pathOf(int entry) const;
+    [[nodiscard]] QString shownFinalName(int entry) const;
+    // Whether the item lies in, or is, the library whose path component is `library` ("/iTunes").
+    [[nodiscard]] bool holds(int entry, QStringView library) const;
     // Whether a related item may be renamed in this run now: planned and not yet done.
     [[nodiscard]] bool isPending(int entry) const;
     void markDone(int entry);

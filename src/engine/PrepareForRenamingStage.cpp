@@ -11,6 +11,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -94,7 +96,6 @@ bool PrepareForRenamingStage::process()
         return true;
     }
     const std::vector<qint64>& all = ids.value();
-    findFoldersWithBlockedItems();
     for (size_t start = 0; start < all.size(); start += kBatchSize) {
         const std::vector<qint64> batch(all.begin() + qsizetype(start),
                                         all.begin() + qsizetype(std::min(all.size(), start + kBatchSize)));
@@ -129,56 +130,27 @@ bool PrepareForRenamingStage::isCaseInsensitive(const QString& folderPath)
     return caseInsensitive;
 }
 
-void PrepareForRenamingStage::findFoldersWithBlockedItems()
+bool PrepareForRenamingStage::mayHoldBlockedItem(Node& folder, bool caseInsensitive)
 {
-    m_foldersWithBlockedItems.clear();
-    m_namesUnread = false;
+    // The changed items first: most folders hold none, or none whose new name is a current name here.
     StoreContext& store = *context();
-    // The keys of every item's name by its folder, the path up to the last "/" as the item's parent has
-    // it. Siblings mostly come one after the other, so the last folder is looked up first.
-    struct Folder {
-        bool caseInsensitive = false;
-        QSet<QString> names;
-    };
-    QHash<QString, Folder> folders;
-    Folder* last = nullptr;
-    QString lastPath;
-    const auto folderOf = [&](const QString& fullPath, bool make) -> Folder* {
-        const qsizetype slash = fullPath.lastIndexOf(u'/');
-        const QStringView path = slash <= 0 ? QStringView(u"/") : QStringView(fullPath).left(slash);
-        if (last && path == lastPath)
-            return last;
-        lastPath = path.toString();
-        auto found = folders.find(lastPath);
-        if (found == folders.end()) {
-            if (!make)
-                return last = nullptr;
-            found = folders.insert(lastPath, Folder{isCaseInsensitive(lastPath), {}});
-        }
-        return last = &found.value();
-    };
-    if (!store.fetchTexts(FetchRequest(Entity::Node), {u"fullPath"_s, u"name"_s}, [&](const QStringList& values) {
-            Folder* folder = folderOf(values[0], true);
-            folder->names.insert(siblingKey(values[1], folder->caseInsensitive));
-        })) {
-        m_namesUnread = true;
-        return;
-    }
-    // A final name that is a sibling's key, the item's own included (a change of case), sends the folder
-    // through the full comparison.
-    last = nullptr;
-    if (!store.fetchTexts(FetchRequest(Entity::Node, Predicate::equal(u"diff"_s, true)),
-                          {u"fullPath"_s, u"finalName"_s}, [&](const QStringList& values) {
-                              const Folder* folder = folderOf(values[0], false);
-                              if (folder && folder->names.contains(siblingKey(values[1], folder->caseInsensitive)))
-                                  m_foldersWithBlockedItems.insert(lastPath);
-                          }))
-        m_namesUnread = true;
-}
-
-bool PrepareForRenamingStage::mayHoldBlockedItem(Node& folder)
-{
-    return m_namesUnread || m_foldersWithBlockedItems.contains(folder.fullPath());
+    const Predicate inFolder = Predicate::equal(u"parent"_s, &folder);
+    QStringList wanted;
+    if (!store.fetchTexts(
+            FetchRequest(Entity::Node, inFolder && Predicate::equal(u"diff"_s, true)), {u"finalName"_s},
+            [&](const QStringList& values) { wanted.append(siblingKey(values[0], caseInsensitive)); }))
+        return true;
+    if (wanted.isEmpty())
+        return false;
+    QSet<QString> names;
+    if (!store.fetchTexts(FetchRequest(Entity::Node, inFolder), {u"name"_s}, [&](const QStringList& values) {
+            names.insert(siblingKey(values[0], caseInsensitive));
+        }))
+        return true;
+    // A final name that is a current name here, the item's own included (a change of case), sends the
+    // folder through the full comparison.
+    return std::any_of(wanted.cbegin(), wanted.cend(),
+                       [&](const QString& key) { return names.contains(key); });
 }
 
 void PrepareForRenamingStage::prepareFolder(Node& folder)
@@ -189,7 +161,7 @@ void PrepareForRenamingStage::prepareFolder(Node& folder)
     folder.setDepth(depth);
     const bool caseInsensitive = isCaseInsensitive(path);
     // Most folders hold no item that wants a sibling's name: their records are not loaded.
-    if (!mayHoldBlockedItem(folder))
+    if (!mayHoldBlockedItem(folder, caseInsensitive))
         return;
     auto children = folder.children();
     if (!children) {

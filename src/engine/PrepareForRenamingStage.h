@@ -4,7 +4,6 @@
 #include "core/VolumeCaseSensitivity.h"
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -55,15 +54,12 @@ public:
 
 private:
     void prepareFolder(Node& folder);
-    // Finds, from the names alone and for every folder at once, the folders where an item may want a
-    // name a sibling holds; when the names cannot be read, every folder may.
-    void findFoldersWithBlockedItems();
-    [[nodiscard]] bool mayHoldBlockedItem(Node& folder);
+    // Whether, from the names alone, an item of the folder may want a name a sibling holds; when the
+    // names cannot be read, it may.
+    [[nodiscard]] bool mayHoldBlockedItem(Node& folder, bool caseInsensitive);
     [[nodiscard]] bool isCaseInsensitive(const QString& folderPath);
 
     quint64 m_foldersDone = 0;
-    QSet<QString> m_foldersWithBlockedItems;
-    bool m_namesUnread = false;
     QHash<QString, bool> m_caseInsensitiveFolders;
     VolumeCaseSensitivity m_volumes;
 };

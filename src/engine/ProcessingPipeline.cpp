@@ -268,10 +268,10 @@ bool ProcessingPipeline::handleException(CaughtException& caught, bool firstAtte
         if (shell)
             postToMainThread([shell] { shell->showGenericErrorMessage(); });
         try {
-            ErrorReportManager::writeErrorReportWithString(exceptionReportText(caught.stageName, caught.name,
-                                                                               caught.reason, caught.userInfo,
-                                                                               caught.stackTrace),
-                                                           ErrorReportManager::exceptionTitle());
+            ErrorReportManager::writeErrorReportWithString(
+                exceptionReportText(caught.stageName, caught.name, caught.reason, caught.userInfo,
+                                    caught.stackTrace),
+                ErrorReportManager::exceptionTitle(), progressInfo());
         } catch (...) {
             logLine("*********** error report writing failed!!");
         }

@@ -391,9 +391,9 @@ bool RenameEngine::runPipeline(ProcessingPipeline& pipeline)
         return pipeline.process();
     } catch (const std::exception& exception) {
         logLine("pipeline ended by an exception outside its stages: %@", QString::fromUtf8(exception.what()));
-        ErrorReportManager::writeErrorReportWithString(u"Exception caught in ProcessingPipeline:\n"_s +
-                                                           QString::fromUtf8(exception.what()) + u"\n\n"_s,
-                                                       ErrorReportManager::exceptionTitle());
+        ErrorReportManager::writeErrorReportWithString(
+            u"Exception caught in ProcessingPipeline:\n"_s + QString::fromUtf8(exception.what()) + u"\n\n"_s,
+            ErrorReportManager::exceptionTitle(), pipeline.progressInfo());
     } catch (...) {
         logLine("pipeline ended by an exception of unknown type outside its stages");
     }

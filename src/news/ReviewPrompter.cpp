@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "toolkit/commons/UserDefaultsVariable.h"
 
 #include <QDateTime>
 
@@ -20,14 +21,17 @@ void LoggingReviewRequester::requestReview()
     logLine("ReviewPrompter: review requested; there is no store review service on Linux");
 }
 
+// The counters, each kept under its key in the standard user defaults, which registers its default.
+struct ReviewPrompter::Counters {
+    UserDefaultsVariable<qint64> successfulBatches{key(kSuccessfulBatchesKey), 0};
+    UserDefaultsVariable<qint64> distinctDays{key(kDistinctDaysKey), 0};
+    UserDefaultsVariable<QString> lastCountedDay{key(kLastCountedDayKey), QString()};
+};
+
 ReviewPrompter::ReviewPrompter()
-    : m_requester(std::make_shared<LoggingReviewRequester>())
+    : m_counters(std::make_unique<Counters>())
+    , m_requester(std::make_shared<LoggingReviewRequester>())
 {
-    // Registered defaults, as the variables of the counters have them.
-    UserDefaults& defaults = UserDefaults::standard();
-    defaults.registerDefault(key(kSuccessfulBatchesKey), qint64(0));
-    defaults.registerDefault(key(kDistinctDaysKey), qint64(0));
-    defaults.registerDefault(key(kLastCountedDayKey), QString());
 }
 
 ReviewPrompter::~ReviewPrompter() = default;
@@ -56,17 +60,17 @@ void ReviewPrompter::recordFirstUseDateIfNeeded()
 
 qint64 ReviewPrompter::successfulBatches() const
 {
-    return UserDefaults::standard().integer(key(kSuccessfulBatchesKey));
+    return m_counters->successfulBatches.value();
 }
 
 qint64 ReviewPrompter::distinctDays() const
 {
-    return UserDefaults::standard().integer(key(kDistinctDaysKey));
+    return m_counters->distinctDays.value();
 }
 
 QString ReviewPrompter::lastCountedDay() const
 {
-    return UserDefaults::standard().string(key(kLastCountedDayKey)).value_or(QString());
+    return m_counters->lastCountedDay.value();
 }
 
 void ReviewPrompter::renameBatchSucceededWithRenamedCount(qint64 count)
@@ -74,13 +78,12 @@ void ReviewPrompter::renameBatchSucceededWithRenamedCount(qint64 count)
     if (count <= 0)
         return;
     recordFirstUseDateIfNeeded();
-    UserDefaults& defaults = UserDefaults::standard();
-    defaults.setObject(key(kSuccessfulBatchesKey), successfulBatches() + 1);
+    m_counters->successfulBatches.modify([](qint64& batches) { ++batches; });
     // The user's local day.
     const QString today = m_now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
     if (today != lastCountedDay()) {
-        defaults.setObject(key(kLastCountedDayKey), today);
-        defaults.setObject(key(kDistinctDaysKey), distinctDays() + 1);
+        m_counters->lastCountedDay.setValue(today);
+        m_counters->distinctDays.modify([](qint64& days) { ++days; });
     }
     // Only the store edition runs sandboxed.
     if (!qEnvironmentVariableIsSet("APP_SANDBOX_CONTAINER_ID"))

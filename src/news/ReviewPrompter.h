@@ -57,6 +57,9 @@ public:
     void setNowSource(NowSource now) { m_now = std::move(now); }
 
 private:
+    struct Counters;
+
+    std::unique_ptr<Counters> m_counters;
     bool m_wasExistingUserAtStartup = false;
     bool m_askedThisSession = false;
     std::shared_ptr<ReviewRequester> m_requester;

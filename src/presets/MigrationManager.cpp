@@ -1,8 +1,8 @@
 #include "presets/MigrationManager.h"
 
 #include "core/SandboxHelper.h"
-#include "platform/PropertyList.h"
 #include "platform/Prompter.h"
+#include "presets/OutsideListFiles.h"
 #include "presets/PresetsHost.h"
 #include "presets/PresetsManager.h"
 
@@ -19,9 +19,11 @@ QString tr(const char* text)
     return QCoreApplication::translate("MigrationManager", text);
 }
 
-void inform(Prompter& prompter, const QString& message, const QString& informative = {})
+void inform(Prompter& prompter, const QString& message, const QString& informative = {},
+            AlertRequest::Style style = AlertRequest::Style::Informational)
 {
     AlertRequest alert;
+    alert.style = style;
     alert.messageText = message;
     alert.informativeText = informative;
     alert.buttons = {tr("OK")};
@@ -32,18 +34,45 @@ void inform(Prompter& prompter, const QString& message, const QString& informati
 const QString kPresetSuffixes[] = {QStringLiteral(".cvts_preset"), QStringLiteral(".cvts8preset.plist"),
                                    QStringLiteral(".vntg8preset.plist")};
 
-QString settingsPathOf(const QString& dropletPath)
+// The preset name of an old presets folder's entry ("Work" of "Work.cvts8preset.plist"), or empty
+// for an entry that is no preset.
+QString presetNameOf(const QString& fileName)
 {
-    return dropletPath + u"/Contents/Resources/Settings.plist";
+    for (const QString& suffix : kPresetSuffixes) {
+        if (fileName.endsWith(suffix) && fileName.size() > suffix.size()) {
+            return fileName.left(fileName.size() - suffix.size());
+        }
+    }
+    return {};
 }
 
-std::optional<QVariantMap> readDictionary(const QString& path)
+// Takes one preset of an old presets folder under `name`, never over a preset that is there. An old
+// folder is outside input like any preset file: only a file that holds an action list is taken, as
+// an import takes it, and a link is not followed (it could lead to any file of the user's).
+Result<void> migratePresetFile(PresetsManager& store, const QFileInfo& entry, const QString& name)
 {
-    const auto root = plist::readFile(path);
-    if (!root.ok() || root.value().metaType().id() != QMetaType::QVariantMap) {
-        return std::nullopt;
+    const QString source = entry.absoluteFilePath();
+    if (entry.isSymLink()) {
+        return fail(ErrorCode::Unsupported, tr("it is a link, and links are not followed"), source);
     }
-    return root.value().toMap();
+    if (!entry.isFile()) {
+        return fail(ErrorCode::Unsupported, tr("it is not a file"), source);
+    }
+    const auto composite = PresetsManager::readCompositeAction(source);
+    if (!composite) {
+        return fail(ErrorCode::InvalidData, tr("it is damaged or is not a preset file"), source);
+    }
+    const QString destination = store.localFolder() + u'/' + name + PresetsManager::presetsFileExtension();
+    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
+        return fail(ErrorCode::AlreadyExists, tr("a preset of this name is already there"), source);
+    }
+    const QVariantMap kept = OutsideListFiles::confirmed(store.prompter(), *composite, entry.fileName());
+    const bool taken = kept == *composite ? QFile::copy(source, destination)
+                                          : PresetsManager::writePresetFile(destination, kept);
+    if (!taken) {
+        return fail(ErrorCode::Io, tr("it could not be copied"), source);
+    }
+    return {};
 }
 
 } // namespace
@@ -53,19 +82,21 @@ bool MigrationManager::migratePresets(PresetsManager& store)
     // The application-support folders of earlier editions lie beside this one's.
     const QString parent = QFileInfo(SandboxHelper::getApplicationSupportFolderPath()).absolutePath();
     bool found = false;
+    bool refused = false;
     for (const char* edition : {"Vantigo 8", "Corvantis 8", "Vantigo 9", "Corvantis 9", "Vantigo 10",
                                 "Corvantis 10", "Vantigo 11", "Corvantis 11"}) {
         const QString folder = parent + u'/' + QString::fromLatin1(edition) + u'/';
         if (QFileInfo::exists(folder)) {
-            (void)migratePresetsFolderAt(store, folder, found);
+            refused = !migratePresetsFolderAt(store, folder, found) || refused;
         }
     }
     store.loadPresets();
     if (found) {
         inform(store.prompter(), tr("Presets were successfully migrated."));
-    } else {
+    } else if (!refused) {
         inform(store.prompter(), tr("No Presets were found."));
     }
+    // With nothing taken and something refused, the folder's alert has said all there is.
     return true;
 }
 
@@ -73,126 +104,154 @@ bool MigrationManager::migratePresetsFolderAt(PresetsManager& store, const QStri
                                               bool& atLeastOnePresetFound)
 {
     const QDir presets(QDir(folder).filePath(QStringLiteral("Presets")));
+    QStringList refusals;
     bool foundHere = false;
-    bool success = true;
-    for (const QString& entry : presets.entryList(QDir::Files, QDir::Name)) {
-        for (const QString& suffix : kPresetSuffixes) {
-            if (!entry.endsWith(suffix) || entry.size() == suffix.size()) {
-                continue;
-            }
+    bool alreadyThere = false;
+    // Hidden and system entries too: a link whose target is gone is listed as well.
+    const auto filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    for (const QFileInfo& entry : presets.entryInfoList(filters, QDir::Name)) {
+        const QString fileName = entry.fileName();
+        const QString name = presetNameOf(fileName);
+        if (name.isEmpty()) {
+            continue; // not a preset: the order file and the like
+        }
+        // Every preset is tried; one refused does not stop the others.
+        const auto taken = migratePresetFile(store, entry, name);
+        // A preset taken by an earlier run was found all the same.
+        if (taken || taken.error().code == ErrorCode::AlreadyExists) {
             foundHere = true;
-            const QString name = entry.left(entry.size() - suffix.size());
-            // Every preset is tried; a copy fails when the destination exists (a second run).
-            const QString destination =
-                store.localFolder() + u'/' + name + PresetsManager::presetsFileExtension();
-            success = QFile::copy(presets.filePath(entry), destination) && success;
-            break;
+            atLeastOnePresetFound = true;
+        }
+        if (!taken) {
+            alreadyThere = alreadyThere || taken.error().code == ErrorCode::AlreadyExists;
+            refusals.append(QStringLiteral("\u201c%1\u201d: %2.").arg(fileName, taken.error().message));
         }
     }
-    atLeastOnePresetFound = atLeastOnePresetFound || foundHere;
     store.loadPresets();
-    if (foundHere) {
-        if (success) {
+    if (refusals.isEmpty()) {
+        if (foundHere) {
             inform(store.prompter(), tr("Presets found at %1 were successfully migrated.").arg(folder));
-        } else {
-            inform(store.prompter(),
-                   tr("At least one of the preset files found at %1 could not be migrated.").arg(folder),
-                   tr("This could be the result of running the migration process multiple times."));
         }
+        return true;
     }
-    return success;
+    QString details = refusals.join(u'\n');
+    if (alreadyThere) {
+        details += u"\n\n" + tr("This could be the result of running the migration process multiple times.");
+    }
+    inform(store.prompter(),
+           tr("At least one of the preset files found at %1 could not be migrated.").arg(folder), details,
+           AlertRequest::Style::Warning);
+    return false;
 }
 
-bool MigrationManager::migrateDroplet(PresetsManager& store, const QString& dropletPath)
+Result<void> MigrationManager::migrateDropletAt(PresetsManager& store, const QString& dropletPath)
 {
-    const QString settingsPath = settingsPathOf(dropletPath);
-    if (!QFileInfo::exists(settingsPath)) {
-        return false;
+    auto read = store.host().readDroplet(dropletPath);
+    if (!read) {
+        return read.error();
     }
-    auto settings = readDictionary(settingsPath);
-    if (!settings) {
-        return false;
-    }
-    const QVariant dropletSettingsValue = settings->value(QStringLiteral("Droplet Settings"));
-    if (dropletSettingsValue.metaType().id() != QMetaType::QVariantMap) {
-        return false;
-    }
+    QVariantMap settings = read.value();
+    const QVariant dropletSettingsValue = settings.value(QStringLiteral("Droplet Settings"));
     QVariantMap dropletSettings = dropletSettingsValue.toMap();
+    if (dropletSettingsValue.metaType().id() != QMetaType::QVariantMap ||
+        !dropletSettings.contains(QStringLiteral("default location"))) {
+        return fail(ErrorCode::InvalidData, tr("The droplet does not say which program it belongs to"),
+                    dropletPath);
+    }
     const QString location = dropletSettings.value(QStringLiteral("default location")).toString();
     const QString locationKey = dropletSettings.value(QStringLiteral("location key")).toString();
-    if (!dropletSettings.contains(QStringLiteral("default location"))) {
-        return false;
-    }
     if (!location.contains(u"Corvantis") && !locationKey.startsWith(u"net.quorvel.cvts")) {
-        return false; // not a droplet of this family
+        return fail(ErrorCode::Unsupported, tr("The droplet belongs to another program"), dropletPath);
     }
     dropletSettings.insert(QStringLiteral("default location"),
                            QStringLiteral("/Applications/%1.app").arg(u"Corvantis 12"));
     dropletSettings.insert(QStringLiteral("location key"), QStringLiteral("net.quorvel.cvts12"));
-    settings->insert(QStringLiteral("Droplet Settings"), dropletSettings);
+    settings.insert(QStringLiteral("Droplet Settings"), dropletSettings);
 
     const QFileInfo droplet(dropletPath);
+    const Error notWritten{ErrorCode::Io, tr("The new droplet could not be written"), dropletPath};
+    if (!droplet.isDir()) {
+        // A launcher is replaced whole or not at all: it needs no copy kept aside.
+        return store.host().writeDropletWithDictionary(settings, dropletPath) ? Result<void>() : notWritten;
+    }
     const QString oldPath = droplet.absolutePath() + u"/old " + droplet.fileName();
-    if (QFileInfo::exists(oldPath) || !QDir().rename(dropletPath, oldPath)) {
-        return false;
+    if (QFileInfo::exists(oldPath) || QFileInfo(oldPath).isSymLink()) {
+        return fail(ErrorCode::AlreadyExists,
+                    tr("\u201cold %1\u201d is already there").arg(droplet.fileName()), dropletPath);
     }
-    if (store.host().writeDropletWithDictionary(*settings, dropletPath)) {
-        return true;
+    if (!QDir().rename(dropletPath, oldPath)) {
+        return fail(ErrorCode::Io,
+                    tr("The droplet could not be renamed to \u201cold %1\u201d").arg(droplet.fileName()),
+                    dropletPath);
     }
-    // The user's droplet goes back under its own name.
-    QDir(dropletPath).removeRecursively();
+    if (store.host().writeDropletWithDictionary(settings, dropletPath)) {
+        return {};
+    }
+    // The user's droplet goes back under its own name, in place of what the failed write left there.
+    if (QFileInfo(dropletPath).isDir() && !QFileInfo(dropletPath).isSymLink()) {
+        QDir(dropletPath).removeRecursively();
+    }
     QDir().rename(oldPath, dropletPath);
-    return false;
+    return notWritten;
 }
 
 void TavinMigrationManager::migrateDropletToPreset()
 {
     OpenPanelRequest panel;
-    panel.allowedFileTypes = {QStringLiteral("app")};
-    panel.canChooseDirectories = true; // a droplet is a folder
+    // A launcher of this program, or a droplet folder copied from an earlier edition.
+    panel.allowedFileTypes = {QStringLiteral("app"), QStringLiteral("desktop")};
+    panel.canChooseDirectories = true;
     panel.message = tr("Please locate the droplet to be migrated:");
     const auto chosen = m_store.prompter().runOpenPanel(panel);
     if (!chosen) {
         return;
     }
-    const QString created = chosen->isEmpty() ? QString() : convertDroplet(chosen->first());
-    if (created.isEmpty()) {
+    const auto created = chosen->isEmpty()
+                             ? Result<QString>(fail(ErrorCode::NotFound, tr("No droplet was chosen")))
+                             : convertDroplet(chosen->first());
+    if (!created) {
+        const QString file = QFileInfo(created.error().path).fileName();
         inform(m_store.prompter(), tr("Your Droplet could not be converted into a Preset."),
-               tr("Either the application bundle that you selected was not a Corvantis droplet or it was "
-                  "damaged."));
+               file.isEmpty() ? created.error().message
+                              : QStringLiteral("\u201c%1\u201d: %2.").arg(file, created.error().message),
+               AlertRequest::Style::Warning);
         return;
     }
     inform(m_store.prompter(), tr("Your Droplet was successfully converted into a Preset."),
            tr("It can now be accessed via the Preset menu or the Preset sidebar."));
 }
 
-QString TavinMigrationManager::convertDroplet(const QString& dropletPath)
+Result<QString> TavinMigrationManager::convertDroplet(const QString& dropletPath)
 {
-    const auto settings = readDictionary(settingsPathOf(dropletPath));
+    const auto settings = m_store.host().readDroplet(dropletPath);
     if (!settings) {
-        return {};
+        return Error{settings.error().code, settings.error().message, dropletPath};
     }
-    const QVariant host = settings->value(QStringLiteral("Host Application Settings"));
-    if (host.metaType().id() != QMetaType::QVariantMap) {
-        return {};
-    }
+    const QVariant host = settings.value().value(QStringLiteral("Host Application Settings"));
     const QVariant composite = host.toMap().value(QStringLiteral("composite action"));
-    if (composite.metaType().id() != QMetaType::QVariantMap) {
-        return {};
+    if (host.metaType().id() != QMetaType::QVariantMap ||
+        composite.metaType().id() != QMetaType::QVariantMap) {
+        return fail(ErrorCode::InvalidData, tr("The droplet holds no action list"), dropletPath);
     }
     const QString name = QFileInfo(dropletPath).completeBaseName();
     const QString folder = m_store.localFolder() + u'/';
     QString candidate = folder + name + PresetsManager::presetsFileExtension();
-    for (int number = 1; QFileInfo::exists(candidate); ++number) {
+    for (int number = 1; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++number) {
         if (number > 99) {
-            return {};
+            return fail(
+                ErrorCode::AlreadyExists,
+                tr("The preset names \u201c%1\u201d to \u201c%2\u201d are all taken").arg(name, name + u"99"),
+                dropletPath);
         }
         candidate = folder + name + QString::number(number) + PresetsManager::presetsFileExtension();
     }
     const bool written = PresetsManager::writePresetFile(candidate, composite.toMap());
     m_store.loadPresets();
     m_store.host().reloadPresetsTable();
-    return written ? candidate : QString();
+    if (!written) {
+        return fail(ErrorCode::Io, tr("The preset file could not be written"), dropletPath);
+    }
+    return candidate;
 }
 
 } // namespace corvantis

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -7,7 +9,7 @@
 namespace corvantis {
 
 // What the presets store needs of the main window: its action list, its side bar and presets table,
-// and the droplet writer.
+// and the droplet reader and writer.
 class PresetsHost {
 public:
     virtual ~PresetsHost() = default;
@@ -24,6 +26,9 @@ public:
     virtual void reloadPresetsTable() = 0;
     // Writes a new droplet at `path` with the settings; true only when its settings file was written.
     virtual bool writeDropletWithDictionary(const QVariantMap& settings, const QString& path) = 0;
+    // The checked settings dictionary of the droplet at `path`: a launcher, or a droplet folder copied
+    // from an earlier edition ("X.app").
+    [[nodiscard]] virtual Result<QVariantMap> readDroplet(const QString& path) const = 0;
 };
 
 } // namespace corvantis

@@ -173,7 +173,10 @@ void checkLayout(QWidget* view, const QString& path, std::vector<Issue>& issues)
             issues.push_back(issue);
         }
     }
-    if (!(exempt & ValidationExemptions::noSizeSource)) {
+    // A view that a Qt layout of its parent places takes its size from that layout.
+    const bool sizedByQtLayout = parent && parent->layout() && !qobject_cast<ConstraintLayout*>(parent->layout()) &&
+                                 translatesAutoresizingMaskIntoConstraints(view);
+    if (!(exempt & ValidationExemptions::noSizeSource) && !sizedByQtLayout) {
         const QSizeF intrinsic = intrinsicContentSize(view);
         const bool hasWidth = intrinsic.width() != noIntrinsicMetric;
         const bool hasHeight = intrinsic.height() != noIntrinsicMetric;
@@ -206,8 +209,13 @@ void walk(QWidget* view, const QString& handedDown, bool isRoot, Check check, st
         path += u'[' + view->objectName() + u']';
     check(view, path, issues);
     const std::vector<QWidget*> children = subviews(view);
-    for (std::size_t i = 0; i < children.size(); ++i)
+    const auto* stack = qobject_cast<const FragmentStackView*>(view);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        // A row the stack detached is out of the tree, as the platform's stacks take it out.
+        if (stack && stack->visibilityPriority(children[i]) == FragmentStackView::visibilityNotVisible)
+            continue;
         walk(children[i], path + u'[' + QString::number(i) + u']', false, check, issues);
+    }
 }
 
 QString severityText(Severity severity)

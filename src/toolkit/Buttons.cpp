@@ -1,9 +1,11 @@
 #include "toolkit/Buttons.h"
 
 #include "toolkit/ConstraintLayout.h"
+#include "toolkit/ProgramStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -60,16 +62,27 @@ PushButtonBrick& PushButtonBrick::regular()
     return *this;
 }
 
+namespace {
+const char kKeypadEnter[] = "keypadEnter";
+} // namespace
+
 PushButtonBrick& PushButtonBrick::asDefaultButton()
 {
     setDefault(true);
     setShortcut(QKeySequence(Qt::Key_Return));
+    // The keypad's Enter presses it too; a button has room for one shortcut of its own.
+    if (!findChild<QShortcut*>(QLatin1String(kKeypadEnter), Qt::FindDirectChildrenOnly)) {
+        auto* enter = new QShortcut(QKeySequence(Qt::Key_Enter), this);
+        enter->setObjectName(QLatin1String(kKeypadEnter));
+        connect(enter, &QShortcut::activated, this, [this] { animateClick(); });
+    }
     return *this;
 }
 
 PushButtonBrick& PushButtonBrick::asCancelButton()
 {
     setShortcut(QKeySequence(Qt::Key_Escape));
+    delete findChild<QShortcut*>(QLatin1String(kKeypadEnter), Qt::FindDirectChildrenOnly);
     return *this;
 }
 
@@ -118,7 +131,7 @@ void PushButtonBrick::paintEvent(QPaintEvent* event)
         const double side = std::min(circle.width(), circle.height());
         const QRectF round(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
         const QPalette& p = palette();
-        painter.setPen(QPen(p.color(QPalette::Mid), 1));
+        painter.setPen(QPen(controlOutlineColor(p), 1));
         painter.setBrush(isDown() ? p.color(QPalette::Mid) : p.color(QPalette::Button));
         painter.drawEllipse(round);
         QFont f = font();
@@ -190,9 +203,8 @@ void SwitchBrick::paintEvent(QPaintEvent*)
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
     const double radius = track.height() / 2;
     const QColor on = p.color(QPalette::Highlight);
-    // On a dark palette its mid tone is nearly the window's own: the track would vanish behind the knob.
-    const bool darkPalette = p.color(QPalette::Window).lightnessF() < 0.5;
-    const QColor off = darkPalette ? QColor::fromRgbF(0.42f, 0.42f, 0.43f) : p.color(QPalette::Mid);
+    // The track stands out from the window at 3:1 when off, as a control's outline does.
+    const QColor off = controlOutlineColor(p);
     painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? on : off);
     if (!isEnabled())

@@ -4,6 +4,7 @@
 
 #include "toolkit/ConstraintLayout.h"
 
+#include <QKeyEvent>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -22,6 +23,7 @@ MenuButton::MenuButton(bool pullsDown, QWidget* parent)
             selectItem(action);
     });
     connect(m_menu, &QMenu::aboutToShow, this, [this] { menuWillOpen(); });
+    m_menu->installEventFilter(this);
 }
 
 void MenuButton::setTag(QAction* item, qint64 tag)
@@ -90,12 +92,51 @@ void MenuButton::showMenu()
     // The face item of a pull-down is not one of its commands.
     if (m_pullsDown && !actions.isEmpty())
         actions.first()->setVisible(false);
+    // The menu is never narrower than its button.
+    m_menu->setMinimumWidth(width());
     const QPoint at = mapToGlobal(QPoint(0, height()));
     if (!m_pullsDown && m_selected && isVisible())
         m_menu->exec(mapToGlobal(QPoint(0, 0)), m_selected);
     else
         m_menu->exec(at);
     setDown(false);
+}
+
+void MenuButton::keyPressEvent(QKeyEvent* event)
+{
+    const bool step = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+    if (m_pullsDown || !step || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    stepChoice(event->key() == Qt::Key_Down ? 1 : -1);
+    event->accept();
+}
+
+bool MenuButton::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_menu && event->type() == QEvent::Show && !m_pullsDown && m_selected)
+        m_menu->setActiveAction(m_selected);
+    return QAbstractButton::eventFilter(watched, event);
+}
+
+void MenuButton::stepChoice(int direction)
+{
+    const QList<QAction*> actions = m_menu->actions();
+    const auto choosable = [](const QAction* item) {
+        return !item->isSeparator() && item->isVisible() && item->isEnabled() && !item->menu() &&
+               !qobject_cast<const SectionHeaderMenuItem*>(item);
+    };
+    qsizetype at = m_selected ? actions.indexOf(m_selected.data()) : -1;
+    if (at < 0 && direction < 0)
+        at = actions.size();
+    for (at += direction; at >= 0 && at < actions.size(); at += direction) {
+        if (choosable(actions[at])) {
+            // Triggered as a choice in the menu would be: the item's function and the selection follow.
+            actions[at]->trigger();
+            return;
+        }
+    }
 }
 
 QSize MenuButton::sizeHint() const

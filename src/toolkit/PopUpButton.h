@@ -46,10 +46,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Up and Down on a focused pop-up choose the previous or next item, as in a combo box.
+    void keyPressEvent(QKeyEvent* event) override;
+    // An opened pop-up menu starts on the chosen item.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     [[nodiscard]] virtual QString faceTitle() const;
     [[nodiscard]] virtual QIcon faceIcon() const;
 
 private:
+    // Chooses the nearest item in the direction that the user could choose in the menu.
+    void stepChoice(int direction);
+
     QMenu* m_menu;
     bool m_pullsDown;
     QPointer<QAction> m_selected;

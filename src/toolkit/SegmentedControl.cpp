@@ -1,6 +1,7 @@
 #include "toolkit/SegmentedControl.h"
 
 #include "toolkit/ConstraintLayout.h"
+#include "toolkit/ProgramStyle.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -145,7 +146,7 @@ void SegmentedControlBrick::paintEvent(QPaintEvent*)
         painter.drawText(r, Qt::AlignCenter, label(i));
     }
     painter.setClipping(false);
-    painter.setPen(QPen(p.color(hasFocus() ? QPalette::Highlight : QPalette::Mid), 1));
+    painter.setPen(QPen(hasFocus() ? p.color(QPalette::Highlight) : controlOutlineColor(p), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(capsule);
 }

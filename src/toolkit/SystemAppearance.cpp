@@ -36,6 +36,7 @@ MacOSVersionType versionTypeFor(int major, int minor)
     return MacOSVersionType::asYetUnknownLaterVersion;
 }
 
+// Every text at least 4.5:1 against the surfaces it is drawn on, disabled text included.
 QPalette lightPalette()
 {
     QPalette p;
@@ -49,10 +50,10 @@ QPalette lightPalette()
     p.setColor(QPalette::Button, QColor(0xf6, 0xf6, 0xf6));
     p.setColor(QPalette::ButtonText, text);
     p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(0x8e, 0x8e, 0x93));
+    p.setColor(QPalette::PlaceholderText, QColor(0x6e, 0x6e, 0x73));
     p.setColor(QPalette::Highlight, QColor(0x1a, 0x6f, 0xe0));
     p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, QColor(0x1a, 0x6f, 0xe0));
+    p.setColor(QPalette::Link, QColor(0x15, 0x60, 0xc8));
     p.setColor(QPalette::Light, Qt::white);
     p.setColor(QPalette::Midlight, QColor(0xe3, 0xe3, 0xe3));
     p.setColor(QPalette::Mid, QColor(0xb8, 0xb8, 0xb8));
@@ -61,7 +62,7 @@ QPalette lightPalette()
     p.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xe1));
     p.setColor(QPalette::ToolTipText, text);
     for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, QColor(0xa0, 0xa0, 0xa4));
+        p.setColor(QPalette::Disabled, role, QColor(0x67, 0x67, 0x6c));
     return p;
 }
 
@@ -76,13 +77,13 @@ QPalette darkPalette()
     p.setColor(QPalette::Base, QColor(0x3c, 0x3c, 0x3f));
     p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
     p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x4a, 0x4a, 0x4d));
+    p.setColor(QPalette::Button, QColor(0x44, 0x44, 0x47));
     p.setColor(QPalette::ButtonText, text);
     p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(0x8e, 0x8e, 0x93));
-    p.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
+    p.setColor(QPalette::PlaceholderText, QColor(0xa8, 0xa8, 0xad));
+    p.setColor(QPalette::Highlight, QColor(0x0b, 0x66, 0xcc));
     p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, QColor(0x4c, 0xa2, 0xff));
+    p.setColor(QPalette::Link, QColor(0x6c, 0xb4, 0xff));
     p.setColor(QPalette::Light, QColor(0x5a, 0x5a, 0x5e));
     p.setColor(QPalette::Midlight, QColor(0x48, 0x48, 0x4a));
     p.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x32));
@@ -91,7 +92,7 @@ QPalette darkPalette()
     p.setColor(QPalette::ToolTipBase, QColor(0x3c, 0x3c, 0x3f));
     p.setColor(QPalette::ToolTipText, text);
     for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, QColor(0x7a, 0x7a, 0x7e));
+        p.setColor(QPalette::Disabled, role, QColor(0xb6, 0xb6, 0xba));
     return p;
 }
 
@@ -125,6 +126,14 @@ bool MacOSVersion::effectiveDark() const
     case AppearanceSetting::dark:
         return true;
     case AppearanceSetting::system:
+        break;
+    }
+    switch (m_desktopScheme) {
+    case DesktopColorScheme::dark:
+        return true;
+    case DesktopColorScheme::light:
+        return false;
+    case DesktopColorScheme::noPreference:
         break;
     }
     return isDarkPalette(m_systemPalette);
@@ -185,6 +194,24 @@ void MacOSVersion::applyStoredAppearance()
     applyPalette();
 }
 
+void MacOSVersion::storeAppearanceSetting(AppearanceSetting setting)
+{
+    UserDefaults::standard().setObject(QString::fromLatin1(appearanceKey), QVariant(qint64(setting)));
+    setAppearanceSetting(setting);
+}
+
+void MacOSVersion::setDesktopColorScheme(DesktopColorScheme scheme)
+{
+    if (scheme == m_desktopScheme)
+        return;
+    const bool wasDark = effectiveDark();
+    m_desktopScheme = scheme;
+    if (m_setting != AppearanceSetting::system || effectiveDark() == wasDark)
+        return;
+    applyPalette();
+    internalDarkModeHasChanged();
+}
+
 void MacOSVersion::applyPalette()
 {
     m_dark.store(effectiveDark(), std::memory_order_release);
@@ -199,19 +226,21 @@ void MacOSVersion::applyPalette()
         QApplication::setPalette(darkPalette());
         break;
     case AppearanceSetting::system:
-        QApplication::setPalette(isDarkPalette(m_systemPalette) ? darkPalette() : lightPalette());
+        QApplication::setPalette(effectiveDark() ? darkPalette() : lightPalette());
         break;
     }
+    m_appliedPalette = QApplication::palette();
     m_applyingPalette = false;
 }
 
 bool MacOSVersion::eventFilter(QObject* watched, QEvent* event)
 {
-    // A palette change from outside (the desktop's theme) while following the system.
+    // A palette change from outside (the desktop's theme) while following the system. The change our
+    // own palette makes may arrive later than the call that made it, so it is told apart by its colours.
     if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp && !m_applyingPalette &&
-        m_setting == AppearanceSetting::system) {
+        m_setting == AppearanceSetting::system && QApplication::palette() != m_appliedPalette) {
         m_systemPalette = QApplication::palette();
-        m_dark.store(effectiveDark(), std::memory_order_release);
+        applyPalette();
         internalDarkModeHasChanged();
     }
     return QObject::eventFilter(watched, event);

@@ -50,6 +50,9 @@ template <> struct RawRepresentation<MacOSVersionType> {
 // How the program looks: following the desktop, or always light or dark.
 enum class AppearanceSetting { system = 0, light = 1, dark = 2 };
 
+// What the desktop asks of programs, as its freedesktop "color-scheme" setting states it.
+enum class DesktopColorScheme { noPreference = 0, dark = 1, light = 2 };
+
 [[nodiscard]] QPalette lightPalette();
 [[nodiscard]] QPalette darkPalette();
 
@@ -82,6 +85,12 @@ public:
     void setAppearanceSetting(AppearanceSetting setting);
     // Reads the stored setting (user defaults key "appearance") and applies it.
     void applyStoredAppearance();
+    // Stores the setting under that key and applies it.
+    void storeAppearanceSetting(AppearanceSetting setting);
+    // The desktop's preference, which "system" follows; with none stated it follows the palette the
+    // program started with.
+    [[nodiscard]] DesktopColorScheme desktopColorScheme() const { return m_desktopScheme; }
+    void setDesktopColorScheme(DesktopColorScheme scheme);
     static constexpr const char* appearanceKey = "appearance";
 
     // The delay between a change and the listeners' call, in milliseconds.
@@ -103,7 +112,9 @@ private:
     std::vector<Listener> m_darkModeChangeListeners;
     std::atomic<bool> m_dark{false};
     AppearanceSetting m_setting = AppearanceSetting::system;
+    DesktopColorScheme m_desktopScheme = DesktopColorScheme::noPreference;
     QPalette m_systemPalette;
+    QPalette m_appliedPalette;
     bool m_applyingPalette = false;
 };
 

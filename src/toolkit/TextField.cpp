@@ -2,9 +2,12 @@
 
 #include "toolkit/BuildDirectives.h"
 #include "toolkit/ConstraintLayout.h"
+#include "toolkit/commons/StringHelpers.h"
 
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -12,7 +15,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
-#include <QRegularExpression>
 
 namespace corvantis {
 
@@ -37,10 +39,7 @@ void SingleLineFieldEditor::installOnApplication()
 
 QString SingleLineFieldEditor::firstLine(const QString& text)
 {
-    static const QRegularExpression lineBreak(
-        QStringLiteral("[\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]"));
-    const qsizetype at = text.indexOf(lineBreak);
-    return at < 0 ? text : text.left(at);
+    return firstLineOf(text);
 }
 
 bool SingleLineFieldEditor::pasteFirstLine(QLineEdit* field, bool fromMouseSelection)
@@ -54,18 +53,75 @@ bool SingleLineFieldEditor::pasteFirstLine(QLineEdit* field, bool fromMouseSelec
     return true;
 }
 
+namespace {
+
+// The line edit that takes what arrives at the widget: the widget itself, or the editor of an editable
+// combo box or of a spin box, which receive the keys and hand them to their editor past the
+// application's filters.
+QLineEdit* receivingLineEdit(QObject* watched)
+{
+    if (auto* field = qobject_cast<QLineEdit*>(watched))
+        return field;
+    if (auto* combo = qobject_cast<QComboBox*>(watched))
+        return combo->lineEdit();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(watched))
+        return spin->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    return nullptr;
+}
+
+bool keepsEveryLine(const QLineEdit* field)
+{
+    if (field->isReadOnly())
+        return true;
+    const auto* smart = qobject_cast<const SmartTextField*>(field);
+    return smart && smart->multiLinePasteAllowed;
+}
+
+// Points the menu's Paste at the first-line paste.
+void pasteFirstLineFromMenu(QMenu* menu, QLineEdit* field)
+{
+    // Newer Qt names the item; older Qt only titles it.
+    const QString pasteTitle = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QLatin1String("edit-paste") ||
+            action->text().section(u'\t', 0, 0) == pasteTitle) {
+            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            QObject::connect(action, &QAction::triggered, field,
+                             [field] { SingleLineFieldEditor::pasteFirstLine(field); });
+        }
+    }
+}
+
+} // namespace
+
 bool SingleLineFieldEditor::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::MouseButtonRelease && type != QEvent::ContextMenu &&
-        type != QEvent::Drop)
+        type != QEvent::Show && type != QEvent::Drop)
         return false;
-    auto* field = qobject_cast<QLineEdit*>(watched);
-    if (!field || field->isReadOnly())
+    if (type == QEvent::Show) {
+        // The context menu that a spin box or a combo box makes of its editor's.
+        auto* menu = qobject_cast<QMenu*>(watched);
+        auto* field = menu ? qobject_cast<QLineEdit*>(menu->parentWidget()) : nullptr;
+        if (field && !keepsEveryLine(field))
+            pasteFirstLineFromMenu(menu, field);
         return false;
-    if (const auto* smart = qobject_cast<SmartTextField*>(field); smart && smart->multiLinePasteAllowed)
+    }
+    QLineEdit* field = type == QEvent::KeyPress ? receivingLineEdit(watched) : qobject_cast<QLineEdit*>(watched);
+    if (!field || keepsEveryLine(field))
         return false;
     switch (type) {
+    case QEvent::ContextMenu: {
+        // An editor inside another control leaves its menu to that control.
+        if (field->contextMenuPolicy() != Qt::DefaultContextMenu)
+            return false;
+        QMenu* menu = field->createStandardContextMenu();
+        pasteFirstLineFromMenu(menu, field);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     case QEvent::KeyPress:
         return static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) && pasteFirstLine(field);
     case QEvent::MouseButtonRelease: {
@@ -76,21 +132,6 @@ bool SingleLineFieldEditor::eventFilter(QObject* watched, QEvent* event)
         field->deselect();
         field->setCursorPosition(field->cursorPositionAt(mouse->position().toPoint()));
         return pasteFirstLine(field, true);
-    }
-    case QEvent::ContextMenu: {
-        QMenu* menu = field->createStandardContextMenu();
-        // Newer Qt names the item; older Qt only titles it.
-        const QString pasteTitle = QCoreApplication::translate("QLineEdit", "&Paste");
-        for (QAction* action : menu->actions()) {
-            if (action->objectName() == QLatin1String("edit-paste") ||
-                action->text().section(u'\t', 0, 0) == pasteTitle) {
-                disconnect(action, &QAction::triggered, nullptr, nullptr);
-                connect(action, &QAction::triggered, field, [field] { pasteFirstLine(field); });
-            }
-        }
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
     }
     case QEvent::Drop: {
         // The field drops the text of a copy that holds only the first line.

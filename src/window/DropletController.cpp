@@ -153,20 +153,24 @@ void DropletController::migrateDroplets()
     panel.allowedFileTypes = {u"app"_s, u"desktop"_s};
     panel.message = tr("Please locate the droplets to be migrated:");
     const auto chosen = m_prompter.runOpenPanel(panel);
-    if (!chosen)
+    if (!chosen || chosen->isEmpty())
         return;
     QStringList failed;
     for (const QString& droplet : *chosen) {
-        if (!MigrationManager::migrateDroplet(m_main.presetsManager(), droplet))
-            failed.append(QFileInfo(droplet).fileName());
+        const auto migrated = MigrationManager::migrateDropletAt(m_main.presetsManager(), droplet);
+        if (!migrated)
+            failed.append(
+                u"\u201c%1\u201d: %2."_s.arg(QFileInfo(droplet).fileName(), migrated.error().message));
     }
-    if (failed.isEmpty())
-        return;
     AlertRequest alert;
-    alert.style = AlertRequest::Style::Critical;
-    alert.messageText = tr("Some droplets could not be migrated.");
-    alert.informativeText = failed.join(u'\n');
     alert.buttons = {tr("OK")};
+    if (failed.isEmpty()) {
+        alert.messageText = tr("The droplets were migrated.");
+    } else {
+        alert.style = AlertRequest::Style::Critical;
+        alert.messageText = tr("Some droplets could not be migrated.");
+        alert.informativeText = failed.join(u'\n');
+    }
     m_prompter.runAlert(alert);
 }
 

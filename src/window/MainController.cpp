@@ -8,7 +8,6 @@
 #include "actions/ui/ParameterPanel.h"
 #include "app/DropletManager.h"
 #include "app/FirstLaunchManager.h"
-#include "app/HelpManager.h"
 #include "app/SoftwareUpdater.h"
 #include "core/DebugLog.h"
 #include "core/VolumeChecker.h"
@@ -105,7 +104,7 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
         *m_valueTransformers, ActionList::sharedActionList(), [this] { return m_compositeAction.get(); },
         QCoreApplication::applicationDirPath());
     registerInterfaceValueTransformers(*m_valueTransformers);
-    setHelpAnchorHandler([](const QString& anchor) { HelpManager::showAnchor(anchor); });
+    m_help = std::make_unique<HelpController>(*this, *m_window, m_prompter);
 
     MainWindow& w = *m_window;
     w.setCloseHandler([this] {
@@ -121,7 +120,6 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
         return true;
     });
     connect(w.preferencesAction, &QAction::triggered, this, [this] { showPreferencesDialog(); });
-    connect(w.helpAction, &QAction::triggered, this, [] { HelpManager::show(); });
     connect(w.quitAction, &QAction::triggered, this, [this] { m_window->close(); });
 
     m_preview = std::make_unique<PreviewController>(*this, w, m_defaults);
@@ -180,7 +178,7 @@ MainController::~MainController()
         RenameEngine::setSharedInstance(nullptr);
     m_engine.reset();
     m_fileList.reset();
-    setHelpAnchorHandler({});
+    m_help.reset();
     m_run.reset();
     if (MainControllerAPI::sharedInstance() == this)
         MainControllerAPI::setSharedInstance(nullptr);

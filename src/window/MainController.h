@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/AppDelegate.h"
+#include "platform/ui/DesktopWorkspace.h"
 #include "store/StoreStack.h"
 #include "window/DropletController.h"
 #include "window/FileListController.h"
+#include "window/HelpController.h"
 #include "window/PreviewController.h"
 #include "window/RunController.h"
 #include "window/SideBarController.h"
@@ -43,6 +45,7 @@ class ValueTransformerRegistry;
 //   StepListController   the steps: editing, undo, the selected step's panel (the command window's host)
 //   SideBarController    the side bar and the presets (the presets' host)
 //   DropletController    droplets, migrations and update checks
+//   HelpController       the Help menu, pages no browser could show, the error report
 // They reach each other through this object or through signals it connects. One per process; main
 // thread only.
 class MainController : public QObject, public MainControllerAPI {
@@ -117,6 +120,8 @@ public:
         m_preview->showPreviewPopOverWithCallingView(callingView, path);
     }
     void dismissPreviewPopOver() { m_preview->dismissPreviewPopOver(); }
+    // Shows a component of a listed path in the file manager, selected in its folder.
+    void revealPath(const QString& path) { DesktopWorkspace::revealInFileManager(path); }
     [[nodiscard]] QWidget* previewPopOver() const { return m_preview->previewPopOver(); }
 
     // --- Renaming.
@@ -127,6 +132,8 @@ public:
     int showNoFilesSelectedDialog() { return m_run->showNoFilesSelectedDialog(); }
     int showInconsistentSettingsDialog() { return m_run->showInconsistentSettingsDialog(); }
     void showPreferencesDialog();
+    // Writes the error report the user asked for and shows it in the file manager.
+    void createProfile() { m_help->createProfile(); }
 
     // --- Droplets, presets migration and updates (the menu commands).
     void createDroplet() { m_droplets->createDroplet(); }
@@ -281,6 +288,7 @@ private:
     std::unique_ptr<RunController> m_run;
     std::unique_ptr<SideBarController> m_sideBar;
     std::unique_ptr<DropletController> m_droplets;
+    std::unique_ptr<HelpController> m_help;
     std::unique_ptr<RenameEngine> m_engine;
     std::function<void(QDialog&)> m_modalRunner;
     std::function<void()> m_terminateHandler;

@@ -5,6 +5,7 @@
 #include "window/ui/PreviewTableArrayController.h"
 #include "window/ui/PreviewTableView.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/CategoryArrowView.h"
 #include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
 #include "toolkit/TextField.h"
@@ -13,6 +14,7 @@
 #include <QCloseEvent>
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -91,10 +93,31 @@ MainWindow::MainWindow(QWidget* parent)
     condensedMiniFragmentSelectionView = new FragmentSelectionView(FragmentSelectionView::Form::CondensedMini);
     panelHost->setSources({{}, {}, fragmentSelectionView, condensedFragmentSelectionView,
                            condensedMiniFragmentSelectionView});
-    auto* typeRow = new QHBoxLayout;
-    typeRow->addWidget(actionTypeButton, 1);
-    typeRow->addWidget(searchButton);
-    panelLayout->addLayout(typeRow);
+    categoryMenu = new QMenu(this);
+    categoryButton = new QPushButton;
+    categoryButton->setObjectName(QStringLiteral("categoryButton"));
+    categoryButton->setMenu(categoryMenu);
+    categoryButton->setToolTip(tr("The kind of step: choosing another takes its first action"));
+    categoryArrowView = new CategoryArrowView;
+    // The filter and the options step have no category: the rows keep their place without them.
+    for (QWidget* categoryWidget :
+         {static_cast<QWidget*>(categoryButton), static_cast<QWidget*>(categoryArrowView)}) {
+        QSizePolicy policy = categoryWidget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        categoryWidget->setSizePolicy(policy);
+    }
+    // From under the category down to the middle of the action's button.
+    categoryArrowView->setFixedSize(10, actionTypeButton->sizeHint().height() / 2 + 1);
+    auto* typeRows = new QGridLayout;
+    typeRows->setHorizontalSpacing(4);
+    typeRows->setVerticalSpacing(0);
+    typeRows->setColumnMinimumWidth(0, 18);
+    typeRows->addWidget(categoryButton, 0, 0, 1, 3, Qt::AlignLeft);
+    typeRows->addWidget(categoryArrowView, 1, 0, Qt::AlignRight | Qt::AlignTop);
+    typeRows->addWidget(actionTypeButton, 1, 1);
+    typeRows->addWidget(searchButton, 1, 2);
+    typeRows->setColumnStretch(1, 1);
+    panelLayout->addLayout(typeRows);
     panelLayout->addWidget(panelHost, 1);
 
     // The side bar: the list of steps and the presets, each on a tab of its own.
@@ -211,9 +234,13 @@ MainWindow::MainWindow(QWidget* parent)
     progressStageLabel->setFont(bold);
     progressItemLabel = new QLabel;
     progressItemLabel->setTextFormat(Qt::PlainText);
+    progressActionLabel = new QLabel;
+    progressActionLabel->setTextFormat(Qt::PlainText);
+    progressActionLabel->setWordWrap(true);
     renameProgressBar = new QProgressBar;
     progressLayout->addStretch();
     progressLayout->addWidget(progressStageLabel);
+    progressLayout->addWidget(progressActionLabel);
     progressLayout->addWidget(renameProgressBar);
     progressLayout->addWidget(progressItemLabel);
     progressLayout->addStretch();
@@ -287,6 +314,21 @@ MainWindow::MainWindow(QWidget* parent)
     QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
     helpAction = helpMenu->addAction(tr("Corvantis &Help"));
     helpAction->setShortcut(QKeySequence::HelpContents);
+    showMultistepRenameHelpAction = helpMenu->addAction(tr("&Multi-Step Renaming"));
+    showRenameModeHelpAction = helpMenu->addAction(tr("How Files Are &Renamed"));
+    showFilterHelpAction = helpMenu->addAction(tr("&Filters"));
+    showPresetsHelpAction = helpMenu->addAction(tr("&Presets"));
+    showAutomationHelpAction = helpMenu->addAction(tr("Renaming with a Preset at &Once"));
+    showSilentDropletHelpAction = helpMenu->addAction(tr("&Silent Droplets"));
+    showFilePairingHelpAction = helpMenu->addAction(tr("P&aired Files"));
+    showShootingDateOrderHelpAction = helpMenu->addAction(tr("Which Shooting &Date Is Used"));
+    showServiceMenuHelpAction = helpMenu->addAction(tr("Opening Files from Other &Programs"));
+    helpMenu->addSeparator();
+    showWhatsNewAction = helpMenu->addAction(tr("&What’s New in Corvantis 12"));
+    showVideoTutorialsAction = helpMenu->addAction(tr("&Video Tutorials"));
+    showJoinMailingListDialogAction = helpMenu->addAction(tr("Join the Mailing &List"));
+    helpMenu->addSeparator();
+    createProfileAction = helpMenu->addAction(tr("Create &Error Report"));
     helpMenu->addSeparator();
     checkForUpdatesAction = helpMenu->addAction(tr("Check for &Updates…"));
 

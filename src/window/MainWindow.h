@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace corvantis {
 
 class ActionTableView;
+class CategoryArrowView;
 class FragmentSelectionView;
 class InfoPane;
 class InfoPaneValuesModel;
@@ -68,6 +69,10 @@ public:
     QToolButton* searchButton; // opens the command window
     QPushButton* actionTypeButton; // the selected step's kind; its menu picks another
     QMenu* actionTypeMenu;
+    // The category of the selected step's kind; its menu picks another category, with its first kind.
+    QPushButton* categoryButton;
+    QMenu* categoryMenu;
+    CategoryArrowView* categoryArrowView; // leads from the category to the kind
     QPushButton* addStepButton;
     QPushButton* removeStepButton;
     QPushButton* addFilterButton;
@@ -84,6 +89,7 @@ public:
     QProgressBar* previewProgressBar;
     QLabel* progressStageLabel;
     QLabel* progressItemLabel;
+    QLabel* progressActionLabel; // what the stage is doing, in a sentence
     QProgressBar* renameProgressBar;
     QPushButton* addButton;
     QPushButton* addFolderButton;
@@ -122,6 +128,20 @@ public:
     QAction* preferencesAction;
     QAction* checkForUpdatesAction;
     QAction* helpAction;
+    // The help topics and the maker's pages.
+    QAction* showMultistepRenameHelpAction;
+    QAction* showRenameModeHelpAction;
+    QAction* showFilterHelpAction;
+    QAction* showPresetsHelpAction;
+    QAction* showAutomationHelpAction;
+    QAction* showSilentDropletHelpAction;
+    QAction* showFilePairingHelpAction;
+    QAction* showShootingDateOrderHelpAction;
+    QAction* showServiceMenuHelpAction;
+    QAction* showWhatsNewAction;
+    QAction* showVideoTutorialsAction;
+    QAction* showJoinMailingListDialogAction;
+    QAction* createProfileAction;
     QAction* quitAction;
 
 protected:

@@ -3,6 +3,7 @@
 #include "app/SoftwareUpdater.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "platform/Prompter.h"
+#include "toolkit/SystemAppearance.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +55,7 @@ PreferencesController::PreferencesController(CVTSGlobalPreferencesPseudoAction& 
     addCheckBox(general, u"showSummary"_s, tr("Show a summary after renaming"));
     addCheckBox(general, u"interactiveMode"_s, tr("Ask before renaming each item"));
     addCheckBox(general, u"allowFilesOnReadOnlyVolumes"_s, tr("Accept files on read-only volumes"));
+    addAppearanceChoice(general);
     finishPage(general);
 
     QWidget* preview = newPage(m_tabView, tr("Preview"));
@@ -101,6 +103,26 @@ QCheckBox* PreferencesController::addCheckBox(QWidget* page, const QString& key,
     page->layout()->addWidget(box);
     m_boxes.insert(key, box);
     return box;
+}
+
+void PreferencesController::addAppearanceChoice(QWidget* page)
+{
+    m_appearance = new QComboBox;
+    m_appearance->addItem(tr("System"), int(AppearanceSetting::system));
+    m_appearance->addItem(tr("Light"), int(AppearanceSetting::light));
+    m_appearance->addItem(tr("Dark"), int(AppearanceSetting::dark));
+    MacOSVersion& appearance = MacOSVersion::singleton();
+    m_appearance->setCurrentIndex(m_appearance->findData(int(appearance.appearanceSetting())));
+    connect(m_appearance, &QComboBox::currentIndexChanged, this, [this, &appearance](int index) {
+        appearance.storeAppearanceSetting(AppearanceSetting(m_appearance->itemData(index).toInt()));
+    });
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_appearance);
+    row->addStretch();
+    auto* form = new QFormLayout;
+    form->addRow(tr("Appearance:"), row);
+    static_cast<QVBoxLayout*>(page->layout())->addSpacing(4);
+    static_cast<QVBoxLayout*>(page->layout())->addLayout(form);
 }
 
 void PreferencesController::addUpdatesPage(app::SoftwareUpdater& updater)

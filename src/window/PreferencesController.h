@@ -34,9 +34,12 @@ public:
     // The page of the update check: how often it runs, and a check now.
     void addUpdatesPage(app::SoftwareUpdater& updater);
     [[nodiscard]] QComboBox* checkIntervalPopUp() const { return m_checkInterval; }
+    // System, Light, Dark: stored and shown at once.
+    [[nodiscard]] QComboBox* appearancePopUp() const { return m_appearance; }
 
 private:
     QCheckBox* addCheckBox(QWidget* page, const QString& key, const QString& title);
+    void addAppearanceChoice(QWidget* page);
     void retrieveEXIFInformationHasChanged(bool retrieve);
 
     CVTSGlobalPreferencesPseudoAction& m_globalPrefs;
@@ -44,6 +47,7 @@ private:
     QTabWidget* m_tabView;
     QHash<QString, QCheckBox*> m_boxes;
     QComboBox* m_checkInterval = nullptr;
+    QComboBox* m_appearance = nullptr;
     bool m_clearCache = false;
 };
 

@@ -18,6 +18,7 @@
 #include "window/MainController.h"
 #include "window/MainWindow.h"
 #include "window/ui/InfoPane.h"
+#include "window/ui/PathPopUpButton.h"
 #include "window/ui/PreviewSplitView.h"
 #include "window/ui/PreviewTableArrayController.h"
 #include "window/ui/PreviewTableColumnLayout.h"
@@ -302,6 +303,8 @@ void PreviewController::observePreviewTable()
 
     connect(&w.previewPaneView->picture(), &FilePreviewView::clicked, this,
             [this] { showPreviewPopOver(&m_window.previewPaneView->picture()); });
+    connect(&w.previewPaneView->pathPopUp(), &PathPopUpButton::revealRequested, this,
+            [this](const QString& path) { m_main.revealPath(path); });
     connect(w.togglePreviewPaneAction, &QAction::triggered, this, [this] { togglePreviewPane(); });
     // However the pane was folded (the menu, a double click on the divider, a drag), it stays so.
     connect(w.previewTableAndPreviewPaneSplitView, &QSplitter::splitterMoved, this, [this] {
@@ -395,7 +398,14 @@ void PreviewController::showPreviewPopOverWithCallingView(QWidget* callingView, 
     picture->setMinimumSize(640, 400);
     picture->setShowsThumbnails(true);
     layout->addWidget(picture);
+    auto* pathPopUp = new PathPopUpButton(popOver);
+    pathPopUp->setPath(path);
+    layout->addWidget(pathPopUp);
     connect(picture, &FilePreviewView::clicked, this, [this] { dismissPreviewPopOver(); });
+    connect(pathPopUp, &PathPopUpButton::revealRequested, this, [this](const QString& component) {
+        dismissPreviewPopOver();
+        m_main.revealPath(component);
+    });
     m_previewPopOver = popOver;
     popOver->adjustSize();
     // Above the calling view, centred on it, kept on its screen.

@@ -22,6 +22,8 @@ ProcessingErrorDialog::ProcessingErrorDialog(StoreContext& context, QWidget* par
     m_table->setHorizontalHeaderLabels({tr("Problem"), tr("Details"), tr("Path")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab goes on to the OK button; the arrows move inside the table.
+    m_table->setTabKeyNavigation(false);
     m_table->setWordWrap(false);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);

@@ -1,7 +1,9 @@
 // Writes pictures of the main window and its dialogs, so that a person can look at them: the window
 // empty, with 20 files, with several steps, with the presets of its side bar and with the command window
-// open, after a rename with problems, and the preferences, problem and save-list windows, and the window
-// editing a droplet. Usage: corvantis_screenshots OUTPUT_FOLDER (CORVANTIS_APPEARANCE=dark for the dark palette).
+// open, its category pop-up, the details pane's path pop-up, the Edit and Help menus, help without a
+// browser, the error report being written, after a rename with problems, and the preferences, problem and
+// save-list windows, the alerts of refused migrations, and the window editing a droplet. Usage:
+// corvantis_screenshots OUTPUT_FOLDER (CORVANTIS_APPEARANCE=dark for the dark palette).
 #include "droplets/DropletFile.h"
 #include "app/DropletManager.h"
 #include "window/MainController.h"
@@ -9,12 +11,18 @@
 #include "window/PreferencesController.h"
 #include "window/ProcessingErrorDialog.h"
 #include "window/SaveListWindowController.h"
+#include "window/WidgetPrompter.h"
+#include "app/HelpManager.h"
+#include "platform/ui/DesktopWorkspace.h"
 #include "window/ui/InfoPane.h"
+#include "window/ui/PathPopUpButton.h"
 #include "window/ui/PreviewTableView.h"
 #include "commandwindow/ui/CommandWindowHelper.h"
+#include "core/SandboxHelper.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "engine/RenameEngine.h"
 #include "platform/Prompter.h"
+#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "presets/PresetsManager.h"
 #include "toolkit/ProgramStyle.h"
@@ -24,13 +32,19 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QTest>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -42,23 +56,57 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Answers every alert with its first button, except that problems are collected for the list at the
-// end; cancels every panel.
-class FirstButtonPrompter : public corvantis::Prompter {
-public:
-    int runAlert(const corvantis::AlertRequest& request) override
-    {
-        return request.buttons.contains(u"Continue Without Asking"_s) ? 1 : 0;
-    }
-    std::optional<QStringList> runOpenPanel(const corvantis::OpenPanelRequest&) override { return std::nullopt; }
-};
-
 void serve(int milliseconds)
 {
     const QDeadlineTimer deadline(milliseconds);
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
+
+bool save(QWidget& widget, const QString& folder, const QString& name, bool settled = true);
+
+// Answers every alert with its first button, except that problems are collected for the list at the
+// end; answers panels from its list, and cancels them when it is empty. An alert given a picture name
+// is shown as the window shows it, pictured, and answered with its first button.
+class FirstButtonPrompter : public corvantis::Prompter {
+public:
+    // Shows the alert itself when set, for a picture of it.
+    std::function<int(const corvantis::AlertRequest&)> show;
+
+    int runAlert(const corvantis::AlertRequest& request) override
+    {
+        if (show)
+            return show(request);
+        if (!pictureName.isEmpty()) {
+            const QString name = std::exchange(pictureName, QString());
+            QTimer::singleShot(0, [this, name] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) {
+                    pictured = false;
+                    return;
+                }
+                pictured = save(*box, folder, name) && pictured;
+                box->defaultButton()->click();
+            });
+            corvantis::WidgetPrompter widgets;
+            widgets.setParentWindow(parent);
+            return widgets.runAlert(request);
+        }
+        return request.buttons.contains(u"Continue Without Asking"_s) ? 1 : 0;
+    }
+    std::optional<QStringList> runOpenPanel(const corvantis::OpenPanelRequest&) override
+    {
+        if (panelAnswers.isEmpty())
+            return std::nullopt;
+        return panelAnswers.takeFirst();
+    }
+
+    QString pictureName;
+    QString folder;
+    QWidget* parent = nullptr;
+    bool pictured = true;
+    QList<QStringList> panelAnswers;
+};
 
 void settle(corvantis::MainController& controller)
 {
@@ -69,9 +117,11 @@ void settle(corvantis::MainController& controller)
     serve(150);
 }
 
-bool save(QWidget& widget, const QString& folder, const QString& name)
+// `settled` serves the event loop first; a picture taken in the middle of a command must not.
+bool save(QWidget& widget, const QString& folder, const QString& name, bool settled)
 {
-    serve(100);
+    if (settled)
+        serve(100);
     const QString path = folder + u'/' + name + u'-' +
                          (corvantis::MacOSVersion::singleton().isInDarkMode() ? u"dark"_s : u"light"_s) + u".png"_s;
     if (!widget.grab().save(path)) {
@@ -180,6 +230,14 @@ int main(int argc, char** argv)
     while (!picture.hasThumbnail() && !thumbnail.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ok = save(window, output, u"main-20-files"_s) && ok;
+    // The details pane's path pop-up, open: the file and every folder above it.
+    corvantis::PathPopUpButton& pathPopUp = window.previewPaneView->pathPopUp();
+    pathPopUp.menu()->popup(pathPopUp.mapToGlobal(QPoint(0, 0)));
+    serve(300);
+    ok = saveScreenArea(window.frameGeometry().united(pathPopUp.menu()->frameGeometry()), output,
+                        u"main-path-pop-up"_s) &&
+         ok;
+    pathPopUp.menu()->hide();
     controller.showPreviewPopOver(&picture);
     if (QWidget* popOver = controller.previewPopOver()) {
         auto* large = popOver->findChild<corvantis::FilePreviewView*>();
@@ -212,6 +270,84 @@ int main(int argc, char** argv)
         ok = saveScreenArea(window.frameGeometry().united(edit->frameGeometry()), output, u"main-edit-menu"_s) && ok;
         edit->hide();
     }
+
+    // The Help menu with its topics, the maker's pages and the error report.
+    if (auto* help = qobject_cast<QMenu*>(window.createProfileAction->parent())) {
+        help->popup(window.mapToGlobal(QPoint(window.width() - help->sizeHint().width() - 40, 30)));
+        serve(300);
+        ok = saveScreenArea(window.frameGeometry().united(help->frameGeometry()), output,
+                            u"main-help-menu"_s) &&
+             ok;
+        help->hide();
+    }
+    // Help without a browser: the alert that names the page.
+    corvantis::HelpManager::setUrlOpener([](const QUrl&) { return false; });
+    prompter.show = [&](const corvantis::AlertRequest& request) {
+        corvantis::WidgetPrompter real;
+        real.setParentWindow(&window);
+        QTimer::singleShot(300, &window, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                ok = save(*box, output, u"help-no-browser-alert"_s) && ok;
+                box->close();
+            }
+        });
+        return real.runAlert(request);
+    };
+    window.helpAction->trigger();
+    prompter.show = nullptr;
+    corvantis::HelpManager::setUrlOpener({});
+    // The error report being put together: the progress view, taken before the report is written.
+    corvantis::DesktopWorkspace::setBackend(
+        {[](const QUrl&) { return true; },
+         [](const QList<QUrl>&, std::function<void(bool)> done) { done(true); }});
+    const QMetaObject::Connection progressShown =
+        QObject::connect(window.mainTabView, &QStackedWidget::currentChanged, &window, [&](int index) {
+            if (index == 1)
+                ok = save(window, output, u"main-error-report"_s, false) && ok;
+        });
+    window.createProfileAction->trigger();
+    QObject::disconnect(progressShown);
+    corvantis::DesktopWorkspace::setBackend({});
+
+    // The category pop-up of the selected step and the kind menu beside it (the actions of that
+    // category), each open under its button.
+    const auto saveMenu = [&](QMenu* menu, QPushButton* button, const QString& name) {
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        serve(300);
+        ok = saveScreenArea(window.frameGeometry().united(menu->frameGeometry()), output, name) && ok;
+        menu->hide();
+    };
+    saveMenu(window.categoryMenu, window.categoryButton, u"main-category-menu"_s);
+    saveMenu(window.actionTypeMenu, window.actionTypeButton, u"main-kind-menu"_s);
+
+    // The alerts of the migrations when droplets and old presets are refused.
+    prompter.folder = output;
+    prompter.parent = &window;
+    const QString broken = files.filePath(u"Broken.desktop"_s);
+    if (QFile file(broken); file.open(QIODevice::WriteOnly))
+        file.write("[Desktop Entry]\nName=Broken\n");
+    const QString foreign = files.filePath(u"Other Program.app"_s);
+    QDir().mkpath(foreign + u"/Contents/Resources"_s);
+    (void)corvantis::plist::writeFile(
+        foreign + u"/Contents/Resources/Settings.plist"_s,
+        QVariantMap{
+            {u"Droplet Settings"_s, QVariantMap{{u"default location"_s, u"/Applications/Other.app"_s}}},
+            {u"Host Application Settings"_s, QVariantMap{{u"composite action"_s, steps}}}});
+    prompter.panelAnswers = {{broken, foreign}, {broken}};
+    prompter.pictureName = u"alert-migrate-droplets"_s;
+    window.migrateDropletsAction->trigger();
+    prompter.pictureName = u"alert-convert-droplet"_s;
+    window.convertDropletToPresetAction->trigger();
+    const QString oldPresets =
+        QFileInfo(corvantis::SandboxHelper::getApplicationSupportFolderPath()).absolutePath() +
+        u"/Corvantis 10/Presets"_s;
+    QDir().mkpath(oldPresets);
+    if (QFile noise(oldPresets + u"/Noise.cvts_preset"_s); noise.open(QIODevice::WriteOnly))
+        noise.write("\x01\x02 not a preset");
+    QFile::link(files.filePath(u"secret.txt"_s), oldPresets + u"/Passwd.cvts_preset"_s);
+    prompter.pictureName = u"alert-migrate-presets"_s;
+    window.migratePresetsAction->trigger();
+    ok = prompter.pictured && ok;
 
     // The presets tab of the side bar, with a few presets.
     corvantis::PresetsManager& presets = controller.presetsManager();

@@ -1,5 +1,6 @@
 #include "window/SideBarController.h"
 
+#include "droplets/DropletFile.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "platform/UserDefaults.h"
 #include "presets/PresetsManager.h"
@@ -232,6 +233,11 @@ void SideBarController::setFlatParameterList(const QVariantMap& list)
 bool SideBarController::writeDropletWithDictionary(const QVariantMap& settings, const QString& path)
 {
     return m_main.writeDropletWithDictionary(settings, path);
+}
+
+Result<QVariantMap> SideBarController::readDroplet(const QString& path) const
+{
+    return app::DropletFile::readDroplet(path);
 }
 
 } // namespace corvantis

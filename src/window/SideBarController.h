@@ -63,6 +63,7 @@ public:
     [[nodiscard]] QList<int> presetsSelectionIndexes() const override;
     void reloadPresetsTable() override;
     bool writeDropletWithDictionary(const QVariantMap& settings, const QString& path) override;
+    [[nodiscard]] Result<QVariantMap> readDroplet(const QString& path) const override;
 
 Q_SIGNALS:
     // The side bar opened by this many pixels (closed when negative).

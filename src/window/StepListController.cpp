@@ -2,6 +2,7 @@
 
 #include "actions/ActionRoles.h"
 #include "actions/classic/ActionList.h"
+#include "actions/classic/CategoryManager.h"
 #include "actions/ui/ActionPanels.h"
 #include "actions/ui/ParameterPanel.h"
 #include "app/HelpManager.h"
@@ -11,10 +12,12 @@
 #include "processing/ui/ActionListController.h"
 #include "processing/ui/ActionListEditor.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/CategoryArrowView.h"
 #include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
 #include "tags/TagLibraryHelper.h"
 #include "tags/ui/TagArrayController.h"
+#include "toolkit/NarrowPanel.h"
 #include "toolkit/commons/StringHelpers.h"
 #include "window/MainController.h"
 #include "window/MainWindow.h"
@@ -22,6 +25,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -68,6 +72,7 @@ StepListController::StepListController(MainController& main, MainWindow& window,
         // A width the user drags the step's column to is kept for the panels that need less.
         connect(inner, &QSplitter::splitterMoved, this,
                 [this, inner] { m_chosenPanelWidth = inner->sizes().value(0) + m_panelWidthLentToSideBar; });
+        inner->installEventFilter(this);
     }
     for (FragmentSelectionView* fragment :
          {w.fragmentSelectionView, w.condensedFragmentSelectionView, w.condensedMiniFragmentSelectionView}) {
@@ -167,7 +172,7 @@ void StepListController::setUpActionListEditing()
             command(&ActionListEditor::selectPreviousAction));
     connect(w.selectNextStepAction, &QAction::triggered, this, command(&ActionListEditor::selectNextAction));
 
-    rebuildActionTypeMenu();
+    rebuildCategoryMenu();
     m_actionMenuDelegate = new ActionPopUpMenuSeparatorAwareMenuDelegate(this);
     m_actionMenuDelegate->attachTo(w.actionTypeMenu);
 }
@@ -204,17 +209,82 @@ void StepListController::observeSteps()
     }
 }
 
-void StepListController::rebuildActionTypeMenu()
+void StepListController::rebuildActionTypeMenu(int category)
 {
     QMenu* menu = m_window.actionTypeMenu;
     menu->clear();
-    const QStringList& items = ActionList::sharedActionList().popUpMenuItems();
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        QAction* item = menu->addAction(menuTitleFromData(items[i]));
-        connect(item, &QAction::triggered, this, [this, i] {
-            if (m_actionListEditor)
-                m_actionListEditor->setTransientActionIndex(i);
+    m_actionTypeMenuCategory = category;
+    // Each item is its place inside the category: the category's first action plus that place.
+    const QStringList titles = ActionList::sharedActionList().getItemNamesForCategory(category);
+    for (qsizetype item = 0; item < titles.size(); ++item) {
+        QAction* entry = menu->addAction(menuTitleFromData(titles[item]));
+        entry->setData(int(item));
+        connect(entry, &QAction::triggered, this, [this, category, item] {
+            const int first = ActionList::sharedActionList().getFirstActionIndexForCategoryIndex(category);
+            if (first >= 0)
+                chooseAction(first + item);
         });
+    }
+}
+
+void StepListController::rebuildCategoryMenu()
+{
+    QMenu* menu = m_window.categoryMenu;
+    menu->clear();
+    const ActionList& actions = ActionList::sharedActionList();
+    const CategoryTransformer categories(actions);
+    const QStringList& titles = actions.categoryPopUpMenuItems();
+    for (qsizetype category = 0; category < titles.size(); ++category) {
+        if (ActionList::isSeparatorName(titles[category])) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* item = menu->addAction(menuTitleFromData(titles[category]));
+        item->setData(int(category));
+        connect(item, &QAction::triggered, this, [this, categories, category] {
+            const QVariant first = categories.reverseTransformedValue(int(category));
+            if (first.isValid())
+                chooseAction(first.toInt());
+        });
+    }
+}
+
+void StepListController::chooseAction(qsizetype actionIndex)
+{
+    if (!m_actionListEditor)
+        return;
+    m_actionListEditor->setTransientActionIndex(actionIndex);
+    // The step's own action changes nothing, yet its item took its mark away on the click.
+    showCategory(m_main.compositeAction().getCurrentAction());
+}
+
+void StepListController::showCategory(Action& current)
+{
+    MainWindow& w = m_window;
+    const ActionList& actions = ActionList::sharedActionList();
+    const qsizetype actionIndex = actions.popUpMenuIndexForName(current.actionName());
+    const QVariant category = CategoryTransformer(actions).transformedValue(int(actionIndex));
+    // The filter and the options step belong to no category.
+    w.categoryButton->setText(category.isValid() ? actions.categoryPopUpMenuItems().value(category.toInt())
+                                                 : QString());
+    w.categoryButton->setVisible(category.isValid());
+    w.categoryArrowView->setVisible(category.isValid());
+    w.categoryButton->setEnabled(!current.shouldDisablePopUpSelection());
+    // Only the current category carries a mark.
+    for (QAction* item : w.categoryMenu->actions()) {
+        const bool shown = !item->isSeparator() && category.isValid() && item->data() == category;
+        item->setCheckable(shown);
+        item->setChecked(shown);
+    }
+    // The kind menu offers the actions of the step's category alone, and marks the step's own.
+    const int shownCategory = category.isValid() ? category.toInt() : -1;
+    if (shownCategory != m_actionTypeMenuCategory)
+        rebuildActionTypeMenu(shownCategory);
+    const QVariant place = CategoryItemTransformer(actions).transformedValue(int(actionIndex));
+    for (QAction* item : w.actionTypeMenu->actions()) {
+        const bool shown = place.isValid() && item->data() == place;
+        item->setCheckable(shown);
+        item->setChecked(shown);
     }
 }
 
@@ -243,6 +313,7 @@ void StepListController::refreshActionList()
             ? QCoreApplication::translate("action title for action list", name.toUtf8().constData())
             : actions.popUpMenuItemStringForName(name));
     w.actionTypeButton->setEnabled(!current.shouldDisablePopUpSelection());
+    showCategory(current);
     w.searchButton->setEnabled(!current.shouldDisablePopUpSelection() && !current.isFilter() &&
                                !current.isAdvancedOptions());
     w.showCommandWindowAction->setEnabled(w.searchButton->isEnabled());
@@ -278,14 +349,21 @@ void StepListController::showSelectedStep()
             panel = made;
         }
     }
-    // The host scrolls only downwards: it is kept as wide as the panel needs, with room for the bar.
+    // The host scrolls downwards, so it is kept as wide as the panel needs, with room for the bar; a
+    // panel that may be narrower is given its narrowest width as the least, and scrolls sideways below
+    // the width it needs.
     int width = 0;
+    int narrowest = 0;
     if (panel) {
+        const int bar = m_window.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         width =
             std::max({panel->minimumWidth(), panel->minimumSizeHint().width(), panel->sizeHint().width()}) +
-            m_window.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            bar;
+        if (const int least = narrowestPanelWidth(panel); least > 0 && least + bar < width)
+            narrowest = least + bar;
     }
-    m_window.panelHost->setMinimumWidth(width);
+    m_window.panelHost->setMinimumWidth(narrowest > 0 ? narrowest : width);
+    m_panelWidthBeyondNarrowest = narrowest > 0 ? width - narrowest : 0;
     m_window.panelHost->activateWithActionFrontEnd(step);
     m_shownStep = &step;
     m_shownPanel = panel;
@@ -303,7 +381,13 @@ void StepListController::fitPanelColumn()
     const int total = sizes.value(0) + sizes.value(1);
     if (total <= 0)
         return;
-    const int needed = inner->widget(0)->minimumSizeHint().width();
+    int needed = inner->widget(0)->minimumSizeHint().width();
+    // A panel that may be narrower takes the width it needs only while the preview keeps half of the
+    // window.
+    if (m_panelWidthBeyondNarrowest > 0) {
+        const int room = total - m_window.width() / 2;
+        needed = std::max(needed, std::min(needed + m_panelWidthBeyondNarrowest, room));
+    }
     const int width = std::min(std::max(needed, m_chosenPanelWidth - m_panelWidthLentToSideBar), total);
     if (width != sizes.value(0))
         inner->setSizes({width, total - width});
@@ -331,6 +415,16 @@ void StepListController::sideBarWidthChanged(int opened)
         sizes[1] += moved;
         inner->setSizes(sizes);
     }
+}
+
+bool StepListController::eventFilter(QObject* watched, QEvent* event)
+{
+    // A panel that may be narrower than it needs follows the room of its column: it gets its width
+    // back when the side bar closes or the window widens. The splitter lays out its resize first.
+    if (event->type() == QEvent::Resize && watched == m_window.parameterAndPreviewView &&
+        m_panelWidthBeyondNarrowest > 0)
+        QTimer::singleShot(0, this, [this] { fitPanelColumn(); });
+    return QObject::eventFilter(watched, event);
 }
 
 void StepListController::showCommandWindow()

@@ -69,10 +69,19 @@ Q_SIGNALS:
     // The selected step was shown: the preview's cells follow its marks.
     void selectedStepShown();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showSelectedStep();
     void fitPanelColumn();
-    void rebuildActionTypeMenu();
+    // The kind menu lists the actions of one category (-1: none).
+    void rebuildActionTypeMenu(int category);
+    void rebuildCategoryMenu();
+    // Puts the action at the action-menu index into the selected step, from either menu.
+    void chooseAction(qsizetype actionIndex);
+    // The category pop-up and the kind menu follow the selected step's kind.
+    void showCategory(Action& current);
     void observeSteps();
 
     MainController& m_main;
@@ -85,6 +94,8 @@ private:
     std::unique_ptr<ActionListEditor> m_actionListEditor;
     ActionListController* m_actionListController = nullptr;
     ActionPopUpMenuSeparatorAwareMenuDelegate* m_actionMenuDelegate = nullptr;
+    // The category whose actions the kind menu lists; none has been listed yet.
+    int m_actionTypeMenuCategory = -2;
     // The step whose panel is shown, to show a step's panel once rather than at every list change.
     Action* m_shownStep = nullptr;
     QPointer<QWidget> m_shownPanel;
@@ -92,6 +103,8 @@ private:
     int m_shownStepCount = 0;
     int m_panelWidthLentToSideBar = 0;
     int m_chosenPanelWidth = 0;
+    // How much wider than its narrowest width the shown panel would like to be; 0 for the others.
+    int m_panelWidthBeyondNarrowest = 0;
     std::vector<std::pair<Action*, int>> m_stepObservations;
 };
 

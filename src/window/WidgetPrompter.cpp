@@ -4,9 +4,12 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace corvantis {
 
@@ -46,25 +49,89 @@ int WidgetPrompter::runAlert(const AlertRequest& request)
     return index < 0 ? int(buttons.size() - 1) : int(index);
 }
 
+namespace {
+
+// The open panel. Where both files and folders may be chosen, a folder named with one of the allowed
+// extensions ("Photos.app", a droplet copied from an earlier edition) is chosen the way a file is,
+// rather than opened; other folders still open.
+class OpenPanel : public QFileDialog {
+public:
+    OpenPanel(QWidget* parent, const OpenPanelRequest& request)
+        : QFileDialog(parent, request.message)
+        , m_foldersAreChoices(request.canChooseFiles && request.canChooseDirectories)
+        , m_types(request.allowedFileTypes)
+    {
+        setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
+        if (request.canChooseDirectories && !request.canChooseFiles) {
+            setFileMode(QFileDialog::Directory);
+            setOption(QFileDialog::ShowDirsOnly, true);
+        } else {
+            setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                        : QFileDialog::ExistingFile);
+        }
+        if (!m_types.isEmpty()) {
+            QStringList patterns;
+            for (const QString& type : m_types)
+                patterns.append(QStringLiteral("*.") + type);
+            setNameFilter(patterns.join(u' '));
+        }
+        if (m_foldersAreChoices) {
+            // The desktop's own dialogs open every folder: only this one knows the difference.
+            setOption(QFileDialog::DontUseNativeDialog, true);
+            // A double-click opens a folder: one that is a choice is taken instead.
+            connect(this, &QFileDialog::directoryEntered, this, [this](const QString& folder) {
+                if (isPackage(QFileInfo(folder))) {
+                    m_chosen = QStringList{QFileInfo(folder).absoluteFilePath()};
+                    QDialog::accept();
+                }
+            });
+        }
+    }
+
+    [[nodiscard]] QStringList chosen() const { return m_chosen.isEmpty() ? selectedFiles() : m_chosen; }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        const bool folders = std::any_of(files.begin(), files.end(),
+                                         [](const QString& file) { return QFileInfo(file).isDir(); });
+        const bool allChoices = std::all_of(files.begin(), files.end(), [this](const QString& file) {
+            const QFileInfo info(file);
+            return info.isDir() ? isChoice(info) : info.isFile();
+        });
+        if (m_foldersAreChoices && folders && allChoices && !files.isEmpty()) {
+            m_chosen = files;
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    // A folder named like the files asked for stands for one of them.
+    [[nodiscard]] bool isPackage(const QFileInfo& folder) const
+    {
+        return m_foldersAreChoices && folder.isDir() && m_types.contains(folder.suffix(), Qt::CaseInsensitive);
+    }
+    // Without types any folder may be chosen, with the Open button; a double-click still opens it.
+    [[nodiscard]] bool isChoice(const QFileInfo& folder) const
+    {
+        return isPackage(folder) || (m_foldersAreChoices && folder.isDir() && m_types.isEmpty());
+    }
+
+    bool m_foldersAreChoices;
+    QStringList m_types;
+    QStringList m_chosen;
+};
+
+} // namespace
+
 std::optional<QStringList> WidgetPrompter::runOpenPanel(const OpenPanelRequest& request)
 {
-    QFileDialog dialog(m_parent, request.message);
-    dialog.setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
-    if (request.canChooseDirectories && !request.canChooseFiles) {
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    } else {
-        dialog.setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    }
-    if (!request.allowedFileTypes.isEmpty()) {
-        QStringList patterns;
-        for (const QString& type : request.allowedFileTypes)
-            patterns.append(QStringLiteral("*.") + type);
-        dialog.setNameFilter(patterns.join(u' '));
-    }
+    OpenPanel dialog(m_parent, request);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return dialog.selectedFiles();
+    return dialog.chosen();
 }
 
 std::optional<QString> WidgetPrompter::runSavePanel(const SavePanelRequest& request)

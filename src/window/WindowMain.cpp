@@ -11,6 +11,7 @@
 #include "platform/AppInfo.h"
 #include "platform/UserDefaults.h"
 #include "presets/OutsideListFiles.h"
+#include "toolkit/DesktopColorSchemeReader.h"
 #include "toolkit/ProgramStyle.h"
 #include "toolkit/SystemAppearance.h"
 
@@ -39,6 +40,7 @@ int runWindow(int& argc, char** argv, const QStringList& paths, const std::optio
 
     QApplication::setStyle(corvantis::makeProgramStyle());
     corvantis::MacOSVersion::singleton().applyStoredAppearance();
+    corvantis::DesktopColorSchemeReader::followSessionBus(&app);
     corvantis::WidgetPrompter prompter;
     if (droplet) {
         namespace droplets = corvantis::app;

@@ -2,6 +2,7 @@
 
 #include "actions/ActionRoles.h"
 #include "toolkit/CommonUIElements.h"
+#include "toolkit/MultiLineTextField.h"
 #include "toolkit/TextField.h"
 
 #include <QHash>
@@ -46,6 +47,13 @@ QWidget* makeActionPanel(Action& action)
     return found == factories().cend() ? nullptr : (*found)(action);
 }
 
+QStringList registeredActionPanelNames()
+{
+    QStringList names = factories().keys();
+    names.sort();
+    return names;
+}
+
 void setRenameButtonHook(RenameButtonHook hook)
 {
     renameButton() = std::move(hook);
@@ -67,6 +75,11 @@ void performRenameOnReturn(SmartTextField* field)
     // Return must not write the text again or end editing twice: the text reached the variable as typed.
     field->callsReturnKeyFunctionOnTextHasChanged = false;
     field->callsReturnKeyFunctionOnResigningFirstResponder = false;
+    field->returnKeyActionFunction = pressOkWhileEnabled;
+}
+
+void performRenameOnReturn(MultiLineTextField* field)
+{
     field->returnKeyActionFunction = pressOkWhileEnabled;
 }
 

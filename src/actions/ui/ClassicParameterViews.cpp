@@ -9,10 +9,14 @@
 #include "actions/classic/ActionList.h"
 #include "actions/classic/BaseAction.h"
 #include "actions/classic/ClassicActions.h"
+#include "actions/classic/MP3Action.h"
 #include "actions/classic/SortBasedAction.h"
 #include "options/ui/AutoIncrementCounterControls.h"
 #include "tags/StringToTokenArrayTransformer.h"
 #include "tags/ui/QVMixedTokenField.h"
+#include "toolkit/Buttons.h"
+#include "toolkit/ConstraintLayout.h"
+#include "toolkit/PopUpButton.h"
 #include "toolkit/TextField.h"
 #include "toolkit/Walls.h"
 
@@ -23,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -298,6 +303,8 @@ public:
         } else {
             delete flags;
         }
+        if (m_insertsTags)
+            grid->addLayout(tagStepButtons(), row++, 0, 1, 2);
         if (row == 0) {
             auto* none = new QLabel(tr("This action has no settings."), this);
             none->setEnabled(false);
@@ -363,6 +370,40 @@ private:
                     [this](const QString& key, const QVariant& value) { writeParameter(m_action, key, value); },
                     showHelpAnchor});
         grid->addWidget(m_counterStrip->mainWall.data(), row, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    // The help of the tag steps and, for the music steps, the ready-made pattern sets.
+    QHBoxLayout* tagStepButtons()
+    {
+        auto* line = new QHBoxLayout;
+        auto* music = dynamic_cast<MP3Action*>(&m_action);
+        // The help first: the pattern sets' pop-up is as wide as its longest set.
+        const QString anchor = music ? u"MusicTags"_s : u"TagBasedRenaming"_s;
+        auto* help = new PushButtonBrick(std::nullopt, [anchor] { showHelpAnchor(anchor); });
+        help->setParent(this);
+        help->setBezelStyle(BezelStyle::helpButton);
+        help->setObjectName(u"helpButton"_s);
+        help->setToolTip(tr("Help"));
+        // Placed by the view's Qt layout, not by constraints.
+        setTranslatesAutoresizingMaskIntoConstraints(help, true);
+        line->addWidget(help);
+        if (music) {
+            auto* sets = new PullDownButtonBrick(tr("Ready-made Patterns"), this);
+            sets->setObjectName(u"selectPattern"_s);
+            setTranslatesAutoresizingMaskIntoConstraints(sets, true);
+            sets->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+            const QStringList titles{tr("No patterns"), u"<Artist> - <Song>"_s, u"<Artist> - <Album> - <Song>"_s,
+                                     u"<Artist> - <Album> - <Song> (<TrackNum>)"_s,
+                                     u"<Artist> - <Album> - <Song> (<TrackNum>/<NumTracks>)"_s};
+            for (int item = 0; item < titles.size(); ++item) {
+                QAction* choice = sets->menu()->addAction(titles[item]);
+                // The fields follow through the announced parameter changes.
+                connect(choice, &QAction::triggered, this, [music, item] { music->selectPattern(item); });
+            }
+            line->addWidget(sets);
+        }
+        line->addStretch(1);
+        return line;
     }
 
     QCheckBox* flagBox(const QString& key, const QString& label)
@@ -547,9 +588,11 @@ void registerClassicParameterViews(ActionList& registry)
     for (const QString& name : classic.knownActionNames()) {
         if (!classic.canCreateActionForName(name))
             continue;
-        registry.registerParameterViewFactory(ActionList::canonicalActionName(name), [](Action& action) {
-            return std::unique_ptr<ActionParameterView>(
-                std::make_unique<ParameterPanel>(new ClassicPanelWidget(action)));
+        const QString canonical = ActionList::canonicalActionName(name);
+        registerActionPanel(canonical, [](Action& action) -> QWidget* { return new ClassicPanelWidget(action); });
+        // The older steps have their view from the moment they are made; it comes from the same registry.
+        registry.registerParameterViewFactory(canonical, [](Action& action) {
+            return std::unique_ptr<ActionParameterView>(std::make_unique<ParameterPanel>(makeActionPanel(action)));
         });
     }
 }

@@ -2,6 +2,7 @@
 #include "actions/ui/ActionPanels.h"
 #include "actions/ui/ModernActionPanels.h"
 #include "actions/ui/PanelBuilder.h"
+#include "actions/ui/PanelDirectives.h"
 #include "actions/ui/ReplaceTextRows.h"
 
 #include "actions/modern/CompletelyRenameAction.h"
@@ -21,15 +22,17 @@
 #include "actions/modern/RegExSubstitution.h"
 #include "actions/modern/RemoveEmojiAction.h"
 #include "actions/modern/StripLeadingSpacesAction.h"
+#include "toolkit/BricksFactory.h"
+#include "toolkit/BricksLayoutValidator.h"
 #include "toolkit/CommonUIElements.h"
-#include "toolkit/TextField.h"
+#include "toolkit/FragmentStackView.h"
+#include "toolkit/PopUpButton.h"
 
-#include <QCheckBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
-#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 namespace corvantis {
 
@@ -37,75 +40,93 @@ using namespace panels;
 
 namespace {
 
-QWidget* newPanel(int minimumHeight = 30)
-{
-    auto* panel = new QWidget();
-    panel->setMinimumHeight(minimumHeight);
-    return panel;
-}
-
-QLabel* smallNote(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    return label;
-}
+using namespace LayoutRecipeNamespace;
+using A = LayoutAttribute;
 
 // The pattern's problem, shown as soon as the panel exists and after every change, whether the
 // pattern was typed or loaded from a preset or an undo step.
-QLabel* validationLine(ModernRegExBaseAction& action, QWidget* panel)
+void followPatternProblems(ModernRegExBaseAction& action, QLabel* line, double width)
 {
-    QLabel* label = warningLabel();
     const std::weak_ptr<StraightVariable<QString>> message = action.patternValidationMessage;
     action.paramSearchPattern->addHotListener(
         [message](const QString& pattern) {
             if (const auto m = message.lock())
                 m->setValue(RegExSubstitution::validationMessage(pattern));
         },
-        panel);
-    QPointer<QLabel> guarded = label;
+        line);
+    QPointer<QLabel> guarded = line;
     action.patternValidationMessage->addHotListener(
-        [guarded](const QString& text) {
-            if (guarded) {
-                guarded->setText(text);
-                guarded->setVisible(!text.isEmpty());
-            }
+        [guarded, width](const QString& text) {
+            if (!guarded)
+                return;
+            guarded->setText(text);
+            fitWrappedText(guarded, width);
+            guarded->setVisible(!text.isEmpty());
         },
-        label);
-    return label;
+        line);
 }
 
-QWidget* regExPanel(ModernRegExBaseAction& action, const QString& secondLabel, ModernRegExAction* rearranging)
+struct RegExPanelTexts {
+    QString secondLabel;
+    QString secondLabelKey;
+    QString secondInputKey;
+    QString helpAnchor;
+    double secondHeight;
+};
+
+QWidget* regExPanel(ModernRegExBaseAction& action, const RegExPanelTexts& texts,
+                    ModernRegExAction* rearranging)
 {
-    QWidget* panel = newPanel();
-    PanelBuilder b(panel);
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(8, 6, 8, 2);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
-    SmartTextField* pattern = b.textField(action.paramSearchPattern);
-    pattern->setObjectName(QStringLiteral("patternInput"));
-    SmartTextField* substitution = b.textField(action.paramReplacementTerm);
-    substitution->setObjectName(QStringLiteral("substitutionInput"));
-    pattern->setFixedWidth(373);
-    substitution->setFixedWidth(373);
-    grid->addWidget(fieldLabel(QObject::tr("Pattern:")), 0, 0);
-    grid->addWidget(pattern, 0, 1);
-    grid->addWidget(fieldLabel(secondLabel), 1, 0);
-    grid->addWidget(substitution, 1, 1);
-    auto* boxes = new QHBoxLayout();
-    boxes->addWidget(b.checkBox(QObject::tr("Ignore case"), action.paramIgnoreCase));
-    boxes->addStretch(1);
+    const corvantis::LayoutHelper metrics;
+    const auto captures = std::make_shared<ViewCaptures>();
+    const auto c = [&captures](const auto& directive, const QString& key) {
+        return captured(directive, captures, key);
+    };
+    Wall* panel = nullptr;
+    BuildDirectiveList controls = directives(
+        c(bd::StaticLabel(QObject::tr("Pattern:", "regex.pattern.label")), u"patternLabel"_s),
+        c(okMultiLineField(action.paramSearchPattern), u"patternInput"_s),
+        c(bd::StaticLabel(texts.secondLabel), texts.secondLabelKey),
+        c(okMultiLineField(action.paramReplacementTerm), texts.secondInputKey),
+        c(checkbox(QObject::tr("Ignore case", "regex.ignorecase.checkbox"), action.paramIgnoreCase),
+          u"ignoreCaseCheckbox"_s),
+        c(bd::DynamicLabel(AnyReadOnlyVariable<QString>(action.patternValidationMessage))
+              .configure([](QLabel* label) { configureWarningLabel(label); }),
+          u"validationLabel"_s),
+        c(helpButton(texts.helpAnchor).mini(), u"helpButton"_s));
     if (rearranging)
-        boxes->addWidget(b.checkBox(QObject::tr("Use legacy library"), rearranging->paramUseLegacyLibrary));
-    grid->addLayout(boxes, 2, 1);
-    QLabel* problem = validationLine(action, panel);
-    problem->setObjectName(QStringLiteral("validationLabel"));
-    grid->addWidget(problem, 3, 1);
-    grid->setColumnStretch(2, 1);
+        controls.push_back(c(checkbox(QObject::tr("Use legacy library", "regex.uselegacy.checkbox"),
+                                      rearranging->paramUseLegacyLibrary),
+                             u"useLegacyCheckbox"_s));
+    std::unique_ptr<Assembly> built = buildAssembly(evaluateBuilderClosure(
+        [&] { return directives(bd::Wall([&] { return controls; }).onBuild([&](Wall* w) { panel = w; })); }));
+    // As wide as its content: the preview beside it keeps the rest of the window.
+    panel->setMinimumHeight(30);
+    Assembly& assembly = keepAssembly(panel, std::move(built));
+
+    const LayoutDirective pattern = captures->reference(u"patternInput"_s);
+    const LayoutDirective second = captures->reference(texts.secondInputKey);
+    const LayoutDirective ignoreCase = captures->reference(u"ignoreCaseCheckbox"_s);
+    const LayoutDirective problem = captures->reference(u"validationLabel"_s);
+    const LayoutDirective help = captures->reference(u"helpButton"_s);
+    LayoutDirectiveList layout = layoutDirectives(
+        labelledTextFieldAtTopRecipe(captures->reference(u"patternLabel"_s), pattern, 6), pattern.height(100),
+        labelledFieldBelowRecipe(captures->reference(texts.secondLabelKey), second, pattern),
+        second.height(texts.secondHeight), textFieldBelowRecipe(ignoreCase, second),
+        ignoreCase.alignLeft(second), problem.below(ignoreCase, 4), problem.alignLeft(second),
+        problem.alignRight(second), problem.pinBottom(-2), help.pinTop(8), help.after(pattern, 8));
+    if (rearranging) {
+        const LayoutDirective legacy = captures->reference(u"useLegacyCheckbox"_s);
+        appendLayoutDirectives(layout, layoutDirectives(legacy.alignBottom(ignoreCase),
+                                                        legacy.alignRight(second).withDefaultLowPriority()));
+    }
+    applyLayoutDirectives(layout, panel);
+    assembly.finalize();
+    // The check box spans the column under the legacy switch: it must stay behind it.
+    if (rearranging)
+        captures->view(u"useLegacyCheckbox"_s)->raise();
+    followPatternProblems(action, qobject_cast<QLabel*>(captures->view(u"validationLabel"_s)),
+                          metrics.firstTextFieldWidth);
     action.observeVariables(action.paramSearchPattern, action.paramReplacementTerm, action.paramIgnoreCase);
     if (rearranging)
         action.observeVariable(rearranging->paramUseLegacyLibrary);
@@ -135,89 +156,156 @@ const Items<ModernReplaceTextOccurenceModeEnum>& occurenceItems()
 
 QWidget* replaceTextPanel(ModernReplaceTextAction& action)
 {
-    QWidget* panel = newPanel();
-    PanelBuilder b(panel);
-    auto* root = new QVBoxLayout(panel);
-    root->setContentsMargins(0, 8, 0, 8);
-    root->setSpacing(8);
-    auto* modeSwitch = b.segments(action.mode, Items<ModernReplaceTextMode>{
-                                                   {QObject::tr("Simple"), ModernReplaceTextMode::simple},
-                                                   {QObject::tr("Advanced"), ModernReplaceTextMode::advanced}});
-    auto* top = new QHBoxLayout();
-    top->setContentsMargins(8, 0, 8, 0);
-    top->addStretch(1);
-    top->addWidget(modeSwitch);
-    root->addLayout(top);
-
-    auto* simple = new QWidget();
-    simple->setObjectName(QStringLiteral("simpleFragment"));
-    auto* simpleRows = stackLayout(simple);
-    simpleRows->addWidget(labelledRow(QObject::tr("Replace:"), b.textField(action.paramSearchTerm)));
-    simpleRows->addWidget(labelledRow(QObject::tr("With:"), b.textField(action.paramReplacementTerm)));
-    simpleRows->addWidget(labelledRow(QString(), b.popUp(action.paramReplacementMode, occurenceItems())));
-    simpleRows->addWidget(labelledRow(QString(), b.checkBox(QObject::tr("Ignore case"), action.paramIgnoreCase)));
-
-    auto* advanced = new QWidget();
-    advanced->setObjectName(QStringLiteral("advancedFragment"));
-    auto* advancedRows = stackLayout(advanced);
-    advancedRows->addWidget(labelledRow(QObject::tr("Replace:"),
-                                        b.popUp(action.advancedParams.occurenceModeVariable(), occurenceItems())));
-    advancedRows->addWidget(
-        labelledRow(QString(), b.checkBox(QObject::tr("Ignore case"), action.advancedParams.ignoreCaseVariable())));
+    const QString replaceLabel = QObject::tr("Replace:", "modern.replace.text.label");
+    const QString withLabel = QObject::tr("With:", "modern.replace.text.label");
+    const QString ignoreCase = QObject::tr("Ignore case", "modern.replace.text.checkbox.title");
     auto* rows = new ReplaceTextRows(action);
-    rows->setObjectName(QStringLiteral("pairs"));
-    advancedRows->addWidget(rows);
-    root->addWidget(simple);
-    root->addWidget(advanced);
-    root->addStretch(1);
-    showWhile(simple, action.mode, [](ModernReplaceTextMode m) { return m == ModernReplaceTextMode::simple; });
-    showWhile(advanced, action.mode, [](ModernReplaceTextMode m) { return m == ModernReplaceTextMode::advanced; });
+    const auto block = [&] {
+        return directives(
+            segments(
+                action.mode,
+                Items<ModernReplaceTextMode>{{QObject::tr("Simple", "ModernReplaceTextModeConfigurator"),
+                                              ModernReplaceTextMode::simple},
+                                             {QObject::tr("Advanced", "ModernReplaceTextModeConfigurator"),
+                                              ModernReplaceTextMode::advanced}})
+                .tag(LayoutTag::segmentedControl()),
+            bd::FragmentStackView([&] {
+                return directives(
+                    named(bd::DynamicFragmentWall<ModernReplaceTextMode>::visibleWhenEqualTo(
+                              action.mode, ModernReplaceTextMode::simple,
+                              [&] {
+                                  return directives(
+                                      bd::StaticLabel(replaceLabel).tag(LayoutTag::label1()),
+                                      okField(action.paramSearchTerm).tag(LayoutTag::input1()),
+                                      bd::StaticLabel(withLabel).tag(LayoutTag::label2()),
+                                      okField(action.paramReplacementTerm).tag(LayoutTag::input2()),
+                                      popUp(action.paramReplacementMode, occurenceItems())
+                                          .tag(LayoutTag::popupButton()),
+                                      inColumn(checkbox(ignoreCase, action.paramIgnoreCase))
+                                          .tag(LayoutTag::checkbox()));
+                              })
+                              .tag(LayoutTag::a()),
+                          u"simpleFragment"_s),
+                    named(bd::DynamicFragmentWall<ModernReplaceTextMode>::visibleWhenEqualTo(
+                              action.mode, ModernReplaceTextMode::advanced,
+                              [&] {
+                                  return directives(
+                                      bd::StaticLabel(replaceLabel).tag(LayoutTag::label()),
+                                      popUp(action.advancedParams.occurenceModeVariable(), occurenceItems())
+                                          .tag(LayoutTag::popupButton()),
+                                      checkbox(ignoreCase, action.advancedParams.ignoreCaseVariable())
+                                          .tag(LayoutTag::checkbox()),
+                                      named(bd::EmbeddedContainer(rows, {}).tag(LayoutTag::tableView()),
+                                            u"pairs"_s));
+                              })
+                              .tag(LayoutTag::b()),
+                          u"advancedFragment"_s));
+            }).configure([](FragmentStackView* stack) {
+                  stack->setOrientation(Qt::Vertical);
+              }).tag(LayoutTag::inner()));
+    };
+    Wall* panel = nullptr;
+    std::unique_ptr<Assembly> built = buildAssembly(evaluateBuilderClosure([&] {
+        return directives(bd::Wall(block).tag(LayoutTag::container()).onBuild([&](Wall* w) { panel = w; }));
+    }));
+    panel->setMinimumHeight(30);
+    Assembly& assembly = keepAssembly(panel, std::move(built));
+    const Tag segmented = Tag::segmentedControl(), inner = Tag::inner();
+    applyLayoutDirectives(layoutDirectives(segmented.pinTop(8), segmented.pinRight(-8),
+                                           inner.below(segmented, 8), inner.fillContainer(AxisEnum::x),
+                                           inner.pinBottom(-8)),
+                          panel);
+    applyLayoutDirectives(
+        layoutDirectives(labelledTextFieldAtTopRecipe(Tag::label1(), Tag::input1(), 6),
+                         labelledFieldBelowRecipe(Tag::label2(), Tag::input2(), Tag::input1()),
+                         textFieldBelowRecipe(Tag::popupButton(), Tag::input2()),
+                         lastTextFieldBelowRecipe(Tag::checkbox(), Tag::popupButton())),
+        assembly[LayoutTag::a()]);
+    const Tag table = Tag::tableView();
+    applyLayoutDirectives(layoutDirectives(labelledTextFieldAtTopRecipe(Tag::label(), Tag::popupButton(), 6),
+                                           textFieldBelowRecipe(Tag::checkbox(), Tag::popupButton()),
+                                           table.below(Tag::checkbox(), 8), table.fillContainer(AxisEnum::x),
+                                           table.pinBottom(-8)),
+                          assembly[LayoutTag::b()]);
+    for (const LayoutTagPtr& fragment : {LayoutTag::a(), LayoutTag::b()})
+        applyLayoutDirectives(layoutDirectives(View(assembly[fragment]).fillContainer(AxisEnum::x)),
+                              assembly[LayoutTag::inner()]);
+    assembly.finalize();
+    rows->setPreviousKeyView(subviewWithTag(assembly[LayoutTag::b()], LayoutTag::checkbox()));
     action.observeVariables(action.mode, action.paramSearchTerm, action.paramReplacementTerm,
                             action.paramReplacementMode, action.paramIgnoreCase, action.replaceItemList,
-                            action.advancedParams.ignoreCaseVariable(), action.advancedParams.occurenceModeVariable());
+                            action.advancedParams.ignoreCaseVariable(),
+                            action.advancedParams.occurenceModeVariable());
     return panel;
 }
 
 QWidget* completelyRenamePanel(CompletelyRenameAction& action)
 {
-    QWidget* panel = newPanel();
-    PanelBuilder b(panel);
-    auto* rows = stackLayout(panel, 16, 8);
-    SmartTextField* name = b.textField(action.paramNewNameVariable());
-    name->setObjectName(QStringLiteral("input"));
-    rows->addWidget(labelledRow(QObject::tr("New Name:"), name));
-    QLabel* note = smallNote(QObject::tr("This feature simply renames a file to the new name specified above. "
-                                         "This is useful in combination with the droplet feature."));
-    note->setFixedWidth(373);
-    rows->addWidget(labelledRow(QString(), note));
+    const corvantis::LayoutHelper metrics;
+    const auto captures = std::make_shared<ViewCaptures>();
+    Wall* panel = nullptr;
+    std::unique_ptr<Assembly> built = buildAssembly(evaluateBuilderClosure([&] {
+        return directives(
+            bd::Wall([&] {
+                return directives(
+                    captured(bd::StaticLabel(QObject::tr("New Name:")), captures, u"label"_s),
+                    captured(okField(action.paramNewNameVariable()), captures, u"input"_s),
+                    captured(
+                        bd::MultilineText(
+                            QObject::tr("This feature simply renames a file to the new name specified "
+                                        "above. This is useful in combination with the droplet feature."))
+                            .configure([](QLabel* label) { setControlSize(label, ControlSize::small); }),
+                        captures, u"descriptionLabel"_s));
+            }).onBuild([&](Wall* w) { panel = w; }));
+    }));
+    panel->setMinimumHeight(30);
+    Assembly& assembly = keepAssembly(panel, std::move(built));
+    const LayoutDirective description = captures->reference(u"descriptionLabel"_s);
+    applyLayoutDirectives(
+        layoutDirectives(labelledTextFieldAtTopRecipe(captures->reference(u"label"_s),
+                                                      captures->reference(u"input"_s), 16),
+                         description.below(captures->reference(u"input"_s), 6),
+                         description.pinLeft(metrics.firstTextFieldHorizontalOffset),
+                         description.pinRight(-(metrics.standardWidth - metrics.firstTextFieldWidth -
+                                                metrics.firstTextFieldHorizontalOffset)),
+                         description.pinBottom(-8)),
+        panel);
+    assembly.finalize();
+    fitWrappedText(qobject_cast<QLabel*>(captures->view(u"descriptionLabel"_s)), metrics.firstTextFieldWidth);
     action.observeVariable(action.paramNewNameVariable());
     return panel;
 }
 
 QWidget* decodePercentPanel()
 {
-    QWidget* panel = newPanel(60);
-    panel->setMinimumWidth(300);
-    auto* rows = stackLayout(panel, 20, 8);
-    QLabel* example = smallNote(QStringLiteral("\"hello%20world%21\" -> \"hello world!\"."));
-    rows->addWidget(labelledRow(QString(), example));
+    auto* panel = new Wall();
+    panel->setMinimumSize(300, 60);
+    QLabel* example =
+        panel->factory()->label(u"\"hello%20world%21\" -> \"hello world!\"."_s, [](LayoutConstraintMaker& m) {
+            m.superview()
+                .align(A::Left, A::Left, 120)
+                .align(A::Top, A::Top, 20)
+                .align(A::Right, A::Right, -80);
+        });
+    withMultipleLines(example);
+    setContentCompressionResistancePriority(example, Qt::Horizontal, LayoutPriority::defaultLow);
     return panel;
 }
 
-QWidget* emptyPanel(int minimumHeight)
+Wall* emptyPanel(int minimumHeight)
 {
-    auto* panel = new QWidget();
+    auto* panel = new Wall();
     panel->setMinimumHeight(minimumHeight);
+    // Nothing inside: the host's layout sizes it.
+    setTranslatesAutoresizingMaskIntoConstraints(panel, true);
     return panel;
 }
 
 QWidget* lexicalCasePanel(LexicalCaseConversionAction& action)
 {
-    QWidget* panel = newPanel();
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(8, 12, 8, 8);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(8);
+    auto* panel = new Wall();
+    BricksFactory& factory = *panel->factory();
+    factory.brickSize = BrickSize::small;
     const QList<QPair<QString, QString>> left{
         {QObject::tr("First Word:"), QStringLiteral("firstWordMode")},
         {QObject::tr("Nouns:"), QStringLiteral("nounsMode")},
@@ -239,9 +327,19 @@ QWidget* lexicalCasePanel(LexicalCaseConversionAction& action)
         {QObject::tr("Classifiers:"), QStringLiteral("classifiersMode")}};
     const QStringList modes{QObject::tr("Capitalize"), QObject::tr("Leave"), QObject::tr("Uppercase"),
                             QObject::tr("Lowercase")};
-    // A pop-up over an index stored under a key of the action's dictionary.
-    auto keyPopUp = [&](const QString& key, const QStringList& titles) {
-        auto* brick = new PopUpButtonBrick();
+    const auto smallLabel = [&factory](const QString& title, const LayoutCallback& layout) {
+        QLabel* label = rightAligned(factory.label(title, layout));
+        setControlSize(label, ControlSize::small);
+        return label;
+    };
+    // A pop-up over an index stored under a key of the action's dictionary, 12 after its label.
+    const auto keyPopUp = [&](const QString& key, const QStringList& titles, QWidget* label,
+                              const LayoutCallback& more) {
+        PopUpButtonBrick* brick = factory.popUpButton([label, more](LayoutConstraintMaker& m) {
+            m.relation(label).align(A::Left, A::Right, 12).align(A::LastBaseline, A::LastBaseline, 0);
+            if (more)
+                more(m);
+        });
         brick->setObjectName(key);
         for (int index = 0; index < titles.size(); ++index) {
             QAction* item = brick->menu()->addAction(titles[index]);
@@ -252,39 +350,64 @@ QWidget* lexicalCasePanel(LexicalCaseConversionAction& action)
             });
         }
         brick->selectItemWithTag(action.valueForKey(key).toInt());
-        static_cast<BrickType*>(brick)->small();
         return brick;
     };
-    auto addColumn = [&](const QList<QPair<QString, QString>>& rows, int column) {
-        for (int row = 0; row < rows.size(); ++row) {
-            QLabel* label = new QLabel(rows[row].first);
-            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            grid->addWidget(label, row, column);
-            grid->addWidget(keyPopUp(rows[row].second, modes), row, column + 1, Qt::AlignLeft);
+    // A column of labels 12 apart, right edges and widths shared, each with its pop-up.
+    const auto column = [&](const QList<QPair<QString, QString>>& rows, double popUpRight) {
+        std::pair<QLabel*, QWidget*> first{nullptr, nullptr};
+        QLabel* above = nullptr;
+        for (const auto& [title, key] : rows) {
+            QLabel* label = smallLabel(title, [above](LayoutConstraintMaker& m) {
+                if (!above) {
+                    m.superview().align(A::Top, A::Top, 12);
+                    return;
+                }
+                m.relation(above).align(A::Top, A::Bottom, 12).align(A::Right, A::Right, 0).width(1);
+            });
+            QWidget* popUp = keyPopUp(key, modes, label,
+                                      first.second ? LayoutCallback()
+                                                   : LayoutCallback([popUpRight](LayoutConstraintMaker& m) {
+                                                         m.superview().align(A::Right, A::Left, popUpRight);
+                                                     }));
+            if (!first.first)
+                first = {label, popUp};
+            above = label;
         }
+        return std::pair(first, above);
     };
-    addColumn(left, 0);
-    addColumn(right, 2);
-    auto* forceWords = new SmartTextField();
-    forceWords->setObjectName(QStringLiteral("forceWords"));
-    forceWords->setText(action.valueForKey(QStringLiteral("forceWords")).toString());
+    const auto [leftFirst, otherWords] = column(left, 250);
+    column(right, 530);
+    QWidget* leftPopUps = leftFirst.second;
+    QLabel* force = smallLabel(QObject::tr("Force exact case:"), [otherWords](LayoutConstraintMaker& m) {
+        m.relation(otherWords).align(A::Top, A::Bottom, 12).align(A::Right, A::Right, 0);
+    });
+    SmartTextField* forceWords = factory.textField(
+        action.valueForKey(u"forceWords"_s).toString(), [force, leftPopUps](LayoutConstraintMaker& m) {
+            m.relation(force).align(A::FirstBaseline, A::FirstBaseline, 0);
+            m.relation(leftPopUps).align(A::Left, A::Left, 0);
+            m.superview().align(A::Right, A::Left, 530);
+        });
+    forceWords->setObjectName(u"forceWords"_s);
     forceWords->textChangedAction = [&action](const QString& text) {
-        action.setValueForKey(QStringLiteral("forceWords"), text);
+        action.setValueForKey(u"forceWords"_s, text);
     };
     performRenameOnReturn(forceWords);
-    auto* forceLabel = new QLabel(QObject::tr("Force exact case:"));
-    forceLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(forceLabel, 9, 0);
-    grid->addWidget(forceWords, 9, 1, 1, 3);
-    auto* changeLabel = new QLabel(QObject::tr("Change:"));
-    changeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(changeLabel, 10, 0);
-    grid->addWidget(keyPopUp(QStringLiteral("fragmentSelection"),
-                             {QObject::tr("both the file name and the extension"), QObject::tr("only the file name"),
-                              QObject::tr("only the file extension"),
-                              QObject::tr("only the file extension (including separator)")}),
-                    10, 1, 1, 3, Qt::AlignLeft);
-    grid->setColumnStretch(4, 1);
+    factory
+        .helpButton([] { showHelpAnchor(u"LexicalCaseConversionAction"_s); },
+                    [forceWords](LayoutConstraintMaker& m) {
+                        m.relation(forceWords).align(A::Left, A::Right, 4).align(A::CenterY, A::CenterY, 0);
+                    })
+        ->setObjectName(u"helpButton"_s);
+    QLabel* change = smallLabel(QObject::tr("Change:"), [force](LayoutConstraintMaker& m) {
+        m.relation(force).align(A::Top, A::Bottom, 12).align(A::Right, A::Right, 0);
+        m.superview().smartAlign(SmartLayoutDirectionsType::bottom);
+    });
+    keyPopUp(u"fragmentSelection"_s,
+             {QObject::tr("both the file name and the extension"), QObject::tr("only the file name"),
+              QObject::tr("only the file extension"),
+              QObject::tr("only the file extension (including separator)")},
+             change,
+             [leftPopUps](LayoutConstraintMaker& m) { m.relation(leftPopUps).align(A::Left, A::Left, 0); });
     return panel;
 }
 
@@ -306,17 +429,36 @@ void registerModernActionPanels()
     if (done)
         return;
     done = true;
-    registerPanel<ModernRegExAction>([](ModernRegExAction& a) { return regExPanel(a, QObject::tr("Substitution:"), &a); });
-    registerPanel<ModernRegExReplacementAction>(
-        [](ModernRegExReplacementAction& a) { return regExPanel(a, QObject::tr("Replace with:"), nullptr); });
+    registerPanel<ModernRegExAction>([](ModernRegExAction& a) {
+        return regExPanel(a,
+                          {QObject::tr("Substitution:", "regex.substitution.label"), u"substitutionLabel"_s,
+                           u"substitutionInput"_s, u"ReArrangeUsingRegularExpressions"_s, 36},
+                          &a);
+    });
+    registerPanel<ModernRegExReplacementAction>([](ModernRegExReplacementAction& a) {
+        return regExPanel(a,
+                          {QObject::tr("Replace with:", "regex.replacement.label"), u"replacementLabel"_s,
+                           u"replacementInput"_s, u"ReplaceRegularExpressionAction"_s, 36},
+                          nullptr);
+    });
     registerPanel<ModernReplaceTextAction>([](ModernReplaceTextAction& a) { return replaceTextPanel(a); });
     registerPanel<CompletelyRenameAction>([](CompletelyRenameAction& a) { return completelyRenamePanel(a); });
-    registerPanel<DecodePercentEncodingAction>([](DecodePercentEncodingAction&) { return decodePercentPanel(); });
-    registerPanel<RemoveEmojiAction>([](RemoveEmojiAction&) { return new QWidget(); });
+    registerPanel<DecodePercentEncodingAction>(
+        [](DecodePercentEncodingAction&) { return decodePercentPanel(); });
+    registerPanel<RemoveEmojiAction>([](RemoveEmojiAction&) {
+        // Empty, and sized by the host's layout.
+        auto* panel = new Wall();
+        setTranslatesAutoresizingMaskIntoConstraints(panel, true);
+        setValidationExemptions(panel,
+                                {ValidationExemptions::zeroSize | ValidationExemptions::outsideBounds});
+        return panel;
+    });
     registerPanel<StripLeadingSpacesAction>([](StripLeadingSpacesAction&) { return emptyPanel(20); });
-    registerPanel<ModernRemoveTrailingSpacesAction>([](ModernRemoveTrailingSpacesAction&) { return emptyPanel(20); });
+    registerPanel<ModernRemoveTrailingSpacesAction>(
+        [](ModernRemoveTrailingSpacesAction&) { return emptyPanel(20); });
     registerPanel<ModernRemoveVowelsAction>([](ModernRemoveVowelsAction&) { return emptyPanel(20); });
-    registerPanel<LexicalCaseConversionAction>([](LexicalCaseConversionAction& a) { return lexicalCasePanel(a); });
+    registerPanel<LexicalCaseConversionAction>(
+        [](LexicalCaseConversionAction& a) { return lexicalCasePanel(a); });
     registerRangePanels();
 }
 

@@ -139,6 +139,13 @@ QWidget* controlRow(std::vector<QWidget*> controls, int left, bool centred)
 QLabel* warningLabel()
 {
     auto* label = new QLabel();
+    configureWarningLabel(label);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+void configureWarningLabel(QLabel* label)
+{
     label->setWordWrap(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(0xd7, 0x26, 0x1e));
@@ -146,8 +153,6 @@ QLabel* warningLabel()
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    return label;
 }
 
 QWidget* divider()

@@ -118,6 +118,8 @@ QWidget* labelledRow(const QString& label, QWidget* control, QWidget* trailing =
 QWidget* controlRow(std::vector<QWidget*> controls, int left, bool centred = false);
 // A label that shows a problem in red and wraps.
 QLabel* warningLabel();
+// Gives a label that look: red, the small font, several lines.
+void configureWarningLabel(QLabel* label);
 QWidget* divider();
 // The entries of the pop-ups shared by the range rows and the date rows.
 const Items<WhichEndEnum>& whichEndItems();

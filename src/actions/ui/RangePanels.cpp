@@ -3,6 +3,7 @@
 #include "actions/ui/ActionPanels.h"
 #include "actions/ui/ModernActionPanels.h"
 #include "actions/ui/PanelBuilder.h"
+#include "actions/ui/PanelDirectives.h"
 
 #include "actions/modern/ConvertToLowerCaseAction.h"
 #include "actions/modern/ConvertToSentenceCaseAction.h"
@@ -11,12 +12,12 @@
 #include "actions/modern/RangeBasedDeletionAction.h"
 #include "actions/modern/RangeBasedMovingAction.h"
 #include "toolkit/CommonUIElements.h"
-#include "toolkit/TextField.h"
+#include "toolkit/FragmentStackView.h"
+#include "toolkit/commons/CombinedVariable.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QToolButton>
 #include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 namespace corvantis {
 
@@ -46,241 +47,365 @@ const Items<WhichBlocksEnum>& blockItems()
     return items;
 }
 
-// A pop-up and a divider line after it, for the "from" and "to" choosers.
-QWidget* chooserRow(QWidget* popUp)
-{
-    auto* row = new QWidget();
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(20, 0, 8, 0);
-    layout->setSpacing(8);
-    layout->addWidget(popUp);
-    layout->addWidget(divider(), 1);
-    return row;
-}
+using namespace LayoutRecipeNamespace;
 
-QWidget* occurenceRow(PanelBuilder& b, RangeParam::OccurenceParameters& p)
-{
-    auto* row = new QWidget();
-    auto* rows = stackLayout(row, 0, 8);
-    rows->setSpacing(6);
-    rows->addWidget(controlRow({b.popUp(p.whichEnd, Items<WhichEndEnum>{{QObject::tr("From the start of"),
-                                                                          WhichEndEnum::fromStart},
-                                                                         {QObject::tr("From the end of "),
-                                                                          WhichEndEnum::fromEnd}}),
-                                b.popUp(p.whichOccurence, occurenceItems())},
-                               120));
-    rows->addWidget(labelledRow(QString(), b.textField(p.string)));
-    rows->addWidget(labelledRow(QString(), b.checkBox(QObject::tr("Ignore case"), p.ignoreCase)));
-    return row;
-}
+FragmentWall* modeSelectorFragmentFor(RangeBasedAction& action);
 
-QWidget* positionRow(PanelBuilder& b, const QString& label, RangeParam::PositionParameters& p)
-{
-    return controlRow({new QLabel(label), b.integerField(p.position, 0, 256), b.popUp(p.whichEnd, whichEndItems())},
-                      0, true);
-}
-
-// Shown while the mode is advanced and the selector has the given case.
 template <typename S, typename E>
-void showWhileAdvanced(QWidget* row, RangeBasedAction& action, const std::shared_ptr<S>& selector, E selected)
+auto shownWhileAdvanced(RangeBasedAction& action, const std::shared_ptr<S>& selector, E selected)
 {
-    auto update = [row, &action, selector, selected] {
-        row->setVisible(action.mode() == ConversionLimitsMode::advanced && selector->value() == selected);
-    };
-    action.modeVariable()->addHotListener([update](const auto&) { update(); }, row);
-    selector->addHotListener([update](const auto&) { update(); }, row);
+    using Mode = StraightReadWriteVariable<ConversionLimitsMode>;
+    return CombinedVariable<bool, Mode, S>::create(
+        action.modeVariable(), selector, [selected](const Mode& mode, const S& chosen) {
+            return mode.value() == ConversionLimitsMode::advanced && chosen.value() == selected;
+        });
 }
 
-// The blocks rows: neither stored nor used, so the list lives with the panel.
-QWidget* blocksRow(PanelBuilder& b, RangeBasedAction& action)
+using Fragment = bd::DynamicFragmentWall<bool>;
+using ModeFragment = bd::DynamicFragmentWall<ConversionLimitsMode>;
+
+// A pop-up 20 in from the left with a divider line after it, for the "from" and "to" choosers.
+LayoutDirectiveList chooserLayout()
 {
-    auto* row = new QWidget();
-    row->setObjectName(QStringLiteral("blocks"));
-    auto* rows = stackLayout(row, 6, 8);
-    rows->addWidget(labelledRow(QObject::tr("Separators:"), b.textField(action.blocks().separatorString)));
-    auto* change = new QWidget();
-    auto* list = new QVBoxLayout(change);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(2);
-    rows->addWidget(labelledRow(QObject::tr("Change:"), change));
-    auto blocks = std::make_shared<std::vector<std::shared_ptr<StraightReadWriteVariable<WhichBlocksEnum>>>>();
-    blocks->push_back(makeVariable(WhichBlocksEnum::firstBlock));
-    blocks->push_back(makeVariable(WhichBlocksEnum::secondBlock));
-    auto rebuild = std::make_shared<std::function<void()>>();
-    *rebuild = [list, blocks, rebuild_weak = std::weak_ptr<std::function<void()>>(rebuild), change] {
-        while (QLayoutItem* old = list->takeAt(0)) {
+    const Tag popUpTag = Tag::popupButton(), line = Tag::divider();
+    return layoutDirectives(popUpTag.pinLeft(20), popUpTag.pinTop(8), popUpTag.pinBottom(-8),
+                            line.after(popUpTag, 8), line.alignCenterY(popUpTag), line.pinRight(-8));
+}
+
+BuildDirectiveList occurenceRow(RangeParam::OccurenceParameters& p)
+{
+    return directives(
+        popUp(p.whichEnd, Items<WhichEndEnum>{{QObject::tr("From the start of"), WhichEndEnum::fromStart},
+                                              {QObject::tr("From the end of "), WhichEndEnum::fromEnd}})
+            .tag(LayoutTag::popupButton1()),
+        popUp(p.whichOccurence, occurenceItems()).tag(LayoutTag::popupButton2()),
+        okField(p.string).tag(LayoutTag::input()),
+        checkbox(QObject::tr("Ignore case"), p.ignoreCase).tag(LayoutTag::checkbox()));
+}
+
+LayoutDirectiveList occurenceLayout()
+{
+    const Tag first = Tag::popupButton1(), second = Tag::popupButton2(), field = Tag::input(),
+              box = Tag::checkbox();
+    return layoutDirectives(
+        first.pinTop(8), first.pinLeft(corvantis::LayoutHelper().firstTextFieldHorizontalOffset),
+        second.after(first, 8), second.alignBaseline(first), textFieldBelowRecipe(field, first),
+        box.below(field, 8), box.alignLeft(field), box.pinBottom(-8));
+}
+
+BuildDirectiveList positionRow(const QString& label, RangeParam::PositionParameters& p)
+{
+    return directives(bd::StaticLabel(label).tag(LayoutTag::label()),
+                      okIntegerField(p.position, 0, 256).tag(LayoutTag::input()),
+                      popUp(p.whichEnd, whichEndItems()).tag(LayoutTag::popupButton()));
+}
+
+LayoutDirectiveList positionLayout()
+{
+    return centeredFieldAtTopRecipe(Tag::label(), Tag::input(), Tag::popupButton(), std::nullopt, 40);
+}
+
+// One row of the blocks list: a pop-up and the buttons that remove it and add one below it.
+class BlocksList : public QWidget {
+public:
+    BlocksList()
+        : m_rows(new QVBoxLayout(this))
+    {
+        m_rows->setContentsMargins(0, 0, 0, 0);
+        m_rows->setSpacing(2);
+        // The blocks are neither stored nor used: the list lives with the panel.
+        m_blocks.push_back(makeVariable(WhichBlocksEnum::firstBlock));
+        m_blocks.push_back(makeVariable(WhichBlocksEnum::secondBlock));
+        rebuild();
+    }
+
+private:
+    void rebuild()
+    {
+        while (QLayoutItem* old = m_rows->takeAt(0)) {
             old->widget()->hide();
             old->widget()->deleteLater();
             delete old;
         }
-        for (std::size_t at = 0; at < blocks->size(); ++at) {
-            auto* line = new QWidget();
-            PanelBuilder lineBuilder(line);
-            auto* minus = new QToolButton();
-            minus->setText(QStringLiteral("−"));
-            minus->setAutoRaise(true);
-            auto* plus = new QToolButton();
-            plus->setText(QStringLiteral("+"));
-            plus->setAutoRaise(true);
-            auto* layout = new QHBoxLayout(line);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(lineBuilder.popUp((*blocks)[at], blockItems()));
-            layout->addWidget(minus);
-            layout->addWidget(plus);
-            layout->addStretch(1);
-            const std::weak_ptr<StraightReadWriteVariable<WhichBlocksEnum>> item = (*blocks)[at];
-            auto where = [blocks, item] {
-                const auto it = std::find(blocks->begin(), blocks->end(), item.lock());
-                return it == blocks->end() ? -1 : static_cast<int>(it - blocks->begin());
-            };
-            QObject::connect(minus, &QToolButton::clicked, change, [blocks, where, rebuild_weak] {
-                const int i = where();
-                if (i >= 0 && blocks->size() > 1) {
-                    blocks->erase(blocks->begin() + i);
-                    if (const auto r = rebuild_weak.lock())
-                        (*r)();
-                }
-            });
-            QObject::connect(plus, &QToolButton::clicked, change, [blocks, where, rebuild_weak] {
-                const int i = where();
-                if (i >= 0) {
-                    blocks->insert(blocks->begin() + i + 1, makeVariable(WhichBlocksEnum::firstBlock));
-                    if (const auto r = rebuild_weak.lock())
-                        (*r)();
-                }
-            });
-            list->addWidget(line);
+        for (const auto& block : m_blocks) {
+            const std::weak_ptr<StraightReadWriteVariable<WhichBlocksEnum>> item = block;
+            Wall* line = nullptr;
+            auto built = buildAssembly(evaluateBuilderClosure([&] {
+                return directives(bd::Wall([&] {
+                                      return directives(
+                                          popUp(block, blockItems()).tag(LayoutTag::popupButton()),
+                                          signButton(QStringLiteral("−"), [this, item] { remove(item); })
+                                              .tag(LayoutTag::button1()),
+                                          signButton(QStringLiteral("+"), [this, item] {
+                                              addBelow(item);
+                                          }).tag(LayoutTag::button2()));
+                                  }).onBuild([&](Wall* w) { line = w; }));
+            }));
+            Assembly& assembly = keepAssembly(line, std::move(built));
+            const Tag popUpTag = Tag::popupButton(), minus = Tag::button1(), plus = Tag::button2();
+            applyLayoutDirectives(
+                layoutDirectives(popUpTag.pinLeftFlush(), popUpTag.pinTop(0), popUpTag.pinBottomFlush(),
+                                 minus.after(popUpTag, 8), minus.alignCenterY(popUpTag), minus.width(20),
+                                 minus.height(20), plus.after(minus, 4), plus.alignCenterY(popUpTag),
+                                 plus.width(20), plus.height(20)),
+                line);
+            assembly.finalize();
+            m_rows->addWidget(line);
         }
-    };
-    (*rebuild)();
-    // The rebuild function lives as long as the row.
-    QObject::connect(row, &QObject::destroyed, [rebuild] { (void)rebuild; });
-    return row;
-}
+    }
+
+    static TypedDirective<PushButtonBrick, NullBinding> signButton(const QString& sign,
+                                                                   std::function<void()> press)
+    {
+        return bd::PushButton(sign)
+            .withButtonPressFunction(std::move(press))
+            .configure([](PushButtonBrick* button) {
+                button->setFlat(true);
+                setContentCompressionResistancePriority(button, Qt::Horizontal, LayoutPriority::defaultLow);
+                setContentCompressionResistancePriority(button, Qt::Vertical, LayoutPriority::defaultLow);
+            });
+    }
+
+    [[nodiscard]] int indexOf(const std::weak_ptr<StraightReadWriteVariable<WhichBlocksEnum>>& item) const
+    {
+        const auto it = std::find(m_blocks.begin(), m_blocks.end(), item.lock());
+        return it == m_blocks.end() ? -1 : static_cast<int>(it - m_blocks.begin());
+    }
+
+    void remove(const std::weak_ptr<StraightReadWriteVariable<WhichBlocksEnum>>& item)
+    {
+        const int at = indexOf(item);
+        if (at >= 0 && m_blocks.size() > 1) {
+            m_blocks.erase(m_blocks.begin() + at);
+            rebuild();
+        }
+    }
+
+    void addBelow(const std::weak_ptr<StraightReadWriteVariable<WhichBlocksEnum>>& item)
+    {
+        const int at = indexOf(item);
+        if (at >= 0) {
+            m_blocks.insert(m_blocks.begin() + at + 1, makeVariable(WhichBlocksEnum::firstBlock));
+            rebuild();
+        }
+    }
+
+    QVBoxLayout* m_rows;
+    std::vector<std::shared_ptr<StraightReadWriteVariable<WhichBlocksEnum>>> m_blocks;
+};
 
 } // namespace
 
-QWidget* makeRangePanel(RangeBasedAction& action, QWidget* top, QWidget* beforeLastTwo)
+QWidget* makeRangePanel(RangeBasedAction& action, FragmentWall* top, FragmentWall* beforeLastTwo)
 {
-    auto* panel = new QWidget();
-    panel->setMinimumHeight(30);
-    PanelBuilder b(panel);
-    auto* stack = stackLayout(panel, 8, 8);
     AdvancedParameters& advanced = action.advanced();
-    std::vector<QWidget*> rows;
-    auto add = [&](QWidget* row, const char* name) {
-        row->setObjectName(QString::fromLatin1(name));
-        rows.push_back(row);
+    const auto notSimple = [](const ConversionLimitsMode& m) { return m == ConversionLimitsMode::simple; };
+    const auto hiddenUnless = [](const bool& shown) { return !shown; };
+    auto* blocks = new BlocksList();
+    const auto rows = [&] {
+        return directives(
+            ModeFragment::visibleWhenEqualTo(
+                action.modeVariable(), ConversionLimitsMode::advanced,
+                [&] {
+                    return directives(
+                        popUp(advanced.mainFromSelector,
+                              Items<MainAdvancedFromSelectorEnum>{
+                                  {QObject::tr("From Start"), MainAdvancedFromSelectorEnum::start},
+                                  {QObject::tr("From Text Position"), MainAdvancedFromSelectorEnum::position},
+                                  {QObject::tr("From Text Occurence"),
+                                   MainAdvancedFromSelectorEnum::occurence}})
+                            .tag(LayoutTag::popupButton()),
+                        bd::HorizontalDivider().tag(LayoutTag::divider()));
+                })
+                .tag(LayoutTag::a()),
+            Fragment(
+                hiddenUnless,
+                shownWhileAdvanced(action, advanced.mainFromSelector, MainAdvancedFromSelectorEnum::position),
+                [&] { return positionRow(QObject::tr("From Position:"), advanced.fromPosition); })
+                .tag(LayoutTag::b()),
+            Fragment(hiddenUnless,
+                     shownWhileAdvanced(action, advanced.mainFromSelector,
+                                        MainAdvancedFromSelectorEnum::occurence),
+                     [&] { return occurenceRow(advanced.fromOccurence); })
+                .tag(LayoutTag::c()),
+            ModeFragment::visibleWhenEqualTo(
+                action.modeVariable(), ConversionLimitsMode::advanced,
+                [&] {
+                    return directives(
+                        popUp(advanced.mainToSelector,
+                              Items<MainAdvancedToSelectorEnum>{
+                                  {QObject::tr("To the End"), MainAdvancedToSelectorEnum::end},
+                                  {QObject::tr("To Text Position"), MainAdvancedToSelectorEnum::position},
+                                  {QObject::tr("To Text Occurence"), MainAdvancedToSelectorEnum::occurence},
+                                  {QObject::tr("A Number of Characters"),
+                                   MainAdvancedToSelectorEnum::numberOfCharacters}})
+                            .tag(LayoutTag::popupButton()),
+                        bd::HorizontalDivider().tag(LayoutTag::divider()));
+                })
+                .tag(LayoutTag::d()),
+            Fragment(
+                hiddenUnless,
+                shownWhileAdvanced(action, advanced.mainToSelector, MainAdvancedToSelectorEnum::position),
+                [&] { return positionRow(QObject::tr("To Position:"), advanced.toPosition); })
+                .tag(LayoutTag::e()),
+            Fragment(
+                hiddenUnless,
+                shownWhileAdvanced(action, advanced.mainToSelector, MainAdvancedToSelectorEnum::occurence),
+                [&] { return occurenceRow(advanced.toOccurence); })
+                .tag(LayoutTag::f()),
+            Fragment(hiddenUnless,
+                     shownWhileAdvanced(action, advanced.mainToSelector,
+                                        MainAdvancedToSelectorEnum::numberOfCharacters),
+                     [&] {
+                         return directives(
+                             bd::StaticLabel(QObject::tr("The")).tag(LayoutTag::label1()),
+                             popUp(advanced.numberOfCharacters.forwardsOrBackwards,
+                                   Items<ForwardsOrBackwardsEnum>{
+                                       {QObject::tr("next"), ForwardsOrBackwardsEnum::next},
+                                       {QObject::tr("previous"), ForwardsOrBackwardsEnum::previous}})
+                                 .tag(LayoutTag::popupButton()),
+                             okIntegerField(advanced.numberOfCharacters.numberOfCharacters, 0, 256)
+                                 .tag(LayoutTag::input()),
+                             bd::StaticLabel(QObject::tr("characters")).tag(LayoutTag::label2()));
+                     })
+                .tag(LayoutTag::g()),
+            ModeFragment(notSimple, action.modeVariable(),
+                         [&] { return directives(bd::HorizontalDivider().tag(LayoutTag::divider())); })
+                .tag(LayoutTag::h()),
+            ModeFragment::visibleWhenEqualTo(action.modeVariable(), ConversionLimitsMode::blocks, [&] {
+                return directives(
+                    bd::StaticLabel(QObject::tr("Separators:")).tag(LayoutTag::label1()),
+                    okField(action.blocks().separatorString).tag(LayoutTag::input1()),
+                    bd::StaticLabel(QObject::tr("Change:")).tag(LayoutTag::label2()),
+                    named(bd::EmbeddedContainer(blocks, {}).tag(LayoutTag::tableView()), u"blocks"_s));
+            }).tag(LayoutTag::i()));
     };
-    // a: the from chooser.
-    add(chooserRow(b.popUp(advanced.mainFromSelector,
-                           Items<MainAdvancedFromSelectorEnum>{
-                               {QObject::tr("From Start"), MainAdvancedFromSelectorEnum::start},
-                               {QObject::tr("From Text Position"), MainAdvancedFromSelectorEnum::position},
-                               {QObject::tr("From Text Occurence"), MainAdvancedFromSelectorEnum::occurence}})),
-        "a");
-    add(positionRow(b, QObject::tr("From Position:"), advanced.fromPosition), "b");
-    add(occurenceRow(b, advanced.fromOccurence), "c");
-    add(chooserRow(b.popUp(advanced.mainToSelector,
-                           Items<MainAdvancedToSelectorEnum>{
-                               {QObject::tr("To the End"), MainAdvancedToSelectorEnum::end},
-                               {QObject::tr("To Text Position"), MainAdvancedToSelectorEnum::position},
-                               {QObject::tr("To Text Occurence"), MainAdvancedToSelectorEnum::occurence},
-                               {QObject::tr("A Number of Characters"), MainAdvancedToSelectorEnum::numberOfCharacters}})),
-        "d");
-    add(positionRow(b, QObject::tr("To Position:"), advanced.toPosition), "e");
-    add(occurenceRow(b, advanced.toOccurence), "f");
-    add(controlRow({new QLabel(QObject::tr("The")),
-                    b.popUp(advanced.numberOfCharacters.forwardsOrBackwards,
-                            Items<ForwardsOrBackwardsEnum>{{QObject::tr("next"), ForwardsOrBackwardsEnum::next},
-                                                           {QObject::tr("previous"), ForwardsOrBackwardsEnum::previous}}),
-                    b.integerField(advanced.numberOfCharacters.numberOfCharacters, 0, 256),
-                    new QLabel(QObject::tr("characters"))},
-                   0, true),
-        "g");
-    auto* line = new QWidget();
-    auto* lineLayout = new QHBoxLayout(line);
-    lineLayout->setContentsMargins(8, 0, 8, 0);
-    lineLayout->addWidget(divider());
-    add(line, "h");
-    add(blocksRow(b, action), "i");
+    Wall* panel = nullptr;
+    auto built = buildAssembly(evaluateBuilderClosure([&] {
+        return directives(bd::Wall([&] {
+                              return directives(bd::FragmentStackView(rows)
+                                                    .configure([](FragmentStackView* stack) {
+                                                        stack->setOrientation(Qt::Vertical);
+                                                        // The rows' own insets space them.
+                                                        stack->setSpacing(0);
+                                                    })
+                                                    .tag(LayoutTag::inner()));
+                          })
+                              .tag(LayoutTag::container())
+                              .onBuild([&](Wall* w) { panel = w; }));
+    }));
+    panel->setMinimumHeight(30);
+    Assembly& assembly = keepAssembly(panel, std::move(built));
+    const Tag inner = Tag::inner();
+    applyLayoutDirectives(
+        layoutDirectives(inner.pinTop(8), inner.pinBottom(-8), inner.fillContainer(AxisEnum::x)), panel);
+    const auto in = [&assembly](const LayoutTagPtr& row, const LayoutDirectiveList& list) {
+        applyLayoutDirectives(list, assembly[row]);
+    };
+    in(LayoutTag::a(), chooserLayout());
+    in(LayoutTag::b(), positionLayout());
+    in(LayoutTag::c(), occurenceLayout());
+    in(LayoutTag::d(), chooserLayout());
+    in(LayoutTag::e(), positionLayout());
+    in(LayoutTag::f(), occurenceLayout());
+    const Tag the = Tag::label1(), direction = Tag::popupButton();
+    in(LayoutTag::g(),
+       layoutDirectives(centeredFieldAtTopRecipe(direction, Tag::input(), Tag::label2(), std::nullopt, 40),
+                        the.before(direction, 8), the.alignBaseline(Tag::input())));
+    const Tag line = Tag::divider();
+    in(LayoutTag::h(),
+       layoutDirectives(line.pinLeft(8), line.pinRight(-8), line.pinTop(0), line.pinBottomFlush()));
+    const Tag separators = Tag::label1(), change = Tag::label2(), list = Tag::tableView();
+    in(LayoutTag::i(),
+       layoutDirectives(labelledTextFieldAtTopRecipe(separators, Tag::input1(), 6),
+                        change.relationship(separators, SmartLayoutDirectionsType::top,
+                                            SmartLayoutDirectionsType::bottom, 17),
+                        change.alignRight(separators), list.below(change, 8),
+                        list.pinLeft(corvantis::LayoutHelper().firstTextFieldHorizontalOffset),
+                        list.width(400), list.pinBottom(-8)));
+    assembly.finalize();
 
-    const auto isAdvanced = [](ConversionLimitsMode m) { return m == ConversionLimitsMode::advanced; };
-    showWhile(rows[0], action.modeVariable(), isAdvanced);
-    showWhileAdvanced(rows[1], action, advanced.mainFromSelector, MainAdvancedFromSelectorEnum::position);
-    showWhileAdvanced(rows[2], action, advanced.mainFromSelector, MainAdvancedFromSelectorEnum::occurence);
-    showWhile(rows[3], action.modeVariable(), isAdvanced);
-    showWhileAdvanced(rows[4], action, advanced.mainToSelector, MainAdvancedToSelectorEnum::position);
-    showWhileAdvanced(rows[5], action, advanced.mainToSelector, MainAdvancedToSelectorEnum::occurence);
-    showWhileAdvanced(rows[6], action, advanced.mainToSelector, MainAdvancedToSelectorEnum::numberOfCharacters);
-    showWhile(rows[7], action.modeVariable(), [](ConversionLimitsMode m) { return m != ConversionLimitsMode::simple; });
-    showWhile(rows[8], action.modeVariable(), [](ConversionLimitsMode m) { return m == ConversionLimitsMode::blocks; });
-
+    auto* stack = assembly.view<FragmentStackView>(LayoutTag::inner());
+    if (action.hasModeSelector())
+        stack->insertFragmentAtTop(modeSelectorFragmentFor(action));
     if (top)
-        stack->addWidget(top);
-    if (action.hasModeSelector()) {
-        auto* selector = b.segments(action.modeVariable(),
-                                    Items<ConversionLimitsMode>{{QObject::tr("Simple"), ConversionLimitsMode::simple},
-                                                                {QObject::tr("Advanced"), ConversionLimitsMode::advanced}});
-        auto* selectorRow = new QWidget();
-        selectorRow->setObjectName(QStringLiteral("modeSelector"));
-        auto* layout = new QHBoxLayout(selectorRow);
-        layout->setContentsMargins(8, 0, 8, 0);
-        layout->addStretch(1);
-        layout->addWidget(selector);
-        stack->addWidget(selectorRow);
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        // The subclass's row goes before the divider and the blocks rows.
-        if (beforeLastTwo && i == rows.size() - 2)
-            stack->addWidget(beforeLastTwo);
-        stack->addWidget(rows[i]);
-    }
-    stack->addStretch(1);
+        stack->insertFragmentAtTop(top);
+    if (beforeLastTwo)
+        stack->insertFragmentAboveLastTwo(beforeLastTwo);
+    // Every row is as wide as the panel, so the rows' right-hand controls end at its edge.
+    for (const auto& row : stack->arrangedSubviews())
+        applyLayoutDirectives(layoutDirectives(View(row).fillContainer(AxisEnum::x)), stack);
 
-    action.observeVariables(action.modeVariable(), advanced.mainFromSelector, advanced.mainToSelector,
-                            advanced.fromPosition.whichEnd, advanced.fromPosition.position,
-                            advanced.toPosition.whichEnd, advanced.toPosition.position,
-                            advanced.fromOccurence.whichEnd, advanced.fromOccurence.string,
-                            advanced.fromOccurence.whichOccurence, advanced.fromOccurence.ignoreCase,
-                            advanced.toOccurence.whichEnd, advanced.toOccurence.string,
-                            advanced.toOccurence.whichOccurence, advanced.toOccurence.ignoreCase,
-                            advanced.numberOfCharacters.numberOfCharacters,
-                            advanced.numberOfCharacters.forwardsOrBackwards);
+    action.observeVariables(
+        action.modeVariable(), advanced.mainFromSelector, advanced.mainToSelector,
+        advanced.fromPosition.whichEnd, advanced.fromPosition.position, advanced.toPosition.whichEnd,
+        advanced.toPosition.position, advanced.fromOccurence.whichEnd, advanced.fromOccurence.string,
+        advanced.fromOccurence.whichOccurence, advanced.fromOccurence.ignoreCase,
+        advanced.toOccurence.whichEnd, advanced.toOccurence.string, advanced.toOccurence.whichOccurence,
+        advanced.toOccurence.ignoreCase, advanced.numberOfCharacters.numberOfCharacters,
+        advanced.numberOfCharacters.forwardsOrBackwards);
     return panel;
 }
 
 namespace {
 
-QWidget* twoRowFragment(QWidget* first, QWidget* second)
+// Builds a row of its own, for the steps that add one to the range panel; it keeps its assembly.
+FragmentWall* buildFragment(const QString& name, const std::function<BuildDirectiveList()>& children,
+                            const LayoutDirectiveList& layout)
 {
-    auto* fragment = new QWidget();
-    fragment->setObjectName(QStringLiteral("topFragment"));
-    auto* rows = stackLayout(fragment, 6, 2);
-    rows->addWidget(labelledRow(QString(), first));
-    rows->addWidget(labelledRow(QString(), second));
+    FragmentWall* fragment = nullptr;
+    auto built = buildAssembly(evaluateBuilderClosure([&] {
+        return directives(
+            named(bd::FragmentWall(children), name).onBuild([&](FragmentWall* w) { fragment = w; }));
+    }));
+    Assembly& assembly = keepAssembly(fragment, std::move(built));
+    applyLayoutDirectives(layout, fragment);
+    assembly.finalize();
     return fragment;
 }
 
-QWidget* moveToRow(RangeBasedMovingAction& action)
+// The Simple/Advanced switch at the top right.
+FragmentWall* modeSelectorFragmentFor(RangeBasedAction& action)
 {
-    auto* row = new QWidget();
-    row->setObjectName(QStringLiteral("moveTo"));
-    PanelBuilder b(row);
-    auto* rows = stackLayout(row, 8, 2);
-    auto* heading = new QWidget();
-    auto* headingLayout = new QHBoxLayout(heading);
-    headingLayout->setContentsMargins(20, 0, 8, 0);
-    headingLayout->setSpacing(8);
-    headingLayout->addWidget(new QLabel(QObject::tr("Move to:")));
-    headingLayout->addWidget(divider(), 1);
-    rows->addWidget(heading);
+    const Tag control = Tag::segmentedControl();
+    return buildFragment(
+        u"modeSelector"_s,
+        [&] {
+            return directives(segments(action.modeVariable(),
+                                       Items<ConversionLimitsMode>{
+                                           {QObject::tr("Simple"), ConversionLimitsMode::simple},
+                                           {QObject::tr("Advanced"), ConversionLimitsMode::advanced}})
+                                  .tag(LayoutTag::segmentedControl()));
+        },
+        layoutDirectives(control.pinTop(8), control.pinRight(-8), control.pinBottom(-8)));
+}
+
+// Two controls in the field column, one under the other.
+LayoutDirectiveList twoRowLayout()
+{
+    return layoutDirectives(fixedWidthTextFieldAtTopRecipe(Tag::button1(), 6),
+                            lastTextFieldBelowRecipe(Tag::button2(), Tag::button1()));
+}
+
+FragmentWall* moveToFragment(RangeBasedMovingAction& action)
+{
     RangedMovingParameters& p = action.rangeMovingParam();
-    rows->addWidget(controlRow({new QLabel(QObject::tr("Position:")), b.integerField(p.position, 0, 256),
-                                b.popUp(p.whichEnd, whichEndItems())},
-                               0, true));
+    const Tag heading = Tag::label(), line = Tag::divider();
+    FragmentWall* fragment = buildFragment(
+        u"moveTo"_s,
+        [&] {
+            return directives(bd::StaticLabel(QObject::tr("Move to:")).tag(LayoutTag::label()),
+                              bd::HorizontalDivider().tag(LayoutTag::divider()),
+                              bd::StaticLabel(QObject::tr("Position:")).tag(LayoutTag::label1()),
+                              okIntegerField(p.position, 0, 256).tag(LayoutTag::input()),
+                              popUp(p.whichEnd, whichEndItems()).tag(LayoutTag::popupButton()));
+        },
+        layoutDirectives(heading.pinTop(8), heading.pinLeft(20), line.after(heading, 8),
+                         line.alignCenterY(heading), line.pinRight(-8),
+                         centeredFieldBelowRecipe(Tag::label1(), Tag::input(), Tag::popupButton(),
+                                                  std::nullopt, Tag::label(), 40)));
     action.observeVariables(p.position, p.whichEnd);
-    return row;
+    return fragment;
 }
 
 template <typename T, typename F> void registerRange(F build)
@@ -301,35 +426,47 @@ void registerRangePanels()
     registerRange<ConvertToLowerCaseAction>([](ConvertToLowerCaseAction& a) { return makeRangePanel(a); });
     registerRange<RangeBasedDeletionAction>([](RangeBasedDeletionAction& a) { return makeRangePanel(a); });
     registerRange<RangeBasedMovingAction>(
-        [](RangeBasedMovingAction& a) { return makeRangePanel(a, nullptr, moveToRow(a)); });
+        [](RangeBasedMovingAction& a) { return makeRangePanel(a, nullptr, moveToFragment(a)); });
     registerRange<ConvertToTitleCaseAction>([](ConvertToTitleCaseAction& a) {
-        auto* holder = new QWidget();
-        PanelBuilder b(holder);
         TitleCaseParameters& p = a.titleCaseParam();
-        auto* limits = b.popUp(p.wordLimitsVariable(),
-                               Items<WordLimitsEnum>{
-                                   {QObject::tr("Only spaces delimit words"), WordLimitsEnum::onlySpaces},
-                                   {QObject::tr("All non-letter characters delimit words"),
-                                    WordLimitsEnum::allNonLetterCharacters},
-                                   {QObject::tr("All punctuation signs and spaces delimit words"),
-                                    WordLimitsEnum::allPunctuation}});
-        QWidget* fragment = twoRowFragment(
-            limits, b.stateCheckBox(QObject::tr("Force letters to lowercase where appropriate"),
-                                    p.forceLettersToLowercaseVariable()));
-        holder->setParent(fragment);
-        holder->hide();
+        auto* keeper = new QObject();
+        FragmentWall* fragment = buildFragment(
+            u"topFragment"_s,
+            [&] {
+                return directives(
+                    inColumn(popUp(p.wordLimitsVariable(),
+                                   Items<WordLimitsEnum>{
+                                       {QObject::tr("Only spaces delimit words"), WordLimitsEnum::onlySpaces},
+                                       {QObject::tr("All non-letter characters delimit words"),
+                                        WordLimitsEnum::allNonLetterCharacters},
+                                       {QObject::tr("All punctuation signs and spaces delimit words"),
+                                        WordLimitsEnum::allPunctuation}}))
+                        .tag(LayoutTag::button1()),
+                    inColumn(stateCheckbox(QObject::tr("Force letters to lowercase where appropriate"),
+                                           p.forceLettersToLowercaseVariable(), keeper))
+                        .tag(LayoutTag::button2()));
+            },
+            twoRowLayout());
+        keeper->setParent(fragment);
         a.observeVariables(p.wordLimitsVariable(), p.forceLettersToLowercaseVariable());
         return makeRangePanel(a, fragment);
     });
     registerRange<ConvertToSentenceCaseAction>([](ConvertToSentenceCaseAction& a) {
-        auto* holder = new QWidget();
-        PanelBuilder b(holder);
         SentenceCaseParameters& p = a.sentenceCaseParameters();
-        QWidget* fragment = twoRowFragment(
-            b.stateCheckBox(QObject::tr("Force letters to lowercase where appropriate"), p.forceToLowercaseVariable()),
-            b.stateCheckBox(QObject::tr("Capitalize proper nouns"), p.capitalizeProperNounsVariable()));
-        holder->setParent(fragment);
-        holder->hide();
+        auto* keeper = new QObject();
+        FragmentWall* fragment = buildFragment(
+            u"topFragment"_s,
+            [&] {
+                return directives(
+                    inColumn(stateCheckbox(QObject::tr("Force letters to lowercase where appropriate"),
+                                           p.forceToLowercaseVariable(), keeper))
+                        .tag(LayoutTag::button1()),
+                    inColumn(stateCheckbox(QObject::tr("Capitalize proper nouns"),
+                                           p.capitalizeProperNounsVariable(), keeper))
+                        .tag(LayoutTag::button2()));
+            },
+            twoRowLayout());
+        keeper->setParent(fragment);
         a.observeVariables(p.forceToLowercaseVariable(), p.capitalizeProperNounsVariable());
         return makeRangePanel(a, fragment);
     });

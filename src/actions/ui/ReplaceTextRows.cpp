@@ -2,20 +2,18 @@
 
 #include "actions/modern/ModernReplaceTextAction.h"
 #include "actions/ui/ActionPanels.h"
-#include "actions/ui/PanelBuilder.h"
+#include "actions/ui/PanelDirectives.h"
 #include "toolkit/TextField.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QGridLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace corvantis {
@@ -24,65 +22,59 @@ namespace {
 const QString rowMimeType = QStringLiteral("application/x-corvantis-replace-text-row");
 
 // The rounded background of one pair, drawn 20 in from the left where the grip sits.
-class PairRow : public QWidget {
-public:
-    std::shared_ptr<ReplaceTextListItem> item;
-    SmartTextField* replace = nullptr;
-    SmartTextField* with = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(20.5, 0.5, -0.5, -0.5);
-        QColor fill = palette().color(QPalette::AlternateBase);
-        QColor line = palette().color(QPalette::Mid);
-        painter.setPen(line);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(box, 6, 6);
-    }
-};
+void drawPairBackground(const QWidget* row, QPainter& painter, const QRectF& bounds)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(row->palette().color(QPalette::Mid));
+    painter.setBrush(row->palette().color(QPalette::AlternateBase));
+    painter.drawRoundedRect(bounds.adjusted(20.5, 0.5, -0.5, -0.5), 6, 6);
+}
 
 // Pressing and moving starts a drag of the row.
 class Grip : public QLabel {
 public:
-    explicit Grip(QWidget* row) : QLabel(QStringLiteral("⋮⋮")), m_row(row)
+    Grip()
+        : QLabel(QStringLiteral("⋮⋮"))
     {
+        setContentCompressionResistancePriority(this, Qt::Horizontal, LayoutPriority::defaultLow);
         setCursor(Qt::OpenHandCursor);
         setToolTip(QObject::tr("Drag to reorder"));
-        setFixedWidth(16);
         setAlignment(Qt::AlignCenter);
     }
+    QPointer<QWidget> row;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override { m_pressed = event->position().toPoint(); }
     void mouseMoveEvent(QMouseEvent* event) override
     {
-        if (!(event->buttons() & Qt::LeftButton) ||
+        if (!row || !(event->buttons() & Qt::LeftButton) ||
             (event->position().toPoint() - m_pressed).manhattanLength() < 4)
             return;
         auto* drag = new QDrag(this);
         auto* payload = new QMimeData();
-        payload->setData(rowMimeType, QByteArray::number(m_row->property("pairRow").toInt()));
+        payload->setData(rowMimeType, QByteArray::number(row->property("pairRow").toInt()));
         drag->setMimeData(payload);
-        drag->setPixmap(m_row->grab());
+        drag->setPixmap(row->grab());
         drag->exec(Qt::MoveAction);
     }
 
 private:
-    QWidget* m_row;
     QPoint m_pressed;
 };
 
-QToolButton* roundButton(const QString& symbol, const QString& tip)
+// A borderless button with a sign; the mouse reaches it, the Tab key walks the fields only.
+TypedDirective<PushButtonBrick, NullBinding> signButton(const QString& sign, const QString& tip,
+                                                        std::function<void()> press)
 {
-    auto* button = new QToolButton();
-    button->setText(symbol);
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    button->setFixedSize(20, 20);
-    return button;
+    return panels::bd::PushButton(sign)
+        .withButtonPressFunction(std::move(press))
+        .configure([tip](PushButtonBrick* button) {
+            button->setFlat(true);
+            button->setToolTip(tip);
+            button->setFocusPolicy(Qt::NoFocus);
+            setContentCompressionResistancePriority(button, Qt::Horizontal, LayoutPriority::defaultLow);
+            setContentCompressionResistancePriority(button, Qt::Vertical, LayoutPriority::defaultLow);
+        });
 }
 } // namespace
 
@@ -105,19 +97,36 @@ ReplaceTextRows::ReplaceTextRows(ModernReplaceTextAction& action, QWidget* paren
 
 int ReplaceTextRows::rowCount() const
 {
-    return m_layout->count();
+    return static_cast<int>(m_rows.size());
 }
 
 SmartTextField* ReplaceTextRows::replaceField(int row) const
 {
-    auto* pair = static_cast<PairRow*>(m_layout->itemAt(row)->widget());
-    return pair->replace;
+    return m_rows.at(row).replace;
 }
 
 SmartTextField* ReplaceTextRows::withField(int row) const
 {
-    auto* pair = static_cast<PairRow*>(m_layout->itemAt(row)->widget());
-    return pair->with;
+    return m_rows.at(row).with;
+}
+
+void ReplaceTextRows::setPreviousKeyView(QWidget* view)
+{
+    m_previousKeyView = view;
+    chainKeyViews();
+}
+
+void ReplaceTextRows::chainKeyViews()
+{
+    // Tab walks the pairs in their order: from the control before the list through each pair's
+    // "Replace:" and "With:", then on to whatever followed that control.
+    QWidget* before = m_previousKeyView;
+    for (const Row& row : m_rows) {
+        if (before)
+            QWidget::setTabOrder(before, row.replace);
+        QWidget::setTabOrder(row.replace, row.with);
+        before = row.with;
+    }
 }
 
 void ReplaceTextRows::rebuild()
@@ -128,62 +137,83 @@ void ReplaceTextRows::rebuild()
         old->widget()->deleteLater();
         delete old;
     }
+    m_rows.clear();
+    using namespace LayoutRecipeNamespace;
+    namespace bd = panels::bd;
     const ReplaceTextList list = m_action.replaceItemList->value();
-    for (int row = 0; row < static_cast<int>(list.size()); ++row) {
-        auto* pair = new PairRow();
-        pair->item = list[row];
-        pair->setProperty("pairRow", row);
-        pair->setFixedWidth(550);
-        panels::PanelBuilder builder(pair);
-        pair->replace = builder.textField(list[row]->replaceVariable());
-        pair->with = builder.textField(list[row]->withVariable());
-        auto* grid = new QGridLayout(pair);
-        grid->setContentsMargins(0, 12, 8, 12);
-        grid->setHorizontalSpacing(8);
-        grid->setVerticalSpacing(8);
-        grid->addWidget(new Grip(pair), 0, 0, 2, 1, Qt::AlignVCenter | Qt::AlignLeft);
-        grid->addWidget(panels::fieldLabel(tr("Replace:")), 0, 1);
-        grid->addWidget(pair->replace, 0, 2);
-        grid->addWidget(panels::fieldLabel(tr("With:")), 1, 1);
-        grid->addWidget(pair->with, 1, 2);
-        pair->replace->setFixedWidth(373);
-        pair->with->setFixedWidth(373);
-        QToolButton* minus = roundButton(QStringLiteral("−"), tr("Remove this pair"));
-        QToolButton* plus = roundButton(QStringLiteral("+"), tr("Add a pair below"));
-        grid->addWidget(plus, 0, 3, Qt::AlignTop);
-        grid->addWidget(minus, 1, 3, Qt::AlignTop);
-        grid->setColumnMinimumWidth(0, 20);
-        grid->setColumnStretch(4, 1);
+    for (int at = 0; at < static_cast<int>(list.size()); ++at) {
         // Each button finds its pair where it is now, so a reorder cannot make it act on another.
-        const std::weak_ptr<ReplaceTextListItem> weak = list[row];
-        connect(minus, &QToolButton::clicked, this, [this, weak] {
-            if (const auto item = weak.lock())
-                removeRow(rowOf(item.get()));
-        });
-        connect(plus, &QToolButton::clicked, this, [this, weak] {
-            if (const auto item = weak.lock())
-                insertRowAfter(rowOf(item.get()));
-        });
+        const std::weak_ptr<ReplaceTextListItem> weak = list[at];
+        auto* grip = new Grip();
+        Wall* pair = nullptr;
+        std::unique_ptr<Assembly> built = buildAssembly(evaluateBuilderClosure([&] {
+            return directives(
+                bd::Wall([&] {
+                    return directives(
+                        bd::EmbeddedControl(grip).tag(LayoutTag::a()),
+                        bd::StaticLabel(tr("Replace:", "modern.replace.text.label")).tag(LayoutTag::label1()),
+                        panels::okField(list[at]->replaceVariable()).tag(LayoutTag::input1()),
+                        bd::StaticLabel(tr("With:", "modern.replace.text.label")).tag(LayoutTag::label2()),
+                        panels::okField(list[at]->withVariable()).tag(LayoutTag::input2()),
+                        signButton(QStringLiteral("−"), tr("Remove this pair"),
+                                   [this, weak] {
+                                       if (const auto item = weak.lock())
+                                           removeRow(rowOf(item.get()));
+                                   })
+                            .tag(LayoutTag::button1()),
+                        signButton(QStringLiteral("+"), tr("Add a pair below"), [this, weak] {
+                            if (const auto item = weak.lock())
+                                insertRowAfter(rowOf(item.get()));
+                        }).tag(LayoutTag::button2()));
+                }).onBuild([&](Wall* w) { pair = w; }));
+        }));
+        Assembly& assembly = panels::keepAssembly(pair, std::move(built));
+        pair->setProperty("pairRow", at);
+        pair->backgroundDrawingFunc = [pair](QPainter& painter, const QRectF& bounds) {
+            drawPairBackground(pair, painter, bounds);
+        };
+        grip->row = pair;
+        // The fields take the column's width when there is room and give way before the buttons do, so
+        // the buttons stay inside the row at any width.
+        const Tag gripTag(LayoutTag::a()), replace = Tag::input1(), with = Tag::input2();
+        const Tag minus = Tag::button1(), plus = Tag::button2();
+        applyLayoutDirectives(
+            layoutDirectives(gripTag.pinLeft(2), gripTag.width(16),
+                             gripTag.relationshipWithContainer(SmartLayoutDirectionsType::centerY,
+                                                               SmartLayoutDirectionsType::centerY, 0),
+                             replace.pinTop(12), replace.pinLeft(120),
+                             replace.width(373).withDefaultLowPriority(),
+                             Tag::label1().alignBaseline(replace), Tag::label1().before(replace, 8),
+                             labelledFieldBelowRecipe(Tag::label2(), with, replace), with.pinBottom(-12),
+                             plus.after(replace, 8), plus.pinRight(-8), plus.alignCenterY(replace),
+                             plus.width(20), plus.height(20), minus.alignLeft(plus), minus.alignCenterY(with),
+                             minus.width(20), minus.height(20)),
+            pair);
+        assembly.finalize();
+        auto* replaceInput = assembly.view<SmartTextField>(LayoutTag::input1());
+        auto* withInput = assembly.view<SmartTextField>(LayoutTag::input2());
         // Tab from "With:" goes to the next pair's "Replace:"; Shift-Tab from "Replace:" to the
-        // previous pair's "With:". At the ends the fields' own handling applies.
-        pair->with->tabBehaviour = [this, weak] {
+        // previous pair's "With:". At the ends the focus chain goes on to the controls around the list.
+        withInput->tabBehaviour = [this, weak] {
             const auto item = weak.lock();
-            const int at = item ? rowOf(item.get()) : -1;
-            if (at < 0 || at + 1 >= rowCount())
+            const int row = item ? rowOf(item.get()) : -1;
+            if (row < 0 || row + 1 >= rowCount())
                 return false;
-            replaceField(at + 1)->setFocus(Qt::TabFocusReason);
+            this->replaceField(row + 1)->setFocus(Qt::TabFocusReason);
             return true;
         };
-        pair->replace->backTabBehaviour = [this, weak] {
+        replaceInput->backTabBehaviour = [this, weak] {
             const auto item = weak.lock();
-            const int at = item ? rowOf(item.get()) : -1;
-            if (at <= 0)
+            const int row = item ? rowOf(item.get()) : -1;
+            if (row <= 0)
                 return false;
-            withField(at - 1)->setFocus(Qt::BacktabFocusReason);
+            this->withField(row - 1)->setFocus(Qt::BacktabFocusReason);
             return true;
         };
+        m_rows.push_back({pair, replaceInput, withInput});
         m_layout->addWidget(pair);
     }
+    chainKeyViews();
 }
 
 int ReplaceTextRows::rowOf(const ReplaceTextListItem* item) const

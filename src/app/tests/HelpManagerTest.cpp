@@ -75,6 +75,28 @@ TEST_F(HelpManagerTest, AWebBaseTakesAnchorPagesByName)
     EXPECT_TRUE(HelpManager::helpBookPath().isLocalFile());
 }
 
+TEST_F(HelpManagerTest, WebPagesComeFromSettingsAndAPageNoBrowserTookIsHandedOn)
+{
+    using Page = HelpManager::WebPage;
+    UserDefaults::standard().setObject(u"mailingListPageURL"_s, u"https://lists.example.org/join"_s);
+    // Only a web address is taken from a setting.
+    UserDefaults::standard().setObject(u"whatsNewPageURL"_s, u"file:///etc/passwd"_s);
+    EXPECT_EQ(HelpManager::webPageUrl(Page::MailingList), QUrl(u"https://lists.example.org/join"_s));
+    EXPECT_EQ(HelpManager::webPageUrl(Page::WhatsNew), QUrl(u"https://www.corvantis.net/whats-new/"_s));
+
+    QList<QUrl> notShown;
+    HelpManager::setOpenFailureHandler([&](const QUrl& page) { notShown.append(page); });
+    EXPECT_TRUE(HelpManager::showWebPage(Page::VideoTutorials));
+    HelpManager::setUrlOpener([](const QUrl&) { return false; });
+    EXPECT_FALSE(HelpManager::showAnchor(u"FilePairing"_s));
+    EXPECT_FALSE(HelpManager::showWebPage(Page::MailingList));
+    // An anchor that names no page asks no browser and reports nothing.
+    EXPECT_FALSE(HelpManager::showAnchor(u"../x"_s));
+    HelpManager::setOpenFailureHandler({});
+    EXPECT_EQ(notShown, (QList<QUrl>{HelpManager::urlForAnchor(u"FilePairing"_s),
+                                     QUrl(u"https://lists.example.org/join"_s)}));
+}
+
 TEST(ApplicationNameSubstitution, OlderProductNamesBecomeTheCurrentOne)
 {
     const struct {

@@ -5,6 +5,8 @@
 
 #include "presets/Key.h"
 #include "presets/KeyEventAdapter.h"
+#include "toolkit/BricksFactory.h"
+#include "toolkit/Label.h"
 #include "toolkit/Walls.h"
 #include "toolkit/commons/Reactive.h"
 
@@ -12,7 +14,6 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -154,59 +155,68 @@ void PopUpWindowContentViewController::setCustomKeystrokeDebouncerInterval(doubl
 
 void PopUpWindowContentViewController::build()
 {
+    using A = LayoutAttribute;
     Wall* wall = contentWall;
     wall->setObjectName(QStringLiteral("PopUpWindowContentViewController:ContentView"));
-    auto* column = new QVBoxLayout(wall);
-    column->setSpacing(kInset);
+    BricksFactory& bricks = *wall->factory();
 
-    m_searchField = new QLabel(placeholderText);
-    m_searchField->setTextInteractionFlags(Qt::NoTextInteraction);
-    m_searchField->setFont(systemFont(16, QFont::DemiBold));
-    m_searchField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The search line: in a strip of its own across the top when the delegate asks for one, else
+    // inset like everything else.
     const std::optional<double> searchHeight = delegate ? delegate->searchAreaHeight() : std::nullopt;
+    QWidget* above = nullptr;
+    const auto placeSearchField = [this](BricksFactory& factory, const LayoutCallback& vertical) {
+        m_searchField = factory.label(placeholderText, [&vertical](LayoutConstraintMaker& m) {
+            m.superview().align(A::Left, A::Left, kInset).align(A::Right, A::Right, -kInset);
+            vertical(m);
+        });
+        m_searchField->setFont(systemFont(16, QFont::DemiBold));
+        // The typed text never widens the pop-up.
+        setContentCompressionResistancePriority(m_searchField, Qt::Horizontal,
+                                                LayoutPriority::fittingSizeCompression);
+    };
     if (searchHeight) {
-        column->setContentsMargins(0, 0, 0, kInset);
-        auto* strip = new Wall;
-        strip->setFixedHeight(int(std::lround(*searchHeight)));
-        auto* stripLayout = new QHBoxLayout(strip);
-        stripLayout->setContentsMargins(kInset, 0, kInset, 0);
-        stripLayout->addWidget(m_searchField, 0, Qt::AlignVCenter);
-        column->addWidget(strip);
+        Wall* strip = bricks.subWall(std::nullopt, [height = *searchHeight](LayoutConstraintMaker& m) {
+            m.superview().align(A::Top, A::Top, 0).align(A::Left, A::Left, 0).align(A::Right, A::Right, 0);
+            m.heightEqual(height);
+        });
+        placeSearchField(*strip->factory(),
+                         [](LayoutConstraintMaker& m) { m.superview().align(A::CenterY, A::CenterY, 0); });
+        above = strip;
     } else {
-        column->setContentsMargins(kInset, kInset, kInset, kInset);
-        column->addWidget(m_searchField);
+        placeSearchField(bricks, [](LayoutConstraintMaker& m) { m.superview().align(A::Top, A::Top, kInset); });
+        above = m_searchField;
     }
 
-    auto* stack = new QWidget;
-    auto* rows = new QVBoxLayout(stack);
-    rows->setContentsMargins(searchHeight ? kInset : 0, 0, searchHeight ? kInset : 0, 0);
-    rows->setSpacing(0);
+    // The rows, one under the other, a gap under the search line.
     const qint64 count = matchingItemList->numberOfDisplayedMatches();
     for (qint64 i = 0; i < count; ++i) {
         MatchingLineFragment* row = matchingFragmentFactory->makeFragment();
+        const double gap = i == 0 ? kInset : 0;
+        bricks.place(row, [above, gap](LayoutConstraintMaker& m) {
+            m.relation(above).align(A::Top, A::Bottom, gap);
+            m.superview().align(A::Left, A::Left, kInset).align(A::Right, A::Right, -kInset);
+        });
         row->setUpRow();
         row->topFragment = i == 0;
         row->setIsHighlighted(false);
-        rows->addWidget(row);
         m_matchingFragments.push_back(row);
+        above = row;
     }
-    column->addWidget(stack);
-    column->addStretch(1);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(searchHeight ? kInset : 0, 0, searchHeight ? kInset : 0, 0);
-    m_drillDownLabel = new QLabel;
-    m_drillDownLabel->setTextInteractionFlags(Qt::NoTextInteraction);
-    setLabelColor(m_drillDownLabel, (delegate ? delegate->drillDownLabelTextColor() : std::nullopt)
-                                        .value_or(commandcolors::disabledControlTextColor()));
-    bottom->addWidget(m_drillDownLabel, 1);
-    auto makeArrow = [&](const QString& title, void (MatchingItemList::*scroll)()) {
+    // The bottom line: the groups drilled into, then the two paging arrows at the right.
+    auto makeArrow = [&](const QString& title, void (MatchingItemList::*scroll)(), const LayoutCallback& across) {
         auto* arrow = new QToolButton;
+        bricks.place(arrow, [&across, above](LayoutConstraintMaker& m) {
+            across(m);
+            m.relation(above).align(A::Top, A::Bottom, kInset);
+            // Low: a window taller than its content leaves the room under the arrows, not in the rows.
+            m.superview().align(A::Bottom, A::Bottom, -kInset).lowPriority();
+            // Large enough to hit with the pointer.
+            m.widthEqual(24).heightEqual(24);
+        });
         arrow->setText(title);
         arrow->setAutoRaise(true);
-        // Large enough to hit with the pointer.
         arrow->setFont(systemFont(14, QFont::Normal));
-        arrow->setFixedSize(24, 24);
         arrow->setFocusPolicy(Qt::NoFocus);
         arrow->setGraphicsEffect(new QGraphicsOpacityEffect(arrow));
         std::weak_ptr<MatchingItemList> list = matchingItemList;
@@ -216,11 +226,19 @@ void PopUpWindowContentViewController::build()
         });
         return arrow;
     };
-    m_upArrow = makeArrow(QStringLiteral("↑"), &MatchingItemList::scrollUp);
-    m_downArrow = makeArrow(QStringLiteral("↓"), &MatchingItemList::scrollDown);
-    bottom->addWidget(m_upArrow);
-    bottom->addWidget(m_downArrow);
-    column->addLayout(bottom);
+    m_downArrow = makeArrow(QStringLiteral("↓"), &MatchingItemList::scrollDown, [](LayoutConstraintMaker& m) {
+        m.superview().align(A::Right, A::Right, -kInset);
+    });
+    m_upArrow = makeArrow(QStringLiteral("↑"), &MatchingItemList::scrollUp, [this](LayoutConstraintMaker& m) {
+        m.relation(m_downArrow).align(A::Right, A::Left, -kInset);
+    });
+    // A long trail of groups ends in an ellipsis before the arrows.
+    m_drillDownLabel = bricks.singleLineLabel(QString(), [this](LayoutConstraintMaker& m) {
+        m.superview().align(A::Left, A::Left, kInset);
+        m.relation(m_upArrow).align(A::Right, A::Left, -kInset).align(A::CenterY, A::CenterY, 0);
+    });
+    m_drillDownLabel->textColor = (delegate ? delegate->drillDownLabelTextColor() : std::nullopt)
+                                      .value_or(commandcolors::disabledControlTextColor());
 
     if (!wall->backgroundDrawingFunc)
         wall->setBackgroundColor(QApplication::palette().color(QPalette::Window));
@@ -261,7 +279,7 @@ void PopUpWindowContentViewController::run(bool asPopUp, QAbstractButton* hostin
         return;
     }
     m_isRunning = true;
-    m_drillDownLabel->clear();
+    m_drillDownLabel->setStringValue(QString());
     if (delegate)
         delegate->popUpWillRun();
     matchingItemList->prepareMatchingItems();
@@ -345,7 +363,7 @@ void PopUpWindowContentViewController::refreshDisplay()
     QString crumbs;
     for (const QString& crumb : list.currentlyActiveBreadCrumbs())
         crumbs += QStringLiteral(" → ") + crumb;
-    m_drillDownLabel->setText(crumbs);
+    m_drillDownLabel->setStringValue(crumbs);
     auto showArrow = [](QAbstractButton* arrow, bool enabled) {
         arrow->setEnabled(enabled);
         static_cast<QGraphicsOpacityEffect*>(arrow->graphicsEffect())->setOpacity(enabled ? 1.0 : 0.5);

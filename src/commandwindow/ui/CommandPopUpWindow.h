@@ -24,6 +24,7 @@ class Debouncer;
 class MatchingItemList;
 class MatchingLineFragment;
 class PopUpWindowContentViewController;
+class SingleLineLabel;
 class Wall;
 
 // Customises the pop-up: colours and the height of a separate search strip. The base answers none.
@@ -66,7 +67,7 @@ public:
     QFont actionFont;
 
     [[nodiscard]] QLabel* searchField() const { return m_searchField; }
-    [[nodiscard]] QLabel* drillDownLabel() const { return m_drillDownLabel; }
+    [[nodiscard]] SingleLineLabel* drillDownLabel() const { return m_drillDownLabel; }
     [[nodiscard]] QAbstractButton* upArrow() const { return m_upArrow; }
     [[nodiscard]] QAbstractButton* downArrow() const { return m_downArrow; }
     [[nodiscard]] const std::vector<MatchingLineFragment*>& matchingFragments() const
@@ -105,7 +106,7 @@ private:
     void executeSelected(bool shiftPressed);
 
     QLabel* m_searchField = nullptr;
-    QLabel* m_drillDownLabel = nullptr;
+    SingleLineLabel* m_drillDownLabel = nullptr;
     QAbstractButton* m_upArrow = nullptr;
     QAbstractButton* m_downArrow = nullptr;
     std::vector<MatchingLineFragment*> m_matchingFragments;

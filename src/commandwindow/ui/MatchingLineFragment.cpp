@@ -4,15 +4,14 @@
 
 #include "presets/Key.h"
 #include "presets/KeyCombo.h"
+#include "toolkit/BricksFactory.h"
 #include "toolkit/stylekit/Appearance.h"
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
-#include <QVBoxLayout>
 
 namespace corvantis {
 
@@ -57,16 +56,16 @@ QFont systemFont(double pointSize, QFont::Weight weight)
     return font;
 }
 
-QLabel* makeRowLabel(double pointSize, QFont::Weight weight)
+constexpr double kRowInset = 8;
+
+// A text of a row: its width comes from the row, never from the text; its height is its text's, so the
+// rows keep their height.
+void styleRowLabel(QLabel* label, double pointSize, QFont::Weight weight = QFont::Medium)
 {
-    auto* label = new QLabel;
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setFont(systemFont(pointSize, weight));
-    // A long title is cut, never widens the pop-up.
-    label->setMinimumWidth(0);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    return label;
+    setContentCompressionResistancePriority(label, Qt::Horizontal, LayoutPriority::fittingSizeCompression);
+    setContentHuggingPriority(label, Qt::Vertical, LayoutPriority::defaultHigh);
 }
 
 QColor grey(double white)
@@ -124,37 +123,45 @@ void MatchingLineFragment::drawGroupIndicator(QPainter&, const QColor&, const QR
 
 void MatchingLineFragment::setUpRow()
 {
+    using A = LayoutAttribute;
     backgroundDrawingFunc = [this](QPainter& painter, const QRectF& rect) {
         if (m_isHighlighted)
             drawHighlight(painter, rect);
     };
-    const int inset = 8;
-    m_rowLayout = new QHBoxLayout(this);
-    m_rowLayout->setContentsMargins(inset, 0, inset, 0);
-    m_rowLayout->setSpacing(inset);
-
+    BricksFactory& bricks = *factory();
+    const QSizeF image = imageSize;
+    const auto imageArea = [image](A edge, double inset) {
+        return [image, edge, inset](LayoutConstraintMaker& m) {
+            m.superview().align(A::CenterY, A::CenterY, 0).align(edge, edge, inset);
+            m.widthEqual(image.width()).heightEqual(image.height());
+        };
+    };
     m_leftImageWall = new BackgroundDrawingWallWithTintSupport;
-    m_leftImageWall->setFixedSize(imageSize.toSize());
-    m_rowLayout->addWidget(m_leftImageWall, 0, Qt::AlignVCenter);
-
-    auto* texts = new QVBoxLayout;
-    texts->setContentsMargins(0, int(topInset), 0, int(bottomInset));
-    texts->setSpacing(2);
-    m_titleTextField = makeRowLabel(displayStringFontSize, QFont::Medium);
-    setTextColor(m_titleTextField, commandcolors::disabledControlTextColor());
-    m_byLineTextField = makeRowLabel(byLineFontSize, QFont::Medium);
-    texts->addWidget(m_titleTextField);
-    texts->addWidget(m_byLineTextField);
-    m_rowLayout->addLayout(texts, 1);
-
+    bricks.place(m_leftImageWall, imageArea(A::Left, kRowInset));
     m_rightImageWall = new BackgroundDrawingWallWithTintSupport;
-    m_rightImageWall->setFixedSize(imageSize.toSize());
+    bricks.place(m_rightImageWall, imageArea(A::Right, -kRowInset));
     m_rightImageWall->backgroundDrawingFuncWithTint = [this](QPainter& painter, const QColor& tint,
                                                              const QRectF& rect) {
         if (m_matchingItem && m_matchingItem->kind() == MatchingItemKind::group)
             drawGroupIndicator(painter, tint, rect);
     };
-    m_rowLayout->addWidget(m_rightImageWall, 0, Qt::AlignVCenter);
+
+    m_titleTextField = bricks.label(QString(), [this](LayoutConstraintMaker& m) {
+        m.relation(m_leftImageWall).align(A::Left, A::Right, kRowInset);
+        m.superview().align(A::Top, A::Top, topInset);
+        // A long title is cut, never widens the pop-up; a row with more at the right stops it earlier.
+        m.relation(m_rightImageWall).align(A::Right, A::Left, -kRowInset).highPriority();
+    });
+    styleRowLabel(m_titleTextField, displayStringFontSize);
+    setTextColor(m_titleTextField, commandcolors::disabledControlTextColor());
+    m_byLineTextField = bricks.label(QString(), [this](LayoutConstraintMaker& m) {
+        m.relation(m_titleTextField)
+            .align(A::Top, A::Bottom, 2)
+            .align(A::Left, A::Left, 0)
+            .align(A::Right, A::Right, 0);
+        m.superview().align(A::Bottom, A::Bottom, -bottomInset);
+    });
+    styleRowLabel(m_byLineTextField, byLineFontSize);
 }
 
 void MatchingLineFragment::setIsHighlighted(bool highlighted)
@@ -199,7 +206,11 @@ KeyComboStaticLabel::KeyComboStaticLabel(const QColor& color, double size, QWidg
 {
     setInheritsFlipped(true);
     m_font.setPointSizeF(size);
+    // Its size on its own and among constraints.
     setFixedSize(int(6 * width), int(2 * size));
+    addLayoutConstraints(this, [this, size](LayoutConstraintMaker& m) {
+        m.widthEqual(6 * width).heightEqual(2 * size);
+    });
     backgroundDrawingFunc = [this](QPainter& painter, const QRectF& rect) {
         painter.setFont(m_font);
         painter.setPen(m_color);
@@ -243,15 +254,24 @@ void CVTSMatchingLineFragment::setUpRow()
         if (matchingItem() && matchingItem()->kind() == MatchingItemKind::item)
             CVTSVersion10StyleKit::drawActionSymbolWithFrame(painter, rect, ResizingBehavior::AspectFit, tint);
     };
-    m_rightAlignedTextField = new QLabel;
-    m_rightAlignedTextField->setTextInteractionFlags(Qt::NoTextInteraction);
+    using A = LayoutAttribute;
+    BricksFactory& bricks = *factory();
+    m_rightAlignedTextField = bricks.label(QString(), [](LayoutConstraintMaker& m) {
+        m.superview()
+            .align(A::Left, A::Left, kRowInset)
+            .align(A::Right, A::Right, -kRowInset)
+            .align(A::CenterY, A::CenterY, 0);
+    });
+    styleRowLabel(m_rightAlignedTextField, 14, QFont::Light);
     m_rightAlignedTextField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_rightAlignedTextField->setFont(systemFont(14, QFont::Light));
     m_keyComboLabel = new KeyComboStaticLabel(commandcolors::lightGrayColor(), 14);
-    // Before the right image area, which only a group uses.
-    const int rightImageIndex = rowLayout()->indexOf(rightImageWall());
-    rowLayout()->insertWidget(rightImageIndex, m_rightAlignedTextField, 0, Qt::AlignVCenter);
-    rowLayout()->insertWidget(rightImageIndex + 1, m_keyComboLabel, 0, Qt::AlignVCenter);
+    bricks.place(m_keyComboLabel, [](LayoutConstraintMaker& m) {
+        m.superview().align(A::Right, A::Right, -kRowInset).align(A::CenterY, A::CenterY, 0);
+    });
+    // The title ends before the key combination, which stands where a group's mark would.
+    addLayoutConstraints(titleTextField(), [label = m_keyComboLabel](LayoutConstraintMaker& m) {
+        m.relation(label).align(A::Right, A::Left, -kRowInset);
+    });
     m_rightAlignedTextField->hide();
     m_keyComboLabel->hide();
     rightImageWall()->hide();

@@ -12,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-class QHBoxLayout;
 class QLabel;
 
 namespace corvantis {
@@ -65,8 +64,6 @@ public:
     virtual void updateColors();
 
 protected:
-    // The row's horizontal box: left image, texts, right image. Subclasses insert before the right image.
-    [[nodiscard]] QHBoxLayout* rowLayout() const { return m_rowLayout; }
     static void setTextColor(QLabel* label, const QColor& color);
 
 private:
@@ -75,7 +72,6 @@ private:
     BackgroundDrawingWallWithTintSupport* m_rightImageWall = nullptr;
     QLabel* m_titleTextField = nullptr;
     QLabel* m_byLineTextField = nullptr;
-    QHBoxLayout* m_rowLayout = nullptr;
     bool m_isHighlighted = false;
 };
 

@@ -9,18 +9,29 @@
 #include "dates/ModernAddDateToEndAction.h"
 #include "dates/ModernAddDateToFrontAction.h"
 #include "dates/ModernDateAction.h"
-#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/BuildDirectives.h"
+#include "toolkit/Buttons.h"
 #include "toolkit/CommonUIElements.h"
+#include "toolkit/Label.h"
+#include "toolkit/LayoutRecipes.h"
+#include "toolkit/NarrowPanel.h"
+#include "toolkit/PopUpButton.h"
+#include "toolkit/SegmentedControl.h"
 #include "toolkit/TextField.h"
+#include "toolkit/commons/CombinedVariable.h"
 #include "toolkit/commons/StringHelpers.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
-#include <QCheckBox>
-#include <QHBoxLayout>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
-#include <QToolButton>
-#include <QVBoxLayout>
+
+#include <map>
+#include <tuple>
 
 namespace corvantis {
 
@@ -28,49 +39,213 @@ using namespace panels;
 
 namespace {
 
-template <typename E> Items<E> itemsOf(const std::vector<ConfiguratorItem<E>>& entries)
+namespace bd = BuildDirectivesNamespace;
+using namespace LayoutRecipeNamespace;
+using D = SmartLayoutDirectionsType;
+using P = DatePanelMainSelectionEnum;
+
+// The tags of the panel's own fragments, made once so that the tree searches find them.
+const LayoutTagPtr& dateTag(const char* name)
 {
-    Items<E> items;
-    for (const ConfiguratorItem<E>& entry : entries) {
-        if (entry.value)
-            items.emplace_back(QObject::tr(entry.title.toUtf8().constData()), *entry.value);
+    static std::map<QString, LayoutTagPtr> tags;
+    LayoutTagPtr& tag = tags[QString::fromLatin1(name)];
+    if (!tag)
+        tag = std::make_shared<LayoutTag>(QString::fromLatin1(name));
+    return tag;
+}
+
+// A pop-up's entries from a configurator, separators included.
+template <typename C, typename E> class ConfiguratorItems : public EnumPopupButtonConfigurator<E> {
+public:
+    void addItems(PopUpButtonBrickBinding<E>& binding) override
+    {
+        for (const ConfiguratorItem<E>& entry : C::items()) {
+            if (entry.value)
+                binding.addItem(QObject::tr(entry.title.toUtf8().constData()), *entry.value);
+            else
+                binding.addSeparator();
+        }
     }
-    return items;
+};
+
+template <typename C, typename E> auto popUp(const std::shared_ptr<StraightReadWriteVariable<E>>& variable)
+{
+    return bd::PopupButtonWithEnum<E>(AnyReadWriteVariable<E>(variable),
+                                      std::make_shared<ConfiguratorItems<C, E>>());
 }
 
-// A pop-up over an enumeration filled from the configurator's entries, separators included.
-template <typename C, typename E> PopUpButtonBrick* popUpFrom(PanelBuilder& b, const std::shared_ptr<StraightReadWriteVariable<E>>& v)
-{
-    auto* brick = new PopUpButtonBrick();
-    auto binding = std::make_shared<PopUpButtonBrickBinding<E>>(brick, AnyReadWriteVariable<E>(v));
-    for (const ConfiguratorItem<E>& entry : C::items()) {
-        if (entry.value)
-            binding->addItem(QObject::tr(entry.title.toUtf8().constData()), *entry.value);
-        else
-            binding->addSeparator();
+class PaneSegments : public EnumSegmentedControlConfigurator<P> {
+public:
+    void addSegments(SegmentedControlBrickBinding<P>& binding) override
+    {
+        for (const ConfiguratorItem<P>& entry : DatePanelOptionsConfigurator::items()) {
+            if (entry.value)
+                binding.addSegment(QObject::tr(entry.title.toUtf8().constData()), *entry.value);
+        }
     }
-    binding->activate();
-    b.keep(binding);
-    return brick;
+};
+
+// A pop-up's entries from a list of titles and values.
+template <typename E> class ItemsPopUp : public EnumPopupButtonConfigurator<E> {
+public:
+    explicit ItemsPopUp(Items<E> items)
+        : m_items(std::move(items))
+    {
+    }
+    void addItems(PopUpButtonBrickBinding<E>& binding) override
+    {
+        for (const auto& [title, value] : m_items)
+            binding.addItem(title, value);
+    }
+
+private:
+    Items<E> m_items;
+};
+
+// A check box state over a step's state held as a whole number (1 on, 0 off, -1 mixed): a click
+// writes on or off, and a change of the number shows.
+std::shared_ptr<StraightReadWriteVariable<ControlStateValue>>
+controlState(const std::shared_ptr<StraightReadWriteVariable<qint64>>& number)
+{
+    const auto toState = [](qint64 value) {
+        return value == 1    ? ControlStateValue::on
+               : value == -1 ? ControlStateValue::mixed
+                             : ControlStateValue::off;
+    };
+    auto state = std::make_shared<StraightReadWriteVariable<ControlStateValue>>(toState(number->value()));
+    const std::weak_ptr<StraightReadWriteVariable<qint64>> weakNumber = number;
+    state->addColdListener([weakNumber](ControlStateValue value) {
+        const qint64 written = value == ControlStateValue::off ? 0 : 1;
+        if (const auto n = weakNumber.lock(); n && n->value() != written)
+            n->setValue(written);
+    });
+    number->addColdListener([weak = std::weak_ptr(state), toState](qint64 value) {
+        if (const auto s = weak.lock(); s && s->value() != toState(value))
+            s->setValue(toState(value));
+    });
+    return state;
 }
 
-QWidget* rows(const char* name, std::initializer_list<QWidget*> children, int top = 2, int bottom = 2)
+// What pressing Return in a panel field does: the OK button, while it is enabled. The panels' helper
+// gives it to a field, so it is taken from one.
+std::function<void()> renameOnReturn()
 {
-    auto* fragment = new QWidget();
-    fragment->setObjectName(QString::fromLatin1(name));
-    QVBoxLayout* layout = stackLayout(fragment, top, bottom);
-    for (QWidget* child : children)
-        layout->addWidget(child);
-    return fragment;
+    SmartTextField probe;
+    performRenameOnReturn(&probe);
+    return probe.returnKeyActionFunction;
 }
 
-SmartTextField* separatorField(PanelBuilder& b, const std::shared_ptr<StraightReadWriteVariable<QString>>& v)
-{
-    SmartTextField* field = b.textField(v);
-    field->setFixedWidth(28);
-    field->setAlignment(Qt::AlignCenter);
-    return field;
-}
+// The month list: a field of two lines that wraps the list instead of hiding its end. Return presses
+// OK, and a paste or a drop keeps only its first line, as in every field of the window.
+class MonthListField : public QPlainTextEdit, public BrickType {
+public:
+    MonthListField()
+    {
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setTabChangesFocus(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        document()->setDocumentMargin(2);
+        connect(this, &QPlainTextEdit::textChanged, this, [this] {
+            if (!m_showing && textChangedAction)
+                textChangedAction(toPlainText());
+        });
+    }
+
+    std::function<void(const QString&)> textChangedAction;
+    std::function<void()> returnKeyActionFunction;
+
+    void setStringValue(const QString& text)
+    {
+        if (toPlainText() == text)
+            return;
+        m_showing = true;
+        setPlainText(text);
+        m_showing = false;
+    }
+
+    MonthListField& small() override
+    {
+        setControlSize(this, ControlSize::small);
+        return *this;
+    }
+    MonthListField& mini() override
+    {
+        setControlSize(this, ControlSize::mini);
+        return *this;
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            if (returnKeyActionFunction)
+                returnKeyActionFunction();
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (source && source->hasText())
+            insertPlainText(SingleLineFieldEditor::firstLine(source->text()));
+    }
+
+private:
+    bool m_showing = false;
+};
+
+class MonthListFieldBinding : public Binding, public Unbindable {
+public:
+    MonthListFieldBinding(MonthListField* field, std::shared_ptr<StraightReadWriteVariable<QString>> names)
+        : brick(field)
+        , variable(std::move(names))
+    {
+    }
+    QPointer<MonthListField> brick;
+    std::shared_ptr<StraightReadWriteVariable<QString>> variable;
+
+    MonthListFieldBinding& activate() override
+    {
+        if (!brick || !variable)
+            return *this;
+        const std::weak_ptr<StraightReadWriteVariable<QString>> weak = variable;
+        brick->textChangedAction = [weak](const QString& text) {
+            if (const auto v = weak.lock(); v && v->value() != text)
+                v->setValue(text);
+        };
+        QPointer<MonthListField> field = brick;
+        variable->addHotListener(
+            [field](const QString& text) {
+                if (field)
+                    field->setStringValue(text);
+            },
+            brick);
+        return *this;
+    }
+    void unbind() override
+    {
+        brick = nullptr;
+        variable.reset();
+    }
+};
+
+class MonthListInput : public TypedDirective<MonthListField, MonthListFieldBinding> {
+public:
+    explicit MonthListInput(const std::shared_ptr<StraightReadWriteVariable<QString>>& names)
+        : TypedDirective(makeNode("MonthListInput", false,
+                                  [names] {
+                                      auto* field = new MonthListField();
+                                      return std::pair<QWidget*, std::shared_ptr<Binding>>(
+                                          field, std::make_shared<MonthListFieldBinding>(field, names));
+                                  },
+                                  {}))
+    {
+    }
+};
 
 // Whether a month list names exactly twelve months.
 bool isTwelveMonths(const QString& names)
@@ -78,244 +253,486 @@ bool isTwelveMonths(const QString& names)
     return trimmedCommaSeparatedComponents(names).size() == 12;
 }
 
-// "Month Names:" with the list, its indicator and the pull-down of ready-made lists.
-QWidget* monthNamesRow(PanelBuilder& b, const char* name, const std::shared_ptr<StraightReadWriteVariable<QString>>& names)
-{
-    SmartTextField* field = b.textField(names);
-    field->setObjectName(QStringLiteral("monthNames"));
-    field->setFixedWidth(373);
-    auto* indicator = new QToolButton();
-    indicator->setObjectName(QStringLiteral("monthListIndicator"));
-    indicator->setAutoRaise(true);
-    indicator->setFocusPolicy(Qt::NoFocus);
-    indicator->setIconSize(QSize(16, 16));
-    QPointer<QToolButton> guarded = indicator;
-    names->addHotListener(
-        [guarded](const QString& text) {
-            if (!guarded)
-                return;
-            const bool ok = isTwelveMonths(text);
-            guarded->setIcon(ok ? CVTSVersion10StyleKit::imageOfFilterResultOKImage()
-                                : CVTSVersion10StyleKit::imageOfFilterResultNotOKImage());
-            guarded->setProperty("listIsValid", ok);
-            guarded->setToolTip(ok ? QObject::tr("Twelve month names") : QObject::tr("The list needs twelve month names"));
-        },
-        indicator);
-    auto* menuButton = new PullDownButtonBrick(QString());
-    menuButton->setFixedWidth(36);
-    menuButton->setObjectName(QStringLiteral("monthNamesMenu"));
-    menuButton->setToolTip(QObject::tr("Ready-made month names"));
-    const std::weak_ptr<StraightReadWriteVariable<QString>> weak = names;
-    for (const DateFormatting::MonthNamesMenuItem& item : DateFormatting::monthNamesMenuItems()) {
-        if (item.title.isEmpty()) {
-            menuButton->menu()->addSeparator();
-            continue;
-        }
-        QAction* entry = menuButton->menu()->addAction(QObject::tr(item.title.toUtf8().constData()));
-        const QString list = item.names;
-        QObject::connect(entry, &QAction::triggered, menuButton, [weak, list] {
-            if (const auto v = weak.lock())
-                v->setValue(list);
-        });
+// What the panel keeps while it lives: its assemblies, whose bindings go before the variables.
+class DatePanelState : public QObject {
+public:
+    using QObject::QObject;
+    ~DatePanelState() override
+    {
+        for (const auto& assembly : assemblies)
+            assembly->unbindAll();
     }
-    auto* row = labelledRow(QObject::tr("Month Names:"), field, indicator);
-    static_cast<QHBoxLayout*>(row->layout())->insertWidget(3, menuButton);
-    row->setObjectName(QString::fromLatin1(name));
-    return row;
+    std::vector<std::unique_ptr<Assembly>> assemblies;
+    // Derived values that only listeners refer to; they live as long as the panel.
+    std::vector<std::shared_ptr<void>> keep;
+};
+
+// Separator fields are narrow and centred; their text reaches the step as typed and Return presses OK.
+auto separatorField(const std::shared_ptr<StraightReadWriteVariable<QString>>& variable)
+{
+    return bd::StringInputField(variable).configure(
+        [](SmartTextField* field) { field->setAlignment(Qt::AlignCenter); });
+}
+
+// The fields of a built panel: every keystroke reaches the variable, Return presses OK (the binding's
+// own Return writes the text, which has been written already).
+void typedFieldsPressOk(QWidget* root)
+{
+    const std::function<void()> pressOk = renameOnReturn();
+    for (auto* field : root->findChildren<SmartTextField*>()) {
+        std::function<void()> write = field->returnKeyActionFunction;
+        if (!write)
+            continue;
+        field->textChangedAction = [write](const QString&) { write(); };
+        field->callsReturnKeyFunctionOnTextHasChanged = false;
+        field->callsReturnKeyFunctionOnResigningFirstResponder = false;
+        field->returnKeyActionFunction = pressOk;
+    }
+    for (auto* field : root->findChildren<MonthListField*>())
+        field->returnKeyActionFunction = pressOk;
+}
+
+// "Month Names:" with the list, its indicator and the pull-down of ready-made lists.
+BuildDirectiveList monthNamesRow(const std::shared_ptr<StraightReadWriteVariable<QString>>& names)
+{
+    const std::weak_ptr<StraightReadWriteVariable<QString>> weak = names;
+    return directives(
+        bd::StaticLabel(QObject::tr("Month Names:")).tag(LayoutTag::label()),
+        MonthListInput(names).small().tag(LayoutTag::input()).configure([](MonthListField* field) {
+            field->setObjectName(QStringLiteral("monthNames"));
+        }),
+        bd::PushButton(QIcon()).tag(LayoutTag::label2()).configure([names](PushButtonBrick* indicator) {
+            indicator->setObjectName(QStringLiteral("monthListIndicator"));
+            indicator->setFlat(true);
+            indicator->setFocusPolicy(Qt::NoFocus);
+            indicator->setIconSize(QSize(16, 16));
+            setContentCompressionResistancePriority(indicator, Qt::Horizontal, LayoutPriority::defaultLow);
+            QPointer<PushButtonBrick> guarded = indicator;
+            names->addHotListener(
+                [guarded](const QString& text) {
+                    if (!guarded)
+                        return;
+                    const bool ok = isTwelveMonths(text);
+                    guarded->setIcon(ok ? CVTSVersion10StyleKit::imageOfFilterResultOKImage()
+                                        : CVTSVersion10StyleKit::imageOfFilterResultNotOKImage());
+                    guarded->setProperty("listIsValid", ok);
+                    guarded->setToolTip(ok ? QObject::tr("Twelve month names")
+                                           : QObject::tr("The list needs twelve month names"));
+                },
+                indicator);
+        }),
+        bd::PullDownButton()
+            .tag(LayoutTag::pullDownButton())
+            .configure([weak](PullDownButtonBrick* menuButton) {
+                menuButton->setObjectName(QStringLiteral("monthNamesMenu"));
+                menuButton->setToolTip(QObject::tr("Ready-made month names"));
+                // Narrower than its widest entry: the menu itself shows the entries.
+                setContentCompressionResistancePriority(menuButton, Qt::Horizontal,
+                                                        LayoutPriority::defaultLow);
+                for (const DateFormatting::MonthNamesMenuItem& item : DateFormatting::monthNamesMenuItems()) {
+                    if (item.title.isEmpty()) {
+                        menuButton->menu()->addSeparator();
+                        continue;
+                    }
+                    QAction* entry =
+                        menuButton->menu()->addAction(QObject::tr(item.title.toUtf8().constData()));
+                    const QString list = item.names;
+                    QObject::connect(entry, &QAction::triggered, menuButton, [weak, list] {
+                        if (const auto v = weak.lock())
+                            v->setValue(list);
+                    });
+                }
+            }));
+}
+
+// The field column of the panels: 120 in, 373 wide.
+constexpr double kColumn = 120;
+constexpr double kColumnWidth = 373;
+constexpr int kNarrowestWidth = 360;
+
+LayoutDirectiveList monthNamesLayout()
+{
+    // The indicator and the pull-down end inside the panel's 560 points, right of the field.
+    const Tag input = Tag::input();
+    const Tag indicator(LayoutTag::label2());
+    const Tag menu = Tag::pullDownButton();
+    return layoutDirectives(
+        input.pinTop(2), input.pinLeft(kColumn), input.width(kColumnWidth), input.height(36),
+        input.pinBottom(-4).withDefaultLowPriority(), Tag::label().relationship(input, D::top, D::top, 3),
+        Tag::label().before(input, 8), indicator.after(input, 4), indicator.alignCenterY(input),
+        indicator.width(16), menu.after(indicator, 2), menu.alignCenterY(indicator), menu.width(34));
+}
+
+// A token line: each control 8 after the one before, centred on the line's first token.
+LayoutDirectiveList tokenLineLayout(const std::vector<LayoutTagPtr>& controls, const Tag& first)
+{
+    LayoutDirectiveList list;
+    for (std::size_t i = 1; i < controls.size(); ++i) {
+        const Tag control(controls[i]);
+        if (control.tag() == first.tag())
+            continue;
+        appendLayoutDirectives(
+            list, layoutDirectives(control.after(Tag(controls[i - 1]), 8), control.alignCenterY(first)));
+    }
+    return list;
+}
+
+// The rows of Clock (or Day ends), Month as and Use, each pop-up after its label.
+template <typename First, typename Second, typename Third>
+BuildDirectiveList labelledPopUps(const QString& firstTitle, const First& first, const Second& monthAs,
+                                  const Third& use)
+{
+    return directives(bd::RightAlignedStaticLabel(firstTitle).tag(LayoutTag::label1()),
+                      first.tag(LayoutTag::popupButton1()),
+                      bd::RightAlignedStaticLabel(QObject::tr("Month as:")).tag(LayoutTag::label2()),
+                      monthAs.tag(LayoutTag::popupButton2()),
+                      bd::RightAlignedStaticLabel(QObject::tr("Use:")).tag(LayoutTag::label3()),
+                      use.tag(LayoutTag::popupButton3()));
+}
+
+// Three labelled pop-ups under each other in the field column.
+LayoutDirectiveList threeLabelledRows(double top)
+{
+    return layoutDirectives(
+        labelledTextFieldAtTopRecipe(Tag::label1(), Tag::popupButton1(), top),
+        labelledFieldBelowRecipe(Tag::label2(), Tag::popupButton2(), Tag::popupButton1()),
+        lastLabelledFieldBelowRecipe(Tag::label3(), Tag::popupButton3(), Tag::popupButton2()));
 }
 
 } // namespace
 
-QWidget* makeDatePanel(ModernDateAction& action, QWidget* top, QWidget* beforeLastTwo)
+QWidget* makeDatePanel(ModernDateAction& action, std::unique_ptr<Assembly> top,
+                       std::unique_ptr<Assembly> beforeLastTwo)
 {
-    auto* panel = new QWidget();
-    panel->setMinimumHeight(30);
-    PanelBuilder b(panel);
-    auto* root = new QVBoxLayout(panel);
-    root->setContentsMargins(0, 8, 0, 8);
-    root->setSpacing(8);
-    auto* paneSwitch = new QWidget();
-    auto* switchLayout = new QHBoxLayout(paneSwitch);
-    switchLayout->setContentsMargins(8, 0, 8, 0);
-    switchLayout->addStretch(1);
-    auto* panes = b.segments(action.panelOption, itemsOf(DatePanelOptionsConfigurator::items()));
-    panes->setObjectName(QStringLiteral("panes"));
-    switchLayout->addWidget(panes);
-    root->addWidget(paneSwitch);
-
     DateParams::AdvancedParameters& adv = *action.advanced;
     DateParams::NightModeParameters& night = *action.nightMode;
-
-    // 1: Simple. The check box shows between Format and Use.
-    QWidget* simple = rows("a", {labelledRow(QObject::tr("Date:"), popUpFrom<DatePatternConfigurator>(b, action.datePatternIndex)),
-                                 labelledRow(QObject::tr("Time:"), popUpFrom<TimePatternConfigurator>(b, action.timePatternIndex)),
-                                 labelledRow(QObject::tr("Format:"), popUpFrom<DateFormatSeparatorConfigurator>(b, action.separatorMode)),
-                                 labelledRow(QString(), b.checkBox(QObject::tr("AM/PM in uppercase"), action.uppercaseAmPm)),
-                                 labelledRow(QObject::tr("Use:"), popUpFrom<WhichDateConfigurator>(b, action.mode))},
-                          6);
-
-    // 2 and 3: the Custom token lines, without and with the additional tokens of the 12-hour clock.
-    std::vector<QWidget*> topRowControls;
-    std::vector<QWidget*> secondRowControls;
-    auto tokenLines = [&](const char* name, bool twelveHours) {
-        auto token = [&](const std::shared_ptr<StraightReadWriteVariable<TokenOption>>& v) {
-            return popUpFrom<TokenOptionsConfigurator>(b, v);
-        };
-        std::vector<QWidget*> one{token(adv.firstTokenMode), separatorField(b, adv.firstSeparator),
-                                  token(adv.secondTokenMode), separatorField(b, adv.secondSeparator),
-                                  token(adv.thirdTokenMode), separatorField(b, adv.thirdSeparator)};
-        std::vector<QWidget*> two{token(adv.fourthTokenMode), separatorField(b, adv.fourthSeparator),
-                                  token(adv.fifthTokenMode), separatorField(b, adv.fifthSeparator),
-                                  token(adv.sixthTokenMode), separatorField(b, adv.sixthSeparator)};
-        if (twelveHours) {
-            one.push_back(token(adv.additionalFirstLineToken));
-            one.push_back(separatorField(b, adv.additionalFirstLineSeparator));
-            two.push_back(token(adv.additionalSecondLineToken));
-            two.push_back(separatorField(b, adv.additionalSecondLineSeparator));
-        }
-        topRowControls.insert(topRowControls.end(), one.begin(), one.end());
-        secondRowControls.insert(secondRowControls.end(), two.begin(), two.end());
-        QCheckBox* first = b.checkBox(QString(), adv.topLine);
-        first->setObjectName(QStringLiteral("topLine"));
-        QCheckBox* second = b.checkBox(QString(), adv.secondLine);
-        second->setObjectName(QStringLiteral("secondLine"));
-        one.insert(one.begin(), first);
-        two.insert(two.begin(), second);
-        // The check box sits 8 before the first token, which starts in the field column (further left
-        // on the longer lines of the 12-hour clock).
-        const int left = (twelveHours ? 70 : 120) - 8 - first->sizeHint().width();
-        for (QWidget* control : one)
-            control->setProperty("tokenLine", 1);
-        for (QWidget* control : two)
-            control->setProperty("tokenLine", 2);
-        return rows(name, {controlRow(one, std::max(left, 4)), controlRow(two, std::max(left, 4))}, 8, 4);
-    };
-    QWidget* custom24 = tokenLines("advanced3TokensLine", false);
-    QWidget* custom12 = tokenLines("advanced4TokensLine", true);
-
-    // 4: the Night Mode line, dates only.
-    auto nightToken = [&](const std::shared_ptr<StraightReadWriteVariable<TokenOption>>& v) {
-        return popUpFrom<TokenOptionsWithoutTimeConfigurator>(b, v);
-    };
-    QWidget* nightLine = rows("nightModeTopLine3Tokens",
-                              {controlRow({nightToken(night.firstTokenMode), separatorField(b, night.firstSeparator),
-                                           nightToken(night.secondTokenMode), separatorField(b, night.secondSeparator),
-                                           nightToken(night.thirdTokenMode), separatorField(b, night.thirdSeparator)},
-                                          120)},
-                              8, 4);
-
-    // 5 and 6: Clock or Day ends, Month as, Use.
-    QWidget* customMisc = rows("advancedMiscControls",
-                               {labelledRow(QObject::tr("Clock:"), popUpFrom<ClockModeConfigurator>(b, adv.clockMode)),
-                                labelledRow(QObject::tr("Month as:"), popUpFrom<MonthsAsNumbersConfigurator>(b, adv.monthAsNumber)),
-                                labelledRow(QObject::tr("Use:"), popUpFrom<WhichDateConfigurator>(b, adv.whichDate))});
-    QWidget* nightMisc = rows("nightModeMiscControls",
-                              {labelledRow(QObject::tr("Day ends:"), popUpFrom<WhenDoesDayEndConfigurator>(b, night.whenDoesDayEnd)),
-                               labelledRow(QObject::tr("Month as:"), popUpFrom<MonthsAsNumbersConfigurator>(b, night.monthAsNumber)),
-                               labelledRow(QObject::tr("Use:"), popUpFrom<WhichDateConfigurator>(b, night.whichDate))});
-
-    // 7 and 8: month names.
-    QWidget* customMonths = monthNamesRow(b, "advancedMonthNames", adv.monthNames);
-    QWidget* nightMonths = monthNamesRow(b, "nightModeMonthNames", night.monthNames);
-
-    // 9: the time shift, with its hours only while there is one.
-    IntegerTextField* hours = b.integerField(adv.timeZoneAdjustmentNumber, 0, 23);
-    hours->setObjectName(QStringLiteral("timeZoneNumberField"));
-    hours->setFixedWidth(36);
-    auto* hoursLabel = new QLabel(QObject::tr("hours"));
-    hoursLabel->setObjectName(QStringLiteral("timeZoneNumberLabel"));
-    PopUpButtonBrick* shift = popUpFrom<TimeZoneAdjustmentChoiceConfigurator>(b, adv.timeZoneAdjustmentMode);
-    shift->setFixedWidth(240);
-    auto* shiftControls = new QWidget();
-    auto* shiftLayout = new QHBoxLayout(shiftControls);
-    shiftLayout->setContentsMargins(0, 0, 0, 0);
-    shiftLayout->setSpacing(6);
-    shiftLayout->addWidget(shift);
-    shiftLayout->addWidget(hours);
-    shiftLayout->addWidget(hoursLabel);
-    shiftLayout->addStretch(1);
-    shiftControls->setFixedWidth(373);
-    QWidget* timeZone = rows("timeZoneControl", {labelledRow(QObject::tr("Time Zone:"), shiftControls)}, 0);
-
-    // 10: which files are shifted.
-    PopUpButtonBrick* which = popUpFrom<TimeZoneAdjustmentFileExtensionModeConfigurator>(b, adv.timeZoneFileExtensionMode);
-    SmartTextField* extensions = b.textField(adv.timeZoneFileExtensions);
-    extensions->setObjectName(QStringLiteral("timeZoneExtensionsField"));
-    extensions->setPlaceholderText(QStringLiteral(".mp4, .mov"));
-    auto* extensionControls = new QWidget();
-    auto* extensionLayout = new QHBoxLayout(extensionControls);
-    extensionLayout->setContentsMargins(0, 0, 0, 0);
-    extensionLayout->setSpacing(8);
-    extensionLayout->addWidget(which);
-    extensionLayout->addWidget(extensions, 1);
-    extensionControls->setFixedWidth(373);
-    QWidget* extensionRow = rows("timeZoneExtensions", {labelledRow(QString(), extensionControls)}, 0);
-
-    auto* line = new QWidget();
-    line->setObjectName(QStringLiteral("divider"));
-    auto* lineLayout = new QHBoxLayout(line);
-    lineLayout->setContentsMargins(8, 0, 8, 0);
-    lineLayout->addWidget(divider());
-
-    auto* stack = new QWidget();
-    stack->setObjectName(QStringLiteral("inner"));
-    QVBoxLayout* stackRows = stackLayout(stack, 0, 0);
-    std::vector<QWidget*> fragments{simple,    custom24,     nightLine, customMisc, nightMisc, customMonths,
-                                    nightMonths, timeZone, extensionRow, line};
-    fragments.insert(fragments.begin() + 2, custom12);
-    if (top)
-        fragments.insert(fragments.begin(), top);
-    if (beforeLastTwo)
-        fragments.insert(fragments.end() - 2, beforeLastTwo);
-    for (QWidget* fragment : fragments)
-        stackRows->addWidget(fragment);
-    root->addWidget(stack);
-    root->addStretch(1);
-
-    // Which fragments show: each follows the pane and, where it has one, its own option.
-    using P = DatePanelMainSelectionEnum;
     const auto pane = action.panelOption;
-    auto rule = [&](QWidget* fragment, std::function<bool()> visible, std::vector<std::function<void(std::function<void()>)>> sources) {
-        QPointer<QWidget> guarded = fragment;
-        auto update = [guarded, visible] {
-            if (guarded)
-                guarded->setVisible(visible());
+
+    // What shows which fragment.
+    const auto paneAnd = [&pane](auto variable, auto test) {
+        using V = typename decltype(variable)::element_type;
+        return CombinedVariable<bool, StraightReadWriteVariable<P>, V>::create(
+            pane, variable,
+            [test](const StraightReadWriteVariable<P>& p, const V& v) { return test(p.value(), v.value()); });
+    };
+    auto custom24 = paneAnd(
+        adv.clockMode, [](P p, ClockModeEnum c) { return p == P::advanced && c == ClockModeEnum::clock24h; });
+    auto custom12 = paneAnd(
+        adv.clockMode, [](P p, ClockModeEnum c) { return p == P::advanced && c == ClockModeEnum::clock12h; });
+    auto customMonths = paneAnd(adv.monthAsNumber, [](P p, MonthAsNumbers m) {
+        return p == P::advanced && m != MonthAsNumbers::numbers;
+    });
+    auto nightMonths = paneAnd(night.monthAsNumber, [](P p, MonthAsNumbers m) {
+        return p == P::nightMode && m != MonthAsNumbers::numbers;
+    });
+    auto customShift = paneAnd(adv.timeZoneAdjustmentMode, [](P p, TimeZoneAdjustmentChoiceEnum m) {
+        return p == P::advanced && m != TimeZoneAdjustmentChoiceEnum::none;
+    });
+    using Shift = std::remove_reference_t<decltype(*customShift)>;
+    auto customExtensions =
+        CombinedVariable<bool, Shift, StraightReadWriteVariable<TimeZoneAdjustmentFileExtensionMode>>::create(
+            customShift, adv.timeZoneFileExtensionMode, [](const Shift& shift, const auto& mode) {
+                return shift.value() &&
+                       mode.value() == TimeZoneAdjustmentFileExtensionMode::specificFileExtensions;
+            });
+
+    // The token lines of the Custom pane, without and with the additional tokens of the 12-hour clock.
+    std::vector<QPointer<QWidget>> topRowControls;
+    std::vector<QPointer<QWidget>> secondRowControls;
+    const auto tokenLines = [&](const char* name, bool twelveHours, const auto& shown) {
+        const auto onLine = [&](int line) {
+            return [&topRowControls, &secondRowControls, line](QWidget* control) {
+                control->setProperty("tokenLine", line);
+                (line == 1 ? topRowControls : secondRowControls).emplace_back(control);
+            };
         };
-        for (auto& source : sources)
-            source(update);
-        update();
-    };
-    auto on = [fragment = panel](const auto& variable) {
-        return [variable, fragment](std::function<void()> update) {
-            variable->addColdListener([update](const auto&) { update(); }, fragment);
+        const auto token = [&](const std::shared_ptr<StraightReadWriteVariable<TokenOption>>& v,
+                               const LayoutTagPtr& tag, int line) {
+            return popUp<TokenOptionsConfigurator>(v).tag(tag).configure(onLine(line));
         };
+        const auto separator = [&](const std::shared_ptr<StraightReadWriteVariable<QString>>& v,
+                                   const LayoutTagPtr& tag,
+                                   int line) { return separatorField(v).tag(tag).configure(onLine(line)); };
+        const auto lineBox = [&](const std::shared_ptr<StraightReadWriteVariable<bool>>& v,
+                                 const LayoutTagPtr& tag, const char* boxName, int line) {
+            return bd::Checkbox(QString(), AnyReadWriteVariable<bool>(v))
+                .tag(tag)
+                .configure([boxName, line](CheckBoxBrick* box) {
+                    box->setObjectName(QString::fromLatin1(boxName));
+                    box->setProperty("tokenLine", line);
+                });
+        };
+        BuildDirectiveList controls = directives(lineBox(adv.topLine, LayoutTag::one(), "topLine", 1),
+                                                 token(adv.firstTokenMode, LayoutTag::two(), 1),
+                                                 separator(adv.firstSeparator, LayoutTag::three(), 1),
+                                                 token(adv.secondTokenMode, LayoutTag::four(), 1),
+                                                 separator(adv.secondSeparator, LayoutTag::five(), 1),
+                                                 token(adv.thirdTokenMode, LayoutTag::six(), 1),
+                                                 separator(adv.thirdSeparator, LayoutTag::seven(), 1));
+        if (twelveHours)
+            appendDirectives(controls,
+                             directives(token(adv.additionalFirstLineToken, LayoutTag::c1(), 1),
+                                        separator(adv.additionalFirstLineSeparator, LayoutTag::c2(), 1)));
+        appendDirectives(controls, directives(lineBox(adv.secondLine, LayoutTag::eight(), "secondLine", 2),
+                                              token(adv.fourthTokenMode, LayoutTag::nine(), 2),
+                                              separator(adv.fourthSeparator, LayoutTag::ten(), 2),
+                                              token(adv.fifthTokenMode, LayoutTag::eleven(), 2),
+                                              separator(adv.fifthSeparator, LayoutTag::twelve(), 2),
+                                              token(adv.sixthTokenMode, LayoutTag::thirteen(), 2),
+                                              separator(adv.sixthSeparator, LayoutTag::fourteen(), 2)));
+        if (twelveHours)
+            appendDirectives(controls,
+                             directives(token(adv.additionalSecondLineToken, LayoutTag::c3(), 2),
+                                        separator(adv.additionalSecondLineSeparator, LayoutTag::c4(), 2)));
+        return bd::DynamicFragmentWall<bool>::visibleWhenEqualTo(shown, true, [controls] { return controls; })
+            .tag(dateTag(name));
     };
-    rule(simple, [pane] { return pane->value() == P::simple; }, {on(pane)});
-    rule(custom24, [pane, &adv] { return pane->value() == P::advanced && adv.clockMode->value() == ClockModeEnum::clock24h; },
-         {on(pane), on(adv.clockMode)});
-    rule(custom12, [pane, &adv] { return pane->value() == P::advanced && adv.clockMode->value() == ClockModeEnum::clock12h; },
-         {on(pane), on(adv.clockMode)});
-    rule(nightLine, [pane] { return pane->value() == P::nightMode; }, {on(pane)});
-    rule(customMisc, [pane] { return pane->value() == P::advanced; }, {on(pane)});
-    rule(nightMisc, [pane] { return pane->value() == P::nightMode; }, {on(pane)});
-    rule(customMonths, [pane, &adv] { return pane->value() == P::advanced && adv.monthAsNumber->value() != MonthAsNumbers::numbers; },
-         {on(pane), on(adv.monthAsNumber)});
-    rule(nightMonths, [pane, &night] { return pane->value() == P::nightMode && night.monthAsNumber->value() != MonthAsNumbers::numbers; },
-         {on(pane), on(night.monthAsNumber)});
-    rule(timeZone, [pane] { return pane->value() == P::advanced; }, {on(pane)});
-    auto shifting = [pane, &adv] {
-        return pane->value() == P::advanced && adv.timeZoneAdjustmentMode->value() != TimeZoneAdjustmentChoiceEnum::none;
+
+    const auto nightToken = [](const std::shared_ptr<StraightReadWriteVariable<TokenOption>>& v,
+                               const LayoutTagPtr& tag) {
+        return popUp<TokenOptionsWithoutTimeConfigurator>(v).tag(tag);
     };
-    rule(extensionRow, shifting, {on(pane), on(adv.timeZoneAdjustmentMode)});
-    rule(hours, shifting, {on(pane), on(adv.timeZoneAdjustmentMode)});
-    rule(hoursLabel, shifting, {on(pane), on(adv.timeZoneAdjustmentMode)});
-    rule(extensions,
-         [shifting, &adv] {
-             return shifting() &&
-                    adv.timeZoneFileExtensionMode->value() == TimeZoneAdjustmentFileExtensionMode::specificFileExtensions;
-         },
-         {on(pane), on(adv.timeZoneAdjustmentMode), on(adv.timeZoneFileExtensionMode)});
-    rule(line, [pane] { return pane->value() != P::simple; }, {on(pane)});
+    const auto labelled = [](const QString& title, const LayoutTagPtr& tag) {
+        return bd::RightAlignedStaticLabel(title).tag(tag);
+    };
+
+    const auto block = [&] {
+        return directives(
+            bd::Wall([&] {
+                return directives(
+                    bd::SegmentedControlWithEnum<P>(AnyReadWriteVariable<P>(pane),
+                                                    std::make_shared<PaneSegments>())
+                        .tag(LayoutTag::segmentedControl())
+                        .configure([](SegmentedControlBrick* panes) {
+                            panes->setObjectName(QStringLiteral("panes"));
+                        }),
+                    bd::FragmentStackView([&] {
+                        return directives(
+                            bd::DynamicFragmentWall<P>::visibleWhenEqualTo(
+                                pane, P::simple,
+                                [&] {
+                                    return directives(
+                                        labelled(QObject::tr("Date:"), LayoutTag::label1()),
+                                        popUp<DatePatternConfigurator>(action.datePatternIndex)
+                                            .tag(LayoutTag::input1()),
+                                        labelled(QObject::tr("Time:"), LayoutTag::label2()),
+                                        popUp<TimePatternConfigurator>(action.timePatternIndex)
+                                            .tag(LayoutTag::input2()),
+                                        bd::Checkbox(QObject::tr("AM/PM in uppercase"),
+                                                     AnyReadWriteVariable<bool>(action.uppercaseAmPm))
+                                            .tag(LayoutTag::checkbox()),
+                                        labelled(QObject::tr("Format:"), LayoutTag::label3()),
+                                        popUp<DateFormatSeparatorConfigurator>(action.separatorMode)
+                                            .tag(LayoutTag::input3()),
+                                        labelled(QObject::tr("Use:"), LayoutTag::label4()),
+                                        popUp<WhichDateConfigurator>(action.mode).tag(LayoutTag::input4()));
+                                })
+                                .tag(LayoutTag::a()),
+                            tokenLines("advanced3TokensLine", false, custom24),
+                            tokenLines("advanced4TokensLine", true, custom12),
+                            bd::DynamicFragmentWall<P>::visibleWhenEqualTo(
+                                pane, P::nightMode,
+                                [&] {
+                                    return directives(
+                                        nightToken(night.firstTokenMode, LayoutTag::popupButton1()),
+                                        separatorField(night.firstSeparator).tag(LayoutTag::input1()),
+                                        nightToken(night.secondTokenMode, LayoutTag::popupButton2()),
+                                        separatorField(night.secondSeparator).tag(LayoutTag::input2()),
+                                        nightToken(night.thirdTokenMode, LayoutTag::popupButton3()),
+                                        separatorField(night.thirdSeparator).tag(LayoutTag::input3()));
+                                })
+                                .tag(dateTag("nightModeTopLine3Tokens")),
+                            bd::DynamicFragmentWall<P>::visibleWhenEqualTo(
+                                pane, P::advanced,
+                                [&] {
+                                    return labelledPopUps(
+                                        QObject::tr("Clock:"), popUp<ClockModeConfigurator>(adv.clockMode),
+                                        popUp<MonthsAsNumbersConfigurator>(adv.monthAsNumber),
+                                        popUp<WhichDateConfigurator>(adv.whichDate));
+                                })
+                                .tag(dateTag("advancedMiscControls")),
+                            bd::DynamicFragmentWall<P>::visibleWhenEqualTo(
+                                pane, P::nightMode,
+                                [&] {
+                                    return labelledPopUps(
+                                        QObject::tr("Day ends:"),
+                                        popUp<WhenDoesDayEndConfigurator>(night.whenDoesDayEnd),
+                                        popUp<MonthsAsNumbersConfigurator>(night.monthAsNumber),
+                                        popUp<WhichDateConfigurator>(night.whichDate));
+                                })
+                                .tag(dateTag("nightModeMiscControls")),
+                            bd::DynamicFragmentWall<bool>::visibleWhenEqualTo(
+                                customMonths, true, [&] { return monthNamesRow(adv.monthNames); })
+                                .tag(dateTag("advancedMonthNames")),
+                            bd::DynamicFragmentWall<bool>::visibleWhenEqualTo(
+                                nightMonths, true, [&] { return monthNamesRow(night.monthNames); })
+                                .tag(dateTag("nightModeMonthNames")),
+                            bd::DynamicFragmentWall<P>::visibleWhenEqualTo(
+                                pane, P::advanced,
+                                [&] {
+                                    return directives(
+                                        labelled(QObject::tr("Time Zone:"), LayoutTag::label1()),
+                                        popUp<TimeZoneAdjustmentChoiceConfigurator>(
+                                            adv.timeZoneAdjustmentMode)
+                                            .tag(LayoutTag::popupButton()),
+                                        bd::IntegerInputField(adv.timeZoneAdjustmentNumber, 0, 23)
+                                            .tag(LayoutTag::input())
+                                            .configure([customShift](IntegerTextField* hours) {
+                                                hours->setObjectName(QStringLiteral("timeZoneNumberField"));
+                                                QPointer<IntegerTextField> guarded = hours;
+                                                customShift->addHotListener(
+                                                    [guarded](bool shown) {
+                                                        if (guarded)
+                                                            guarded->setVisible(shown);
+                                                    },
+                                                    hours);
+                                            }),
+                                        bd::StaticLabel(QObject::tr("hours"))
+                                            .tag(LayoutTag::label2())
+                                            .configure([customShift](QLabel* label) {
+                                                label->setObjectName(QStringLiteral("timeZoneNumberLabel"));
+                                                QPointer<QLabel> guarded = label;
+                                                customShift->addHotListener(
+                                                    [guarded](bool shown) {
+                                                        if (guarded)
+                                                            guarded->setVisible(shown);
+                                                    },
+                                                    label);
+                                            }));
+                                })
+                                .tag(dateTag("timeZoneControl")),
+                            bd::DynamicFragmentWall<bool>::visibleWhenEqualTo(
+                                customShift, true,
+                                [&] {
+                                    return directives(
+                                        popUp<TimeZoneAdjustmentFileExtensionModeConfigurator>(
+                                            adv.timeZoneFileExtensionMode)
+                                            .tag(LayoutTag::popupButton()),
+                                        bd::StringInputField(adv.timeZoneFileExtensions)
+                                            .tag(LayoutTag::input())
+                                            .configure([customExtensions](SmartTextField* extensions) {
+                                                extensions->setObjectName(
+                                                    QStringLiteral("timeZoneExtensionsField"));
+                                                extensions->setPlaceholderText(QStringLiteral(".mp4, .mov"));
+                                                QPointer<SmartTextField> guarded = extensions;
+                                                customExtensions->addHotListener(
+                                                    [guarded](bool shown) {
+                                                        if (guarded)
+                                                            guarded->setVisible(shown);
+                                                    },
+                                                    extensions);
+                                            }));
+                                })
+                                .tag(dateTag("timeZoneExtensions")),
+                            bd::DynamicFragmentWall<P>::hiddenWhenEqualTo(pane, P::simple, [] {
+                                return directives(bd::HorizontalDivider().tag(LayoutTag::h1()));
+                            }).tag(LayoutTag::divider()));
+                    }).configure([](FragmentStackView* stack) {
+                          stack->setOrientation(Qt::Vertical);
+                      }).tag(LayoutTag::inner()));
+            }).tag(LayoutTag::container()));
+    };
+
+    auto assembly = buildAssembly(evaluateBuilderClosure(block));
+    Assembly& built = *assembly;
+    auto* panel = built.view<Wall>(LayoutTag::container());
+    panel->setMinimumHeight(30);
+    auto* state = new DatePanelState(panel);
+    auto* stack = built.view<FragmentStackView>(LayoutTag::inner());
+
+    const auto in = [&built](const LayoutTagPtr& fragment, const LayoutDirectiveList& list) {
+        applyLayoutDirectives(list, built[fragment]);
+    };
+    // The Simple rows: the check box shows between Format and Use.
+    in(LayoutTag::a(),
+       layoutDirectives(labelledTextFieldAtTopRecipe(Tag::label1(), Tag::input1(), 6),
+                        labelledFieldBelowRecipe(Tag::label2(), Tag::input2(), Tag::input1()),
+                        labelledFieldBelowRecipe(Tag::label3(), Tag::input3(), Tag::input2()),
+                        Tag::checkbox().below(Tag::input3(), 8), Tag::checkbox().alignLeft(Tag::input3()),
+                        Tag::checkbox().sameWidth(Tag::input3()),
+                        lastLabelledFieldBelowRecipe(Tag::label4(), Tag::input4(), Tag::checkbox())));
+    // The token lines start in the field column, further left on the longer lines of the 12-hour clock.
+    for (const auto& [name, left, extra] :
+         {std::tuple{"advanced3TokensLine", kColumn, false}, std::tuple{"advanced4TokensLine", 70.0, true}}) {
+        std::vector<LayoutTagPtr> one{LayoutTag::two(),  LayoutTag::three(), LayoutTag::four(),
+                                      LayoutTag::five(), LayoutTag::six(),   LayoutTag::seven()};
+        std::vector<LayoutTagPtr> two{LayoutTag::nine(),   LayoutTag::ten(),      LayoutTag::eleven(),
+                                      LayoutTag::twelve(), LayoutTag::thirteen(), LayoutTag::fourteen()};
+        if (extra) {
+            one.insert(one.end(), {LayoutTag::c1(), LayoutTag::c2()});
+            two.insert(two.end(), {LayoutTag::c3(), LayoutTag::c4()});
+        }
+        LayoutDirectiveList list =
+            layoutDirectives(Tag::two().pinTop(8), Tag::two().pinLeft(left), Tag::one().before(Tag::two(), 8),
+                             Tag::one().alignCenterY(Tag::two()), Tag::nine().below(Tag::two(), 8),
+                             Tag::nine().alignLeft(Tag::two()), Tag::nine().pinBottom(-4),
+                             Tag::eight().before(Tag::nine(), 8), Tag::eight().alignCenterY(Tag::nine()),
+                             tokenLineLayout(one, Tag::two()), tokenLineLayout(two, Tag::nine()));
+        for (const LayoutTagPtr& separator : {LayoutTag::three(), LayoutTag::five(), LayoutTag::seven(),
+                                              LayoutTag::ten(), LayoutTag::twelve(), LayoutTag::fourteen()})
+            appendLayoutDirectives(list, Tag(separator).width(28));
+        if (extra)
+            appendLayoutDirectives(list, layoutDirectives(Tag::c2().width(28), Tag::c4().width(28)));
+        in(dateTag(name), list);
+    }
+    in(dateTag("nightModeTopLine3Tokens"),
+       layoutDirectives(
+           Tag::popupButton1().pinTop(8), Tag::popupButton1().pinLeft(kColumn),
+           Tag::popupButton1().pinBottom(-4),
+           tokenLineLayout({LayoutTag::popupButton1(), LayoutTag::input1(), LayoutTag::popupButton2(),
+                            LayoutTag::input2(), LayoutTag::popupButton3(), LayoutTag::input3()},
+                           Tag::popupButton1()),
+           widthForAll({Tag::input1(), Tag::input2(), Tag::input3()}, 28)));
+    in(dateTag("advancedMiscControls"), threeLabelledRows(2));
+    in(dateTag("nightModeMiscControls"), threeLabelledRows(2));
+    in(dateTag("advancedMonthNames"), monthNamesLayout());
+    in(dateTag("nightModeMonthNames"), monthNamesLayout());
+    in(dateTag("timeZoneControl"),
+       layoutDirectives(Tag::popupButton().pinTop(0), Tag::popupButton().pinLeft(kColumn),
+                        Tag::popupButton().pinBottom(-2), Tag::popupButton().width(240),
+                        Tag::label1().before(Tag::popupButton(), 8),
+                        Tag::label1().alignCenterY(Tag::popupButton()),
+                        Tag::input().after(Tag::popupButton(), 6),
+                        Tag::input().alignBaseline(Tag::popupButton()), Tag::input().width(36),
+                        Tag::label2().after(Tag::input(), 4), Tag::label2().alignBaseline(Tag::input())));
+    in(dateTag("timeZoneExtensions"),
+       layoutDirectives(Tag::popupButton().pinTop(0), Tag::popupButton().pinLeft(kColumn),
+                        Tag::popupButton().pinBottom(-2), Tag::input().after(Tag::popupButton(), 8),
+                        Tag::input().alignBaseline(Tag::popupButton()),
+                        Tag::input().relationship(Tag::popupButton(), D::right, D::left, kColumnWidth)));
+    const Tag line(LayoutTag::h1());
+    in(LayoutTag::divider(),
+       layoutDirectives(line.pinLeft(8), line.pinRight(-8), line.pinTop(0), line.pinBottom(0)));
+    const Tag panes = Tag::segmentedControl();
+    const Tag inner = Tag::inner();
+    applyLayoutDirectives(layoutDirectives(panes.pinTop(8), panes.pinRight(-8), inner.below(panes, 8),
+                                           inner.fillContainer(AxisEnum::x),
+                                           inner.pinBottom(-8).withDefaultLowPriority()),
+                          panel);
+    built.finalize();
+    typedFieldsPressOk(panel);
+    for (auto* hours : panel->findChildren<IntegerTextField*>(QStringLiteral("timeZoneNumberField")))
+        configureIntegerField(hours);
+    // A subclass's fragments: one at the top of the stack, one before its last two.
+    state->assemblies.push_back(std::move(assembly));
+    state->keep.push_back(customExtensions);
+    const auto install = [&](std::unique_ptr<Assembly> extra, bool atTop) {
+        if (!extra)
+            return;
+        auto* fragment = qobject_cast<FragmentWall*>(extra->rootView());
+        extra->finalize();
+        if (atTop)
+            stack->insertFragmentAtTop(fragment);
+        else
+            stack->insertFragmentAboveLastTwo(fragment);
+        applyLayoutDirectives(layoutDirectives(View(fragment).sameWidth(View(stack))), stack);
+        typedFieldsPressOk(fragment);
+        for (auto* field : fragment->findChildren<IntegerTextField*>())
+            configureIntegerField(field);
+        state->assemblies.push_back(std::move(extra));
+    };
+    install(std::move(top), true);
+    install(std::move(beforeLastTwo), false);
 
     // A line's check box turns its tokens and separators on and off, in both clock layouts.
     auto enableAll = [](std::vector<QPointer<QWidget>> controls) {
@@ -326,48 +743,58 @@ QWidget* makeDatePanel(ModernDateAction& action, QWidget* top, QWidget* beforeLa
             }
         };
     };
-    adv.topLine->addHotListener(enableAll({topRowControls.begin(), topRowControls.end()}), panel);
-    adv.secondLine->addHotListener(enableAll({secondRowControls.begin(), secondRowControls.end()}), panel);
+    adv.topLine->addHotListener(enableAll(topRowControls), panel);
+    adv.secondLine->addHotListener(enableAll(secondRowControls), panel);
+    panel->setMinimumWidth(560);
+    // Beside an open side bar the panel scrolls sideways rather than squeezing the preview.
+    setNarrowestPanelWidth(panel, kNarrowestWidth);
     return panel;
 }
 
 namespace {
 
-QWidget* spaceFragment(ModernDateAction& action, const QString& title,
-                       const std::shared_ptr<StraightReadWriteVariable<qint64>>& variable)
+// A fragment of a subclass's panel, built on its own; the panel keeps its assembly.
+using DateFragment = std::unique_ptr<Assembly>;
+
+DateFragment spaceFragment(ModernDateAction& action, const QString& title,
+                           const std::shared_ptr<StraightReadWriteVariable<qint64>>& variable)
 {
-    auto* fragment = new QWidget();
-    fragment->setObjectName(QStringLiteral("spaceOption"));
-    PanelBuilder b(fragment);
-    QVBoxLayout* layout = stackLayout(fragment, 0, 2);
-    layout->addWidget(labelledRow(QString(), b.stateCheckBox(title, variable)));
-    const QPointer<QWidget> guarded = fragment;
-    action.panelOption->addHotListener(
-        [guarded](DatePanelMainSelectionEnum pane) {
-            if (guarded)
-                guarded->setVisible(pane == DatePanelMainSelectionEnum::simple);
-        },
-        fragment);
-    return fragment;
+    const auto state = controlState(variable);
+    auto assembly = buildAssembly(evaluateBuilderClosure([&] {
+        return directives(bd::DynamicFragmentWall<P>::visibleWhenEqualTo(action.panelOption, P::simple, [&] {
+                              return directives(bd::ButtonStateValueCheckbox(
+                                                    title, AnyReadWriteVariable<ControlStateValue>(state))
+                                                    .tag(LayoutTag::checkbox()));
+                          }).tag(dateTag("spaceOption")));
+    }));
+    applyLayoutDirectives(layoutDirectives(Tag::checkbox().pinTop(0), Tag::checkbox().pinBottom(-2),
+                                           Tag::checkbox().pinLeft(kColumn)),
+                          assembly->rootView());
+    assembly->rootView()->setObjectName(QStringLiteral("spaceOption"));
+    return assembly;
 }
 
-QWidget* positionFragment(InsertDateAtPositionAction& action)
+DateFragment positionFragment(InsertDateAtPositionAction& action)
 {
-    auto* fragment = new QWidget();
-    fragment->setObjectName(QStringLiteral("position"));
-    PanelBuilder b(fragment);
-    QVBoxLayout* layout = stackLayout(fragment, 0, 2);
-    IntegerTextField* field = b.integerField(action.position, 0, 256);
-    auto* controls = new QWidget();
-    auto* row = new QHBoxLayout(controls);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(field);
-    row->addWidget(b.popUp(action.whichEnd, whichEndItems()));
-    row->addStretch(1);
-    controls->setFixedWidth(373);
-    layout->addWidget(labelledRow(QObject::tr("At Position:"), controls));
-    return fragment;
+    auto assembly = buildAssembly(evaluateBuilderClosure([&] {
+        return directives(
+            bd::FragmentWall([&] {
+                return directives(
+                    bd::RightAlignedStaticLabel(QObject::tr("At Position:")).tag(LayoutTag::label()),
+                    bd::IntegerInputField(action.position, 0, 256).tag(LayoutTag::input()),
+                    bd::PopupButtonWithEnum<WhichEndEnum>(
+                        AnyReadWriteVariable<WhichEndEnum>(action.whichEnd),
+                        std::make_shared<ItemsPopUp<WhichEndEnum>>(whichEndItems()))
+                        .tag(LayoutTag::popupButton()));
+            }).tag(dateTag("position")));
+    }));
+    applyLayoutDirectives(
+        layoutDirectives(Tag::input().pinTop(0), Tag::input().pinLeft(kColumn), Tag::input().pinBottom(-2),
+                         Tag::input().width(48), Tag::label().before(Tag::input(), 8),
+                         Tag::label().alignBaseline(Tag::input()), Tag::popupButton().after(Tag::input(), 8),
+                         Tag::popupButton().alignBaseline(Tag::input())),
+        assembly->rootView());
+    return assembly;
 }
 
 // The row reads "After the: second / Occurence of: text", so the entries name only the occurrence.
@@ -391,16 +818,32 @@ const Items<OccurenceEnum>& insertionOccurenceItems()
     return items;
 }
 
-QWidget* occurrenceFragment(InsertDateNextToExistingTextAction& action, const QString& title)
+DateFragment occurrenceFragment(InsertDateNextToExistingTextAction& action, const QString& title)
 {
-    auto* fragment = new QWidget();
-    fragment->setObjectName(QStringLiteral("occurrence"));
-    PanelBuilder b(fragment);
-    QVBoxLayout* layout = stackLayout(fragment, 0, 0);
-    layout->addWidget(labelledRow(title, b.popUp(action.whichOccurence, insertionOccurenceItems())));
-    layout->addWidget(labelledRow(QObject::tr("Occurence of:"), b.textField(action.searchString)));
-    layout->addWidget(labelledRow(QString(), b.stateCheckBox(QObject::tr("Ignore case"), action.ignoreCase)));
-    return fragment;
+    auto assembly = buildAssembly(evaluateBuilderClosure([&] {
+        return directives(
+            bd::FragmentWall([&] {
+                return directives(
+                    bd::RightAlignedStaticLabel(title).tag(LayoutTag::label1()),
+                    bd::PopupButtonWithEnum<OccurenceEnum>(
+                        AnyReadWriteVariable<OccurenceEnum>(action.whichOccurence),
+                        std::make_shared<ItemsPopUp<OccurenceEnum>>(insertionOccurenceItems()))
+                        .tag(LayoutTag::input1()),
+                    bd::RightAlignedStaticLabel(QObject::tr("Occurence of:")).tag(LayoutTag::label2()),
+                    bd::StringInputField(action.searchString).tag(LayoutTag::input2()),
+                    bd::ButtonStateValueCheckbox(
+                        QObject::tr("Ignore case"),
+                        AnyReadWriteVariable<ControlStateValue>(controlState(action.ignoreCase)))
+                        .tag(LayoutTag::checkbox()));
+            }).tag(dateTag("occurrence")));
+    }));
+    applyLayoutDirectives(
+        layoutDirectives(labelledTextFieldAtTopRecipe(Tag::label1(), Tag::input1(), 0),
+                         labelledFieldBelowRecipe(Tag::label2(), Tag::input2(), Tag::input1()),
+                         Tag::checkbox().below(Tag::input2(), 8), Tag::checkbox().alignLeft(Tag::input2()),
+                         Tag::checkbox().pinBottom(0)),
+        assembly->rootView());
+    return assembly;
 }
 
 template <typename T, typename F> void registerDate(F build)
@@ -423,11 +866,13 @@ void registerDatePanels()
     done = true;
     registerDate<ModernDateAction>([](ModernDateAction& a) { return makeDatePanel(a); });
     registerDate<ModernAddDateToFrontAction>([](ModernAddDateToFrontAction& a) {
-        return makeDatePanel(a, nullptr, spaceFragment(a, QObject::tr("Add trailing space after the date"), a.trailingSpace));
+        return makeDatePanel(
+            a, nullptr, spaceFragment(a, QObject::tr("Add trailing space after the date"), a.trailingSpace));
     });
     registerDate<ModernAddDateToEndAction>([](ModernAddDateToEndAction& a) {
-        return makeDatePanel(a, nullptr,
-                             spaceFragment(a, QObject::tr("Add a leading space in front of the date"), a.addLeadingSpace));
+        return makeDatePanel(
+            a, nullptr,
+            spaceFragment(a, QObject::tr("Add a leading space in front of the date"), a.addLeadingSpace));
     });
     registerDate<InsertDateAtPositionAction>(
         [](InsertDateAtPositionAction& a) { return makeDatePanel(a, positionFragment(a)); });

@@ -1,10 +1,10 @@
 #include "news/ReviewPrompter.h"
 
 #include "platform/UserDefaults.h"
+#include "toolkit/commons/UserDefaultsVariable.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
-
 
 #include <gtest/gtest.h>
 
@@ -128,6 +128,36 @@ TEST_F(ReviewPrompterTest, AFirstUseDateThatIsNoDateGivesNoTenure)
     EXPECT_FALSE(m_prompter->hasMinimumTenure());
     m_prompter->recordFirstUseDateIfNeeded();
     EXPECT_EQ(UserDefaults::standard().object(u"reviewPrompter.firstUseDate"_s).toString(), u"long ago"_s);
+}
+
+// The counters live under their keys: what other code stores there is what the prompter counts on
+// from, and each batch writes each key once, seen by any watcher of the key.
+TEST_F(ReviewPrompterTest, TheStoredKeysDriveTheCounters)
+{
+    UserDefaultsVariable<qint64> watchedBatches(u"reviewPrompter.successfulBatches"_s, 0);
+    UserDefaultsVariable<QString> watchedDay(u"reviewPrompter.lastCountedDay"_s, QString());
+    QList<qint64> batchesSeen;
+    QStringList daysSeen;
+    watchedBatches.addColdListener([&](const qint64& value) { batchesSeen.append(value); });
+    watchedDay.addColdListener([&](const QString& value) { daysSeen.append(value); });
+
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setObject(u"reviewPrompter.successfulBatches"_s, qint64(4));
+    defaults.setObject(u"reviewPrompter.distinctDays"_s, qint64(2));
+    defaults.setObject(u"reviewPrompter.lastCountedDay"_s, u"2026-03-09"_s);
+    EXPECT_EQ(m_prompter->successfulBatches(), 4);
+    EXPECT_EQ(m_prompter->distinctDays(), 2);
+    EXPECT_EQ(m_prompter->lastCountedDay(), u"2026-03-09"_s);
+
+    batches(1);
+    EXPECT_EQ(defaults.object(u"reviewPrompter.successfulBatches"_s).toLongLong(), 5);
+    EXPECT_EQ(defaults.object(u"reviewPrompter.distinctDays"_s).toLongLong(), 3);
+    EXPECT_EQ(batchesSeen, (QList<qint64>{4, 5}));
+    EXPECT_EQ(daysSeen, (QStringList{u"2026-03-09"_s, u"2026-03-10"_s}));
+
+    // A key that holds no number counts as its default.
+    defaults.setObject(u"reviewPrompter.distinctDays"_s, u"many"_s);
+    EXPECT_EQ(m_prompter->distinctDays(), 0);
 }
 
 } // namespace

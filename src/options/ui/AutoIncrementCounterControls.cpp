@@ -3,6 +3,8 @@
 #include "actions/ActionRoles.h"
 #include "options/AutoIncrementCounterManager.h"
 #include "platform/UserDefaults.h"
+#include "toolkit/BricksFactory.h"
+#include "toolkit/LayoutConstraintMaker.h"
 #include "toolkit/PopUpButton.h"
 #include "toolkit/Walls.h"
 #include "toolkit/stylekit/Appearance.h"
@@ -11,8 +13,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -192,19 +192,23 @@ AutoIncrementCounterPopUpController::~AutoIncrementCounterPopUpController() = de
 
 void AutoIncrementCounterPopUpController::build()
 {
+    using A = LayoutAttribute;
     auto* wall = new Wall();
     wall->setObjectName(u"counterPopover"_s);
     mainWall = wall;
-    auto* grid = new QGridLayout(wall);
-    grid->setContentsMargins(16, 16, 8, 20);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(12);
+    BricksFactory& bricks = *wall->factory();
 
-    auto* manual = new QRadioButton(QObject::tr("Manual", "radio button title"), wall);
+    auto* manual = new QRadioButton(QObject::tr("Manual", "radio button title"));
     manual->setObjectName(u"manualRadioButton"_s);
-    auto* use = new QRadioButton(QObject::tr("Use", "Beginning of label: Use {manual/auto increment counter}"),
-                                 wall);
+    bricks.place(manual, [](LayoutConstraintMaker& m) {
+        m.superview().align(A::Left, A::Left, 16).align(A::Top, A::Top, 16);
+    });
+    auto* use =
+        new QRadioButton(QObject::tr("Use", "Beginning of label: Use {manual/auto increment counter}"));
     use->setObjectName(u"autoIncrementRadioButton"_s);
+    bricks.place(use, [manual](LayoutConstraintMaker& m) {
+        m.relation(manual).align(A::Top, A::Bottom, 12).align(A::Left, A::Left, 0);
+    });
     auto* group = new QButtonGroup(wall);
     group->addButton(manual, 0);
     group->addButton(use, 1);
@@ -215,7 +219,25 @@ void AutoIncrementCounterPopUpController::build()
             m_link.write(kUseCounterKey, qint64(id));
     });
 
-    auto* menu = new PopUpButtonBrick(wall);
+    PushButtonBrick* help = bricks.helpButton(
+        [this] {
+            if (m_link.showHelp)
+                m_link.showHelp(kHelpAnchor);
+        },
+        [use](LayoutConstraintMaker& m) {
+            m.superview().smartAlign(SmartLayoutDirectionsType::right);
+            m.relation(use).align(A::CenterY, A::CenterY, 0);
+        });
+    help->setObjectName(u"counterHelpButton"_s);
+    // The round button keeps its size; the menu takes the room left.
+    addLayoutConstraints(help, [help](LayoutConstraintMaker& m) {
+        m.widthEqual(help->sizeHint().width()).heightEqual(help->sizeHint().height());
+    });
+
+    PopUpButtonBrick* menu = bricks.popUpButton([use, help](LayoutConstraintMaker& m) {
+        m.relation(use).align(A::Left, A::Right, 8).align(A::CenterY, A::CenterY, 0);
+        m.relation(help).align(A::Right, A::Left, -8);
+    });
     menu->setObjectName(u"counterPopUpButton"_s);
     for (int n = 1; n <= kCounterCount; ++n) {
         auto* item = menu->menu()->addAction(
@@ -225,17 +247,18 @@ void AutoIncrementCounterPopUpController::build()
     }
     popupButton = menu;
 
-    auto* help = new PushButtonBrick(std::nullopt, [this] {
-        if (m_link.showHelp)
-            m_link.showHelp(kHelpAnchor);
-    });
-    help->setParent(wall);
-    help->setBezelStyle(BezelStyle::helpButton);
-    help->setObjectName(u"counterHelpButton"_s);
-
-    auto* label = new QLabel(QObject::tr("Current Value:", "label for number text field"), wall);
-    auto* field = makeIntegerTextField(0, 0, kLargestCounterValue);
-    field->setParent(wall);
+    // The label stands 18 points in from the radio buttons.
+    QLabel* label = bricks.label(QObject::tr("Current Value:", "label for number text field"),
+                                 [use](LayoutConstraintMaker& m) {
+                                     m.relation(use).align(A::Top, A::Bottom, 16).align(A::Left, A::Left, 18);
+                                 });
+    IntegerTextField* field =
+        bricks.integerField(0, 0, kLargestCounterValue, [label, menu](LayoutConstraintMaker& m) {
+            m.relation(label).align(A::Left, A::Right, 8).align(A::CenterY, A::CenterY, 0);
+            m.relation(menu).align(A::Right, A::Right, 0);
+            // Low, so that a pop-over a point taller than its content leaves no tie to settle.
+            m.superview().align(A::Bottom, A::Bottom, -20).lowPriority();
+        });
     field->setObjectName(u"currentValueIntegerField"_s);
     field->setAllowedRange(0, kLargestCounterValue);
     field->callsReturnKeyFunctionOnTextHasChanged = true;
@@ -243,20 +266,9 @@ void AutoIncrementCounterPopUpController::build()
     field->returnKeyActionFunction = [this] { storeCurrentValue(); };
     currentValueIntegerField = field;
     label->setBuddy(field);
-
-    grid->addWidget(manual, 0, 0, 1, 3, Qt::AlignLeft);
-    grid->addWidget(use, 1, 0);
-    grid->addWidget(menu, 1, 1, 1, 2);
-    grid->addWidget(help, 1, 3, Qt::AlignVCenter);
-    // The label stands 18 points in from the radio buttons.
-    auto* valueRow = new QHBoxLayout();
-    valueRow->setContentsMargins(18, 4, 0, 0);
-    valueRow->setSpacing(8);
-    valueRow->addWidget(label);
-    valueRow->addWidget(field, 1);
-    grid->addLayout(valueRow, 2, 0, 1, 3);
-    grid->setColumnStretch(2, 1);
-    menu->setMinimumWidth(menu->sizeHint().width());
+    // The menu is as wide as its longest entry; the field follows it.
+    addLayoutConstraints(menu,
+                         [menu](LayoutConstraintMaker& m) { m.widthAtLeast(menu->sizeHint().width()); });
     setView(wall);
 }
 
@@ -340,24 +352,29 @@ void AutoIncrementCounterMainUI::stopObserving()
 
 void AutoIncrementCounterMainUI::build()
 {
+    using A = LayoutAttribute;
     auto* wall = new Wall();
     wall->setObjectName(u"counterStrip"_s);
     wall->setFixedSize(kStripWidth, kStripHeight);
     mainWall = wall;
-    auto* tabs = new TabWall(wall);
-    tabs->setGeometry(0, 0, kStripWidth, kStripHeight);
+    TabWall* tabs = wall->factory()->tabWall([](LayoutConstraintMaker& m) { m.edges(); });
     tabWall = tabs;
     manualWall = tabs->addContentWall();
     autoIncrementWall = tabs->addContentWall();
     const int top = (kStripHeight - kFieldHeight) / 2;
+    // A field of a face: at its left edge, centred in the strip's height.
+    const auto fieldPlace = [top](double width) {
+        return [top, width](LayoutConstraintMaker& m) {
+            m.superview().align(A::Left, A::Left, 0).align(A::Top, A::Top, top);
+            m.widthEqual(width).heightEqual(kFieldHeight);
+        };
+    };
 
     // Manual face: the start value, the trigger on its drawn segment, the stepper.
-    auto* field = makeIntegerTextField(0, 0, kLargestStartValue);
-    field->setParent(manualWall);
+    IntegerTextField* field = manualWall->factory()->integerField(0, 0, kLargestStartValue, fieldPlace(73));
     // Named after the parameter it edits, like the panels' other fields.
     field->setObjectName(kStartValueKey);
     field->setAllowedRange(0, kLargestStartValue);
-    field->setGeometry(0, top, 73, kFieldHeight);
     field->callsReturnKeyFunctionOnTextHasChanged = true;
     field->callsReturnKeyFunctionOnResigningFirstResponder = true;
     field->returnKeyActionFunction = [this] {
@@ -368,39 +385,46 @@ void AutoIncrementCounterMainUI::build()
     startWithValueTextField = field;
 
     // The trigger of a face on the kit's drawn segment that joins it to the field before it.
-    const auto addTrigger = [this, wall, top](Wall* face, int left, bool withRightBorder, const QString& name) {
-        auto* segment = new Wall(face);
-        segment->setGeometry(left, top, 34, kFieldHeight);
+    const auto addTrigger = [this, wall](Wall* face, QWidget* before, bool withRightBorder,
+                                         const QString& name) {
+        Wall* segment =
+            face->factory()->subWall(QSizeF(34, kFieldHeight), [before](LayoutConstraintMaker& m) {
+                m.relation(before).align(A::Left, A::Right, -1).align(A::Top, A::Top, 0);
+            });
         segment->backgroundDrawingFunc = [segment, withRightBorder](QPainter& painter, const QRectF&) {
             drawMiddleBit(painter, *segment, withRightBorder);
         };
-        auto* trigger = new TriggerButton(segment);
+        auto* trigger = new TriggerButton();
+        segment->factory()->place(trigger, [](LayoutConstraintMaker& m) { m.edges(); });
         trigger->setObjectName(name);
-        trigger->setGeometry(0, 0, 34, kFieldHeight);
         trigger->setToolTip(QObject::tr("Auto-increment counter"));
         QObject::connect(trigger, &QAbstractButton::clicked, wall, [this, trigger] { togglePopover(trigger); });
         return std::pair{segment, trigger};
     };
-    std::tie(fakeButtonWall, triggerButton) = addTrigger(manualWall, 72, false, u"triggerButton"_s);
+    std::tie(fakeButtonWall, triggerButton) = addTrigger(manualWall, field, false, u"triggerButton"_s);
 
-    auto* arrows = new MyStepper(manualWall);
+    auto* arrows = new MyStepper();
+    manualWall->factory()->place(arrows, [segment = fakeButtonWall.data()](LayoutConstraintMaker& m) {
+        m.relation(segment).align(A::Left, A::Right, 0);
+        m.superview().align(A::Top, A::Top, 0);
+        m.widthEqual(19).heightEqual(kStripHeight);
+    });
     arrows->setObjectName(u"stepper"_s);
-    arrows->setGeometry(106, 0, 19, kStripHeight);
     arrows->textField = field;
     stepper = arrows;
 
     // Counter face: the disabled "auto" field and its trigger.
     auto* autoField = new QLineEdit(
-        QObject::tr("auto", "text visible in disabled text field when auto-increment counters are used"),
-        autoIncrementWall);
+        QObject::tr("auto", "text visible in disabled text field when auto-increment counters are used"));
+    autoIncrementWall->factory()->place(autoField, fieldPlace(92));
     autoField->setObjectName(u"autoField"_s);
     autoField->setEnabled(false);
     autoField->setReadOnly(true);
     autoField->setToolTip(QObject::tr("Using auto-increment counter mode, click on advanced icon to the right of "
                                       "the label to configure.",
                                       "tool tip"));
-    autoField->setGeometry(0, top, 92, kFieldHeight);
-    std::tie(fakeButtonWall2, triggerButton2) = addTrigger(autoIncrementWall, 91, true, u"triggerButton2"_s);
+    std::tie(fakeButtonWall2, triggerButton2) =
+        addTrigger(autoIncrementWall, autoField, true, u"triggerButton2"_s);
 
     tabs->select(manualWall);
 }

@@ -6,6 +6,7 @@
 #include "presets/MigrationManager.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
@@ -64,6 +65,45 @@ TEST_F(PresetMigration, TakesOnlyPresetsContinuesAfterAFailureAndSaysSo)
     EXPECT_TRUE(MigrationManager::migratePresets(*store));
     ASSERT_EQ(prompter.alerts.size(), 1);
     EXPECT_EQ(prompter.alerts[0].messageText, u"No Presets were found."_s);
+}
+
+TEST_F(PresetMigration, OnlyFilesHoldingStepsAreTakenLinksAreNotFollowedAndTheRefusedAreNamed)
+{
+    const QString edition = oldEdition(u"Vantigo 9"_s);
+    const QString presets = edition + u"/Presets/";
+    QDir().mkpath(presets);
+    ASSERT_TRUE(PresetsManager::writePresetFile(presets + u"Good.cvts_preset", actionListNamed(u"g"_s)));
+    const QString relative = edition.mid(tree.root().size() + 1) + u"/Presets/"_s;
+    tree.fileWithContents(relative + u"Noise.cvts_preset"_s, QByteArray("\x00\xff\x13random bytes", 15));
+    ASSERT_TRUE(plist::writeFile(presets + u"Junk.vntg8preset.plist"_s, QVariantMap{{u"x"_s, 1}}).ok());
+    const QString secret = tree.fileWithContents(u"secret.txt"_s, "user:x:1000:1000\n");
+    ASSERT_TRUE(QFile::link(secret, presets + u"Passwd.cvts_preset"_s));
+    // Even a link to a real preset is not followed.
+    ASSERT_TRUE(QFile::link(presets + u"Good.cvts_preset"_s, presets + u"Alias.cvts_preset"_s));
+
+    EXPECT_TRUE(MigrationManager::migratePresets(*store));
+    EXPECT_EQ(names(), QStringList{u"Good"_s});
+    ASSERT_EQ(prompter.alerts.size(), 2);
+    const AlertRequest& refused = prompter.alerts[0];
+    EXPECT_TRUE(refused.messageText.startsWith(u"At least one of the preset files found at"_s));
+    for (const QString& file : {u"Noise.cvts_preset"_s, u"Junk.vntg8preset.plist"_s, u"Passwd.cvts_preset"_s,
+                                u"Alias.cvts_preset"_s}) {
+        EXPECT_TRUE(refused.informativeText.contains(u'\u201c' + file + u'\u201d')) << file.toStdString();
+    }
+    EXPECT_TRUE(refused.informativeText.contains(u"links are not followed"_s));
+    EXPECT_TRUE(refused.informativeText.contains(u"damaged or is not a preset file"_s));
+    EXPECT_EQ(prompter.alerts[1].messageText, u"Presets were successfully migrated."_s);
+
+    // A folder of damaged files only: one alert, no success, and nothing changes.
+    QFile::remove(presets + u"Good.cvts_preset"_s);
+    store->deletePresetAtPath(store->pathForPresetNamed(u"Good"_s));
+    store->loadPresets();
+    prompter.alerts.clear();
+    EXPECT_TRUE(MigrationManager::migratePresets(*store));
+    EXPECT_TRUE(names().isEmpty());
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_EQ(prompter.alerts[0].style, AlertRequest::Style::Warning);
+    EXPECT_TRUE(QDir(folder()).entryList({u"*.cvts_preset"_s}, QDir::Files | QDir::System).isEmpty());
 }
 
 TEST_F(PresetMigration, ADropletConvertsThreeTimesUnderNumberedNames)

@@ -25,6 +25,14 @@ bool FakePresetsHost::writeDropletWithDictionary(const QVariantMap& settings, co
     return plist::writeFile(path + u"/Contents/Resources/Settings.plist", settings).ok();
 }
 
+Result<QVariantMap> FakePresetsHost::readDroplet(const QString& path) const
+{
+    const auto settings = plist::readFile(path + u"/Contents/Resources/Settings.plist");
+    if (!settings.ok())
+        return settings.error();
+    return settings.value().toMap();
+}
+
 QVariantMap actionListNamed(const QString& marker)
 {
     const QVariantMap step{

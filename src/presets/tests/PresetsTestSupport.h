@@ -31,6 +31,8 @@ public:
     QList<int> presetsSelectionIndexes() const override { return selection; }
     void reloadPresetsTable() override { ++reloads; }
     bool writeDropletWithDictionary(const QVariantMap& settings, const QString& path) override;
+    // Reads the settings file of a droplet folder.
+    Result<QVariantMap> readDroplet(const QString& path) const override;
 };
 
 // A flat parameter list of one step.

@@ -6,7 +6,12 @@
 #include "presets/PresetsManager.h"
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 #include "toolkit/stylekit/GradientDrawingHelper.h"
+#include "toolkit/BricksFactory.h"
+#include "toolkit/BricksLayoutValidator.h"
+#include "toolkit/Buttons.h"
 #include "toolkit/CommonUIElements.h"
+#include "toolkit/ConstraintLayout.h"
+#include "toolkit/Walls.h"
 #include "toolkit/commons/StringHelpers.h"
 
 #include <QApplication>
@@ -22,7 +27,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -503,68 +507,68 @@ bool PresetsTableViewController::eventFilter(QObject* watched, QEvent* event)
 
 // The strip under the table, drawn with the multi-step control gradient.
 namespace {
-class ControlStrip : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        GradientDrawingHelper::drawMultiStepControlRect(painter, QRectF(rect()));
-    }
-};
 } // namespace
 
 PresetsSideBarViewController::PresetsSideBarViewController(PresetsTableViewController& table, QObject* parent)
     : QObject(parent)
     , m_table(table)
 {
-    m_mainWall = new QWidget();
+    using A = LayoutAttribute;
+    auto* wall = new Wall();
+    m_mainWall = wall;
     m_mainWall->setObjectName(QStringLiteral("presetsSideBar"));
-    auto* layout = new QVBoxLayout(m_mainWall);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch(1);
-    m_controlWall = new ControlStrip(m_mainWall);
-    m_controlWall->setFixedHeight(kStripHeight);
-    layout->addWidget(m_controlWall);
+    // The container's layout sizes the side bar; its constraints place only the strip.
+    setTranslatesAutoresizingMaskIntoConstraints(wall, false);
+    setValidationExemptions(wall, ValidationExemptions{ValidationExemptions::noSizeSource});
+    Wall* strip = wall->factory()->subWall(std::nullopt, [](LayoutConstraintMaker& m) {
+        m.superview().align(A::Bottom, A::Bottom, 0).align(A::Left, A::Left, 0).align(A::Right, A::Right, 0);
+        m.heightEqual(kStripHeight);
+    });
+    strip->backgroundDrawingFunc = [strip](QPainter& painter, const QRectF&) {
+        GradientDrawingHelper::drawMultiStepControlRect(painter, QRectF(strip->rect()));
+    };
+    m_controlWall = strip;
 
     const QColor symbol = m_mainWall->palette().color(QPalette::ButtonText);
-    const auto button = [this](const QIcon& icon, const QString& tip) {
-        auto* b = new QToolButton(m_controlWall);
-        b->setAutoRaise(true);
-        b->setFixedSize(20, 20);
+    // A 20-point square symbol button of the strip, a point above its bottom.
+    const auto button = [strip](const QIcon& icon, const QString& tip, std::function<void()> action,
+                                const std::function<void(LayoutConstraintMaker&)>& across) {
+        PushButtonBrick* b = strip->factory()->borderlessButton(
+            std::nullopt, std::move(action), [&across](LayoutConstraintMaker& m) {
+                across(m);
+                m.superview().align(A::Bottom, A::Bottom, -1);
+                m.widthEqual(20).heightEqual(20);
+            });
         b->setIcon(icon);
         b->setIconSize(QSize(16, 16));
         b->setToolTip(tip);
         b->setAccessibleName(tip);
         return b;
     };
-    m_newButton = button(CVTSVersion10StyleKit::imageOfAddSymbolWithButtonSymbol(symbol),
-                         tr("Creates a new preset with the current settings."));
-    m_deleteButton = button(CVTSVersion10StyleKit::imageOfRemoveSymbolWithButtonSymbol(symbol), tr("Delete"));
-    m_importButton = button(CVTSVersion10StyleKit::imageOfImportSymbolWithButtonSymbol(symbol), tr("Import"));
-    m_exportButton = button(CVTSVersion10StyleKit::imageOfExportSymbolWithButtonSymbol(symbol), tr("Export"));
-    auto* row = new QHBoxLayout(m_controlWall);
-    row->setContentsMargins(0, 2, 3, 1);
-    row->setSpacing(3);
-    row->addWidget(m_newButton);
-    row->addWidget(m_deleteButton);
-    row->addStretch(1);
-    row->addWidget(m_importButton);
-    row->addSpacing(5);
-    row->addWidget(m_exportButton);
+    m_newButton = button(
+        CVTSVersion10StyleKit::imageOfAddSymbolWithButtonSymbol(symbol),
+        tr("Creates a new preset with the current settings."),
+        [this] {
+            // Ends a name edit in progress before the list changes under it.
+            if (QWidget* focus = QApplication::focusWidget()) {
+                focus->clearFocus();
+            }
+            newPreset();
+        },
+        [](LayoutConstraintMaker& m) { m.superview().align(A::Left, A::Left, 0); });
+    m_deleteButton = button(
+        CVTSVersion10StyleKit::imageOfRemoveSymbolWithButtonSymbol(symbol), tr("Delete"),
+        [this] { m_table.deleteSelectedPresets(); },
+        [this](LayoutConstraintMaker& m) { m.relation(m_newButton).align(A::Left, A::Right, 3); });
+    m_exportButton = button(
+        CVTSVersion10StyleKit::imageOfExportSymbolWithButtonSymbol(symbol), tr("Export"),
+        [this] { m_table.presetManager().exportSelectedPresets(); },
+        [](LayoutConstraintMaker& m) { m.superview().align(A::Right, A::Right, -3); });
+    m_importButton = button(
+        CVTSVersion10StyleKit::imageOfImportSymbolWithButtonSymbol(symbol), tr("Import"),
+        [this] { m_table.presetManager().importPresets(); },
+        [this](LayoutConstraintMaker& m) { m.relation(m_exportButton).align(A::Right, A::Left, -8); });
 
-    connect(m_newButton, &QToolButton::clicked, this, [this] {
-        // Ends a name edit in progress before the list changes under it.
-        if (QWidget* focus = QApplication::focusWidget()) {
-            focus->clearFocus();
-        }
-        newPreset();
-    });
-    connect(m_deleteButton, &QToolButton::clicked, &m_table, &PresetsTableViewController::deleteSelectedPresets);
-    connect(m_importButton, &QToolButton::clicked, this, [this] { m_table.presetManager().importPresets(); });
-    connect(m_exportButton, &QToolButton::clicked, this, [this] { m_table.presetManager().exportSelectedPresets(); });
     connect(&m_table, &PresetsTableViewController::selectionIndexesChanged, this,
             &PresetsSideBarViewController::updateButtons);
     updateButtons();

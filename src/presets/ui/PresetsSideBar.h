@@ -11,13 +11,13 @@
 #include <memory>
 
 class QMenu;
-class QToolButton;
 
 namespace corvantis {
 
 class Preset;
 class PresetsManager;
 class PresetsTableViewController;
+class PushButtonBrick;
 
 // The one-column table of presets; rows draw themselves with the drawing kit.
 class PresetsTableView : public QTableView {
@@ -132,10 +132,10 @@ public:
     [[nodiscard]] static PresetsSideBarViewController* sharedInstance();
 
     [[nodiscard]] QWidget* mainWall() const { return m_mainWall; }
-    [[nodiscard]] QToolButton* newButton() const { return m_newButton; }
-    [[nodiscard]] QToolButton* deleteButton() const { return m_deleteButton; }
-    [[nodiscard]] QToolButton* importButton() const { return m_importButton; }
-    [[nodiscard]] QToolButton* exportButton() const { return m_exportButton; }
+    [[nodiscard]] PushButtonBrick* newButton() const { return m_newButton; }
+    [[nodiscard]] PushButtonBrick* deleteButton() const { return m_deleteButton; }
+    [[nodiscard]] PushButtonBrick* importButton() const { return m_importButton; }
+    [[nodiscard]] PushButtonBrick* exportButton() const { return m_exportButton; }
     [[nodiscard]] QWidget* controlWall() const { return m_controlWall; }
 
     // Fills `container` with the strip's view.
@@ -148,10 +148,10 @@ private:
 
     PresetsTableViewController& m_table;
     QPointer<QWidget> m_mainWall;
-    QToolButton* m_newButton = nullptr;
-    QToolButton* m_deleteButton = nullptr;
-    QToolButton* m_importButton = nullptr;
-    QToolButton* m_exportButton = nullptr;
+    PushButtonBrick* m_newButton = nullptr;
+    PushButtonBrick* m_deleteButton = nullptr;
+    PushButtonBrick* m_importButton = nullptr;
+    PushButtonBrick* m_exportButton = nullptr;
     QWidget* m_controlWall = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 
 #include <array>
+#include <cmath>
 
 namespace corvantis::ActionTableStyle {
 
@@ -61,9 +62,14 @@ int textHeight(const QString& text, int width)
 
 bool needsDarkText(const QColor& background)
 {
-    // Relative luminance of the colour, gamma left aside: plenty to tell yellow from blue or red.
-    const double luminance = 0.2126 * background.redF() + 0.7152 * background.greenF() + 0.0722 * background.blueF();
-    return luminance > 0.6;
+    // Black where it contrasts more than white does (relative luminance above about 0.18): on the blue
+    // and red group colours white gives only about 3.5:1.
+    const auto channel = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double luminance = 0.2126 * channel(background.redF()) + 0.7152 * channel(background.greenF()) +
+                             0.0722 * channel(background.blueF());
+    return (luminance + 0.05) * (luminance + 0.05) > 0.05 * 1.05;
 }
 
 } // namespace corvantis::ActionTableStyle

@@ -363,13 +363,21 @@ QWidget* createAdvancedOptionsParameterWall(A& action)
     const auto sortPopUp = [&modes](const std::shared_ptr<StraightReadWriteVariable<M>>& variable) {
         return bd::PopupButtonWithEnum<M>(AnyReadWriteVariable<M>(variable), modes);
     };
-    // Return in a list field presses the window's rename button.
+    // Return in a list field presses the window's rename button. Activating the binding gives the field
+    // its write-back as its Return function, so the rename function goes in after it, and the write-back
+    // moves to the text changes: typing still reaches the step.
     const auto listField = [](const std::shared_ptr<StraightReadWriteVariable<QString>>& variable,
                               const QString& placeholder) {
-        return bd::StringInputField(variable).configure([placeholder](SmartTextField* field) {
-            field->setPlaceholderText(placeholder);
-            performRenameOnReturn(field);
-        });
+        return bd::StringInputField(variable)
+            .configure([placeholder](SmartTextField* field) { field->setPlaceholderText(placeholder); })
+            .codeBlock(CodeExecutionPhase::finalize, [](SmartTextField* field, TextFieldBinding*, Assembly*) {
+                std::function<void()> writeBack = std::move(field->returnKeyActionFunction);
+                performRenameOnReturn(field);
+                field->textChangedAction = [writeBack](const QString&) {
+                    if (writeBack)
+                        writeBack();
+                };
+            });
     };
     const auto block = [&] {
         return directives(

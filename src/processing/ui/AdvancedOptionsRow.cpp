@@ -2,7 +2,10 @@
 
 #include "processing/AdvancedOptionsAction.h"
 #include "processing/ui/ActionTableStyle.h"
+#include "toolkit/BricksFactory.h"
+#include "toolkit/BricksLayoutValidator.h"
 #include "toolkit/Buttons.h"
+#include "toolkit/LayoutConstraintMaker.h"
 #include "toolkit/stylekit/Appearance.h"
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
@@ -17,12 +20,20 @@ AdvancedOptionsActionTableCellView::AdvancedOptionsActionTableCellView(QWidget* 
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("advancedOptionsRow"));
-    auto* toggle = new SwitchBrick(this);
+    auto* toggle = new SwitchBrick();
+    // Small enough to end before the name, 7 in from the top-left corner.
+    BricksFactory::makeFactory(this)->place(toggle, [](LayoutConstraintMaker& m) {
+        m.superview()
+            .align(LayoutAttribute::Left, LayoutAttribute::Left, 7)
+            .align(LayoutAttribute::Top, LayoutAttribute::Top, 7);
+        m.widthEqual(26).heightEqual(16);
+    });
     toggle->mini();
     toggle->setObjectName(QStringLiteral("advancedOptionsSwitch"));
-    // Small enough to end before the name, 7 in from the top-left corner.
-    toggle->setGeometry(7, 7, 26, 16);
     toggle->setFocusPolicy(Qt::NoFocus);
+    // The table sizes the row, which has no size of its own; its constraints place only the switch.
+    setTranslatesAutoresizingMaskIntoConstraints(this, false);
+    setValidationExemptions(this, ValidationExemptions{ValidationExemptions::noSizeSource});
     toggle->checkBoxChangeFunc = [this](bool on) {
         if (!m_action)
             return;

@@ -3,12 +3,14 @@
 #include "actions/ActionStrings.h"
 #include "processing/DynamicConditionEditorModel.h"
 #include "toolkit/BrickType.h"
+#include "toolkit/BricksFactory.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/CommonUIElements.h"
+#include "toolkit/LayoutConstraintMaker.h"
 #include "toolkit/PopUpButton.h"
 #include "toolkit/TextField.h"
+#include "toolkit/Walls.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -18,41 +20,37 @@ namespace corvantis {
 
 namespace {
 
+using A = LayoutAttribute;
+
 // The editor's controls are of the small size, its labels too.
-constexpr ControlSize kSize = ControlSize::small;
 constexpr int kLineHeight = 32;
-constexpr int kStandardInset = 8;
-constexpr int kHeaderSpacing = 4;
+constexpr double kHeaderSpacing = 4;
+constexpr double kButtonInset = 4;
 
 // Every choice calls `chosen` with the item's place, also when the item was already selected.
-PopUpButtonBrick* popUp(const QStringList& titles, const std::function<void(int)>& chosen)
+void fillMenu(PopUpButtonBrick* button, const QStringList& titles, const std::function<void(int)>& chosen)
 {
-    auto* button = new PopUpButtonBrick;
-    button->small();
     for (int i = 0; i < titles.size(); ++i) {
-        auto* item = new SmartMenuItem(titles[i], [chosen, i] { chosen(i); }, {}, button->menu());
+        auto* item = new SmartMenuItem(
+            titles[i], [chosen, i] { chosen(i); }, {}, button->menu());
         MenuButton::setTag(item, i);
         button->menu()->addAction(item);
     }
-    return button;
 }
 
-QLabel* label(const char* englishText)
+// A wall whose factory makes small bricks.
+Wall* smallWall()
 {
-    auto* text = new QLabel(ActionStrings::localized(englishText));
-    setControlSize(text, kSize);
-    return text;
+    auto* wall = new Wall;
+    wall->factory()->brickSize = BrickSize::small;
+    return wall;
 }
 
-PushButtonBrick* lineButton(const QString& title, std::function<void()> press, const char* name)
+// Round buttons of one size, whatever their titles.
+void fixRoundButtonSize(PushButtonBrick* button)
 {
-    auto* button = new PushButtonBrick(title, std::move(press));
-    button->small();
-    button->setObjectName(QLatin1StringView(name));
-    // Round buttons of one size, whatever their titles.
     const int side = button->fontMetrics().height() + 10;
-    button->setFixedSize(side, side);
-    return button;
+    addLayoutConstraints(button, [side](LayoutConstraintMaker& m) { m.widthEqual(side).heightEqual(side); });
 }
 
 } // namespace
@@ -63,28 +61,47 @@ DynamicConditionLineItemViewController::DynamicConditionLineItemViewController(
     , m_editor(editor)
 {
     setFixedHeight(kLineHeight);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kStandardInset, 0, 4, 0);
-    row->setSpacing(0);
+    auto* host = new QVBoxLayout(this);
+    host->setContentsMargins(0, 0, 0, 0);
+    Wall* mainWall = smallWall();
+    mainWall->setObjectName(u"lineWall"_s);
+    host->addWidget(mainWall);
+    BricksFactory& bricks = *mainWall->factory();
 
-    m_typeSelectionPopupMenu = popUp(DynamicConditionEditorModel::typeSelectorLabels(), [this](int item) {
+    // Left to right: type, parameters, "+" and "-"; the two buttons keep to the right edge and the
+    // parameters take the room between them and the type.
+    m_removeButton = bricks.pushButton(
+        u"-"_s, [this] { m_editor.removeLineItem(this); },
+        [](LayoutConstraintMaker& m) {
+            m.superview().align(A::Right, A::Right, -kButtonInset).align(A::CenterY, A::CenterY, 0);
+        });
+    m_removeButton->setObjectName(u"removeButton"_s);
+    fixRoundButtonSize(m_removeButton);
+
+    m_addButton = bricks.pushButton(
+        u"+"_s, [this] { m_editor.addLineItemAfter(this); },
+        [remove = m_removeButton](LayoutConstraintMaker& m) {
+            m.relation(remove).align(A::Right, A::Left, 0).align(A::Top, A::Top, 0);
+        });
+    m_addButton->setObjectName(u"addButton"_s);
+    fixRoundButtonSize(m_addButton);
+
+    m_typeSelectionPopupMenu = bricks.popUpButton([](LayoutConstraintMaker& m) {
+        m.superview().smartAlign(SmartLayoutDirectionsType::left).align(A::CenterY, A::CenterY, 0);
+    });
+    m_typeSelectionPopupMenu->setObjectName(u"typeSelectionPopupMenu"_s);
+    fillMenu(m_typeSelectionPopupMenu, DynamicConditionEditorModel::typeSelectorLabels(), [this](int item) {
         m_editor.model().chooseTypeItem(lineIndex(), item);
         rebuildParameterArea();
     });
-    m_typeSelectionPopupMenu->setObjectName(u"typeSelectionPopupMenu"_s);
-    row->addWidget(m_typeSelectionPopupMenu, 0, Qt::AlignVCenter);
 
-    m_parameterWall = new QWidget;
+    m_parameterWall = bricks.subWall(
+        std::nullopt, [type = m_typeSelectionPopupMenu, add = m_addButton](LayoutConstraintMaker& m) {
+            m.relation(type).align(A::Left, A::Right, 0);
+            m.relation(add).align(A::Right, A::Left, 0);
+            m.superview().align(A::Top, A::Top, 0).align(A::Bottom, A::Bottom, 0);
+        });
     m_parameterWall->setObjectName(u"parameterWall"_s);
-    auto* parameters = new QHBoxLayout(m_parameterWall);
-    parameters->setContentsMargins(kStandardInset, 0, kStandardInset, 0);
-    parameters->setSpacing(kStandardInset);
-    row->addWidget(m_parameterWall, 1);
-
-    m_addButton = lineButton(u"+"_s, [this] { m_editor.addLineItemAfter(this); }, "addButton");
-    m_removeButton = lineButton(u"-"_s, [this] { m_editor.removeLineItem(this); }, "removeButton");
-    row->addWidget(m_addButton, 0, Qt::AlignVCenter);
-    row->addWidget(m_removeButton, 0, Qt::AlignVCenter);
 }
 
 int DynamicConditionLineItemViewController::lineIndex() const
@@ -102,13 +119,13 @@ void DynamicConditionLineItemViewController::showCondition()
 
 void DynamicConditionLineItemViewController::rebuildParameterArea()
 {
-    auto* parameters = static_cast<QHBoxLayout*>(m_parameterWall->layout());
-    while (QLayoutItem* item = parameters->takeAt(0)) {
-        if (QWidget* view = item->widget()) {
-            view->hide();
-            view->deleteLater();
-        }
-        delete item;
+    // The wall holds only the constraints of its own controls.
+    removeConstraints(m_parameterWall, constraintsHeldBy(m_parameterWall));
+    for (QWidget* view : m_parameterWall->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        // Out of the wall and its constraints now; deleted later, as its menu may still be delivering.
+        view->hide();
+        view->setParent(nullptr);
+        view->deleteLater();
     }
     m_operatorPopupMenu = nullptr;
     m_textField = nullptr;
@@ -118,27 +135,30 @@ void DynamicConditionLineItemViewController::rebuildParameterArea()
         return;
     const DynamicConditionEditorModel::Line& line = m_editor.model().items()[size_t(index)];
     const QStringList operators = DynamicConditionEditorModel::operatorLabels(line.currentSelector);
-    if (operators.isEmpty()) {
-        parameters->addStretch(1);
+    if (operators.isEmpty())
         return;
-    }
-    m_operatorPopupMenu = popUp(operators, [this](int item) { m_editor.model().chooseOperatorItem(lineIndex(), item); });
+    BricksFactory& bricks = *m_parameterWall->factory();
+    m_operatorPopupMenu = bricks.popUpButton([](LayoutConstraintMaker& m) {
+        m.superview().smartAlign(SmartLayoutDirectionsType::left).align(A::CenterY, A::CenterY, 0);
+    });
     m_operatorPopupMenu->setObjectName(u"operatorPopupMenu"_s);
+    fillMenu(m_operatorPopupMenu, operators,
+             [this](int item) { m_editor.model().chooseOperatorItem(lineIndex(), item); });
     m_operatorPopupMenu->selectItemWithTag(m_editor.model().selectedOperatorItem(index));
-    parameters->addWidget(m_operatorPopupMenu, 0, Qt::AlignVCenter);
 
-    const std::optional<QString> placeholder = DynamicConditionEditorModel::textPlaceholder(line.currentSelector);
-    if (!placeholder) {
-        parameters->addStretch(1);
+    const std::optional<QString> placeholder =
+        DynamicConditionEditorModel::textPlaceholder(line.currentSelector);
+    if (!placeholder)
         return;
-    }
-    m_textField = new SmartTextField;
-    m_textField->small();
+    m_textField = bricks.textField(line.text, [operators = m_operatorPopupMenu](LayoutConstraintMaker& m) {
+        m.relation(operators).smartAlign(SmartLayoutDirectionsType::after).align(A::CenterY, A::CenterY, 0);
+        m.superview().smartAlign(SmartLayoutDirectionsType::right);
+    });
     m_textField->setObjectName(u"textField"_s);
     m_textField->setPlaceholderText(*placeholder);
-    m_textField->setText(line.text);
-    m_textField->textChangedAction = [this](const QString& text) { m_editor.model().setText(lineIndex(), text); };
-    parameters->addWidget(m_textField, 1, Qt::AlignVCenter);
+    m_textField->textChangedAction = [this](const QString& text) {
+        m_editor.model().setText(lineIndex(), text);
+    };
 }
 
 DynamicConditionEditorViewController::DynamicConditionEditorViewController(DynamicConditionEditorModel& model,
@@ -150,22 +170,44 @@ DynamicConditionEditorViewController::DynamicConditionEditorViewController(Dynam
     mainWall->setContentsMargins(0, 0, 0, 0);
     mainWall->setSpacing(0);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(kStandardInset, kStandardInset, kStandardInset, kStandardInset);
-    header->setSpacing(kHeaderSpacing);
-    m_filesFoldersOrBothPopUpButton = popUp(DynamicConditionEditorModel::filesFoldersOrBothLabels(),
-                                            [this](int item) { m_model.chooseFilesFoldersOrBothItem(item); });
+    // "Change [files or folders] if [any or all] conditions are met", each 4 right of the one before.
+    Wall* header = smallWall();
+    header->setObjectName(u"header"_s);
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    BricksFactory& bricks = *header->factory();
+    const auto besidePrevious = [](QWidget* previous) {
+        return [previous](LayoutConstraintMaker& m) {
+            m.relation(previous).align(A::Left, A::Right, kHeaderSpacing).align(A::CenterY, A::CenterY, 0);
+        };
+    };
+    // The factory sizes bricks only; the labels take the small size themselves.
+    const auto smallLabel = [](QLabel* label) {
+        setControlSize(label, ControlSize::small);
+        return label;
+    };
+    QLabel* change =
+        smallLabel(bricks.label(ActionStrings::localized("Change"), [](LayoutConstraintMaker& m) {
+            m.superview()
+                .smartAlign(SmartLayoutDirectionsType::left)
+                .smartAlign(SmartLayoutDirectionsType::top);
+        }));
+    m_filesFoldersOrBothPopUpButton = bricks.popUpButton(besidePrevious(change));
     m_filesFoldersOrBothPopUpButton->setObjectName(u"filesFoldersOrBothPopUpButton"_s);
-    m_anyOrAllPopUpButton =
-        popUp(DynamicConditionEditorModel::anyOrAllLabels(), [this](int item) { m_model.chooseAnyOrAllItem(item); });
+    fillMenu(m_filesFoldersOrBothPopUpButton, DynamicConditionEditorModel::filesFoldersOrBothLabels(),
+             [this](int item) { m_model.chooseFilesFoldersOrBothItem(item); });
+    QLabel* ifLabel = smallLabel(
+        bricks.label(ActionStrings::localized("if"), besidePrevious(m_filesFoldersOrBothPopUpButton)));
+    m_anyOrAllPopUpButton = bricks.popUpButton(besidePrevious(ifLabel));
     m_anyOrAllPopUpButton->setObjectName(u"anyOrAllPopUpButton"_s);
-    header->addWidget(label("Change"));
-    header->addWidget(m_filesFoldersOrBothPopUpButton);
-    header->addWidget(label("if"));
-    header->addWidget(m_anyOrAllPopUpButton);
-    header->addWidget(label("conditions are met"));
-    header->addStretch(1);
-    mainWall->addLayout(header);
+    fillMenu(m_anyOrAllPopUpButton, DynamicConditionEditorModel::anyOrAllLabels(),
+             [this](int item) { m_model.chooseAnyOrAllItem(item); });
+    smallLabel(
+        bricks.label(ActionStrings::localized("conditions are met"), besidePrevious(m_anyOrAllPopUpButton)));
+    // The pop-ups are the tallest; the header ends one inset below them.
+    addLayoutConstraints(m_anyOrAllPopUpButton, [](LayoutConstraintMaker& m) {
+        m.superview().smartAlign(SmartLayoutDirectionsType::bottom);
+    });
+    mainWall->addWidget(header);
 
     m_stackView = new QVBoxLayout;
     m_stackView->setContentsMargins(0, 0, 0, 0);
@@ -193,7 +235,8 @@ DynamicConditionLineItemViewController* DynamicConditionEditorViewController::ma
     return new DynamicConditionLineItemViewController(*this);
 }
 
-int DynamicConditionEditorViewController::indexOfLine(const DynamicConditionLineItemViewController* line) const
+int DynamicConditionEditorViewController::indexOfLine(
+    const DynamicConditionLineItemViewController* line) const
 {
     return int(m_items.indexOf(line));
 }

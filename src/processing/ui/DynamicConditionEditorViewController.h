@@ -12,6 +12,7 @@ class DynamicConditionEditorViewController;
 class PopUpButtonBrick;
 class PushButtonBrick;
 class SmartTextField;
+class Wall;
 
 // One condition line of the editor: [type] [operator] [text] [+] [-]. The line holds no state of its
 // own: it shows its entry of the editor's model and sends the user's choices there.
@@ -22,7 +23,7 @@ public:
                                                     QWidget* parent = nullptr);
 
     [[nodiscard]] PopUpButtonBrick* typeSelectionPopupMenu() const { return m_typeSelectionPopupMenu; }
-    [[nodiscard]] QWidget* parameterWall() const { return m_parameterWall; }
+    [[nodiscard]] Wall* parameterWall() const { return m_parameterWall; }
     // The operator pop-up and the text field of the parameter area; none where the type has none.
     [[nodiscard]] PopUpButtonBrick* operatorPopupMenu() const { return m_operatorPopupMenu; }
     [[nodiscard]] SmartTextField* textField() const { return m_textField; }
@@ -38,7 +39,7 @@ private:
 
     DynamicConditionEditorViewController& m_editor;
     PopUpButtonBrick* m_typeSelectionPopupMenu;
-    QWidget* m_parameterWall;
+    Wall* m_parameterWall;
     PushButtonBrick* m_addButton;
     PushButtonBrick* m_removeButton;
     PopUpButtonBrick* m_operatorPopupMenu = nullptr;
@@ -51,11 +52,15 @@ private:
 class DynamicConditionEditorViewController : public QWidget {
     Q_OBJECT
 public:
-    explicit DynamicConditionEditorViewController(DynamicConditionEditorModel& model, QWidget* parent = nullptr);
+    explicit DynamicConditionEditorViewController(DynamicConditionEditorModel& model,
+                                                  QWidget* parent = nullptr);
 
     [[nodiscard]] DynamicConditionEditorModel& model() const { return m_model; }
     [[nodiscard]] PopUpButtonBrick* anyOrAllPopUpButton() const { return m_anyOrAllPopUpButton; }
-    [[nodiscard]] PopUpButtonBrick* filesFoldersOrBothPopUpButton() const { return m_filesFoldersOrBothPopUpButton; }
+    [[nodiscard]] PopUpButtonBrick* filesFoldersOrBothPopUpButton() const
+    {
+        return m_filesFoldersOrBothPopUpButton;
+    }
     // The lines, in display order.
     [[nodiscard]] const QList<DynamicConditionLineItemViewController*>& items() const { return m_items; }
     // The line's place in the list, or -1 for a line that left it.

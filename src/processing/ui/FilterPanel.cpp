@@ -3,6 +3,7 @@
 #include "actions/ui/ActionPanels.h"
 #include "processing/FilterAction.h"
 #include "processing/ui/DynamicConditionEditorViewController.h"
+#include "toolkit/NarrowPanel.h"
 
 #include <QVBoxLayout>
 
@@ -13,6 +14,8 @@ QWidget* makeFilterPanel(FilterAction& filter)
     auto* wall = new QWidget;
     wall->setObjectName(QStringLiteral("filterPanel"));
     wall->setMinimumSize(560, 30);
+    // Beside an open side bar the conditions scroll sideways rather than squeezing the preview.
+    setNarrowestPanelWidth(wall, 360);
     auto* layout = new QVBoxLayout(wall);
     layout->setContentsMargins(8, 8, 8, 8);
     // The step made the editor's model with its parameters before it listens to the model's edits.

@@ -3,6 +3,7 @@
 #include "actions/ActionRoles.h"
 #include "actions/ui/ParameterPanel.h"
 #include "platform/Log.h"
+#include "toolkit/NarrowPanel.h"
 #include "toolkit/stylekit/GradientDrawingHelper.h"
 
 #include <QAction>
@@ -26,6 +27,60 @@ namespace {
 
 // The containers keep 2 points free on the right, beside the host's edge.
 constexpr int kRightInset = 2;
+
+// Holds a panel that may be narrower than it needs: below its width it scrolls sideways, and it is as
+// high as the panel plus the scroll bar while the bar shows, so nothing is cut off at the bottom.
+class SidewaysScrollArea : public QScrollArea {
+public:
+    explicit SidewaysScrollArea(QWidget* panel)
+    {
+        setObjectName(u"stackview->sidewaysScrollView"_s);
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        setWidget(panel);
+        panel->setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    [[nodiscard]] QSize sizeHint() const override { return {panelWidth(), heightShown()}; }
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        return {std::min(panelWidth(), narrowestPanelWidth(widget())), heightShown()};
+    }
+
+protected:
+    bool viewportEvent(QEvent* event) override
+    {
+        // The panel's height changes as its rows show and hide.
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::viewportEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        updateGeometry();
+    }
+
+private:
+    [[nodiscard]] int panelWidth() const
+    {
+        const QWidget* panel = widget();
+        return panel ? std::max(panel->minimumWidth(), panel->minimumSizeHint().width()) : 0;
+    }
+    [[nodiscard]] int heightShown() const
+    {
+        const QWidget* panel = widget();
+        if (!panel)
+            return 0;
+        const int bar = width() < panelWidth() ? horizontalScrollBar()->sizeHint().height() : 0;
+        return std::max(panel->minimumHeight(), panel->sizeHint().height()) + bar;
+    }
+};
 
 const auto kSeparatorToken = u"<doNotTranslateSeparatorToken>"_s;
 
@@ -132,7 +187,10 @@ Wall* StackedView::makeContainer(QWidget* view, const char* identifier)
     auto* container = new Wall(this);
     if (identifier)
         container->setObjectName(QString::fromLatin1(identifier));
-    fillingLayout(container)->addWidget(view);
+    if (narrowestPanelWidth(view) > 0)
+        fillingLayout(container)->addWidget(new SidewaysScrollArea(view));
+    else
+        fillingLayout(container)->addWidget(view);
     m_guests.append(view);
     view->show();
     container->show();
@@ -152,7 +210,9 @@ void StackedView::installScrollingLayout(QWidget* parameterView)
     scroll->setObjectName(u"stackview->scrollView"_s);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A panel that may be given less than its width scrolls sideways then; the others never do.
+    scroll->setHorizontalScrollBarPolicy(narrowestPanelWidth(parameterView) > 0 ? Qt::ScrollBarAsNeeded
+                                                                                : Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->verticalScrollBar()->setAttribute(Qt::WA_MacMiniSize);
     scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);

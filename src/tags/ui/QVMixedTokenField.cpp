@@ -1,5 +1,7 @@
 #include "tags/ui/QVMixedTokenField.h"
 
+#include "toolkit/commons/StringHelpers.h"
+
 #include "core/DebugLog.h"
 #include "tags/TagLibraryHelper.h"
 
@@ -68,7 +70,7 @@ class TokenPainter : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
 public:
-    explicit TokenPainter(QWidget* owner)
+    explicit TokenPainter(QTextEdit* owner)
         : QObject(owner)
         , m_owner(owner)
     {
@@ -81,28 +83,37 @@ public:
         return {metrics.horizontalAdvance(label) + 2 * (kTokenPadding + kTokenGap), metrics.height()};
     }
 
-    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int,
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int position,
                     const QTextFormat& format) override
     {
         const QPalette& palette = m_owner->palette();
         const QRectF pill = rect.adjusted(kTokenGap, 0.5, -kTokenGap, -0.5);
+        // Under a selection the text layout lays the selection colour at half strength over the token
+        // after it is drawn: a white token with black text comes out light on the selection with dark
+        // text, where the token's usual colours would blur into the tint.
+        const QTextCursor selection = m_owner->textCursor();
+        const bool selected = position >= selection.selectionStart() && position < selection.selectionEnd();
         // Opaque, so that a token stays a token under the selection's tint.
-        const QColor fill = mix(palette.color(QPalette::Base), palette.color(QPalette::Highlight), 0.25);
-        const QColor edge = mix(palette.color(QPalette::Base), palette.color(QPalette::Highlight), 0.7);
+        const QColor fill =
+            selected ? QColor(Qt::white)
+                     : mix(palette.color(QPalette::Base), palette.color(QPalette::Highlight), 0.25);
+        const QColor edge = selected
+                                ? QColor(Qt::white)
+                                : mix(palette.color(QPalette::Base), palette.color(QPalette::Highlight), 0.7);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(QPen(edge, 1));
         painter->setBrush(fill);
         const qreal radius = pill.height() / 2;
         painter->drawRoundedRect(pill, radius, radius);
-        painter->setPen(palette.color(QPalette::Text));
+        painter->setPen(selected ? QColor(Qt::black) : palette.color(QPalette::Text));
         painter->setFont(document->defaultFont());
         painter->drawText(pill, Qt::AlignCenter, tokenLabel(format.property(kTokenNameProperty).toString()));
         painter->restore();
     }
 
 private:
-    QWidget* m_owner;
+    QTextEdit* m_owner;
 };
 
 QTextCharFormat tokenFormat(const QString& name, int piece)
@@ -292,10 +303,9 @@ void QVMixedTokenField::insertFromMimeData(const QMimeData* source)
 {
     if (!source || !source->hasText())
         return;
-    QString text = source->text();
-    text.replace(u"\r\n"_s, u" "_s);
-    text.replace(u'\n', u' ');
-    text.replace(u'\r', u' ');
+    // A paste, the selection's paste and a drop all land here; like every text field of the window, the
+    // field takes the first line only.
+    QString text = firstLineOf(source->text());
     text.remove(QChar::ObjectReplacementCharacter);
     if (textCursor().charFormat().objectType() == kTokenObjectType)
         setCurrentCharFormat(plainFormat(m_nextPiece++));

@@ -737,10 +737,27 @@ struct Solver::Impl {
         dualOptimize();
     }
 
-    // A parametric symbol that could move without cost makes every row holding it undetermined.
+    // A parametric symbol that could move without cost makes every row holding it undetermined. With a
+    // degenerate basis the cost alone says too little: a restricted row already at zero that would go
+    // negative blocks the move, so the solution is unique after all.
     [[nodiscard]] bool isFree(Symbol symbol) const
     {
-        return (symbol.kind == Kind::External || symbol.kind == Kind::Slack) && objective.isZero(symbol);
+        if ((symbol.kind != Kind::External && symbol.kind != Kind::Slack) || !objective.isZero(symbol))
+            return false;
+        return canMove(symbol, 1.0) || (symbol.kind == Kind::External && canMove(symbol, -1.0));
+    }
+
+    [[nodiscard]] bool canMove(Symbol symbol, double direction) const
+    {
+        for (const auto& [basic, row] : rows) {
+            const double change = row.coefficientFor(symbol) * direction;
+            if (basic.kind == Kind::Dummy && std::abs(change) > epsilon)
+                return false;
+            if ((basic.kind == Kind::Slack || basic.kind == Kind::Error) && change < -epsilon &&
+                row.constant() < epsilon)
+                return false;
+        }
+        return true;
     }
 };
 

@@ -72,6 +72,12 @@ QString deletingPathExtension(const QString& path)
     return clean.left(dot);
 }
 
+QString firstLineOf(const QString& text)
+{
+    const auto end = std::find_if(text.cbegin(), text.cend(), isNewline);
+    return text.first(end - text.cbegin());
+}
+
 QString joinedWithCommaSpace(const QStringList& list)
 {
     QStringList trimmed;

@@ -14,6 +14,10 @@ namespace corvantis {
 [[nodiscard]] QString lastPathComponent(const QString& path);
 [[nodiscard]] QString deletingPathExtension(const QString& path);
 
+// The text before its first line break (line feed, carriage return, vertical tab, form feed, next
+// line, line or paragraph separator); the whole text when it has none.
+[[nodiscard]] QString firstLineOf(const QString& text);
+
 // Joins with ", " after removing line breaks from both ends of each element.
 [[nodiscard]] QString joinedWithCommaSpace(const QStringList& list);
 // As above, each element in quotation marks.

@@ -8,6 +8,7 @@
 #include "toolkit/DataList.h"
 #include "toolkit/Label.h"
 #include "toolkit/PopUpButton.h"
+#include "toolkit/ProgramStyle.h"
 #include "toolkit/SegmentedControl.h"
 #include "toolkit/SystemAppearance.h"
 #include "toolkit/TextField.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
-#include <QStyleFactory>
 #include <QTimer>
 
 using namespace corvantis;
@@ -218,7 +218,8 @@ int main(int argc, char** argv)
     parser.addOptions({dark, screenshot, bricks});
     parser.process(app);
 
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The program's own style, so that the bricks look here as they do in the window.
+    QApplication::setStyle(makeProgramStyle());
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
     QApplication::setFont(font);

@@ -50,6 +50,8 @@ const QColor kLightGray = grey(2.0 / 3.0);
 const QColor kGray = grey(0.5);
 const QColor kDarkGray = grey(1.0 / 3.0);
 const QColor kHighlightBlue = rgb(0, 0.569, 0.945);
+// Deep enough for white text at 4.5:1; the lighter blue gives only about 3.3:1.
+const QColor kRowSelectionBlue = rgb(0.039, 0.4, 0.8);
 
 struct Palette {
     QColor selectionBlue = rgb(0.436, 0.767, 0.946);
@@ -815,7 +817,7 @@ void drawPreviewTableRowWithFrame(QPainter& painter, const QRectF& frame, bool h
         return;
     // Three stops of one colour: a flat blue drawn the way the other gradients are.
     fillGradient(painter, rectPath(frame),
-                 {{0.0, kHighlightBlue}, {0.51, kHighlightBlue}, {1.0, kHighlightBlue}}, -90);
+                 {{0.0, kRowSelectionBlue}, {0.51, kRowSelectionBlue}, {1.0, kRowSelectionBlue}}, -90);
 }
 
 void drawActionTableRowInDarkModeWithFrame(QPainter& painter, const QRectF& frame, bool highlighted)

@@ -14,13 +14,17 @@
 #include "toolkit/commons/StraightVariable.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -335,6 +339,54 @@ TEST(PopUpButtons, SelectionAndVariableFollowEachOtherUntilUnbound)
     EXPECT_EQ(popUp->titleOfSelectedItem(), QStringLiteral("Custom"));
 }
 
+// As a combo box does on the desktop: Up and Down choose while the focus stays, the menu opens on the
+// chosen item, and it is never narrower than the button.
+TEST(PopUpButtons, ArrowKeysChooseAndTheMenuOpensOnTheChoiceAtTheButtonsWidth)
+{
+    auto mode = makeVariable(Mode::simple);
+    Built built = buildOne(bd::PopupButtonWithEnum<Mode>(AnyReadWriteVariable<Mode>(mode), std::make_shared<ModeItems>()));
+    auto* popUp = qobject_cast<PopUpButtonBrick*>(built.leaf);
+    ASSERT_TRUE(popUp);
+    auto* next = new QLineEdit(built.root.get());
+    next->show();
+    built.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(built.root.get()));
+    popUp->setFocus();
+    ASSERT_TRUE(popUp->hasFocus());
+
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Mode expected;
+    };
+    const Step steps[] = {{Qt::Key_Down, Qt::NoModifier, Mode::custom},
+                          {Qt::Key_Down, Qt::KeypadModifier, Mode::night}, // over the separator
+                          {Qt::Key_Down, Qt::NoModifier, Mode::night},     // the last item stays
+                          {Qt::Key_Up, Qt::NoModifier, Mode::custom},
+                          {Qt::Key_Up, Qt::NoModifier, Mode::simple},
+                          {Qt::Key_Up, Qt::NoModifier, Mode::simple}};
+    for (const Step& step : steps) {
+        QTest::keyClick(popUp, step.key, step.modifiers);
+        EXPECT_EQ(mode->value(), step.expected);
+        EXPECT_EQ(popUp->selectedItem(), popUp->itemWithTag(rawValue(step.expected)));
+        EXPECT_TRUE(popUp->hasFocus());
+    }
+
+    mode->setValue(Mode::custom);
+    popUp->setFixedWidth(400);
+    QAction* active = nullptr;
+    int menuWidth = 0;
+    QTimer::singleShot(0, popUp, [&] {
+        active = popUp->menu()->activeAction();
+        menuWidth = popUp->menu()->width();
+        popUp->menu()->close();
+    });
+    QTest::keyClick(popUp, Qt::Key_Space);
+    EXPECT_EQ(active, popUp->itemWithTag(1));
+    EXPECT_GE(menuWidth, 400);
+    EXPECT_EQ(mode->value(), Mode::custom);
+}
+
 TEST(PopUpButtons, PullDownUpdatesItsItemsAndSubmenusBeforeOpening)
 {
     PullDownButtonBrick pullDown(QStringLiteral("Months"));
@@ -485,11 +537,27 @@ TEST(ButtonsAndSwitches, CallTheirFunctionsOnlyForTheUser)
 
 TEST(ButtonsAndSwitches, AFieldThatCommitsTakesReturnBeforeTheDefaultButton)
 {
-    PushButtonBrick button(QStringLiteral("Rename"), [] {});
-    button.asDefaultButton();
-    EXPECT_EQ(button.shortcut(), QKeySequence(Qt::Key_Return));
-    button.asCancelButton();
-    EXPECT_EQ(button.shortcut(), QKeySequence(Qt::Key_Escape));
+    // Return and the keypad's Enter press the default button from anywhere in its window.
+    QWidget window;
+    int presses = 0;
+    auto* button = new PushButtonBrick(QStringLiteral("Rename"), [&] { ++presses; });
+    button->setParent(&window);
+    button->asDefaultButton();
+    EXPECT_EQ(button->shortcut(), QKeySequence(Qt::Key_Return));
+    auto* check = new QCheckBox(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    check->setFocus();
+    // A shortcut presses the button as a click shows it, pressed in for a moment.
+    QSignalSpy clicks(button, &QAbstractButton::clicked);
+    QTest::keyClick(check, Qt::Key_Return);
+    ASSERT_TRUE(clicks.wait());
+    QTest::keyClick(check, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(clicks.wait());
+    EXPECT_EQ(presses, 2);
+    button->asCancelButton();
+    EXPECT_EQ(button->shortcut(), QKeySequence(Qt::Key_Escape));
 
     // The shortcut machinery asks the focused widget first; a field with a commit function claims Return.
     SmartTextField field;

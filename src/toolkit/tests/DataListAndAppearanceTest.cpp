@@ -3,10 +3,14 @@
 #include "toolkit/SystemAppearance.h"
 #include "toolkit/commons/StraightVariable.h"
 
+#include "support/RowDrag.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +89,48 @@ TEST(DataList, DropsOntoRowsStaleDragsAndOtherListsMoveNothing)
 
     ListFixture fixed(false);
     EXPECT_EQ(fixed.adapter->mimeData(first), nullptr);
+}
+
+// The list as a person meets it: rows dragged with the mouse, under the default configuration, which
+// allows no selection and no keyboard focus.
+TEST(DataList, RowsDraggedWithTheMouseMoveWithoutASelection)
+{
+    struct Case {
+        int row;
+        int above;
+        const char* expected;
+    };
+    const Case cases[] = {{4, 0, "EABCD"}, {0, 5, "BCDEA"}, {1, 3, "ACBDE"}, {2, 2, "ABCDE"}};
+    for (const Case& c : cases) {
+        ListFixture list;
+        QWidget* shown = list.controller->view();
+        shown->resize(240, 400);
+        shown->show();
+        QTableView* table = list.controller->tableView();
+        ASSERT_EQ(table->selectionMode(), QAbstractItemView::NoSelection);
+        test::dragRow(*table, c.row, c.above);
+        EXPECT_EQ(list.variable->value(), letters(c.expected)) << c.row << " above " << c.above;
+        EXPECT_EQ(table->indexWidget(table->model()->index(0, 0))->property("text"), QString(QLatin1Char(c.expected[0])))
+            << "the cells follow the new order";
+    }
+
+    // A list without dragging keeps its order; so does a drag let go outside the list.
+    ListFixture fixed(false);
+    fixed.controller->view()->resize(240, 400);
+    fixed.controller->view()->show();
+    test::dragRow(*fixed.controller->tableView(), 4, 0);
+    EXPECT_EQ(fixed.variable->value(), letters("ABCDE"));
+    ListFixture list;
+    list.controller->view()->resize(240, 400);
+    list.controller->view()->show();
+    QTableView* table = list.controller->tableView();
+    QWidget* viewport = table->viewport();
+    const QPoint start = table->visualRect(table->model()->index(1, 0)).center();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(viewport, start + QPoint(0, 40));
+    QTest::mouseMove(viewport, QPoint(start.x(), viewport->height() + 30));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(start.x(), viewport->height() + 30));
+    EXPECT_EQ(list.variable->value(), letters("ABCDE"));
 }
 
 TEST(DataList, AdapterChangesAnimateRowsAndOtherChangesReload)

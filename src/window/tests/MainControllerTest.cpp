@@ -14,6 +14,7 @@
 #include "actions/classic/ActionList.h"
 #include "actions/ui/ParameterPanel.h"
 #include "processing/ui/ActionTableView.h"
+#include "processing/ui/CategoryArrowView.h"
 #include "processing/ui/FragmentSelectionView.h"
 #include "processing/ui/StackedView.h"
 #include "commandwindow/MatchingItemList.h"
@@ -31,16 +32,20 @@
 #include "platform/UserDefaults.h"
 #include "store/ProcessingError.h"
 #include "tags/TagLibraryHelper.h"
+#include "tags/ui/QVMixedTokenField.h"
 #include "news/tests/LoopbackFeedServer.h"
 #include "support/ScriptedPrompter.h"
 #include "support/ShownText.h"
 #include "support/TempTree.h"
 #include "toolkit/PopUpButton.h"
+#include "toolkit/SystemAppearance.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QSpinBox>
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QLabel>
@@ -50,6 +55,8 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QAbstractItemView>
 #include <QFileInfo>
 #include <QDir>
 #include <QDirIterator>
@@ -66,6 +73,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTimer>
@@ -75,6 +84,8 @@
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -108,6 +119,58 @@ bool serveUntil(Condition condition)
     return true;
 }
 
+// The texts of a menu's items.
+QStringList itemTexts(const QMenu& menu)
+{
+    QStringList texts;
+    for (QAction* item : menu.actions())
+        texts.append(item->text());
+    return texts;
+}
+
+// The text of the menu's marked item; empty when none is marked.
+QString markedText(const QMenu& menu)
+{
+    for (QAction* item : menu.actions()) {
+        if (item->isChecked())
+            return item->text();
+    }
+    return {};
+}
+
+QAction* itemTitled(const QMenu& menu, const QString& title)
+{
+    for (QAction* item : menu.actions()) {
+        if (item->text() == title)
+            return item;
+    }
+    return nullptr;
+}
+
+// The action's category index.
+int categoryOf(const QString& name)
+{
+    const ActionList& registry = ActionList::sharedActionList();
+    return registry.translateActionIndexToCategoryIndex(registry.popUpMenuIndexForName(name));
+}
+
+// Puts the action into the selected step as the user does: its category from the category menu when the
+// step is of another, then the action from the kind menu.
+void chooseFromMenus(MainWindow& w, const QString& name)
+{
+    const ActionList& registry = ActionList::sharedActionList();
+    const QString category = registry.categoryNameForActionName(name);
+    if (w.categoryButton->text() != category) {
+        QAction* item = itemTitled(*w.categoryMenu, category);
+        ASSERT_NE(item, nullptr) << category.toStdString();
+        item->trigger();
+    }
+    Q_EMIT w.actionTypeMenu->aboutToShow();
+    QAction* item = itemTitled(*w.actionTypeMenu, registry.popUpMenuItemStringForName(name));
+    ASSERT_NE(item, nullptr) << name.toStdString();
+    item->trigger();
+}
+
 class MainControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -139,6 +202,16 @@ protected:
     {
         ASSERT_TRUE(serveUntil([this] { return !controller->isPreviewPending() && !controller->isAddingFiles(); }));
         controller->engine().waitUntilIdle();
+    }
+
+    // The window 1,280 points wide on screen; answers its step column and preview.
+    QSplitter* showWindowAt1280()
+    {
+        MainWindow& w = controller->window();
+        w.resize(1280, 760);
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        return qobject_cast<QSplitter*>(w.parameterAndPreviewView);
     }
 
     QStringList namesIn(const QString& folder) const
@@ -409,6 +482,30 @@ TEST_F(MainControllerTest, PastedAndDroppedLinesReachTheNamesAsTheirFirstLineOnl
     QApplication::clipboard()->setText(u"one\u2028two"_s);
     QTest::keySequence(&other, QKeySequence::Paste);
     EXPECT_EQ(other.text(), u"one"_s);
+    // So do the editors of an editable combo box and a spin box, which take the keys themselves, and
+    // the Paste of the menu that the combo box makes of its editor's.
+    QComboBox combo(&w);
+    combo.setEditable(true);
+    QApplication::clipboard()->setText(u"left\nright"_s);
+    QTest::keySequence(&combo, QKeySequence::Paste);
+    EXPECT_EQ(combo.currentText(), u"left"_s);
+    QSpinBox spin(&w);
+    spin.selectAll();
+    QApplication::clipboard()->setText(u"12\n34"_s);
+    QTest::keySequence(&spin, QKeySequence::Paste);
+    EXPECT_EQ(spin.value(), 12);
+    combo.setEditText(QString());
+    QApplication::clipboard()->setText(u"top\nbottom"_s);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), combo.mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(combo.lineEdit(), &menuEvent);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* item : menu->actions()) {
+        if (item->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste")))
+            item->trigger();
+    }
+    menu->close();
+    EXPECT_EQ(combo.currentText(), u"top"_s);
 }
 
 // Runs the alert in the program's real message box and answers what its two texts show.
@@ -515,27 +612,26 @@ TEST_F(MainControllerTest, OutsideTextsShowAsTheyAreNeverAsMarkup)
     EXPECT_EQ(shownAlert(update).second, update.informativeText);
 }
 
+// The kind menu offers the actions of the step's category alone, with the step's own marked.
 TEST_F(MainControllerTest, TheKindMenuReplacesTheSelectedStepAndTheNewerPanelsAreShown)
 {
     controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
     settle();
     MainWindow& w = controller->window();
     CompositeRenameAction& list = controller->compositeAction();
+    const ActionList& registry = ActionList::sharedActionList();
     Q_EMIT w.actionTypeMenu->aboutToShow();
-    QAction* upper = nullptr;
-    for (QAction* item : w.actionTypeMenu->actions()) {
-        if (!item->isSeparator() && item->text() == ActionList::sharedActionList().popUpMenuItemStringForName(
-                                                          u"Make uppercase"_s))
-            upper = item;
-        // The filter and the options step have commands of their own.
-        if (item->text() == u"Filter"_s || item->text() == u"Advanced Options"_s) {
-            EXPECT_FALSE(item->isVisible());
-        }
-    }
-    ASSERT_NE(upper, nullptr);
-    upper->trigger();
+    EXPECT_EQ(itemTexts(*w.actionTypeMenu), registry.getItemNamesForCategory(categoryOf(u"Add to front"_s)));
+    EXPECT_EQ(markedText(*w.actionTypeMenu), registry.popUpMenuItemStringForName(u"Add to front"_s));
+    EXPECT_EQ(itemTitled(*w.actionTypeMenu, registry.popUpMenuItemStringForName(u"Make uppercase"_s)),
+              nullptr);
+
+    chooseFromMenus(w, u"Make uppercase"_s);
     EXPECT_EQ(list.getCurrentAction().actionName(), u"Make uppercase"_s);
-    EXPECT_EQ(w.actionTypeButton->text(), upper->text());
+    EXPECT_EQ(w.actionTypeButton->text(), registry.popUpMenuItemStringForName(u"Make uppercase"_s));
+    EXPECT_EQ(itemTexts(*w.actionTypeMenu),
+              registry.getItemNamesForCategory(categoryOf(u"Make uppercase"_s)));
+    EXPECT_EQ(markedText(*w.actionTypeMenu), w.actionTypeButton->text());
     // A newer action's panel is made on first show and hosted like the older ones.
     ASSERT_TRUE(serveUntil([&] {
         QWidget* panel = parameterWidgetOf(list.getCurrentAction());
@@ -543,8 +639,71 @@ TEST_F(MainControllerTest, TheKindMenuReplacesTheSelectedStepAndTheNewerPanelsAr
     }));
     settle();
     EXPECT_EQ(w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(), u"A.txt"_s);
+    // The category's first action, then the action: an undo step each; the menus follow both.
+    w.undoAction->trigger();
+    EXPECT_EQ(list.getCurrentAction().actionName(), u"Make lowercase"_s);
+    EXPECT_EQ(markedText(*w.actionTypeMenu), registry.popUpMenuItemStringForName(u"Make lowercase"_s));
     w.undoAction->trigger();
     EXPECT_EQ(list.getCurrentAction().actionName(), u"Add to front"_s);
+    EXPECT_EQ(itemTexts(*w.actionTypeMenu), registry.getItemNamesForCategory(categoryOf(u"Add to front"_s)));
+}
+
+TEST_F(MainControllerTest, TheCategoryPopUpFollowsTheStepAndItsChoiceTakesTheCategorysFirstAction)
+{
+    MainWindow& w = controller->window();
+    CompositeRenameAction& list = controller->compositeAction();
+    const ActionList& registry = ActionList::sharedActionList();
+    QStringList titles;
+    int separators = 0;
+    for (QAction* item : w.categoryMenu->actions()) {
+        if (item->isSeparator())
+            ++separators;
+        else
+            titles.append(item->text());
+    }
+    EXPECT_EQ(titles.size() + separators, registry.categoryPopUpMenuItems().size());
+    EXPECT_EQ(separators, 3);
+    EXPECT_TRUE(titles.contains(u"Numbers"_s));
+    EXPECT_EQ(w.categoryButton->text(), registry.categoryNameForActionName(u"Add to front"_s));
+    EXPECT_TRUE(w.categoryArrowView->isVisibleTo(&w));
+
+    QAction* numbers = itemTitled(*w.categoryMenu, u"Numbers"_s);
+    ASSERT_NE(numbers, nullptr);
+    numbers->trigger();
+    const int first = registry.getFirstActionIndexForCategoryIndex(numbers->data().toInt());
+    EXPECT_EQ(list.getCurrentAction().actionName(), registry.nameForPopUpIndex(first));
+    EXPECT_EQ(w.categoryButton->text(), u"Numbers"_s);
+    EXPECT_TRUE(numbers->isChecked());
+    EXPECT_EQ(w.actionTypeButton->text(),
+              registry.popUpMenuItemStringForName(registry.nameForPopUpIndex(first)));
+    // The kind menu now lists the category's actions, its first marked.
+    EXPECT_EQ(itemTexts(*w.actionTypeMenu), registry.getItemNamesForCategory(numbers->data().toInt()));
+    EXPECT_EQ(markedText(*w.actionTypeMenu), w.actionTypeButton->text());
+    // Choosing the step's own category or action again records nothing and keeps both marks.
+    const int edits = w.undoStack->count();
+    numbers->trigger();
+    w.actionTypeMenu->actions().constFirst()->trigger();
+    EXPECT_EQ(w.undoStack->count(), edits);
+    EXPECT_TRUE(numbers->isChecked());
+    EXPECT_EQ(markedText(*w.actionTypeMenu), w.actionTypeButton->text());
+
+    // The command window puts an action of another category into the step: both menus follow.
+    controller->commandWindowHost()->setCurrentAction(u"Make uppercase"_s);
+    EXPECT_EQ(w.categoryButton->text(), registry.categoryNameForActionName(u"Make uppercase"_s));
+    EXPECT_FALSE(numbers->isChecked());
+    EXPECT_EQ(itemTexts(*w.actionTypeMenu),
+              registry.getItemNamesForCategory(categoryOf(u"Make uppercase"_s)));
+    EXPECT_EQ(markedText(*w.actionTypeMenu), registry.popUpMenuItemStringForName(u"Make uppercase"_s));
+    // A filter has no category: the pop-up steps aside and keeps its place.
+    w.addFilterAction->trigger();
+    ASSERT_TRUE(list.getCurrentAction().isFilter());
+    EXPECT_FALSE(w.categoryButton->isVisibleTo(&w));
+    EXPECT_FALSE(w.actionTypeButton->isEnabled());
+    w.undoAction->trigger();
+    w.undoAction->trigger();
+    EXPECT_EQ(list.getCurrentAction().actionName(), registry.nameForPopUpIndex(first));
+    EXPECT_EQ(w.categoryButton->text(), u"Numbers"_s);
+    EXPECT_EQ(itemTexts(*w.actionTypeMenu), registry.getItemNamesForCategory(numbers->data().toInt()));
 }
 
 // One step of a flat parameter list, selected.
@@ -564,8 +723,7 @@ TEST_F(MainControllerTest, AnotherActionForAStepKeepsItsPartOfTheNameAndStartsFr
     CompositeRenameAction& list = controller->compositeAction();
     const ActionList& registry = ActionList::sharedActionList();
     const auto choose = [&](const QString& name) {
-        Q_EMIT w.actionTypeMenu->aboutToShow();
-        w.actionTypeMenu->actions().at(registry.popUpMenuIndexForName(name))->trigger();
+        chooseFromMenus(w, name);
         ASSERT_EQ(list.getCurrentAction().actionName(), name);
         settle();
     };
@@ -610,6 +768,66 @@ TEST_F(MainControllerTest, AnotherActionForAStepKeepsItsPartOfTheNameAndStartsFr
                w.fragmentSelectionView->selection() == 0;
     }));
     EXPECT_EQ(newName(), u"TEA.JPEG"_s);
+}
+
+TEST_F(MainControllerTest, ATagTypedPastedOrDroppedIntoAPatternBecomesATokenAndCopiesOutWithBrackets)
+{
+    MainWindow& w = controller->window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    CompositeRenameAction& list = controller->compositeAction();
+    controller->setFlatParameterList(oneStep(u"Rename from tag"_s, {{u"pattern"_s, u"IMG_"_s}}));
+    QVMixedTokenField* field = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        QWidget* panel = parameterWidgetOf(list.getCurrentAction());
+        field = panel && w.panelHost->isAncestorOf(panel) ? panel->findChild<QVMixedTokenField*>(u"pattern"_s)
+                                                          : nullptr;
+        return field && field->isVisible();
+    }));
+    const auto pattern = [&] {
+        return list.getCurrentAction().parameterList().value(u"pattern"_s).toString();
+    };
+    const auto tokens = [&] {
+        QStringList found;
+        for (const QString& piece : field->content()) {
+            if (field->isToken(piece))
+                found.append(piece);
+        }
+        return found;
+    };
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+
+    QTest::keyClicks(field, u"<Year>"_s);
+    EXPECT_EQ(tokens(), QStringList{u"<Year>"_s});
+    EXPECT_EQ(pattern(), u"IMG_<Year>"_s);
+
+    QApplication::clipboard()->setText(u"_<Artist>"_s);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(tokens(), (QStringList{u"<Year>"_s, u"<Artist>"_s}));
+    EXPECT_EQ(pattern(), u"IMG_<Year>_<Artist>"_s);
+
+    // Text dropped from elsewhere, not from the library.
+    QMimeData dropped;
+    dropped.setText(u"<Song>"_s);
+    const QPoint end = field->cursorRect(field->textCursor()).center() + QPoint(40, 0);
+    QDragEnterEvent enter(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field->viewport(), &enter);
+    QDragMoveEvent move(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field->viewport(), &move);
+    QDropEvent drop(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field->viewport(), &drop);
+    EXPECT_EQ(tokens(), (QStringList{u"<Year>"_s, u"<Artist>"_s, u"<Song>"_s}));
+    EXPECT_EQ(pattern(), u"IMG_<Year>_<Artist><Song>"_s);
+
+    // A token copies out as its name with its brackets.
+    field->setFocus();
+    field->moveCursor(QTextCursor::Start);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(field, Qt::Key_Right);
+    QTest::keyClick(field, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"<Year>"_s);
 }
 
 TEST_F(MainControllerTest, TheFragmentControlChoosesThePartOfTheNameAsOneUndoableEdit)
@@ -720,10 +938,7 @@ TEST_F(MainControllerTest, TheSideBarOpensForSeveralStepsAndKeepsItsStateAndWidt
 TEST_F(MainControllerTest, TheStepColumnFitsItsPanelAndThePreviewKeepsTheRestWithTheSideBarOpen)
 {
     MainWindow& w = controller->window();
-    w.resize(1280, 760);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    auto* columns = qobject_cast<QSplitter*>(w.parameterAndPreviewView);
+    QSplitter* columns = showWindowAt1280();
     ASSERT_NE(columns, nullptr);
     const auto step = [](const QString& name, const QVariantMap& parameters) {
         return QVariantMap{{u"action name"_s, name}, {u"action parameter list"_s, parameters}};
@@ -741,7 +956,7 @@ TEST_F(MainControllerTest, TheStepColumnFitsItsPanelAndThePreviewKeepsTheRestWit
     ASSERT_TRUE(controller->isSidebarShown());
 
     // A panel with a few choices leaves the preview most of the room; a wider one widens its column
-    // as far as it needs and no further.
+    // as far as it needs, and no further than leaves the preview half of the window.
     const int narrowColumn = columns->sizes().value(0);
     EXPECT_EQ(narrowColumn, columns->widget(0)->minimumSizeHint().width());
     EXPECT_GT(columns->sizes().value(1), narrowColumn + 200);
@@ -749,13 +964,65 @@ TEST_F(MainControllerTest, TheStepColumnFitsItsPanelAndThePreviewKeepsTheRestWit
     ASSERT_TRUE(serveUntil([&] { return w.panelHost->isAncestorOf(parameterWidgetOf(*list.actionAtIndex(0))); }));
     settle();
     const int wideColumn = columns->sizes().value(0);
-    EXPECT_EQ(wideColumn, columns->widget(0)->minimumSizeHint().width());
+    EXPECT_GE(wideColumn, columns->widget(0)->minimumSizeHint().width());
+    EXPECT_GE(columns->sizes().value(1), w.width() / 2);
     EXPECT_GT(wideColumn, narrowColumn);
     // Back on the narrow panel, the column gives the room back.
     list.setCurrentActionIndex(1);
     ASSERT_TRUE(serveUntil([&] { return w.panelHost->isAncestorOf(parameterWidgetOf(*list.actionAtIndex(1))); }));
     settle();
     EXPECT_EQ(columns->sizes().value(0), narrowColumn);
+}
+
+// Beside the open side bar of a 1,280-point window the Filter and date panels scroll sideways in their
+// column, so the preview keeps half of the window; in a wider window they have all they need.
+TEST_F(MainControllerTest, TheFilterAndDatePanelsScrollSidewaysSoThePreviewKeepsHalfTheWindow)
+{
+    MainWindow& w = controller->window();
+    QSplitter* columns = showWindowAt1280();
+    ASSERT_NE(columns, nullptr);
+    const auto step = [](const QString& name) {
+        return QVariantMap{{u"action name"_s, name}, {u"action parameter list"_s, QVariantMap{}}};
+    };
+    CompositeRenameAction& list = controller->compositeAction();
+    list.setFlatParameterList(QVariantMap{
+        {u"currentActionIndex"_s, qint64(0)},
+        {u"composite actions array"_s,
+         QVariantList{step(u"Filter"_s), step(u"Add date to front"_s), step(u"Make uppercase"_s)}}});
+    const auto show = [&](int index) {
+        list.setCurrentActionIndex(index);
+        QWidget* panel = nullptr;
+        EXPECT_TRUE(serveUntil([&] {
+            panel = parameterWidgetOf(*list.actionAtIndex(index));
+            return panel && w.panelHost->isAncestorOf(panel);
+        }));
+        settle();
+        return panel;
+    };
+    show(2);
+    ASSERT_TRUE(controller->isSidebarShown());
+    for (const int index : {0, 1}) {
+        QWidget* panel = show(index);
+        ASSERT_NE(panel, nullptr);
+        SCOPED_TRACE(index);
+        EXPECT_GE(columns->sizes().value(1), w.width() / 2);
+        // The panel keeps its own width and scrolls instead of squeezing its controls.
+        EXPECT_GE(panel->width(), 560);
+        auto* scroll = w.panelHost->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+        EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+    }
+    // In a wider window the date panel's column takes the panel's whole width and stops scrolling.
+    w.resize(1700, 760);
+    ASSERT_TRUE(serveUntil([&] { return columns->width() > 1300; }));
+    settle();
+    QWidget* panel = parameterWidgetOf(*list.actionAtIndex(1));
+    auto* scroll = w.panelHost->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(serveUntil([&] { return !scroll->horizontalScrollBar()->isVisible(); }));
+    EXPECT_GE(columns->sizes().value(1), w.width() / 2);
+    EXPECT_GE(panel->width(), 560);
 }
 
 TEST_F(MainControllerTest, TheActionButtonNamesASelectedFilterOrOptionsStep)
@@ -777,8 +1044,9 @@ TEST_F(MainControllerTest, TheActionButtonNamesASelectedFilterOrOptionsStep)
     }
 }
 
-// Every action the registry can put into a step is in the kind menu at its place, under its own title, and
-// among the command window's actions; a step read from a preset names its action on the button.
+// Every action the registry can put into a step is in the kind menu of its category, once, at its place
+// inside the category, under its own title, and among the command window's actions; a step read from a
+// preset names its action on the button.
 TEST_F(MainControllerTest, EveryActionOfTheRegistryIsOfferedByTheKindMenuAndTheCommandWindow)
 {
     MainWindow& w = controller->window();
@@ -795,30 +1063,44 @@ TEST_F(MainControllerTest, EveryActionOfTheRegistryIsOfferedByTheKindMenuAndTheC
         commands.insert(item->title());
     popUp->hide();
 
-    Q_EMIT w.actionTypeMenu->aboutToShow();
-    const QList<QAction*> items = w.actionTypeMenu->actions();
-    int offered = 0;
+    QSet<QString> offered;
+    for (QAction* category : w.categoryMenu->actions()) {
+        if (category->isSeparator())
+            continue;
+        SCOPED_TRACE(category->text().toStdString());
+        category->trigger();
+        ASSERT_EQ(w.categoryButton->text(), category->text());
+        Q_EMIT w.actionTypeMenu->aboutToShow();
+        const QList<QAction*> items = w.actionTypeMenu->actions();
+        const QList<int> indexes =
+            registry.categories().at(std::size_t(category->data().toInt())).actionIndexes;
+        ASSERT_EQ(items.size(), indexes.size());
+        for (qsizetype place = 0; place < items.size(); ++place) {
+            const QString name = registry.nameForPopUpIndex(indexes[place]);
+            SCOPED_TRACE(name.toStdString());
+            QAction* item = items[place];
+            EXPECT_EQ(item->text(), registry.popUpMenuItemStringForName(name));
+            EXPECT_NE(item->text(), u"Error"_s);
+            EXPECT_EQ(registry.categoryNameForActionName(name), category->text());
+            EXPECT_TRUE(commands.contains(item->text()));
+            item->trigger();
+            EXPECT_EQ(list.getCurrentAction().actionName(), name);
+            EXPECT_TRUE(item->isChecked());
+            EXPECT_TRUE(serveUntil([&] { return w.actionTypeButton->text() == item->text(); }))
+                << w.actionTypeButton->text().toStdString();
+            EXPECT_FALSE(offered.contains(name));
+            offered.insert(name);
+        }
+    }
     for (const QString& name : registry.knownActionNames()) {
         // The filter and the options step have commands of their own.
         if (name == u"Filter"_s || ActionList::canonicalActionName(name) == u"Advanced Options"_s)
             continue;
-        SCOPED_TRACE(name.toStdString());
-        const qsizetype index = registry.popUpMenuIndexForName(name);
-        ASSERT_NE(index, kNotFound);
-        ASSERT_LT(index, items.size());
-        QAction* item = items[index];
-        EXPECT_EQ(item->text(), registry.popUpMenuItemStringForName(name));
-        EXPECT_NE(item->text(), u"Error"_s);
-        EXPECT_FALSE(registry.categoryNameForActionName(name).isEmpty());
-        EXPECT_TRUE(commands.contains(item->text()));
-        item->trigger();
-        EXPECT_EQ(list.getCurrentAction().actionName(), name);
-        EXPECT_TRUE(serveUntil([&] { return w.actionTypeButton->text() == item->text(); }))
-            << w.actionTypeButton->text().toStdString();
-        ++offered;
+        EXPECT_TRUE(offered.contains(name)) << name.toStdString();
     }
-    EXPECT_EQ(offered, 97) << "the class table without the options step, with the lexical case conversion";
-    EXPECT_EQ(qsizetype(commands.size()), offered);
+    EXPECT_EQ(offered.size(), 97)
+        << "the class table without the options step, with the lexical case conversion";
+    EXPECT_EQ(commands.size(), offered.size());
 
     controller->setFlatParameterList(oneStep(u"LexicalCaseConversion"_s, {}));
     EXPECT_TRUE(serveUntil([&] { return w.actionTypeButton->text() == u"Lexical case conversion"_s; }))
@@ -1492,6 +1774,36 @@ TEST_F(MainControllerTest, TheAskBeforeRenamingBoxSaysWhatItDoes)
     EXPECT_FALSE(controller->globalSettings().settings().shouldInteract());
 }
 
+// The appearance is chosen in the preferences: shown at once, kept for the next start.
+TEST_F(MainControllerTest, TheAppearanceChoiceIsShownAtOnceAndKept)
+{
+    MacOSVersion& appearance = MacOSVersion::singleton();
+    const QPalette before = QApplication::palette();
+    QStringList choices;
+    controller->setModalRunner([&](QDialog& dialog) {
+        auto& preferences = static_cast<PreferencesController&>(dialog);
+        QComboBox* popUp = preferences.appearancePopUp();
+        ASSERT_NE(popUp, nullptr);
+        for (int i = 0; i < popUp->count(); ++i)
+            choices << popUp->itemText(i);
+        EXPECT_EQ(popUp->currentText(), u"System"_s);
+        popUp->setFocus();
+        QTest::keyClick(popUp, Qt::Key_Down);
+        QTest::keyClick(popUp, Qt::Key_Down);
+        EXPECT_EQ(appearance.appearanceSetting(), AppearanceSetting::dark);
+        EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 128);
+        preferences.ok();
+    });
+    controller->showPreferencesDialog();
+    EXPECT_EQ(choices, (QStringList{u"System"_s, u"Light"_s, u"Dark"_s}));
+    EXPECT_EQ(UserDefaults::standard().integer(QString::fromLatin1(MacOSVersion::appearanceKey)), 2);
+    appearance.setAppearanceSetting(AppearanceSetting::light);
+    appearance.applyStoredAppearance();
+    EXPECT_TRUE(appearance.isInDarkMode());
+    appearance.setAppearanceSetting(AppearanceSetting::system);
+    QApplication::setPalette(before);
+}
+
 // The current names in the order the preview shows them.
 QStringList shownNames(const MainController& controller)
 {
@@ -1886,6 +2198,122 @@ TEST_F(DropletWindowTest, AddToOpenWithCopiesTheChosenDroplet)
         qputenv("XDG_DATA_HOME", previous);
     EXPECT_TRUE(app::DropletFile::isDroplet(tree.path(u"data/applications/Share.desktop"_s)))
         << prompter.alerts.last().informativeText.toStdString();
+}
+
+TEST_F(DropletWindowTest, DropletsOfBothFormsConvertAndMigrateFromTheWindowAndAFailureSaysWhy)
+{
+    MainWindow& w = controller->window();
+    controller->setDropletManager(
+        std::make_unique<app::DropletManager>(UserDefaults::standard(), prompter, hooks()));
+    const QString launcher = writeDroplet(u"Launcher.desktop"_s);
+    // A droplet folder copied from an earlier edition.
+    const QString copied = tree.folder(u"Copied.app"_s);
+    tree.folder(u"Copied.app/Contents/Resources"_s);
+    ASSERT_TRUE(plist::writeFile(copied + u"/Contents/Resources/Settings.plist"_s,
+                                 app::DropletFile::createDropletPropertyList(
+                                     addToFront(u"c_"_s), {}, u"/Applications/Corvantis 11.app"_s))
+                    .ok());
+    const QString broken = tree.fileWithContents(u"Broken.desktop"_s, "[Desktop Entry]\nName=Broken\n");
+    PresetsManager& presets = controller->presetsManager();
+
+    for (const auto& [droplet, name, text] :
+         {std::tuple{launcher, u"Launcher"_s, u"d_"_s}, std::tuple{copied, u"Copied"_s, u"c_"_s}}) {
+        prompter.panelAnswers.push_back({droplet});
+        w.convertDropletToPresetAction->trigger();
+        EXPECT_TRUE(prompter.panels.last().canChooseDirectories);
+        EXPECT_TRUE(prompter.panels.last().allowedFileTypes.contains(u"desktop"_s));
+        EXPECT_EQ(prompter.alerts.last().messageText,
+                  u"Your Droplet was successfully converted into a Preset."_s)
+            << prompter.alerts.last().informativeText.toStdString();
+        const auto stored = PresetsManager::readCompositeAction(presets.pathForPresetNamed(name));
+        ASSERT_TRUE(stored.has_value()) << name.toStdString();
+        EXPECT_EQ(firstText(*stored), text);
+    }
+    prompter.panelAnswers.push_back({broken});
+    w.convertDropletToPresetAction->trigger();
+    EXPECT_EQ(prompter.alerts.last().messageText, u"Your Droplet could not be converted into a Preset."_s);
+    EXPECT_TRUE(prompter.alerts.last().informativeText.startsWith(
+        u"\u201cBroken.desktop\u201d: This file is not a droplet"_s))
+        << prompter.alerts.last().informativeText.toStdString();
+
+    prompter.panelAnswers.push_back({launcher, copied, broken});
+    w.migrateDropletsAction->trigger();
+    EXPECT_TRUE(prompter.panels.last().allowsMultipleSelection);
+    EXPECT_EQ(prompter.alerts.last().messageText, u"Some droplets could not be migrated."_s);
+    EXPECT_EQ(prompter.alerts.last().informativeText,
+              u"\u201cBroken.desktop\u201d: This file is not a droplet: it holds no droplet settings."_s);
+    // The launcher is rewritten in place; the folder is kept aside and a launcher takes its place.
+    for (const QString& migrated : {launcher, tree.path(u"Copied.desktop"_s)}) {
+        const auto settings = app::DropletFile::readDroplet(migrated);
+        ASSERT_TRUE(settings.ok()) << migrated.toStdString();
+        EXPECT_EQ(settings.value()
+                      .value(app::DropletFile::kDropletSettingsKey)
+                      .toMap()
+                      .value(app::DropletFile::kLocationKeyKey)
+                      .toString(),
+                  u"net.quorvel.cvts12"_s);
+    }
+    EXPECT_TRUE(app::DropletFile::isDroplet(tree.path(u"old Copied.app"_s)));
+    EXPECT_FALSE(QFileInfo::exists(tree.path(u"old Launcher.desktop"_s)));
+
+    prompter.panelAnswers.push_back({launcher});
+    w.migrateDropletsAction->trigger();
+    EXPECT_EQ(prompter.alerts.last().messageText, u"The droplets were migrated."_s);
+}
+
+TEST_F(DropletWindowTest, TheOpenPanelChoosesADropletFolderAndOpensOtherFolders)
+{
+    MainWindow& w = controller->window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QString droplet = tree.folder(u"Copied.app"_s);
+    const QString plain = tree.folder(u"Plain"_s);
+    WidgetPrompter real;
+    real.setParentWindow(&w);
+    QString openedFolder;
+    QTimer::singleShot(0, &w, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(tree.root());
+        // An ordinary folder opens rather than being chosen ...
+        dialog->selectFile(plain);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        openedFolder = dialog->directory().absolutePath();
+        // ... a droplet folder is chosen.
+        dialog->setDirectory(tree.root());
+        dialog->selectFile(droplet);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject(); // the folder was opened, not chosen
+    });
+    OpenPanelRequest request;
+    request.canChooseDirectories = true;
+    request.allowedFileTypes = {u"app"_s, u"desktop"_s};
+    const std::optional<QStringList> chosen = real.runOpenPanel(request);
+    EXPECT_EQ(openedFolder, plain);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, QStringList{droplet});
+
+    // A double-click on a droplet folder chooses it too.
+    QTimer::singleShot(0, &w, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(tree.root());
+        // The dialog's list shows either as a list or as a table of details.
+        QAbstractItemView* list = nullptr;
+        for (auto* view : dialog->findChildren<QAbstractItemView*>()) {
+            if (view->isVisible() && (view->objectName() == u"listView"_s || view->objectName() == u"treeView"_s))
+                list = view;
+        }
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        if (list && model) {
+            // The dialog opens what its view activates: a double-click, or Return on the item.
+            Q_EMIT list->activated(model->index(droplet));
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    EXPECT_EQ(real.runOpenPanel(request), std::optional<QStringList>(QStringList{droplet}));
 }
 
 TEST_F(MainControllerTest, ThePreferencesSetTheUpdateCheckInterval)

@@ -8,6 +8,7 @@
 #include "tags/TagItem.h"
 #include "tags/TagLibraryHelper.h"
 #include "toolkit/commons/StringHelpers.h"
+#include "window/ui/PathPopUpButton.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -334,6 +335,7 @@ InfoPane::InfoPane(QWidget* parent)
     , m_table(new QTableView(this))
     , m_values(new InfoPaneValuesModel(this))
     , m_picture(new FilePreviewView(this))
+    , m_pathPopUp(new PathPopUpButton(this))
 {
     for (const QString& title : {tr("General"), tr("Image"), tr("Camera"), tr("Date"), tr("Music"),
                                  tr("Metadata"), tr("Other")})
@@ -348,6 +350,8 @@ InfoPane::InfoPane(QWidget* parent)
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->setShowGrid(false);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    // Tab goes on to the next control, as from the preview table.
+    m_table->setTabKeyNavigation(false);
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setWordWrap(false);
@@ -383,8 +387,19 @@ InfoPane::InfoPane(QWidget* parent)
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(10);
     layout->addLayout(left, 1);
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(2);
     m_picture->setFixedWidth(120);
-    layout->addWidget(m_picture);
+    m_pathPopUp->setFixedWidth(120);
+    // As narrow as the picture: the name in the small size.
+    QFont small = m_pathPopUp->font();
+    small.setPixelSize(11);
+    m_pathPopUp->setFont(small);
+    m_pathPopUp->setObjectName(u"pathPopUp"_s);
+    right->addWidget(m_picture, 1);
+    right->addWidget(m_pathPopUp);
+    layout->addLayout(right);
     setMinimumHeight(110);
 }
 
@@ -393,9 +408,11 @@ void InfoPane::showSelection(const QStringList& fullPaths, std::shared_ptr<FileM
     if (fullPaths.size() == 1) {
         m_values->setFile(fullPaths.front(), std::move(singleRecord));
         m_picture->setPath(fullPaths.front());
+        m_pathPopUp->setPath(fullPaths.front());
     } else {
         m_values->clearFile();
         m_picture->setPath(QString());
+        m_pathPopUp->setPath(QString());
     }
 }
 

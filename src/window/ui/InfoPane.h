@@ -19,6 +19,7 @@ class QThreadPool;
 namespace corvantis {
 
 class FileMO;
+class PathPopUpButton;
 class TagLibraryHelper;
 class TavinShootingDateHelper;
 
@@ -116,7 +117,7 @@ private:
     QThreadPool* m_pool;
 };
 
-// The details pane below the preview table: the tab bar, the values and the picture.
+// The details pane below the preview table: the tab bar, the values, the picture and the path pop-up.
 class InfoPane : public QWidget {
     Q_OBJECT
 public:
@@ -124,6 +125,7 @@ public:
 
     [[nodiscard]] InfoPaneValuesModel& values() const { return *m_values; }
     [[nodiscard]] FilePreviewView& picture() const { return *m_picture; }
+    [[nodiscard]] PathPopUpButton& pathPopUp() const { return *m_pathPopUp; }
     // The preview's selection: one record shows its values and picture, anything else "n/a".
     void showSelection(const QStringList& fullPaths, std::shared_ptr<FileMO> singleRecord);
 
@@ -135,6 +137,7 @@ private:
     QTableView* m_table;
     InfoPaneValuesModel* m_values;
     FilePreviewView* m_picture;
+    PathPopUpButton* m_pathPopUp;
 };
 
 } // namespace corvantis

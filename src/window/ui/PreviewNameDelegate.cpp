@@ -23,20 +23,7 @@ namespace corvantis {
 
 namespace {
 
-const QColor kMarkerLight = QColor::fromRgbF(0, 0.467f, 1.0f);
-const QColor kMarkerDark = QColor::fromRgbF(0.2f, 0.7f, 1.0f);
 const QColor kStrikeColor = QColor::fromRgbF(1.0f, 0, 0, 0.95f);
-const QColor kBoxFill = QColor::fromRgbF(0.646f, 0.821f, 0.931f);
-const QColor kBoxStroke = QColor::fromRgbF(0.372f, 0.714f, 0.931f);
-const QColor kDistinguisherFill = QColor::fromRgbF(1.0f, 0.6f, 0.6f);
-const QColor kDistinguisherStroke = QColor::fromRgbF(1.0f, 0.1f, 0.1f);
-const QColor kDarkGray = QColor::fromRgbF(1 / 3.0f, 1 / 3.0f, 1 / 3.0f);
-const QColor kLightGray = QColor::fromRgbF(2 / 3.0f, 2 / 3.0f, 2 / 3.0f);
-const QColor kGray = QColor::fromRgbF(0.5f, 0.5f, 0.5f);
-// Left-alone and removed text on a dark background: dark grey would all but vanish there.
-const QColor kDimmedOnDark = QColor::fromRgbF(0.6f, 0.6f, 0.6f);
-const QColor kSystemRed = QColor::fromRgbF(1.0f, 0.231f, 0.188f);
-const QColor kSystemGray = QColor::fromRgbF(0.557f, 0.557f, 0.576f);
 constexpr char16_t kMarker = u'\u02F0';
 constexpr int kLineHeight = 20;
 
@@ -72,16 +59,17 @@ std::optional<NameRange> rangeOf(const QVariant& value)
     return NameRange{location, length};
 }
 
-void paintBox(QPainter& painter, const QRectF& frame, bool distinguisher)
+void paintBox(QPainter& painter, const QRectF& frame, bool distinguisher, const PreviewNameColors& colors)
 {
     QPainterPath path;
     path.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-    painter.fillPath(path, distinguisher ? kDistinguisherFill : kBoxFill);
-    painter.strokePath(path, QPen(distinguisher ? kDistinguisherStroke : kBoxStroke, 1));
+    painter.fillPath(path, distinguisher ? colors.distinguisherFill : colors.boxFill);
+    painter.strokePath(path, QPen(distinguisher ? colors.distinguisherStroke : colors.boxStroke, 1));
 }
 
-std::unique_ptr<QTextLayout> makeLayout(const QString& text, const QFont& font, const std::vector<CharStyle>& styles,
-                                        const QColor& base, bool dark, QPaintDevice* device)
+std::unique_ptr<QTextLayout> makeLayout(const QString& text, const QFont& font,
+                                        const std::vector<CharStyle>& styles, const QColor& base,
+                                        const QColor& marker, QPaintDevice* device)
 {
     auto layout = std::make_unique<QTextLayout>(text, font, device);
     QList<QTextLayout::FormatRange> formats;
@@ -96,7 +84,7 @@ std::unique_ptr<QTextLayout> makeLayout(const QString& text, const QFont& font, 
         QTextCharFormat format;
         if (style.marker) {
             format.setFont(markerFont);
-            format.setForeground(dark ? kMarkerDark : kMarkerLight);
+            format.setForeground(marker);
         } else {
             format.setForeground(style.color.value_or(base));
         }
@@ -118,14 +106,36 @@ std::unique_ptr<QTextLayout> makeLayout(const QString& text, const QFont& font, 
 
 } // namespace
 
+PreviewNameColors PreviewNameColors::forAppearance(bool dark)
+{
+    PreviewNameColors c;
+    c.name = dark ? QColor(Qt::white) : QColor(Qt::black);
+    c.unchanged = dark ? QColor(0xa8, 0xa8, 0xad) : QColor(0x63, 0x63, 0x68);
+    c.removed = dark ? QColor(0xa8, 0xa8, 0xad) : QColor(0x55, 0x55, 0x55);
+    c.marker = dark ? QColor(0x33, 0xb3, 0xff) : QColor(0x00, 0x5f, 0xd1);
+    c.slaved = dark ? QColor(0x82, 0xae, 0xb2) : QColor(0x3a, 0x6c, 0x71);
+    c.selected = Qt::white;
+    // The boxes are light in both appearances, with dark text.
+    c.boxFill = QColor(0xa5, 0xd1, 0xed);
+    c.boxStroke = QColor(0x5f, 0xb6, 0xed);
+    c.boxText = QColor(0x33, 0x33, 0x33);
+    c.distinguisherFill = QColor(0xff, 0xc4, 0xc4);
+    c.distinguisherStroke = QColor(0xe0, 0x1a, 0x1a);
+    c.distinguisherText = QColor(0xa3, 0x00, 0x00);
+    return c;
+}
+
 std::optional<NameRange> NameDrawing::draw(QPainter& painter, const QRectF& band) const
 {
     QString s = text;
     std::vector<CharStyle> styles(size_t(s.size()));
     std::vector<Box> boxes;
-    const QColor base = selected ? QColor(Qt::white) : color;
-    const QColor exclusionColor = dark ? kDimmedOnDark : kLightGray;
-    const QColor deletionColor = dark ? kDimmedOnDark : kDarkGray;
+    const PreviewNameColors colors = PreviewNameColors::forAppearance(dark);
+    // On the selection every text but the boxes' is white: a grey or blue reads on neither.
+    const QColor base = selected ? colors.selected : color;
+    const QColor exclusionColor = selected ? colors.selected : colors.unchanged;
+    const QColor deletionColor = selected ? colors.selected : colors.removed;
+    const QColor markerColor = selected ? colors.selected : colors.marker;
 
     QRectF r = band;
     r.setLeft(r.left() + indent);
@@ -148,7 +158,7 @@ std::optional<NameRange> NameDrawing::draw(QPainter& painter, const QRectF& band
                 // On the light-blue box neither the dark palette's text nor a selected row's white reads.
                 if (dark || selected) {
                     for (qint64 i = range->location; i < range->location + range->length; ++i)
-                        styles[size_t(i)] = CharStyle{kDarkGray, false, styles[size_t(i)].marker};
+                        styles[size_t(i)] = CharStyle{colors.boxText, false, styles[size_t(i)].marker};
                 }
                 boxes.push_back({range->location, range->length, false});
             } else if (entry.contains(u"deletionRange"_s)) {
@@ -200,11 +210,11 @@ std::optional<NameRange> NameDrawing::draw(QPainter& painter, const QRectF& band
     }
     if (distinguisher && distinguisher->length != 0 && fits(distinguisher->location, distinguisher->length, s.size())) {
         boxes.push_back({distinguisher->location, distinguisher->length, true});
-        colorRange(distinguisher->location, distinguisher->length, kSystemRed);
+        colorRange(distinguisher->location, distinguisher->length, colors.distinguisherText);
     }
 
     // One line; a name wider than its column ends in "…".
-    auto layout = makeLayout(s, font, styles, base, dark, painter.device());
+    auto layout = makeLayout(s, font, styles, base, markerColor, painter.device());
     QTextLine line = layout->lineAt(0);
     if (!line.isValid())
         return drawnExclusion;
@@ -217,7 +227,7 @@ std::optional<NameRange> NameDrawing::draw(QPainter& painter, const QRectF& band
         s = s.left(cut) + u'…';
         styles.resize(size_t(cut));
         styles.push_back(CharStyle{});
-        layout = makeLayout(s, font, styles, base, dark, painter.device());
+        layout = makeLayout(s, font, styles, base, markerColor, painter.device());
         line = layout->lineAt(0);
     }
     const qreal top = std::round(band.top() + (band.height() - line.height()) / 2);
@@ -235,7 +245,7 @@ std::optional<NameRange> NameDrawing::draw(QPainter& painter, const QRectF& band
         const qreal x2 = line.cursorToX(int(end));
         // One point of room on the left; the right edge stays clear of the next letter.
         paintBox(painter, QRectF(r.x() + std::min(x1, x2) - 1, top, std::abs(x2 - x1) + 1, line.height()),
-                 box.distinguisher);
+                 box.distinguisher, colors);
     }
     layout->draw(&painter, QPointF(r.x(), top));
     // Qt draws strike-through in the text's colour; removed text gets a red line of its own.
@@ -259,7 +269,7 @@ std::optional<NameRange> NameDrawing::draw(QPainter& painter, const QRectF& band
     if (addArrow) {
         painter.save();
         painter.setFont(font);
-        painter.setPen(kGray);
+        painter.setPen(selected ? colors.selected : colors.unchanged);
         painter.drawText(QRectF(r.x() + textWidth + 2, band.y(), 20, band.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, u"→"_s);
         painter.restore();
@@ -353,6 +363,7 @@ void PreviewNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (!row)
         return;
     const bool dark = isInDarkMode();
+    const PreviewNameColors colors = PreviewNameColors::forAppearance(dark);
     const bool highlight = shouldHighlight(m_state, m_kind);
     const QRectF bounds = option.rect;
 
@@ -372,10 +383,11 @@ void PreviewNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         }
         drawing.text = displayString(current ? row->name : row->finalName, m_state);
         if (current) {
-            drawing.color = row->slaved ? CVTSVersion10StyleKit::slavedColor() : dark ? QColor(Qt::white) : QColor(Qt::black);
+            drawing.color = row->slaved ? colors.slaved : colors.name;
             drawing.font.setBold(row->root);
         } else {
-            drawing.color = !row->diff ? kGray : dark ? kLightGray : QColor(Qt::black);
+            // The new name is what the user came for: as strong as the current one.
+            drawing.color = row->diff ? colors.name : colors.unchanged;
         }
         const std::optional<QVariantList> script = highlight
             ? currentStepScript(current ? row->sourceNameChangeScript : row->resultNameChangeScript,
@@ -408,10 +420,10 @@ void PreviewNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     const QString input = displayString(firstEntryName(*source), m_state);
     const QString output = displayString(firstEntryName(*result), m_state);
-    const QColor textColor = dark ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor textColor = colors.name;
 
     if (!m_state.currentActionIsFilter) {
-        drawing.color = input == output ? kSystemGray : textColor;
+        drawing.color = input == output ? colors.unchanged : textColor;
         const qreal half = bounds.height() / 2;
         if (!input.isEmpty()) {
             drawing.text = input;
@@ -436,7 +448,7 @@ void PreviewNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const auto filter = currentStepScript(row->filterChangeScript, row->changeScriptSequence,
                                           m_state.currentActionIndex);
     const bool passed = filterFlag(filter, u"globalFilterPassed"_s);
-    drawing.color = passed ? textColor : kSystemGray;
+    drawing.color = passed ? textColor : colors.unchanged;
     drawing.text = input;
     QVariantList lines;
     if (filter) {

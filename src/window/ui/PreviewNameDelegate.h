@@ -31,6 +31,21 @@ struct NameRange {
     qint64 length = 0;
 };
 
+// The colours of the name columns on a light or dark table. Every text reads at 4.5:1 or better on the
+// rows, on the selection (where text is white) and on the marks' boxes.
+struct PreviewNameColors {
+    QColor name;      // current and new names
+    QColor unchanged; // a new name equal to the current one, text a step was told to leave alone
+    QColor removed;   // text a step removed (struck through)
+    QColor marker;    // where a step inserted text
+    QColor slaved;    // a file that follows its main file
+    QColor selected;  // any text of a selected row
+    QColor boxFill, boxStroke, boxText;                               // what a step produced
+    QColor distinguisherFill, distinguisherStroke, distinguisherText; // told apart from a namesake
+
+    [[nodiscard]] static PreviewNameColors forAppearance(bool dark);
+};
+
 // Draws a name with the marks of one step's change script: a light-blue box around what the step
 // produced, grey strike-through for what it removed, grey for what it was told to leave alone, a small
 // marker where it inserted text, and pass or fail icons of filter lines; a pink box with red text for

@@ -44,6 +44,8 @@ PreviewTableView::PreviewTableView(QWidget* parent)
     setItemDelegateForColumn(PreviewTableArrayController::FinalNameColumn, m_finalName);
     setSelectionBehavior(SelectRows);
     setSelectionMode(ExtendedSelection);
+    // Tab and Shift-Tab go on to the window's next and previous controls; the arrows move inside.
+    setTabKeyNavigation(false);
     setShowGrid(false); // vertical lines only, drawn in paintEvent
     setWordWrap(false);
     setTextElideMode(Qt::ElideMiddle);
@@ -164,9 +166,7 @@ void PreviewTableView::paintEvent(QPaintEvent* event)
         QFont font = painter.font();
         font.setPointSizeF(font.pointSizeF() * 1.3);
         painter.setFont(font);
-        QColor color = palette().color(QPalette::Text);
-        color.setAlphaF(0.45f);
-        painter.setPen(color);
+        painter.setPen(palette().color(QPalette::PlaceholderText));
         painter.drawText(viewport()->rect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap, hint);
         return;
     }

@@ -5,8 +5,13 @@
 #include "actions/ui/ActionPanels.h"
 #include "actions/ui/tests/PanelTestSupport.h"
 #include "toolkit/PopUpButton.h"
+#include "toolkit/Buttons.h"
+#include "toolkit/MultiLineTextField.h"
 #include "toolkit/TextField.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -69,7 +74,7 @@ TEST(RegExPanels, ValidationLineFollowsThePatternWhetherTypedOrLoaded)
     EXPECT_FALSE(line->text().isEmpty());
     EXPECT_TRUE(shown(line, p.panel.get()));
 
-    auto* pattern = p.find<SmartTextField>(u"patternInput"_s);
+    auto* pattern = p.find<MultiLineTextField>(u"patternInput"_s);
     pattern->clear();
     QTest::keyClicks(pattern, u"(a"_s);
     EXPECT_FALSE(line->text().isEmpty());
@@ -88,7 +93,8 @@ TEST(LexicalCasePanel, APopUpWritesItsKeyAndReportsOneChange)
     auto action = createAction<LexicalCaseConversionAction>();
     const PanelUnderTest p = makePanel(*action);
     QStringList changes;
-    action->registerObserverForAllValues([&](const QString& key, const QVariant&, const QVariant&) { changes.append(key); });
+    action->registerObserverForAllValues(
+        [&](const QString& key, const QVariant&, const QVariant&) { changes.append(key); });
 
     auto* verbs = p.find<PopUpButtonBrick>(u"verbsMode"_s);
     ASSERT_NE(verbs, nullptr);
@@ -108,4 +114,69 @@ TEST(LexicalCasePanel, APopUpWritesItsKeyAndReportsOneChange)
     auto* words = p.find<SmartTextField>(u"forceWords"_s);
     QTest::keyClicks(words, u"iPhone"_s);
     EXPECT_EQ(action->valueForKey(u"forceWords"_s).toString(), u"iPhone"_s);
+}
+
+namespace {
+
+// The anchors the help buttons ask for, in order.
+struct HelpRequests {
+    QStringList anchors;
+    HelpRequests()
+    {
+        setHelpAnchorHandler([this](const QString& anchor) { anchors.append(anchor); });
+    }
+    ~HelpRequests() { setHelpAnchorHandler({}); }
+};
+
+} // namespace
+
+TEST(ActionPanels, HelpButtonsOpenTheirStepsPages)
+{
+    HelpRequests help;
+    auto substitution = createAction<ModernRegExAction>();
+    auto replacement = createAction<ModernRegExReplacementAction>();
+    auto lexical = createAction<LexicalCaseConversionAction>();
+    for (Action* action :
+         std::initializer_list<Action*>{substitution.get(), replacement.get(), lexical.get()}) {
+        const PanelUnderTest p = makePanel(*action);
+        p.panel->show();
+        auto* button = p.find<PushButtonBrick>(u"helpButton"_s);
+        ASSERT_NE(button, nullptr) << action->actionName().toStdString();
+        EXPECT_TRUE(button->isVisibleTo(p.panel.get()));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_EQ(help.anchors,
+              (QStringList{u"ReArrangeUsingRegularExpressions"_s, u"ReplaceRegularExpressionAction"_s,
+                           u"LexicalCaseConversionAction"_s}));
+}
+
+TEST(RegExPanels, PatternFieldShowsLongPatternsOnSeveralLinesAndHoldsOneLine)
+{
+    OkButton ok;
+    auto action = createAction<ModernRegExAction>();
+    const PanelUnderTest p = makePanel(*action);
+    p.panel->resize(560, p.panel->sizeHint().height());
+    p.panel->show();
+    QApplication::processEvents();
+    auto* pattern = p.find<MultiLineTextField>(u"patternInput"_s);
+    ASSERT_NE(pattern, nullptr);
+    const QString longPattern = u"(\\d{4})-(\\d{2})-(\\d{2})_"_s.repeated(6);
+    QTest::keyClicks(pattern, longPattern);
+    EXPECT_EQ(action->paramSearchPattern->value(), longPattern);
+    // The plain-text layout measures in lines.
+    EXPECT_GT(pattern->document()->documentLayout()->documentSize().height(), 1) << "a long pattern wraps";
+
+    // Return renames instead of breaking the line.
+    QTest::keyClick(pattern, Qt::Key_Return);
+    EXPECT_EQ(ok.presses, 1);
+    EXPECT_EQ(action->paramSearchPattern->value(), longPattern);
+
+    // A paste of several lines keeps the first, written once.
+    pattern->clear();
+    int writes = 0;
+    action->paramSearchPattern->addColdListener([&writes](const QString&) { ++writes; }, pattern);
+    QApplication::clipboard()->setText(u"(a+)\nsecond line"_s);
+    pattern->paste();
+    EXPECT_EQ(action->paramSearchPattern->value(), u"(a+)"_s);
+    EXPECT_EQ(writes, 1);
 }

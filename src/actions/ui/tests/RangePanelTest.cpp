@@ -3,7 +3,7 @@
 #include "actions/modern/RangeBasedMovingAction.h"
 #include "actions/ui/tests/PanelTestSupport.h"
 
-#include <QLayout>
+#include "toolkit/FragmentStackView.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +14,20 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The names of the rows the panel shows, top to bottom.
-QStringList shownRows(const PanelUnderTest& p)
+// The names of the rows of the panel's stack, top to bottom; only those shown, unless `all`.
+QStringList rowNames(const PanelUnderTest& p, bool all = false)
 {
     QStringList names;
-    QLayout* stack = p.panel->layout();
-    for (int i = 0; i < stack->count(); ++i) {
-        QWidget* row = stack->itemAt(i)->widget();
-        if (row && shown(row, p.panel.get()))
+    for (const auto& row : p.panel->findChild<FragmentStackView*>()->arrangedSubviews()) {
+        if (row && (all || shown(row, p.panel.get())))
             names.append(row->objectName());
     }
     return names;
+}
+
+QStringList shownRows(const PanelUnderTest& p)
+{
+    return rowNames(p);
 }
 
 } // namespace
@@ -42,7 +46,8 @@ TEST(RangePanel, RowsFollowTheModeAndTheSelectors)
         QStringList rows;
     };
     const std::vector<Step> steps{
-        {[&] { action->setMode(ConversionLimitsMode::advanced); }, {u"modeSelector"_s, u"a"_s, u"d"_s, u"h"_s}},
+        {[&] { action->setMode(ConversionLimitsMode::advanced); },
+         {u"modeSelector"_s, u"a"_s, u"d"_s, u"h"_s}},
         {[&] { advanced.mainFromSelector->setValue(MainAdvancedFromSelectorEnum::position); },
          {u"modeSelector"_s, u"a"_s, u"b"_s, u"d"_s, u"h"_s}},
         {[&] { advanced.mainToSelector->setValue(MainAdvancedToSelectorEnum::occurence); },
@@ -59,7 +64,6 @@ TEST(RangePanel, RowsFollowTheModeAndTheSelectors)
     // Values survive the trip back to Simple, and hidden rows give their room back.
     action->setMode(ConversionLimitsMode::simple);
     EXPECT_EQ(advanced.mainFromSelector->value(), MainAdvancedFromSelectorEnum::position);
-    p.panel->layout()->activate();
     EXPECT_EQ(p.panel->sizeHint().height(), simpleHeight);
 }
 
@@ -71,12 +75,7 @@ TEST(RangePanel, MovingPutsItsRowBeforeTheLastTwoAndHasNoModeSelector)
     p.panel->show();
     EXPECT_EQ(shownRows(p), (QStringList{u"a"_s, u"d"_s, u"moveTo"_s, u"h"_s}));
 
-    QLayout* stack = p.panel->layout();
-    QStringList all;
-    for (int i = 0; i < stack->count(); ++i) {
-        if (QWidget* row = stack->itemAt(i)->widget())
-            all.append(row->objectName());
-    }
+    const QStringList all = rowNames(p, true);
     EXPECT_EQ(all.mid(all.size() - 3), (QStringList{u"moveTo"_s, u"h"_s, u"i"_s}));
 }
 

@@ -1,6 +1,7 @@
 #include "actions/modern/ModernReplaceTextAction.h"
 #include "actions/ui/ReplaceTextRows.h"
 #include "actions/ui/tests/PanelTestSupport.h"
+#include "toolkit/Buttons.h"
 #include "toolkit/TextField.h"
 
 #include <QApplication>
@@ -92,4 +93,57 @@ TEST(ReplaceTextPanel, TabRunsFromWithToTheNextRowsReplace)
     // At the ends the field's own key loop takes over.
     EXPECT_FALSE(rows->withField(1)->textDidEndEditing(TextMovement::tab));
     EXPECT_FALSE(rows->replaceField(0)->textDidEndEditing(TextMovement::backtab));
+}
+
+TEST(ReplaceTextPanel, TabWalksThePairsThenGoesOnAndShiftTabComesBack)
+{
+    auto action = createAction<ModernReplaceTextAction>();
+    action->mode->setValue(ModernReplaceTextMode::advanced);
+    setPairs(*action, {u"a"_s, u"b"_s});
+    const PanelUnderTest p = makePanel(*action);
+    p.panel->show();
+    QApplication::setActiveWindow(p.panel.get());
+    auto* rows = p.find<ReplaceTextRows>(u"pairs"_s);
+    auto* ignoreCase = p.find<QWidget>(u"advancedFragment"_s)->findChild<CheckBoxBrick*>();
+    ASSERT_TRUE(rows && ignoreCase);
+
+    // After a rebuild too: a pair added by its button joins the walk in its place.
+    rows->insertRowAfter(0);
+    ASSERT_EQ(rows->rowCount(), 3);
+    QApplication::processEvents();
+    ignoreCase->setFocus(Qt::TabFocusReason);
+    const std::vector<QWidget*> walk{rows->replaceField(0), rows->withField(0),    rows->replaceField(1),
+                                     rows->withField(1),    rows->replaceField(2), rows->withField(2)};
+    for (QWidget* next : walk) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
+    // Past the last "With:" the focus leaves the pairs.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_FALSE(rows->isAncestorOf(QApplication::focusWidget()));
+    rows->replaceField(0)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rows->replaceField(0), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), ignoreCase);
+}
+
+TEST(ReplaceTextPanel, TheButtonsOfEveryPairStayInsideTheRowAtAnyWidth)
+{
+    auto action = createAction<ModernReplaceTextAction>();
+    setPairs(*action, {u"a"_s, u"b"_s});
+    ReplaceTextRows rows(*action);
+    // Narrower than the standard panel, as wide, and wider.
+    for (const int width : {430, 560, 800}) {
+        rows.resize(width, rows.sizeHint().height());
+        rows.show();
+        QApplication::processEvents();
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            QWidget* pair = rows.replaceField(row)->parentWidget();
+            EXPECT_EQ(pair->width(), width);
+            for (const auto* button : pair->findChildren<PushButtonBrick*>()) {
+                const QRect shown = button->geometry();
+                EXPECT_TRUE(pair->rect().contains(shown)) << width;
+                EXPECT_GE(shown.left(), rows.replaceField(row)->geometry().right()) << width;
+            }
+        }
+    }
 }

@@ -1,14 +1,19 @@
 #include "actions/classic/BaseAction.h"
 #include "actions/tests/ActionsTestSupport.h"
+#include "actions/ui/ActionPanels.h"
 #include "actions/ui/ParameterPanel.h"
 #include "store/tests/FakeMetadataCache.h"
 #include "store/tests/StoreTestSupport.h"
+#include "tags/StringToTokenArrayTransformer.h"
 #include "tags/TagItem.h"
 #include "tags/ui/QVMixedTokenField.h"
 #include "tags/ui/TagArrayController.h"
+#include "toolkit/Buttons.h"
+#include "toolkit/PopUpButton.h"
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 
@@ -112,10 +117,43 @@ TEST_F(TagPatternFieldTest, EveryPatternOfTheMusicStepsIsATokenField)
     for (const auto* field : view->findChildren<QVMixedTokenField*>())
         fields.append(field->objectName());
     fields.sort();
-    EXPECT_EQ(fields, (QStringList{u"pattern"_s, u"pattern1"_s, u"pattern2"_s, u"pattern3"_s, u"pattern4"_s}));
+    EXPECT_EQ(fields,
+              (QStringList{u"pattern"_s, u"pattern1"_s, u"pattern2"_s, u"pattern3"_s, u"pattern4"_s}));
     // Steps that insert no tags keep plain fields.
     std::unique_ptr<Action> plain = registry().newActionForName(u"Add to front"_s);
     EXPECT_TRUE(parameterWidgetOf(*plain)->findChildren<QVMixedTokenField*>().isEmpty());
+}
+
+TEST_F(TagPatternFieldTest, MusicStepsOfferReadyMadePatternsAndTagStepsTheirHelp)
+{
+    QStringList anchors;
+    setHelpAnchorHandler([&anchors](const QString& anchor) { anchors.append(anchor); });
+    std::unique_ptr<Action> music = registry().newActionForName(u"Add MP3 to end"_s);
+    ASSERT_TRUE(music);
+    QWidget* view = parameterWidgetOf(*music);
+    view->show();
+    auto* sets = view->findChild<PullDownButtonBrick*>(u"selectPattern"_s);
+    ASSERT_TRUE(sets);
+    // A pull-down's first item is its face; the five sets follow.
+    const QList<QAction*> items = sets->menu()->actions().mid(1);
+    ASSERT_EQ(items.size(), 5);
+    items.at(3)->trigger();
+    const QVariantMap parameters = music->parameterList();
+    EXPECT_EQ(parameters.value(u"pattern"_s).toString(), u"<Artist> - <Album> - <Song> (<TrackNum>)"_s);
+    EXPECT_EQ(parameters.value(u"pattern3"_s).toString(), u"<Song>"_s);
+    // The token fields show the set at once.
+    EXPECT_EQ(StringToTokenArrayTransformer::reverseTransformedValue(
+                  view->findChild<QVMixedTokenField*>(u"pattern2"_s)->content()),
+              u"<Artist> - <Song>"_s);
+    QTest::mouseClick(view->findChild<PushButtonBrick*>(u"helpButton"_s), Qt::LeftButton);
+
+    std::unique_ptr<Action> tags = registry().newActionForName(u"Rename from tag"_s);
+    QWidget* tagView = parameterWidgetOf(*tags);
+    tagView->show();
+    EXPECT_FALSE(tagView->findChild<PullDownButtonBrick*>(u"selectPattern"_s));
+    QTest::mouseClick(tagView->findChild<PushButtonBrick*>(u"helpButton"_s), Qt::LeftButton);
+    EXPECT_EQ(anchors, (QStringList{u"MusicTags"_s, u"TagBasedRenaming"_s}));
+    setHelpAnchorHandler({});
 }
 
 } // namespace

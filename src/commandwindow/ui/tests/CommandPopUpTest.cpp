@@ -9,6 +9,8 @@
 
 #include "presets/Key.h"
 #include "presets/KeyCombo.h"
+#include "toolkit/Label.h"
+#include "toolkit/tests/LayoutIssues.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,6 +86,27 @@ protected:
     QToolButton* searchButton = nullptr;
     CVTSCommandWindowHelper helper{[this] { return &host; }};
 };
+
+// The window with results and its first row, light and dark: the layout validator finds nothing.
+TEST_F(CommandPopUpTest, TheLayoutValidatorFindsNoIssueInTheWindowOrItsRows)
+{
+    open();
+    type(u"add"_s);
+    test::inLightAndDark([&](bool dark) {
+        controller().refreshDisplay();
+        const char* appearance = dark ? "dark: " : "light: ";
+        const QStringList window = test::layoutIssues(popUp());
+        EXPECT_TRUE(window.isEmpty()) << appearance << window.join(u"; "_s).toStdString();
+        MatchingLineFragment* row = controller().matchingFragments().at(0);
+        const QStringList rowIssues = test::layoutIssues(row);
+        EXPECT_TRUE(rowIssues.isEmpty()) << appearance << rowIssues.join(u"; "_s).toStdString();
+        // The texts stand between the symbol and the key combination, inside the row.
+        const QRect title = row->titleTextField()->geometry();
+        EXPECT_GE(title.left(), row->leftImageWall()->geometry().right());
+        EXPECT_LE(title.right(), row->width());
+        EXPECT_GT(title.height(), 0);
+    });
+}
 
 TEST_F(CommandPopUpTest, OpensUnderTheSearchButtonWithThePlaceholderAndReusesItsRows)
 {
@@ -311,14 +334,18 @@ TEST(GenericPopUpTest, GroupsDrillInWithTheirPathShownAndItemsExecute)
     ASSERT_EQ(list->selectedItem(), times);
     QTest::keyClick(window.get(), Qt::Key_Return);
     controller.refreshDisplay();
-    EXPECT_EQ(controller.drillDownLabel()->text(), u" \u2192 Times"_s);
+    EXPECT_EQ(controller.drillDownLabel()->stringValue(), u" \u2192 Times"_s);
+    // The generic window with its plain rows lays out cleanly too, and the trail shows in full.
+    const QStringList issues = test::layoutIssues(window.get());
+    EXPECT_TRUE(issues.isEmpty()) << issues.join(u"; "_s).toStdString();
+    EXPECT_EQ(controller.drillDownLabel()->displayedText(), u" \u2192 Times"_s);
     EXPECT_EQ(controller.matchingFragments()[0]->matchingItem(), year);
     EXPECT_EQ(controller.matchingFragments()[0]->byLineTextField()->text(), u"Times"_s);
     EXPECT_EQ(executed, 0);
 
     QTest::keyClick(window.get(), Qt::Key_Left);
     controller.refreshDisplay();
-    EXPECT_TRUE(controller.drillDownLabel()->text().isEmpty());
+    EXPECT_TRUE(controller.drillDownLabel()->stringValue().isEmpty());
     QTest::keyClick(window.get(), Qt::Key_Right);
     QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_EQ(executed, 1);
@@ -385,6 +412,25 @@ TEST(MatchingRowTest, RowsShowTitleCategoryAndStateColours)
     row->topFragment = false;
     row->setMatchingItem(nullptr);
     EXPECT_TRUE(row->titleTextField()->text().isEmpty());
+}
+
+// A long title stops before the key combination instead of running under it.
+TEST(MatchingRowTest, ALongTitleEndsBeforeTheKeyCombination)
+{
+    CVTSMatchingLineFragmentFactory factory;
+    std::unique_ptr<MatchingLineFragment> base(factory.makeFragment());
+    auto* row = dynamic_cast<CVTSMatchingLineFragment*>(base.get());
+    ASSERT_NE(row, nullptr);
+    row->setUpRow();
+    auto action = entry(u"Add a very long piece of text to the end of every single name"_s, MatchingItemKind::item);
+    action->setKeyCombo(KeyCombo(Key::e, modifiers::command));
+    row->setMatchingItem(action);
+    row->resize(300, 50);
+    const QStringList issues = test::layoutIssues(row);
+    EXPECT_TRUE(issues.isEmpty()) << issues.join(u"; "_s).toStdString();
+    EXPECT_EQ(row->keyComboLabel()->geometry().right(), 300 - 8 - 1);
+    EXPECT_EQ(row->titleTextField()->geometry().right(), row->keyComboLabel()->geometry().left() - 8 - 1);
+    EXPECT_EQ(row->titleTextField()->geometry().left(), 8 + 40 + 8);
 }
 
 } // namespace

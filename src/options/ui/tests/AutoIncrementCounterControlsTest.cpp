@@ -5,6 +5,7 @@
 #include "options/AutoIncrementCounterManager.h"
 #include "toolkit/PopUpButton.h"
 #include "toolkit/Walls.h"
+#include "toolkit/tests/LayoutIssues.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -147,6 +148,28 @@ TEST_F(CounterControlsTest, EachOpeningReadsTheCounterAfresh)
     strip.togglePopover(strip.triggerButton2);
     ASSERT_TRUE(strip.isPopoverShown());
     EXPECT_EQ(popUp().currentValueIntegerField->text(), u"31"_s);
+}
+
+// The strip in both faces and the pop-over, light and dark: the layout validator finds nothing.
+TEST_F(CounterControlsTest, TheLayoutValidatorFindsNoIssueInTheStripOrThePopOver)
+{
+    strip.togglePopover(strip.triggerButton);
+    ASSERT_TRUE(strip.isPopoverShown());
+    inLightAndDark([&](bool dark) {
+        for (const qint64 useCounter : {0, 1}) {
+            dynamic_cast<BaseAction&>(*step).setValueForKey(u"useAutoincrementCounter"_s, qint64(useCounter));
+            // The pages of the tab wall are placed by its stack, and the face not shown is hidden: the
+            // face shown is checked as a tree of its own, and the pop-over below.
+            QStringList issues = layoutIssues(strip.mainWall, [](const QString& path) {
+                return path.contains(u"/TabWall["_s) || path.contains(u"counterPopoverFrame"_s);
+            });
+            issues += layoutIssues(useCounter == 0 ? strip.manualWall : strip.autoIncrementWall);
+            EXPECT_TRUE(issues.isEmpty())
+                << useCounter << (dark ? " dark: " : " light: ") << issues.join(u"; "_s).toStdString();
+        }
+        const QStringList issues = layoutIssues(popUp().mainWall);
+        EXPECT_TRUE(issues.isEmpty()) << (dark ? "dark: " : "light: ") << issues.join(u"; "_s).toStdString();
+    });
 }
 
 } // namespace

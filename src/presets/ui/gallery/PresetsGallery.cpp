@@ -31,6 +31,10 @@ public:
     QList<int> presetsSelectionIndexes() const override { return {}; }
     void reloadPresetsTable() override {}
     bool writeDropletWithDictionary(const QVariantMap&, const QString&) override { return false; }
+    Result<QVariantMap> readDroplet(const QString& path) const override
+    {
+        return fail(ErrorCode::Unsupported, QStringLiteral("No droplets here"), path);
+    }
 };
 
 class CancellingPrompter : public Prompter {

@@ -2,6 +2,8 @@
 #include "presets/ui/PresetsSideBar.h"
 #include "presets/ui/tests/PresetsUiTestSupport.h"
 #include "support/ShownText.h"
+#include "toolkit/Buttons.h"
+#include "toolkit/tests/LayoutIssues.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -54,6 +56,26 @@ protected:
     std::unique_ptr<PresetsTableViewController> table;
     std::unique_ptr<PresetsSideBarViewController> sideBar;
 };
+
+// The presets tab with its strip, light and dark: the layout validator finds nothing, and the strip's
+// buttons sit in it, the new and delete buttons at the left, import and export at the right.
+TEST_F(SideBarTest, TheLayoutValidatorFindsNoIssueInThePresetsTab)
+{
+    putPresets({QStringLiteral("Work"), QStringLiteral("Home")});
+    table->reload();
+    inLightAndDark([&](bool dark) {
+        const QStringList issues = layoutIssues(container.get());
+        EXPECT_TRUE(issues.isEmpty()) << (dark ? "dark: " : "light: ") << issues.join(u"; ").toStdString();
+    });
+    const QRect strip = sideBar->controlWall()->geometry();
+    EXPECT_EQ(strip.height(), 23);
+    EXPECT_EQ(strip.bottom(), container->height() - 1);
+    EXPECT_EQ(strip.width(), container->width());
+    EXPECT_EQ(sideBar->newButton()->geometry(), QRect(0, 2, 20, 20));
+    EXPECT_EQ(sideBar->deleteButton()->geometry(), QRect(23, 2, 20, 20));
+    EXPECT_EQ(sideBar->exportButton()->geometry(), QRect(strip.width() - 23, 2, 20, 20));
+    EXPECT_EQ(sideBar->importButton()->geometry(), QRect(strip.width() - 51, 2, 20, 20));
+}
 
 TEST_F(SideBarTest, NewButtonAddsAnUntitledPresetFirstAndInEditing)
 {

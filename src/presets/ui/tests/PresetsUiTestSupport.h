@@ -56,6 +56,10 @@ public:
     QList<int> presetsSelectionIndexes() const override { return selection(); }
     void reloadPresetsTable() override {}
     bool writeDropletWithDictionary(const QVariantMap&, const QString&) override { return false; }
+    Result<QVariantMap> readDroplet(const QString& path) const override
+    {
+        return fail(ErrorCode::Unsupported, QStringLiteral("No droplets here"), path);
+    }
 };
 
 // A presets folder in a temporary tree, its store, and fresh user defaults.

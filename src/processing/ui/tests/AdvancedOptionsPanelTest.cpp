@@ -9,9 +9,10 @@
 #include "toolkit/PopUpButton.h"
 #include "toolkit/TextField.h"
 
+#include "support/RowDrag.h"
+
 #include <QCheckBox>
 #include <QLabel>
-#include <QMimeData>
 #include <QTableView>
 #include <QTest>
 
@@ -143,6 +144,31 @@ TEST_F(AdvancedOptionsPanelTest, EditsReachTheStepsParameterListAndLoadsReachThe
     EXPECT_EQ(visibleFields()[1]->text(), u"dng"_s);
 }
 
+// As in every other field of the window, Return (or the keypad's Enter) presses the rename button while it
+// is enabled; typing still reaches the step key by key.
+TEST_F(AdvancedOptionsPanelTest, ReturnInAListFieldPressesTheRenameButtonAndTypingStillReachesTheStep)
+{
+    int presses = 0;
+    bool enabled = true;
+    setRenameButtonHook({[&] { return enabled; }, [&] { ++presses; }});
+    const std::unique_ptr<int, void (*)(int*)> unhook(&presses, [](int*) { setRenameButtonHook({}); });
+    box(u"Use File Extension Pairings"_s)->click();
+    ASSERT_EQ(visibleFields().size(), 2);
+    for (SmartTextField* field : visibleFields()) {
+        field->setFocus();
+        field->end(false);
+        QTest::keyClicks(field, u",heic"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    }
+    EXPECT_EQ(presses, 4);
+    EXPECT_EQ(parameter(A::kPairingIncomingPairs), QVariant(u"jpg, jpeg, heic"_s));
+    EXPECT_EQ(parameter(A::kPairingOutgoingPairs), QVariant(u"cr2, cr3, nef, heic"_s));
+    enabled = false;
+    QTest::keyClick(visibleFields()[0], Qt::Key_Return);
+    EXPECT_EQ(presses, 4);
+}
+
 TEST_F(AdvancedOptionsPanelTest, TheDateOrderTableStoresSwitchedSourcesAndShowsNoSwitchForFixedOnes)
 {
     const auto entry = [](qint64 source, bool hidden) {
@@ -165,12 +191,13 @@ TEST_F(AdvancedOptionsPanelTest, TheDateOrderTableStoresSwitchedSourcesAndShowsN
     const QVariantMap switchedOff{{u"active"_s, false}, {u"priority"_s, qint64(3)}, {u"hidden"_s, false}};
     EXPECT_EQ(parameter(A::kPriorityOrder), QVariant(QVariantList{switchedOff, entry(0, true)}));
 
-    // Dragging the second source above the first stores the new order.
-    QAbstractItemModel* model = table->model();
-    std::unique_ptr<QMimeData> drag(model->mimeData({model->index(1, 0)}));
-    ASSERT_TRUE(drag);
-    EXPECT_TRUE(model->dropMimeData(drag.get(), Qt::MoveAction, 0, 0, {}));
+    // Dragging the second source above the first with the mouse stores the new order; the rows stay
+    // unselectable.
+    test::dragRow(*table, 1, 0);
     EXPECT_EQ(parameter(A::kPriorityOrder), QVariant(QVariantList{entry(0, true), switchedOff}));
+    EXPECT_FALSE(table->selectionModel()->hasSelection());
+    test::dragRow(*table, 0, 2);
+    EXPECT_EQ(parameter(A::kPriorityOrder), QVariant(QVariantList{switchedOff, entry(0, true)}));
 }
 
 } // namespace

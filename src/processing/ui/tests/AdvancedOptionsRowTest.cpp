@@ -5,6 +5,7 @@
 #include "processing/ui/ActionTableView.h"
 #include "processing/ui/tests/ActionListTestSupport.h"
 #include "toolkit/Buttons.h"
+#include "toolkit/tests/LayoutIssues.h"
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
 #include <QTest>
@@ -39,6 +40,18 @@ protected:
     std::unique_ptr<ActionListController> controller;
     std::unique_ptr<ActionTableView> table;
 };
+
+// The options row, light and dark: the layout validator finds nothing. (The filter rows are drawn,
+// not built of views.)
+TEST_F(AdvancedOptionsRowTest, TheLayoutValidatorFindsNoIssueInTheOptionsRow)
+{
+    setSteps({u"Advanced Options"_s, u"Filter"_s, u"Add to beginning"_s}, 1);
+    inLightAndDark([&](bool dark) {
+        ASSERT_TRUE(optionsRow());
+        const QStringList issues = layoutIssues(optionsRow());
+        EXPECT_TRUE(issues.isEmpty()) << (dark ? "dark: " : "light: ") << issues.join(u"; "_s).toStdString();
+    });
+}
 
 TEST_F(AdvancedOptionsRowTest, TheSwitchAndTheStepsActiveFlagFollowEachOther)
 {

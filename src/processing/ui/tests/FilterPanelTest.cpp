@@ -7,6 +7,8 @@
 #include "toolkit/Buttons.h"
 #include "toolkit/PopUpButton.h"
 #include "toolkit/TextField.h"
+#include "toolkit/Walls.h"
+#include "toolkit/tests/LayoutIssues.h"
 
 #include <QApplication>
 #include <QTest>
@@ -43,7 +45,8 @@ protected:
         QVariantMap stored = m_filter->defaultParameters();
         stored.insert(parameters);
         m_filter->setParameterList(stored);
-        m_filter->addObserver(u"conditions"_s, [this](const QString&, const QVariant&, const QVariant&) { ++notified; });
+        m_filter->addObserver(u"conditions"_s,
+                              [this](const QString&, const QVariant&, const QVariant&) { ++notified; });
         registerFilterPanel();
         m_panel.reset(makeActionPanel(*m_filter));
         ASSERT_NE(m_panel, nullptr);
@@ -59,8 +62,15 @@ protected:
         test::ActionsTest::TearDown();
     }
 
-    [[nodiscard]] QVariantList conditions() const { return m_filter->parameterList().value(u"conditions"_s).toList(); }
-    [[nodiscard]] DynamicConditionLineItemViewController* line(int i) const { return m_editor->items().value(i); }
+    [[nodiscard]] QWidget& panel() const { return *m_panel; }
+    [[nodiscard]] QVariantList conditions() const
+    {
+        return m_filter->parameterList().value(u"conditions"_s).toList();
+    }
+    [[nodiscard]] DynamicConditionLineItemViewController* line(int i) const
+    {
+        return m_editor->items().value(i);
+    }
     DynamicConditionEditorViewController& editor() const { return *m_editor; }
 
     int notified = 0;
@@ -112,9 +122,9 @@ TEST_F(FilterPanelTest, DamagedConditionsStillGiveALineToEdit)
 
 TEST_F(FilterPanelTest, PlusAddsALineAfterItsOwnAndMinusKeepsTheLastLine)
 {
-    load({{u"conditions"_s, QVariantList{condition(u"FileName"_s, u"Is"_s, u"a"_s),
-                                         condition(u"FileName"_s, u"Is"_s, u"b"_s),
-                                         condition(u"FileName"_s, u"Is"_s, u"c"_s)}}});
+    load({{u"conditions"_s,
+           QVariantList{condition(u"FileName"_s, u"Is"_s, u"a"_s), condition(u"FileName"_s, u"Is"_s, u"b"_s),
+                        condition(u"FileName"_s, u"Is"_s, u"c"_s)}}});
     line(1)->addButton()->click();
     EXPECT_EQ(notified, 1);
     ASSERT_EQ(editor().items().size(), 4);
@@ -178,6 +188,58 @@ TEST_F(FilterPanelTest, HeaderChoicesReachTheStepOnlyWhenTheyChangeIt)
     choose(editor().filesFoldersOrBothPopUpButton(), u"Folder names"_s);
     EXPECT_EQ(notified, 3);
     EXPECT_EQ(editor().filesFoldersOrBothPopUpButton()->titleOfSelectedItem(), u"Folder names"_s);
+}
+
+// Frames in the line's own coordinates.
+QRect frameInLine(const DynamicConditionLineItemViewController* line, const QWidget* view)
+{
+    return {view->mapTo(line, QPoint(0, 0)), view->size()};
+}
+
+// Conditions of every kind, a type switch and widths from narrow to wide, light and dark: the layout
+// validator finds nothing, "+" stays against "-" at the line's right end, the controls are centred
+// on the line and the text field takes the room left.
+TEST_F(FilterPanelTest, LinesKeepTheirControlsInPlaceAndTheValidatorFindsNothing)
+{
+    load({{u"conditions"_s, QVariantList{condition(u"FileName"_s, u"StartsWith"_s, u"IMG_"_s),
+                                         condition(u"FileExtension"_s, u"Is"_s, u""_s),
+                                         condition(u"ShootingDate"_s, u"CanBeRead"_s, u""_s),
+                                         condition(u"Colour"_s, u"Is"_s, u"red"_s),
+                                         condition(u"ImageUserComment"_s, u"NotContains"_s, u"draft"_s)}}});
+    choose(line(1)->typeSelectionPopupMenu(), u"Name"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    test::inLightAndDark([&](bool dark) {
+        for (const int width : {560, 900}) {
+            panel().resize(width, 260);
+            const QStringList issues = test::layoutIssues(&panel());
+            EXPECT_TRUE(issues.isEmpty())
+                << width << (dark ? " dark: " : " light: ") << issues.join(u"; "_s).toStdString();
+            for (int i = 0; i < editor().items().size(); ++i) {
+                SCOPED_TRACE(i);
+                DynamicConditionLineItemViewController* item = line(i);
+                const QRect minus = frameInLine(item, item->removeButton());
+                const QRect plus = frameInLine(item, item->addButton());
+                EXPECT_EQ(item->height(), 32);
+                EXPECT_EQ(minus.right() + 1, item->width() - 4);
+                EXPECT_EQ(plus.right() + 1, minus.left());
+                EXPECT_EQ(plus.top(), minus.top());
+                EXPECT_LE(std::abs(minus.center().y() - 16), 1);
+                const QRect type = frameInLine(item, item->typeSelectionPopupMenu());
+                EXPECT_EQ(type.left(), 8);
+                EXPECT_LE(std::abs(type.center().y() - 16), 1);
+                if (item->operatorPopupMenu()) {
+                    const QRect operators = frameInLine(item, item->operatorPopupMenu());
+                    EXPECT_GT(operators.left(), type.right());
+                    EXPECT_LE(std::abs(operators.center().y() - 16), 1);
+                }
+                if (item->textField()) {
+                    const QRect field = frameInLine(item, item->textField());
+                    EXPECT_EQ(field.right() + 1, plus.left() - 8);
+                    EXPECT_LE(std::abs(field.center().y() - 16), 1);
+                }
+            }
+        }
+    });
 }
 
 } // namespace

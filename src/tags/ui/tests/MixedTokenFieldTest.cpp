@@ -1,7 +1,11 @@
 #include "tags/ui/QVMixedTokenField.h"
+#include "toolkit/SystemAppearance.h"
+
+#include "support/Contrast.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
 
@@ -55,6 +59,45 @@ TEST(MixedTokenField, TypedTagsBecomeTokensAndTheRestStaysText)
     }
 }
 
+// A token's name reads on its pill, also under the selection's tint, light and dark. The name is
+// written in solid glyphs so that its colour shows unblended.
+TEST(MixedTokenField, TokensReadOnTheirOwnAndUnderTheSelection)
+{
+    const QString token = u"<\u2588\u2588\u2588>"_s;
+    for (const bool dark : {false, true}) {
+        QVMixedTokenField field;
+        const QPalette palette = dark ? darkPalette() : lightPalette();
+        field.setPalette(palette);
+        field.setValidTokens({token});
+        field.setContent({u"a"_s, token, u"b"_s});
+        field.resize(240, 30);
+        field.show();
+        QApplication::setActiveWindow(&field);
+        field.setFocus();
+        for (const bool selected : {false, true}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (selected ? ", selected" : ""));
+            if (selected)
+                field.selectAll();
+            const QImage image = field.viewport()->grab().toImage();
+            QTextCursor cursor(field.document());
+            cursor.setPosition(1);
+            const QRect start = field.cursorRect(cursor);
+            cursor.setPosition(2);
+            const QRect end = field.cursorRect(cursor);
+            const QRect pill =
+                QRect(QPoint(start.x(), start.y()), QPoint(end.x(), start.bottom())).adjusted(4, 2, -4, -2);
+            ASSERT_GT(pill.width(), 10);
+            EXPECT_GE(test::inkContrast(image, pill), 4.5);
+            // The selection is drawn, behind the plain text beside the token.
+            const QRgb highlight = palette.color(QPalette::Highlight).rgb();
+            int highlighted = 0;
+            for (int x = 0; x < start.x(); ++x)
+                highlighted += image.pixel(x, start.center().y()) == highlight ? 1 : 0;
+            EXPECT_EQ(highlighted > 0, selected);
+        }
+    }
+}
+
 TEST(MixedTokenField, TokensCountAsOneCharacterForTheInsertionPoint)
 {
     QVMixedTokenField field;
@@ -94,11 +137,52 @@ TEST(MixedTokenField, PastedTagsTurnIntoTokensWhereTheyLand)
     QTextCursor cursor = field.textCursor();
     cursor.setPosition(4);
     field.setTextCursor(cursor);
-    // A line break pasted in stays on the one line.
-    QApplication::clipboard()->setText(u"<ImageWidth>\n"_s);
+    // Only the first line of a paste arrives, and the action hears of it once.
+    CountingDelegate delegate;
+    field.setTagBasedAction(&delegate);
+    QApplication::clipboard()->setText(u"<ImageWidth>\n<Artist>"_s);
     field.paste();
-    EXPECT_EQ(field.content(), (QStringList{u"IMG_"_s, u"<ImageWidth>"_s, u" _1"_s}));
-    EXPECT_EQ(field.textCursor().position(), 6);
+    EXPECT_EQ(field.content(), (QStringList{u"IMG_"_s, u"<ImageWidth>"_s, u"_1"_s}));
+    EXPECT_EQ(field.textCursor().position(), 5);
+    EXPECT_EQ(delegate.updates, 1);
+    // A drop too, at the end, where it lands.
+    QMimeData dropped;
+    dropped.setText(u"x_\r\ny"_s);
+    const QPoint end = field.cursorRect(field.textCursor()).center() + QPoint(40, 0);
+    QDragEnterEvent enter(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field.viewport(), &enter);
+    QDragMoveEvent move(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field.viewport(), &move);
+    QDropEvent drop(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field.viewport(), &drop);
+    EXPECT_EQ(field.content().join(QString()), u"IMG_<ImageWidth>_1x_"_s);
+
+    // Pasted over a selection, before a token, into an empty field: the tags turn wherever they land.
+    const struct {
+        QStringList before;
+        int from;
+        int to;
+        const char16_t* pasted;
+        QStringList after;
+    } cases[] = {
+        {{u"<Artist>"_s, u"x"_s}, 0, 2, u"<Year>", {u"<Year>"_s}},
+        {{u"<Artist>"_s}, 0, 0, u"a<Year>b", {u"a"_s, u"<Year>"_s, u"b"_s, u"<Artist>"_s}},
+        {{u"<Artist>"_s}, 1, 1, u"<Year><Song>", {u"<Artist>"_s, u"<Year>"_s, u"<Song>"_s}},
+        {{}, 0, 0, u"<Year>", {u"<Year>"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.pasted).toStdString());
+        field.setContent(c.before);
+        QTextCursor selection = field.textCursor();
+        selection.setPosition(c.from);
+        selection.setPosition(c.to, QTextCursor::KeepAnchor);
+        field.setTextCursor(selection);
+        QApplication::clipboard()->setText(QString::fromUtf16(c.pasted));
+        field.paste();
+        EXPECT_EQ(field.content(), c.after);
+        for (const QString& piece : c.after)
+            EXPECT_EQ(field.isToken(piece), piece.startsWith(u'<')) << piece.toStdString();
+    }
 }
 
 } // namespace

@@ -216,8 +216,8 @@ TEST(Rows, UnselectedRowsDrawOnlyWhatTheyMust)
     const QImage highlighted = render({100, 20}, [](QPainter& p) {
         Kit::drawPreviewTableRowWithFrame(p, {0, 0, 100, 20}, true);
     });
-    EXPECT_TRUE(near(at(highlighted, 1, 1), QColor::fromRgbF(0, 0.569f, 0.945f)));
-    EXPECT_TRUE(near(at(highlighted, 99, 19), QColor::fromRgbF(0, 0.569f, 0.945f)));
+    EXPECT_TRUE(near(at(highlighted, 1, 1), QColor::fromRgbF(0.039f, 0.4f, 0.8f)));
+    EXPECT_TRUE(near(at(highlighted, 99, 19), QColor::fromRgbF(0.039f, 0.4f, 0.8f)));
 }
 
 TEST(Colours, AnInvalidColourKeepsWhatThePainterHas)

@@ -1,4 +1,8 @@
 #include "window/ui/PreviewNameDelegate.h"
+#include "toolkit/SystemAppearance.h"
+#include "toolkit/stylekit/CVTSVersion10StyleKit.h"
+
+#include "support/Contrast.h"
 
 #include <QImage>
 #include <QJsonDocument>
@@ -49,8 +53,8 @@ bool near(const QColor& a, const QColor& b, int tolerance = 12)
         && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-const QColor kBoxFill = QColor::fromRgbF(0.646f, 0.821f, 0.931f);
-const QColor kMarker = QColor::fromRgbF(0, 0.467f, 1.0f);
+const QColor kBoxFill = PreviewNameColors::forAppearance(false).boxFill;
+const QColor kMarker = PreviewNameColors::forAppearance(false).marker;
 
 TEST(PreviewNameDrawing, AnInsertionMarkerMovesAnExclusionThatEndsAtOrAfterIt)
 {
@@ -78,7 +82,10 @@ TEST(PreviewNameDrawing, AnInsertionMarkerMovesAnExclusionThatEndsAtOrAfterIt)
     const Rendered rendered = render(plain);
     EXPECT_EQ(rendered.exclusion->location, 3);
     EXPECT_EQ(rendered.count([](const QColor& p) { return near(p, kMarker, 40); }), 0);
-    EXPECT_GT(rendered.count([](const QColor& p) { return near(p, QColor(170, 170, 170), 20); }), 0);
+    EXPECT_GT(rendered.count([](const QColor& p) {
+        return near(p, PreviewNameColors::forAppearance(false).unchanged, 20);
+    }),
+              0);
 }
 
 TEST(PreviewNameDrawing, MarksDrawBoxesStrikesAndDistinguishersInBothModes)
@@ -95,7 +102,10 @@ TEST(PreviewNameDrawing, MarksDrawBoxesStrikesAndDistinguishersInBothModes)
         EXPECT_GT(rendered.count([](const QColor& p) { return near(p, kBoxFill); }), 30) << dark;
         EXPECT_GT(rendered.count([](const QColor& p) { return p.red() > 230 && p.green() < 40 && p.blue() < 40; }), 8)
             << "the red strike line, dark " << dark;
-        EXPECT_GT(rendered.count([](const QColor& p) { return near(p, QColor::fromRgbF(1.0f, 0.6f, 0.6f)); }), 20)
+        EXPECT_GT(rendered.count([](const QColor& p) {
+            return near(p, PreviewNameColors::forAppearance(false).distinguisherFill);
+        }),
+                  20)
             << "the distinguisher box, dark " << dark;
     }
 }
@@ -126,6 +136,41 @@ TEST(PreviewNameDrawing, LeftAloneAndRemovedTextStaysReadableOnDark)
     }
 }
 
+// Every text of the name columns reads at 4.5:1 on the rows of the table, on a selected row and on the
+// marks' boxes, light and dark; the new name is as strong as the current one.
+TEST(PreviewNameDrawing, EveryTextReadsOnItsGround)
+{
+    QImage row(4, 4, QImage::Format_RGB32);
+    {
+        QPainter painter(&row);
+        CVTSVersion10StyleKit::drawPreviewTableRowWithFrame(painter, QRectF(0, 0, 4, 4), true);
+    }
+    const QColor selection = row.pixelColor(1, 1);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const QPalette palette = dark ? darkPalette() : lightPalette();
+        const PreviewNameColors colors = PreviewNameColors::forAppearance(dark);
+        const struct {
+            const char* what;
+            QColor text;
+        } texts[] = {{"names", colors.name},
+                     {"unchanged names", colors.unchanged},
+                     {"removed text", colors.removed},
+                     {"insertion markers", colors.marker},
+                     {"files that follow", colors.slaved}};
+        for (const auto& text : texts) {
+            for (const QPalette::ColorRole ground :
+                 {QPalette::Base, QPalette::AlternateBase, QPalette::Window})
+                EXPECT_GE(test::contrastRatio(text.text, palette.color(ground)), 4.5)
+                    << text.what << " on " << ground;
+        }
+        EXPECT_GE(test::contrastRatio(colors.selected, selection), 4.5) << "a selected row";
+        EXPECT_GE(test::contrastRatio(colors.boxText, colors.boxFill), 4.5) << "what a step produced";
+        EXPECT_GE(test::contrastRatio(colors.distinguisherText, colors.distinguisherFill), 4.5)
+            << "distinguishers";
+    }
+}
+
 TEST(PreviewNameDrawing, EntriesOutsideTheNameAreSkipped)
 {
     const QVariantList broken = script(R"([{"range":[4,9]},{"deletionRange":[-1,2]},{"position":99},
@@ -137,7 +182,8 @@ TEST(PreviewNameDrawing, EntriesOutsideTheNameAreSkipped)
     drawing.exclusion = NameRange{3, 9};
     drawing.distinguisher = NameRange{6, 1}; // past the end even with the marker in
     const Rendered rendered = render(drawing);
-    EXPECT_EQ(rendered.count([](const QColor& p) { return near(p, kBoxFill); }), 0);
+    // (A few edge pixels of the blue marker come near the box's colour; a box would give hundreds.)
+    EXPECT_LT(rendered.count([](const QColor& p) { return near(p, kBoxFill); }), 5);
     EXPECT_EQ(rendered.count([](const QColor& p) { return p.red() > 230 && p.green() < 120; }), 0);
     // The one valid entry, a marker inside the name, is drawn.
     EXPECT_GT(rendered.count([](const QColor& p) { return near(p, kMarker, 40); }), 3);
@@ -158,7 +204,9 @@ TEST(PreviewNameDrawing, ASelectedRowDrawsWhiteTextUnderLaterColours)
     painter.end();
     EXPECT_GT(rendered.count([](const QColor& p) { return near(p, Qt::white, 10); }), 10);
     EXPECT_EQ(rendered.count([](const QColor& p) { return near(p, Qt::black, 30); }), 0);
-    EXPECT_GT(rendered.count([](const QColor& p) { return near(p, QColor(170, 170, 170), 12); }), 0);
+    // Text left alone is white there too: no grey reads on the selection.
+    const QColor grey = PreviewNameColors::forAppearance(false).unchanged;
+    EXPECT_EQ(rendered.count([&](const QColor& p) { return near(p, grey, 12); }), 0);
 
     // Text in a change box stays dark: white would vanish into the light blue.
     const QVariantList box = script(R"([{"name":"x"},{"range":[0,8]}])");
@@ -171,7 +219,10 @@ TEST(PreviewNameDrawing, ASelectedRowDrawsWhiteTextUnderLaterColours)
     drawing.draw(boxPainter, QRectF(0, 0, 320, 20));
     boxPainter.end();
     EXPECT_EQ(boxed.count([](const QColor& p) { return near(p, Qt::white, 10); }), 0);
-    EXPECT_GT(boxed.count([](const QColor& p) { return near(p, QColor(85, 85, 85), 25); }), 10);
+    EXPECT_GT(boxed.count([](const QColor& p) {
+        return near(p, PreviewNameColors::forAppearance(false).boxText, 25);
+    }),
+              10);
 }
 
 TEST(PreviewNameCells, HighlightingFollowsTheSwitchAndTheNumberOfSteps)

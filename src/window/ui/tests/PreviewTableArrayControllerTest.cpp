@@ -1,9 +1,15 @@
+#include "window/ui/InfoPane.h"
 #include "window/ui/PreviewTableArrayController.h"
+#include "window/ui/PreviewTableView.h"
 
 #include "store/tests/StoreTestSupport.h"
 #include "support/ScriptedPrompter.h"
 
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -139,6 +145,55 @@ TEST_F(PreviewRowsTest, DropsReorderBetweenRowsRefuseRowsAndAddOutsideFiles)
     EXPECT_TRUE(rows.canDropMimeData(&files, Qt::CopyAction, -1, -1, rows.index(1, 0)));
     EXPECT_TRUE(rows.dropMimeData(&files, Qt::CopyAction, -1, -1, rows.index(1, 0)));
     EXPECT_EQ(added, QStringList{u"/tmp/a b.txt"_s});
+}
+
+// The table is one stop of the window's Tab chain: Tab and Shift-Tab go on to the controls beside it,
+// the arrows move the current cell inside it.
+TEST(PreviewTableKeys, TabLeavesTheTableAndTheArrowsMoveInsideIt)
+{
+    test::StoreFixture store{true};
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit;
+    auto* table = new PreviewTableView;
+    auto* after = new QPushButton(u"After"_s);
+    layout->addWidget(before);
+    layout->addWidget(table);
+    layout->addWidget(after);
+    for (int i = 0; i < 3; ++i)
+        addFile(store.main(), u"/f/%1"_s.arg(i))->setManualOrder(quint64(i));
+    expectOk(store.main().save());
+    table->rows().refresh(store.main(), FetchRequest{Entity::File, Predicate(), {SortDescriptor::by(u"manualOrder"_s)}});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const int name = PreviewTableArrayController::NameColumn;
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(0, name));
+    QTest::keyClick(table, Qt::Key_Down);
+    QTest::keyClick(table, Qt::Key_Right);
+    EXPECT_EQ(table->currentIndex().row(), 1);
+    EXPECT_NE(table->currentIndex().column(), name) << "Right moves to the next cell";
+    EXPECT_TRUE(table->hasFocus());
+
+    QTest::keyClick(table, Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus());
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(before->hasFocus());
+    EXPECT_EQ(table->currentIndex().row(), 1) << "leaving the table keeps its current row";
+
+    // The info pane's table beside it lets Tab go on too.
+    auto* pane = new InfoPane;
+    layout->insertWidget(2, pane);
+    pane->show();
+    auto* values = pane->findChild<QTableView*>();
+    ASSERT_NE(values, nullptr);
+    values->setFocus();
+    ASSERT_TRUE(values->hasFocus());
+    QTest::keyClick(values, Qt::Key_Tab);
+    EXPECT_FALSE(values->hasFocus());
 }
 
 } // namespace
