@@ -631,20 +631,18 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
     }
     if (!order.isEmpty()) {
         // The sort values are read once per record, not at every comparison.
-        const size_t keys = order.keyCount();
-        std::vector<FieldRef> values(hits.size() * keys);
-        for (size_t i = 0; i < hits.size(); ++i) {
-            for (size_t k = 0; k < keys; ++k) {
-                const int index = order.keyIndex(k);
-                values[i * keys + k] = hits[i].values ? FieldRef::of((*hits[i].values)[size_t(index)])
-                                                      : data.field(hits[i].row, index);
-            }
+        SortOrder::Values values(order, hits.size());
+        for (const Hit& hit : hits) {
+            if (hit.values)
+                values.append(ValuesSource(*hit.values));
+            else
+                values.append(TableRowFields(data, hit.row));
         }
         std::vector<std::uint32_t> positions(hits.size());
         for (size_t i = 0; i < positions.size(); ++i)
             positions[i] = std::uint32_t(i);
         const auto before = [&](std::uint32_t a, std::uint32_t b) {
-            const int result = order.compare(&values[a * keys], &values[b * keys]);
+            const int result = values.compare(a, b);
             return result != 0 ? result < 0 : hits[a].id < hits[b].id;
         };
         // Records mostly come in the order asked for (a walk inserts them by path): one look tells.

@@ -5,6 +5,7 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -294,19 +295,33 @@ RecordValues TableData::rowValues(int row, quint64 skipped, size_t headroom) con
     // Counted first, so the values take the room they need (and the headroom asked for).
     RecordValues values(TableDescription::of(m_table));
     const int count = int(m_columns.size());
-    // A text worked out on reading may sit in a column that holds no value of its own.
-    const quint64 workedOut = workedOutAt(row);
+    // A text worked out on reading may sit in a column that holds no value of its own; it is worked
+    // out once, for the count and the values both.
+    const quint64 workedOut = workedOutAt(row) & ~skipped;
+    std::array<FieldRef, 3> workedOutFields;
+    size_t made = 0;
     quint64 held = 0;
     for (int i = 0; i < count; ++i) {
         const Column& column = m_columns[size_t(i)];
-        if ((column.materialized || ((workedOut >> i) & 1)) && !((skipped >> i) & 1) &&
-            !isDefault(field(row, i), column.defaultValue))
+        if ((skipped >> i) & 1)
+            continue;
+        if ((workedOut >> i) & 1) {
+            FieldRef& worked = workedOutFields[made++];
+            worked = field(row, i);
+            if (!isDefault(worked, column.defaultValue))
+                held |= quint64(1) << i;
+        } else if (column.materialized && !isDefault(field(row, i), column.defaultValue)) {
             held |= quint64(1) << i;
+        }
     }
     values.reserve(size_t(std::popcount(held)) + headroom);
     for (; held; held &= held - 1) {
         const int i = std::countr_zero(held);
-        values.append(size_t(i), valueAt(row, i));
+        const quint64 below = (quint64(1) << i) - 1;
+        values.append(size_t(i),
+                      (workedOut >> i) & 1
+                          ? storedValueOf(workedOutFields[size_t(std::popcount(workedOut & below))])
+                          : valueAt(row, i));
     }
     const quint64 all = count >= 64 ? ~quint64(0) : (quint64(1) << count) - 1;
     values.setNotLoaded(skipped & all);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -302,14 +304,17 @@ TEST_P(StoreContextTest, SortsAndLimits)
     const struct {
         const char* name;
         const char* size;
-    } files[] = {{"b", "0000000000000020"},
-                 {"A", "0000000000000003"},
-                 {"a", "0000000000001000"},
-                 {"Ä", "0000000000000001"},
-                 {"c", "0000000000000020"}};
+        std::optional<double> modDate;
+    } files[] = {{"b", "0000000000000020", 20.5},
+                 {"A", "0000000000000003", 3},
+                 {"a", "0000000000001000", -1},
+                 {"Ä", "0000000000000001", std::nullopt},
+                 {"c", "0000000000000020", 20}};
     for (const auto& f : files) {
         auto file = addFile(context, u"/s/"_s + QString::fromUtf8(f.name));
         file->setSize(QString::fromUtf8(f.size));
+        if (f.modDate)
+            file->setModDate(*f.modDate);
     }
     auto names = [&](QList<SortDescriptor> sort, int limit = 0) {
         QStringList result;
@@ -325,6 +330,11 @@ TEST_P(StoreContextTest, SortsAndLimits)
     EXPECT_EQ(names({SortDescriptor::by(u"size"_s, false), SortDescriptor::by(u"name"_s, false)}),
               (QStringList{u"a"_s, u"c"_s, u"b"_s, u"A"_s, u"Ä"_s}));
     EXPECT_EQ(names({SortDescriptor::by(u"size"_s)}, 2), (QStringList{u"Ä"_s, u"A"_s}));
+    // Whole and fractional numbers in one order; a record without a value first (last descending).
+    EXPECT_EQ(names({SortDescriptor::by(u"modDate"_s)}),
+              (QStringList{u"Ä"_s, u"a"_s, u"A"_s, u"c"_s, u"b"_s}));
+    EXPECT_EQ(names({SortDescriptor::by(u"modDate"_s, false)}),
+              (QStringList{u"b"_s, u"c"_s, u"A"_s, u"a"_s, u"Ä"_s}));
     EXPECT_EQ(valueOf(context.fetchIds(FetchRequest(Entity::File, {}, {}, 3))).size(), 3u);
 }
 
