@@ -5,7 +5,6 @@
 #include <QHashFunctions>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -268,10 +267,7 @@ StoredValue TableData::valueAt(int row, int index) const
 
 RecordValues TableData::rowValues(int row) const
 {
-    // The texts worked out on reading are left until one of them is read: a record loaded only to be
-    // deleted or to have its new name shown never makes them.
-    const quint64 workedOut = workedOutAt(row);
-    return rowValues(row, workedOut, size_t(std::popcount(workedOut)));
+    return rowValues(row, 0, 0);
 }
 
 quint64 TableData::workedOutAt(int row) const
@@ -295,33 +291,21 @@ RecordValues TableData::rowValues(int row, quint64 skipped, size_t headroom) con
     // Counted first, so the values take the room they need (and the headroom asked for).
     RecordValues values(TableDescription::of(m_table));
     const int count = int(m_columns.size());
-    // A text worked out on reading may sit in a column that holds no value of its own; it is worked
-    // out once, for the count and the values both.
+    // The texts worked out on reading are left until one of them is read: a record loaded only to be
+    // deleted or to have its new name shown never makes them.
     const quint64 workedOut = workedOutAt(row) & ~skipped;
-    std::array<FieldRef, 3> workedOutFields;
-    size_t made = 0;
+    skipped |= workedOut;
+    headroom += size_t(std::popcount(workedOut));
     quint64 held = 0;
     for (int i = 0; i < count; ++i) {
         const Column& column = m_columns[size_t(i)];
-        if ((skipped >> i) & 1)
-            continue;
-        if ((workedOut >> i) & 1) {
-            FieldRef& worked = workedOutFields[made++];
-            worked = field(row, i);
-            if (!isDefault(worked, column.defaultValue))
-                held |= quint64(1) << i;
-        } else if (column.materialized && !isDefault(field(row, i), column.defaultValue)) {
+        if (column.materialized && !((skipped >> i) & 1) && !isDefault(field(row, i), column.defaultValue))
             held |= quint64(1) << i;
-        }
     }
     values.reserve(size_t(std::popcount(held)) + headroom);
     for (; held; held &= held - 1) {
         const int i = std::countr_zero(held);
-        const quint64 below = (quint64(1) << i) - 1;
-        values.append(size_t(i),
-                      (workedOut >> i) & 1
-                          ? storedValueOf(workedOutFields[size_t(std::popcount(workedOut & below))])
-                          : valueAt(row, i));
+        values.append(size_t(i), valueAt(row, i));
     }
     const quint64 all = count >= 64 ? ~quint64(0) : (quint64(1) << count) - 1;
     values.setNotLoaded(skipped & all);
