@@ -523,21 +523,26 @@ Result<void> printNewNames(StoreContext& context, const Predicate& selection, st
     constexpr size_t kAhead = 8;
     const auto forEachRecord = [&](size_t begin, size_t end, size_t fields, const auto& onRecord) {
         static const QString none;
-        const auto textAt = [&](int row, int index) -> const QString& {
-            const FieldRef field = data.field(row, index);
+        // A file's path is worked out from its folder's: the reference holds it.
+        const auto textOf = [](const FieldRef& field) -> const QString& {
             return field.kind == FieldRef::Kind::Text ? *field.text : none;
         };
         std::shared_lock lock(context.store().lock());
         for (size_t i = begin; i < end; ++i) {
             if (i + kAhead < end) {
                 if (const int row = data.rowOf(ids.value()[i + kAhead]); row >= 0) {
-                    for (size_t field = 0; field < fields; ++field)
-                        __builtin_prefetch(textAt(row, indexes[field]).constData());
+                    for (size_t field = 0; field < fields; ++field) {
+                        if (indexes[field] != NodeAttr::fullPath || !data.hasDerivedPath(row))
+                            __builtin_prefetch(textOf(data.field(row, indexes[field])).constData());
+                    }
                 }
             }
-            if (const int row = data.rowOf(ids.value()[i]); row >= 0)
-                onRecord(textAt(row, indexes[0]), textAt(row, indexes[1]),
-                         fields > 2 ? textAt(row, indexes[2]) : none);
+            if (const int row = data.rowOf(ids.value()[i]); row >= 0) {
+                const FieldRef path = data.field(row, indexes[0]);
+                const FieldRef newName = data.field(row, indexes[1]);
+                const FieldRef name = fields > 2 ? data.field(row, indexes[2]) : FieldRef();
+                onRecord(textOf(path), textOf(newName), textOf(name));
+            }
         }
     };
     const size_t count = ids.value().size();

@@ -188,14 +188,15 @@ void AddFileSortingDataStage::storeSortingValues(FileMO& file, const QString& pa
     file.setSortingInformationLoaded(true);
 }
 
-void AddFileSortingDataStage::storeSortingValues(NewNodeRow& row, const QString& path, const Look& looked,
+void AddFileSortingDataStage::storeSortingValues(NewNodeRow& row, const QString& /*path*/, const Look& looked,
                                                  Needs needs)
 {
     row.modDate = looked.modificationSeconds;
     row.crDate = looked.creationSeconds;
     if (needs.size)
         row.size = sizeText(looked.size);
-    row.smartName = QVStringUtilities::expandNumberBlocks(QStringView(path).mid(path.lastIndexOf(u'/') + 1));
+    // The store works the sort name out from the name when it is read.
+    row.smartNameFromName = true;
     if (needs.random)
         row.random = randomKey();
     row.sortingInformationLoaded = true;

@@ -1,7 +1,11 @@
 #include "store/ManagedObject.h"
 
+#include "store/ObjectStore.h"
 #include "store/StoreContext.h"
+#include "store/StoreTables.h"
 #include "platform/Log.h"
+
+#include <shared_mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -54,8 +58,13 @@ const StoredValue* ManagedObject::storedAt(int index)
         m_context->fulfillFault(*this);
     if (!m_values || index < 0 || size_t(index) >= m_values->size())
         return nullptr;
-    if (!m_values->isLoaded(size_t(index)) && m_context)
-        m_context->fillNotLoaded(*this);
+    if (!m_values->isLoaded(size_t(index)) && m_context) {
+        // Only the value read: the others left in the store may never be asked for.
+        std::shared_lock lock(m_context->m_store->lock());
+        const TableData& data = m_context->m_store->table(entityDescription().table());
+        const int row = data.rowOf(m_id);
+        m_values->fill(size_t(index), row >= 0 ? data.valueAt(row, index) : (*m_values)[size_t(index)]);
+    }
     return &(*m_values)[size_t(index)];
 }
 

@@ -256,30 +256,25 @@ bool isNumeric(FieldRef::Kind kind)
     return kind == FieldRef::Kind::Integer || kind == FieldRef::Kind::Real;
 }
 
-int compareNumbers(const FieldRef& a, const FieldRef& b)
+// Integers exactly, otherwise as reals.
+template <typename Number> int compareNumberValues(const Number& a, const Number& b)
 {
-    if (a.kind == FieldRef::Kind::Integer && b.kind == FieldRef::Kind::Integer)
+    if (a.isInteger() && b.isInteger())
         return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
-    const double x = a.kind == FieldRef::Kind::Integer ? double(a.integer) : a.real;
-    const double y = b.kind == FieldRef::Kind::Integer ? double(b.integer) : b.real;
+    const double x = a.isInteger() ? double(a.integer) : a.real;
+    const double y = b.isInteger() ? double(b.integer) : b.real;
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-// Null sorts first, then numbers, texts and data, as in a column of mixed values.
-int kindRank(FieldRef::Kind kind)
+int compareNumbers(const FieldRef& a, const FieldRef& b)
 {
-    switch (kind) {
-    case FieldRef::Kind::Null:
-        return 0;
-    case FieldRef::Kind::Integer:
-    case FieldRef::Kind::Real:
-        return 1;
-    case FieldRef::Kind::Text:
-        return 2;
-    case FieldRef::Kind::Data:
-        return 3;
-    }
-    return 0;
+    struct Number {
+        const FieldRef& field;
+        qint64 integer;
+        double real;
+        [[nodiscard]] bool isInteger() const { return field.kind == FieldRef::Kind::Integer; }
+    };
+    return compareNumberValues(Number{a, a.integer, a.real}, Number{b, b.integer, b.real});
 }
 
 // The field against the compared value; none when they cannot be compared.
@@ -480,11 +475,11 @@ Result<PredicateMatcher> Predicate::compile(const EntityDescription& entity) con
     return matcher;
 }
 
-int compareCodePoints(const QString& a, const QString& b)
+int compareCodePoints(QStringView a, QStringView b)
 {
     const qsizetype common = std::min(a.size(), b.size());
-    const auto* x = reinterpret_cast<const char16_t*>(a.utf16());
-    const auto* y = reinterpret_cast<const char16_t*>(b.utf16());
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
     for (qsizetype i = 0; i < common; ++i) {
         char16_t cx = x[i];
         char16_t cy = y[i];
@@ -499,15 +494,15 @@ int compareCodePoints(const QString& a, const QString& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-int compareIgnoringCase(const QString& a, const QString& b)
+int compareIgnoringCase(QStringView a, QStringView b)
 {
     // ASCII directly; from the first other character on, by ICU's full case folding. Characters fold
     // one by one, so the units both texts share up front (never half a surrogate pair) are skipped:
     // sorting names with long common beginnings compares only where they differ.
     auto lower = [](char16_t c) { return char16_t(c >= u'A' && c <= u'Z' ? c + 32 : c); };
     const qsizetype common = std::min(a.size(), b.size());
-    const auto* x = reinterpret_cast<const char16_t*>(a.constData());
-    const auto* y = reinterpret_cast<const char16_t*>(b.constData());
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
     qsizetype i = std::mismatch(x, x + common, y).first - x;
     if (i > 0 && i < common && QChar::isHighSurrogate(x[i - 1]))
         --i;
@@ -530,22 +525,80 @@ int compareIgnoringCase(const QString& a, const QString& b)
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
-int SortOrder::compare(const FieldSource& a, const FieldSource& b) const
+SortOrder::Values::Values(const SortOrder& order, size_t records)
+    : m_keys(order.m_keys)
+{
+    m_values.reserve(records * m_keys.size());
+}
+
+void SortOrder::Values::append(const FieldSource& record)
 {
     for (const Key& key : m_keys) {
-        const FieldRef x = a.field(key.index);
-        const FieldRef y = b.field(key.index);
+        const FieldRef field = record.field(key.index);
+        Value value;
+        switch (field.kind) {
+        case FieldRef::Kind::Null:
+            break;
+        case FieldRef::Kind::Integer:
+            value.kind = Kind::Number;
+            value.integral = true;
+            value.integer = field.integer;
+            break;
+        case FieldRef::Kind::Real:
+            value.kind = Kind::Number;
+            value.real = field.real;
+            break;
+        case FieldRef::Kind::Text:
+            value.kind = Kind::Text;
+            // The store's own texts stay where they are while it is read; worked-out ones are kept.
+            value.text = field.text == &field.derived
+                             ? keep(field.derived)
+                             : reinterpret_cast<const char16_t*>(field.text->constData());
+            value.size = std::uint32_t(field.text->size());
+            break;
+        case FieldRef::Kind::Data:
+            value.kind = Kind::Data;
+            break;
+        }
+        m_values.push_back(value);
+    }
+}
+
+const char16_t* SortOrder::Values::keep(const QString& text)
+{
+    const size_t size = size_t(text.size());
+    if (m_room < size) {
+        constexpr size_t kBlock = 64 * 1024;
+        const size_t room = std::max(kBlock, size);
+        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(room));
+        m_free = m_blocks.back().get();
+        m_room = room;
+    }
+    char16_t* kept = m_free;
+    std::copy_n(text.utf16(), size, kept);
+    m_free += size;
+    m_room -= size;
+    return kept;
+}
+
+int SortOrder::Values::compare(size_t a, size_t b) const
+{
+    const size_t keys = m_keys.size();
+    const Value* x = &m_values[a * keys];
+    const Value* y = &m_values[b * keys];
+    for (size_t i = 0; i < keys; ++i, ++x, ++y) {
         int order = 0;
-        const int rankX = kindRank(x.kind);
-        const int rankY = kindRank(y.kind);
-        if (rankX != rankY)
-            order = rankX < rankY ? -1 : 1;
-        else if (rankX == 1)
-            order = compareNumbers(x, y);
-        else if (rankX == 2)
-            order = key.caseInsensitive ? compareIgnoringCase(*x.text, *y.text) : compareCodePoints(*x.text, *y.text);
+        if (x->kind != y->kind) {
+            order = x->kind < y->kind ? -1 : 1;
+        } else if (x->kind == Kind::Number) {
+            order = compareNumberValues(*x, *y);
+        } else if (x->kind == Kind::Text) {
+            const QStringView p(x->text, qsizetype(x->size));
+            const QStringView q(y->text, qsizetype(y->size));
+            order = m_keys[i].caseInsensitive ? compareIgnoringCase(p, q) : compareCodePoints(p, q);
+        }
         if (order != 0)
-            return key.ascending ? order : -order;
+            return m_keys[i].ascending ? order : -order;
     }
     return 0;
 }

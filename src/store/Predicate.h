@@ -9,6 +9,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -180,8 +181,7 @@ struct FetchRequest {
 // (or by case folding); records without a value come first in ascending order.
 class SortOrder {
 public:
-    // Negative, zero or positive; ties are left to the caller (insertion order).
-    [[nodiscard]] int compare(const FieldSource& a, const FieldSource& b) const;
+    class Values;
     [[nodiscard]] bool isEmpty() const { return m_keys.empty(); }
 
 private:
@@ -194,11 +194,46 @@ private:
     std::vector<Key> m_keys;
 };
 
+// The values a sort order reads, of records appended in turn, read once and kept side by side.
+// Comparing two records then reads two short runs of memory, not each text through the store; a text
+// the store works out on reading is copied here, not made again at every comparison.
+class SortOrder::Values {
+public:
+    Values(const SortOrder& order, size_t records);
+    void append(const FieldSource& record);
+    // Negative, zero or positive for the `a`th and `b`th records appended; ties are left to the caller
+    // (insertion order).
+    [[nodiscard]] int compare(size_t a, size_t b) const;
+
+private:
+    // Null sorts first, then numbers, texts and data, as in a column of mixed values.
+    enum class Kind : std::uint8_t { Null, Number, Text, Data };
+    struct Value {
+        Kind kind = Kind::Null;
+        bool integral = false;
+        std::uint32_t size = 0; // of a text
+        [[nodiscard]] bool isInteger() const { return integral; }
+        union {
+            qint64 integer = 0;
+            double real;
+            const char16_t* text;
+        };
+    };
+    [[nodiscard]] const char16_t* keep(const QString& text);
+
+    const std::vector<Key>& m_keys;
+    std::vector<Value> m_values; // the keys of the first record, of the second...
+    // The texts worked out on reading, in blocks that never move.
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    char16_t* m_free = nullptr;
+    size_t m_room = 0;
+};
+
 // Fails for a key the entity lacks or cannot sort by.
 [[nodiscard]] Result<SortOrder> sortOrder(const EntityDescription& entity, const QList<SortDescriptor>& sort);
 
 // Texts in code point order (the order of their UTF-8 bytes), and in case-folded order.
-[[nodiscard]] int compareCodePoints(const QString& a, const QString& b);
-[[nodiscard]] int compareIgnoringCase(const QString& a, const QString& b);
+[[nodiscard]] int compareCodePoints(QStringView a, QStringView b);
+[[nodiscard]] int compareIgnoringCase(QStringView a, QStringView b);
 
 } // namespace corvantis

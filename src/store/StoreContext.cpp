@@ -461,8 +461,10 @@ Result<void> StoreContext::save()
                     data.set(row, index, own ? std::move(*own) : (*record.values)[size_t(index)]);
                 }
             }
-            for (qint64 id : deleted[size_t(t)]) {
-                if (const int row = data.rowOf(id); row >= 0)
+            // Newest first: the records below a folder mostly come after it, and go before it, so
+            // its path is not first handed to records that go too.
+            for (auto id = deleted[size_t(t)].rbegin(); id != deleted[size_t(t)].rend(); ++id) {
+                if (const int row = data.rowOf(*id); row >= 0)
                     data.kill(row);
             }
         }
@@ -627,20 +629,33 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         for (const auto& [id, record] : pending)
             considerUnsaved(id, record);
     }
-    if (!order.isEmpty() || !data.rowsAscendById() || (savedHits && unsavedHits)) {
-        const auto before = [&](const Hit& a, const Hit& b) {
-            if (!order.isEmpty()) {
-                const int result =
-                    a.values ? (b.values ? order.compare(ValuesSource(*a.values), ValuesSource(*b.values))
-                                         : order.compare(ValuesSource(*a.values), TableRowFields(data, b.row)))
-                             : (b.values ? order.compare(TableRowFields(data, a.row), ValuesSource(*b.values))
-                                         : order.compare(TableRowFields(data, a.row), TableRowFields(data, b.row)));
-                if (result != 0)
-                    return result < 0;
-            }
-            return a.id < b.id;
+    if (!order.isEmpty()) {
+        // The sort values are read once per record, not at every comparison.
+        SortOrder::Values values(order, hits.size());
+        for (const Hit& hit : hits) {
+            if (hit.values)
+                values.append(ValuesSource(*hit.values));
+            else
+                values.append(TableRowFields(data, hit.row));
+        }
+        std::vector<std::uint32_t> positions(hits.size());
+        for (size_t i = 0; i < positions.size(); ++i)
+            positions[i] = std::uint32_t(i);
+        const auto before = [&](std::uint32_t a, std::uint32_t b) {
+            const int result = values.compare(a, b);
+            return result != 0 ? result < 0 : hits[a].id < hits[b].id;
         };
         // Records mostly come in the order asked for (a walk inserts them by path): one look tells.
+        if (!std::is_sorted(positions.begin(), positions.end(), before)) {
+            std::sort(positions.begin(), positions.end(), before);
+            std::vector<Hit> sorted;
+            sorted.reserve(hits.size());
+            for (const std::uint32_t at : positions)
+                sorted.push_back(hits[at]);
+            hits.swap(sorted);
+        }
+    } else if (!data.rowsAscendById() || (savedHits && unsavedHits)) {
+        const auto before = [](const Hit& a, const Hit& b) { return a.id < b.id; };
         if (!std::is_sorted(hits.begin(), hits.end(), before))
             std::sort(hits.begin(), hits.end(), before);
     }

@@ -1,5 +1,7 @@
 #include "store/StoreTables.h"
 
+#include "core/QVStringUtilities.h"
+
 #include <QHashFunctions>
 
 #include <algorithm>
@@ -216,6 +218,14 @@ void TableData::setInteger(Column& column, size_t row, qint64 value)
 
 FieldRef TableData::field(int row, int index) const
 {
+    if (m_table == StoreTable::Node) {
+        if (index == NodeAttr::fullPath && (m_derived[size_t(row)] & kDerivedPath))
+            return FieldRef::ofDerivedText(derivedPathOf(row));
+        if (index == NodeAttr::smartName && (m_derived[size_t(row)] & kDerivedSortName))
+            return FieldRef::ofDerivedText(derivedSortNameOf(row));
+        if (index == NodeAttr::fileIdentity && m_identities[size_t(row)].birthKind != 0)
+            return FieldRef::ofDerivedText(identityText(m_identities[size_t(row)]));
+    }
     const Column& column = m_columns[size_t(index)];
     if (!column.materialized)
         return FieldRef::of(column.defaultValue);
@@ -260,12 +270,32 @@ RecordValues TableData::rowValues(int row) const
     return rowValues(row, 0, 0);
 }
 
+quint64 TableData::workedOutAt(int row) const
+{
+    quint64 workedOut = 0;
+    if (m_table == StoreTable::Node) {
+        const std::uint8_t derived = m_derived[size_t(row)];
+        if (derived & kDerivedPath)
+            workedOut |= quint64(1) << NodeAttr::fullPath;
+        if (derived & kDerivedSortName)
+            workedOut |= quint64(1) << NodeAttr::smartName;
+        if (m_identities[size_t(row)].birthKind != 0)
+            workedOut |= quint64(1) << NodeAttr::fileIdentity;
+    }
+    return workedOut;
+}
+
 RecordValues TableData::rowValues(int row, quint64 skipped, size_t headroom) const
 {
     // Columns no record ever set hold every record's default, which the values leave out anyway.
     // Counted first, so the values take the room they need (and the headroom asked for).
     RecordValues values(TableDescription::of(m_table));
     const int count = int(m_columns.size());
+    // The texts worked out on reading are left until one of them is read: a record loaded only to be
+    // deleted or to have its new name shown never makes them.
+    const quint64 workedOut = workedOutAt(row) & ~skipped;
+    skipped |= workedOut;
+    headroom += size_t(std::popcount(workedOut));
     quint64 held = 0;
     for (int i = 0; i < count; ++i) {
         const Column& column = m_columns[size_t(i)];
@@ -309,6 +339,9 @@ int TableData::addRow(qint64 id, Entity entity)
     m_ids.push_back(id);
     m_entities.push_back(std::uint8_t(entity));
     m_live_rows.push_back(1);
+    m_derived.push_back(0);
+    if (m_table == StoreTable::Node)
+        m_identities.emplace_back();
     ++m_live;
     return row;
 }
@@ -380,6 +413,20 @@ void TableData::appendValue(Column& column, StoredValue value)
 
 void TableData::set(int row, int index, StoredValue value)
 {
+    if (m_table == StoreTable::Node && m_derivedCount > 0) {
+        if (index == NodeAttr::fullPath) {
+            keepPathsBelow(row);
+            keepPath(row);
+        } else if (index == NodeAttr::name || index == NodeAttr::parent) {
+            keepPath(row);
+        }
+    }
+    if (m_table == StoreTable::Node && index == NodeAttr::name)
+        keepSortName(row);
+    else if (m_table == StoreTable::Node && index == NodeAttr::smartName)
+        m_derived[size_t(row)] &= std::uint8_t(~kDerivedSortName);
+    if (m_table == StoreTable::Node && index == NodeAttr::fileIdentity)
+        m_identities[size_t(row)].birthKind = 0;
     Column& column = m_columns[size_t(index)];
     if (!column.materialized) {
         if (value == column.defaultValue)
@@ -440,6 +487,8 @@ void TableData::kill(int row)
 {
     if (!m_live_rows[size_t(row)])
         return;
+    if (m_table == StoreTable::Node && m_derivedCount > 0)
+        keepPathsBelow(row);
     m_live_rows[size_t(row)] = 0;
     --m_live;
     const qint64 slot = m_ids[size_t(row)] - m_idBase;
@@ -530,8 +579,12 @@ void TableData::rebuild()
     }
     pick(m_ids);
     pick(m_entities);
+    pick(m_derived);
+    pick(m_identities);
     m_live_rows.assign(keep.size(), 1);
     m_live = int(keep.size());
+    m_derivedCount = size_t(std::count_if(m_derived.begin(), m_derived.end(),
+                                          [](std::uint8_t flags) { return (flags & kDerivedPath) != 0; }));
     m_staleIndexEntries = 0;
     m_ascending = std::is_sorted(m_ids.begin(), m_ids.end());
     m_rowOfId.clear();
@@ -630,11 +683,183 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
     }
     for (size_t i = 0; i < rows.size(); ++i) {
         const int row = int(first + i);
-        const FieldRef path = field(row, NodeAttr::fullPath);
-        if (path.kind == FieldRef::Kind::Text)
-            m_pathIndex.add(rows[i].pathKey != 0 ? rows[i].pathKey : pathKey(*path.text), row);
+        if (rows[i].pathKey != 0)
+            m_pathIndex.add(rows[i].pathKey, row);
+        else if (const FieldRef path = field(row, NodeAttr::fullPath); path.kind == FieldRef::Kind::Text)
+            m_pathIndex.add(pathKey(*path.text), row);
         if (rows[i].parent != 0)
             m_parentIndex.add(quint64(rows[i].parent), row);
+    }
+    // The identities that numbers hold are kept as numbers.
+    if (Column& identities = m_columns[size_t(NodeAttr::fileIdentity)]; identities.materialized) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            QString& text = identities.texts[first + i];
+            if (text.isNull())
+                continue;
+            if (const std::optional<Identity> compact = compactIdentity(text)) {
+                m_identities[first + i] = *compact;
+                text = QString();
+            }
+        }
+    }
+    // Then the files' paths that their folders' paths and their names give are let go.
+    Column& paths = m_columns[size_t(NodeAttr::fullPath)];
+    if (!paths.materialized || !m_columns[size_t(NodeAttr::name)].materialized)
+        return;
+    Column& sortNames = m_columns[size_t(NodeAttr::smartName)];
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int row = int(first + i);
+        QString& path = paths.texts[size_t(row)];
+        if (rows[i].smartNameFromName) {
+            // A sort name that the name on disk does not give (a path that does not end in it) is
+            // worked out here and kept.
+            if (!path.isNull() && nameEndsPath(row, path)) {
+                m_derived[size_t(row)] |= kDerivedSortName;
+            } else {
+                if (!sortNames.materialized)
+                    materialize(sortNames, m_ids.size());
+                sortNames.texts[size_t(row)] =
+                    QVStringUtilities::expandNumberBlocks(QStringView(path).mid(path.lastIndexOf(u'/') + 1));
+            }
+        }
+        if (rows[i].entity != Entity::File || rows[i].treatAsFolder || rows[i].parent == 0)
+            continue;
+        if (!path.isNull() && pathFollowsFolder(row, path)) {
+            path = QString();
+            m_derived[size_t(row)] |= kDerivedPath;
+            ++m_derivedCount;
+        }
+    }
+}
+
+bool TableData::nameEndsPath(int row, const QString& path) const
+{
+    const QString& name = m_columns[size_t(NodeAttr::name)].texts[size_t(row)];
+    const qsizetype at = path.size() - name.size();
+    if (name.isEmpty() || at < 1 || path[at - 1] != u'/')
+        return false;
+    // The name shows each ":" of the name on disk as "/".
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar shown = name[i];
+        if (path[at + i] != (shown == u'/' ? QChar(u':') : shown))
+            return false;
+    }
+    return true;
+}
+
+QString TableData::derivedSortNameOf(int row) const
+{
+    QString name = m_columns[size_t(NodeAttr::name)].texts[size_t(row)];
+    return QVStringUtilities::expandNumberBlocks(name.replace(u'/', u':'));
+}
+
+void TableData::keepSortName(int row)
+{
+    if (!(m_derived[size_t(row)] & kDerivedSortName))
+        return;
+    Column& sortNames = m_columns[size_t(NodeAttr::smartName)];
+    if (!sortNames.materialized)
+        materialize(sortNames, m_ids.size());
+    sortNames.texts[size_t(row)] = derivedSortNameOf(row);
+    m_derived[size_t(row)] &= std::uint8_t(~kDerivedSortName);
+}
+
+std::optional<TableData::Identity> TableData::compactIdentity(const QString& text)
+{
+    Identity identity;
+    identity.birthKind = u' ';
+    if (text.isEmpty()) {
+        identity.birthKind = u'-'; // the unknown identity, ""
+        return identity;
+    }
+    qsizetype at = 0;
+    const auto number = [&](quint64& value) {
+        const qsizetype start = at;
+        value = 0;
+        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9' && at - start < 19)
+            value = value * 10 + quint64(text[at++].unicode() - u'0');
+        return at > start;
+    };
+    if (!number(identity.device) || at >= text.size() || text[at++] != u':' || !number(identity.inode))
+        return std::nullopt;
+    if (at < text.size()) {
+        if (text.size() - at < 3 || text[at] != u':' || (text[at + 1] != u'b' && text[at + 1] != u'g'))
+            return std::nullopt;
+        identity.birthKind = text[at + 1].unicode();
+        at += 2;
+        const bool negative = text[at] == u'-';
+        at += negative ? 1 : 0;
+        quint64 birth = 0;
+        if (!number(birth) || birth > quint64(INT64_MAX))
+            return std::nullopt;
+        identity.birth = negative ? -qint64(birth) : qint64(birth);
+    }
+    // Only a text that comes back the same is kept as numbers (no leading zeros, nothing after).
+    if (at != text.size() || identityText(identity) != text)
+        return std::nullopt;
+    return identity;
+}
+
+QString TableData::identityText(const Identity& identity)
+{
+    if (identity.birthKind == u'-')
+        return QStringLiteral("");
+    QString text = QString::number(identity.device) + u':' + QString::number(identity.inode);
+    if (identity.birthKind == u'b' || identity.birthKind == u'g')
+        text += u':' + QChar(identity.birthKind) + QString::number(identity.birth);
+    return text;
+}
+
+bool TableData::pathFollowsFolder(int row, const QString& path) const
+{
+    const FieldRef parent = field(row, NodeAttr::parent);
+    if (parent.kind != FieldRef::Kind::Integer)
+        return false;
+    const int folder = rowOf(parent.integer);
+    if (folder < 0 || (m_derived[size_t(folder)] & kDerivedPath))
+        return false;
+    const QString& folderPath = m_columns[size_t(NodeAttr::fullPath)].texts[size_t(folder)];
+    const QString& name = m_columns[size_t(NodeAttr::name)].texts[size_t(row)];
+    return !folderPath.isEmpty() && path.size() == folderPath.size() + 1 + name.size() &&
+           path.startsWith(folderPath) && nameEndsPath(row, path);
+}
+
+QString TableData::derivedPathOf(int row) const
+{
+    const qint64 parent = integerAt(m_columns[size_t(NodeAttr::parent)], size_t(row));
+    const int folder = rowOf(parent);
+    if (folder < 0)
+        return {};
+    const QString& folderPath = m_columns[size_t(NodeAttr::fullPath)].texts[size_t(folder)];
+    const QString& name = m_columns[size_t(NodeAttr::name)].texts[size_t(row)];
+    QString path;
+    path.reserve(folderPath.size() + 1 + name.size());
+    path.append(folderPath).append(u'/');
+    const qsizetype at = path.size();
+    path.append(name);
+    for (qsizetype i = at; i < path.size(); ++i) {
+        if (path[i] == u'/')
+            path[i] = u':';
+    }
+    return path;
+}
+
+void TableData::keepPath(int row)
+{
+    if (!(m_derived[size_t(row)] & kDerivedPath))
+        return;
+    m_columns[size_t(NodeAttr::fullPath)].texts[size_t(row)] = derivedPathOf(row);
+    m_derived[size_t(row)] &= std::uint8_t(~kDerivedPath);
+    --m_derivedCount;
+}
+
+void TableData::keepPathsBelow(int row)
+{
+    const qint64 id = m_ids[size_t(row)];
+    for (int below : m_parentIndex.rows(quint64(id))) {
+        if ((m_derived[size_t(below)] & kDerivedPath) && m_live_rows[size_t(below)] &&
+            integerAt(m_columns[size_t(NodeAttr::parent)], size_t(below)) == id)
+            keepPath(below);
     }
 }
 

@@ -15,7 +15,9 @@ namespace corvantis {
 
 struct NewNodeRow;
 
-// One value of a record as queries and sort orders read it, without copying texts.
+// One value of a record as queries and sort orders read it, without copying the texts the store
+// keeps. A text the store works out on reading (a file's full path or sort name, an identity) is held
+// by the reference itself.
 struct FieldRef {
     enum class Kind : std::uint8_t { Null, Integer, Real, Text, Data };
     Kind kind = Kind::Null;
@@ -23,8 +25,33 @@ struct FieldRef {
     double real = 0;
     const QString* text = nullptr;
     const QByteArray* data = nullptr;
+    QString derived; // what `text` points at for a worked-out text
+
+    FieldRef() = default;
+    FieldRef(const FieldRef& other) { *this = other; }
+    FieldRef& operator=(const FieldRef& other)
+    {
+        if (this == &other)
+            return *this;
+        kind = other.kind;
+        integer = other.integer;
+        real = other.real;
+        data = other.data;
+        derived = other.derived;
+        text = other.text == &other.derived ? &derived : other.text;
+        return *this;
+    }
+    ~FieldRef() = default;
 
     [[nodiscard]] static FieldRef of(const StoredValue& value);
+    [[nodiscard]] static FieldRef ofDerivedText(QString text)
+    {
+        FieldRef ref;
+        ref.kind = Kind::Text;
+        ref.derived = std::move(text);
+        ref.text = &ref.derived;
+        return ref;
+    }
 };
 
 // A column's values in fixed-size chunks: growing never copies what is there and never keeps more
@@ -182,6 +209,9 @@ public:
     // Drops dead rows and stale index entries once they outweigh the live ones.
     void compactIfWorthIt();
 
+    // Whether the node's full path is not kept but worked out from its folder's path and its name.
+    [[nodiscard]] bool hasDerivedPath(int row) const { return (m_derived[size_t(row)] & kDerivedPath) != 0; }
+
     // Rows whose full path folds to the same key as `path` (node table), or whose parent is `parentId`;
     // possibly with dead or stale rows, and with repeats.
     [[nodiscard]] std::vector<int> rowsWithFoldedPathOf(const QString& path) const;
@@ -226,6 +256,33 @@ private:
     static void widen(Column& column, std::uint8_t width);
     void indexRow(int row);
     void rebuild();
+    // A file's full path is kept only where it is not its folder's path, "/" and its name on disk (the
+    // name with every "/" as ":"); the folders' paths are kept once each. Its sort name is kept only
+    // where it is not the one its name on disk gives.
+    static constexpr std::uint8_t kDerivedPath = 1;
+    static constexpr std::uint8_t kDerivedSortName = 2;
+    [[nodiscard]] bool pathFollowsFolder(int row, const QString& path) const;
+    [[nodiscard]] QString derivedPathOf(int row) const;
+    [[nodiscard]] QString derivedSortNameOf(int row) const;
+    // The attributes of the row that are worked out on reading, by index.
+    [[nodiscard]] quint64 workedOutAt(int row) const;
+    [[nodiscard]] bool nameEndsPath(int row, const QString& path) const;
+    // An item's identity ("device:inode", then ":b" or ":g" and a number, or "") kept as numbers.
+    struct Identity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 birth = 0;
+        // u'b' or u'g', u' ' for no birth, u'-' for ""; 0 when the text column holds the identity
+        char16_t birthKind = 0;
+    };
+    [[nodiscard]] static std::optional<Identity> compactIdentity(const QString& text);
+    [[nodiscard]] static QString identityText(const Identity& identity);
+    // Keeps the row's worked-out path (and sort name) as its own, before what it is worked out from
+    // changes.
+    void keepPath(int row);
+    void keepSortName(int row);
+    // The same for the rows whose paths are worked out from this row's path.
+    void keepPathsBelow(int row);
     [[nodiscard]] static quint64 pathKey(const QString& path);
 
     StoreTable m_table;
@@ -233,6 +290,9 @@ private:
     std::vector<qint64> m_ids;
     std::vector<std::uint8_t> m_entities;
     std::vector<std::uint8_t> m_live_rows;
+    std::vector<std::uint8_t> m_derived;  // node table: which texts are worked out (see above)
+    size_t m_derivedCount = 0;            // rows whose paths are
+    ChunkedColumn<Identity> m_identities; // node table, by row
     std::vector<int> m_rowOfId; // by id - m_idBase; -1 for none
     qint64 m_idBase = 1;
     int m_live = 0;
@@ -267,6 +327,9 @@ struct NewNodeRow {
     QString random;
     // foldedPathHash(fullPath) when it was worked out ahead; 0 otherwise.
     quint64 pathKey = 0;
+    // With the sort values: the sort name is the one the name on disk gives, for the store to work
+    // out when it is read (`smartName` is left null).
+    bool smartNameFromName = false;
 };
 
 } // namespace corvantis

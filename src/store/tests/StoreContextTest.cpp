@@ -1,3 +1,4 @@
+#include "core/QVStringUtilities.h"
 #include "store/EngineControl.h"
 #include "store/ProcessingError.h"
 #include "store/RecordBatches.h"
@@ -5,6 +6,8 @@
 #include "store/tests/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -301,14 +304,17 @@ TEST_P(StoreContextTest, SortsAndLimits)
     const struct {
         const char* name;
         const char* size;
-    } files[] = {{"b", "0000000000000020"},
-                 {"A", "0000000000000003"},
-                 {"a", "0000000000001000"},
-                 {"Ä", "0000000000000001"},
-                 {"c", "0000000000000020"}};
+        std::optional<double> modDate;
+    } files[] = {{"b", "0000000000000020", 20.5},
+                 {"A", "0000000000000003", 3},
+                 {"a", "0000000000001000", -1},
+                 {"Ä", "0000000000000001", std::nullopt},
+                 {"c", "0000000000000020", 20}};
     for (const auto& f : files) {
         auto file = addFile(context, u"/s/"_s + QString::fromUtf8(f.name));
         file->setSize(QString::fromUtf8(f.size));
+        if (f.modDate)
+            file->setModDate(*f.modDate);
     }
     auto names = [&](QList<SortDescriptor> sort, int limit = 0) {
         QStringList result;
@@ -324,6 +330,11 @@ TEST_P(StoreContextTest, SortsAndLimits)
     EXPECT_EQ(names({SortDescriptor::by(u"size"_s, false), SortDescriptor::by(u"name"_s, false)}),
               (QStringList{u"a"_s, u"c"_s, u"b"_s, u"A"_s, u"Ä"_s}));
     EXPECT_EQ(names({SortDescriptor::by(u"size"_s)}, 2), (QStringList{u"Ä"_s, u"A"_s}));
+    // Whole and fractional numbers in one order; a record without a value first (last descending).
+    EXPECT_EQ(names({SortDescriptor::by(u"modDate"_s)}),
+              (QStringList{u"Ä"_s, u"a"_s, u"A"_s, u"c"_s, u"b"_s}));
+    EXPECT_EQ(names({SortDescriptor::by(u"modDate"_s, false)}),
+              (QStringList{u"b"_s, u"c"_s, u"A"_s, u"a"_s, u"Ä"_s}));
     EXPECT_EQ(valueOf(context.fetchIds(FetchRequest(Entity::File, {}, {}, 3))).size(), 3u);
 }
 
@@ -695,6 +706,108 @@ TEST(TextOrderTest, CaseFoldedOrderLooksOnlyWhereTextsDiffer)
 std::string storeName(const ::testing::TestParamInfo<bool>& store)
 {
     return store.param ? "InMemory" : "File";
+}
+
+// A reader's records keep a file's path through its folder and its identity as numbers wherever
+// that gives back the same texts; whatever does not stays as it was given.
+TEST_P(StoreContextTest, ReadRecordsGiveBackTheirPathsAndIdentitiesAsGiven)
+{
+    ObjectStore& objects = context.store();
+    struct Made {
+        QString path;
+        QString name;
+        qint64 parent; // index into the list, -1 for none
+        bool folder;
+        QString identity;
+    };
+    const std::vector<Made> made{
+        {u"/t/Trip"_s, u"Trip"_s, -1, true, u"2049:12"_s},
+        {u"/t/Trip/IMG 1.JPG"_s, u"IMG 1.JPG"_s, 0, false, u"2049:13:b1700000000123456789"_s},
+        {u"/t/Trip/a:b"_s, u"a/b"_s, 0, false, u""_s}, // ":" on disk shows as "/"
+        {u"/t/Trip/Été ✓.txt"_s, u"Été ✓.txt"_s, 0, false, u"7:8:g-5"_s},
+        {u"/elsewhere/c"_s, u"c"_s, 0, false, u"07:8"_s}, // not below its folder
+        {u"/t/Trip/sub"_s, u"sub"_s, 0, true, u"not an identity"_s},
+        {u"/t/Trip/sub/d"_s, u"d"_s, 5, false, u"1:2:b"_s},
+        {u"/t/x.txt"_s, u"x.txt"_s, -1, false, u"18446744073709551615:1:b-9223372036854775807"_s},
+        {u"/t/Trip/e"_s, u"f"_s, 0, false, {}}, // a name that is not its own
+    };
+    std::vector<NewNodeRow> rows;
+    std::vector<qint64> ids;
+    for (const Made& item : made) {
+        NewNodeRow row;
+        row.id = objects.nextObjectId(StoreTable::Node);
+        row.entity = item.folder && item.parent < 0 ? Entity::GhostNode : Entity::File;
+        row.fullPath = item.path;
+        row.name = item.name;
+        row.finalName = item.name;
+        row.treatAsFolder = item.folder;
+        row.parent = item.parent >= 0 ? ids[size_t(item.parent)] : 0;
+        row.fileIdentity = item.identity;
+        row.smartNameFromName = true;
+        ids.push_back(row.id);
+        rows.push_back(std::move(row));
+    }
+    context.appendNewNodes(rows);
+
+    const auto texts = [&](const QString& key, QList<SortDescriptor> sort = {}) {
+        QStringList read;
+        // The sort name belongs to files; the first record is a ghost node.
+        const Entity entity = key == u"smartName" ? Entity::File : Entity::Node;
+        expectOk(context.fetchTexts(FetchRequest(entity, {}, std::move(sort)), {key},
+                                    [&](const QStringList& values) { read << values[0]; }));
+        return read;
+    };
+    QStringList paths;
+    QStringList identities;
+    QStringList sortNames;
+    for (const Made& item : made) {
+        paths << item.path;
+        identities << item.identity;
+        sortNames << QVStringUtilities::expandNumberBlocks(item.path.section(u'/', -1));
+    }
+    EXPECT_EQ(texts(u"fullPath"_s), paths);
+    EXPECT_EQ(texts(u"fileIdentity"_s), identities);
+    EXPECT_EQ(texts(u"smartName"_s), sortNames.mid(1));
+    QStringList sorted = paths;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return compareCodePoints(a, b) < 0; });
+    EXPECT_EQ(texts(u"fullPath"_s, {SortDescriptor::by(u"fullPath"_s, true, false)}), sorted);
+    for (const QString& path : paths) {
+        EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, path)))),
+                  1)
+            << path.toStdString();
+    }
+    EXPECT_EQ(valueOf(context.count(
+                  FetchRequest(Entity::Node, Predicate::beginsWith(u"fullPath"_s, u"/t/Trip/"_s)))),
+              6);
+
+    // Changes: a folder moved, a file renamed, a folder deleted with what is in it. The paths kept
+    // for the records below stay what they were.
+    auto folder = valueOf(context.objectsWithIds<Node>(Entity::Node, {ids[0]}));
+    ASSERT_EQ(folder.size(), 1u);
+    EXPECT_EQ(folder[0]->fullPath(), u"/t/Trip"_s);
+    folder[0]->setFullPath(u"/t/Moved"_s);
+    auto renamed = valueOf(context.objectsWithIds<Node>(Entity::Node, {ids[1]}));
+    ASSERT_EQ(renamed.size(), 1u);
+    EXPECT_EQ(renamed[0]->fullPath(), made[1].path);
+    EXPECT_EQ(renamed[0]->fileIdentity(), made[1].identity);
+    renamed[0]->setName(u"IMG 2.JPG"_s);
+    auto sub = valueOf(context.objectsWithIds<Node>(Entity::Node, {ids[5]}));
+    ASSERT_EQ(sub.size(), 1u);
+    context.deleteObject(*sub[0]);
+    expectOk(context.save());
+    context.reset();
+    paths[0] = u"/t/Moved"_s;
+    paths.removeAt(6);
+    paths.removeAt(5);
+    EXPECT_EQ(texts(u"fullPath"_s), paths);
+    EXPECT_EQ(texts(u"name"_s).first(2), (QStringList{u"Trip"_s, u"IMG 2.JPG"_s}));
+    sortNames.removeAt(6);
+    sortNames.removeAt(5);
+    EXPECT_EQ(texts(u"smartName"_s), sortNames.mid(1));
+    EXPECT_EQ(valueOf(context.count(
+                  FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, u"/t/Trip/IMG 1.JPG"_s)))),
+              1);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, StoreContextTest, ::testing::Values(false, true), storeName);
