@@ -9,6 +9,7 @@
 #include "dates/ModernAddDateToEndAction.h"
 #include "dates/ModernAddDateToFrontAction.h"
 #include "dates/ModernDateAction.h"
+#include "toolkit/MultiLineTextField.h"
 #include "toolkit/BuildDirectives.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/CommonUIElements.h"
@@ -137,65 +138,25 @@ std::function<void()> renameOnReturn()
 
 // The month list: a field of two lines that wraps the list instead of hiding its end. Return presses
 // OK, and a paste or a drop keeps only its first line, as in every field of the window.
-class MonthListField : public QPlainTextEdit, public BrickType {
+class MonthListField : public MultiLineTextField {
 public:
     MonthListField()
     {
-        setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        setTabChangesFocus(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        document()->setDocumentMargin(2);
-        connect(this, &QPlainTextEdit::textChanged, this, [this] {
-            if (!m_showing && textChangedAction)
-                textChangedAction(toPlainText());
-        });
-    }
-
-    std::function<void(const QString&)> textChangedAction;
-    std::function<void()> returnKeyActionFunction;
-
-    void setStringValue(const QString& text)
-    {
-        if (toPlainText() == text)
-            return;
-        m_showing = true;
-        setPlainText(text);
-        m_showing = false;
     }
 
     MonthListField& small() override
     {
-        setControlSize(this, ControlSize::small);
+        MultiLineTextField::small();
         return *this;
     }
     MonthListField& mini() override
     {
-        setControlSize(this, ControlSize::mini);
+        MultiLineTextField::mini();
         return *this;
     }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            if (returnKeyActionFunction)
-                returnKeyActionFunction();
-            event->accept();
-            return;
-        }
-        QPlainTextEdit::keyPressEvent(event);
-    }
-
-    void insertFromMimeData(const QMimeData* source) override
-    {
-        if (source && source->hasText())
-            insertPlainText(SingleLineFieldEditor::firstLine(source->text()));
-    }
-
-private:
-    bool m_showing = false;
+    // Two lines tall by its constraints, not one.
+    [[nodiscard]] QSizeF intrinsicContentSize() const override { return {noIntrinsicMetric, noIntrinsicMetric}; }
 };
 
 class MonthListFieldBinding : public Binding, public Unbindable {
