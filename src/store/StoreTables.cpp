@@ -216,16 +216,23 @@ void TableData::setInteger(Column& column, size_t row, qint64 value)
     }
 }
 
-FieldRef TableData::field(int row, int index) const
+std::optional<QString> TableData::workedOutText(int row, int index) const
 {
     if (m_table == StoreTable::Node) {
         if (index == NodeAttr::fullPath && (m_derived[size_t(row)] & kDerivedPath))
-            return FieldRef::ofDerivedText(derivedPathOf(row));
+            return derivedPathOf(row);
         if (index == NodeAttr::smartName && (m_derived[size_t(row)] & kDerivedSortName))
-            return FieldRef::ofDerivedText(derivedSortNameOf(row));
+            return derivedSortNameOf(row);
         if (index == NodeAttr::fileIdentity && m_identities[size_t(row)].birthKind != 0)
-            return FieldRef::ofDerivedText(identityText(m_identities[size_t(row)]));
+            return identityText(m_identities[size_t(row)]);
     }
+    return std::nullopt;
+}
+
+FieldRef TableData::field(int row, int index) const
+{
+    if (std::optional<QString> text = workedOutText(row, index))
+        return FieldRef::ofDerivedText(std::move(*text));
     const Column& column = m_columns[size_t(index)];
     if (!column.materialized)
         return FieldRef::of(column.defaultValue);
@@ -262,6 +269,9 @@ FieldRef TableData::field(int row, int index) const
 
 StoredValue TableData::valueAt(int row, int index) const
 {
+    // A worked-out text goes straight into the value, not through a field that would hold it too.
+    if (std::optional<QString> text = workedOutText(row, index))
+        return std::move(*text);
     return storedValueOf(field(row, index));
 }
 
@@ -773,12 +783,14 @@ std::optional<TableData::Identity> TableData::compactIdentity(const QString& tex
         return identity;
     }
     qsizetype at = 0;
+    // A number is kept only when printing it gives its text back: no leading zero, at most 19
+    // digits (which always fit).
     const auto number = [&](quint64& value) {
         const qsizetype start = at;
         value = 0;
         while (at < text.size() && text[at] >= u'0' && text[at] <= u'9' && at - start < 19)
             value = value * 10 + quint64(text[at++].unicode() - u'0');
-        return at > start;
+        return at > start && (at - start == 1 || text[start] != u'0');
     };
     if (!number(identity.device) || at >= text.size() || text[at++] != u':' || !number(identity.inode))
         return std::nullopt;
@@ -790,12 +802,12 @@ std::optional<TableData::Identity> TableData::compactIdentity(const QString& tex
         const bool negative = text[at] == u'-';
         at += negative ? 1 : 0;
         quint64 birth = 0;
-        if (!number(birth) || birth > quint64(INT64_MAX))
+        if (!number(birth) || birth > quint64(INT64_MAX) || (negative && birth == 0))
             return std::nullopt;
         identity.birth = negative ? -qint64(birth) : qint64(birth);
     }
-    // Only a text that comes back the same is kept as numbers (no leading zeros, nothing after).
-    if (at != text.size() || identityText(identity) != text)
+    // Only a text that comes back the same is kept as numbers (nothing after the last number).
+    if (at != text.size())
         return std::nullopt;
     return identity;
 }

@@ -266,6 +266,8 @@ private:
     [[nodiscard]] QString derivedSortNameOf(int row) const;
     // The attributes of the row that are worked out on reading, by index.
     [[nodiscard]] quint64 workedOutAt(int row) const;
+    // The attribute's text as it is worked out; none when the row keeps it (or it is no text).
+    [[nodiscard]] std::optional<QString> workedOutText(int row, int index) const;
     [[nodiscard]] bool nameEndsPath(int row, const QString& path) const;
     // An item's identity ("device:inode", then ":b" or ":g" and a number, or "") kept as numbers.
     struct Identity {

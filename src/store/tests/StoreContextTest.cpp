@@ -730,6 +730,8 @@ TEST_P(StoreContextTest, ReadRecordsGiveBackTheirPathsAndIdentitiesAsGiven)
         {u"/t/Trip/sub/d"_s, u"d"_s, 5, false, u"1:2:b"_s},
         {u"/t/x.txt"_s, u"x.txt"_s, -1, false, u"18446744073709551615:1:b-9223372036854775807"_s},
         {u"/t/Trip/e"_s, u"f"_s, 0, false, {}}, // a name that is not its own
+        {u"/t/Trip/g"_s, u"g"_s, 0, false, u"1:2:b-0"_s},
+        {u"/t/Trip/h"_s, u"h"_s, 0, false, u"3:4:g05"_s},
     };
     std::vector<NewNodeRow> rows;
     std::vector<qint64> ids;
@@ -779,7 +781,7 @@ TEST_P(StoreContextTest, ReadRecordsGiveBackTheirPathsAndIdentitiesAsGiven)
     }
     EXPECT_EQ(valueOf(context.count(
                   FetchRequest(Entity::Node, Predicate::beginsWith(u"fullPath"_s, u"/t/Trip/"_s)))),
-              6);
+              8);
 
     // Changes: a folder moved, a file renamed, a folder deleted with what is in it. The paths kept
     // for the records below stay what they were.
