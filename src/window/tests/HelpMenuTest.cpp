@@ -10,6 +10,8 @@
 #include "window/ui/PathPopUpButton.h"
 #include "window/ui/PreviewTableView.h"
 #include "support/ScriptedPrompter.h"
+#include "support/ServeUntil.h"
+#include "support/StandInDesktop.h"
 #include "support/TempTree.h"
 
 #include <QAction>
@@ -31,19 +33,10 @@ using namespace Qt::StringLiterals;
 namespace corvantis {
 namespace {
 
-template <typename Condition> bool serveUntil(Condition condition)
-{
-    const QDeadlineTimer deadline(10000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::serveUntil;
 
 // The launched window with a browser and a file manager that only keep what they were asked to show.
-class HelpMenuTest : public ::testing::Test {
+class HelpMenuTest : public ::testing::Test, protected test::StandInDesktop {
 protected:
     void SetUp() override
     {
@@ -51,14 +44,6 @@ protected:
             pages.append(url);
             return browserInstalled;
         });
-        DesktopWorkspace::setBackend({[this](const QUrl& url) {
-                                          opened.append(url);
-                                          return true;
-                                      },
-                                      [this](const QList<QUrl>& items, std::function<void(bool)> done) {
-                                          shown.append(items);
-                                          done(fileManagerAnswers);
-                                      }});
         controller = std::make_unique<MainController>(
             prompter, UserDefaults::standard(),
             MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
@@ -71,7 +56,6 @@ protected:
     {
         controller.reset();
         QFile::remove(ErrorReportManager::reportFilePath());
-        DesktopWorkspace::setBackend({});
         HelpManager::setUrlOpener({});
         UserDefaults::standard().removePersistentDomain();
     }
@@ -87,10 +71,7 @@ protected:
     test::TempTree tree;
     std::unique_ptr<MainController> controller;
     bool browserInstalled = true;
-    bool fileManagerAnswers = true;
     QList<QUrl> pages;
-    QList<QUrl> opened;
-    QList<QUrl> shown;
 };
 
 TEST_F(HelpMenuTest, EveryHelpCommandOpensItsPageAndWithoutABrowserAnAlertNamesIt)

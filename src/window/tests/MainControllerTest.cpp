@@ -34,6 +34,7 @@
 #include "tags/TagLibraryHelper.h"
 #include "tags/ui/QVMixedTokenField.h"
 #include "news/tests/LoopbackFeedServer.h"
+#include "support/ServeUntil.h"
 #include "support/ScriptedPrompter.h"
 #include "support/ShownText.h"
 #include "support/TempTree.h"
@@ -106,18 +107,7 @@ QString firstText(const QVariantMap& list)
         .value(u"action parameter list"_s).toMap().value(u"string"_s).toString();
 }
 
-// Serves the event loop until the condition holds (or ten seconds pass).
-template <typename Condition>
-bool serveUntil(Condition condition)
-{
-    const QDeadlineTimer deadline(10000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::serveUntil;
 
 // The texts of a menu's items.
 QStringList itemTexts(const QMenu& menu)

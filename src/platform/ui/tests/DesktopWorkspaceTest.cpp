@@ -1,5 +1,6 @@
 #include "platform/ui/DesktopWorkspace.h"
 
+#include "support/StandInDesktop.h"
 #include "support/TempTree.h"
 
 #include <QDBusMessage>
@@ -13,25 +14,9 @@ namespace corvantis {
 namespace {
 
 // A stand-in desktop: its file manager answers as the test says, and nothing is started.
-class DesktopWorkspaceTest : public ::testing::Test {
+class DesktopWorkspaceTest : public ::testing::Test, protected test::StandInDesktop {
 protected:
-    void SetUp() override
-    {
-        DesktopWorkspace::setBackend({[this](const QUrl& url) {
-                                          opened.append(url);
-                                          return true;
-                                      },
-                                      [this](const QList<QUrl>& items, std::function<void(bool)> done) {
-                                          shown.append(items);
-                                          done(fileManagerAnswers);
-                                      }});
-    }
-    void TearDown() override { DesktopWorkspace::setBackend({}); }
-
     test::TempTree tree;
-    bool fileManagerAnswers = true;
-    QList<QUrl> opened;
-    QList<QUrl> shown;
 };
 
 TEST_F(DesktopWorkspaceTest, AnItemIsShownSelectedInItsFolderOrItsFolderIsOpened)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/ui/DesktopWorkspace.h"
+
+#include <QList>
+#include <QUrl>
+
+namespace corvantis::test {
+
+// A desktop that starts nothing: it keeps what it was asked to open and to show in the file manager,
+// and its file manager answers as the test says. Installed for its lifetime.
+struct StandInDesktop {
+    bool fileManagerAnswers = true;
+    QList<QUrl> opened;
+    QList<QUrl> shown;
+
+    StandInDesktop()
+    {
+        DesktopWorkspace::setBackend({[this](const QUrl& url) {
+                                          opened.append(url);
+                                          return true;
+                                      },
+                                      [this](const QList<QUrl>& items, std::function<void(bool)> done) {
+                                          shown.append(items);
+                                          done(fileManagerAnswers);
+                                      }});
+    }
+    ~StandInDesktop() { DesktopWorkspace::setBackend({}); }
+    StandInDesktop(const StandInDesktop&) = delete;
+    StandInDesktop& operator=(const StandInDesktop&) = delete;
+};
+
+} // namespace corvantis::test
