@@ -6,8 +6,7 @@
 namespace corvantis::test {
 
 // Serves the event loop until the condition holds (or ten seconds pass).
-template <typename Condition>
-bool serveUntil(Condition condition)
+template <typename Condition> bool serveUntil(Condition condition)
 {
     const QDeadlineTimer deadline(10000);
     while (!condition()) {
