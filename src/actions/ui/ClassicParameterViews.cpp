@@ -1,10 +1,12 @@
-// The parameter views of the older actions. Each view is built from the action's own parameters: a
-// row per parameter the user sets, with the control its kind asks for, wired both ways to the action
-// (an edit writes through the action's key bridge; a change announced by the action updates the
-// control).
+// The parameter views of the older actions. Each view is built from the action's own parameters, the
+// way the newer steps' panels are: a row per parameter the user sets, with the brick its kind asks for,
+// made by build directives, bound to a variable that mirrors the parameter both ways (an edit writes
+// through the action's key bridge; a change announced by the action reaches the brick), and placed by
+// layout directives.
 #include "actions/ui/ParameterPanel.h"
 
 #include "actions/ui/ActionPanels.h"
+#include "actions/ui/PanelDirectives.h"
 
 #include "actions/classic/ActionList.h"
 #include "actions/classic/BaseAction.h"
@@ -14,28 +16,19 @@
 #include "options/ui/AutoIncrementCounterControls.h"
 #include "tags/StringToTokenArrayTransformer.h"
 #include "tags/ui/QVMixedTokenField.h"
-#include "toolkit/Buttons.h"
-#include "toolkit/ConstraintLayout.h"
 #include "toolkit/PopUpButton.h"
-#include "toolkit/TextField.h"
-#include "toolkit/Walls.h"
 
-#include <QCheckBox>
-#include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QPushButton>
-#include <QSignalBlocker>
-#include <QSpinBox>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -43,6 +36,15 @@ using namespace Qt::StringLiterals;
 namespace corvantis {
 
 namespace {
+
+namespace bd = BuildDirectivesNamespace;
+using panels::captured;
+using panels::checkbox;
+using panels::helpButton;
+using panels::keepAssembly;
+using panels::named;
+using panels::okField;
+using panels::okIntegerField;
 
 enum class FieldKind { text, number, flag, choice, file, status };
 
@@ -182,32 +184,243 @@ void writeParameter(Action& action, const QString& key, const QVariant& value)
         action.setParameterList({{key, value}});
 }
 
-// A flag keeps the stored form it has: a Boolean stays Boolean, a number stays 0 or 1.
-QVariant flagValue(const QVariant& stored, bool on)
-{
-    if (stored.typeId() == QMetaType::Bool)
-        return on;
-    return qint64(on ? 1 : 0);
-}
-
-class ClassicPanelWidget : public QWidget, private QVMixedTokenFieldDelegateProtocol {
+// The action's parameters as the toolkit's variables: each control binds to the variable of its key,
+// a change of the variable is written through the action's key bridge (so it is announced and can be
+// undone), and a change the action announces, or one it made silently (a load, an undo), reaches the
+// variable and with it the control.
+class ParameterMirror : public QObject, public QVMixedTokenFieldDelegateProtocol {
 public:
-    explicit ClassicPanelWidget(Action& action)
+    explicit ParameterMirror(Action& action)
+        : m_action(action)
+    {
+    }
+
+    // Lives as long as the panel from now on, and shows the action afresh whenever it is shown.
+    void attach(QWidget* panel)
+    {
+        setParent(panel);
+        m_panel = panel;
+        panel->installEventFilter(this);
+    }
+
+    ~ParameterMirror() override
+    {
+        for (int token : m_tokens)
+            m_action.removeObserver(token);
+    }
+
+    // The variable of the key; `read` turns a stored value into the variable's, `write` the
+    // variable's into the stored one, given what is stored now.
+    template <typename T>
+    std::shared_ptr<StraightReadWriteVariable<T>>
+    variable(const QString& key, std::function<T(const QVariant&)> read,
+             std::function<QVariant(const T&, const QVariant&)> write)
+    {
+        auto variable = makeVariable<T>(read(m_action.parameterList().value(key)));
+        Action* action = &m_action;
+        variable->addColdListener(
+            [action, key, read, write](const T& value) {
+                const QVariant stored = action->parameterList().value(key);
+                if (read(stored) != value)
+                    writeParameter(*action, key, write(value, stored));
+            },
+            this);
+        const std::weak_ptr<StraightReadWriteVariable<T>> weak = variable;
+        m_refreshers.emplace_back(key, [weak, read](const QVariant& stored) {
+            const auto v = weak.lock();
+            if (v && v->value() != read(stored))
+                v->setValue(read(stored));
+        });
+        m_variables.push_back(variable);
+        m_shownKeys.append(key);
+        return variable;
+    }
+
+    std::shared_ptr<StraightReadWriteVariable<QString>> text(const QString& key)
+    {
+        return variable<QString>(
+            key, [](const QVariant& v) { return v.toString(); },
+            [](const QString& value, const QVariant&) { return QVariant(value); });
+    }
+
+    std::shared_ptr<StraightReadWriteVariable<qint64>> number(const QString& key)
+    {
+        return variable<qint64>(
+            key, [](const QVariant& v) { return v.toLongLong(); },
+            [](const qint64& value, const QVariant&) { return QVariant(value); });
+    }
+
+    // A flag keeps the stored form it has: a Boolean stays Boolean, a number stays 0 or 1.
+    std::shared_ptr<StraightReadWriteVariable<bool>> flag(const QString& key)
+    {
+        return variable<bool>(
+            key, [](const QVariant& v) { return v.toLongLong() != 0 || v.toBool(); },
+            [](const bool& on, const QVariant& stored) {
+                return stored.typeId() == QMetaType::Bool ? QVariant(on) : QVariant(qint64(on ? 1 : 0));
+            });
+    }
+
+    // The key is shown by a control that follows the action by itself (the counter strip).
+    void shownElsewhere(const QString& key) { m_shownKeys.append(key); }
+    [[nodiscard]] bool isShown(const QString& key) const { return m_shownKeys.contains(key); }
+
+    // The token fields write their pattern into the variable of their key.
+    void bindTokenField(QVMixedTokenField* field, const QString& key)
+    {
+        field->setTagBasedAction(this);
+        const auto pattern = text(key);
+        m_tokenVariables.emplace(field, pattern);
+        const QPointer<QVMixedTokenField> guarded = field;
+        pattern->addHotListener(
+            [guarded](const QString& value) {
+                if (guarded &&
+                    StringToTokenArrayTransformer::reverseTransformedValue(guarded->content()) != value)
+                    guarded->setContent(
+                        StringToTokenArrayTransformer::transformedValue(value).value_or(QStringList()));
+            },
+            field);
+    }
+
+    void setCounterStrip(std::unique_ptr<AutoIncrementCounterMainUI> strip)
+    {
+        m_counterStrip = std::move(strip);
+    }
+
+    // Follows the action from now on.
+    void observe()
+    {
+        QStringList keys;
+        for (const auto& entry : m_refreshers)
+            keys.append(entry.first);
+        keys.removeDuplicates();
+        for (const QString& key : std::as_const(keys)) {
+            m_tokens.push_back(
+                m_action.addObserver(key, [this, key](const QString&, const QVariant&,
+                                                      const QVariant& value) { refreshKey(key, value); }));
+        }
+    }
+
+    // Shows the action's current parameters (they may have been replaced without announcement).
+    void refresh()
+    {
+        const QVariantMap parameters = m_action.parameterList();
+        for (const auto& [key, apply] : m_refreshers)
+            apply(parameters.value(key));
+        if (m_counterStrip)
+            m_counterStrip->refresh();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_panel && event->type() == QEvent::Show)
+            refresh();
+        return false;
+    }
+
+private:
+    void refreshKey(const QString& key, const QVariant& value)
+    {
+        for (const auto& [refresherKey, apply] : m_refreshers) {
+            if (refresherKey == key)
+                apply(value);
+        }
+    }
+
+    void tokenFieldContentWasUpdated(QVMixedTokenField& field) override
+    {
+        if (const auto found = m_tokenVariables.find(&field); found != m_tokenVariables.end())
+            found->second->setValue(StringToTokenArrayTransformer::reverseTransformedValue(field.content()));
+    }
+
+    Action& m_action;
+    QWidget* m_panel = nullptr;
+    std::vector<std::pair<QString, std::function<void(const QVariant&)>>> m_refreshers;
+    std::vector<std::shared_ptr<void>> m_variables;
+    std::map<QVMixedTokenField*, std::shared_ptr<StraightReadWriteVariable<QString>>> m_tokenVariables;
+    std::vector<int> m_tokens;
+    QStringList m_shownKeys;
+    std::unique_ptr<AutoIncrementCounterMainUI> m_counterStrip;
+};
+
+// How a row is placed: its control fills the field column, keeps a width of its own, or is one of the
+// rows that lines several controls up.
+enum class RowShape { wide, narrow, flag, line, file, counter, buttons, note };
+
+struct Row {
+    RowShape shape = RowShape::wide;
+    // Capture keys: the label before the control (empty when none), the control, and the controls that
+    // follow it on the same line.
+    QString label;
+    QString control;
+    QStringList trailing;
+    // Aligned on their centres rather than on a text baseline.
+    bool centred = false;
+};
+
+const QString kLabelSuffix = u":label"_s;
+
+// Builds an older step's view from the step's parameters: bricks made by directives, bound to the
+// mirror's variables, laid out in rows by layout directives.
+class ClassicPanelBuilder {
+public:
+    explicit ClassicPanelBuilder(Action& action)
         : m_action(action)
         , m_insertsTags(action.usesTagLibrary() || action.usesMP3TagLibrary())
+        , m_captures(std::make_shared<ViewCaptures>())
     {
-        setObjectName(u"parameterView:"_s + action.actionName());
-        auto* grid = new QGridLayout(this);
-        grid->setContentsMargins(12, 10, 12, 10);
-        grid->setHorizontalSpacing(8);
-        grid->setVerticalSpacing(6);
-        grid->setColumnStretch(1, 1);
-        auto* flags = new QVBoxLayout;
-        flags->setSpacing(4);
+    }
 
-        const QVariantMap defaults = action.defaultParameters();
+    QWidget* build()
+    {
+        Wall* panel = nullptr;
+        // The mirror is made first: the directives bind to its variables.
+        auto mirror = std::make_unique<ParameterMirror>(m_action);
+        m_mirror = mirror.get();
+        collectRows();
+        std::unique_ptr<Assembly> built = buildAssembly(evaluateBuilderClosure([&] {
+            return directives(bd::Wall([&] { return m_directives; }).onBuild([&](Wall* w) { panel = w; }));
+        }));
+        panel->setObjectName(u"parameterView:"_s + m_action.actionName());
+        panel->setMinimumHeight(30);
+        mirror.release()->attach(panel);
+        Assembly& assembly = keepAssembly(panel, std::move(built));
+        applyLayoutDirectives(layout(), panel);
+        assembly.finalize();
+        if (m_counterStrip) {
+            auto* label = qobject_cast<QLabel*>(m_captures->view(kStartValueKey + kLabelSuffix));
+            m_counterStrip->installNextTo(label,
+                                          {&m_action,
+                                           [action = &m_action](const QString& key, const QVariant& value) {
+                                               writeParameter(*action, key, value);
+                                           },
+                                           showHelpAnchor});
+            m_mirror->setCounterStrip(std::move(m_counterStrip));
+        }
+        m_mirror->observe();
+        m_mirror->refresh();
+        return panel;
+    }
+
+private:
+    template <typename V, typename B> void add(const TypedDirective<V, B>& directive, const QString& key)
+    {
+        m_directives.push_back(captured(directive, m_captures, key));
+    }
+
+    void addLabel(const QString& key, const QString& text)
+    {
+        add(bd::StaticLabel(text).configure(
+                [](QLabel* label) { label->setAlignment(Qt::AlignRight | Qt::AlignVCenter); }),
+            key + kLabelSuffix);
+    }
+
+    // The parameters in the order of the table above, then the numbered lines, then the rest.
+    void collectRows()
+    {
+        const QVariantMap defaults = m_action.defaultParameters();
         // The removing variants of the replacing actions keep their replacement fixed to empty.
-        if (action.actionName().startsWith(u"Remove"_s))
+        if (m_action.actionName().startsWith(u"Remove"_s))
             m_emptyByDesign.append(u"with"_s);
         // Numbering steps show their start value in the counter strip, whose pop-over sets the mode
         // and the counter.
@@ -215,36 +428,167 @@ public:
                                          defaults.contains(kCounterNameKey) &&
                                          defaults.value(kStartValueKey).typeId() != QMetaType::QString;
         if (numbersFromCounters) {
-            m_shownKeys.append(kUseCounterKey);
-            m_shownKeys.append(kCounterNameKey);
+            m_mirror->shownElsewhere(kUseCounterKey);
+            m_mirror->shownElsewhere(kCounterNameKey);
         }
-        int row = 0;
+        std::vector<Row> flags;
         for (const FieldSpec& spec : fieldSpecs()) {
             const QString key = QString::fromLatin1(spec.key);
-            if (!defaults.contains(key))
-                continue;
-            if (numbersFromCounters && (key == kUseCounterKey || key == kCounterNameKey))
+            if (!defaults.contains(key) || m_emptyByDesign.contains(key) || m_mirror->isShown(key))
                 continue;
             if (numbersFromCounters && key == kStartValueKey) {
-                addCounterRow(grid, row++, tr(spec.label));
+                addCounterRow(QWidget::tr(spec.label));
                 continue;
             }
-            QString label = tr(spec.label);
+            QString label = QWidget::tr(spec.label);
             QStringList choices;
             if (spec.kind == FieldKind::choice) {
                 const auto [choiceLabel, items] = choicesFor(key, defaults);
-                label = tr(choiceLabel);
+                label = QWidget::tr(choiceLabel);
                 choices = items;
             }
-            if (m_emptyByDesign.contains(key))
-                continue;
             if (spec.kind == FieldKind::flag) {
-                flags->addWidget(flagBox(key, label));
+                flags.push_back(flagRow(key, label));
                 continue;
             }
-            addRow(grid, row++, label, makeControl(spec, key, defaults.value(key), choices));
+            addControlRow(spec, key, label, defaults.value(key), choices);
         }
-        // Numbered parameters ("replaceCharacters0", "with0", "ignoreCase0") share one line per number.
+        addNumberedLines(defaults);
+
+        // Parameters without an entry above still get a control of the kind their value has.
+        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+            const QString& key = it.key();
+            if (isHiddenKey(key) || m_mirror->isShown(key) || m_emptyByDesign.contains(key))
+                continue;
+            const int type = it.value().typeId();
+            FieldSpec spec{nullptr, nullptr, FieldKind::text, -999999, 999999};
+            if (type == QMetaType::Bool || isFlagKey(key, it.value()))
+                spec.kind = FieldKind::flag;
+            else if (type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::Double)
+                spec.kind = FieldKind::number;
+            else if (type != QMetaType::QString)
+                continue;
+            if (spec.kind == FieldKind::flag) {
+                flags.push_back(flagRow(key, labelForKey(key).chopped(1)));
+                continue;
+            }
+            addControlRow(spec, key, labelForKey(key), it.value(), {});
+        }
+        // The switches come last, in the field column.
+        m_rows.insert(m_rows.end(), flags.begin(), flags.end());
+        if (m_insertsTags)
+            addTagStepButtons();
+        if (m_rows.empty()) {
+            add(bd::StaticLabel(QWidget::tr("This action has no settings."))
+                    .tag(LayoutTag::label())
+                    .configure([](QLabel* note) { note->setEnabled(false); }),
+                u"noSettings"_s);
+            m_rows.push_back({RowShape::note, {}, u"noSettings"_s, {}, false});
+        }
+    }
+
+    void addControlRow(const FieldSpec& spec, const QString& key, const QString& label,
+                       const QVariant& defaultValue, const QStringList& choices)
+    {
+        addLabel(key, label);
+        Row row{RowShape::wide, key + kLabelSuffix, key, {}, false};
+        switch (spec.kind) {
+        case FieldKind::text:
+            row.centred = addTextField(key);
+            break;
+        case FieldKind::number:
+            if (defaultValue.typeId() == QMetaType::QString) {
+                row.centred = addTextField(key);
+                break;
+            }
+            add(okIntegerField(m_mirror->number(key), spec.minimum, spec.maximum), key);
+            row.shape = RowShape::narrow;
+            break;
+        case FieldKind::choice: {
+            add(bd::PopupButton(AnyReadWriteVariable<qint64>(m_mirror->number(key)))
+                    .codeBlock([choices](PopUpButtonBrick* popUp, PopUpButtonBrickSimpleIntBinding* binding,
+                                         Assembly*) {
+                        for (qsizetype item = 0; item < choices.size(); ++item)
+                            binding->addItem(choices[item], item);
+                        // Long titles (the sort orders) give way before the panel grows past the host.
+                        setContentCompressionResistancePriority(popUp, Qt::Horizontal,
+                                                                LayoutPriority::defaultLow);
+                    }),
+                key);
+            break;
+        }
+        case FieldKind::file: {
+            add(okField(m_mirror->text(key)).configure([](SmartTextField* path) {
+                path->setPlaceholderText(QWidget::tr("No file chosen"));
+            }),
+                key);
+            const QString browse = key + u":browse"_s;
+            add(bd::PushButton(QWidget::tr("Choose…")).withButtonPressFunction([this, key] {
+                chooseFile(key);
+            }),
+                browse);
+            row.shape = RowShape::file;
+            row.trailing = {browse};
+            break;
+        }
+        case FieldKind::status: {
+            const auto status = m_mirror->text(key);
+            // The status names the list file and its lines.
+            add(bd::DynamicLabel(AnyReadOnlyVariable<QString>(status)).configure([](QLabel* line) {
+                line->setTextFormat(Qt::PlainText);
+                line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            }),
+                key);
+            break;
+        }
+        case FieldKind::flag:
+            break;
+        }
+        m_rows.push_back(row);
+    }
+
+    // A text field, or a token field for the patterns of the tag steps; answers whether the field is
+    // aligned on its centre.
+    bool addTextField(const QString& key)
+    {
+        if (isTagPattern(key)) {
+            auto* field = new QVMixedTokenField();
+            m_mirror->bindTokenField(field, key);
+            QObject::connect(field, &QVMixedTokenField::returnPressed, field, pressOkWhileEnabled);
+            add(bd::EmbeddedControl(field).configure([](QWidget* tokens) {
+                // A long pattern scrolls in the field rather than widening the panel.
+                setContentCompressionResistancePriority(tokens, Qt::Horizontal, LayoutPriority::defaultLow);
+            }),
+                key);
+            return true;
+        }
+        add(okField(m_mirror->text(key)), key);
+        return false;
+    }
+
+    Row flagRow(const QString& key, const QString& title)
+    {
+        add(checkbox(title, m_mirror->flag(key)), key);
+        return {RowShape::flag, {}, key, {}, false};
+    }
+
+    void addCounterRow(const QString& label)
+    {
+        m_mirror->shownElsewhere(kStartValueKey);
+        addLabel(kStartValueKey, label);
+        m_counterStrip = std::make_unique<AutoIncrementCounterMainUI>();
+        // Captured under the strip's own name, which the strip keeps.
+        add(bd::EmbeddedControl(m_counterStrip->mainWall.data()), m_counterStrip->mainWall->objectName());
+        m_rows.push_back({RowShape::counter,
+                          kStartValueKey + kLabelSuffix,
+                          m_counterStrip->mainWall->objectName(),
+                          {},
+                          true});
+    }
+
+    // Numbered parameters ("replaceCharacters0", "with0", "ignoreCase0") share one line per number.
+    void addNumberedLines(const QVariantMap& defaults)
+    {
         static const QRegularExpression numbered(u"^([A-Za-z]+?)(\\d+)$"_s);
         QMap<int, QStringList> lines;
         for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
@@ -256,209 +600,76 @@ public:
         const bool sharedLines =
             lines.size() > 1 && std::any_of(lines.cbegin(), lines.cend(),
                                             [](const QStringList& keys) { return keys.size() > 1; });
-        if (sharedLines) {
-            for (auto line = lines.cbegin(); line != lines.cend(); ++line) {
-                auto* box = new QHBoxLayout;
-                box->setSpacing(6);
-                for (const QString& key : orderedLine(line.value())) {
-                    const QString stem = numbered.match(key).captured(1);
-                    if (isFlagKey(stem, defaults.value(key))) {
-                        box->addWidget(flagBox(key, labelForKey(stem).chopped(1)));
-                        continue;
-                    }
-                    auto* title = new QLabel(
-                        box->isEmpty() ? labelForKey(stem) : labelForKey(stem).chopped(1).toLower(), this);
-                    QLineEdit* field = lineField(key);
-                    field->setMaximumWidth(90);
-                    title->setBuddy(field);
-                    box->addWidget(title);
-                    box->addWidget(field);
+        if (!sharedLines)
+            return;
+        for (auto line = lines.cbegin(); line != lines.cend(); ++line) {
+            Row row{RowShape::line, {}, {}, {}, false};
+            for (const QString& key : orderedLine(line.value())) {
+                const QString stem = numbered.match(key).captured(1);
+                if (isFlagKey(stem, defaults.value(key))) {
+                    add(checkbox(labelForKey(stem).chopped(1), m_mirror->flag(key)), key);
+                    row.trailing.append(key);
+                    continue;
                 }
-                box->addStretch(1);
-                grid->addLayout(box, row++, 0, 1, 2);
+                const bool first = row.control.isEmpty();
+                addLabel(key, first ? labelForKey(stem) : labelForKey(stem).chopped(1).toLower());
+                add(okField(m_mirror->text(key)), key);
+                if (first) {
+                    row.label = key + kLabelSuffix;
+                    row.control = key;
+                } else {
+                    row.trailing.append(key + kLabelSuffix);
+                    row.trailing.append(key);
+                }
             }
+            m_rows.push_back(row);
         }
-
-        // Parameters without an entry above still get a control of the kind their value has.
-        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
-            const QString& key = it.key();
-            if (isHiddenKey(key) || m_shownKeys.contains(key) || m_emptyByDesign.contains(key))
-                continue;
-            const int type = it.value().typeId();
-            FieldSpec spec{nullptr, nullptr, FieldKind::text, -999999, 999999};
-            if (type == QMetaType::Bool || isFlagKey(key, it.value()))
-                spec.kind = FieldKind::flag;
-            else if (type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::Double)
-                spec.kind = FieldKind::number;
-            else if (type != QMetaType::QString)
-                continue;
-            if (spec.kind == FieldKind::flag) {
-                flags->addWidget(flagBox(key, labelForKey(key).chopped(1)));
-                continue;
-            }
-            addRow(grid, row++, labelForKey(key), makeControl(spec, key, it.value(), {}));
-        }
-        if (flags->count() > 0) {
-            grid->addLayout(flags, row++, 1);
-        } else {
-            delete flags;
-        }
-        if (m_insertsTags)
-            grid->addLayout(tagStepButtons(), row++, 0, 1, 2);
-        if (row == 0) {
-            auto* none = new QLabel(tr("This action has no settings."), this);
-            none->setEnabled(false);
-            grid->addWidget(none, row++, 0, 1, 2);
-        }
-        grid->setRowStretch(row, 1);
-
-        for (auto it = m_refreshers.cbegin(); it != m_refreshers.cend(); ++it) {
-            const QString key = it->first;
-            m_tokens.push_back(action.addObserver(
-                key, [this, key](const QString&, const QVariant&, const QVariant& newValue) {
-                    refreshKey(key, newValue);
-                }));
-        }
-        refresh();
-    }
-
-    ~ClassicPanelWidget() override
-    {
-        for (int token : m_tokens)
-            m_action.removeObserver(token);
-    }
-
-    // Shows the action's current parameters (they may have been replaced without announcement, by a
-    // load or an undo).
-    void refresh()
-    {
-        const QVariantMap parameters = m_action.parameterList();
-        for (const auto& [key, apply] : m_refreshers)
-            apply(parameters.value(key));
-        if (m_counterStrip)
-            m_counterStrip->refresh();
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        refresh();
-        QWidget::showEvent(event);
-    }
-
-private:
-    using Refresher = std::function<void(const QVariant&)>;
-
-    void addRow(QGridLayout* grid, int row, const QString& label, QWidget* control)
-    {
-        auto* title = new QLabel(label, this);
-        title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        title->setBuddy(control);
-        grid->addWidget(title, row, 0);
-        grid->addWidget(control, row, 1);
-    }
-
-    void addCounterRow(QGridLayout* grid, int row, const QString& label)
-    {
-        m_shownKeys.append(kStartValueKey);
-        auto* title = new QLabel(label, this);
-        title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(title, row, 0);
-        m_counterStrip = std::make_unique<AutoIncrementCounterMainUI>();
-        m_counterStrip->installNextTo(
-            title, {&m_action,
-                    [this](const QString& key, const QVariant& value) { writeParameter(m_action, key, value); },
-                    showHelpAnchor});
-        grid->addWidget(m_counterStrip->mainWall.data(), row, 1, Qt::AlignLeft | Qt::AlignVCenter);
     }
 
     // The help of the tag steps and, for the music steps, the ready-made pattern sets.
-    QHBoxLayout* tagStepButtons()
+    void addTagStepButtons()
     {
-        auto* line = new QHBoxLayout;
         auto* music = dynamic_cast<MP3Action*>(&m_action);
-        // The help first: the pattern sets' pop-up is as wide as its longest set.
         const QString anchor = music ? u"MusicTags"_s : u"TagBasedRenaming"_s;
-        auto* help = new PushButtonBrick(std::nullopt, [anchor] { showHelpAnchor(anchor); });
-        help->setParent(this);
-        help->setBezelStyle(BezelStyle::helpButton);
-        help->setObjectName(u"helpButton"_s);
-        help->setToolTip(tr("Help"));
-        // Placed by the view's Qt layout, not by constraints.
-        setTranslatesAutoresizingMaskIntoConstraints(help, true);
-        line->addWidget(help);
+        add(named(helpButton(anchor)
+                      .configure([](PushButtonBrick* help) { help->setToolTip(QWidget::tr("Help")); })
+                      .tag(LayoutTag::button1()),
+                  u"helpButton"_s),
+            u"helpButton"_s);
+        Row row{RowShape::buttons, {}, u"helpButton"_s, {}, true};
         if (music) {
-            auto* sets = new PullDownButtonBrick(tr("Ready-made Patterns"), this);
-            sets->setObjectName(u"selectPattern"_s);
-            setTranslatesAutoresizingMaskIntoConstraints(sets, true);
-            sets->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-            const QStringList titles{tr("No patterns"), u"<Artist> - <Song>"_s, u"<Artist> - <Album> - <Song>"_s,
-                                     u"<Artist> - <Album> - <Song> (<TrackNum>)"_s,
-                                     u"<Artist> - <Album> - <Song> (<TrackNum>/<NumTracks>)"_s};
-            for (int item = 0; item < titles.size(); ++item) {
-                QAction* choice = sets->menu()->addAction(titles[item]);
-                // The fields follow through the announced parameter changes.
-                connect(choice, &QAction::triggered, this, [music, item] { music->selectPattern(item); });
-            }
-            line->addWidget(sets);
+            add(bd::PullDownButton()
+                    .tag(LayoutTag::pullDownButton())
+                    .configure([music](PullDownButtonBrick* sets) {
+                        // A pull-down's first item is its face.
+                        sets->menu()->actions().constFirst()->setText(QWidget::tr("Ready-made Patterns"));
+                        const QStringList titles{QWidget::tr("No patterns"), u"<Artist> - <Song>"_s,
+                                                 u"<Artist> - <Album> - <Song>"_s,
+                                                 u"<Artist> - <Album> - <Song> (<TrackNum>)"_s,
+                                                 u"<Artist> - <Album> - <Song> (<TrackNum>/<NumTracks>)"_s};
+                        for (int item = 0; item < titles.size(); ++item) {
+                            // The fields follow through the announced parameter changes.
+                            QObject::connect(sets->menu()->addAction(titles[item]), &QAction::triggered, sets,
+                                             [music, item] { music->selectPattern(item); });
+                        }
+                    }),
+                u"selectPattern"_s);
+            row.trailing.append(u"selectPattern"_s);
         }
-        line->addStretch(1);
-        return line;
+        m_rows.push_back(row);
     }
 
-    QCheckBox* flagBox(const QString& key, const QString& label)
+    void chooseFile(const QString& key)
     {
-        auto* box = new QCheckBox(label, this);
-        box->setObjectName(key);
-        connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
-            writeParameter(m_action, key, flagValue(m_action.parameterList().value(key), on));
-        });
-        addRefresher(key, [box](const QVariant& value) {
-            const QSignalBlocker block(box);
-            box->setChecked(value.toLongLong() != 0 || value.toBool());
-        });
-        return box;
-    }
-
-    void addRefresher(const QString& key, Refresher refresher)
-    {
-        m_shownKeys.append(key);
-        m_refreshers.emplace_back(key, std::move(refresher));
-    }
-
-    void refreshKey(const QString& key, const QVariant& value)
-    {
-        for (const auto& [refresherKey, apply] : m_refreshers) {
-            if (refresherKey == key)
-                apply(value);
-        }
-    }
-
-    QWidget* makeControl(const FieldSpec& spec, const QString& key, const QVariant& defaultValue,
-                         const QStringList& choices)
-    {
-        switch (spec.kind) {
-        case FieldKind::text:
-            return textField(key);
-        case FieldKind::number:
-            if (defaultValue.typeId() == QMetaType::QString)
-                return textField(key);
-            return numberField(key, spec.minimum, spec.maximum);
-        case FieldKind::choice:
-            return choiceField(key, choices);
-        case FieldKind::file:
-            return fileField(key);
-        case FieldKind::status:
-        case FieldKind::flag:
-            break;
-        }
-        auto* status = new QLabel(this);
-        status->setObjectName(key);
-        // The status names the list file and its lines.
-        status->setTextFormat(Qt::PlainText);
-        status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        addRefresher(key, [status](const QVariant& value) { status->setText(value.toString()); });
-        return status;
+        auto* path = qobject_cast<QLineEdit*>(m_captures->view(key));
+        const QString chosen = QFileDialog::getOpenFileName(path ? path->window() : nullptr,
+                                                            QWidget::tr("Choose a List of Names"),
+                                                            path ? path->text() : QString());
+        if (chosen.isEmpty())
+            return;
+        if (path)
+            path->setText(chosen);
+        writeParameter(m_action, key, chosen);
     }
 
     // The patterns of the tag-inserting steps mix text with tag tokens.
@@ -468,119 +679,99 @@ private:
         return m_insertsTags && patternKey.match(key).hasMatch();
     }
 
-    QVMixedTokenField* tokenField(const QString& key)
+    // The field column starts where the newer steps' does, or further right when a label needs it.
+    [[nodiscard]] double fieldColumn() const
     {
-        auto* field = new QVMixedTokenField(this);
-        field->setObjectName(key);
-        field->setTagBasedAction(this);
-        connect(field, &QVMixedTokenField::returnPressed, this, pressOkWhileEnabled);
-        addRefresher(key, [field](const QVariant& value) {
-            const QString pattern = value.toString();
-            if (StringToTokenArrayTransformer::reverseTransformedValue(field->content()) != pattern)
-                field->setContent(StringToTokenArrayTransformer::transformedValue(pattern).value_or(QStringList()));
-        });
-        return field;
+        double widest = 0;
+        for (const Row& row : m_rows) {
+            if (!row.label.isEmpty())
+                widest = std::max(widest, double(m_captures->view(row.label)->sizeHint().width()));
+        }
+        return std::max(LayoutHelper().firstTextFieldHorizontalOffset, kLeftMargin + widest + kLabelGap);
     }
 
-    void tokenFieldContentWasUpdated(QVMixedTokenField& field) override
+    [[nodiscard]] LayoutDirectiveList layout() const
     {
-        writeParameter(m_action, field.objectName(),
-                       StringToTokenArrayTransformer::reverseTransformedValue(field.content()));
-    }
-
-    QWidget* textField(const QString& key)
-    {
-        if (isTagPattern(key))
-            return tokenField(key);
-        return lineField(key);
-    }
-
-    QLineEdit* lineField(const QString& key)
-    {
-        auto* field = new QLineEdit(this);
-        field->setObjectName(key);
-        field->installEventFilter(SingleLineFieldEditor::shared());
-        connect(field, &QLineEdit::textEdited, this,
-                [this, key](const QString& text) { writeParameter(m_action, key, text); });
-        // Return starts the rename, as in the newer steps' fields; the text is in the step already.
-        connect(field, &QLineEdit::returnPressed, this, pressOkWhileEnabled);
-        addRefresher(key, [field](const QVariant& value) {
-            const QString text = value.toString();
-            if (field->text() != text) {
-                const QSignalBlocker block(field);
-                field->setText(text);
+        const double column = fieldColumn();
+        LayoutDirectiveList list;
+        std::optional<LayoutDirective> previous;
+        RowShape previousShape = RowShape::wide;
+        for (const Row& row : m_rows) {
+            const LayoutDirective control = m_captures->reference(row.control);
+            // Switches under switches sit closer than rows of fields.
+            const double spacing = row.shape == RowShape::flag && previousShape == RowShape::flag ? 6 : 8;
+            appendLayoutDirectives(list, previous ? control.below(*previous, spacing) : control.pinTop(10));
+            switch (row.shape) {
+            case RowShape::wide:
+                appendLayoutDirectives(
+                    list, layoutDirectives(control.pinLeft(column), control.pinRight(-kRightMargin)));
+                break;
+            case RowShape::narrow:
+                appendLayoutDirectives(
+                    list, layoutDirectives(control.pinLeft(column), control.width(kNumberWidth)));
+                break;
+            case RowShape::flag:
+            case RowShape::counter:
+                appendLayoutDirectives(list, control.pinLeft(column));
+                break;
+            case RowShape::note:
+            case RowShape::buttons:
+                appendLayoutDirectives(list, control.pinLeft(kLeftMargin));
+                break;
+            case RowShape::file:
+                appendLayoutDirectives(list, control.pinLeft(column));
+                break;
+            case RowShape::line:
+                appendLayoutDirectives(
+                    list, layoutDirectives(control.pinLeft(column), control.width(kLineFieldWidth)));
+                break;
             }
-        });
-        return field;
+            if (!row.label.isEmpty()) {
+                const LayoutDirective label = m_captures->reference(row.label);
+                appendLayoutDirectives(list, layoutDirectives(label.before(control, kLabelGap),
+                                                              row.centred ? label.alignCenterY(control)
+                                                                          : label.alignBaseline(control)));
+            }
+            // The controls that follow on the line, each after the one before it: a numbered line's
+            // words sit close to their fields, its switch further off.
+            LayoutDirective before = control;
+            for (const QString& key : row.trailing) {
+                const LayoutDirective next = m_captures->reference(key);
+                const bool isLineField =
+                    row.shape == RowShape::line && qobject_cast<QLineEdit*>(m_captures->view(key)) != nullptr;
+                const bool isLineWord = row.shape == RowShape::line && key.endsWith(kLabelSuffix);
+                const double gap = row.shape != RowShape::line ? 8 : (isLineField || isLineWord ? 6 : 12);
+                appendLayoutDirectives(list, layoutDirectives(next.after(before, gap),
+                                                              row.centred ? next.alignCenterY(control)
+                                                                          : next.alignBaseline(control)));
+                if (isLineField)
+                    appendLayoutDirectives(list, next.width(kLineFieldWidth));
+                before = next;
+            }
+            if (row.shape == RowShape::file)
+                appendLayoutDirectives(list, before.pinRight(-kRightMargin));
+            previous = control;
+            previousShape = row.shape;
+        }
+        if (previous)
+            appendLayoutDirectives(list, previous->pinBottom(-10));
+        return list;
     }
 
-    QSpinBox* numberField(const QString& key, int minimum, int maximum)
-    {
-        auto* field = new QSpinBox(this);
-        field->setObjectName(key);
-        field->setRange(minimum, maximum);
-        field->setMaximumWidth(120);
-        field->setKeyboardTracking(true);
-        connect(field, &QSpinBox::valueChanged, this,
-                [this, key](int value) { writeParameter(m_action, key, qint64(value)); });
-        // The spin box tells Return through its editor, after it has taken in the typed number.
-        if (auto* editor = field->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
-            connect(editor, &QLineEdit::returnPressed, this, pressOkWhileEnabled);
-        addRefresher(key, [field](const QVariant& value) {
-            const QSignalBlocker block(field);
-            field->setValue(int(value.toLongLong()));
-        });
-        return field;
-    }
-
-    QComboBox* choiceField(const QString& key, const QStringList& choices)
-    {
-        auto* field = new QComboBox(this);
-        field->setObjectName(key);
-        field->addItems(choices);
-        // Long titles (the sort orders) must not widen the panel past the host.
-        field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        field->setMinimumContentsLength(16);
-        field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(field, &QComboBox::activated, this,
-                [this, key](int index) { writeParameter(m_action, key, qint64(index)); });
-        addRefresher(key, [field](const QVariant& value) {
-            const QSignalBlocker block(field);
-            field->setCurrentIndex(int(value.toLongLong()));
-        });
-        return field;
-    }
-
-    QWidget* fileField(const QString& key)
-    {
-        auto* box = new QWidget(this);
-        auto* row = new QHBoxLayout(box);
-        row->setContentsMargins(0, 0, 0, 0);
-        QLineEdit* path = lineField(key);
-        path->setParent(box);
-        path->setPlaceholderText(tr("No file chosen"));
-        auto* browse = new QPushButton(tr("Choose…"), box);
-        browse->setObjectName(key + u":browse"_s);
-        row->addWidget(path, 1);
-        row->addWidget(browse);
-        connect(browse, &QPushButton::clicked, this, [this, key, path] {
-            const QString chosen =
-                QFileDialog::getOpenFileName(this, tr("Choose a List of Names"), path->text());
-            if (chosen.isEmpty())
-                return;
-            path->setText(chosen);
-            writeParameter(m_action, key, chosen);
-        });
-        return box;
-    }
+    static constexpr double kLeftMargin = 12;
+    static constexpr double kRightMargin = 12;
+    static constexpr double kLabelGap = 8;
+    static constexpr double kNumberWidth = 90;
+    static constexpr double kLineFieldWidth = 64;
 
     Action& m_action;
     const bool m_insertsTags;
-    std::unique_ptr<AutoIncrementCounterMainUI> m_counterStrip;
-    std::vector<std::pair<QString, Refresher>> m_refreshers;
-    std::vector<int> m_tokens;
-    QStringList m_shownKeys;
+    std::shared_ptr<ViewCaptures> m_captures;
+    ParameterMirror* m_mirror = nullptr;
+    BuildDirectiveList m_directives;
+    std::vector<Row> m_rows;
     QStringList m_emptyByDesign;
+    std::unique_ptr<AutoIncrementCounterMainUI> m_counterStrip;
 };
 
 } // namespace
@@ -595,10 +786,11 @@ void registerClassicParameterViews(ActionList& registry)
         if (!classic.canCreateActionForName(name))
             continue;
         const QString canonical = ActionList::canonicalActionName(name);
-        registerActionPanel(canonical, [](Action& action) -> QWidget* { return new ClassicPanelWidget(action); });
+        registerActionPanel(canonical, [](Action& action) { return ClassicPanelBuilder(action).build(); });
         // The older steps have their view from the moment they are made; it comes from the same registry.
         registry.registerParameterViewFactory(canonical, [](Action& action) {
-            return std::unique_ptr<ActionParameterView>(std::make_unique<ParameterPanel>(makeActionPanel(action)));
+            return std::unique_ptr<ActionParameterView>(
+                std::make_unique<ParameterPanel>(makeActionPanel(action)));
         });
     }
 }

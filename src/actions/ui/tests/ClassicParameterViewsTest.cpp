@@ -2,12 +2,12 @@
 #include "actions/tests/ActionsTestSupport.h"
 #include "actions/ui/ParameterPanel.h"
 #include "tags/ui/QVMixedTokenField.h"
+#include "toolkit/PopUpButton.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpinBox>
+#include <QMenu>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -50,18 +50,14 @@ QString editFirstControl(QWidget& view)
             QTest::keyClicks(field, u"7"_s);
             return field->objectName();
         }
-        if (auto* box = qobject_cast<QSpinBox*>(child)) {
-            box->stepUp();
-            return box->objectName();
-        }
         if (auto* check = qobject_cast<QCheckBox*>(child)) {
             check->click();
             return check->objectName();
         }
-        if (auto* choice = qobject_cast<QComboBox*>(child); choice && choice->count() > 1) {
-            const int index = choice->currentIndex() == 0 ? 1 : 0;
-            choice->setCurrentIndex(index);
-            Q_EMIT choice->activated(index);
+        if (auto* choice = qobject_cast<PopUpButtonBrick*>(child);
+            choice && choice->menu()->actions().size() > 1) {
+            const QList<QAction*> items = choice->menu()->actions();
+            items[items.first()->isChecked() ? 1 : 0]->trigger();
             return choice->objectName();
         }
     }
