@@ -13,6 +13,7 @@
 #include "actions/classic/ClassicActions.h"
 #include "actions/classic/MP3Action.h"
 #include "actions/classic/SortBasedAction.h"
+#include "actions/RenameActionHelper.h"
 #include "options/ui/AutoIncrementCounterControls.h"
 #include "tags/StringToTokenArrayTransformer.h"
 #include "tags/ui/QVMixedTokenField.h"
@@ -20,6 +21,7 @@
 
 #include <QEvent>
 #include <QFileDialog>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
@@ -74,10 +76,18 @@ const std::vector<FieldSpec>& fieldSpecs()
         {"with", "With:", FieldKind::text},
         {"mode", "Occurrence:", FieldKind::choice},
         {"mode2", "Occurrence:", FieldKind::choice},
+        {"replacementMode", "Occurrence:", FieldKind::choice},
+        {"blockMode", "Number:", FieldKind::choice},
         {"position", "Position:", FieldKind::number, -9999, 9999},
         {"numberOfCharacters", "Number of characters:", FieldKind::number, 0, 9999},
         {"levels", "Folder levels:", FieldKind::number, 0, 99},
+        {"exceptionMode", "Too few folders:", FieldKind::choice},
         {"pathSeparator", "Between folders:", FieldKind::text},
+        {"leadingCharacter", "Leading character:", FieldKind::text},
+        {"firstDimensionChoice", "First dimension:", FieldKind::choice},
+        {"separationCharacter", "Separation character:", FieldKind::text},
+        {"secondDimensionChoice", "Second dimension:", FieldKind::choice},
+        {"trailingCharacter", "Trailing character:", FieldKind::text},
         {"prefix", "Text before:", FieldKind::text},
         {"suffix", "Text after:", FieldKind::text},
         {"separator", "Separator:", FieldKind::text},
@@ -85,11 +95,13 @@ const std::vector<FieldSpec>& fieldSpecs()
         {"startValue", "Start at:", FieldKind::number, -999999, 999999},
         {"stepValue", "Step by:", FieldKind::number, -9999, 9999},
         {"padding", "Digits:", FieldKind::number, 0, 20},
+        {"operationMode", "Operation:", FieldKind::choice},
         {"operand", "Operand:", FieldKind::number, -999999, 999999},
         {"listFilePath", "List file:", FieldKind::file},
         {"autoIncrementCounterName", "Counter name:", FieldKind::text},
         {"status", "Status:", FieldKind::status},
         {"ignoreCase", "Ignore case", FieldKind::flag},
+        {"ignoreCaseOfInsertionStrategy", "Ignore case in the existing text", FieldKind::flag},
         {"leadingSpace", "Space before", FieldKind::flag},
         {"trailingSpace", "Space after", FieldKind::flag},
         {"smart", "Smart", FieldKind::flag},
@@ -102,25 +114,65 @@ const std::vector<FieldSpec>& fieldSpecs()
     return specs;
 }
 
+using Choices = std::vector<std::pair<QString, qint64>>;
+
+// Items numbered from 0 in their order.
+Choices numberedChoices(const QStringList& titles)
+{
+    Choices choices;
+    for (qsizetype item = 0; item < titles.size(); ++item)
+        choices.emplace_back(titles[item], item);
+    return choices;
+}
+
+// The number blocks a block mode picks: the first to sixth from the left, then from the right, and
+// for the removing step every digit.
+Choices blockChoices(bool everyDigit)
+{
+    const QStringList ordinals{QWidget::tr("1st"), QWidget::tr("2nd"), QWidget::tr("3rd"),
+                               QWidget::tr("4th"), QWidget::tr("5th"), QWidget::tr("6th")};
+    QStringList titles;
+    for (const QString& ordinal : ordinals)
+        titles.append(QWidget::tr("The %1 block of numbers from the left").arg(ordinal));
+    for (const QString& ordinal : ordinals)
+        titles.append(QWidget::tr("The %1 block of numbers from the right").arg(ordinal));
+    if (everyDigit)
+        titles.append(QWidget::tr("Every digit"));
+    return numberedChoices(titles);
+}
+
 // The items of a pop-up parameter and the label that goes with them. "mode" is the occurrence of the
 // existing text, the direction a position counts in, or, beside "mode2", the date a date action uses.
-std::pair<const char*, QStringList> choicesFor(const QString& key, const QVariantMap& defaults)
+std::pair<const char*, Choices> choicesFor(const QString& key, const QVariantMap& defaults)
 {
     if (key.startsWith(u"sortingMode"_s)) {
         QStringList modes;
         for (int mode = 0; mode < SortBasedAction::kSortingModeCount; ++mode)
             modes.append(SortBasedAction::popUpTitleForSortingMode(mode));
-        return {key == u"sortingMode"_s ? "Sort by:" : "Then by:", modes};
+        return {key == u"sortingMode"_s ? "Sort by:" : "Then by:", numberedChoices(modes)};
     }
+    if (key == u"replacementMode"_s) {
+        QStringList modes;
+        for (qint64 mode = 0; mode < 13; ++mode)
+            modes.append(RenameActionHelper::descriptionForOccurrenceReplacementMode(mode));
+        return {"Occurrence:", numberedChoices(modes)};
+    }
+    if (key == u"blockMode"_s)
+        return {"Number:", blockChoices(!defaults.contains(u"operand"_s))};
+    if (key == u"operationMode"_s)
+        return {"Operation:",
+                {{QWidget::tr("Add the operand"), 0}, {QWidget::tr("Subtract the operand"), 1}}};
+    if (key == u"exceptionMode"_s)
+        return {"Too few folders:", {{QWidget::tr("Take all there are"), 0}, {QWidget::tr("Take none"), 1}}};
+    if (key.endsWith(u"DimensionChoice"_s))
+        return {key.startsWith(u"first"_s) ? "First dimension:" : "Second dimension:",
+                {{QWidget::tr("Width"), 1}, {QWidget::tr("Height"), 2}, {QWidget::tr("Nothing"), 0}}};
     if (key == u"mode"_s && defaults.contains(u"mode2"_s))
-        return {
-            "Date:",
-            {QWidget::tr("Creation date"), QWidget::tr("Modification date"), QWidget::tr("Shooting date")}};
-    if (defaults.contains(u"searchTerm"_s))
-        return {"Occurrence:", BaseAction::occurenceMenuItems()};
-    if (defaults.contains(u"position"_s))
-        return {"Count from:", {QWidget::tr("The start"), QWidget::tr("The end")}};
-    return {"Occurrence:", BaseAction::occurenceMenuItems()};
+        return {"Date:", numberedChoices({QWidget::tr("Creation date"), QWidget::tr("Modification date"),
+                                          QWidget::tr("Shooting date")})};
+    if (defaults.contains(u"position"_s) && !defaults.contains(u"searchTerm"_s))
+        return {"Count from:", numberedChoices({QWidget::tr("The start"), QWidget::tr("The end")})};
+    return {"Occurrence:", numberedChoices(BaseAction::occurenceMenuItems())};
 }
 
 // Parameters that are stored but set elsewhere (the step's switch, the shared fragment control) or
@@ -420,8 +472,10 @@ private:
     {
         const QVariantMap defaults = m_action.defaultParameters();
         // The removing variants of the replacing actions keep their replacement fixed to empty.
-        if (m_action.actionName().startsWith(u"Remove"_s))
+        if (m_action.actionName().startsWith(u"Remove"_s)) {
             m_emptyByDesign.append(u"with"_s);
+            m_emptyByDesign.append(u"replacementTerm"_s);
+        }
         // Numbering steps show their start value in the counter strip, whose pop-over sets the mode
         // and the counter.
         const bool numbersFromCounters = defaults.contains(kUseCounterKey) &&
@@ -441,7 +495,7 @@ private:
                 continue;
             }
             QString label = QWidget::tr(spec.label);
-            QStringList choices;
+            Choices choices;
             if (spec.kind == FieldKind::choice) {
                 const auto [choiceLabel, items] = choicesFor(key, defaults);
                 label = QWidget::tr(choiceLabel);
@@ -488,7 +542,7 @@ private:
     }
 
     void addControlRow(const FieldSpec& spec, const QString& key, const QString& label,
-                       const QVariant& defaultValue, const QStringList& choices)
+                       const QVariant& defaultValue, const Choices& choices)
     {
         addLabel(key, label);
         Row row{RowShape::wide, key + kLabelSuffix, key, {}, false};
@@ -508,8 +562,8 @@ private:
             add(bd::PopupButton(AnyReadWriteVariable<qint64>(m_mirror->number(key)))
                     .codeBlock([choices](PopUpButtonBrick* popUp, PopUpButtonBrickSimpleIntBinding* binding,
                                          Assembly*) {
-                        for (qsizetype item = 0; item < choices.size(); ++item)
-                            binding->addItem(choices[item], item);
+                        for (const auto& [title, value] : choices)
+                            binding->addItem(title, value);
                         // Long titles (the sort orders) give way before the panel grows past the host.
                         setContentCompressionResistancePriority(popUp, Qt::Horizontal,
                                                                 LayoutPriority::defaultLow);
@@ -555,6 +609,8 @@ private:
             auto* field = new QVMixedTokenField();
             m_mirror->bindTokenField(field, key);
             QObject::connect(field, &QVMixedTokenField::returnPressed, field, pressOkWhileEnabled);
+            // As tall as a line edit.
+            m_sizes.insert(key, QSize(0, field->sizeHint().height()));
             add(bd::EmbeddedControl(field).configure([](QWidget* tokens) {
                 // A long pattern scrolls in the field rather than widening the panel.
                 setContentCompressionResistancePriority(tokens, Qt::Horizontal, LayoutPriority::defaultLow);
@@ -577,6 +633,7 @@ private:
         m_mirror->shownElsewhere(kStartValueKey);
         addLabel(kStartValueKey, label);
         m_counterStrip = std::make_unique<AutoIncrementCounterMainUI>();
+        m_sizes.insert(m_counterStrip->mainWall->objectName(), m_counterStrip->mainWall->size());
         // Captured under the strip's own name, which the strip keeps.
         add(bd::EmbeddedControl(m_counterStrip->mainWall.data()), m_counterStrip->mainWall->objectName());
         m_rows.push_back({RowShape::counter,
@@ -640,9 +697,13 @@ private:
         if (music) {
             add(bd::PullDownButton()
                     .tag(LayoutTag::pullDownButton())
-                    .configure([music](PullDownButtonBrick* sets) {
+                    .configure([this, music](PullDownButtonBrick* sets) {
                         // A pull-down's first item is its face.
                         sets->menu()->actions().constFirst()->setText(QWidget::tr("Ready-made Patterns"));
+                        // As wide as its face, not as its longest set.
+                        m_sizes.insert(u"selectPattern"_s, QSize(sets->sizeHint().width(), 0));
+                        setContentCompressionResistancePriority(sets, Qt::Horizontal,
+                                                                LayoutPriority::defaultLow);
                         const QStringList titles{QWidget::tr("No patterns"), u"<Artist> - <Song>"_s,
                                                  u"<Artist> - <Album> - <Song>"_s,
                                                  u"<Artist> - <Album> - <Song> (<TrackNum>)"_s,
@@ -750,6 +811,18 @@ private:
             }
             if (row.shape == RowShape::file)
                 appendLayoutDirectives(list, before.pinRight(-kRightMargin));
+            QStringList keys = row.trailing;
+            keys.prepend(row.control);
+            for (const QString& key : std::as_const(keys)) {
+                // In a host shorter than the rows the bottom edge gives way, never a control's height.
+                setContentCompressionResistancePriority(m_captures->view(key), Qt::Vertical,
+                                                        LayoutPriority::defaultHigh + 1);
+                const QSize size = m_sizes.value(key);
+                if (size.width() > 0)
+                    appendLayoutDirectives(list, m_captures->reference(key).width(size.width()));
+                if (size.height() > 0)
+                    appendLayoutDirectives(list, m_captures->reference(key).height(size.height()));
+            }
             previous = control;
             previousShape = row.shape;
         }
@@ -772,6 +845,8 @@ private:
     std::vector<Row> m_rows;
     QStringList m_emptyByDesign;
     std::unique_ptr<AutoIncrementCounterMainUI> m_counterStrip;
+    // Sizes the layout gives views whose own size hint says otherwise (a zero stays free).
+    QHash<QString, QSize> m_sizes;
 };
 
 } // namespace

@@ -148,5 +148,48 @@ TEST_F(ClassicParameterViewsTest, NumberingStepsSetTheirCounterInTheStripBesideT
     EXPECT_FALSE(view->findChild<QWidget*>(u"useAutoincrementCounter"_s));
 }
 
+// Coded parameters show what their codes mean: a pop-up writes the code of the item chosen, a
+// 0-or-1 switch is a check box, and a replacement fixed to empty shows nothing.
+TEST_F(ClassicParameterViewsTest, CodedParametersShowWhatTheirCodesMean)
+{
+    struct Case {
+        QString step;
+        QString key;
+        QString item;
+        qint64 code;
+    };
+    for (const Case& c : {Case{u"Add dimensions to end"_s, u"firstDimensionChoice"_s, u"Height"_s, 2},
+                          Case{u"Add dimensions to end"_s, u"secondDimensionChoice"_s, u"Nothing"_s, 0},
+                          Case{u"Change numbers"_s, u"operationMode"_s, u"Subtract the operand"_s, 1},
+                          Case{u"Remove numbers"_s, u"blockMode"_s, u"Every digit"_s, 12},
+                          Case{u"Add path components to end"_s, u"exceptionMode"_s, u"Take none"_s, 1}}) {
+        SCOPED_TRACE(QString(c.step + u' ' + c.key).toStdString());
+        std::unique_ptr<Action> action = registry().newActionForName(c.step);
+        ASSERT_TRUE(action);
+        auto* popUp = parameterWidgetOf(*action)->findChild<PopUpButtonBrick*>(c.key);
+        ASSERT_TRUE(popUp);
+        QAction* chosen = nullptr;
+        for (QAction* item : popUp->menu()->actions())
+            if (item->text() == c.item)
+                chosen = item;
+        ASSERT_TRUE(chosen);
+        chosen->trigger();
+        EXPECT_EQ(action->parameterList().value(c.key).toLongLong(), c.code);
+    }
+
+    std::unique_ptr<Action> move = registry().newActionForName(u"Move text in front of existing text"_s);
+    ASSERT_TRUE(move);
+    auto* search = parameterWidgetOf(*move)->findChild<QCheckBox*>(u"ignoreCaseOfInsertionStrategy"_s);
+    ASSERT_TRUE(search);
+    search->click();
+    EXPECT_EQ(move->parameterList().value(u"ignoreCaseOfInsertionStrategy"_s),
+              QVariant(qint64(search->isChecked())));
+
+    std::unique_ptr<Action> remove = registry().newActionForName(u"Remove text"_s);
+    ASSERT_TRUE(remove);
+    EXPECT_FALSE(parameterWidgetOf(*remove)->findChild<QWidget*>(u"replacementTerm"_s));
+    EXPECT_TRUE(parameterWidgetOf(*remove)->findChild<PopUpButtonBrick*>(u"replacementMode"_s));
+}
+
 } // namespace
 } // namespace corvantis::test

@@ -27,7 +27,7 @@ namespace {
 constexpr int kColumns = 3;
 constexpr int kRows = 5;
 // Tall enough for the tag steps: their parameters, a few rows of their library and the fragment control.
-constexpr QSize kCell(440, 420);
+constexpr QSize kCell(440, 460);
 constexpr int kTitleHeight = 22;
 
 // A step in a host of the given size, drawn under its title at `origin`.
