@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -408,6 +409,8 @@ struct Row {
     QStringList trailing;
     // Aligned on their centres rather than on a text baseline.
     bool centred = false;
+    // The row's bricks, built in the order of the rows so that Tab walks them from the top.
+    BuildDirectiveList directives = {};
 };
 
 const QString kLabelSuffix = u":label"_s;
@@ -431,7 +434,12 @@ public:
         m_mirror = mirror.get();
         collectRows();
         std::unique_ptr<Assembly> built = buildAssembly(evaluateBuilderClosure([&] {
-            return directives(bd::Wall([&] { return m_directives; }).onBuild([&](Wall* w) { panel = w; }));
+            return directives(bd::Wall([&] {
+                                  BuildDirectiveList all;
+                                  for (const Row& row : m_rows)
+                                      appendDirectives(all, row.directives);
+                                  return all;
+                              }).onBuild([&](Wall* w) { panel = w; }));
         }));
         panel->setObjectName(u"parameterView:"_s + m_action.actionName());
         panel->setMinimumHeight(30);
@@ -457,7 +465,14 @@ public:
 private:
     template <typename V, typename B> void add(const TypedDirective<V, B>& directive, const QString& key)
     {
-        m_directives.push_back(captured(directive, m_captures, key));
+        m_pending.push_back(captured(directive, m_captures, key));
+    }
+
+    // The row with the bricks collected for it.
+    Row finished(Row row)
+    {
+        row.directives = std::exchange(m_pending, {});
+        return row;
     }
 
     void addLabel(const QString& key, const QString& text)
@@ -537,7 +552,7 @@ private:
                     .tag(LayoutTag::label())
                     .configure([](QLabel* note) { note->setEnabled(false); }),
                 u"noSettings"_s);
-            m_rows.push_back({RowShape::note, {}, u"noSettings"_s, {}, false});
+            m_rows.push_back(finished({RowShape::note, {}, u"noSettings"_s, {}, false}));
         }
     }
 
@@ -598,7 +613,7 @@ private:
         case FieldKind::flag:
             break;
         }
-        m_rows.push_back(row);
+        m_rows.push_back(finished(row));
     }
 
     // A text field, or a token field for the patterns of the tag steps; answers whether the field is
@@ -625,7 +640,7 @@ private:
     Row flagRow(const QString& key, const QString& title)
     {
         add(checkbox(title, m_mirror->flag(key)), key);
-        return {RowShape::flag, {}, key, {}, false};
+        return finished({RowShape::flag, {}, key, {}, false});
     }
 
     void addCounterRow(const QString& label)
@@ -636,11 +651,11 @@ private:
         m_sizes.insert(m_counterStrip->mainWall->objectName(), m_counterStrip->mainWall->size());
         // Captured under the strip's own name, which the strip keeps.
         add(bd::EmbeddedControl(m_counterStrip->mainWall.data()), m_counterStrip->mainWall->objectName());
-        m_rows.push_back({RowShape::counter,
-                          kStartValueKey + kLabelSuffix,
-                          m_counterStrip->mainWall->objectName(),
-                          {},
-                          true});
+        m_rows.push_back(finished({RowShape::counter,
+                                   kStartValueKey + kLabelSuffix,
+                                   m_counterStrip->mainWall->objectName(),
+                                   {},
+                                   true}));
     }
 
     // Numbered parameters ("replaceCharacters0", "with0", "ignoreCase0") share one line per number.
@@ -679,7 +694,7 @@ private:
                     row.trailing.append(key);
                 }
             }
-            m_rows.push_back(row);
+            m_rows.push_back(finished(row));
         }
     }
 
@@ -717,7 +732,7 @@ private:
                 u"selectPattern"_s);
             row.trailing.append(u"selectPattern"_s);
         }
-        m_rows.push_back(row);
+        m_rows.push_back(finished(row));
     }
 
     void chooseFile(const QString& key)
@@ -841,7 +856,8 @@ private:
     const bool m_insertsTags;
     std::shared_ptr<ViewCaptures> m_captures;
     ParameterMirror* m_mirror = nullptr;
-    BuildDirectiveList m_directives;
+    // The bricks of the row being collected.
+    BuildDirectiveList m_pending;
     std::vector<Row> m_rows;
     QStringList m_emptyByDesign;
     std::unique_ptr<AutoIncrementCounterMainUI> m_counterStrip;

@@ -191,5 +191,31 @@ TEST_F(ClassicParameterViewsTest, CodedParametersShowWhatTheirCodesMean)
     EXPECT_TRUE(parameterWidgetOf(*remove)->findChild<PopUpButtonBrick*>(u"replacementMode"_s));
 }
 
+// Tab walks the controls from the top of the panel down, switches at the bottom included.
+TEST_F(ClassicParameterViewsTest, TabWalksTheRowsFromTheTop)
+{
+    for (const QString& name :
+         {u"Insert number in front of existing text"_s, u"Add MP3 in front of existing text"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        std::unique_ptr<Action> action = registry().newActionForName(name);
+        ASSERT_TRUE(action);
+        QWidget* view = parameterWidgetOf(*action);
+        view->resize(560, 500);
+        view->show();
+        QStringList walked;
+        int top = -1;
+        for (QWidget* at = view->nextInFocusChain(); at != view; at = at->nextInFocusChain()) {
+            if (!view->isAncestorOf(at) || !at->isVisibleTo(view) || !(at->focusPolicy() & Qt::TabFocus))
+                continue;
+            const int y = at->mapTo(view, QPoint()).y();
+            EXPECT_GE(y, top) << at->objectName().toStdString() << " after "
+                              << walked.join(u", "_s).toStdString();
+            top = std::max(top, y);
+            walked.append(at->objectName());
+        }
+        EXPECT_GE(walked.size(), 6);
+    }
+}
+
 } // namespace
 } // namespace corvantis::test
