@@ -396,6 +396,16 @@ private:
     std::unique_ptr<AutoIncrementCounterMainUI> m_counterStrip;
 };
 
+// Asks for a list file; the path field follows the step.
+void chooseListFile(Action& action, QLineEdit* path, const QString& key)
+{
+    const QString chosen =
+        QFileDialog::getOpenFileName(path ? path->window() : nullptr, QWidget::tr("Choose a List of Names"),
+                                     path ? path->text() : QString());
+    if (!chosen.isEmpty())
+        writeParameter(action, key, chosen);
+}
+
 // How a row is placed: its control fills the field column, keeps a width of its own, or is one of the
 // rows that lines several controls up.
 enum class RowShape { wide, narrow, flag, line, file, counter, buttons, note };
@@ -592,9 +602,11 @@ private:
             }),
                 key);
             const QString browse = key + u":browse"_s;
-            add(bd::PushButton(QWidget::tr("Choose…")).withButtonPressFunction([this, key] {
-                chooseFile(key);
-            }),
+            // The builder is gone by the time the button is pressed.
+            add(bd::PushButton(QWidget::tr("Choose…"))
+                    .withButtonPressFunction([action = &m_action, captures = m_captures, key] {
+                        chooseListFile(*action, qobject_cast<QLineEdit*>(captures->view(key)), key);
+                    }),
                 browse);
             row.shape = RowShape::file;
             row.trailing = {browse};
@@ -733,19 +745,6 @@ private:
             row.trailing.append(u"selectPattern"_s);
         }
         m_rows.push_back(finished(row));
-    }
-
-    void chooseFile(const QString& key)
-    {
-        auto* path = qobject_cast<QLineEdit*>(m_captures->view(key));
-        const QString chosen = QFileDialog::getOpenFileName(path ? path->window() : nullptr,
-                                                            QWidget::tr("Choose a List of Names"),
-                                                            path ? path->text() : QString());
-        if (chosen.isEmpty())
-            return;
-        if (path)
-            path->setText(chosen);
-        writeParameter(m_action, key, chosen);
     }
 
     // The patterns of the tag-inserting steps mix text with tag tokens.

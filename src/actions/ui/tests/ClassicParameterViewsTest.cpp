@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -215,6 +217,26 @@ TEST_F(ClassicParameterViewsTest, TabWalksTheRowsFromTheTop)
         }
         EXPECT_GE(walked.size(), 6);
     }
+}
+
+// A paste into an older step's field keeps its first line and reaches the step in one write.
+TEST_F(ClassicParameterViewsTest, APasteKeepsTheFirstLineAndWritesOnce)
+{
+    std::unique_ptr<Action> action = registry().newActionForName(u"Add to front"_s);
+    ASSERT_TRUE(action);
+    QWidget* view = parameterWidgetOf(*action);
+    view->show();
+    auto* field = view->findChild<QLineEdit*>(u"string"_s);
+    ASSERT_TRUE(field);
+    int writes = 0;
+    action->registerObserverForAllValues([&writes](const QString& key, const QVariant&, const QVariant&) {
+        writes += key == u"string"_s ? 1 : 0;
+    });
+    QGuiApplication::clipboard()->setText(u"IMG_\nsecond line"_s);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(action->parameterList().value(u"string"_s).toString(), u"IMG_"_s);
+    EXPECT_EQ(writes, 1);
 }
 
 } // namespace
