@@ -90,9 +90,10 @@ okIntegerField(const std::shared_ptr<StraightReadWriteVariable<qint64>>& variabl
                            return;
                        AnyReadWriteVariable<qint64> bound = *binding->variable;
                        configureIntegerField(field, std::pair(minimum, maximum));
-                       // A number past the range is written clamped as it is typed, and shown so.
+                       // A number past the range is written clamped as it is typed, and shown so. The
+                       // arrow keys step the number without an edit signal: every change of the text counts.
                        QPointer<IntegerTextField> guarded = field;
-                       QObject::connect(field, &QLineEdit::textEdited, field, [guarded, bound]() mutable {
+                       QObject::connect(field, &QLineEdit::textChanged, field, [guarded, bound]() mutable {
                            if (!guarded)
                                return;
                            if (const std::optional<qint64> value = guarded->integerValue();

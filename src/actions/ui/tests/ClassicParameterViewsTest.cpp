@@ -239,5 +239,24 @@ TEST_F(ClassicParameterViewsTest, APasteKeepsTheFirstLineAndWritesOnce)
     EXPECT_EQ(writes, 1);
 }
 
+// The arrow keys step a number field, and the step follows, within the field's range.
+TEST_F(ClassicParameterViewsTest, ArrowKeysStepANumberAndTheStepFollows)
+{
+    std::unique_ptr<Action> action = registry().newActionForName(u"Remove at front"_s);
+    ASSERT_TRUE(action);
+    QWidget* view = parameterWidgetOf(*action);
+    view->show();
+    auto* field = view->findChild<QLineEdit*>(u"numberOfCharacters"_s);
+    ASSERT_TRUE(field);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Up);
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(action->parameterList().value(u"numberOfCharacters"_s).toLongLong(), 2);
+    for (int press = 0; press < 4; ++press)
+        QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(action->parameterList().value(u"numberOfCharacters"_s).toLongLong(), 0);
+    EXPECT_EQ(field->text(), u"0"_s);
+}
+
 } // namespace
 } // namespace corvantis::test
