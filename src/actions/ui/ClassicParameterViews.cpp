@@ -754,7 +754,8 @@ private:
         return m_insertsTags && patternKey.match(key).hasMatch();
     }
 
-    // The field column starts where the newer steps' does, or further right when a label needs it.
+    // The field column starts just after the widest label: in the narrow panel host the fields keep
+    // all the room the labels leave.
     [[nodiscard]] double fieldColumn() const
     {
         double widest = 0;
@@ -762,7 +763,7 @@ private:
             if (!row.label.isEmpty())
                 widest = std::max(widest, double(m_captures->view(row.label)->sizeHint().width()));
         }
-        return std::max(LayoutHelper().firstTextFieldHorizontalOffset, kLeftMargin + widest + kLabelGap);
+        return kLeftMargin + widest + kLabelGap;
     }
 
     [[nodiscard]] LayoutDirectiveList layout() const
