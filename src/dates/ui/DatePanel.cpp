@@ -333,7 +333,7 @@ LayoutDirectiveList tokenLineLayout(const std::vector<LayoutTagPtr>& controls, c
         const Tag control(controls[i]);
         if (control.tag() == first.tag())
             continue;
-        appendLayoutDirectives(list, control.after(Tag(controls[i - 1]), 8));
+        appendLayoutDirectives(list, placeSideBySide(Tag(controls[i - 1]), control));
         appendLayoutDirectives(centred, control);
     }
     if (!centred.empty())
