@@ -454,26 +454,32 @@ QWidget* createAdvancedOptionsParameterWall(A& action)
     QWidget* stack = assembly[LayoutTag::container()];
     stack->setParent(panel);
 
-    const auto in = [&assembly](const LayoutTagPtr& fragment, const LayoutDirectiveList& list) {
-        applyLayoutDirectives(list, assembly[fragment]);
+    // Each section's layout is a block resolved inside its fragment.
+    const auto in = [](const LayoutTagPtr& fragment, LayoutDirectiveList list) {
+        return Block(fragment, [list] { return list; });
     };
     const Columns columns = columnsFor(labels);
-    in(LayoutTag::a(), checkBoxRow(LayoutTag::a1(), LayoutTag::a2(), columns));
-    in(LayoutTag::c(), checkBoxRow(LayoutTag::c1(), LayoutTag::c2(), columns));
-    in(LayoutTag::e(), checkBoxRow(LayoutTag::e1(), LayoutTag::e2(), columns));
     const Tag b2(LayoutTag::b2()), b4(LayoutTag::b4()), b6(LayoutTag::b6());
     const Tag checkbox = Tag::checkbox();
-    in(LayoutTag::b(),
-       layoutDirectives(labelledAtTop(Tag::label(), Tag::popupButton(), 4, columns),
-                        checkbox.below(Tag::popupButton(), 8), checkbox.pinLeft(columns.left),
-                        checkbox.width(columns.width), labelledFieldBelowRecipe(Tag::b1(), b2, checkbox),
-                        labelledFieldBelowRecipe(Tag::b3(), b4, b2),
-                        lastLabelledFieldBelowRecipe(Tag::b5(), b6, b4)));
-    in(LayoutTag::d(), layoutDirectives(labelledAtTop(Tag::d1(), Tag::d2(), 4, columns),
-                                        lastLabelledFieldBelowRecipe(Tag::d3(), Tag::d4(), Tag::d2())));
     const Tag f1(LayoutTag::f1()), f2(LayoutTag::f2());
-    in(LayoutTag::f(), layoutDirectives(f1.pinTop(8), f1.pinLeft(columns.left), f1.width(columns.width),
-                                        f1.height(160), f2.below(f1, 8), f2.alignLeft(f1), f2.pinBottom(-2)));
+    applyLayoutDirectives(
+        layoutDirectives(
+            in(LayoutTag::a(), checkBoxRow(LayoutTag::a1(), LayoutTag::a2(), columns)),
+            in(LayoutTag::b(), layoutDirectives(labelledAtTop(Tag::label(), Tag::popupButton(), 4, columns),
+                                                checkbox.below(Tag::popupButton(), 8),
+                                                checkbox.pinLeft(columns.left), checkbox.width(columns.width),
+                                                labelledFieldBelowRecipe(Tag::b1(), b2, checkbox),
+                                                labelledFieldBelowRecipe(Tag::b3(), b4, b2),
+                                                lastLabelledFieldBelowRecipe(Tag::b5(), b6, b4))),
+            in(LayoutTag::c(), checkBoxRow(LayoutTag::c1(), LayoutTag::c2(), columns)),
+            in(LayoutTag::d(),
+               layoutDirectives(labelledAtTop(Tag::d1(), Tag::d2(), 4, columns),
+                                lastLabelledFieldBelowRecipe(Tag::d3(), Tag::d4(), Tag::d2()))),
+            in(LayoutTag::e(), checkBoxRow(LayoutTag::e1(), LayoutTag::e2(), columns)),
+            in(LayoutTag::f(),
+               layoutDirectives(f1.pinTop(8), f1.pinLeft(columns.left), f1.width(columns.width),
+                                f1.height(160), f2.below(f1, 8), f2.alignLeft(f1), f2.pinBottom(-2)))),
+        stack);
     const Tag container(LayoutTag::container());
     applyLayoutDirectives(layoutDirectives(container.fillContainer(AxisEnum::x), container.pinTop(8),
                                            container.pinBottomFlush()),
