@@ -165,10 +165,10 @@ namespace corvantis {
 // of its own, which the layout around the table never moves or counts.
 TEST(ConstraintLayout, AScrollAreaPlacesWhatIsInsideIt)
 {
+    QStandardItemModel model(3, 1);
     QWidget root;
     auto* wall = new Wall();
     addSubview(&root, wall, [](LayoutConstraintMaker& m) { m.edges(); });
-    QStandardItemModel model(3, 1);
     auto* table = new QTableView();
     table->setModel(&model);
     table->horizontalHeader()->hide();
