@@ -87,7 +87,7 @@ ConstraintLayout* layoutFor(const QWidget* view)
     for (const QWidget* w = view->parentWidget(); w; w = w->parentWidget()) {
         if (auto* layout = qobject_cast<ConstraintLayout*>(w->layout()))
             return layout;
-        if (w->layout() || w->isWindow())
+        if (w->layout() || w->isWindow() || placesSubviewsItself(w))
             break;
     }
     return qobject_cast<ConstraintLayout*>(view->layout());

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "toolkit/commons/ConstraintSolver.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QWidget>
 
@@ -229,7 +230,7 @@ struct ConstraintLayout::Engine {
             if (child->isWindow())
                 continue;
             QLayout* layout = child->layout();
-            if (layout && !qobject_cast<ConstraintLayout*>(layout)) {
+            if ((layout && !qobject_cast<ConstraintLayout*>(layout)) || placesSubviewsItself(child)) {
                 // Laid out by Qt inside: only its own constraints count.
                 const LayoutConstraintList own = constraintsHeldBy(child);
                 constraints.insert(constraints.end(), own.begin(), own.end());
@@ -487,6 +488,11 @@ bool ConstraintLayout::eventFilter(QObject* watched, QEvent* event)
             invalidateStructure();
     }
     return QLayout::eventFilter(watched, event);
+}
+
+bool placesSubviewsItself(const QWidget* view)
+{
+    return qobject_cast<const QAbstractScrollArea*>(view) != nullptr;
 }
 
 void setTranslatesAutoresizingMaskIntoConstraints(QWidget* view, bool translates)

@@ -64,6 +64,10 @@ private:
     std::unique_ptr<Engine> m_engine;
 };
 
+// A scroll area places its viewport, scroll bars and the rows or document inside itself: the layout
+// of the views around it never reaches in, and a document laid out by constraints is a root of its own.
+[[nodiscard]] bool placesSubviewsItself(const QWidget* view);
+
 // Whether a view is placed by its autoresizing frame rather than constraints; the toolkit turns it
 // off for every view it places. Only the layout validator reads it.
 void setTranslatesAutoresizingMaskIntoConstraints(QWidget* view, bool translates);

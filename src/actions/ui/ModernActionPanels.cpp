@@ -211,9 +211,8 @@ QWidget* replaceTextPanel(ModernReplaceTextAction& action)
     panel->setMinimumHeight(30);
     Assembly& assembly = keepAssembly(panel, std::move(built));
     const Tag segmented = Tag::segmentedControl(), inner = Tag::inner();
-    applyLayoutDirectives(layoutDirectives(segmented.pinTop(8), segmented.pinRight(-8),
-                                           inner.below(segmented, 8), inner.fillContainer(AxisEnum::x),
-                                           inner.pinBottom(-8)),
+    applyLayoutDirectives(layoutDirectives(segmented.pinTopRight(8), inner.below(segmented, 8),
+                                           inner.fillContainer(AxisEnum::x), inner.pinBottom(-8)),
                           panel);
     applyLayoutDirectives(
         layoutDirectives(labelledTextFieldAtTopRecipe(Tag::label1(), Tag::input1(), 6),

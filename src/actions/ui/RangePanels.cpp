@@ -67,9 +67,7 @@ using ModeFragment = bd::DynamicFragmentWall<ConversionLimitsMode>;
 // A pop-up 20 in from the left with a divider line after it, for the "from" and "to" choosers.
 LayoutDirectiveList chooserLayout()
 {
-    const Tag popUpTag = Tag::popupButton(), line = Tag::divider();
-    return layoutDirectives(popUpTag.pinLeft(20), popUpTag.pinTop(8), popUpTag.pinBottom(-8),
-                            line.after(popUpTag, 8), line.alignCenterY(popUpTag), line.pinRight(-8));
+    return labelAndControlRowRecipe(Tag::popupButton(), Tag::divider());
 }
 
 BuildDirectiveList occurenceRow(RangeParam::OccurenceParameters& p)
@@ -377,7 +375,7 @@ FragmentWall* modeSelectorFragmentFor(RangeBasedAction& action)
                                            {QObject::tr("Advanced"), ConversionLimitsMode::advanced}})
                                   .tag(LayoutTag::segmentedControl()));
         },
-        layoutDirectives(control.pinTop(8), control.pinRight(-8), control.pinBottom(-8)));
+        layoutDirectives(control.pinTopRight(8), control.pinBottom(-8)));
 }
 
 // Two controls in the field column, one under the other.

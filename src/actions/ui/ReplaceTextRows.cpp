@@ -167,7 +167,7 @@ void ReplaceTextRows::rebuild()
                         }).tag(LayoutTag::button2()));
                 }).onBuild([&](Wall* w) { pair = w; }));
         }));
-        Assembly& assembly = panels::keepAssembly(pair, std::move(built));
+        Assembly& assembly = panels::keepAssembly(pair, std::move(built)).prepare();
         pair->setProperty("pairRow", at);
         pair->backgroundDrawingFunc = [pair](QPainter& painter, const QRectF& bounds) {
             drawPairBackground(pair, painter, bounds);
@@ -185,7 +185,7 @@ void ReplaceTextRows::rebuild()
                              replace.width(373).withDefaultLowPriority(),
                              Tag::label1().alignBaseline(replace), Tag::label1().before(replace, 8),
                              labelledFieldBelowRecipe(Tag::label2(), with, replace), with.pinBottom(-12),
-                             plus.after(replace, 8), plus.pinRight(-8), plus.alignCenterY(replace),
+                             plus.after(replace, 8), plus.pinRight(-8), plus.alignTop(Tag::label1()),
                              plus.width(20), plus.height(20), minus.alignLeft(plus), minus.alignCenterY(with),
                              minus.width(20), minus.height(20)),
             pair);

@@ -328,13 +328,16 @@ LayoutDirectiveList monthNamesLayout()
 LayoutDirectiveList tokenLineLayout(const std::vector<LayoutTagPtr>& controls, const Tag& first)
 {
     LayoutDirectiveList list;
+    LayoutDirectiveList centred;
     for (std::size_t i = 1; i < controls.size(); ++i) {
         const Tag control(controls[i]);
         if (control.tag() == first.tag())
             continue;
-        appendLayoutDirectives(
-            list, layoutDirectives(control.after(Tag(controls[i - 1]), 8), control.alignCenterY(first)));
+        appendLayoutDirectives(list, placeSideBySide(Tag(controls[i - 1]), control));
+        appendLayoutDirectives(centred, control);
     }
+    if (!centred.empty())
+        appendLayoutDirectives(list, alignCentersY(first, centred));
     return list;
 }
 

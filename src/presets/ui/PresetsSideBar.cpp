@@ -8,7 +8,7 @@
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 #include "toolkit/stylekit/GradientDrawingHelper.h"
 #include "toolkit/BricksFactory.h"
-#include "toolkit/BricksLayoutValidator.h"
+#include "toolkit/BrickType.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/CommonUIElements.h"
 #include "toolkit/ConstraintLayout.h"
@@ -28,7 +28,6 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QUuid>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -181,11 +180,12 @@ PresetsTableViewController::PresetsTableViewController(PresetsManager& store, QO
     , m_store(store)
     , m_dragToken(QUuid::createUuid().toByteArray())
 {
-    m_mainWall = new QWidget();
+    auto* wall = new Wall();
+    wall->setBackgroundColor(QColor(Qt::transparent));
+    m_mainWall = wall;
     m_mainWall->setObjectName(QStringLiteral("presetsTable"));
-    auto* layout = new QVBoxLayout(m_mainWall);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_tableView = new PresetsTableView(m_mainWall);
+    setTranslatesAutoresizingMaskIntoConstraints(wall, false);
+    m_tableView = new PresetsTableView();
     m_tableView->dragEnded = [this] { m_draggedIndices.clear(); };
     m_tableView->editRequested = [this](int row) {
         m_tableView->scrollTo(m_model->index(row, 0));
@@ -197,7 +197,6 @@ PresetsTableViewController::PresetsTableViewController(PresetsManager& store, QO
         cell->beginEditing();
         return true;
     };
-    layout->addWidget(m_tableView);
     m_model = new PresetsTableModel(*this);
     m_tableView->setModel(m_model);
     m_tableView->setItemDelegate(new PresetRowDelegate(m_tableView));
@@ -213,6 +212,8 @@ PresetsTableViewController::PresetsTableViewController(PresetsManager& store, QO
     m_tableView->setEditTriggers(QAbstractItemView::EditKeyPressed);
     m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_tableView->verticalScrollBar()->setProperty("corvantisControlSize",
+                                                  static_cast<int>(ControlSize::mini));
     m_tableView->setDragEnabled(true);
     m_tableView->setAcceptDrops(true);
     m_tableView->setDropIndicatorShown(true);
@@ -224,6 +225,13 @@ PresetsTableViewController::PresetsTableViewController(PresetsManager& store, QO
     m_tableView->viewport()->installEventFilter(this);
     m_tableView->viewport()->setAutoFillBackground(false);
     m_tableView->setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
+    // The table scrolls itself; it fills the effect view of a wall that fills the controller's view.
+    // Its size comes from the side bar, never from the rows it holds.
+    setContentCompressionResistancePriority(m_tableView, Qt::Horizontal, LayoutPriority::defaultLow);
+    setContentCompressionResistancePriority(m_tableView, Qt::Vertical, LayoutPriority::defaultLow);
+    WallWithUnconfiguredSpecialEffectsView* effects =
+        wall->factory()->unconfiguredEffectsWall(std::nullopt, [](LayoutConstraintMaker& m) { m.edges(); });
+    effects->factory()->place(m_tableView, [](LayoutConstraintMaker& m) { m.edges(); });
     connect(m_tableView, &QAbstractItemView::doubleClicked, this, [this] {
         if (selectionIndexes().size() == 1) {
             applyCurrentPreset();
@@ -340,15 +348,14 @@ void PresetsTableViewController::installIn(QWidget* container)
     if (container == nullptr) {
         return;
     }
-    if (m_container != nullptr) {
-        m_container->removeEventFilter(this);
-    }
-    m_container = container;
-    m_mainWall->setParent(container);
-    container->installEventFilter(this);
-    m_mainWall->setGeometry(0, 0, container->width(), std::max(0, container->height() - kStripHeight));
+    using A = LayoutAttribute;
+    setTranslatesAutoresizingMaskIntoConstraints(container, false);
+    // Over the side bar's view, leaving its button strip in sight below the table.
+    addSubview(container, m_mainWall, [](LayoutConstraintMaker& m) {
+        m.superview().align(A::Top, A::Top, 0).align(A::Left, A::Left, 0).align(A::Right, A::Right, 0);
+        m.superview().align(A::Bottom, A::Bottom, -kStripHeight);
+    });
     m_mainWall->raise();
-    m_mainWall->show();
 }
 
 void PresetsTableViewController::reload()
@@ -509,17 +516,11 @@ bool PresetsTableViewController::acceptDrop(int row)
 
 bool PresetsTableViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_container && event->type() == QEvent::Resize) {
-        m_mainWall->setGeometry(0, 0, m_container->width(), std::max(0, m_container->height() - kStripHeight));
-    } else if (watched == m_tableView->viewport() && event->type() == QEvent::Resize) {
+    if (watched == m_tableView->viewport() && event->type() == QEvent::Resize) {
         makeVisibleCellViews();
     }
     return QObject::eventFilter(watched, event);
 }
-
-// The strip under the table, drawn with the multi-step control gradient.
-namespace {
-} // namespace
 
 PresetsSideBarViewController::PresetsSideBarViewController(PresetsTableViewController& table, QObject* parent)
     : QObject(parent)
@@ -529,9 +530,7 @@ PresetsSideBarViewController::PresetsSideBarViewController(PresetsTableViewContr
     auto* wall = new Wall();
     m_mainWall = wall;
     m_mainWall->setObjectName(QStringLiteral("presetsSideBar"));
-    // The container's layout sizes the side bar; its constraints place only the strip.
     setTranslatesAutoresizingMaskIntoConstraints(wall, false);
-    setValidationExemptions(wall, ValidationExemptions{ValidationExemptions::noSizeSource});
     Wall* strip = wall->factory()->subWall(std::nullopt, [](LayoutConstraintMaker& m) {
         m.superview().align(A::Bottom, A::Bottom, 0).align(A::Left, A::Left, 0).align(A::Right, A::Right, 0);
         m.heightEqual(kStripHeight);
@@ -605,13 +604,9 @@ void PresetsSideBarViewController::installIn(QWidget* container)
     if (container == nullptr) {
         return;
     }
-    auto* layout = container->layout();
-    if (layout == nullptr) {
-        layout = new QVBoxLayout(container);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    layout->addWidget(m_mainWall);
-    m_mainWall->show();
+    // The container holds the constraints of both views of the tab; its own frame comes from its parent.
+    setTranslatesAutoresizingMaskIntoConstraints(container, false);
+    addSubview(container, m_mainWall, [](LayoutConstraintMaker& m) { m.edges(); });
 }
 
 void PresetsSideBarViewController::newPreset()

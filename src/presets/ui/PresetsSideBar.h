@@ -126,7 +126,6 @@ private:
     QPointer<QWidget> m_mainWall;
     PresetsTableView* m_tableView = nullptr;
     PresetsTableModel* m_model = nullptr;
-    QPointer<QWidget> m_container;
     QSet<qsizetype> m_draggedIndices;
     QByteArray m_dragToken;
     // The paths of the selected presets, so that the selection follows them across reloads.

@@ -8,6 +8,7 @@
 #include "shootingdate/ShootingDatePriorityManager.h"
 #include "toolkit/BuildDirectives.h"
 #include "toolkit/Buttons.h"
+#include "toolkit/ConstraintLayout.h"
 #include "toolkit/DataList.h"
 #include "toolkit/Label.h"
 #include "toolkit/LayoutRecipes.h"
@@ -18,9 +19,7 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QTableView>
 
 #include <memory>
@@ -254,30 +253,37 @@ ShootingDatePiorityTableViewCell::ShootingDatePiorityTableViewCell(ShootingDateP
     : QWidget(parent)
     , m_row(row)
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 4, 8, 4);
-    layout->setSpacing(6);
-    auto* box = new QCheckBox(this);
-    box->setObjectName(u"orderActive"_s);
-    box->setFixedWidth(14);
-    box->setChecked(item.active()->value());
-    const std::weak_ptr<StraightReadWriteVariable<bool>> active = item.active();
-    QObject::connect(box, &QCheckBox::toggled, this, [active](bool on) {
-        if (const auto variable = active.lock())
-            variable->setValue(on);
-    });
-    // A source that cannot be switched off keeps its place in the order and the room of its switch,
-    // so the tags stay in one column.
-    if (item.hidden()->value()) {
-        QSizePolicy keep = box->sizePolicy();
-        keep.setRetainSizeWhenHidden(true);
-        box->setSizePolicy(keep);
-        box->hide();
-    }
-    m_checkbox = box;
-    layout->addWidget(box);
-    layout->addWidget(new QLabel(item.displayTag(), this), 1);
+    namespace bd = BuildDirectivesNamespace;
+    using namespace LayoutRecipeNamespace;
+    Wall* content = nullptr;
+    m_assembly = buildAssembly(evaluateBuilderClosure([&] {
+        return directives(bd::Wall([&] {
+                              return directives(
+                                  bd::Checkbox(QString(), AnyReadWriteVariable<bool>(item.active()))
+                                      .tag(LayoutTag::checkbox())
+                                      .configure([this](CheckBoxBrick* box) {
+                                          box->setObjectName(u"orderActive"_s);
+                                          m_checkbox = box;
+                                      }),
+                                  bd::StaticLabel(item.displayTag()).tag(LayoutTag::label()));
+                          }).onBuild([&](Wall* w) { content = w; }));
+    }));
+    const Tag box = Tag::checkbox(), label = Tag::label();
+    applyLayoutDirectives(layoutDirectives(box.width(14), pinLeftToContainer(box), box.pinTop(4),
+                                           box.pinBottom(-4), label.after(box, 6).withDefaultHighPriority(),
+                                           label.pinRight(-8).withDefaultLowPriority(),
+                                           alignCentersY(box, layoutDirectives(label))),
+                          content);
+    m_assembly->finalize();
+    setTranslatesAutoresizingMaskIntoConstraints(this, false);
+    addSubview(this, content, [](LayoutConstraintMaker& m) { m.edges(); });
+    // A source that cannot be switched off keeps its place in the order and the room of its switch, so
+    // the tags stay in one column.
+    if (item.hidden()->value())
+        m_checkbox->hide();
 }
+
+ShootingDatePiorityTableViewCell::~ShootingDatePiorityTableViewCell() = default;
 
 namespace {
 
@@ -302,25 +308,24 @@ Columns columnsFor(const QStringList& labels)
     return columns;
 }
 
-// The row of a section's check box: at the top of the field column, its help button 12 after it.
+// The row of a section's check box: at the top of the field column (the standard one by its recipe),
+// its help button 12 after it.
 LayoutDirectiveList checkBoxRow(const LayoutTagPtr& box, const LayoutTagPtr& help, const Columns& columns)
 {
     const Tag boxTag(box);
     const Tag helpTag(help);
-    return layoutDirectives(boxTag.pinTop(6), boxTag.pinBottom(-2), boxTag.pinLeft(columns.left),
-                            helpTag.alignCenterY(boxTag), helpTag.after(boxTag, 12));
+    LayoutDirectiveList list =
+        columns.left == LayoutHelper().firstTextFieldHorizontalOffset
+            ? textFieldColumnAtTopRecipe(boxTag, 6)
+            : layoutDirectives(boxTag.pinTop(6), boxTag.pinBottom(-2), boxTag.pinLeft(columns.left));
+    appendLayoutDirectives(list, layoutDirectives(helpTag.alignCenterY(boxTag), helpTag.after(boxTag, 12)));
+    return list;
 }
 
 // A control in the field column with its label before it: at the top of its row, or below another.
 LayoutDirectiveList labelledAtTop(const Tag& label, const Tag& field, double top, const Columns& columns)
 {
     return layoutDirectives(field.pinTop(top), field.pinLeft(columns.left), field.width(columns.width),
-                            label.alignBaseline(field), label.before(field, 8));
-}
-
-LayoutDirectiveList labelledBelow(const Tag& label, const Tag& field, const Tag& below)
-{
-    return layoutDirectives(field.below(below, 8), field.alignLeft(below), field.sameWidth(below),
                             label.alignBaseline(field), label.before(field, 8));
 }
 
@@ -449,25 +454,32 @@ QWidget* createAdvancedOptionsParameterWall(A& action)
     QWidget* stack = assembly[LayoutTag::container()];
     stack->setParent(panel);
 
-    const auto in = [&assembly](const LayoutTagPtr& fragment, const LayoutDirectiveList& list) {
-        applyLayoutDirectives(list, assembly[fragment]);
+    // Each section's layout is a block resolved inside its fragment.
+    const auto in = [](const LayoutTagPtr& fragment, LayoutDirectiveList list) {
+        return Block(fragment, [list] { return list; });
     };
     const Columns columns = columnsFor(labels);
-    in(LayoutTag::a(), checkBoxRow(LayoutTag::a1(), LayoutTag::a2(), columns));
-    in(LayoutTag::c(), checkBoxRow(LayoutTag::c1(), LayoutTag::c2(), columns));
-    in(LayoutTag::e(), checkBoxRow(LayoutTag::e1(), LayoutTag::e2(), columns));
     const Tag b2(LayoutTag::b2()), b4(LayoutTag::b4()), b6(LayoutTag::b6());
     const Tag checkbox = Tag::checkbox();
-    in(LayoutTag::b(), layoutDirectives(labelledAtTop(Tag::label(), Tag::popupButton(), 4, columns),
-                                        checkbox.below(Tag::popupButton(), 8), checkbox.pinLeft(columns.left),
-                                        checkbox.width(columns.width), labelledBelow(Tag::b1(), b2, checkbox),
-                                        labelledBelow(Tag::b3(), b4, b2), labelledBelow(Tag::b5(), b6, b4),
-                                        b6.pinBottom(-2)));
-    in(LayoutTag::d(), layoutDirectives(labelledAtTop(Tag::d1(), Tag::d2(), 4, columns),
-                                        labelledBelow(Tag::d3(), Tag::d4(), Tag::d2()), Tag::d4().pinBottom(-2)));
     const Tag f1(LayoutTag::f1()), f2(LayoutTag::f2());
-    in(LayoutTag::f(), layoutDirectives(f1.pinTop(8), f1.pinLeft(columns.left), f1.width(columns.width),
-                                        f1.height(160), f2.below(f1, 8), f2.alignLeft(f1), f2.pinBottom(-2)));
+    applyLayoutDirectives(
+        layoutDirectives(
+            in(LayoutTag::a(), checkBoxRow(LayoutTag::a1(), LayoutTag::a2(), columns)),
+            in(LayoutTag::b(), layoutDirectives(labelledAtTop(Tag::label(), Tag::popupButton(), 4, columns),
+                                                checkbox.below(Tag::popupButton(), 8),
+                                                checkbox.pinLeft(columns.left), checkbox.width(columns.width),
+                                                labelledFieldBelowRecipe(Tag::b1(), b2, checkbox),
+                                                labelledFieldBelowRecipe(Tag::b3(), b4, b2),
+                                                lastLabelledFieldBelowRecipe(Tag::b5(), b6, b4))),
+            in(LayoutTag::c(), checkBoxRow(LayoutTag::c1(), LayoutTag::c2(), columns)),
+            in(LayoutTag::d(),
+               layoutDirectives(labelledAtTop(Tag::d1(), Tag::d2(), 4, columns),
+                                lastLabelledFieldBelowRecipe(Tag::d3(), Tag::d4(), Tag::d2()))),
+            in(LayoutTag::e(), checkBoxRow(LayoutTag::e1(), LayoutTag::e2(), columns)),
+            in(LayoutTag::f(),
+               layoutDirectives(f1.pinTop(8), f1.pinLeft(columns.left), f1.width(columns.width),
+                                f1.height(160), f2.below(f1, 8), f2.alignLeft(f1), f2.pinBottom(-2)))),
+        stack);
     const Tag container(LayoutTag::container());
     applyLayoutDirectives(layoutDirectives(container.fillContainer(AxisEnum::x), container.pinTop(8),
                                            container.pinBottomFlush()),

@@ -2,11 +2,14 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 
 namespace corvantis {
 
 class AdvancedOptionsAction;
+class Assembly;
 class ShootingDatePriorityDataListItem;
 
 // One row of the shooting-date order table: the source's switch and its tag. A source that cannot be
@@ -15,12 +18,14 @@ class ShootingDatePiorityTableViewCell : public QWidget {
     Q_OBJECT
 public:
     ShootingDatePiorityTableViewCell(ShootingDatePriorityDataListItem& item, int row, QWidget* parent = nullptr);
+    ~ShootingDatePiorityTableViewCell() override;
     [[nodiscard]] int row() const { return m_row; }
     [[nodiscard]] QCheckBox* checkbox() const { return m_checkbox; }
 
 private:
     int m_row;
     QCheckBox* m_checkbox = nullptr;
+    std::unique_ptr<Assembly> m_assembly;
 };
 
 // The panel of the Advanced Options step: three sections (custom numbering of clashing names, side-car

@@ -154,3 +154,43 @@ TEST(ConstraintLayout, ARootUnderAQtLayoutFollowsItsContent)
 }
 
 } // namespace corvantis
+
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
+
+namespace corvantis {
+
+// A table placed by constraints places its rows itself: a row view laid out by constraints is a root
+// of its own, which the layout around the table never moves or counts.
+TEST(ConstraintLayout, AScrollAreaPlacesWhatIsInsideIt)
+{
+    QStandardItemModel model(3, 1);
+    QWidget root;
+    auto* wall = new Wall();
+    addSubview(&root, wall, [](LayoutConstraintMaker& m) { m.edges(); });
+    auto* table = new QTableView();
+    table->setModel(&model);
+    table->horizontalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->hide();
+    addSubview(wall, table, [](LayoutConstraintMaker& m) { m.edges(); });
+    auto* cell = new Wall();
+    auto* label = new QLabel(u"Row"_s);
+    addSubview(cell, label, [](LayoutConstraintMaker& m) {
+        m.superview().align(A::Left, A::Left, 24).align(A::CenterY, A::CenterY, 0);
+    });
+    table->setIndexWidget(model.index(1, 0), cell);
+    root.resize(200, 150);
+    root.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    layoutSubtreeIfNeeded(&root);
+
+    EXPECT_EQ(table->geometry(), QRect(QPoint(0, 0), root.size()));
+    EXPECT_EQ(cell->geometry(), table->visualRect(model.index(1, 0)));
+    EXPECT_EQ(label->x(), 24);
+    EXPECT_FALSE(qobject_cast<ConstraintLayout*>(wall->layout())->hasAmbiguousLayout(table));
+    EXPECT_TRUE(placesSubviewsItself(table));
+}
+
+} // namespace corvantis

@@ -95,6 +95,17 @@ TEST_F(SideBarTest, TheLayoutValidatorFindsNoIssueInThePresetsTab)
     EXPECT_EQ(sideBar->deleteButton()->geometry(), QRect(23, 2, 20, 20));
     EXPECT_EQ(sideBar->exportButton()->geometry(), QRect(strip.width() - 23, 2, 20, 20));
     EXPECT_EQ(sideBar->importButton()->geometry(), QRect(strip.width() - 51, 2, 20, 20));
+
+    // The table covers the tab down to the strip, over the side bar's view, and follows the tab's size.
+    container->resize(260, 340);
+    QApplication::processEvents();
+    EXPECT_EQ(table->mainWall()->geometry(), QRect(0, 0, 260, 340 - 23));
+    EXPECT_EQ(QRect(table->tableView()->mapTo(container.get(), QPoint(0, 0)), table->tableView()->size()),
+              QRect(0, 0, 260, 340 - 23));
+    EXPECT_EQ(sideBar->mainWall()->geometry(), QRect(0, 0, 260, 340));
+    EXPECT_EQ(sideBar->controlWall()->geometry().bottom(), 339);
+    EXPECT_EQ(table->cellView(1)->geometry(),
+              table->tableView()->visualRect(table->tableView()->model()->index(1, 0)));
 }
 
 // Each row is a cell view built with the bricks factory: the name 24 points in, the pull-down with the

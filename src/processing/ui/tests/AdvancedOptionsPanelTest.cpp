@@ -8,6 +8,7 @@
 #include "toolkit/FragmentStackView.h"
 #include "toolkit/PopUpButton.h"
 #include "toolkit/TextField.h"
+#include "toolkit/tests/LayoutIssues.h"
 
 #include "support/RowDrag.h"
 
@@ -186,6 +187,15 @@ TEST_F(AdvancedOptionsPanelTest, TheDateOrderTableStoresSwitchedSourcesAndShowsN
     ASSERT_TRUE(toggle(0) && toggle(1));
     EXPECT_FALSE(toggle(1)->isVisibleTo(table)) << "a fixed source keeps its place but cannot be switched off";
     EXPECT_EQ(toggle(1)->parentWidget()->findChild<QLabel*>()->text().isEmpty(), false);
+    // A row: the switch 14 wide and 8 in, the source's tag 6 after it, both on one centre line.
+    QWidget* firstRow = table->indexWidget(table->model()->index(0, 0));
+    EXPECT_TRUE(layoutIssues(firstRow).isEmpty()) << layoutIssues(firstRow).join(u"; "_s).toStdString();
+    const QRect toggleFrame = toggle(0)->geometry();
+    const QRect tagFrame = toggle(0)->parentWidget()->findChild<QLabel*>()->geometry();
+    EXPECT_EQ(toggleFrame.x(), 8);
+    EXPECT_EQ(toggleFrame.width(), 14);
+    EXPECT_EQ(tagFrame.x(), toggleFrame.x() + 14 + 6);
+    EXPECT_LE(std::abs(tagFrame.center().y() - toggleFrame.center().y()), 1);
 
     toggle(0)->click();
     const QVariantMap switchedOff{{u"active"_s, false}, {u"priority"_s, qint64(3)}, {u"hidden"_s, false}};
