@@ -3,19 +3,17 @@
 #include "platform/UserDefaults.h"
 #include "presets/Preset.h"
 #include "presets/PresetsManager.h"
+#include "toolkit/BricksFactory.h"
+#include "toolkit/Buttons.h"
+#include "toolkit/PopUpButton.h"
 #include "toolkit/stylekit/Appearance.h"
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCursor>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -23,15 +21,53 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace corvantis {
 
 namespace {
+
 const QString kConfirmationKey = QStringLiteral("shouldShowConfirmationDialogForPresetsMode");
-constexpr int kInset = 8;
+
+// The list of rows in the place of the wall's stack: it asks for the rows' whole size, or, on a
+// screen too short for them, for the height it is given and room for its scroll bar.
+class PresetRowsScroller : public QScrollArea, public IntrinsicSizeProvider {
+public:
+    PresetRowsScroller()
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        // The rows answer the mouse only; the keyboard goes from the scope to "Continue".
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    void setHeightLimit(std::optional<int> limit)
+    {
+        m_heightLimit = limit;
+        setVerticalScrollBarPolicy(limit ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        updateGeometry();
+    }
+
+    [[nodiscard]] QSizeF intrinsicContentSize() const override
+    {
+        const QSize rows = widget() != nullptr ? widget()->sizeHint() : QSize(0, 0);
+        if (!m_heightLimit) {
+            return rows;
+        }
+        return {double(rows.width() + verticalScrollBar()->sizeHint().width()),
+                double(std::min(*m_heightLimit, rows.height()))};
+    }
+
+private:
+    std::optional<int> m_heightLimit;
+};
+
 } // namespace
 
-PresetsPopUpMenuModalWindowWithFrameUpdateBlocking::PresetsPopUpMenuModalWindowWithFrameUpdateBlocking(QWidget* parent)
+PresetsPopUpMenuModalWindowWithFrameUpdateBlocking::PresetsPopUpMenuModalWindowWithFrameUpdateBlocking(
+    QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
 }
@@ -72,19 +108,34 @@ void PresetsPopUpMenuModalWindowWithFrameUpdateBlocking::mouseMoveEvent(QMouseEv
     QDialog::mouseMoveEvent(event);
 }
 
-PresetsMenuItemWall::PresetsMenuItemWall(PresetsPopUpMenuController& controller, std::shared_ptr<Preset> preset,
-                                         QWidget* parent)
-    : QWidget(parent)
+PresetsMenuItemWall::PresetsMenuItemWall(PresetsPopUpMenuController& controller,
+                                         std::shared_ptr<Preset> preset, QWidget* parent)
+    : Wall(parent)
     , m_controller(controller)
     , m_preset(std::move(preset))
 {
-    setMinimumWidth(220);
-    setFixedHeight(24);
-    m_label = new QLabel(m_preset ? m_preset->name() : QStringLiteral("Preset Menu Item"), this);
-    m_label->setTextFormat(Qt::PlainText);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(28, 4, 8, 4);
-    layout->addWidget(m_label);
+    using A = LayoutAttribute;
+    addLayoutConstraints(this, [](LayoutConstraintMaker& m) { m.widthAtLeast(220).heightEqual(24); });
+    // The stack of rows gives a row its width; its height is its own.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The name is read again at each drawing, so that a renamed preset shows its new name.
+    backgroundDrawingFunc = [this](QPainter& painter, const QRectF& frame) {
+        if (m_preset) {
+            m_label->setText(m_preset->name());
+        }
+        if (m_mouseIsOver) {
+            CVTSVersion10StyleKit::drawPresetMenuItemHighlightedWithFrame(painter, frame);
+        } else if (isInDarkMode()) {
+            CVTSVersion10StyleKit::drawPresetMenuItemDarkModeWithFrame(painter, frame);
+        } else {
+            CVTSVersion10StyleKit::drawPresetMenuItemWithFrame(painter, frame);
+        }
+    };
+    m_label = factory()->label(m_preset ? m_preset->name() : QStringLiteral("Preset Menu Item"),
+                               [](LayoutConstraintMaker& m) {
+                                   m.superview().align(A::Left, A::Left, 28).align(A::Right, A::Right, -8);
+                                   m.superview().align(A::Top, A::Top, 4);
+                               });
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
 }
@@ -110,22 +161,6 @@ void PresetsMenuItemWall::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
-}
-
-void PresetsMenuItemWall::paintEvent(QPaintEvent*)
-{
-    if (m_preset) {
-        m_label->setText(m_preset->name());
-    }
-    QPainter painter(this);
-    const QRectF frame(rect());
-    if (m_mouseIsOver) {
-        CVTSVersion10StyleKit::drawPresetMenuItemHighlightedWithFrame(painter, frame);
-    } else if (isInDarkMode()) {
-        CVTSVersion10StyleKit::drawPresetMenuItemDarkModeWithFrame(painter, frame);
-    } else {
-        CVTSVersion10StyleKit::drawPresetMenuItemWithFrame(painter, frame);
-    }
 }
 
 PresetsPopUpMenuController::PresetsPopUpMenuController(PresetsManager& store, QObject* parent)
@@ -163,20 +198,17 @@ bool PresetsPopUpMenuController::isCountingDown() const
 
 void PresetsPopUpMenuController::build()
 {
-    m_mainWall = new QWidget();
-    auto* grid = new QVBoxLayout(m_mainWall);
-    grid->setContentsMargins(kInset, kInset, kInset, kInset);
-    grid->setSpacing(kInset);
+    using D = SmartLayoutDirectionsType;
+    auto* wall = new Wall();
+    wall->setObjectName(QStringLiteral("presetsPopUp"));
+    m_mainWall = wall;
+    BricksFactory& bricks = *wall->factory();
 
-    auto* title = new QLabel(tr("Apply Preset:", "label"), m_mainWall);
-    grid->addWidget(title, 0, Qt::AlignHCenter);
+    QLabel* title = bricks.label(tr("Apply Preset:", "label"), [](LayoutConstraintMaker& m) {
+        m.superview().smartAlign(D::top).smartAlign(D::centerX);
+    });
 
     m_store.loadPresets();
-    m_rowsScroller = new QScrollArea(m_mainWall);
-    m_rowsScroller->setFrameShape(QFrame::NoFrame);
-    m_rowsScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_rowsScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_rowsScroller->setWidgetResizable(true);
     auto* stack = new QWidget();
     m_stackView = new QVBoxLayout(stack);
     m_stackView->setContentsMargins(0, 0, 0, 0);
@@ -185,41 +217,59 @@ void PresetsPopUpMenuController::build()
         m_stackView->addWidget(new PresetsMenuItemWall(*this, preset, stack));
     }
     m_stackView->addStretch(1);
-    m_rowsScroller->setWidget(stack);
-    grid->addWidget(m_rowsScroller);
+    auto* scroller = new PresetRowsScroller();
+    scroller->setWidget(stack);
+    m_rowsScroller = scroller;
+    bricks.place(scroller, [title](LayoutConstraintMaker& m) {
+        m.superview().smartAlign(D::left).smartAlign(D::right);
+        m.relation(title).smartAlign(D::below);
+    });
+    // An empty list shows nothing between the title and the scope.
+    scroller->setHidden(m_store.presetArray().empty());
 
-    auto* scopeRow = new QHBoxLayout();
-    scopeRow->setSpacing(kInset);
-    scopeRow->addWidget(new QLabel(tr("Process:", "label"), m_mainWall));
-    m_scopePopup = new QComboBox(m_mainWall);
-    m_scopePopup->addItem(tr("Only files", "processing scope popup item"));
-    m_scopePopup->addItem(tr("Files and folders", "processing scope popup item"));
-    m_scopePopup->addItem(tr("Only folders", "processing scope popup item"));
-    scopeRow->addWidget(m_scopePopup);
-    m_subfoldersCheckbox = new QCheckBox(tr("Subfolders and their contents", "checkbox title"), m_mainWall);
-    scopeRow->addWidget(m_subfoldersCheckbox);
-    scopeRow->addStretch(1);
-    grid->addLayout(scopeRow);
-
-    m_interactiveCheckbox = new QCheckBox(tr("Show Confirmation Dialog", "checkbox title"), m_mainWall);
-    grid->addWidget(m_interactiveCheckbox, 0, Qt::AlignHCenter);
-
-    m_continueButton = new QPushButton(tr("Continue", "button title"), m_mainWall);
+    bricks.label(tr("Process:", "label"),
+                 [](LayoutConstraintMaker& m) { m.superview().smartAlign(D::left); });
+    m_scopePopup = bricks.popUpButton([scroller](LayoutConstraintMaker& m) {
+        m.relation(scroller).smartAlign(D::below);
+        m.previous().smartAlign(D::after).smartAlign(D::centerY);
+    });
+    m_scopePopup->setObjectName(QStringLiteral("scopePopup"));
+    const QString items[] = {tr("Only files", "processing scope popup item"),
+                             tr("Files and folders", "processing scope popup item"),
+                             tr("Only folders", "processing scope popup item")};
+    for (int index = 0; index < 3; ++index) {
+        MenuButton::setTag(m_scopePopup->menu()->addAction(items[index]), index);
+    }
+    m_subfoldersCheckbox = bricks.checkBox(
+        tr("Subfolders and their contents", "checkbox title"), [this](bool) { restartContinueCountdown(); },
+        [](LayoutConstraintMaker& m) {
+            m.previous().smartAlign(D::after).smartAlign(D::centerY);
+            m.superview().smartAlign(D::right);
+        });
+    // A window wider than the scope row (a long preset name) widens the box, never the pop-up.
+    setContentHuggingPriority(m_subfoldersCheckbox, Qt::Horizontal, LayoutPriority::defaultLow - 1);
+    m_interactiveCheckbox = bricks.checkBox(
+        tr("Show Confirmation Dialog", "checkbox title"),
+        [this](bool on) { shouldShowConfirmationDialog = on; },
+        [](LayoutConstraintMaker& m) {
+            m.superview().smartAlign(D::centerX);
+            m.previous().smartAlign(D::below);
+        });
+    m_continueButton = bricks.pushButton(
+        tr("Continue", "button title"), [this] { continueAndClose(); },
+        [](LayoutConstraintMaker& m) {
+            m.previous().smartAlign(D::below);
+            m.superview().smartAlign(D::left).smartAlign(D::right).smartAlign(D::bottom);
+        });
     // Return and Enter both continue.
-    m_continueButton->setDefault(true);
-    m_continueButton->setAutoDefault(true);
-    grid->addWidget(m_continueButton);
+    m_continueButton->asDefaultButton();
 
     const Scope scope = readScope ? readScope() : Scope{};
-    m_scopePopup->setCurrentIndex((scope.processFolders ? 1 : 0) - (scope.processFiles ? 1 : 0) + 1);
+    m_scopePopup->selectItemWithTag((scope.processFolders ? 1 : 0) - (scope.processFiles ? 1 : 0) + 1);
     m_subfoldersCheckbox->setChecked(scope.processSubfolders);
     m_interactiveCheckbox->setChecked(shouldShowConfirmationDialog);
-
-    connect(m_scopePopup, &QComboBox::activated, this, [this] { restartContinueCountdown(); });
-    connect(m_subfoldersCheckbox, &QCheckBox::clicked, this, [this] { restartContinueCountdown(); });
-    connect(m_interactiveCheckbox, &QCheckBox::toggled, this,
-            [this](bool on) { shouldShowConfirmationDialog = on; });
-    connect(m_continueButton, &QPushButton::clicked, this, &PresetsPopUpMenuController::continueAndClose);
+    // Every choice, the one shown included, starts the countdown again.
+    connect(m_scopePopup->menu(), &QMenu::triggered, this, [this] { restartContinueCountdown(); });
 }
 
 QPoint PresetsPopUpMenuController::placement(const QPoint& pointer, const QSize& size, const QRect& visible)
@@ -275,25 +325,20 @@ void PresetsPopUpMenuController::prepareDisplay()
 
 void PresetsPopUpMenuController::fitRowsInto(const QRect& visible)
 {
-    QWidget* stack = m_rowsScroller->widget();
-    const QSize rows = stack->sizeHint();
-    m_rowsScroller->setFixedHeight(rows.height());
-    m_rowsScroller->setMinimumWidth(rows.width());
-    // The window's own hint: adjustSize alone would cap it at a part of the screen, below what its
-    // content needs.
+    auto* scroller = static_cast<PresetRowsScroller*>(m_rowsScroller);
+    scroller->setHeightLimit(std::nullopt);
+    // Not shown yet, the window's layout is not told of the wall's new size.
+    m_mainWall->updateGeometry();
+    m_window->layout()->invalidate();
+    const int rows = scroller->widget()->sizeHint().height();
     const int excess = visible.isValid() ? m_window->sizeHint().height() - visible.height() : 0;
     if (excess > 0) {
         // A long list scrolls, so that Continue and the boxes below it stay on the screen.
         constexpr int kFewestRowsHeight = 3 * 26;
-        m_rowsScroller->setFixedHeight(std::max(kFewestRowsHeight, rows.height() - excess));
-        m_rowsScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        m_rowsScroller->setMinimumWidth(rows.width() +
-                                        m_rowsScroller->verticalScrollBar()->sizeHint().width());
+        scroller->setHeightLimit(std::max(kFewestRowsHeight, rows - excess));
+        m_mainWall->updateGeometry();
+        m_window->layout()->invalidate();
     }
-    // Not shown yet, the window's layouts are not told of the new height.
-    m_mainWall->layout()->invalidate();
-    m_mainWall->updateGeometry();
-    m_window->layout()->invalidate();
     m_window->adjustSize();
 }
 
@@ -317,8 +362,8 @@ void PresetsPopUpMenuController::countdownTick()
 {
     --m_continueCountdownSeconds;
     if (m_continueCountdownSeconds > 0) {
-        m_continueButton->setText(
-            tr("Continue (%1 seconds)", "count down to opening in interactive mode").arg(m_continueCountdownSeconds));
+        m_continueButton->setText(tr("Continue (%1 seconds)", "count down to opening in interactive mode")
+                                      .arg(m_continueCountdownSeconds));
         return;
     }
     m_continueTimer->stop();
@@ -339,7 +384,8 @@ void PresetsPopUpMenuController::continueAndClose()
     UserDefaults::standard().setObject(kConfirmationKey, shouldShowConfirmationDialog);
     if (m_scopePopup != nullptr && writeScope) {
         Scope scope = readScope ? readScope() : Scope{};
-        switch (m_scopePopup->currentIndex()) {
+        const QAction* chosen = m_scopePopup->selectedItem();
+        switch (chosen != nullptr ? MenuButton::tag(chosen) : -1) {
         case 0:
             scope.processFiles = true;
             scope.processFolders = false;

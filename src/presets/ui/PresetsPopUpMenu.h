@@ -1,23 +1,24 @@
 #pragma once
 
+#include "toolkit/Walls.h"
+
 #include <QDialog>
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
 namespace corvantis {
 
+class CheckBoxBrick;
+class PopUpButtonBrick;
 class Preset;
+class PushButtonBrick;
 class PresetsManager;
 class PresetsPopUpMenuController;
 
@@ -45,7 +46,7 @@ private:
 
 // One row of the pop-up's list: the preset's name over the drawing kit's menu-item background, which
 // is highlighted while the pointer is over the row. A click chooses the preset.
-class PresetsMenuItemWall : public QWidget {
+class PresetsMenuItemWall : public Wall {
     Q_OBJECT
 public:
     PresetsMenuItemWall(PresetsPopUpMenuController& controller, std::shared_ptr<Preset> preset,
@@ -59,7 +60,6 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     PresetsPopUpMenuController& m_controller;
@@ -103,13 +103,14 @@ public:
     void continueAndClose();
 
     [[nodiscard]] PresetsPopUpMenuModalWindowWithFrameUpdateBlocking* window() const { return m_window; }
-    [[nodiscard]] QWidget* mainWall() const { return m_mainWall; }
+    [[nodiscard]] Wall* mainWall() const { return m_mainWall; }
     // The rows scroll when there are more than the screen can hold.
     [[nodiscard]] QScrollArea* rowsScroller() const { return m_rowsScroller; }
-    [[nodiscard]] QPushButton* continueButton() const { return m_continueButton; }
-    [[nodiscard]] QCheckBox* interactiveCheckbox() const { return m_interactiveCheckbox; }
-    [[nodiscard]] QComboBox* scopePopup() const { return m_scopePopup; }
-    [[nodiscard]] QCheckBox* subfoldersCheckbox() const { return m_subfoldersCheckbox; }
+    [[nodiscard]] PushButtonBrick* continueButton() const { return m_continueButton; }
+    [[nodiscard]] CheckBoxBrick* interactiveCheckbox() const { return m_interactiveCheckbox; }
+    // Its items carry the scope's index as their tag: 0 only files, 1 files and folders, 2 only folders.
+    [[nodiscard]] PopUpButtonBrick* scopePopup() const { return m_scopePopup; }
+    [[nodiscard]] CheckBoxBrick* subfoldersCheckbox() const { return m_subfoldersCheckbox; }
     [[nodiscard]] QList<PresetsMenuItemWall*> rows() const;
     [[nodiscard]] int continueCountdownSeconds() const { return m_continueCountdownSeconds; }
     [[nodiscard]] bool isCountingDown() const;
@@ -128,15 +129,15 @@ private:
 
     PresetsManager& m_store;
     QPointer<PresetsPopUpMenuModalWindowWithFrameUpdateBlocking> m_window;
-    QPointer<QWidget> m_mainWall;
+    QPointer<Wall> m_mainWall;
     QVBoxLayout* m_stackView = nullptr;
     QScrollArea* m_rowsScroller = nullptr;
-    QPushButton* m_continueButton = nullptr;
+    PushButtonBrick* m_continueButton = nullptr;
     QTimer* m_continueTimer = nullptr;
     int m_continueCountdownSeconds = kCountdownSeconds;
-    QCheckBox* m_interactiveCheckbox = nullptr;
-    QComboBox* m_scopePopup = nullptr;
-    QCheckBox* m_subfoldersCheckbox = nullptr;
+    CheckBoxBrick* m_interactiveCheckbox = nullptr;
+    PopUpButtonBrick* m_scopePopup = nullptr;
+    CheckBoxBrick* m_subfoldersCheckbox = nullptr;
     bool m_wasAlreadyShownOnce = false;
 };
 

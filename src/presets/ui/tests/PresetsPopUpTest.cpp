@@ -1,13 +1,15 @@
 #include "presets/ui/PresetsPopUpMenu.h"
 #include "presets/ui/tests/PresetsUiTestSupport.h"
+#include "toolkit/Buttons.h"
+#include "toolkit/PopUpButton.h"
+#include "toolkit/tests/LayoutIssues.h"
 
-#include <QCheckBox>
-#include <QComboBox>
+#include <QApplication>
 #include <QLabel>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -34,9 +36,19 @@ protected:
         PresetsUiFixture::TearDown();
     }
 
+    [[nodiscard]] int scopeIndex() const
+    {
+        const QAction* item = popUp->scopePopup()->selectedItem();
+        return item != nullptr ? int(MenuButton::tag(item)) : -1;
+    }
+
+    // Chooses an item of the scope pop-up as its menu does.
+    void chooseScope(int index) const { popUp->scopePopup()->itemWithTag(index)->trigger(); }
+
     [[nodiscard]] bool confirmationDefault() const
     {
-        return UserDefaults::standard().boolValue(QStringLiteral("shouldShowConfirmationDialogForPresetsMode"), true);
+        return UserDefaults::standard().boolValue(
+            QStringLiteral("shouldShowConfirmationDialogForPresetsMode"), true);
     }
 
     Scope scope;
@@ -54,13 +66,19 @@ TEST_F(PopUpTest, CountdownTitlesAndRestarts)
     }
     EXPECT_EQ(popUp->continueButton()->text(), QStringLiteral("Continue (3 seconds)"));
 
-    // The confirmation box leaves the countdown alone; the scope restarts it.
-    popUp->interactiveCheckbox()->click();
+    // The confirmation box leaves the countdown alone; the scope and the subfolders box restart it.
+    QTest::mouseClick(popUp->interactiveCheckbox(), Qt::LeftButton);
     EXPECT_EQ(popUp->continueCountdownSeconds(), 3);
-    popUp->scopePopup()->setCurrentIndex(2);
-    Q_EMIT popUp->scopePopup()->activated(2);
+    QTest::keyClick(popUp->scopePopup(), Qt::Key_Down);
     EXPECT_EQ(popUp->continueCountdownSeconds(), 10);
     EXPECT_EQ(popUp->continueButton()->text(), QStringLiteral("Continue"));
+    popUp->countdownTick();
+    QTest::keyClick(popUp->scopePopup(), Qt::Key_Down);
+    EXPECT_EQ(scopeIndex(), 2);
+    EXPECT_EQ(popUp->continueCountdownSeconds(), 10);
+    popUp->countdownTick();
+    QTest::mouseClick(popUp->subfoldersCheckbox(), Qt::LeftButton);
+    EXPECT_EQ(popUp->continueCountdownSeconds(), 10);
 
     for (int i = 0; i < 9; ++i) {
         popUp->countdownTick();
@@ -84,10 +102,11 @@ TEST_F(PopUpTest, ScopeIndexFromAndToTheSettings)
         bool folders;
         int index;
     };
-    for (const Case& c : {Case{true, false, 0}, Case{true, true, 1}, Case{false, false, 1}, Case{false, true, 2}}) {
+    for (const Case& c :
+         {Case{true, false, 0}, Case{true, true, 1}, Case{false, false, 1}, Case{false, true, 2}}) {
         scope = Scope{c.files, c.folders, c.files};
         popUp->prepareDisplay();
-        EXPECT_EQ(popUp->scopePopup()->currentIndex(), c.index) << c.files << c.folders;
+        EXPECT_EQ(scopeIndex(), c.index) << c.files << c.folders;
         EXPECT_EQ(popUp->subfoldersCheckbox()->isChecked(), c.files);
         popUp->continueAndClose();
     }
@@ -95,8 +114,9 @@ TEST_F(PopUpTest, ScopeIndexFromAndToTheSettings)
     for (int index = 0; index < 3; ++index) {
         scope = Scope{false, false, true};
         popUp->prepareDisplay();
-        popUp->scopePopup()->setCurrentIndex(index);
-        popUp->subfoldersCheckbox()->setChecked(false);
+        popUp->window()->show();
+        chooseScope(index);
+        QTest::mouseClick(popUp->subfoldersCheckbox(), Qt::LeftButton);
         popUp->continueAndClose();
         EXPECT_EQ(scope.processFiles, written[index].processFiles) << index;
         EXPECT_EQ(scope.processFolders, written[index].processFolders) << index;
@@ -158,12 +178,86 @@ TEST_F(PopUpTest, ClickingARowAppliesItAndOnlyAnAppliedPresetEntersPresetsMode)
     EXPECT_FALSE(popUp->window()->isVisible());
 }
 
-TEST_F(PopUpTest, EmptyListStillLaysOutTheControls)
+// The content stands on a wall filled by the bricks factory. With presets and without, light and dark,
+// the layout validator finds nothing in it or in its rows, and the controls keep their places: the title
+// and the confirmation box centred, the scope row 8 points apart, "Continue" across the bottom. A long
+// preset name widens the window; the subfolders box, not the pop-up, takes the room.
+TEST_F(PopUpTest, TheContentPassesTheLayoutValidatorAndKeepsItsPlaces)
 {
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "no presets" : "presets");
+        if (!empty) {
+            putPresets(
+                {QStringLiteral("Work"),
+                 QStringLiteral("Holiday photos from the summer, sorted by the date they were taken")});
+        }
+        popUp->prepareDisplay();
+        popUp->window()->show();
+        inLightAndDark([&](bool dark) {
+            QStringList issues = layoutIssues(popUp->mainWall());
+            for (PresetsMenuItemWall* row : popUp->rows()) {
+                issues += layoutIssues(row);
+            }
+            EXPECT_TRUE(issues.isEmpty())
+                << (dark ? "dark: " : "light: ") << issues.join(u"; ").toStdString();
+        });
+
+        const int width = popUp->mainWall()->width();
+        const QRect title = popUp->mainWall()->findChild<QLabel*>()->geometry();
+        EXPECT_NEAR(title.center().x(), width / 2, 1);
+        EXPECT_EQ(title.top(), 8);
+        const QRect scopeButton = popUp->scopePopup()->geometry();
+        const QRect subfolders = popUp->subfoldersCheckbox()->geometry();
+        EXPECT_EQ(subfolders.left(), scopeButton.right() + 1 + 8);
+        EXPECT_EQ(subfolders.right() + 1, width - 8);
+        EXPECT_NEAR(subfolders.center().y(), scopeButton.center().y(), 1);
+        EXPECT_EQ(scopeButton.width(), popUp->scopePopup()->sizeHint().width());
+        EXPECT_NEAR(popUp->interactiveCheckbox()->geometry().center().x(), width / 2, 1);
+        const QRect continueButton = popUp->continueButton()->geometry();
+        EXPECT_EQ(continueButton, QRect(8, continueButton.top(), width - 16, continueButton.height()));
+        EXPECT_EQ(continueButton.bottom() + 1, popUp->mainWall()->height() - 8);
+        EXPECT_EQ(popUp->rowsScroller()->isHidden(), empty);
+        if (empty) {
+            EXPECT_TRUE(popUp->rows().isEmpty());
+            // Half points of the centred rows round either way.
+            EXPECT_NEAR(scopeButton.top(), title.bottom() + 1 + 16, 1);
+            continue;
+        }
+        const QRect list = popUp->rowsScroller()->geometry();
+        EXPECT_EQ(list, QRect(8, title.bottom() + 1 + 8, width - 16, list.height()));
+        EXPECT_NEAR(scopeButton.top(), list.bottom() + 1 + 8, 1);
+        for (PresetsMenuItemWall* row : popUp->rows()) {
+            EXPECT_EQ(row->size(), QSize(list.width(), 24));
+            EXPECT_EQ(row->label()->geometry().left(), 28);
+        }
+        EXPECT_GT(width, 16 + 28 + popUp->rows().last()->label()->sizeHint().width());
+        EXPECT_GT(subfolders.width(), popUp->subfoldersCheckbox()->sizeHint().width());
+    }
+}
+
+// The keyboard walks the scope, the two boxes and "Continue"; the list of rows takes no stop. Space
+// uses the focused control.
+TEST_F(PopUpTest, TabWalksTheControlsAndSpaceUsesThem)
+{
+    putPresets({QStringLiteral("Work")});
     popUp->prepareDisplay();
-    EXPECT_TRUE(popUp->rows().isEmpty());
-    EXPECT_TRUE(popUp->continueButton()->isVisible());
-    EXPECT_GT(popUp->window()->height(), popUp->continueButton()->height() * 3);
+    popUp->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(popUp->window()));
+    const QList<QWidget*> stops = {popUp->scopePopup(), popUp->subfoldersCheckbox(),
+                                   popUp->interactiveCheckbox(), popUp->continueButton(),
+                                   popUp->scopePopup()};
+    EXPECT_EQ(QApplication::focusWidget(), stops.first());
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), stops[i]) << i;
+    }
+    QTest::keyClick(popUp->scopePopup(), Qt::Key_Tab);
+    QTest::keyClick(popUp->subfoldersCheckbox(), Qt::Key_Space);
+    EXPECT_TRUE(popUp->subfoldersCheckbox()->isChecked());
+    popUp->continueButton()->setFocus();
+    QTest::keyClick(popUp->continueButton(), Qt::Key_Space);
+    EXPECT_FALSE(popUp->window()->isVisible());
+    EXPECT_TRUE(scope.processSubfolders);
 }
 
 TEST_F(PopUpTest, ALongListScrollsAndContinueStaysOnTheScreen)
@@ -173,7 +267,7 @@ TEST_F(PopUpTest, ALongListScrollsAndContinueStaysOnTheScreen)
     popUp->prepareDisplay();
     QCoreApplication::processEvents();
     EXPECT_FALSE(popUp->rowsScroller()->verticalScrollBar()->isVisible());
-    EXPECT_EQ(popUp->rowsScroller()->height(), popUp->rowsScroller()->widget()->sizeHint().height());
+    EXPECT_NEAR(popUp->rowsScroller()->height(), popUp->rowsScroller()->widget()->sizeHint().height(), 1);
 
     QStringList names;
     for (int i = 1; i <= 60; ++i) {
