@@ -5,7 +5,10 @@
 #include "toolkit/tests/LayoutIssues.h"
 
 #include <QApplication>
+#include <QEnterEvent>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -164,6 +167,16 @@ TEST_F(PopUpTest, ClickingARowAppliesItAndOnlyAnAppliedPresetEntersPresetsMode)
     QList<PresetsMenuItemWall*> rows = popUp->rows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1]->label()->text(), QStringLiteral("Home"));
+    // The pointer over a row highlights it, and leaving draws the plain background again.
+    const QPoint beside(rows[1]->width() - 20, 12);
+    const QColor plain = rows[1]->grab().toImage().pixelColor(beside);
+    QEnterEvent enter(beside, beside, rows[1]->mapToGlobal(QPointF(beside)));
+    QCoreApplication::sendEvent(rows[1], &enter);
+    EXPECT_TRUE(rows[1]->mouseIsOver());
+    EXPECT_NE(rows[1]->grab().toImage().pixelColor(beside), plain);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(rows[1], &leave);
+    EXPECT_EQ(rows[1]->grab().toImage().pixelColor(beside), plain);
     click(rows[1]);
     EXPECT_TRUE(popUp->shouldContinueExecutingInPresetsMode);
     EXPECT_EQ(window.actionList.value(QStringLiteral("marker")), QStringLiteral("Home"));
