@@ -9,6 +9,7 @@
 #include "platform/MainThread.h"
 #include "platform/Prompter.h"
 #include "store/FileMO.h"
+#include "store/StoreSchema.h"
 #include "window/MainController.h"
 #include "window/MainWindow.h"
 #include "window/SaveListWindowController.h"
@@ -304,10 +305,20 @@ void FileListController::removeRows(const QList<int>& rows)
             ids.push_back(id);
     }
     changeListOnWorker([this, ids = std::move(ids)]() -> std::function<void()> {
+        // Only the paths are read, a batch of records at a time: a whole list of records loaded at once
+        // would take long and hold much.
+        constexpr size_t kBatch = 4096;
+        const quint64 allButPath = ~(quint64(1) << NodeAttr::fullPath);
         QStringList paths;
-        if (auto files = StoreContext::current()->objectsWithIds<FileMO>(Entity::File, ids)) {
-            for (const auto& file : files.value())
-                paths.append(file->fullPath());
+        paths.reserve(qsizetype(ids.size()));
+        for (size_t first = 0; first < ids.size(); first += kBatch) {
+            const std::vector<qint64> batch(ids.begin() + qsizetype(first),
+                                            ids.begin() + qsizetype(std::min(ids.size(), first + kBatch)));
+            if (auto files =
+                    StoreContext::current()->objectsWithIds<FileMO>(Entity::File, batch, allButPath)) {
+                for (const auto& file : files.value())
+                    paths.append(file->fullPath());
+            }
         }
         SourceItemManager::removeItems(paths);
         return [this] { previewAfterLongChange(); };
