@@ -1,8 +1,9 @@
 // The main window at the size of a large list: 100,000 files in 1,000 folders of 100 (make_tree.sh, or
 // the tree given as the first argument) handed to the window as 100,000 paths, until the first preview
-// shows them all. Target: under 2 s, with the window answering input throughout: the longest gap
+// shows them all. Targets: within 0.8 s, with the window answering input throughout: the longest gap
 // between two ticks of a 5 ms main-thread timer (the longest stall) under 50 ms. Then every row is
-// selected and removed, with its own time and stall.
+// selected and removed, with its own time and stall (under 50 ms too). Given a tree of 1,000,000
+// files: rows shown within 5 s, peak memory under 600 MB.
 #include "window/MainController.h"
 #include "window/MainWindow.h"
 #include "window/ui/PreviewTableView.h"
@@ -15,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -35,6 +37,26 @@ public:
     }
     std::optional<QStringList> runOpenPanel(const OpenPanelRequest&) override { return std::nullopt; }
 };
+
+// Handles the events there are, or sleeps until one comes (the window's own loop never spins): the
+// main thread leaves the processors to the workers, as it does in the program.
+void waitForEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// The process's peak resident memory in MiB, from the kernel's accounting.
+double peakMemoryMiB()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -89,7 +111,7 @@ int main(int argc, char** argv)
     const QDeadlineTimer deadline(120000);
     qint64 added = -1;
     while (controller.window().previewRowCount() < expected && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        waitForEvents();
         if (added < 0 && !controller.isAddingFiles())
             added = clock.elapsed();
     }
@@ -98,18 +120,19 @@ int main(int argc, char** argv)
     // The stall that the call itself caused counts as well.
     longestStall = std::max(longestStall, sinceTick.elapsed());
 
-    std::printf("%lld paths added and previewed in %.3f s (target 2 s); rows shown: %d\n",
+    std::printf("%lld paths added and previewed in %.3f s (target 0.8 s at 100,000); rows shown: %d\n",
                 static_cast<long long>(expected), double(elapsed) / 1000.0,
                 controller.window().previewRowCount());
     std::printf("  of which adding the paths to the list: %.3f s\n", double(added) / 1000.0);
     std::printf("longest main-thread stall: %lld ms (target 50 ms)\n", static_cast<long long>(longestStall));
     std::printf("%s\n", qPrintable(controller.statsText()));
+    std::printf("peak memory so far: %.0f MiB\n", peakMemoryMiB());
     const bool shown = controller.window().previewRowCount() == expected;
 
     // Until the window is at rest: a preview that changed nothing must not have asked for another.
     do {
         controller.engine().waitUntilIdle();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        waitForEvents();
     } while ((controller.isPreviewPending() || controller.isAddingFiles()) && !deadline.hasExpired());
     controller.engine().waitUntilIdle();
     std::printf("window at rest after %.3f s; previews run for the new list: %d (target 1)\n",
@@ -126,7 +149,7 @@ int main(int argc, char** argv)
     while ((controller.isAddingFiles() || controller.isPreviewPending() ||
             controller.window().previewRowCount() > 0) &&
            !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        waitForEvents();
     ticker.stop();
     longestStall = std::max(longestStall, sinceTick.elapsed());
     std::printf("every row removed in %.3f s; rows shown: %d; longest main-thread stall: %lld ms\n",

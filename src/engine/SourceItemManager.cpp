@@ -281,7 +281,11 @@ void SourceItemManager::removeItems(const QStringList& paths)
     // One read of the list and of the records, the deletions, one save: what `removeItem` does for
     // each path, without a query per path.
     auto items = context->fetch<SourceItem>(FetchRequest(Entity::SourceItem));
-    auto nodes = context->fetch<Node>(FetchRequest(Entity::Node));
+    // Of the records only what the removal reads is loaded: a long list has many.
+    const quint64 notRead = ~((quint64(1) << NodeAttr::fullPath) | (quint64(1) << NodeAttr::parent));
+    auto nodeIds = context->fetchIds(FetchRequest(Entity::Node));
+    auto nodes = nodeIds ? context->objectsWithIds<Node>(Entity::Node, nodeIds.value(), notRead)
+                         : Result<std::vector<std::shared_ptr<Node>>>(nodeIds.error());
     if (!items || !nodes) {
         logLine("could not read the list: %@", (items ? nodes.error() : items.error()).describe());
         return;

@@ -54,6 +54,26 @@ qint64 ObjectStore::nextObjectId(StoreTable table)
     return m_lastIds[size_t(table)].fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+std::shared_ptr<const ObjectStore::RememberedOrder>
+ObjectStore::rememberedOrder(const QString& sortedBy) const
+{
+    std::lock_guard lock(m_orderMutex);
+    for (const auto& order : m_rememberedOrders) {
+        if (order && order->sortedBy == sortedBy)
+            return order;
+    }
+    return nullptr;
+}
+
+void ObjectStore::rememberOrder(std::shared_ptr<const RememberedOrder> order)
+{
+    std::lock_guard lock(m_orderMutex);
+    // One order for each sort: a newer one of the same sort takes the older's place.
+    if (!m_rememberedOrders[0] || m_rememberedOrders[0]->sortedBy != order->sortedBy)
+        m_rememberedOrders[1] = std::move(m_rememberedOrders[0]);
+    m_rememberedOrders[0] = std::move(order);
+}
+
 Result<void> ObjectStore::moveTo(const QString& location, StoreKind kind)
 {
     std::lock_guard lock(m_mutex);

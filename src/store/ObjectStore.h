@@ -11,6 +11,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
+#include <vector>
 
 namespace corvantis {
 
@@ -51,6 +52,17 @@ public:
     [[nodiscard]] TableData& table(StoreTable table) { return *m_tables[size_t(table)]; }
     [[nodiscard]] const TableData& table(StoreTable table) const { return *m_tables[size_t(table)]; }
 
+    // The ids of the last long sorts, each in its order, by what they sorted (a text the contexts
+    // make of the table and the keys): a pass and then the window ask for the same order of mostly
+    // the same records, and checking an order takes one comparison a record where sorting takes
+    // twenty. The last two orders are kept.
+    struct RememberedOrder {
+        QString sortedBy;
+        std::vector<qint64> ids;
+    };
+    [[nodiscard]] std::shared_ptr<const RememberedOrder> rememberedOrder(const QString& sortedBy) const;
+    void rememberOrder(std::shared_ptr<const RememberedOrder> order);
+
     // For a process about to exit: the store's records are left to the system when the store goes,
     // rather than freed one by one.
     void leaveRecordsAtExit() { m_leaveRecords = true; }
@@ -65,6 +77,8 @@ private:
     std::array<std::unique_ptr<TableData>, kStoreTableCount> m_tables;
     std::array<std::atomic<qint64>, kStoreTableCount> m_lastIds{};
     bool m_leaveRecords = false;
+    mutable std::mutex m_orderMutex;
+    std::array<std::shared_ptr<const RememberedOrder>, 2> m_rememberedOrders; // the newest first
 };
 
 } // namespace corvantis

@@ -5,6 +5,7 @@
 #include "store/Node.h"
 #include "store/ObjectStore.h"
 #include "store/ProcessingError.h"
+#include "store/SortedPositions.h"
 #include "store/SourceItem.h"
 #include "store/StoreTables.h"
 #include "platform/Log.h"
@@ -40,6 +41,19 @@ private:
 bool containsSorted(const std::vector<qint64>& ids, qint64 id)
 {
     return !ids.empty() && std::binary_search(ids.begin(), ids.end(), id);
+}
+
+// Sorts of this many records or more are remembered for the next sort by the same keys.
+constexpr size_t kRememberedOrderMinimum = 4096;
+
+QString sortSignature(StoreTable table, const QList<SortDescriptor>& descriptors)
+{
+    QString signature = QString::number(int(table));
+    for (const SortDescriptor& descriptor : descriptors) {
+        signature += u'/' + descriptor.key + u':' + QChar(descriptor.ascending ? u'a' : u'd') +
+                     QChar(descriptor.caseInsensitive ? u'i' : u's');
+    }
+    return signature;
 }
 
 std::optional<qint64> integerIn(const StoredValue& value)
@@ -638,21 +652,31 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
             else
                 values.append(TableRowFields(data, hit.row));
         }
-        std::vector<std::uint32_t> positions(hits.size());
-        for (size_t i = 0; i < positions.size(); ++i)
-            positions[i] = std::uint32_t(i);
         const auto before = [&](std::uint32_t a, std::uint32_t b) {
             const int result = values.compare(a, b);
             return result != 0 ? result < 0 : hits[a].id < hits[b].id;
         };
-        // Records mostly come in the order asked for (a walk inserts them by path): one look tells.
-        if (!std::is_sorted(positions.begin(), positions.end(), before)) {
-            std::sort(positions.begin(), positions.end(), before);
+        std::vector<qint64> ids(hits.size());
+        for (size_t i = 0; i < hits.size(); ++i)
+            ids[i] = hits[i].id;
+        const QString sortedBy = sortSignature(table, request.sortDescriptors);
+        const auto remembered = m_store->rememberedOrder(sortedBy);
+        const std::vector<std::uint32_t> positions =
+            sortedpositions::sorted(ids, before, remembered ? &remembered->ids : nullptr);
+        if (!sortedpositions::isIdentity(positions)) {
             std::vector<Hit> sorted;
             sorted.reserve(hits.size());
             for (const std::uint32_t at : positions)
                 sorted.push_back(hits[at]);
             hits.swap(sorted);
+        }
+        if (hits.size() >= kRememberedOrderMinimum) {
+            auto kept = std::make_shared<ObjectStore::RememberedOrder>();
+            kept->sortedBy = sortedBy;
+            kept->ids.reserve(hits.size());
+            for (const Hit& hit : hits)
+                kept->ids.push_back(hit.id);
+            m_store->rememberOrder(std::move(kept));
         }
     } else if (!data.rowsAscendById() || (savedHits && unsavedHits)) {
         const auto before = [](const Hit& a, const Hit& b) { return a.id < b.id; };

@@ -759,8 +759,11 @@ bool TableData::nameEndsPath(int row, const QString& path) const
 
 QString TableData::derivedSortNameOf(int row) const
 {
-    QString name = m_columns[size_t(NodeAttr::name)].texts[size_t(row)];
-    return QVStringUtilities::expandNumberBlocks(name.replace(u'/', u':'));
+    const QString& name = m_columns[size_t(NodeAttr::name)].texts[size_t(row)];
+    // A copy only for a name with a slash: sorting by sort name works out every record's.
+    if (!name.contains(u'/'))
+        return QVStringUtilities::expandNumberBlocks(name);
+    return QVStringUtilities::expandNumberBlocks(QString(name).replace(u'/', u':'));
 }
 
 void TableData::keepSortName(int row)

@@ -9,6 +9,7 @@
 #include "platform/MainThread.h"
 #include "platform/Prompter.h"
 #include "store/FileMO.h"
+#include "store/StoreSchema.h"
 #include "window/MainController.h"
 #include "window/MainWindow.h"
 #include "window/SaveListWindowController.h"
@@ -44,6 +45,19 @@ struct AddingOutcome {
     std::optional<Error> saveFailure;
 };
 
+// Whether the path is absolute and has no empty, "." or ".." component: as making it absolute and clean
+// would give it back, which takes long over a long list.
+bool isCleanAbsolutePath(const QString& path)
+{
+    if (!path.startsWith(u'/'))
+        return false;
+    if (path.size() == 1)
+        return true;
+    if (path.endsWith(u'/') || path.endsWith(u"/.") || path.endsWith(u"/.."))
+        return false;
+    return !path.contains(u"//") && !path.contains(u"/./") && !path.contains(u"/../");
+}
+
 // Adds the paths to the list of the calling thread's context, with one read of the list and one save.
 AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
 {
@@ -52,7 +66,8 @@ AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
     QStringList folders;
     QHash<QString, QStringList> byFolder;
     for (const QString& given : paths) {
-        const QString path = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
+        const QString path =
+            isCleanAbsolutePath(given) ? given : QDir::cleanPath(QFileInfo(given).absoluteFilePath());
         // A clean absolute path: its folder is what comes before the last slash.
         const qsizetype slash = path.lastIndexOf(u'/');
         const QString folder = slash <= 0 ? u"/"_s : path.left(slash);
@@ -137,7 +152,7 @@ void FileListController::updateRemoveCommands()
 
 void FileListController::addFilePaths(const QStringList& paths, bool interactive)
 {
-    auto finish = [this, interactive](const AddingOutcome& outcome) {
+    auto finish = [this, interactive](const AddingOutcome& outcome, bool longChange) {
         if (outcome.saveFailure)
             showListSaveFailure(*outcome.saveFailure);
         if (interactive && outcome.notAllAdded) {
@@ -166,17 +181,28 @@ void FileListController::addFilePaths(const QStringList& paths, bool interactive
             alert.buttons = {tr("OK")};
             m_prompter.runAlert(alert);
         }
-        m_main.initiateDelayedPreviewUpdate();
+        if (longChange)
+            previewAfterLongChange();
+        else
+            m_main.initiateDelayedPreviewUpdate();
     };
 
     const bool allowReadOnly = m_main.globalSettings().settings().shouldAllowFilesOnReadOnlyVolumes();
     if (paths.size() <= kPathsAddedAtOnce) {
-        finish(addPathsToList(paths, allowReadOnly));
+        finish(addPathsToList(paths, allowReadOnly), false);
         return;
     }
     changeListOnWorker([paths, allowReadOnly, finish]() -> std::function<void()> {
-        return [finish, outcome = addPathsToList(paths, allowReadOnly)] { finish(outcome); };
+        return [finish, outcome = addPathsToList(paths, allowReadOnly)] { finish(outcome, true); };
     });
+}
+
+void FileListController::previewAfterLongChange()
+{
+    if (m_main.isAddingFiles())
+        m_main.initiateDelayedPreviewUpdate();
+    else
+        m_main.updatePreview();
 }
 
 void FileListController::changeListOnWorker(std::function<std::function<void()>()> change)
@@ -279,13 +305,23 @@ void FileListController::removeRows(const QList<int>& rows)
             ids.push_back(id);
     }
     changeListOnWorker([this, ids = std::move(ids)]() -> std::function<void()> {
+        // Only the paths are read, a batch of records at a time: a whole list of records loaded at once
+        // would take long and hold much.
+        constexpr size_t kBatch = 4096;
+        const quint64 allButPath = ~(quint64(1) << NodeAttr::fullPath);
         QStringList paths;
-        if (auto files = StoreContext::current()->objectsWithIds<FileMO>(Entity::File, ids)) {
-            for (const auto& file : files.value())
-                paths.append(file->fullPath());
+        paths.reserve(qsizetype(ids.size()));
+        for (size_t first = 0; first < ids.size(); first += kBatch) {
+            const std::vector<qint64> batch(ids.begin() + qsizetype(first),
+                                            ids.begin() + qsizetype(std::min(ids.size(), first + kBatch)));
+            if (auto files =
+                    StoreContext::current()->objectsWithIds<FileMO>(Entity::File, batch, allButPath)) {
+                for (const auto& file : files.value())
+                    paths.append(file->fullPath());
+            }
         }
         SourceItemManager::removeItems(paths);
-        return [this] { m_main.initiateDelayedPreviewUpdate(); };
+        return [this] { previewAfterLongChange(); };
     });
 }
 

@@ -50,6 +50,9 @@ private:
     // Runs `change` on a worker in the engine's queue, with the worker's context published; what it
     // answers runs on the main thread afterwards (not when this object is gone by then).
     void changeListOnWorker(std::function<std::function<void()>()> change);
+    // After a long change of the list, which took its time already: the preview at once, unless
+    // another change is under way, whose end asks for it.
+    void previewAfterLongChange();
 
     MainController& m_main;
     MainWindow& m_window;

@@ -338,6 +338,53 @@ TEST_P(StoreContextTest, SortsAndLimits)
     EXPECT_EQ(valueOf(context.fetchIds(FetchRequest(Entity::File, {}, {}, 3))).size(), 3u);
 }
 
+// A long sort starts from the order the last sort by the same keys left and is shared among threads;
+// whatever changed since, the order is the one asked for: case-folded names, ties by id.
+TEST_P(StoreContextTest, ALongSortGivesTheOrderAskedAfterTheRecordsChanged)
+{
+    // Enough records to be shared among threads, with many ties and names differing only in case.
+    for (int i = 0; i < 33000; ++i) {
+        const int n = (i * 7919) % 997;
+        addFile(context, u"/l/%1"_s.arg(i))->setName((i % 3 ? u"Name %1"_s : u"name %1"_s).arg(n));
+    }
+    expectOk(context.save());
+    const FetchRequest byName(Entity::File, {}, {SortDescriptor::by(u"name"_s, true, true)});
+    const auto expected = [](StoreContext& reader) {
+        std::vector<std::pair<QString, qint64>> records;
+        for (const auto& file : valueOf(reader.fetch<FileMO>(FetchRequest(Entity::File))))
+            records.emplace_back(file->name(), file->objectId());
+        std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+            const int order = compareIgnoringCase(a.first, b.first);
+            return order != 0 ? order < 0 : a.second < b.second;
+        });
+        std::vector<qint64> ids;
+        for (const auto& record : records)
+            ids.push_back(record.second);
+        return ids;
+    };
+    auto other = store.newContext();
+    EXPECT_EQ(valueOf(other->fetchIds(byName)), expected(*other));
+    // The same records again, then after records came and went, after names changed, and with unsaved
+    // changes of the asking context.
+    EXPECT_EQ(valueOf(other->fetchIds(byName)), expected(*other));
+    (void)valueOf(
+        context.deleteAll(FetchRequest(Entity::File, Predicate::beginsWith(u"fullPath"_s, u"/l/1"_s))));
+    for (int i = 0; i < 3000; ++i)
+        addFile(context, u"/m/%1"_s.arg(i))->setName(u"Name %1"_s.arg(i % 50));
+    expectOk(context.save());
+    EXPECT_EQ(valueOf(other->fetchIds(byName)), expected(*other));
+    auto files = valueOf(context.fetch<FileMO>(FetchRequest(Entity::File)));
+    for (size_t i = 0; i < files.size(); i += 5)
+        files[i]->setName(u"renamed %1"_s.arg(int(i % 13)));
+    expectOk(context.save());
+    EXPECT_EQ(valueOf(other->fetchIds(byName)), expected(*other));
+    files = valueOf(
+        other->fetch<FileMO>(FetchRequest(Entity::File, Predicate::beginsWith(u"name"_s, u"Name 1"_s))));
+    for (const auto& file : files)
+        file->setName(u"ZZ"_s);
+    EXPECT_EQ(valueOf(other->fetchIds(byName)), expected(*other));
+}
+
 TEST_P(StoreContextTest, APassLoadsByIdInBatchesAndMarksEveryRecordOnce)
 {
     for (int i = 0; i < 1000; ++i)

@@ -1299,13 +1299,25 @@ TEST_F(MainControllerTest, ThePresetsPopUpDeclinedOpensTheWindowWithTheFilesAndT
 
 TEST_F(MainControllerTest, ALongListIsAddedOnAWorkerAndPreviewedOnce)
 {
+    // Some paths come with "." and ".." components or doubled slashes: the list holds them clean.
     QStringList paths;
-    for (int i = 0; i < 450; ++i)
-        paths.append(tree.file(u"many/f"_s + QString::number(i) + u".txt"_s));
+    QStringList clean;
+    for (int i = 0; i < 450; ++i) {
+        const QString name = u"f"_s + QString::number(i) + u".txt"_s;
+        clean.append(tree.file(u"many/"_s + name));
+        const QString folder = tree.path(u"many"_s);
+        const QString forms[] = {clean.back(), folder + u"/./"_s + name, folder + u"//"_s + name,
+                                 folder + u"/../many/"_s + name};
+        paths.append(forms[i % 4]);
+    }
     const int before = controller->previewRequestCount();
     controller->applicationOpenFiles(paths);
     EXPECT_TRUE(controller->isAddingFiles());
     settle();
+    QStringList listed = SourceItemManager::pathArray();
+    listed.sort();
+    clean.sort();
+    EXPECT_EQ(listed, clean);
     EXPECT_EQ(controller->window().previewRowCount(), 450);
     EXPECT_EQ(controller->previewRequestCount(), before + 1);
     EXPECT_TRUE(prompter.alerts.isEmpty());

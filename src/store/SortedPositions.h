@@ -1,0 +1,137 @@
+#pragma once
+
+#include "platform/WorkerThreads.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace corvantis {
+
+// Sorting the records a query found, by positions into its list of hits. `before` must be a total
+// order (ties broken by id), so that every way of sorting gives the same result.
+namespace sortedpositions {
+
+// Below this many records a sort stays on the calling thread.
+inline constexpr size_t kParallelMinimum = 32768;
+
+[[nodiscard]] inline bool isIdentity(const std::vector<std::uint32_t>& positions)
+{
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (positions[i] != i)
+            return false;
+    }
+    return true;
+}
+
+// Sorts `positions` on up to four threads: each sorts a share, then the shares are merged in pairs.
+template <class Before> void sort(std::vector<std::uint32_t>& positions, const Before& before)
+{
+    const size_t count = positions.size();
+    const size_t shares = count >= kParallelMinimum ? workerThreadCount(4) : 1;
+    if (shares < 2) {
+        std::sort(positions.begin(), positions.end(), before);
+        return;
+    }
+    std::vector<size_t> bounds(shares + 1);
+    for (size_t i = 0; i <= shares; ++i)
+        bounds[i] = count * i / shares;
+    const auto at = [&](size_t bound) { return positions.begin() + qsizetype(bounds[bound]); };
+    // Runs `work(i)` for every i in `firsts`, the first on this thread. False when no thread could be
+    // started for one of the others; the work started is finished either way.
+    const auto inParallel = [](const std::vector<size_t>& firsts, const auto& work) {
+        std::vector<std::thread> helpers;
+        bool started = true;
+        try {
+            for (size_t i = 1; i < firsts.size(); ++i)
+                helpers.emplace_back([&work, first = firsts[i]] { work(first); });
+        } catch (const std::system_error&) {
+            started = false;
+        }
+        if (started && !firsts.empty())
+            work(firsts.front());
+        for (std::thread& helper : helpers)
+            helper.join();
+        return started;
+    };
+    std::vector<size_t> firsts;
+    for (size_t i = 0; i < shares; ++i)
+        firsts.push_back(i);
+    if (!inParallel(firsts, [&](size_t i) { std::sort(at(i), at(i + 1), before); })) {
+        std::sort(positions.begin(), positions.end(), before);
+        return;
+    }
+    for (size_t width = 1; width < shares; width *= 2) {
+        firsts.clear();
+        for (size_t i = 0; i + width < shares; i += 2 * width)
+            firsts.push_back(i);
+        const bool merged = inParallel(firsts, [&](size_t i) {
+            std::inplace_merge(at(i), at(i + width), at(std::min(i + 2 * width, shares)), before);
+        });
+        if (!merged) {
+            std::sort(positions.begin(), positions.end(), before);
+            return;
+        }
+    }
+}
+
+// The positions 0 to ids.size() - 1 of records with these (distinct) ids, sorted by `before`.
+// `likely` is an order the records probably keep, by id, such as that of the last sort by the same
+// keys: the records it holds are taken in that order and checked with one comparison each, and only
+// the others are sorted and merged in. When the check fails the whole list is sorted.
+template <class Before>
+std::vector<std::uint32_t> sorted(const std::vector<qint64>& ids, const Before& before,
+                                  const std::vector<qint64>* likely)
+{
+    std::vector<std::uint32_t> positions(ids.size());
+    for (size_t i = 0; i < positions.size(); ++i)
+        positions[i] = std::uint32_t(i);
+    // Records mostly come in the order asked for (a walk inserts them by path): one look tells.
+    if (std::is_sorted(positions.begin(), positions.end(), before))
+        return positions;
+    if (likely && !ids.empty()) {
+        const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+        const quint64 span = quint64(*high - *low) + 1;
+        // Ids are handed out in turn, so a table's ids fill a range little larger than their number.
+        if (span <= 4 * quint64(ids.size()) + 1024) {
+            constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+            std::vector<std::uint32_t> slot(span, kNone);
+            for (size_t i = 0; i < ids.size(); ++i)
+                slot[size_t(ids[i] - *low)] = std::uint32_t(i);
+            std::vector<std::uint32_t> arranged;
+            arranged.reserve(ids.size());
+            for (const qint64 id : *likely) {
+                if (id < *low || id > *high)
+                    continue;
+                std::uint32_t& position = slot[size_t(id - *low)];
+                if (position != kNone) {
+                    arranged.push_back(position);
+                    position = kNone;
+                }
+            }
+            const auto known = arranged.end() - arranged.begin();
+            for (const qint64 id : ids) {
+                if (const std::uint32_t position = slot[size_t(id - *low)]; position != kNone)
+                    arranged.push_back(position);
+            }
+            // Mostly new records: a sort of all of them is as quick.
+            if (size_t(known) >= ids.size() / 2 &&
+                std::is_sorted(arranged.begin(), arranged.begin() + known, before)) {
+                std::sort(arranged.begin() + known, arranged.end(), before);
+                std::inplace_merge(arranged.begin(), arranged.begin() + known, arranged.end(), before);
+                return arranged;
+            }
+        }
+    }
+    sortedpositions::sort(positions, before);
+    return positions;
+}
+
+} // namespace sortedpositions
+
+} // namespace corvantis
