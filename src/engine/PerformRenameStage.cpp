@@ -64,6 +64,31 @@ bool nameHolds(const QByteArray& name, QStringView library)
            holdsIgnoringCase(u'/' + QFile::decodeName(name), library);
 }
 
+// The ids and file-system names of the candidates whose names could be a library's: each library's
+// name begins with "i" and a letter, which few names do.
+Result<std::vector<std::pair<qint64, QByteArray>>> readLibraryNames(StoreContext& store,
+                                                                    const Predicate& candidates)
+{
+    Predicate libraryLike = Predicate::falsePredicate();
+    for (const char* start : {"it", "iT", "It", "IT", "ip", "iP", "Ip", "IP"})
+        libraryLike = libraryLike || Predicate::beginsWith(u"name"_s, QString::fromLatin1(start));
+    const FetchRequest request(Entity::File, libraryLike && candidates);
+    auto ids = store.fetchIds(request);
+    if (!ids)
+        return ids.error();
+    std::vector<std::pair<qint64, QByteArray>> names;
+    if (ids.value().empty())
+        return names;
+    auto texts = store.fetchTexts(request, {u"name"_s}, [&](const QStringList& values) {
+        if (names.size() < ids.value().size())
+            names.emplace_back(ids.value()[names.size()],
+                               QFile::encodeName(fileSystemNameFromDisplayName(values[0])));
+    });
+    if (!texts)
+        return texts.error();
+    return names;
+}
+
 // A name as the program shows it, from its file-system form.
 QString shownName(const QByteArray& name)
 {
@@ -133,7 +158,6 @@ struct PerformRenameStage::Entry {
     QByteArray name;
     QByteArray finalName;
     FileIdentity identity;
-    quint64 readOrder = 0; // the place of the item in the order the items were read
     int group = -1;
     int blocker = -1; // the planned sibling that holds the final name now
     int waiter = -1;  // the planned sibling that waits for this item's name
@@ -156,6 +180,7 @@ struct PerformRenameStage::Group {
     // (as the store lists them); `entries` holds them in the order of renaming once they are read.
     int firstEntry = 0;
     std::vector<qint64> ids;
+    std::vector<Entry> items;
     std::vector<int> entries;
     bool loaded = false;
     std::vector<QString> refusals;
@@ -172,10 +197,22 @@ struct PerformRenameStage::Group {
     size_t itemsToLevelEnd = 0;
 };
 
+// An item's marks, for the few items that wait, are waited for, or are source items.
+struct PerformRenameStage::Marks {
+    int blocker = -1;
+    int waiter = -1;
+    bool root = false;
+    bool mustBeSwapped = false;
+    bool independent = true;
+};
+
+// Each entry is known by its index: its folder's `firstEntry` plus its place in the folder's `ids`.
 struct PerformRenameStage::Plan {
     Predicate candidates;
-    std::vector<Entry> entries;
     std::vector<Group> groups; // deepest first
+    std::vector<int> groupOf;
+    std::vector<quint64> readOrder; // the place of each item in the order the items were read
+    QHash<int, Marks> marks;        // only read once the plan is made
     std::vector<char> done;
     // For entries that another thread handled first: which of its group's operations.
     std::vector<int> operationOf;
@@ -308,6 +345,19 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
         return false;
     };
 
+    // The order the items were read in, and the names that could lie in a library, are read
+    // meanwhile, each on a thread of its own with its own view of the store.
+    std::optional<Result<std::vector<qint64>>> readOrder;
+    std::jthread orderReader([&] {
+        StoreContext view(store.storePointer());
+        readOrder = view.fetchIds(
+            FetchRequest(Entity::File, candidates, {SortDescriptor::by(u"manualOrder"_s, true)}));
+    });
+    std::optional<Result<std::vector<std::pair<qint64, QByteArray>>>> libraryNames;
+    std::jthread libraryReader([&] {
+        StoreContext view(store.storePointer());
+        libraryNames = readLibraryNames(view, candidates);
+    });
     // The folders, deepest first.
     auto folderIds = store.fetchIds(
         FetchRequest(Entity::Node, Predicate::equal(u"treatAsFolder"_s, true),
@@ -347,14 +397,6 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
         group.ids = std::move(children).value();
         total += group.ids.size();
     }
-    plan.entries.resize(total);
-    for (size_t g = 0; g < plan.groups.size(); ++g) {
-        for (size_t i = 0; i < plan.groups[g].ids.size(); ++i) {
-            Entry& entry = plan.entries[size_t(plan.groups[g].firstEntry) + i];
-            entry.id = plan.groups[g].ids[i];
-            entry.group = int(g);
-        }
-    }
     // The items whose parent is no folder are read at once, grouped by the folder of their path: few
     // lists hold any.
     const FetchRequest parentless(Entity::File, candidates && Predicate::equal(u"parent"_s, nullptr));
@@ -362,57 +404,76 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
     if (!parentlessIds)
         return failed("the files to rename", parentlessIds.error());
     if (!parentlessIds.value().empty()) {
-        QHash<QString, int> parentlessGroups;
-        size_t next = 0;
-        Lane planLane;
-        auto texts = store.fetchTexts(
-            parentless, {u"name"_s, u"finalName"_s, u"fileIdentity"_s, u"fullPath"_s},
-            [&](const QStringList& values) {
-                if (next >= parentlessIds.value().size())
-                    return;
-                const QString folder = folderOf(values[3]);
-                int group = parentlessGroups.value(folder, -1);
-                if (group < 0) {
-                    Group parentlessGroup;
-                    parentlessGroup.isFolder = false;
-                    parentlessGroup.loaded = true;
-                    parentlessGroup.path = folder;
-                    group = int(plan.groups.size());
-                    parentlessGroups.insert(folder, group);
-                    plan.groups.push_back(std::move(parentlessGroup));
-                }
-                Group& owner = plan.groups[size_t(group)];
-                const int index = int(plan.entries.size());
-                Entry entry;
-                entry.id = parentlessIds.value()[next++];
-                entry.group = group;
-                entry.name = QFile::encodeName(fileSystemNameFromDisplayName(values[0]));
-                entry.finalName = QFile::encodeName(fileSystemNameFromDisplayName(values[1]));
-                entry.identity = FileIdentity::fromText(values[2]);
-                if (values[1].contains(u':'))
-                    owner.shownFinalNames.insert(index, values[1]);
-                if (QString reason = planLane.checker.check(folder, values[0], values[1], false).reason;
-                    !reason.isEmpty()) {
-                    entry.refusal = int(owner.refusals.size());
-                    owner.refusals.push_back(std::move(reason));
-                }
-                owner.ids.push_back(entry.id);
-                owner.entries.push_back(index);
-                plan.entries.push_back(std::move(entry));
-            });
+        struct Read {
+            QString folder;
+            QString name;
+            QString finalName;
+            QString identity;
+        };
+        std::vector<Read> read;
+        auto texts =
+            store.fetchTexts(parentless, {u"name"_s, u"finalName"_s, u"fileIdentity"_s, u"fullPath"_s},
+                             [&](const QStringList& values) {
+                                 read.push_back(Read{folderOf(values[3]), values[0], values[1], values[2]});
+                             });
         if (!texts)
             return failed("the files to rename", texts.error());
-        if (next != parentlessIds.value().size()) {
+        if (read.size() != parentlessIds.value().size()) {
             DebugLog("the files to rename changed while they were read");
             return false;
         }
+        // Each folder's items in one range, the folders in the order they first come.
+        QHash<QString, int> parentlessGroups;
+        std::vector<std::vector<size_t>> members;
+        for (size_t i = 0; i < read.size(); ++i) {
+            int group = parentlessGroups.value(read[i].folder, -1);
+            if (group < 0) {
+                group = int(members.size());
+                parentlessGroups.insert(read[i].folder, group);
+                members.emplace_back();
+            }
+            members[size_t(group)].push_back(i);
+        }
+        Lane planLane;
+        for (const std::vector<size_t>& items : members) {
+            Group group;
+            group.isFolder = false;
+            group.loaded = true;
+            group.path = read[items.front()].folder;
+            group.firstEntry = int(total);
+            for (const size_t i : items) {
+                const int index = int(total++);
+                Entry entry;
+                entry.id = parentlessIds.value()[i];
+                entry.group = int(plan.groups.size());
+                entry.name = QFile::encodeName(fileSystemNameFromDisplayName(read[i].name));
+                entry.finalName = QFile::encodeName(fileSystemNameFromDisplayName(read[i].finalName));
+                entry.identity = FileIdentity::fromText(read[i].identity);
+                if (read[i].finalName.contains(u':'))
+                    group.shownFinalNames.insert(index, read[i].finalName);
+                if (QString reason =
+                        planLane.checker.check(group.path, read[i].name, read[i].finalName, false).reason;
+                    !reason.isEmpty()) {
+                    entry.refusal = int(group.refusals.size());
+                    group.refusals.push_back(std::move(reason));
+                }
+                group.ids.push_back(entry.id);
+                group.items.push_back(std::move(entry));
+            }
+            plan.groups.push_back(std::move(group));
+        }
     }
+    plan.groupOf.resize(total);
+    for (size_t g = 0; g < plan.groups.size(); ++g)
+        std::fill_n(plan.groupOf.begin() + plan.groups[g].firstEntry, plan.groups[g].ids.size(), int(g));
 
     // Ids to entries, for the marks and the order of reading.
     std::vector<std::pair<qint64, int>> entryOfId;
-    entryOfId.reserve(plan.entries.size());
-    for (size_t i = 0; i < plan.entries.size(); ++i)
-        entryOfId.emplace_back(plan.entries[i].id, int(i));
+    entryOfId.reserve(total);
+    for (const Group& group : plan.groups) {
+        for (size_t i = 0; i < group.ids.size(); ++i)
+            entryOfId.emplace_back(group.ids[i], group.firstEntry + int(i));
+    }
     std::sort(entryOfId.begin(), entryOfId.end());
     const auto entryOf = [&](qint64 id) {
         const auto found =
@@ -421,21 +482,21 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
     };
 
     // The marks by id: few items carry them.
-    const auto mark = [&](const Predicate& marked, const std::function<void(Entry&)>& apply) {
+    const auto mark = [&](const Predicate& marked, const std::function<void(Marks&)>& apply) {
         // The mark first: most records fail it at once.
         auto ids = store.fetchIds(FetchRequest(Entity::File, marked && candidates));
         if (!ids)
             return failed("the files to rename", ids.error());
         for (const qint64 id : ids.value()) {
             if (const int entry = entryOf(id); entry >= 0)
-                apply(plan.entries[size_t(entry)]);
+                apply(plan.marks[entry]);
         }
         return true;
     };
-    if (!mark(Predicate::equal(u"mustBeSwapped"_s, true), [](Entry& e) { e.mustBeSwapped = true; }) ||
+    if (!mark(Predicate::equal(u"mustBeSwapped"_s, true), [](Marks& m) { m.mustBeSwapped = true; }) ||
         !mark(Predicate::equal(u"canBeRenamedIndependently"_s, false),
-              [](Entry& e) { e.independent = false; }) ||
-        !mark(Predicate::equal(u"root"_s, true), [](Entry& e) { e.root = true; }))
+              [](Marks& m) { m.independent = false; }) ||
+        !mark(Predicate::equal(u"root"_s, true), [](Marks& m) { m.root = true; }))
         return false;
     // Who waits for whom: few items wait for a sibling.
     auto waiters =
@@ -453,45 +514,30 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
             const int waiter = entryOf(node->objectId());
             const int blocker = entryOf(node->integerAt(NodeAttr::cannotBeRenamedBefore));
             if (waiter >= 0)
-                plan.entries[size_t(waiter)].blocker = blocker;
+                plan.marks[waiter].blocker = blocker;
             if (blocker >= 0)
-                plan.entries[size_t(blocker)].waiter = waiter;
+                plan.marks[blocker].waiter = waiter;
         }
         store.reset();
     }
-    // The order they were read in.
-    auto readOrder =
-        store.fetchIds(FetchRequest(Entity::File, candidates, {SortDescriptor::by(u"manualOrder"_s, true)}));
-    if (!readOrder)
-        return failed("the files to rename", readOrder.error());
-    for (size_t i = 0; i < readOrder.value().size(); ++i) {
-        if (const int entry = entryOf(readOrder.value()[i]); entry >= 0)
-            plan.entries[size_t(entry)].readOrder = i;
+    orderReader.join();
+    if (!*readOrder)
+        return failed("the files to rename", readOrder->error());
+    plan.readOrder.resize(total);
+    for (size_t i = 0; i < readOrder->value().size(); ++i) {
+        if (const int entry = entryOf(readOrder->value()[i]); entry >= 0)
+            plan.readOrder[size_t(entry)] = i;
     }
-    // The names that could lie in a library: each library's name begins with "i" and a letter, which
-    // few names do, so only theirs are read now.
-    Predicate libraryLike = Predicate::falsePredicate();
-    for (const char* start : {"it", "iT", "It", "IT", "ip", "iP", "Ip", "IP"})
-        libraryLike = libraryLike || Predicate::beginsWith(u"name"_s, QString::fromLatin1(start));
-    const FetchRequest libraryNames(Entity::File, libraryLike && candidates);
-    auto libraryIds = store.fetchIds(libraryNames);
-    if (!libraryIds)
-        return failed("the files to rename", libraryIds.error());
-    if (!libraryIds.value().empty()) {
-        size_t next = 0;
-        auto texts = store.fetchTexts(libraryNames, {u"name"_s}, [&](const QStringList& values) {
-            if (next >= libraryIds.value().size())
-                return;
-            const int entry = entryOf(libraryIds.value()[next++]);
-            if (entry < 0)
-                return;
-            Group& group = plan.groups[size_t(plan.entries[size_t(entry)].group)];
-            const QByteArray name = QFile::encodeName(fileSystemNameFromDisplayName(values[0]));
-            group.holdsIPhotoLibrary = group.holdsIPhotoLibrary || nameHolds(name, kIPhotoLibrary);
-            group.holdsITunes = group.holdsITunes || nameHolds(name, kITunes);
-        });
-        if (!texts)
-            return failed("the files to rename", texts.error());
+    libraryReader.join();
+    if (!*libraryNames)
+        return failed("the files to rename", libraryNames->error());
+    for (const auto& [id, name] : libraryNames->value()) {
+        const int entry = entryOf(id);
+        if (entry < 0)
+            continue;
+        Group& group = plan.groups[size_t(plan.groupOf[size_t(entry)])];
+        group.holdsIPhotoLibrary = group.holdsIPhotoLibrary || nameHolds(name, kIPhotoLibrary);
+        group.holdsITunes = group.holdsITunes || nameHolds(name, kITunes);
     }
     auto sourceItems = store.count(FetchRequest(Entity::Node, Predicate::equal(u"root"_s, true)));
     plan.singleSourceItem = sourceItems && sourceItems.value() <= 1;
@@ -523,24 +569,21 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
         }
         first = end;
     }
+    plan.done.assign(total, 0);
+    plan.operationOf.assign(total, -1);
     Lane planLane;
     for (Group& group : plan.groups) {
-        if (group.loaded) {
-            sortGroup(group);
-            findRefusals(planLane, group);
-        }
+        if (group.loaded)
+            arrangeGroup(planLane, group);
     }
-    plan.done.assign(plan.entries.size(), 0);
-    plan.operationOf.assign(plan.entries.size(), -1);
     return true;
 }
 
 void PerformRenameStage::sortGroup(Group& group)
 {
-    const Plan& plan = *m_plan;
     std::sort(group.entries.begin(), group.entries.end(), [&](int x, int y) {
-        const Entry& a = plan.entries[size_t(x)];
-        const Entry& b = plan.entries[size_t(y)];
+        const Entry& a = group.items[size_t(x - group.firstEntry)];
+        const Entry& b = group.items[size_t(y - group.firstEntry)];
         if (a.mustBeSwapped != b.mustBeSwapped)
             return a.mustBeSwapped;
         if (a.independent != b.independent)
@@ -563,14 +606,16 @@ bool PerformRenameStage::loadGroup(Lane& lane, size_t index)
     const FetchRequest items(Entity::File, plan.candidates && Predicate::equal(u"parent"_s, group.id));
     auto ids = lane.store->fetchIds(items);
     bool same = ids && ids.value() == group.ids;
-    size_t next = 0;
     if (same) {
+        group.items.reserve(group.ids.size());
         auto texts = lane.store->fetchTexts(
             items, {u"name"_s, u"finalName"_s, u"fileIdentity"_s}, [&](const QStringList& values) {
-                if (next >= group.ids.size())
+                if (group.items.size() >= group.ids.size())
                     return;
-                const int at = group.firstEntry + int(next++);
-                Entry& entry = plan.entries[size_t(at)];
+                const int at = group.firstEntry + int(group.items.size());
+                Entry& entry = group.items.emplace_back();
+                entry.id = group.ids[group.items.size() - 1];
+                entry.group = int(index);
                 entry.name = QFile::encodeName(fileSystemNameFromDisplayName(values[0]));
                 entry.finalName = QFile::encodeName(fileSystemNameFromDisplayName(values[1]));
                 entry.identity = FileIdentity::fromText(values[2]);
@@ -582,21 +627,45 @@ bool PerformRenameStage::loadGroup(Lane& lane, size_t index)
                     group.refusals.push_back(std::move(reason));
                 }
             });
-        same = texts && next == group.ids.size();
+        same = texts && group.items.size() == group.ids.size();
     }
     if (!same) {
         // What the folder holds changed since the plan was made: none of its items is renamed blind.
         DebugLog("the files to rename in %@ changed while they were read", group.path);
+        std::vector<Entry>().swap(group.items);
         for (size_t i = 0; i < group.ids.size(); ++i)
             plan.done[size_t(group.firstEntry) + i] = 1;
         return false;
     }
-    group.entries.resize(group.ids.size());
-    for (size_t i = 0; i < group.ids.size(); ++i)
+    arrangeGroup(lane, group);
+    return true;
+}
+
+void PerformRenameStage::arrangeGroup(Lane& lane, Group& group)
+{
+    const Plan& plan = *m_plan;
+    // Only siblings wait for each other: a mark that leads out of the folder is not followed.
+    const auto sibling = [&](int other) {
+        return other >= group.firstEntry && other < group.firstEntry + int(group.items.size()) ? other : -1;
+    };
+    if (!plan.marks.isEmpty()) {
+        for (size_t i = 0; i < group.items.size(); ++i) {
+            const auto marks = plan.marks.constFind(group.firstEntry + int(i));
+            if (marks == plan.marks.cend())
+                continue;
+            Entry& entry = group.items[i];
+            entry.blocker = sibling(marks->blocker);
+            entry.waiter = sibling(marks->waiter);
+            entry.root = marks->root;
+            entry.mustBeSwapped = marks->mustBeSwapped;
+            entry.independent = marks->independent;
+        }
+    }
+    group.entries.resize(group.items.size());
+    for (size_t i = 0; i < group.items.size(); ++i)
         group.entries[i] = group.firstEntry + int(i);
     sortGroup(group);
     findRefusals(lane, group);
-    return true;
 }
 
 void PerformRenameStage::findRefusals(Lane& lane, Group& group)
@@ -605,7 +674,6 @@ void PerformRenameStage::findRefusals(Lane& lane, Group& group)
     // names were checked as the items were read; what the disk holds matters only for the items that
     // others wait for, which the renamer meets at their own turn otherwise. Only the items that wait
     // or are waited for can pass a refusal on, and only to siblings.
-    Plan& plan = *m_plan;
     std::vector<int> involved;
     const auto placeOf = [&](int entry) {
         const auto found = std::lower_bound(involved.cbegin(), involved.cend(), entry);
@@ -613,7 +681,7 @@ void PerformRenameStage::findRefusals(Lane& lane, Group& group)
     };
     for (size_t i = 0; i < group.ids.size(); ++i) {
         const int index = group.firstEntry + int(i);
-        if (plan.entries[size_t(index)].blocker >= 0 || plan.entries[size_t(index)].waiter >= 0)
+        if (entryAt(index).blocker >= 0 || entryAt(index).waiter >= 0)
             involved.push_back(index);
     }
     if (involved.empty())
@@ -621,7 +689,7 @@ void PerformRenameStage::findRefusals(Lane& lane, Group& group)
     std::vector<RenameRefusals::Item> items(involved.size());
     for (size_t place = 0; place < involved.size(); ++place) {
         const int index = involved[place];
-        const Entry& entry = plan.entries[size_t(index)];
+        const Entry& entry = entryAt(index);
         RenameRefusals::Item& item = items[place];
         item.holder = entry.blocker >= 0 ? placeOf(entry.blocker) : -1;
         item.holderName = shownFinalName(index);
@@ -638,7 +706,7 @@ void PerformRenameStage::findRefusals(Lane& lane, Group& group)
     }
     RenameRefusals::resolve(items);
     for (size_t place = 0; place < involved.size(); ++place) {
-        Entry& entry = plan.entries[size_t(involved[place])];
+        Entry& entry = entryAt(involved[place]);
         if (entry.refusal >= 0 || items[place].reason.isEmpty())
             continue;
         entry.refusal = int(group.refusals.size());
@@ -648,7 +716,7 @@ void PerformRenameStage::findRefusals(Lane& lane, Group& group)
 
 bool PerformRenameStage::reportRefusal(Lane& lane, int entry)
 {
-    const Entry& item = m_plan->entries[size_t(entry)];
+    const Entry& item = entryAt(entry);
     if (item.refusal < 0)
         return false;
     if (!reportProblem(lane, localized("Could not change a file name"),
@@ -829,7 +897,7 @@ ItemRenamer::SourceItemChanges PerformRenameStage::takeSourceItemChanges()
 
 void PerformRenameStage::renameEntry(Lane& lane, int entry)
 {
-    const Entry& item = m_plan->entries[size_t(entry)];
+    const Entry& item = entryAt(entry);
     if (!lane.deferred()) {
         if (m_shouldWarnIfInsideIPhotoLibray && holds(entry, kIPhotoLibrary)) {
             if (showIPhotoWarningDialog())
@@ -929,7 +997,7 @@ void PerformRenameStage::replay(const Record& record, int entry)
 
 QString PerformRenameStage::pathOf(int entry) const
 {
-    const Entry& item = m_plan->entries[size_t(entry)];
+    const Entry& item = entryAt(entry);
     const QString& folder = m_plan->groups[size_t(item.group)].path;
     const QString name = QFile::decodeName(item.name);
     if (folder.endsWith(u'/'))
@@ -939,19 +1007,24 @@ QString PerformRenameStage::pathOf(int entry) const
 
 QString PerformRenameStage::shownFinalName(int entry) const
 {
-    const QHash<int, QString>& kept =
-        m_plan->groups[size_t(m_plan->entries[size_t(entry)].group)].shownFinalNames;
+    const QHash<int, QString>& kept = m_plan->groups[size_t(m_plan->groupOf[size_t(entry)])].shownFinalNames;
     const auto found = kept.constFind(entry);
-    return found != kept.cend() ? found.value() : shownName(m_plan->entries[size_t(entry)].finalName);
+    return found != kept.cend() ? found.value() : shownName(entryAt(entry).finalName);
 }
 
 bool PerformRenameStage::holds(int entry, QStringView library) const
 {
     // Each library's name begins a path component: in the folder's path, or as the item's own name.
-    const Entry& item = m_plan->entries[size_t(entry)];
+    const Entry& item = entryAt(entry);
     const Group& group = m_plan->groups[size_t(item.group)];
     return (library == kIPhotoLibrary ? group.pathHoldsIPhotoLibrary : group.pathHoldsITunes) ||
            nameHolds(item.name, library);
+}
+
+PerformRenameStage::Entry& PerformRenameStage::entryAt(int entry) const
+{
+    Group& group = m_plan->groups[size_t(m_plan->groupOf[size_t(entry)])];
+    return group.items[size_t(entry - group.firstEntry)];
 }
 
 bool PerformRenameStage::isPending(int entry) const
@@ -976,9 +1049,9 @@ void PerformRenameStage::noteRenamed(Lane& lane, int entry)
 
 void PerformRenameStage::noteRenamed(int entry)
 {
-    const Entry& item = m_plan->entries[size_t(entry)];
-    m_renamedInBatch.append(
-        RenamedItem{item.readOrder, m_plan->groups[size_t(item.group)].path, item.name, item.finalName});
+    const Entry& item = entryAt(entry);
+    m_renamedInBatch.append(RenamedItem{m_plan->readOrder[size_t(entry)],
+                                        m_plan->groups[size_t(item.group)].path, item.name, item.finalName});
 }
 
 bool PerformRenameStage::reportProblem(Lane& lane, const QString& title, const QString& message,
@@ -1001,7 +1074,7 @@ void PerformRenameStage::markDone(int entry)
 
 void PerformRenameStage::renameOne(Lane& lane, int entry)
 {
-    const Entry& item = m_plan->entries[size_t(entry)];
+    const Entry& item = entryAt(entry);
     if (item.refusal >= 0)
         (void)reportRefusal(lane, entry);
     else if (lane.renamer->renameInFolder(m_plan->groups[size_t(item.group)].path, item.name, item.finalName,
@@ -1022,7 +1095,7 @@ void PerformRenameStage::singleBranch(Lane& lane, int entry)
     const auto confirmRenameOf = [this, &lane](int item) {
         if (lane.deferred() || !m_shouldBeInteractive)
             return Answer::GoAhead;
-        const Entry& planned = m_plan->entries[size_t(item)];
+        const Entry& planned = entryAt(item);
         const QVariantMap info{{u"path"_s, m_plan->groups[size_t(planned.group)].path},
                                {u"fullPath"_s, pathOf(item)},
                                {u"oldName"_s, shownName(planned.name)},
@@ -1039,8 +1112,7 @@ void PerformRenameStage::singleBranch(Lane& lane, int entry)
     markDone(entry);
 
     // The siblings that waited for the name just given up, each renamed with its own source-item flag.
-    for (int next = m_plan->entries[size_t(entry)].waiter; isPending(next) && !stopped();
-         next = m_plan->entries[size_t(next)].waiter) {
+    for (int next = entryAt(entry).waiter; isPending(next) && !stopped(); next = entryAt(next).waiter) {
         DebugLog("****** dependency chain resolved ");
         const Answer chained = confirmRenameOf(next);
         if (stopped())
@@ -1053,14 +1125,14 @@ void PerformRenameStage::singleBranch(Lane& lane, int entry)
 
 void PerformRenameStage::swapBranch(Lane& lane, int entry)
 {
-    const Entry& file = m_plan->entries[size_t(entry)];
+    const Entry& file = entryAt(entry);
     const int partnerEntry = file.waiter;
-    if (!isPending(partnerEntry) || m_plan->entries[size_t(partnerEntry)].waiter != entry) {
+    if (!isPending(partnerEntry) || entryAt(partnerEntry).waiter != entry) {
         // The marks no longer describe a pair: an ordinary rename reports what stands in the way.
         singleBranch(lane, entry);
         return;
     }
-    const Entry& partner = m_plan->entries[size_t(partnerEntry)];
+    const Entry& partner = entryAt(partnerEntry);
     DebugLog("****** swap ");
     const QString& folder = m_plan->groups[size_t(file.group)].path;
     const QString filePath = pathOf(entry);
@@ -1132,12 +1204,12 @@ void PerformRenameStage::swapBranch(Lane& lane, int entry)
 std::vector<int> PerformRenameStage::ringStartingAt(int entry) const
 {
     std::vector<int> members{entry};
-    int next = m_plan->entries[size_t(entry)].blocker;
-    for (; next >= 0 && next != entry; next = m_plan->entries[size_t(next)].blocker) {
-        const Entry& item = m_plan->entries[size_t(next)];
+    int next = entryAt(entry).blocker;
+    for (; next >= 0 && next != entry; next = entryAt(next).blocker) {
+        const Entry& item = entryAt(next);
         // A walk longer than the plan has gone round a loop without `entry`: no ring of it. (Looking
         // for a repeated member instead would take the square of a long ring's length.)
-        const bool looped = members.size() > m_plan->entries.size();
+        const bool looped = members.size() > m_plan->groupOf.size();
         if (looped || !isPending(next) || item.mustBeSwapped || item.independent)
             return {};
         members.push_back(next);
@@ -1156,7 +1228,7 @@ void PerformRenameStage::ringBranch(Lane& lane, int entry)
         singleBranch(lane, entry);
         return;
     }
-    const QString folder = m_plan->groups[size_t(m_plan->entries[size_t(entry)].group)].path;
+    const QString folder = m_plan->groups[size_t(entryAt(entry).group)].path;
     if (!lane.deferred()) {
         if (m_shouldBeInteractive) {
             const QVariantMap info{{u"fullPath"_s, folder}};
@@ -1175,7 +1247,7 @@ void PerformRenameStage::ringBranch(Lane& lane, int entry)
 
     QList<ItemRenamer::Item> members;
     for (const int member : ring) {
-        const Entry& item = m_plan->entries[size_t(member)];
+        const Entry& item = entryAt(member);
         members.append(
             ItemRenamer::Item{shownName(item.name), shownFinalName(member), item.root, item.identity});
     }
@@ -1191,7 +1263,7 @@ void PerformRenameStage::ringBranch(Lane& lane, int entry)
                 : localized("Could not undo a temporary rename while resolving a dependency chain.");
         QString path = folder;
         for (const int member : ring) {
-            if (shownName(m_plan->entries[size_t(member)].name) == lane.renamer->failedItemName())
+            if (shownName(entryAt(member).name) == lane.renamer->failedItemName())
                 path = pathOf(member);
         }
         if (!reportProblem(lane, title, lane.renamer->failureReasonString(), path))

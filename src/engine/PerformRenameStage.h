@@ -77,6 +77,7 @@ private:
     enum class Answer { GoAhead, Skip };
     struct Entry;
     struct Group;
+    struct Marks;
     struct Plan;
     struct Record;
     struct Lane;
@@ -92,7 +93,10 @@ private:
     // them in the order of renaming; NO when what the folder holds changed since the plan was made
     // (then none of its items is renamed).
     [[nodiscard]] bool loadGroup(Lane& lane, size_t group);
+    // Gives the folder's items their marks and puts them in the order of renaming.
+    void arrangeGroup(Lane& lane, Group& group);
     void sortGroup(Group& group);
+    [[nodiscard]] Entry& entryAt(int entry) const;
     // Renames the groups of folders [first, end) of one depth, on several threads where nothing
     // can be asked meanwhile.
     void runLevel(size_t first, size_t end);
