@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -468,14 +469,34 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
         std::fill_n(plan.groupOf.begin() + plan.groups[g].firstEntry, plan.groups[g].ids.size(), int(g));
 
     // Ids to entries, for the marks and the order of reading.
-    std::vector<std::pair<qint64, int>> entryOfId;
-    entryOfId.reserve(total);
+    // Record ids are mostly dense: a table indexed by id where they are, sorted pairs otherwise.
+    qint64 lowest = std::numeric_limits<qint64>::max();
+    qint64 highest = std::numeric_limits<qint64>::min();
     for (const Group& group : plan.groups) {
-        for (size_t i = 0; i < group.ids.size(); ++i)
-            entryOfId.emplace_back(group.ids[i], group.firstEntry + int(i));
+        for (const qint64 id : group.ids) {
+            lowest = std::min(lowest, id);
+            highest = std::max(highest, id);
+        }
+    }
+    const bool dense = total > 0 && highest - lowest < qint64(4 * total + 1024);
+    std::vector<int> entryAtId;
+    std::vector<std::pair<qint64, int>> entryOfId;
+    if (dense)
+        entryAtId.assign(size_t(highest - lowest + 1), -1);
+    else
+        entryOfId.reserve(total);
+    for (const Group& group : plan.groups) {
+        for (size_t i = 0; i < group.ids.size(); ++i) {
+            if (dense)
+                entryAtId[size_t(group.ids[i] - lowest)] = group.firstEntry + int(i);
+            else
+                entryOfId.emplace_back(group.ids[i], group.firstEntry + int(i));
+        }
     }
     std::sort(entryOfId.begin(), entryOfId.end());
     const auto entryOf = [&](qint64 id) {
+        if (dense)
+            return id >= lowest && id <= highest ? entryAtId[size_t(id - lowest)] : -1;
         const auto found =
             std::lower_bound(entryOfId.cbegin(), entryOfId.cend(), std::pair<qint64, int>(id, -1));
         return found != entryOfId.cend() && found->first == id ? found->second : -1;
@@ -738,7 +759,18 @@ void PerformRenameStage::runLevel(size_t first, size_t end)
             return;
         }
         runGroup(lane, group);
+        releaseGroup(m_plan->groups[group]);
     }
+}
+
+void PerformRenameStage::releaseGroup(Group& group)
+{
+    // What is left of a folder once its items are handled: the names renamed stay with the host.
+    std::vector<Entry>().swap(group.items);
+    std::vector<int>().swap(group.entries);
+    std::vector<qint64>().swap(group.ids);
+    std::vector<QString>().swap(group.refusals);
+    group.shownFinalNames = {};
 }
 
 bool PerformRenameStage::mayShareOut(size_t first, size_t end) const
@@ -836,6 +868,7 @@ void PerformRenameStage::runShared(size_t first, size_t end)
                 entryHandled();
         }
         records[g - first] = {};
+        releaseGroup(group);
     }
 }
 

@@ -96,6 +96,8 @@ private:
     // Gives the folder's items their marks and puts them in the order of renaming.
     void arrangeGroup(Lane& lane, Group& group);
     void sortGroup(Group& group);
+    // Frees what the plan holds of a folder whose items were all handled.
+    void releaseGroup(Group& group);
     [[nodiscard]] Entry& entryAt(int entry) const;
     // Renames the groups of folders [first, end) of one depth, on several threads where nothing
     // can be asked meanwhile.
