@@ -86,20 +86,26 @@ public:
         return libraryWarning(u"Renaming files in your iPhoto Library may damage your library."_s);
     }
 
-    void itemsRenamed(const QList<RenamedItem>& items) override { m_renamed.append(items); }
+    // Each batch is kept as it came, shared with the run: a long list is never copied to grow.
+    void itemsRenamed(const QList<RenamedItem>& items) override { m_renamed.push_back(items); }
     // What the run renamed, in the order the items were read (items read at the same place keep the
     // order they were renamed in). Only their places are sorted: the items themselves stay put.
     [[nodiscard]] std::vector<const RenamedItem*> renamedItems() const
     {
-        std::vector<std::pair<quint64, qsizetype>> places;
-        places.reserve(size_t(m_renamed.size()));
-        for (qsizetype i = 0; i < m_renamed.size(); ++i)
-            places.emplace_back(m_renamed[i].manualOrder, i);
+        std::vector<const RenamedItem*> arrived;
+        for (const QList<RenamedItem>& batch : m_renamed) {
+            for (const RenamedItem& item : batch)
+                arrived.push_back(&item);
+        }
+        std::vector<std::pair<quint64, size_t>> places;
+        places.reserve(arrived.size());
+        for (size_t i = 0; i < arrived.size(); ++i)
+            places.emplace_back(arrived[i]->manualOrder, i);
         std::sort(places.begin(), places.end());
         std::vector<const RenamedItem*> items;
         items.reserve(places.size());
         for (const auto& place : places)
-            items.push_back(&m_renamed[place.second]);
+            items.push_back(arrived[place.second]);
         return items;
     }
 
@@ -157,7 +163,7 @@ private:
     RenameCommand::Answering m_answering;
     std::FILE* m_err;
     std::FILE* m_in;
-    QList<RenamedItem> m_renamed;
+    std::vector<QList<RenamedItem>> m_renamed;
 };
 
 // Writes one line per item renamed: its old path, a tab and its new name.
