@@ -4,6 +4,7 @@
 #include "engine/HeadlessEngineHost.h"
 #include "engine/ProgressInfo.h"
 #include "engine/RenameEngine.h"
+#include "platform/WorkerThreads.h"
 #include "store/StoreContext.h"
 
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -83,20 +86,26 @@ public:
         return libraryWarning(u"Renaming files in your iPhoto Library may damage your library."_s);
     }
 
-    void itemsRenamed(const QList<RenamedItem>& items) override { m_renamed.append(items); }
+    // Each batch is kept as it came, shared with the run: a long list is never copied to grow.
+    void itemsRenamed(const QList<RenamedItem>& items) override { m_renamed.push_back(items); }
     // What the run renamed, in the order the items were read (items read at the same place keep the
     // order they were renamed in). Only their places are sorted: the items themselves stay put.
     [[nodiscard]] std::vector<const RenamedItem*> renamedItems() const
     {
-        std::vector<std::pair<quint64, qsizetype>> places;
-        places.reserve(size_t(m_renamed.size()));
-        for (qsizetype i = 0; i < m_renamed.size(); ++i)
-            places.emplace_back(m_renamed[i].manualOrder, i);
+        std::vector<const RenamedItem*> arrived;
+        for (const QList<RenamedItem>& batch : m_renamed) {
+            for (const RenamedItem& item : batch)
+                arrived.push_back(&item);
+        }
+        std::vector<std::pair<quint64, size_t>> places;
+        places.reserve(arrived.size());
+        for (size_t i = 0; i < arrived.size(); ++i)
+            places.emplace_back(arrived[i]->manualOrder, i);
         std::sort(places.begin(), places.end());
         std::vector<const RenamedItem*> items;
         items.reserve(places.size());
         for (const auto& place : places)
-            items.push_back(&m_renamed[place.second]);
+            items.push_back(arrived[place.second]);
         return items;
     }
 
@@ -154,8 +163,42 @@ private:
     RenameCommand::Answering m_answering;
     std::FILE* m_err;
     std::FILE* m_in;
-    QList<RenamedItem> m_renamed;
+    std::vector<QList<RenamedItem>> m_renamed;
 };
+
+// Writes one line per item renamed: its old path, a tab and its new name.
+void writeRenamedItems(const std::vector<const RenamedItem*>& renamed, std::FILE* out)
+{
+    // The lines are made in slices, a few slices at a time on as many threads, and written in order:
+    // a long list is written at the pace of the threads, holding no more than those slices.
+    constexpr size_t kSlice = 8192;
+    const auto makeSlice = [&renamed](size_t first, QByteArray& lines) {
+        lines.clear();
+        for (size_t i = first; i < std::min(renamed.size(), first + kSlice); ++i) {
+            const RenamedItem& item = *renamed[i];
+            QString oldPath = item.folder;
+            if (!oldPath.endsWith(u'/'))
+                oldPath += u'/';
+            oldPath += QFile::decodeName(item.oldName);
+            lines += PreviewCommand::escaped(oldPath).toUtf8();
+            lines += '\t';
+            lines += PreviewCommand::escaped(QFile::decodeName(item.newName)).toUtf8();
+            lines += '\n';
+        }
+    };
+    const size_t threads = renamed.size() > kSlice ? workerThreadCount(4) : 1;
+    std::vector<QByteArray> slices(threads);
+    for (size_t first = 0; first < renamed.size(); first += threads * kSlice) {
+        {
+            std::vector<std::jthread> helpers;
+            for (size_t t = 1; t < threads; ++t)
+                helpers.emplace_back(makeSlice, first + t * kSlice, std::ref(slices[t]));
+            makeSlice(first, slices[0]);
+        }
+        for (const QByteArray& slice : slices)
+            std::fwrite(slice.constData(), 1, size_t(slice.size()), out);
+    }
+}
 
 } // namespace
 
@@ -260,23 +303,7 @@ bool RenameCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host,
 
     // What was renamed is what the rename calls did.
     const std::vector<const RenamedItem*> renamed = static_cast<CommandLineRenameHost&>(host).renamedItems();
-    QByteArray out;
-    out.reserve(1 << 17);
-    for (const RenamedItem* item : renamed) {
-        QString oldPath = item->folder;
-        if (!oldPath.endsWith(u'/'))
-            oldPath += u'/';
-        oldPath += QFile::decodeName(item->oldName);
-        out += escaped(oldPath).toUtf8();
-        out += '\t';
-        out += escaped(QFile::decodeName(item->newName)).toUtf8();
-        out += '\n';
-        if (out.size() >= (1 << 16)) {
-            std::fwrite(out.constData(), 1, size_t(out.size()), m_out);
-            out.clear();
-        }
-    }
-    std::fwrite(out.constData(), 1, size_t(out.size()), m_out);
+    writeRenamedItems(renamed, m_out);
     if (const qint64 notRenamed = planned.value() - qint64(renamed.size()); notRenamed > 0) {
         error(QString::number(notRenamed) + u" of "_s + QString::number(planned.value()) +
               u" items were not renamed"_s);

@@ -16,10 +16,14 @@
 #include "platform/WorkerThreads.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -51,6 +55,40 @@ bool holdsIgnoringCase(const QString& path, QStringView part)
 
 constexpr QStringView kIPhotoLibrary = u"/iPhoto Library";
 constexpr QStringView kITunes = u"/iTunes";
+
+// Whether a file-system name is the library's, or begins with its name.
+bool nameHolds(const QByteArray& name, QStringView library)
+{
+    // Both names begin with "i" and an ASCII letter: most names are told apart by two bytes.
+    const auto lower = [](char c) { return char(c | 0x20); };
+    return name.size() >= 2 && lower(name[0]) == 'i' && lower(name[1]) == lower(char(library[2].unicode())) &&
+           holdsIgnoringCase(u'/' + QFile::decodeName(name), library);
+}
+
+// The ids and file-system names of the candidates whose names could be a library's: each library's
+// name begins with "i" and a letter, which few names do.
+Result<std::vector<std::pair<qint64, QByteArray>>> readLibraryNames(StoreContext& store,
+                                                                    const Predicate& candidates)
+{
+    Predicate libraryLike = Predicate::falsePredicate();
+    for (const char* start : {"it", "iT", "It", "IT", "ip", "iP", "Ip", "IP"})
+        libraryLike = libraryLike || Predicate::beginsWith(u"name"_s, QString::fromLatin1(start));
+    const FetchRequest request(Entity::File, libraryLike && candidates);
+    auto ids = store.fetchIds(request);
+    if (!ids)
+        return ids.error();
+    std::vector<std::pair<qint64, QByteArray>> names;
+    if (ids.value().empty())
+        return names;
+    auto texts = store.fetchTexts(request, {u"name"_s}, [&](const QStringList& values) {
+        if (names.size() < ids.value().size())
+            names.emplace_back(ids.value()[names.size()],
+                               QFile::encodeName(fileSystemNameFromDisplayName(values[0])));
+    });
+    if (!texts)
+        return texts.error();
+    return names;
+}
 
 // A name as the program shows it, from its file-system form.
 QString shownName(const QByteArray& name)
@@ -113,18 +151,19 @@ int PerformRenameStage::renameModeForRun()
     return switched ? 0 : mode;
 }
 
-// One item to rename, as read at the start of the run: its folder (the group it belongs to) and its
-// names as the file system has them.
+// One item to rename: its folder (the group it belongs to) and its place in the order of reading and
+// its marks, known once the plan is made; its names as the file system has them and its identity,
+// known once its folder is read, on the thread that renames it.
 struct PerformRenameStage::Entry {
     qint64 id = 0;
     QByteArray name;
     QByteArray finalName;
     FileIdentity identity;
-    quint64 readOrder = 0; // the place of the item in the order the items were read
     int group = -1;
     int blocker = -1; // the planned sibling that holds the final name now
     int waiter = -1;  // the planned sibling that waits for this item's name
-    int refusal = -1; // why the item will not be renamed (in `Plan::refusals`), found before the first move
+    int refusal = -1; // why the item will not be renamed (in its group's `refusals`), found before its
+                      // folder's first move
     bool root = false;
     bool mustBeSwapped = false;
     bool independent = true;
@@ -138,7 +177,16 @@ struct PerformRenameStage::Group {
     bool isFolder = true; // false for the items without a parent
     qint64 id = 0;
     qint64 depth = 0;
+    // The folder's items are `Plan::entries[firstEntry, firstEntry + count)`, in the order of `ids`
+    // (as the store lists them); `entries` holds them in the order of renaming once they are read.
+    int firstEntry = 0;
+    std::vector<qint64> ids;
+    std::vector<Entry> items;
     std::vector<int> entries;
+    bool loaded = false;
+    std::vector<QString> refusals;
+    // The final names (as shown) that the file system form does not give back: those holding ":".
+    QHash<int, QString> shownFinalNames;
     // Worked out once the plan is made: whether the folder may be renamed on another thread, whether
     // a library warning could arise in it, and the items from it to the end of its level.
     bool mayShareOut = false;
@@ -150,16 +198,25 @@ struct PerformRenameStage::Group {
     size_t itemsToLevelEnd = 0;
 };
 
+// An item's marks, for the few items that wait, are waited for, or are source items.
+struct PerformRenameStage::Marks {
+    int blocker = -1;
+    int waiter = -1;
+    bool root = false;
+    bool mustBeSwapped = false;
+    bool independent = true;
+};
+
+// Each entry is known by its index: its folder's `firstEntry` plus its place in the folder's `ids`.
 struct PerformRenameStage::Plan {
-    std::vector<Entry> entries;
+    Predicate candidates;
     std::vector<Group> groups; // deepest first
+    std::vector<int> groupOf;
+    std::vector<quint64> readOrder; // the place of each item in the order the items were read
+    QHash<int, Marks> marks;        // only read once the plan is made
     std::vector<char> done;
-    // For entries that another thread handled first: which lane and which of its operations.
-    std::vector<int> laneOf;
+    // For entries that another thread handled first: which of its group's operations.
     std::vector<int> operationOf;
-    std::vector<QString> refusals;
-    // The final names (as shown) that the file system form does not give back: those holding ":".
-    QHash<int, QString> shownFinalNames;
     bool singleSourceItem = false;
 };
 
@@ -170,8 +227,8 @@ struct PerformRenameStage::Event {
     QString path;
 };
 
-// One thread's renamer and, on another thread than the run's, what it did.
-struct PerformRenameStage::Lane {
+// What another thread did in one folder, taken in order by the run's thread once the folder is done.
+struct PerformRenameStage::Record {
     // One renaming, swap or ring: its outcomes are `outcomes[firstOutcome, endOutcome)`.
     struct Operation {
         quint32 firstOutcome = 0;
@@ -180,15 +237,24 @@ struct PerformRenameStage::Lane {
         qint32 changes = -1; // its source-item changes in `changes`; -1 for none
     };
 
-    ItemRenamer* renamer = nullptr;
-    int index = -1; // -1 for the run's own thread
     // Each outcome is an entry renamed (its index) or a failure (-1 - its index in `problems`).
     std::vector<int> outcomes;
     std::vector<Event> problems;
     std::vector<Operation> operations;
     std::vector<ItemRenamer::SourceItemChanges> changes;
+};
+
+// One thread's renamer, the view of the store it reads folders with and, on another thread than the
+// run's, where what it does is recorded.
+struct PerformRenameStage::Lane {
+    ItemRenamer* renamer = nullptr;
+    StoreContext* store = nullptr;
+    RenameRefusals::FolderChecker checker;
+    int index = -1; // -1 for the run's own thread
+    Record* record = nullptr;
     quint64 renamedBefore = 0;
-    bool mustStop = false; // a failure that would be shown was met
+    bool mustStop = false;       // a failure that would be shown was met
+    bool stopsAtFailure = false; // whether a failure would be shown to the user
     std::atomic<bool>* stopAll = nullptr;
 
     [[nodiscard]] bool deferred() const { return index >= 0; }
@@ -274,42 +340,25 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
 {
     StoreContext& store = *context();
     Plan& plan = *m_plan;
+    plan.candidates = candidates;
     const auto failed = [](const char* what, const auto& error) {
         DebugLog("could not fetch %@: %@", QString::fromLatin1(what), error.describe());
         return false;
     };
 
-    // The marks first, by id: few items carry them.
-    const auto markedIds = [&](const Predicate& mark) -> std::optional<QSet<qint64>> {
-        // The mark first: most records fail it at once.
-        auto marked = store.fetchIds(FetchRequest(Entity::File, mark && candidates));
-        if (!marked)
-            return failed("the files to rename", marked.error()), std::nullopt;
-        return QSet<qint64>(marked.value().cbegin(), marked.value().cend());
-    };
-    const auto swapped = markedIds(Predicate::equal(u"mustBeSwapped"_s, true));
-    const auto waiting = markedIds(Predicate::equal(u"canBeRenamedIndependently"_s, false));
-    const auto roots = markedIds(Predicate::equal(u"root"_s, true));
-    if (!swapped || !waiting || !roots)
-        return false;
-    // Who waits for whom: few items wait for a sibling.
-    QHash<qint64, qint64> blockerOf;
-    auto waiters =
-        store.fetchIds(FetchRequest(Entity::Node, Predicate::notEqual(u"cannotBeRenamedBefore"_s, nullptr)));
-    if (!waiters)
-        return failed("the rename order", waiters.error());
-    for (size_t start = 0; start < waiters.value().size(); start += kBatchSize) {
-        const std::vector<qint64> batch(waiters.value().begin() + qsizetype(start),
-                                        waiters.value().begin() +
-                                            qsizetype(std::min(waiters.value().size(), start + kBatchSize)));
-        auto nodes = store.objectsWithIds<Node>(Entity::Node, batch);
-        if (!nodes)
-            return failed("the rename order", nodes.error());
-        for (const auto& node : nodes.value())
-            blockerOf.insert(node->objectId(), node->integerAt(NodeAttr::cannotBeRenamedBefore));
-        store.reset();
-    }
-
+    // The order the items were read in, and the names that could lie in a library, are read
+    // meanwhile, each on a thread of its own with its own view of the store.
+    std::optional<Result<std::vector<qint64>>> readOrder;
+    std::jthread orderReader([&] {
+        StoreContext view(store.storePointer());
+        readOrder = view.fetchIds(
+            FetchRequest(Entity::File, candidates, {SortDescriptor::by(u"manualOrder"_s, true)}));
+    });
+    std::optional<Result<std::vector<std::pair<qint64, QByteArray>>>> libraryNames;
+    std::jthread libraryReader([&] {
+        StoreContext view(store.storePointer());
+        libraryNames = readLibraryNames(view, candidates);
+    });
     // The folders, deepest first.
     auto folderIds = store.fetchIds(
         FetchRequest(Entity::Node, Predicate::equal(u"treatAsFolder"_s, true),
@@ -337,158 +386,183 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
         store.reset();
     }
 
-    // Which folder each item is in, from the folders' children.
-    QHash<qint64, int> groupOfId;
-    groupOfId.reserve(qsizetype(RenameEngine::numberOfFilesThatNeedRenaming(store)));
-    const size_t folderGroups = plan.groups.size();
-    for (size_t g = 0; g < folderGroups; ++g) {
-        auto children = store.fetchIds(
-            FetchRequest(Entity::File, candidates && Predicate::equal(u"parent"_s, plan.groups[g].id)));
+    // Which items each folder holds: their names are read later, folder by folder, by the thread that
+    // renames them.
+    size_t total = 0;
+    for (Group& group : plan.groups) {
+        auto children =
+            store.fetchIds(FetchRequest(Entity::File, candidates && Predicate::equal(u"parent"_s, group.id)));
         if (!children)
             return failed("the files to rename", children.error());
-        for (const qint64 id : children.value())
-            groupOfId.insert(id, int(g));
+        group.firstEntry = int(total);
+        group.ids = std::move(children).value();
+        total += group.ids.size();
     }
-    auto parentless =
-        store.fetchIds(FetchRequest(Entity::File, candidates && Predicate::equal(u"parent"_s, nullptr)));
-    if (!parentless)
-        return failed("the files to rename", parentless.error());
-    const QSet<qint64> withoutParent(parentless.value().cbegin(), parentless.value().cend());
-
-    // The items' texts in the order of the records; an item whose parent is no folder is not renamed.
-    const FetchRequest items(Entity::File, candidates);
-    auto ids = store.fetchIds(items);
-    if (!ids)
-        return failed("the files to rename", ids.error());
-    struct Read {
-        QString name;
-        QString finalName;
-        QString identity;
-    };
-    std::vector<Read> read;
-    read.reserve(ids.value().size());
-    plan.entries.reserve(ids.value().size());
-    QHash<QString, int> parentlessGroups;
-    size_t next = 0;
-    QStringList keys{u"name"_s, u"finalName"_s, u"fileIdentity"_s};
-    if (!withoutParent.isEmpty())
-        keys.append(u"fullPath"_s); // only an item without a parent needs its path read
-    auto texts = store.fetchTexts(items, keys, [&](const QStringList& values) {
-        if (next >= ids.value().size())
-            return;
-        const qint64 id = ids.value()[next++];
-        int group = groupOfId.value(id, -1);
-        if (group < 0 && withoutParent.contains(id)) {
-            const QString folder = folderOf(values[3]);
-            group = parentlessGroups.value(folder, -1);
-            if (group < 0) {
-                Group parentlessGroup;
-                parentlessGroup.isFolder = false;
-                parentlessGroup.path = folder;
-                group = int(plan.groups.size());
-                parentlessGroups.insert(folder, group);
-                plan.groups.push_back(std::move(parentlessGroup));
-            }
-        }
-        if (group < 0)
-            return;
-        Entry entry;
-        entry.id = id;
-        entry.group = group;
-        if (values[1].contains(u':'))
-            plan.shownFinalNames.insert(int(plan.entries.size()), values[1]);
-        plan.groups[size_t(group)].entries.push_back(int(plan.entries.size()));
-        plan.entries.push_back(std::move(entry));
-        read.push_back(Read{values[0], values[1], values[2]});
-    });
-    if (!texts)
-        return failed("the files to rename", texts.error());
-    if (next != ids.value().size()) {
-        DebugLog("the files to rename changed while they were read");
-        return false;
-    }
-
-    // Names as the file system has them, identities, and the rules for names (what the disk holds is
-    // looked at later, for the few items others wait for): each item on its own, shared among threads.
-    std::vector<QString> reasons(plan.entries.size());
-    {
-        const unsigned threads = plan.entries.size() < 4000 ? 1 : workerThreadCount(kMaximumThreads);
-        const size_t share = (plan.entries.size() + threads - 1) / threads;
-        const auto convert = [&](size_t first, size_t end) {
-            RenameRefusals::FolderChecker checker;
-            for (size_t i = first; i < end; ++i) {
-                Entry& entry = plan.entries[i];
-                const Read& values = read[i];
-                entry.name = QFile::encodeName(fileSystemNameFromDisplayName(values.name));
-                entry.finalName = QFile::encodeName(fileSystemNameFromDisplayName(values.finalName));
-                entry.identity = FileIdentity::fromText(values.identity);
-                reasons[i] =
-                    checker.check(plan.groups[size_t(entry.group)].path, values.name, values.finalName, false)
-                        .reason;
-            }
+    // The items whose parent is no folder are read at once, grouped by the folder of their path: few
+    // lists hold any.
+    const FetchRequest parentless(Entity::File, candidates && Predicate::equal(u"parent"_s, nullptr));
+    auto parentlessIds = store.fetchIds(parentless);
+    if (!parentlessIds)
+        return failed("the files to rename", parentlessIds.error());
+    if (!parentlessIds.value().empty()) {
+        struct Read {
+            QString folder;
+            QString name;
+            QString finalName;
+            QString identity;
         };
-        std::vector<std::jthread> workers;
-        for (unsigned t = 1; t < threads; ++t)
-            workers.emplace_back(convert, std::min(plan.entries.size(), t * share),
-                                 std::min(plan.entries.size(), (t + 1) * share));
-        convert(0, std::min(plan.entries.size(), share));
-    }
-    std::vector<Read>().swap(read);
-    groupOfId = {};
-    for (size_t i = 0; i < reasons.size(); ++i) {
-        if (reasons[i].isEmpty())
-            continue;
-        plan.entries[i].refusal = int(plan.refusals.size());
-        plan.refusals.push_back(std::move(reasons[i]));
-    }
-    std::vector<QString>().swap(reasons);
-
-    QHash<qint64, int> entryOfId;
-    entryOfId.reserve(qsizetype(plan.entries.size()));
-    for (size_t i = 0; i < plan.entries.size(); ++i)
-        entryOfId.insert(plan.entries[i].id, int(i));
-    // The order they were read in.
-    auto readOrder =
-        store.fetchIds(FetchRequest(Entity::File, candidates, {SortDescriptor::by(u"manualOrder"_s, true)}));
-    if (!readOrder)
-        return failed("the files to rename", readOrder.error());
-    for (size_t i = 0; i < readOrder.value().size(); ++i) {
-        if (const int entry = entryOfId.value(readOrder.value()[i], -1); entry >= 0)
-            plan.entries[size_t(entry)].readOrder = i;
-    }
-    const auto apply = [&](const QSet<qint64>& marked, const std::function<void(Entry&)>& mark) {
-        for (const qint64 id : marked) {
-            if (const int entry = entryOfId.value(id, -1); entry >= 0)
-                mark(plan.entries[size_t(entry)]);
+        std::vector<Read> read;
+        auto texts =
+            store.fetchTexts(parentless, {u"name"_s, u"finalName"_s, u"fileIdentity"_s, u"fullPath"_s},
+                             [&](const QStringList& values) {
+                                 read.push_back(Read{folderOf(values[3]), values[0], values[1], values[2]});
+                             });
+        if (!texts)
+            return failed("the files to rename", texts.error());
+        if (read.size() != parentlessIds.value().size()) {
+            DebugLog("the files to rename changed while they were read");
+            return false;
         }
+        // Each folder's items in one range, the folders in the order they first come.
+        QHash<QString, int> parentlessGroups;
+        std::vector<std::vector<size_t>> members;
+        for (size_t i = 0; i < read.size(); ++i) {
+            int group = parentlessGroups.value(read[i].folder, -1);
+            if (group < 0) {
+                group = int(members.size());
+                parentlessGroups.insert(read[i].folder, group);
+                members.emplace_back();
+            }
+            members[size_t(group)].push_back(i);
+        }
+        Lane planLane;
+        for (const std::vector<size_t>& items : members) {
+            Group group;
+            group.isFolder = false;
+            group.loaded = true;
+            group.path = read[items.front()].folder;
+            group.firstEntry = int(total);
+            for (const size_t i : items) {
+                const int index = int(total++);
+                Entry entry;
+                entry.id = parentlessIds.value()[i];
+                entry.group = int(plan.groups.size());
+                entry.name = QFile::encodeName(fileSystemNameFromDisplayName(read[i].name));
+                entry.finalName = QFile::encodeName(fileSystemNameFromDisplayName(read[i].finalName));
+                entry.identity = FileIdentity::fromText(read[i].identity);
+                if (read[i].finalName.contains(u':'))
+                    group.shownFinalNames.insert(index, read[i].finalName);
+                if (QString reason =
+                        planLane.checker.check(group.path, read[i].name, read[i].finalName, false).reason;
+                    !reason.isEmpty()) {
+                    entry.refusal = int(group.refusals.size());
+                    group.refusals.push_back(std::move(reason));
+                }
+                group.ids.push_back(entry.id);
+                group.items.push_back(std::move(entry));
+            }
+            plan.groups.push_back(std::move(group));
+        }
+    }
+    plan.groupOf.resize(total);
+    for (size_t g = 0; g < plan.groups.size(); ++g)
+        std::fill_n(plan.groupOf.begin() + plan.groups[g].firstEntry, plan.groups[g].ids.size(), int(g));
+
+    // Ids to entries, for the marks and the order of reading.
+    // Record ids are mostly dense: a table indexed by id where they are, sorted pairs otherwise.
+    qint64 lowest = std::numeric_limits<qint64>::max();
+    qint64 highest = std::numeric_limits<qint64>::min();
+    for (const Group& group : plan.groups) {
+        for (const qint64 id : group.ids) {
+            lowest = std::min(lowest, id);
+            highest = std::max(highest, id);
+        }
+    }
+    const bool dense = total > 0 && highest - lowest < qint64(4 * total + 1024);
+    std::vector<int> entryAtId;
+    std::vector<std::pair<qint64, int>> entryOfId;
+    if (dense)
+        entryAtId.assign(size_t(highest - lowest + 1), -1);
+    else
+        entryOfId.reserve(total);
+    for (const Group& group : plan.groups) {
+        for (size_t i = 0; i < group.ids.size(); ++i) {
+            if (dense)
+                entryAtId[size_t(group.ids[i] - lowest)] = group.firstEntry + int(i);
+            else
+                entryOfId.emplace_back(group.ids[i], group.firstEntry + int(i));
+        }
+    }
+    std::sort(entryOfId.begin(), entryOfId.end());
+    const auto entryOf = [&](qint64 id) {
+        if (dense)
+            return id >= lowest && id <= highest ? entryAtId[size_t(id - lowest)] : -1;
+        const auto found =
+            std::lower_bound(entryOfId.cbegin(), entryOfId.cend(), std::pair<qint64, int>(id, -1));
+        return found != entryOfId.cend() && found->first == id ? found->second : -1;
     };
-    apply(*swapped, [](Entry& e) { e.mustBeSwapped = true; });
-    apply(*waiting, [](Entry& e) { e.independent = false; });
-    apply(*roots, [](Entry& e) { e.root = true; });
-    for (auto it = blockerOf.cbegin(); it != blockerOf.cend(); ++it) {
-        const int waiter = entryOfId.value(it.key(), -1);
-        const int blocker = entryOfId.value(it.value(), -1);
-        if (waiter >= 0)
-            plan.entries[size_t(waiter)].blocker = blocker;
-        if (blocker >= 0)
-            plan.entries[size_t(blocker)].waiter = waiter;
+
+    // The marks by id: few items carry them.
+    const auto mark = [&](const Predicate& marked, const std::function<void(Marks&)>& apply) {
+        // The mark first: most records fail it at once.
+        auto ids = store.fetchIds(FetchRequest(Entity::File, marked && candidates));
+        if (!ids)
+            return failed("the files to rename", ids.error());
+        for (const qint64 id : ids.value()) {
+            if (const int entry = entryOf(id); entry >= 0)
+                apply(plan.marks[entry]);
+        }
+        return true;
+    };
+    if (!mark(Predicate::equal(u"mustBeSwapped"_s, true), [](Marks& m) { m.mustBeSwapped = true; }) ||
+        !mark(Predicate::equal(u"canBeRenamedIndependently"_s, false),
+              [](Marks& m) { m.independent = false; }) ||
+        !mark(Predicate::equal(u"root"_s, true), [](Marks& m) { m.root = true; }))
+        return false;
+    // Who waits for whom: few items wait for a sibling.
+    auto waiters =
+        store.fetchIds(FetchRequest(Entity::Node, Predicate::notEqual(u"cannotBeRenamedBefore"_s, nullptr)));
+    if (!waiters)
+        return failed("the rename order", waiters.error());
+    for (size_t start = 0; start < waiters.value().size(); start += kBatchSize) {
+        const std::vector<qint64> batch(waiters.value().begin() + qsizetype(start),
+                                        waiters.value().begin() +
+                                            qsizetype(std::min(waiters.value().size(), start + kBatchSize)));
+        auto nodes = store.objectsWithIds<Node>(Entity::Node, batch);
+        if (!nodes)
+            return failed("the rename order", nodes.error());
+        for (const auto& node : nodes.value()) {
+            const int waiter = entryOf(node->objectId());
+            const int blocker = entryOf(node->integerAt(NodeAttr::cannotBeRenamedBefore));
+            if (waiter >= 0)
+                plan.marks[waiter].blocker = blocker;
+            if (blocker >= 0)
+                plan.marks[blocker].waiter = waiter;
+        }
+        store.reset();
+    }
+    orderReader.join();
+    if (!*readOrder)
+        return failed("the files to rename", readOrder->error());
+    plan.readOrder.resize(total);
+    for (size_t i = 0; i < readOrder->value().size(); ++i) {
+        if (const int entry = entryOf(readOrder->value()[i]); entry >= 0)
+            plan.readOrder[size_t(entry)] = i;
+    }
+    libraryReader.join();
+    if (!*libraryNames)
+        return failed("the files to rename", libraryNames->error());
+    for (const auto& [id, name] : libraryNames->value()) {
+        const int entry = entryOf(id);
+        if (entry < 0)
+            continue;
+        Group& group = plan.groups[size_t(plan.groupOf[size_t(entry)])];
+        group.holdsIPhotoLibrary = group.holdsIPhotoLibrary || nameHolds(name, kIPhotoLibrary);
+        group.holdsITunes = group.holdsITunes || nameHolds(name, kITunes);
     }
     auto sourceItems = store.count(FetchRequest(Entity::Node, Predicate::equal(u"root"_s, true)));
     plan.singleSourceItem = sourceItems && sourceItems.value() <= 1;
 
-    for (Group& group : plan.groups) {
-        std::sort(group.entries.begin(), group.entries.end(), [&](int x, int y) {
-            const Entry& a = plan.entries[size_t(x)];
-            const Entry& b = plan.entries[size_t(y)];
-            if (a.mustBeSwapped != b.mustBeSwapped)
-                return a.mustBeSwapped;
-            if (a.independent != b.independent)
-                return a.independent;
-            if (const int order = compareShownNames(a.name, b.name); order != 0)
-                return order < 0;
-            return a.id < b.id;
-        });
-    }
     // What the choice of threads needs, per level.
     for (size_t first = 0; first < plan.groups.size();) {
         size_t end = first + 1;
@@ -504,79 +578,170 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
             seen.insert(group.identity);
             group.pathHoldsIPhotoLibrary = holdsIgnoringCase(group.path, kIPhotoLibrary);
             group.pathHoldsITunes = holdsIgnoringCase(group.path, kITunes);
-            for (const int entry : group.entries) {
-                group.holdsIPhotoLibrary = group.holdsIPhotoLibrary || holds(entry, kIPhotoLibrary);
-                group.holdsITunes = group.holdsITunes || holds(entry, kITunes);
-            }
+            group.holdsIPhotoLibrary =
+                group.holdsIPhotoLibrary || (group.pathHoldsIPhotoLibrary && !group.ids.empty());
+            group.holdsITunes = group.holdsITunes || (group.pathHoldsITunes && !group.ids.empty());
         }
         size_t remaining = 0;
         for (size_t g = end; g-- > first;) {
-            remaining += plan.groups[g].entries.size();
+            remaining += plan.groups[g].ids.size();
             plan.groups[g].itemsToLevelEnd = remaining;
             plan.groups[g].mayShareOut = distinct;
         }
         first = end;
     }
-    findRefusals();
-    plan.done.assign(plan.entries.size(), 0);
-    plan.laneOf.assign(plan.entries.size(), -1);
-    plan.operationOf.assign(plan.entries.size(), -1);
+    plan.done.assign(total, 0);
+    plan.operationOf.assign(total, -1);
+    Lane planLane;
+    for (Group& group : plan.groups) {
+        if (group.loaded)
+            arrangeGroup(planLane, group);
+    }
     return true;
 }
 
-void PerformRenameStage::findRefusals()
+void PerformRenameStage::sortGroup(Group& group)
+{
+    std::sort(group.entries.begin(), group.entries.end(), [&](int x, int y) {
+        const Entry& a = group.items[size_t(x - group.firstEntry)];
+        const Entry& b = group.items[size_t(y - group.firstEntry)];
+        if (a.mustBeSwapped != b.mustBeSwapped)
+            return a.mustBeSwapped;
+        if (a.independent != b.independent)
+            return a.independent;
+        if (const int order = compareShownNames(a.name, b.name); order != 0)
+            return order < 0;
+        return a.id < b.id;
+    });
+}
+
+bool PerformRenameStage::loadGroup(Lane& lane, size_t index)
+{
+    Plan& plan = *m_plan;
+    Group& group = plan.groups[index];
+    if (group.loaded)
+        return true;
+    group.loaded = true;
+    // The names, identities and the rules for names, read the way the folder's items were listed when
+    // the plan was made; what the disk holds is looked at for the few items others wait for.
+    const FetchRequest items(Entity::File, plan.candidates && Predicate::equal(u"parent"_s, group.id));
+    auto ids = lane.store->fetchIds(items);
+    bool same = ids && ids.value() == group.ids;
+    if (same) {
+        group.items.reserve(group.ids.size());
+        auto texts = lane.store->fetchTexts(
+            items, {u"name"_s, u"finalName"_s, u"fileIdentity"_s}, [&](const QStringList& values) {
+                if (group.items.size() >= group.ids.size())
+                    return;
+                const int at = group.firstEntry + int(group.items.size());
+                Entry& entry = group.items.emplace_back();
+                entry.id = group.ids[group.items.size() - 1];
+                entry.group = int(index);
+                entry.name = QFile::encodeName(fileSystemNameFromDisplayName(values[0]));
+                entry.finalName = QFile::encodeName(fileSystemNameFromDisplayName(values[1]));
+                entry.identity = FileIdentity::fromText(values[2]);
+                if (values[1].contains(u':'))
+                    group.shownFinalNames.insert(at, values[1]);
+                if (QString reason = lane.checker.check(group.path, values[0], values[1], false).reason;
+                    !reason.isEmpty()) {
+                    entry.refusal = int(group.refusals.size());
+                    group.refusals.push_back(std::move(reason));
+                }
+            });
+        same = texts && group.items.size() == group.ids.size();
+    }
+    if (!same) {
+        // What the folder holds changed since the plan was made: none of its items is renamed blind.
+        DebugLog("the files to rename in %@ changed while they were read", group.path);
+        std::vector<Entry>().swap(group.items);
+        for (size_t i = 0; i < group.ids.size(); ++i)
+            plan.done[size_t(group.firstEntry) + i] = 1;
+        return false;
+    }
+    arrangeGroup(lane, group);
+    return true;
+}
+
+void PerformRenameStage::arrangeGroup(Lane& lane, Group& group)
+{
+    const Plan& plan = *m_plan;
+    // Only siblings wait for each other: a mark that leads out of the folder is not followed.
+    const auto sibling = [&](int other) {
+        return other >= group.firstEntry && other < group.firstEntry + int(group.items.size()) ? other : -1;
+    };
+    if (!plan.marks.isEmpty()) {
+        for (size_t i = 0; i < group.items.size(); ++i) {
+            const auto marks = plan.marks.constFind(group.firstEntry + int(i));
+            if (marks == plan.marks.cend())
+                continue;
+            Entry& entry = group.items[i];
+            entry.blocker = sibling(marks->blocker);
+            entry.waiter = sibling(marks->waiter);
+            entry.root = marks->root;
+            entry.mustBeSwapped = marks->mustBeSwapped;
+            entry.independent = marks->independent;
+        }
+    }
+    group.entries.resize(group.items.size());
+    for (size_t i = 0; i < group.items.size(); ++i)
+        group.entries[i] = group.firstEntry + int(i);
+    sortGroup(group);
+    findRefusals(lane, group);
+}
+
+void PerformRenameStage::findRefusals(Lane& lane, Group& group)
 {
     // The preview judges with the same check, so what it promised is what happens here. The rules for
     // names were checked as the items were read; what the disk holds matters only for the items that
     // others wait for, which the renamer meets at their own turn otherwise. Only the items that wait
-    // or are waited for can pass a refusal on.
-    Plan& plan = *m_plan;
+    // or are waited for can pass a refusal on, and only to siblings.
     std::vector<int> involved;
-    std::vector<int> placeOf(plan.entries.size(), -1);
-    for (size_t i = 0; i < plan.entries.size(); ++i) {
-        if (plan.entries[i].blocker >= 0 || plan.entries[i].waiter >= 0) {
-            placeOf[i] = int(involved.size());
-            involved.push_back(int(i));
-        }
+    const auto placeOf = [&](int entry) {
+        const auto found = std::lower_bound(involved.cbegin(), involved.cend(), entry);
+        return found != involved.cend() && *found == entry ? int(found - involved.cbegin()) : -1;
+    };
+    for (size_t i = 0; i < group.ids.size(); ++i) {
+        const int index = group.firstEntry + int(i);
+        if (entryAt(index).blocker >= 0 || entryAt(index).waiter >= 0)
+            involved.push_back(index);
     }
     if (involved.empty())
         return;
     std::vector<RenameRefusals::Item> items(involved.size());
-    RenameRefusals::FolderChecker checker;
     for (size_t place = 0; place < involved.size(); ++place) {
         const int index = involved[place];
-        const Entry& entry = plan.entries[size_t(index)];
+        const Entry& entry = entryAt(index);
         RenameRefusals::Item& item = items[place];
-        item.holder = entry.blocker >= 0 ? placeOf[size_t(entry.blocker)] : -1;
+        item.holder = entry.blocker >= 0 ? placeOf(entry.blocker) : -1;
         item.holderName = shownFinalName(index);
         if (entry.refusal >= 0) {
-            item.reason = plan.refusals[size_t(entry.refusal)];
+            item.reason = group.refusals[size_t(entry.refusal)];
             continue;
         }
         if (entry.waiter < 0)
             continue;
-        const RenameRefusals::ItemCheck check = checker.check(plan.groups[size_t(entry.group)].path,
-                                                              shownName(entry.name), item.holderName, true);
+        const RenameRefusals::ItemCheck check =
+            lane.checker.check(group.path, shownName(entry.name), item.holderName, true);
         item.reason = check.reason;
         item.heldByOther = check.nameHeld && entry.blocker < 0;
     }
     RenameRefusals::resolve(items);
     for (size_t place = 0; place < involved.size(); ++place) {
-        Entry& entry = plan.entries[size_t(involved[place])];
+        Entry& entry = entryAt(involved[place]);
         if (entry.refusal >= 0 || items[place].reason.isEmpty())
             continue;
-        entry.refusal = int(plan.refusals.size());
-        plan.refusals.push_back(std::move(items[place].reason));
+        entry.refusal = int(group.refusals.size());
+        group.refusals.push_back(std::move(items[place].reason));
     }
 }
 
 bool PerformRenameStage::reportRefusal(Lane& lane, int entry)
 {
-    const Entry& item = m_plan->entries[size_t(entry)];
+    const Entry& item = entryAt(entry);
     if (item.refusal < 0)
         return false;
     if (!reportProblem(lane, localized("Could not change a file name"),
-                       m_plan->refusals[size_t(item.refusal)], pathOf(entry)))
+                       m_plan->groups[size_t(item.group)].refusals[size_t(item.refusal)], pathOf(entry)))
         m_shouldAbort = true;
     markDone(entry);
     return true;
@@ -586,6 +751,7 @@ void PerformRenameStage::runLevel(size_t first, size_t end)
 {
     Lane lane;
     lane.renamer = m_renamer.get();
+    lane.store = context();
     for (size_t group = first; group < end && !m_shouldAbort; ++group) {
         // Once nothing can be asked any more, the rest of a large level is shared out.
         if (mayShareOut(group, end)) {
@@ -593,7 +759,18 @@ void PerformRenameStage::runLevel(size_t first, size_t end)
             return;
         }
         runGroup(lane, group);
+        releaseGroup(m_plan->groups[group]);
     }
+}
+
+void PerformRenameStage::releaseGroup(Group& group)
+{
+    // What is left of a folder once its items are handled: the names renamed stay with the host.
+    std::vector<Entry>().swap(group.items);
+    std::vector<int>().swap(group.entries);
+    std::vector<qint64>().swap(group.ids);
+    std::vector<QString>().swap(group.refusals);
+    group.shownFinalNames = {};
 }
 
 bool PerformRenameStage::mayShareOut(size_t first, size_t end) const
@@ -618,37 +795,71 @@ void PerformRenameStage::runShared(size_t first, size_t end)
 {
     Plan& plan = *m_plan;
     const unsigned threads = std::min(workerThreadCount(kMaximumThreads), unsigned(end - first));
-    std::vector<std::unique_ptr<ItemRenamer>> renamers;
-    std::vector<Lane> lanes(threads);
+    // Each folder's record, and whether the thread that took it is done with it.
+    std::vector<Record> records(end - first);
+    std::vector<char> finished(end - first, 0);
+    std::mutex mutex;
+    std::condition_variable settled;
+    unsigned running = threads;
     std::atomic<bool> stopAll{false};
     std::atomic<size_t> nextGroup{first};
+    const bool stopsAtFailure = m_showErrorDialog && engine() != nullptr;
+    const int renameMode = m_renamer->renameMode();
+    const std::shared_ptr<ObjectStore> storePointer = context()->storePointer();
+    std::vector<std::jthread> workers;
+    workers.reserve(threads);
+    // Leaving early (a save that failed) stops the threads before they are waited for.
+    const auto stopAndWait = qScopeGuard([&] {
+        stopAll.store(true);
+        workers.clear();
+    });
     for (unsigned i = 0; i < threads; ++i) {
-        renamers.push_back(std::make_unique<ItemRenamer>(m_renamer->renameMode()));
-        lanes[i].renamer = renamers.back().get();
-        lanes[i].index = int(i);
-        lanes[i].stopAll = &stopAll;
-    }
-    {
-        std::vector<std::jthread> workers;
-        for (unsigned i = 0; i < threads; ++i) {
-            workers.emplace_back([&, i] {
-                Lane& lane = lanes[i];
-                for (size_t group;
-                     !stopAll.load(std::memory_order_relaxed) && (group = nextGroup.fetch_add(1)) < end;)
-                    runGroup(lane, group);
-            });
-        }
+        workers.emplace_back([&, i] {
+            // Each thread reads the folders it takes with its own view of the store.
+            ItemRenamer renamer(renameMode);
+            StoreContext store(storePointer);
+            Lane lane;
+            lane.renamer = &renamer;
+            lane.store = &store;
+            lane.index = int(i);
+            lane.stopAll = &stopAll;
+            lane.stopsAtFailure = stopsAtFailure;
+            for (size_t group;
+                 !stopAll.load(std::memory_order_relaxed) && (group = nextGroup.fetch_add(1)) < end;) {
+                lane.record = &records[group - first];
+                runGroup(lane, group);
+                {
+                    const std::lock_guard lock(mutex);
+                    finished[group - first] = 1;
+                }
+                settled.notify_all();
+            }
+            {
+                const std::lock_guard lock(mutex);
+                --running;
+            }
+            settled.notify_all();
+        });
     }
 
-    // The outcomes in the order of one thread; what no thread reached is renamed now.
+    // The outcomes in the order of one thread, each folder as soon as its thread is done with it; what
+    // no thread reached is renamed here.
     Lane own;
     own.renamer = m_renamer.get();
+    own.store = context();
     for (size_t g = first; g < end; ++g) {
-        const Group& group = plan.groups[g];
+        {
+            std::unique_lock lock(mutex);
+            settled.wait(lock, [&] { return finished[g - first] || running == 0; });
+        }
+        Group& group = plan.groups[g];
         own.renamer->setFolderIdentity(group.path, group.identity, group.mayBeLink);
+        if (!group.loaded && !m_shouldAbort)
+            (void)loadGroup(own, g);
+        const Record& record = records[g - first];
         for (const int entry : group.entries) {
-            if (plan.laneOf[size_t(entry)] >= 0)
-                replay(lanes[size_t(plan.laneOf[size_t(entry)])], entry);
+            if (plan.operationOf[size_t(entry)] >= 0)
+                replay(record, entry);
             else if (!m_shouldAbort)
                 renameEntry(own, entry);
             else
@@ -656,11 +867,15 @@ void PerformRenameStage::runShared(size_t first, size_t end)
             if (!m_shouldAbort)
                 entryHandled();
         }
+        records[g - first] = {};
+        releaseGroup(group);
     }
 }
 
 void PerformRenameStage::runGroup(Lane& lane, size_t group)
 {
+    if (!loadGroup(lane, group))
+        return;
     const Plan& plan = *m_plan;
     const Group& folder = plan.groups[group];
     if (folder.isFolder)
@@ -715,7 +930,7 @@ ItemRenamer::SourceItemChanges PerformRenameStage::takeSourceItemChanges()
 
 void PerformRenameStage::renameEntry(Lane& lane, int entry)
 {
-    const Entry& item = m_plan->entries[size_t(entry)];
+    const Entry& item = entryAt(entry);
     if (!lane.deferred()) {
         if (m_shouldWarnIfInsideIPhotoLibray && holds(entry, kIPhotoLibrary)) {
             if (showIPhotoWarningDialog())
@@ -737,10 +952,10 @@ void PerformRenameStage::renameEntry(Lane& lane, int entry)
 
     lane.renamedBefore = lane.renamer->actuallyRenamedCounter();
     if (lane.deferred()) {
-        m_plan->laneOf[size_t(entry)] = lane.index;
-        m_plan->operationOf[size_t(entry)] = int(lane.operations.size());
-        lane.operations.push_back(
-            Lane::Operation{quint32(lane.outcomes.size()), quint32(lane.outcomes.size()), 0, -1});
+        Record& record = *lane.record;
+        m_plan->operationOf[size_t(entry)] = int(record.operations.size());
+        record.operations.push_back(
+            Record::Operation{quint32(record.outcomes.size()), quint32(record.outcomes.size()), 0, -1});
     }
     // A refused item is asked about and reported like any rename that fails.
     if (item.refusal >= 0)
@@ -768,31 +983,32 @@ void PerformRenameStage::finishOperation(Lane& lane, int entry)
         }
         return;
     }
-    Lane::Operation& operation = lane.operations.back();
-    operation.endOutcome = quint32(lane.outcomes.size());
+    Record& record = *lane.record;
+    Record::Operation& operation = record.operations.back();
+    operation.endOutcome = quint32(record.outcomes.size());
     operation.renamed = quint32(lane.renamer->actuallyRenamedCounter() - lane.renamedBefore);
     if (!lane.renamer->pendingSourceItemChanges().isEmpty()) {
-        operation.changes = qint32(lane.changes.size());
-        lane.changes.push_back(lane.renamer->takeSourceItemChanges());
+        operation.changes = qint32(record.changes.size());
+        record.changes.push_back(lane.renamer->takeSourceItemChanges());
     }
     if (lane.mustStop)
         lane.stopAll->store(true, std::memory_order_relaxed);
 }
 
-void PerformRenameStage::replay(const Lane& lane, int entry)
+void PerformRenameStage::replay(const Record& record, int entry)
 {
-    const Lane::Operation& operation = lane.operations[size_t(m_plan->operationOf[size_t(entry)])];
+    const Record::Operation& operation = record.operations[size_t(m_plan->operationOf[size_t(entry)])];
     const bool stoppedBefore = m_shouldAbort;
     m_renamedElsewhere += operation.renamed;
     if (operation.changes >= 0) {
-        const ItemRenamer::SourceItemChanges& changes = lane.changes[size_t(operation.changes)];
+        const ItemRenamer::SourceItemChanges& changes = record.changes[size_t(operation.changes)];
         m_batchChanges.changeFrom += changes.changeFrom;
         m_batchChanges.changeTo += changes.changeTo;
         m_batchChanges.removed += changes.removed;
         m_batchChanges.added += changes.added;
     }
     for (quint32 i = operation.firstOutcome; i < operation.endOutcome; ++i) {
-        const int outcome = lane.outcomes[i];
+        const int outcome = record.outcomes[i];
         if (outcome >= 0) {
             noteRenamed(outcome);
             // Told now and then: these renames are done already, and a commit soon says so.
@@ -800,7 +1016,7 @@ void PerformRenameStage::replay(const Lane& lane, int entry)
                 updateCurrentActionDescription(m_renamingFormat, pathOf(outcome), shownFinalName(outcome));
             continue;
         }
-        const Event& event = lane.problems[size_t(-1 - outcome)];
+        const Event& event = record.problems[size_t(-1 - outcome)];
         if (m_shouldAbort) {
             // Done on another thread while the user was deciding to stop: kept on record.
             if (stoppedBefore)
@@ -814,7 +1030,7 @@ void PerformRenameStage::replay(const Lane& lane, int entry)
 
 QString PerformRenameStage::pathOf(int entry) const
 {
-    const Entry& item = m_plan->entries[size_t(entry)];
+    const Entry& item = entryAt(entry);
     const QString& folder = m_plan->groups[size_t(item.group)].path;
     const QString name = QFile::decodeName(item.name);
     if (folder.endsWith(u'/'))
@@ -824,23 +1040,24 @@ QString PerformRenameStage::pathOf(int entry) const
 
 QString PerformRenameStage::shownFinalName(int entry) const
 {
-    const auto kept = m_plan->shownFinalNames.constFind(entry);
-    return kept != m_plan->shownFinalNames.cend() ? kept.value()
-                                                  : shownName(m_plan->entries[size_t(entry)].finalName);
+    const QHash<int, QString>& kept = m_plan->groups[size_t(m_plan->groupOf[size_t(entry)])].shownFinalNames;
+    const auto found = kept.constFind(entry);
+    return found != kept.cend() ? found.value() : shownName(entryAt(entry).finalName);
 }
 
 bool PerformRenameStage::holds(int entry, QStringView library) const
 {
     // Each library's name begins a path component: in the folder's path, or as the item's own name.
-    const Entry& item = m_plan->entries[size_t(entry)];
+    const Entry& item = entryAt(entry);
     const Group& group = m_plan->groups[size_t(item.group)];
-    if (library == kIPhotoLibrary ? group.pathHoldsIPhotoLibrary : group.pathHoldsITunes)
-        return true;
-    // Both names begin with "i" and an ASCII letter: most names are told apart by two bytes.
-    const auto lower = [](char c) { return char(c | 0x20); };
-    return item.name.size() >= 2 && lower(item.name[0]) == 'i' &&
-           lower(item.name[1]) == lower(char(library[2].unicode())) &&
-           holdsIgnoringCase(u'/' + QFile::decodeName(item.name), library);
+    return (library == kIPhotoLibrary ? group.pathHoldsIPhotoLibrary : group.pathHoldsITunes) ||
+           nameHolds(item.name, library);
+}
+
+PerformRenameStage::Entry& PerformRenameStage::entryAt(int entry) const
+{
+    Group& group = m_plan->groups[size_t(m_plan->groupOf[size_t(entry)])];
+    return group.items[size_t(entry - group.firstEntry)];
 }
 
 bool PerformRenameStage::isPending(int entry) const
@@ -858,16 +1075,16 @@ void PerformRenameStage::tellHostWhatWasRenamed()
 void PerformRenameStage::noteRenamed(Lane& lane, int entry)
 {
     if (lane.deferred())
-        lane.outcomes.push_back(entry);
+        lane.record->outcomes.push_back(entry);
     else
         noteRenamed(entry);
 }
 
 void PerformRenameStage::noteRenamed(int entry)
 {
-    const Entry& item = m_plan->entries[size_t(entry)];
-    m_renamedInBatch.append(
-        RenamedItem{item.readOrder, m_plan->groups[size_t(item.group)].path, item.name, item.finalName});
+    const Entry& item = entryAt(entry);
+    m_renamedInBatch.append(RenamedItem{m_plan->readOrder[size_t(entry)],
+                                        m_plan->groups[size_t(item.group)].path, item.name, item.finalName});
 }
 
 bool PerformRenameStage::reportProblem(Lane& lane, const QString& title, const QString& message,
@@ -875,10 +1092,10 @@ bool PerformRenameStage::reportProblem(Lane& lane, const QString& title, const Q
 {
     if (!lane.deferred())
         return displayErrorWithTitle(title, message, path);
-    lane.outcomes.push_back(-1 - int(lane.problems.size()));
-    lane.problems.push_back(Event{title, message, path});
+    lane.record->outcomes.push_back(-1 - int(lane.record->problems.size()));
+    lane.record->problems.push_back(Event{title, message, path});
     // A failure the user would see stops the threads: the run reports it in its order.
-    if (m_showErrorDialog && engine())
+    if (lane.stopsAtFailure)
         lane.mustStop = true;
     return true;
 }
@@ -890,7 +1107,7 @@ void PerformRenameStage::markDone(int entry)
 
 void PerformRenameStage::renameOne(Lane& lane, int entry)
 {
-    const Entry& item = m_plan->entries[size_t(entry)];
+    const Entry& item = entryAt(entry);
     if (item.refusal >= 0)
         (void)reportRefusal(lane, entry);
     else if (lane.renamer->renameInFolder(m_plan->groups[size_t(item.group)].path, item.name, item.finalName,
@@ -911,7 +1128,7 @@ void PerformRenameStage::singleBranch(Lane& lane, int entry)
     const auto confirmRenameOf = [this, &lane](int item) {
         if (lane.deferred() || !m_shouldBeInteractive)
             return Answer::GoAhead;
-        const Entry& planned = m_plan->entries[size_t(item)];
+        const Entry& planned = entryAt(item);
         const QVariantMap info{{u"path"_s, m_plan->groups[size_t(planned.group)].path},
                                {u"fullPath"_s, pathOf(item)},
                                {u"oldName"_s, shownName(planned.name)},
@@ -928,8 +1145,7 @@ void PerformRenameStage::singleBranch(Lane& lane, int entry)
     markDone(entry);
 
     // The siblings that waited for the name just given up, each renamed with its own source-item flag.
-    for (int next = m_plan->entries[size_t(entry)].waiter; isPending(next) && !stopped();
-         next = m_plan->entries[size_t(next)].waiter) {
+    for (int next = entryAt(entry).waiter; isPending(next) && !stopped(); next = entryAt(next).waiter) {
         DebugLog("****** dependency chain resolved ");
         const Answer chained = confirmRenameOf(next);
         if (stopped())
@@ -942,14 +1158,14 @@ void PerformRenameStage::singleBranch(Lane& lane, int entry)
 
 void PerformRenameStage::swapBranch(Lane& lane, int entry)
 {
-    const Entry& file = m_plan->entries[size_t(entry)];
+    const Entry& file = entryAt(entry);
     const int partnerEntry = file.waiter;
-    if (!isPending(partnerEntry) || m_plan->entries[size_t(partnerEntry)].waiter != entry) {
+    if (!isPending(partnerEntry) || entryAt(partnerEntry).waiter != entry) {
         // The marks no longer describe a pair: an ordinary rename reports what stands in the way.
         singleBranch(lane, entry);
         return;
     }
-    const Entry& partner = m_plan->entries[size_t(partnerEntry)];
+    const Entry& partner = entryAt(partnerEntry);
     DebugLog("****** swap ");
     const QString& folder = m_plan->groups[size_t(file.group)].path;
     const QString filePath = pathOf(entry);
@@ -1021,12 +1237,12 @@ void PerformRenameStage::swapBranch(Lane& lane, int entry)
 std::vector<int> PerformRenameStage::ringStartingAt(int entry) const
 {
     std::vector<int> members{entry};
-    int next = m_plan->entries[size_t(entry)].blocker;
-    for (; next >= 0 && next != entry; next = m_plan->entries[size_t(next)].blocker) {
-        const Entry& item = m_plan->entries[size_t(next)];
+    int next = entryAt(entry).blocker;
+    for (; next >= 0 && next != entry; next = entryAt(next).blocker) {
+        const Entry& item = entryAt(next);
         // A walk longer than the plan has gone round a loop without `entry`: no ring of it. (Looking
         // for a repeated member instead would take the square of a long ring's length.)
-        const bool looped = members.size() > m_plan->entries.size();
+        const bool looped = members.size() > m_plan->groupOf.size();
         if (looped || !isPending(next) || item.mustBeSwapped || item.independent)
             return {};
         members.push_back(next);
@@ -1045,7 +1261,7 @@ void PerformRenameStage::ringBranch(Lane& lane, int entry)
         singleBranch(lane, entry);
         return;
     }
-    const QString folder = m_plan->groups[size_t(m_plan->entries[size_t(entry)].group)].path;
+    const QString folder = m_plan->groups[size_t(entryAt(entry).group)].path;
     if (!lane.deferred()) {
         if (m_shouldBeInteractive) {
             const QVariantMap info{{u"fullPath"_s, folder}};
@@ -1064,7 +1280,7 @@ void PerformRenameStage::ringBranch(Lane& lane, int entry)
 
     QList<ItemRenamer::Item> members;
     for (const int member : ring) {
-        const Entry& item = m_plan->entries[size_t(member)];
+        const Entry& item = entryAt(member);
         members.append(
             ItemRenamer::Item{shownName(item.name), shownFinalName(member), item.root, item.identity});
     }
@@ -1080,7 +1296,7 @@ void PerformRenameStage::ringBranch(Lane& lane, int entry)
                 : localized("Could not undo a temporary rename while resolving a dependency chain.");
         QString path = folder;
         for (const int member : ring) {
-            if (shownName(m_plan->entries[size_t(member)].name) == lane.renamer->failedItemName())
+            if (shownName(entryAt(member).name) == lane.renamer->failedItemName())
                 path = pathOf(member);
         }
         if (!reportProblem(lane, title, lane.renamer->failureReasonString(), path))

@@ -31,13 +31,15 @@ class Predicate;
 // Each item and its folder are checked against the device and inode they were read with: what changed
 // since the preview is not renamed, and the failure says so.
 //
-// The run reads what it renames once, as plain entries (paths, names, identities), and never loads
-// the records again. The folders of one depth do not depend on each other: once nothing can be asked
-// any more (no confirmation, no library warning), and the list holds a single source item, the rest
-// of a large level is shared out among up to four threads, each with its own renamer. Their outcomes
-// are then taken in the order of one thread, so counts, batches, source items and reports come out as
-// one thread gives them. A failure that would be shown to the user stops the threads after the item in
-// hand; the run then goes on from there on one thread, reporting in order.
+// The run reads what it renames as plain entries (folders, names, identities) and never loads the
+// records: first which items each folder holds, their marks and their order, then each folder's names
+// just before its renames, on the thread that renames it. The folders of one depth do not depend on
+// each other: once nothing can be asked any more (no confirmation, no library warning), and the list
+// holds a single source item, the rest of a large level is shared out among up to four threads, each
+// with its own renamer. The run's thread takes their outcomes folder by folder as they come, in the
+// order of one thread, so counts, batches, source items and reports come out as one thread gives them.
+// A failure that would be shown to the user stops the threads after the item in hand; the run then
+// goes on from there on one thread, reporting in order.
 class PerformRenameStage : public ProcessingStage {
 public:
     static constexpr int kBatchSize = 1000;
@@ -75,20 +77,34 @@ private:
     enum class Answer { GoAhead, Skip };
     struct Entry;
     struct Group;
+    struct Marks;
     struct Plan;
+    struct Record;
     struct Lane;
     struct Event;
 
     // Settings and state of the run.
     void startRun();
     [[nodiscard]] int renameModeForRun();
-    // Reads what the run renames into plain entries, folder by folder; false when the store failed.
+    // Reads what the run renames and in which order, folder by folder; false when the store failed.
+    // The items' names are read later, by the thread that renames their folder (`loadGroup`).
     [[nodiscard]] bool makePlan(const Predicate& candidates);
+    // Reads the names and identities of the folder's items, checks them as the preview did and puts
+    // them in the order of renaming; NO when what the folder holds changed since the plan was made
+    // (then none of its items is renamed).
+    [[nodiscard]] bool loadGroup(Lane& lane, size_t group);
+    // Gives the folder's items their marks and puts them in the order of renaming.
+    void arrangeGroup(Lane& lane, Group& group);
+    void sortGroup(Group& group);
+    // Frees what the plan holds of a folder whose items were all handled.
+    void releaseGroup(Group& group);
+    [[nodiscard]] Entry& entryAt(int entry) const;
     // Renames the groups of folders [first, end) of one depth, on several threads where nothing
     // can be asked meanwhile.
     void runLevel(size_t first, size_t end);
-    // Finds, before the first move, the items that will not be renamed, as the preview found them.
-    void findRefusals();
+    // Finds, before the folder's first move, the items in it that will not be renamed, as the preview
+    // found them.
+    void findRefusals(Lane& lane, Group& group);
     // Reports the entry's refusal and marks it done; NO when it is not refused.
     [[nodiscard]] bool reportRefusal(Lane& lane, int entry);
     [[nodiscard]] bool mayShareOut(size_t first, size_t end) const;
@@ -121,7 +137,7 @@ private:
     void noteRenamed(int entry);
     // Ends an operation of a lane: its count and source-item changes.
     void finishOperation(Lane& lane, int entry);
-    void replay(const Lane& lane, int entry);
+    void replay(const Record& record, int entry);
 
     // Asks the user when the run is interactive; Skip also when the user stopped.
     [[nodiscard]] Answer confirm(const std::function<ConfirmationChoice(EngineHost&)>& request);
