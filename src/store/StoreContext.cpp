@@ -103,7 +103,8 @@ void StoreContext::setCurrent(StoreContext* context)
 
 int StoreContext::PendingRecords::slotOf(qint64 id) const
 {
-    return id > 0 && id < qint64(m_entryOfId.size()) ? m_entryOfId[size_t(id)] : -1;
+    const qint64 at = id - m_idBase;
+    return at >= 0 && at < qint64(m_entryOfId.size()) ? m_entryOfId[size_t(at)] : -1;
 }
 
 const StoreContext::Pending* StoreContext::PendingRecords::find(qint64 id) const
@@ -116,18 +117,32 @@ StoreContext::Pending& StoreContext::PendingRecords::operator[](qint64 id)
 {
     if (const int slot = slotOf(id); slot >= 0)
         return m_entries[size_t(slot)].second;
-    if (id >= qint64(m_entryOfId.size()))
-        m_entryOfId.resize(std::max(size_t(id) + 1, m_entryOfId.size() * 3 / 2), -1);
+    // The index spans the ids of the unsaved records only: a thread's context that holds a batch at a
+    // time keeps an index the size of a batch, wherever its ids lie.
+    // With no entry, the index holds none and can be moved at no cost; it is moved only when the id
+    // falls outside it, to its middle, so ids that come in no order do not make it grow again.
+    if (m_entries.empty() && (id < m_idBase || id - m_idBase >= qint64(m_entryOfId.size())))
+        m_idBase = std::max<qint64>(0, id - qint64(m_entryOfId.size() / 2));
+    if (id < m_idBase) {
+        // It never reaches below id 0, so it is never larger than the highest id asks for.
+        const size_t grown =
+            std::min(size_t(m_idBase), std::max(size_t(m_idBase - id), m_entryOfId.size() / 2));
+        m_entryOfId.insert(m_entryOfId.begin(), grown, -1);
+        m_idBase -= qint64(grown);
+    }
+    const auto at = size_t(id - m_idBase);
+    if (at >= m_entryOfId.size())
+        m_entryOfId.resize(std::max(at + 1, m_entryOfId.size() * 3 / 2), -1);
     if (!m_entries.empty() && id < m_entries.back().first)
         m_sorted = false;
-    m_entryOfId[size_t(id)] = int(m_entries.size());
+    m_entryOfId[at] = int(m_entries.size());
     return m_entries.emplace_back(id, Pending()).second;
 }
 
 void StoreContext::PendingRecords::clear()
 {
     for (const Entry& entry : m_entries)
-        m_entryOfId[size_t(entry.first)] = -1;
+        m_entryOfId[size_t(entry.first - m_idBase)] = -1;
     m_entries.clear();
     m_sorted = true;
 }
@@ -138,7 +153,7 @@ std::vector<StoreContext::PendingRecords::Entry>::const_iterator StoreContext::P
         std::sort(m_entries.begin(), m_entries.end(),
                   [](const Entry& a, const Entry& b) { return a.first < b.first; });
         for (size_t i = 0; i < m_entries.size(); ++i)
-            m_entryOfId[size_t(m_entries[i].first)] = int(i);
+            m_entryOfId[size_t(m_entries[i].first - m_idBase)] = int(i);
         m_sorted = true;
     }
     return m_entries.cbegin();
@@ -598,6 +613,9 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         for (int row : rows)
             consider(row);
     } else {
+        // Room for every record up front: pages that no hit reaches are never touched, and the list
+        // is not copied as it grows (twice its size for a moment, on a large table).
+        hits.reserve(size_t(data.liveCount()) + pending.size());
         for (int row = 0; row < data.rowCount(); ++row)
             consider(row);
     }

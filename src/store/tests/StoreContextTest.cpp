@@ -571,6 +571,48 @@ TEST_P(StoreContextTest, LargeTablesKeepEveryValueAsTheirColumnsGrowAndWiden)
     EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File, Predicate::equal(u"root"_s, true)))), kFiles / 3);
 }
 
+TEST_P(StoreContextTest, ATextWrittenToManyRecordsChangesOnlyWhereItIsWrittenAgain)
+{
+    // A pass stamp given to every record, then changed, removed or given again on a few of them
+    // over several saves: each record keeps what it was last given.
+    constexpr int kFiles = 12;
+    std::vector<std::shared_ptr<FileMO>> files;
+    for (int i = 0; i < kFiles; ++i)
+        files.push_back(addFile(context, u"/stamps/F"_s + QString::number(i)));
+    QStringList expected;
+    for (auto& file : files) {
+        file->setStageFlag(u"S1"_s);
+        expected << u"S1"_s;
+    }
+    expectOk(context.save());
+    const auto write = [&](int i, const QString& stamp) {
+        files[size_t(i)]->setStageFlag(stamp);
+        expected[i] = stamp.isNull() ? QString() : stamp;
+    };
+    write(3, u"S2"_s);
+    write(5, QString());
+    write(7, u"S2"_s);
+    write(11, u"other"_s);
+    expectOk(context.save());
+    write(3, u"S3"_s);
+    write(4, u"S1"_s);
+    write(7, u""_s);
+    write(0, u"S2"_s);
+    expectOk(context.save());
+    context.reset();
+
+    QStringList read;
+    expectOk(
+        context.fetchTexts(FetchRequest(Entity::File, Predicate::beginsWith(u"fullPath"_s, u"/stamps/"_s)),
+                           {u"stageFlag"_s}, [&](const QStringList& values) { read << values[0]; }));
+    // A record without a value reads as "".
+    for (QString& stamp : expected)
+        stamp = stamp.isNull() ? u""_s : stamp;
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File, Predicate::equal(u"stageFlag"_s, u"S1"_s)))),
+              kFiles - 5);
+}
+
 TEST_P(StoreContextTest, ListingTextsSeesUnsavedValuesAndLeavesOutRecordsDeletedOnTheWay)
 {
     constexpr int kFiles = 5000; // more than one chunk of the listing
