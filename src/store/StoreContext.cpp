@@ -594,7 +594,7 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         if (!entity.includes(rowEntity) || pending.contains(id) || containsSorted(deleted, id))
             return;
         if (matcher.value().matches(TableRowFields(data, row)))
-            hits.push_back(Hit{id, rowEntity, row, nullptr});
+            hits.push_back(Hit{id, row, rowEntity});
     };
     std::vector<int> rows;
     const bool sourcePath = table == StoreTable::SourceItem && matcher.value().requiredPath();
@@ -626,7 +626,7 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
             return;
         fillNotLoadedLocked(table, id, *record.values);
         if (matcher.value().matches(ValuesSource(*record.values))) {
-            hits.push_back(Hit{id, record.entity, -1, record.values.get()});
+            hits.push_back(Hit{id, -1, record.entity});
             unsavedHits = true;
         }
     };
@@ -651,8 +651,8 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         // The sort values are read once per record, not at every comparison.
         SortOrder::Values values(order, hits.size());
         for (const Hit& hit : hits) {
-            if (hit.values)
-                values.append(ValuesSource(*hit.values));
+            if (hit.unsaved())
+                values.append(ValuesSource(*pending.at(hit.id).values));
             else
                 values.append(TableRowFields(data, hit.row));
         }
@@ -690,7 +690,7 @@ std::shared_ptr<ManagedObject> StoreContext::objectForHit(StoreTable table, cons
         object = known->shared_from_this();
     else
         object = registerNew(hit.entity, hit.id, false);
-    if (hit.values)
+    if (hit.unsaved())
         object->m_values = m_pending[size_t(table)].at(hit.id).values;
     else
         object->m_values = std::make_shared<RecordValues>(m_store->table(table).rowValues(hit.row));
@@ -747,16 +747,17 @@ Result<void> StoreContext::fetchTexts(const FetchRequest& request, const QString
     };
     std::vector<Match> matches;
     std::vector<QString> unsavedTexts;
+    const PendingRecords& pendingRecords = m_pending[size_t(entity.table())];
     auto fetched = query(request, true, [&](const std::vector<Hit>& hits) {
         matches.reserve(hits.size());
         for (const Hit& hit : hits) {
-            if (!hit.values) {
+            if (!hit.unsaved()) {
                 matches.push_back(Match{hit.id, -1});
                 continue;
             }
             matches.push_back(Match{hit.id, qsizetype(unsavedTexts.size())});
             for (int index : indexes) {
-                const FieldRef field = FieldRef::of((*hit.values)[size_t(index)]);
+                const FieldRef field = FieldRef::of((*pendingRecords.at(hit.id).values)[size_t(index)]);
                 unsavedTexts.push_back(field.kind == FieldRef::Kind::Text ? *field.text : QString());
             }
         }

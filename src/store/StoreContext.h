@@ -168,11 +168,13 @@ private:
     };
 
     // A record matched by a query: a saved row, or a record with unsaved changes.
+    // Sixteen bytes: a long query holds one for every record. The unsaved values are the context's
+    // pending ones of the record.
     struct Hit {
         qint64 id;
+        int row; // -1 for unsaved values
         Entity entity;
-        int row;                                 // -1 for unsaved values
-        const RecordValues* values; // the unsaved values
+        [[nodiscard]] bool unsaved() const { return row < 0; }
     };
 
     [[nodiscard]] Result<std::vector<std::shared_ptr<ManagedObject>>>

@@ -458,21 +458,21 @@ void TableData::set(int row, int index, StoredValue value)
     case AttributeType::Data: {
         auto* data = std::get_if<QByteArray>(&value);
         column.data[r] = data ? std::move(*data) : QByteArray();
-        column.present[r] = data != nullptr;
+        column.present.set(r, data != nullptr);
         break;
     }
     case AttributeType::Double: {
         const auto* real = std::get_if<double>(&value);
         const auto* integer = std::get_if<qint64>(&value);
         column.reals[r] = real ? *real : (integer ? double(*integer) : 0);
-        column.present[r] = real || integer;
+        column.present.set(r, real || integer);
         break;
     }
     default: {
         const auto* integer = std::get_if<qint64>(&value);
         const auto* real = std::get_if<double>(&value);
         setInteger(column, r, integer ? *integer : (real ? qint64(*real) : 0));
-        column.present[r] = integer || real;
+        column.present.set(r, integer || real);
         break;
     }
     }

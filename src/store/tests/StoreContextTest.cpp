@@ -569,6 +569,23 @@ TEST_P(StoreContextTest, LargeTablesKeepEveryValueAsTheirColumnsGrowAndWiden)
     EXPECT_EQ(nodePaths(context, Entity::File, Predicate::equalIgnoringCase(u"fullPath"_s, u"/BIG/f8999"_s)),
               QStringList{u"/big/F8999"_s});
     EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File, Predicate::equal(u"root"_s, true)))), kFiles / 3);
+
+    // Once most rows are gone the table is compacted; the rows left keep their values.
+    constexpr int kDeleted = 6000;
+    for (int i = 0; i < kDeleted; ++i)
+        context.deleteObject(*files[size_t(i)]);
+    files.clear();
+    expectOk(context.save());
+    context.reset();
+    files = valueOf(
+        context.objectsWithIds<FileMO>(Entity::File, std::vector<qint64>(ids.begin() + kDeleted, ids.end())));
+    ASSERT_EQ(files.size(), size_t(kFiles - kDeleted));
+    for (int i = kDeleted; i < kFiles; ++i) {
+        const auto& file = files[size_t(i - kDeleted)];
+        ASSERT_EQ(file->fullPath(), u"/big/F"_s + QString::number(i)) << i;
+        ASSERT_EQ(file->value(u"random"_s), QVariant(orderOf(i))) << i;
+        ASSERT_EQ(file->root(), i % 3 == 0) << i;
+    }
 }
 
 TEST_P(StoreContextTest, ATextWrittenToManyRecordsChangesOnlyWhereItIsWrittenAgain)
