@@ -741,21 +741,19 @@ Result<void> StoreContext::fetchTexts(const FetchRequest& request, const QString
     // The matches are listed once; their texts are then read a chunk at a time, so a long list never
     // holds every text twice. Unsaved values are taken at once (they are few, and the callback may
     // save or reset the context); saved ones by id, leaving out records that went meanwhile.
-    struct Match {
-        qint64 id;
-        qsizetype unsaved; // the first of the record's texts in `unsavedTexts`; -1 for a saved record
-    };
-    std::vector<Match> matches;
+    // The ids of the matches in order, an unsaved record's negated (ids are above 0); the unsaved
+    // records' texts are in `unsavedTexts` in the same order.
+    std::vector<qint64> matches;
     std::vector<QString> unsavedTexts;
     const PendingRecords& pendingRecords = m_pending[size_t(entity.table())];
     auto fetched = query(request, true, [&](const std::vector<Hit>& hits) {
         matches.reserve(hits.size());
         for (const Hit& hit : hits) {
             if (!hit.unsaved()) {
-                matches.push_back(Match{hit.id, -1});
+                matches.push_back(hit.id);
                 continue;
             }
-            matches.push_back(Match{hit.id, qsizetype(unsavedTexts.size())});
+            matches.push_back(-hit.id);
             for (int index : indexes) {
                 const FieldRef field = FieldRef::of((*pendingRecords.at(hit.id).values)[size_t(index)]);
                 unsavedTexts.push_back(field.kind == FieldRef::Kind::Text ? *field.text : QString());
@@ -770,18 +768,19 @@ Result<void> StoreContext::fetchTexts(const FetchRequest& request, const QString
     const size_t stride = indexes.size();
     std::vector<QString> texts;
     QStringList record(static_cast<qsizetype>(stride));
+    size_t nextUnsaved = 0;
     for (size_t first = 0; first < matches.size(); first += kChunk) {
         const size_t end = std::min(matches.size(), first + kChunk);
         texts.clear();
         {
             std::shared_lock lock(m_store->lock());
             for (size_t m = first; m < end; ++m) {
-                if (matches[m].unsaved >= 0) {
+                if (matches[m] < 0) {
                     for (size_t i = 0; i < stride; ++i)
-                        texts.push_back(std::move(unsavedTexts[size_t(matches[m].unsaved) + i]));
+                        texts.push_back(std::move(unsavedTexts[nextUnsaved++]));
                     continue;
                 }
-                const int row = data.rowOf(matches[m].id);
+                const int row = data.rowOf(matches[m]);
                 if (row < 0)
                     continue;
                 for (int index : indexes) {
