@@ -117,7 +117,8 @@ void StoreContext::setCurrent(StoreContext* context)
 
 int StoreContext::PendingRecords::slotOf(qint64 id) const
 {
-    return id > 0 && id < qint64(m_entryOfId.size()) ? m_entryOfId[size_t(id)] : -1;
+    const qint64 at = id - m_idBase;
+    return at >= 0 && at < qint64(m_entryOfId.size()) ? m_entryOfId[size_t(at)] : -1;
 }
 
 const StoreContext::Pending* StoreContext::PendingRecords::find(qint64 id) const
@@ -130,18 +131,32 @@ StoreContext::Pending& StoreContext::PendingRecords::operator[](qint64 id)
 {
     if (const int slot = slotOf(id); slot >= 0)
         return m_entries[size_t(slot)].second;
-    if (id >= qint64(m_entryOfId.size()))
-        m_entryOfId.resize(std::max(size_t(id) + 1, m_entryOfId.size() * 3 / 2), -1);
+    // The index spans the ids of the unsaved records only: a thread's context that holds a batch at a
+    // time keeps an index the size of a batch, wherever its ids lie.
+    // With no entry, the index holds none and can be moved at no cost; it is moved only when the id
+    // falls outside it, to its middle, so ids that come in no order do not make it grow again.
+    if (m_entries.empty() && (id < m_idBase || id - m_idBase >= qint64(m_entryOfId.size())))
+        m_idBase = std::max<qint64>(0, id - qint64(m_entryOfId.size() / 2));
+    if (id < m_idBase) {
+        // It never reaches below id 0, so it is never larger than the highest id asks for.
+        const size_t grown =
+            std::min(size_t(m_idBase), std::max(size_t(m_idBase - id), m_entryOfId.size() / 2));
+        m_entryOfId.insert(m_entryOfId.begin(), grown, -1);
+        m_idBase -= qint64(grown);
+    }
+    const auto at = size_t(id - m_idBase);
+    if (at >= m_entryOfId.size())
+        m_entryOfId.resize(std::max(at + 1, m_entryOfId.size() * 3 / 2), -1);
     if (!m_entries.empty() && id < m_entries.back().first)
         m_sorted = false;
-    m_entryOfId[size_t(id)] = int(m_entries.size());
+    m_entryOfId[at] = int(m_entries.size());
     return m_entries.emplace_back(id, Pending()).second;
 }
 
 void StoreContext::PendingRecords::clear()
 {
     for (const Entry& entry : m_entries)
-        m_entryOfId[size_t(entry.first)] = -1;
+        m_entryOfId[size_t(entry.first - m_idBase)] = -1;
     m_entries.clear();
     m_sorted = true;
 }
@@ -152,7 +167,7 @@ std::vector<StoreContext::PendingRecords::Entry>::const_iterator StoreContext::P
         std::sort(m_entries.begin(), m_entries.end(),
                   [](const Entry& a, const Entry& b) { return a.first < b.first; });
         for (size_t i = 0; i < m_entries.size(); ++i)
-            m_entryOfId[size_t(m_entries[i].first)] = int(i);
+            m_entryOfId[size_t(m_entries[i].first - m_idBase)] = int(i);
         m_sorted = true;
     }
     return m_entries.cbegin();
@@ -593,7 +608,7 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         if (!entity.includes(rowEntity) || pending.contains(id) || containsSorted(deleted, id))
             return;
         if (matcher.value().matches(TableRowFields(data, row)))
-            hits.push_back(Hit{id, rowEntity, row, nullptr});
+            hits.push_back(Hit{id, row, rowEntity});
     };
     std::vector<int> rows;
     const bool sourcePath = table == StoreTable::SourceItem && matcher.value().requiredPath();
@@ -612,6 +627,9 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         for (int row : rows)
             consider(row);
     } else {
+        // Room for every record up front: pages that no hit reaches are never touched, and the list
+        // is not copied as it grows (twice its size for a moment, on a large table).
+        hits.reserve(size_t(data.liveCount()) + pending.size());
         for (int row = 0; row < data.rowCount(); ++row)
             consider(row);
     }
@@ -622,7 +640,7 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
             return;
         fillNotLoadedLocked(table, id, *record.values);
         if (matcher.value().matches(ValuesSource(*record.values))) {
-            hits.push_back(Hit{id, record.entity, -1, record.values.get()});
+            hits.push_back(Hit{id, -1, record.entity});
             unsavedHits = true;
         }
     };
@@ -647,8 +665,8 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         // The sort values are read once per record, not at every comparison.
         SortOrder::Values values(order, hits.size());
         for (const Hit& hit : hits) {
-            if (hit.values)
-                values.append(ValuesSource(*hit.values));
+            if (hit.unsaved())
+                values.append(ValuesSource(*pending.at(hit.id).values));
             else
                 values.append(TableRowFields(data, hit.row));
         }
@@ -696,7 +714,7 @@ std::shared_ptr<ManagedObject> StoreContext::objectForHit(StoreTable table, cons
         object = known->shared_from_this();
     else
         object = registerNew(hit.entity, hit.id, false);
-    if (hit.values)
+    if (hit.unsaved())
         object->m_values = m_pending[size_t(table)].at(hit.id).values;
     else
         object->m_values = std::make_shared<RecordValues>(m_store->table(table).rowValues(hit.row));
@@ -747,22 +765,21 @@ Result<void> StoreContext::fetchTexts(const FetchRequest& request, const QString
     // The matches are listed once; their texts are then read a chunk at a time, so a long list never
     // holds every text twice. Unsaved values are taken at once (they are few, and the callback may
     // save or reset the context); saved ones by id, leaving out records that went meanwhile.
-    struct Match {
-        qint64 id;
-        qsizetype unsaved; // the first of the record's texts in `unsavedTexts`; -1 for a saved record
-    };
-    std::vector<Match> matches;
+    // The ids of the matches in order, an unsaved record's negated (ids are above 0); the unsaved
+    // records' texts are in `unsavedTexts` in the same order.
+    std::vector<qint64> matches;
     std::vector<QString> unsavedTexts;
+    const PendingRecords& pendingRecords = m_pending[size_t(entity.table())];
     auto fetched = query(request, true, [&](const std::vector<Hit>& hits) {
         matches.reserve(hits.size());
         for (const Hit& hit : hits) {
-            if (!hit.values) {
-                matches.push_back(Match{hit.id, -1});
+            if (!hit.unsaved()) {
+                matches.push_back(hit.id);
                 continue;
             }
-            matches.push_back(Match{hit.id, qsizetype(unsavedTexts.size())});
+            matches.push_back(-hit.id);
             for (int index : indexes) {
-                const FieldRef field = FieldRef::of((*hit.values)[size_t(index)]);
+                const FieldRef field = FieldRef::of((*pendingRecords.at(hit.id).values)[size_t(index)]);
                 unsavedTexts.push_back(field.kind == FieldRef::Kind::Text ? *field.text : QString());
             }
         }
@@ -775,18 +792,19 @@ Result<void> StoreContext::fetchTexts(const FetchRequest& request, const QString
     const size_t stride = indexes.size();
     std::vector<QString> texts;
     QStringList record(static_cast<qsizetype>(stride));
+    size_t nextUnsaved = 0;
     for (size_t first = 0; first < matches.size(); first += kChunk) {
         const size_t end = std::min(matches.size(), first + kChunk);
         texts.clear();
         {
             std::shared_lock lock(m_store->lock());
             for (size_t m = first; m < end; ++m) {
-                if (matches[m].unsaved >= 0) {
+                if (matches[m] < 0) {
                     for (size_t i = 0; i < stride; ++i)
-                        texts.push_back(std::move(unsavedTexts[size_t(matches[m].unsaved) + i]));
+                        texts.push_back(std::move(unsavedTexts[nextUnsaved++]));
                     continue;
                 }
-                const int row = data.rowOf(matches[m].id);
+                const int row = data.rowOf(matches[m]);
                 if (row < 0)
                     continue;
                 for (int index : indexes) {

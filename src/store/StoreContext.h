@@ -153,6 +153,7 @@ private:
         Pending& operator[](qint64 id);
         [[nodiscard]] const Pending& at(qint64 id) const { return *find(id); }
         [[nodiscard]] bool empty() const { return m_entries.empty(); }
+        [[nodiscard]] size_t size() const { return m_entries.size(); }
         void clear();
         [[nodiscard]] std::vector<Entry>::const_iterator begin() const;
         [[nodiscard]] std::vector<Entry>::const_iterator end() const { return m_entries.cend(); }
@@ -161,16 +162,19 @@ private:
         [[nodiscard]] int slotOf(qint64 id) const;
 
         mutable std::vector<Entry> m_entries;
-        mutable std::vector<int> m_entryOfId; // by id; -1 for none
+        mutable std::vector<int> m_entryOfId; // by id - m_idBase; -1 for none
+        qint64 m_idBase = 0;
         mutable bool m_sorted = true;
     };
 
     // A record matched by a query: a saved row, or a record with unsaved changes.
+    // Sixteen bytes: a long query holds one for every record. The unsaved values are the context's
+    // pending ones of the record.
     struct Hit {
         qint64 id;
+        int row; // -1 for unsaved values
         Entity entity;
-        int row;                                 // -1 for unsaved values
-        const RecordValues* values; // the unsaved values
+        [[nodiscard]] bool unsaved() const { return row < 0; }
     };
 
     [[nodiscard]] Result<std::vector<std::shared_ptr<ManagedObject>>>

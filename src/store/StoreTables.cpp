@@ -452,27 +452,27 @@ void TableData::set(int row, int index, StoredValue value)
     switch (column.type) {
     case AttributeType::String: {
         auto* text = std::get_if<QString>(&value);
-        column.texts[r] = text ? presentText(std::move(*text)) : QString();
+        column.texts.set(r, text ? presentText(std::move(*text)) : QString());
         break;
     }
     case AttributeType::Data: {
         auto* data = std::get_if<QByteArray>(&value);
         column.data[r] = data ? std::move(*data) : QByteArray();
-        column.present[r] = data != nullptr;
+        column.present.set(r, data != nullptr);
         break;
     }
     case AttributeType::Double: {
         const auto* real = std::get_if<double>(&value);
         const auto* integer = std::get_if<qint64>(&value);
         column.reals[r] = real ? *real : (integer ? double(*integer) : 0);
-        column.present[r] = real || integer;
+        column.present.set(r, real || integer);
         break;
     }
     default: {
         const auto* integer = std::get_if<qint64>(&value);
         const auto* real = std::get_if<double>(&value);
         setInteger(column, r, integer ? *integer : (real ? qint64(*real) : 0));
-        column.present[r] = integer || real;
+        column.present.set(r, integer || real);
         break;
     }
     }
@@ -703,12 +703,12 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
     // The identities that numbers hold are kept as numbers.
     if (Column& identities = m_columns[size_t(NodeAttr::fileIdentity)]; identities.materialized) {
         for (size_t i = 0; i < rows.size(); ++i) {
-            QString& text = identities.texts[first + i];
+            const QString& text = identities.texts[first + i];
             if (text.isNull())
                 continue;
             if (const std::optional<Identity> compact = compactIdentity(text)) {
                 m_identities[first + i] = *compact;
-                text = QString();
+                identities.texts.set(first + i, QString());
             }
         }
     }
@@ -719,7 +719,7 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
     Column& sortNames = m_columns[size_t(NodeAttr::smartName)];
     for (size_t i = 0; i < rows.size(); ++i) {
         const int row = int(first + i);
-        QString& path = paths.texts[size_t(row)];
+        const QString& path = paths.texts[size_t(row)];
         if (rows[i].smartNameFromName) {
             // A sort name that the name on disk does not give (a path that does not end in it) is
             // worked out here and kept.
@@ -728,14 +728,14 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
             } else {
                 if (!sortNames.materialized)
                     materialize(sortNames, m_ids.size());
-                sortNames.texts[size_t(row)] =
-                    QVStringUtilities::expandNumberBlocks(QStringView(path).mid(path.lastIndexOf(u'/') + 1));
+                sortNames.texts.set(size_t(row), QVStringUtilities::expandNumberBlocks(
+                                                     QStringView(path).mid(path.lastIndexOf(u'/') + 1)));
             }
         }
         if (rows[i].entity != Entity::File || rows[i].treatAsFolder || rows[i].parent == 0)
             continue;
         if (!path.isNull() && pathFollowsFolder(row, path)) {
-            path = QString();
+            paths.texts.set(size_t(row), QString());
             m_derived[size_t(row)] |= kDerivedPath;
             ++m_derivedCount;
         }
@@ -773,7 +773,7 @@ void TableData::keepSortName(int row)
     Column& sortNames = m_columns[size_t(NodeAttr::smartName)];
     if (!sortNames.materialized)
         materialize(sortNames, m_ids.size());
-    sortNames.texts[size_t(row)] = derivedSortNameOf(row);
+    sortNames.texts.set(size_t(row), derivedSortNameOf(row));
     m_derived[size_t(row)] &= std::uint8_t(~kDerivedSortName);
 }
 
@@ -795,8 +795,11 @@ std::optional<TableData::Identity> TableData::compactIdentity(const QString& tex
             value = value * 10 + quint64(text[at++].unicode() - u'0');
         return at > start && (at - start == 1 || text[start] != u'0');
     };
-    if (!number(identity.device) || at >= text.size() || text[at++] != u':' || !number(identity.inode))
+    quint64 device = 0;
+    if (!number(device) || device > UINT32_MAX || at >= text.size() || text[at++] != u':' ||
+        !number(identity.inode))
         return std::nullopt;
+    identity.device = std::uint32_t(device);
     if (at < text.size()) {
         if (text.size() - at < 3 || text[at] != u':' || (text[at + 1] != u'b' && text[at + 1] != u'g'))
             return std::nullopt;
@@ -863,7 +866,7 @@ void TableData::keepPath(int row)
 {
     if (!(m_derived[size_t(row)] & kDerivedPath))
         return;
-    m_columns[size_t(NodeAttr::fullPath)].texts[size_t(row)] = derivedPathOf(row);
+    m_columns[size_t(NodeAttr::fullPath)].texts.set(size_t(row), derivedPathOf(row));
     m_derived[size_t(row)] &= std::uint8_t(~kDerivedPath);
     --m_derivedCount;
 }

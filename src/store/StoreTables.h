@@ -109,6 +109,143 @@ private:
     size_t m_size = 0;
 };
 
+// A flag by row, a bit each: whether a number or data column's row holds a value.
+class BitColumn {
+public:
+    [[nodiscard]] size_t size() const { return m_size; }
+    [[nodiscard]] bool empty() const { return m_size == 0; }
+    bool operator[](size_t i) const { return (m_words[i >> 6] >> (i & 63)) & 1; }
+    void set(size_t i, bool value)
+    {
+        const quint64 bit = quint64(1) << (i & 63);
+        m_words[i >> 6] = value ? m_words[i >> 6] | bit : m_words[i >> 6] & ~bit;
+    }
+    void push_back(bool value)
+    {
+        if ((m_size & 63) == 0)
+            m_words.push_back(0);
+        ++m_size;
+        set(m_size - 1, value);
+    }
+    void assign(size_t count, bool value)
+    {
+        m_words.assign((count + 63) >> 6, value ? ~quint64(0) : 0);
+        m_size = count;
+        // Bits past the end stay clear, as `push_back` expects.
+        if (value && (count & 63) != 0)
+            m_words.back() &= (quint64(1) << (count & 63)) - 1;
+    }
+    void reserve(size_t count) { m_words.reserve((count + 63) >> 6); }
+    void clear() { *this = BitColumn(); }
+    void swap(BitColumn& other) noexcept { std::swap(*this, other); }
+
+private:
+    std::vector<quint64> m_words;
+    size_t m_size = 0;
+};
+
+// A column's texts. Each row holds a 4-byte slot, and only the rows with a text hold one: most text
+// columns are empty for most records (a file's worked-out path, an identity kept as numbers).
+// Consecutive writes of the same text share one slot, so a pass stamp written to every record costs
+// each row its slot alone. A shared slot is never written over; its row takes a slot of its own.
+class TextColumn {
+public:
+    [[nodiscard]] size_t size() const { return m_slots.size(); }
+    [[nodiscard]] bool empty() const { return m_slots.empty(); }
+    // The row's text; a null text for none.
+    const QString& operator[](size_t row) const
+    {
+        const std::uint32_t slot = m_slots[row];
+        return slot != 0 ? m_values[slot - 1] : nullText();
+    }
+    void set(size_t row, QString text)
+    {
+        std::uint32_t& slot = m_slots[row];
+        if (slot != 0 && !text.isNull() && !isShared(slot)) {
+            m_values[slot - 1] = std::move(text);
+            return;
+        }
+        release(slot);
+        slot = text.isNull() ? 0 : acquire(std::move(text));
+    }
+    void push_back(QString text) { m_slots.push_back(text.isNull() ? 0 : acquire(std::move(text))); }
+    void assign(size_t count, const QString& value)
+    {
+        clear();
+        m_slots.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            push_back(value);
+    }
+    void reserve(size_t count) { m_slots.reserve(count); }
+    void clear()
+    {
+        m_slots.clear();
+        m_values.clear();
+        m_free.clear();
+        m_shared.clear();
+        m_last = 0;
+    }
+    void swap(TextColumn& other) noexcept
+    {
+        m_slots.swap(other.m_slots);
+        m_values.swap(other.m_values);
+        m_free.swap(other.m_free);
+        m_shared.swap(other.m_shared);
+        std::swap(m_last, other.m_last);
+    }
+
+private:
+    [[nodiscard]] static const QString& nullText()
+    {
+        static const QString none;
+        return none;
+    }
+    [[nodiscard]] bool isShared(std::uint32_t slot) const { return m_shared.contains(slot); }
+    // A slot holding the text: the last one given out when it holds the same text, else a free or
+    // new one.
+    std::uint32_t acquire(QString&& text)
+    {
+        if (m_last != 0) {
+            const QString& last = m_values[m_last - 1];
+            if (last.size() == text.size() && (last.constData() == text.constData() || last == text)) {
+                ++m_shared[m_last];
+                return m_last;
+            }
+        }
+        std::uint32_t slot = 0;
+        if (!m_free.empty()) {
+            slot = m_free.back();
+            m_free.pop_back();
+            m_values[slot - 1] = std::move(text);
+        } else {
+            m_values.push_back(std::move(text));
+            slot = std::uint32_t(m_values.size());
+        }
+        m_last = slot;
+        return slot;
+    }
+    void release(std::uint32_t slot)
+    {
+        if (slot == 0)
+            return;
+        if (const auto shared = m_shared.find(slot); shared != m_shared.end()) {
+            if (--shared.value() == 0)
+                m_shared.erase(shared);
+            return;
+        }
+        m_values[slot - 1] = QString();
+        m_free.push_back(slot);
+        if (m_last == slot)
+            m_last = 0;
+    }
+
+    ChunkedColumn<std::uint32_t> m_slots;         // by row; 0 for no text
+    ChunkedColumn<QString> m_values;              // by slot - 1
+    std::vector<std::uint32_t> m_free;            // slots that hold nothing
+    QHash<std::uint32_t, std::uint32_t> m_shared; // the rows beyond the first that a slot serves
+    std::uint32_t m_last = 0;                     // the slot last given out
+};
+
 // Values (rows, ids) by a 64-bit key (a path's hash, a parent id), without a heap block per key: the
 // entries sit in one array, chained by bucket. Entries are only added; `clear` drops them all.
 template <class Value> class KeyIndex {
@@ -232,7 +369,7 @@ private:
         AttributeType type = AttributeType::String;
         StoredValue defaultValue;
         // Only the vector of the column's kind is used, and only once a record set a value.
-        ChunkedColumn<QString> texts;
+        TextColumn texts;
         ChunkedColumn<QByteArray> data;
         // Integers in the narrowest width that holds every value so far (1, 4 or 8 bytes): flags and
         // small numbers, most of the table, take a byte or four.
@@ -241,7 +378,7 @@ private:
         ChunkedColumn<qint64> integers;
         std::uint8_t width = 1;
         ChunkedColumn<double> reals;
-        ChunkedColumn<std::uint8_t> present; // numbers and data: whether the record has a value
+        BitColumn present; // numbers and data: whether the record has a value
         bool materialized = false;
     };
 
@@ -270,10 +407,11 @@ private:
     [[nodiscard]] std::optional<QString> workedOutText(int row, int index) const;
     [[nodiscard]] bool nameEndsPath(int row, const QString& path) const;
     // An item's identity ("device:inode", then ":b" or ":g" and a number, or "") kept as numbers.
+    // A device number that does not fit 32 bits keeps the identity as text.
     struct Identity {
-        quint64 device = 0;
         quint64 inode = 0;
         qint64 birth = 0;
+        std::uint32_t device = 0;
         // u'b' or u'g', u' ' for no birth, u'-' for ""; 0 when the text column holds the identity
         char16_t birthKind = 0;
     };

@@ -616,6 +616,65 @@ TEST_P(StoreContextTest, LargeTablesKeepEveryValueAsTheirColumnsGrowAndWiden)
     EXPECT_EQ(nodePaths(context, Entity::File, Predicate::equalIgnoringCase(u"fullPath"_s, u"/BIG/f8999"_s)),
               QStringList{u"/big/F8999"_s});
     EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File, Predicate::equal(u"root"_s, true)))), kFiles / 3);
+
+    // Once most rows are gone the table is compacted; the rows left keep their values.
+    constexpr int kDeleted = 6000;
+    for (int i = 0; i < kDeleted; ++i)
+        context.deleteObject(*files[size_t(i)]);
+    files.clear();
+    expectOk(context.save());
+    context.reset();
+    files = valueOf(
+        context.objectsWithIds<FileMO>(Entity::File, std::vector<qint64>(ids.begin() + kDeleted, ids.end())));
+    ASSERT_EQ(files.size(), size_t(kFiles - kDeleted));
+    for (int i = kDeleted; i < kFiles; ++i) {
+        const auto& file = files[size_t(i - kDeleted)];
+        ASSERT_EQ(file->fullPath(), u"/big/F"_s + QString::number(i)) << i;
+        ASSERT_EQ(file->value(u"random"_s), QVariant(orderOf(i))) << i;
+        ASSERT_EQ(file->root(), i % 3 == 0) << i;
+    }
+}
+
+TEST_P(StoreContextTest, ATextWrittenToManyRecordsChangesOnlyWhereItIsWrittenAgain)
+{
+    // A pass stamp given to every record, then changed, removed or given again on a few of them
+    // over several saves: each record keeps what it was last given.
+    constexpr int kFiles = 12;
+    std::vector<std::shared_ptr<FileMO>> files;
+    for (int i = 0; i < kFiles; ++i)
+        files.push_back(addFile(context, u"/stamps/F"_s + QString::number(i)));
+    QStringList expected;
+    for (auto& file : files) {
+        file->setStageFlag(u"S1"_s);
+        expected << u"S1"_s;
+    }
+    expectOk(context.save());
+    const auto write = [&](int i, const QString& stamp) {
+        files[size_t(i)]->setStageFlag(stamp);
+        expected[i] = stamp.isNull() ? QString() : stamp;
+    };
+    write(3, u"S2"_s);
+    write(5, QString());
+    write(7, u"S2"_s);
+    write(11, u"other"_s);
+    expectOk(context.save());
+    write(3, u"S3"_s);
+    write(4, u"S1"_s);
+    write(7, u""_s);
+    write(0, u"S2"_s);
+    expectOk(context.save());
+    context.reset();
+
+    QStringList read;
+    expectOk(
+        context.fetchTexts(FetchRequest(Entity::File, Predicate::beginsWith(u"fullPath"_s, u"/stamps/"_s)),
+                           {u"stageFlag"_s}, [&](const QStringList& values) { read << values[0]; }));
+    // A record without a value reads as "".
+    for (QString& stamp : expected)
+        stamp = stamp.isNull() ? u""_s : stamp;
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File, Predicate::equal(u"stageFlag"_s, u"S1"_s)))),
+              kFiles - 5);
 }
 
 TEST_P(StoreContextTest, ListingTextsSeesUnsavedValuesAndLeavesOutRecordsDeletedOnTheWay)
