@@ -37,6 +37,16 @@ protected:
         }
         return names;
     }
+
+    // The line field of the given key in the action's shown view, or nothing.
+    static QLineEdit* shownField(Action* action, const QString& key)
+    {
+        QWidget* view = action ? parameterWidgetOf(*action) : nullptr;
+        if (!view)
+            return nullptr;
+        view->show();
+        return view->findChild<QLineEdit*>(key);
+    }
 };
 
 // Edits the first control the user can change; answers the key it edited, or nothing when the view
@@ -223,10 +233,7 @@ TEST_F(ClassicParameterViewsTest, TabWalksTheRowsFromTheTop)
 TEST_F(ClassicParameterViewsTest, APasteKeepsTheFirstLineAndWritesOnce)
 {
     std::unique_ptr<Action> action = registry().newActionForName(u"Add to front"_s);
-    ASSERT_TRUE(action);
-    QWidget* view = parameterWidgetOf(*action);
-    view->show();
-    auto* field = view->findChild<QLineEdit*>(u"string"_s);
+    QLineEdit* field = shownField(action.get(), u"string"_s);
     ASSERT_TRUE(field);
     int writes = 0;
     action->registerObserverForAllValues([&writes](const QString& key, const QVariant&, const QVariant&) {
@@ -243,10 +250,7 @@ TEST_F(ClassicParameterViewsTest, APasteKeepsTheFirstLineAndWritesOnce)
 TEST_F(ClassicParameterViewsTest, ArrowKeysStepANumberAndTheStepFollows)
 {
     std::unique_ptr<Action> action = registry().newActionForName(u"Remove at front"_s);
-    ASSERT_TRUE(action);
-    QWidget* view = parameterWidgetOf(*action);
-    view->show();
-    auto* field = view->findChild<QLineEdit*>(u"numberOfCharacters"_s);
+    QLineEdit* field = shownField(action.get(), u"numberOfCharacters"_s);
     ASSERT_TRUE(field);
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Up);

@@ -31,6 +31,17 @@ void setPairs(ModernReplaceTextAction& action, const QStringList& texts)
     action.replaceItemList->setValue(list);
 }
 
+// The panel in its advanced mode with the given pairs, shown and active.
+PanelUnderTest shownAdvancedPanel(ModernReplaceTextAction& action, const QStringList& texts)
+{
+    action.mode->setValue(ModernReplaceTextMode::advanced);
+    setPairs(action, texts);
+    PanelUnderTest p = makePanel(action);
+    p.panel->show();
+    QApplication::setActiveWindow(p.panel.get());
+    return p;
+}
+
 } // namespace
 
 TEST(ReplaceTextPanel, ModeSwitchShowsOneFragmentAndKeepsThePairs)
@@ -79,11 +90,7 @@ TEST(ReplaceTextPanel, RowsAddRemoveAndReorder)
 TEST(ReplaceTextPanel, TabRunsFromWithToTheNextRowsReplace)
 {
     auto action = createAction<ModernReplaceTextAction>();
-    action->mode->setValue(ModernReplaceTextMode::advanced);
-    setPairs(*action, {u"a"_s, u"b"_s});
-    const PanelUnderTest p = makePanel(*action);
-    p.panel->show();
-    QApplication::setActiveWindow(p.panel.get());
+    const PanelUnderTest p = shownAdvancedPanel(*action, {u"a"_s, u"b"_s});
     auto* rows = p.find<ReplaceTextRows>(u"pairs"_s);
 
     EXPECT_TRUE(rows->withField(0)->textDidEndEditing(TextMovement::tab));
@@ -98,11 +105,7 @@ TEST(ReplaceTextPanel, TabRunsFromWithToTheNextRowsReplace)
 TEST(ReplaceTextPanel, TabWalksThePairsThenGoesOnAndShiftTabComesBack)
 {
     auto action = createAction<ModernReplaceTextAction>();
-    action->mode->setValue(ModernReplaceTextMode::advanced);
-    setPairs(*action, {u"a"_s, u"b"_s});
-    const PanelUnderTest p = makePanel(*action);
-    p.panel->show();
-    QApplication::setActiveWindow(p.panel.get());
+    const PanelUnderTest p = shownAdvancedPanel(*action, {u"a"_s, u"b"_s});
     auto* rows = p.find<ReplaceTextRows>(u"pairs"_s);
     auto* ignoreCase = p.find<QWidget>(u"advancedFragment"_s)->findChild<CheckBoxBrick*>();
     ASSERT_TRUE(rows && ignoreCase);
