@@ -4,7 +4,10 @@ target_compile_features(corvantis_settings INTERFACE cxx_std_20)
 target_compile_options(corvantis_settings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
   -Wcast-align -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough
-  $<$<BOOL:${CORVANTIS_WARNINGS_AS_ERRORS}>:-Werror>)
+  $<$<BOOL:${CORVANTIS_WARNINGS_AS_ERRORS}>:-Werror>
+  # A unity file is the main file of its unit, so GCC no longer sees the anonymous namespaces of the
+  # sources it includes as the main file's own.
+  $<$<BOOL:${CMAKE_UNITY_BUILD}>:-Wno-subobject-linkage>)
 target_compile_definitions(corvantis_settings INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_CAST_TO_ASCII

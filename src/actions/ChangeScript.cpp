@@ -14,7 +14,7 @@ namespace {
 
 const QString kRangeKey = u"range"_s;
 const QString kDeletionRangeKey = u"deletionRange"_s;
-const QString kPositionKey = u"position"_s;
+const QString kScriptPositionKey = u"position"_s;
 const QString kExclusionRangeKey = u"exclusionRange"_s;
 
 QVariantList rangeVariant(qint64 location, qint64 length)
@@ -30,7 +30,7 @@ QVariantMap entryVariant(const ChangeScriptEntry& entry)
     case ChangeScriptEntry::Kind::DeletionRange:
         return {{kDeletionRangeKey, rangeVariant(entry.location, entry.length)}};
     case ChangeScriptEntry::Kind::Position:
-        return {{kPositionKey, entry.location}};
+        return {{kScriptPositionKey, entry.location}};
     case ChangeScriptEntry::Kind::ExclusionRange:
         return {{kExclusionRangeKey, rangeVariant(entry.location, entry.length)}};
     }
@@ -346,7 +346,7 @@ std::optional<ChangeScript> changeScriptFromVariant(const QVariant& value)
             return std::nullopt;
         const QString& key = entry.firstKey();
         const QVariant& payload = entry.first();
-        if (key == kPositionKey) {
+        if (key == kScriptPositionKey) {
             const auto location = integerOf(payload);
             if (!location)
                 return std::nullopt;

@@ -35,7 +35,7 @@ std::function<void(const QString&)>& installedPresenter()
     return function;
 }
 
-void present(const QString& path)
+void reportPresent(const QString& path)
 {
     std::function<void(const QString&)> show;
     {
@@ -122,7 +122,7 @@ QString ErrorReportManager::writeErrorReportWithString(const QString& descriptio
         logLine("could not write the error report %@: %@", path, written.error().message);
         return {};
     }
-    present(path);
+    reportPresent(path);
     return path;
 }
 

@@ -111,10 +111,9 @@ QSet<QString> MarkerFileFeatureSignalStore::loadSignalsFromDisk(const QString& b
 
 QSet<QString>& MarkerFileFeatureSignalStore::cachedSignalsLocked(const QString& bundleID)
 {
-    auto it = m_cachedKeysByBundleID.find(bundleID);
-    if (it == m_cachedKeysByBundleID.end())
-        it = m_cachedKeysByBundleID.insert(bundleID, loadSignalsFromDisk(bundleID));
-    return *it;
+    if (!m_cachedKeysByBundleID.contains(bundleID))
+        m_cachedKeysByBundleID.insert(bundleID, loadSignalsFromDisk(bundleID));
+    return m_cachedKeysByBundleID[bundleID];
 }
 
 bool MarkerFileFeatureSignalStore::persistSignalMarker(const QString& bundleID, const QString& signal) const

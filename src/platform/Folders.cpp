@@ -13,7 +13,7 @@ namespace corvantis {
 
 namespace {
 
-QMutex g_mutex;
+QMutex g_foldersMutex;
 bool g_overrideRead = false;
 QString g_overrideRoot;
 
@@ -60,14 +60,14 @@ bool ensurePrivateFolderOfThisUser(const QString& path)
 
 void setFolderOverrideRoot(const QString& root)
 {
-    QMutexLocker locker(&g_mutex);
+    QMutexLocker locker(&g_foldersMutex);
     g_overrideRead = true;
     g_overrideRoot = root;
 }
 
 QString folderOverrideRoot()
 {
-    QMutexLocker locker(&g_mutex);
+    QMutexLocker locker(&g_foldersMutex);
     return overrideRootLocked();
 }
 

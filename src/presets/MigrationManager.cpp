@@ -14,7 +14,7 @@
 namespace corvantis {
 namespace {
 
-QString tr(const char* text)
+QString migrationTr(const char* text)
 {
     return QCoreApplication::translate("MigrationManager", text);
 }
@@ -26,7 +26,7 @@ void inform(Prompter& prompter, const QString& message, const QString& informati
     alert.style = style;
     alert.messageText = message;
     alert.informativeText = informative;
-    alert.buttons = {tr("OK")};
+    alert.buttons = {migrationTr("OK")};
     (void)prompter.runAlert(alert);
 }
 
@@ -53,24 +53,24 @@ Result<void> migratePresetFile(PresetsManager& store, const QFileInfo& entry, co
 {
     const QString source = entry.absoluteFilePath();
     if (entry.isSymLink()) {
-        return fail(ErrorCode::Unsupported, tr("it is a link, and links are not followed"), source);
+        return fail(ErrorCode::Unsupported, migrationTr("it is a link, and links are not followed"), source);
     }
     if (!entry.isFile()) {
-        return fail(ErrorCode::Unsupported, tr("it is not a file"), source);
+        return fail(ErrorCode::Unsupported, migrationTr("it is not a file"), source);
     }
     const auto composite = PresetsManager::readCompositeAction(source);
     if (!composite) {
-        return fail(ErrorCode::InvalidData, tr("it is damaged or is not a preset file"), source);
+        return fail(ErrorCode::InvalidData, migrationTr("it is damaged or is not a preset file"), source);
     }
     const QString destination = store.localFolder() + u'/' + name + PresetsManager::presetsFileExtension();
     if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
-        return fail(ErrorCode::AlreadyExists, tr("a preset of this name is already there"), source);
+        return fail(ErrorCode::AlreadyExists, migrationTr("a preset of this name is already there"), source);
     }
     const QVariantMap kept = OutsideListFiles::confirmed(store.prompter(), *composite, entry.fileName());
     const bool taken = kept == *composite ? QFile::copy(source, destination)
                                           : PresetsManager::writePresetFile(destination, kept);
     if (!taken) {
-        return fail(ErrorCode::Io, tr("it could not be copied"), source);
+        return fail(ErrorCode::Io, migrationTr("it could not be copied"), source);
     }
     return {};
 }
@@ -92,9 +92,9 @@ bool MigrationManager::migratePresets(PresetsManager& store)
     }
     store.loadPresets();
     if (found) {
-        inform(store.prompter(), tr("Presets were successfully migrated."));
+        inform(store.prompter(), migrationTr("Presets were successfully migrated."));
     } else if (!refused) {
-        inform(store.prompter(), tr("No Presets were found."));
+        inform(store.prompter(), migrationTr("No Presets were found."));
     }
     // With nothing taken and something refused, the folder's alert has said all there is.
     return true;
@@ -130,16 +130,16 @@ bool MigrationManager::migratePresetsFolderAt(PresetsManager& store, const QStri
     store.loadPresets();
     if (refusals.isEmpty()) {
         if (foundHere) {
-            inform(store.prompter(), tr("Presets found at %1 were successfully migrated.").arg(folder));
+            inform(store.prompter(), migrationTr("Presets found at %1 were successfully migrated.").arg(folder));
         }
         return true;
     }
     QString details = refusals.join(u'\n');
     if (alreadyThere) {
-        details += u"\n\n" + tr("This could be the result of running the migration process multiple times.");
+        details += u"\n\n" + migrationTr("This could be the result of running the migration process multiple times.");
     }
     inform(store.prompter(),
-           tr("At least one of the preset files found at %1 could not be migrated.").arg(folder), details,
+           migrationTr("At least one of the preset files found at %1 could not be migrated.").arg(folder), details,
            AlertRequest::Style::Warning);
     return false;
 }
@@ -155,13 +155,13 @@ Result<void> MigrationManager::migrateDropletAt(PresetsManager& store, const QSt
     QVariantMap dropletSettings = dropletSettingsValue.toMap();
     if (dropletSettingsValue.metaType().id() != QMetaType::QVariantMap ||
         !dropletSettings.contains(QStringLiteral("default location"))) {
-        return fail(ErrorCode::InvalidData, tr("The droplet does not say which program it belongs to"),
+        return fail(ErrorCode::InvalidData, migrationTr("The droplet does not say which program it belongs to"),
                     dropletPath);
     }
     const QString location = dropletSettings.value(QStringLiteral("default location")).toString();
     const QString locationKey = dropletSettings.value(QStringLiteral("location key")).toString();
     if (!location.contains(u"Corvantis") && !locationKey.startsWith(u"net.quorvel.cvts")) {
-        return fail(ErrorCode::Unsupported, tr("The droplet belongs to another program"), dropletPath);
+        return fail(ErrorCode::Unsupported, migrationTr("The droplet belongs to another program"), dropletPath);
     }
     dropletSettings.insert(QStringLiteral("default location"),
                            QStringLiteral("/Applications/%1.app").arg(u"Corvantis 12"));
@@ -169,7 +169,7 @@ Result<void> MigrationManager::migrateDropletAt(PresetsManager& store, const QSt
     settings.insert(QStringLiteral("Droplet Settings"), dropletSettings);
 
     const QFileInfo droplet(dropletPath);
-    const Error notWritten{ErrorCode::Io, tr("The new droplet could not be written"), dropletPath};
+    const Error notWritten{ErrorCode::Io, migrationTr("The new droplet could not be written"), dropletPath};
     if (!droplet.isDir()) {
         // A launcher is replaced whole or not at all: it needs no copy kept aside.
         return store.host().writeDropletWithDictionary(settings, dropletPath) ? Result<void>() : notWritten;
@@ -177,11 +177,11 @@ Result<void> MigrationManager::migrateDropletAt(PresetsManager& store, const QSt
     const QString oldPath = droplet.absolutePath() + u"/old " + droplet.fileName();
     if (QFileInfo::exists(oldPath) || QFileInfo(oldPath).isSymLink()) {
         return fail(ErrorCode::AlreadyExists,
-                    tr("\u201cold %1\u201d is already there").arg(droplet.fileName()), dropletPath);
+                    migrationTr("\u201cold %1\u201d is already there").arg(droplet.fileName()), dropletPath);
     }
     if (!QDir().rename(dropletPath, oldPath)) {
         return fail(ErrorCode::Io,
-                    tr("The droplet could not be renamed to \u201cold %1\u201d").arg(droplet.fileName()),
+                    migrationTr("The droplet could not be renamed to \u201cold %1\u201d").arg(droplet.fileName()),
                     dropletPath);
     }
     if (store.host().writeDropletWithDictionary(settings, dropletPath)) {
@@ -201,24 +201,24 @@ void TavinMigrationManager::migrateDropletToPreset()
     // A launcher of this program, or a droplet folder copied from an earlier edition.
     panel.allowedFileTypes = {QStringLiteral("app"), QStringLiteral("desktop")};
     panel.canChooseDirectories = true;
-    panel.message = tr("Please locate the droplet to be migrated:");
+    panel.message = migrationTr("Please locate the droplet to be migrated:");
     const auto chosen = m_store.prompter().runOpenPanel(panel);
     if (!chosen) {
         return;
     }
     const auto created = chosen->isEmpty()
-                             ? Result<QString>(fail(ErrorCode::NotFound, tr("No droplet was chosen")))
+                             ? Result<QString>(fail(ErrorCode::NotFound, migrationTr("No droplet was chosen")))
                              : convertDroplet(chosen->first());
     if (!created) {
         const QString file = QFileInfo(created.error().path).fileName();
-        inform(m_store.prompter(), tr("Your Droplet could not be converted into a Preset."),
+        inform(m_store.prompter(), migrationTr("Your Droplet could not be converted into a Preset."),
                file.isEmpty() ? created.error().message
                               : QStringLiteral("\u201c%1\u201d: %2.").arg(file, created.error().message),
                AlertRequest::Style::Warning);
         return;
     }
-    inform(m_store.prompter(), tr("Your Droplet was successfully converted into a Preset."),
-           tr("It can now be accessed via the Preset menu or the Preset sidebar."));
+    inform(m_store.prompter(), migrationTr("Your Droplet was successfully converted into a Preset."),
+           migrationTr("It can now be accessed via the Preset menu or the Preset sidebar."));
 }
 
 Result<QString> TavinMigrationManager::convertDroplet(const QString& dropletPath)
@@ -231,7 +231,7 @@ Result<QString> TavinMigrationManager::convertDroplet(const QString& dropletPath
     const QVariant composite = host.toMap().value(QStringLiteral("composite action"));
     if (host.metaType().id() != QMetaType::QVariantMap ||
         composite.metaType().id() != QMetaType::QVariantMap) {
-        return fail(ErrorCode::InvalidData, tr("The droplet holds no action list"), dropletPath);
+        return fail(ErrorCode::InvalidData, migrationTr("The droplet holds no action list"), dropletPath);
     }
     const QString name = QFileInfo(dropletPath).completeBaseName();
     const QString folder = m_store.localFolder() + u'/';
@@ -240,7 +240,7 @@ Result<QString> TavinMigrationManager::convertDroplet(const QString& dropletPath
         if (number > 99) {
             return fail(
                 ErrorCode::AlreadyExists,
-                tr("The preset names \u201c%1\u201d to \u201c%2\u201d are all taken").arg(name, name + u"99"),
+                migrationTr("The preset names \u201c%1\u201d to \u201c%2\u201d are all taken").arg(name, name + u"99"),
                 dropletPath);
         }
         candidate = folder + name + QString::number(number) + PresetsManager::presetsFileExtension();
@@ -249,7 +249,7 @@ Result<QString> TavinMigrationManager::convertDroplet(const QString& dropletPath
     m_store.loadPresets();
     m_store.host().reloadPresetsTable();
     if (!written) {
-        return fail(ErrorCode::Io, tr("The preset file could not be written"), dropletPath);
+        return fail(ErrorCode::Io, migrationTr("The preset file could not be written"), dropletPath);
     }
     return candidate;
 }

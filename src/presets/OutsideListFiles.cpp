@@ -14,7 +14,7 @@ namespace {
 const QString kListFilePathKey = u"listFilePath"_s;
 const QString kNoFile = u"<no file>"_s;
 
-QString tr(const char* text)
+QString listFilesTr(const char* text)
 {
     return QCoreApplication::translate("OutsideListFiles", text);
 }
@@ -64,11 +64,11 @@ QVariantMap OutsideListFiles::confirmed(Prompter& prompter, const QVariantMap& f
         return flatParameterList;
     AlertRequest alert;
     alert.style = AlertRequest::Style::Warning;
-    alert.messageText = tr("\"%1\" reads new names from these files:").arg(source);
+    alert.messageText = listFilesTr("\"%1\" reads new names from these files:").arg(source);
     alert.informativeText = files.join(u'\n') + u"\n\n"_s +
-                            tr("The lines of a list file become file names. Keep these files only if you "
+                            listFilesTr("The lines of a list file become file names. Keep these files only if you "
                                "know them.");
-    alert.buttons = {tr("Remove the Files"), tr("Keep the Files")};
+    alert.buttons = {listFilesTr("Remove the Files"), listFilesTr("Keep the Files")};
     if (prompter.runAlert(alert) == 1)
         return flatParameterList;
     return withoutListFiles(flatParameterList);

@@ -55,7 +55,7 @@ QStringList localizedTitles(std::span<const MenuItem> items)
     return titles;
 }
 
-bool isString(const QVariant& value)
+bool isStringValue(const QVariant& value)
 {
     return value.typeId() == QMetaType::QString;
 }
@@ -71,7 +71,7 @@ std::optional<QVariantList> conditionList(const QVariant& value)
             return std::nullopt;
         const QVariantMap condition = element.toMap();
         for (const QVariant& text : condition) {
-            if (!isString(text))
+            if (!isStringValue(text))
                 return std::nullopt;
         }
     }
@@ -90,7 +90,7 @@ void DynamicConditionEditorModel::Line::setCondition(const QVariantMap& conditio
     const QVariant selector = condition.value(u"selector"_s);
     const QVariant sub = condition.value(u"subSelector"_s);
     const QVariant value = condition.value(u"text"_s);
-    if (!isString(selector) || !isString(sub) || !isString(value))
+    if (!isStringValue(selector) || !isStringValue(sub) || !isStringValue(value))
         return;
     currentSelector = selector.toString();
     subSelector = sub.toString();
@@ -199,9 +199,9 @@ int DynamicConditionEditorModel::selectedOperatorItem(int line) const
 
 void DynamicConditionEditorModel::setParameters(const QVariantMap& parameters)
 {
-    if (const QVariant value = parameters.value(u"anyOrAll"_s); isString(value))
+    if (const QVariant value = parameters.value(u"anyOrAll"_s); isStringValue(value))
         m_anyOrAll = value.toString();
-    if (const QVariant value = parameters.value(u"filesFoldersOrBoth"_s); isString(value))
+    if (const QVariant value = parameters.value(u"filesFoldersOrBoth"_s); isStringValue(value))
         m_filesFoldersOrBoth = value.toString();
     m_items.clear();
     if (const std::optional<QVariantList> conditions = conditionList(parameters.value(u"conditions"_s))) {

@@ -12,10 +12,10 @@ namespace {
 
 const QString kLeadingSpaceKey = u"leadingSpace"_s;
 const QString kTrailingSpaceKey = u"trailingSpace"_s;
-const QString kSearchTermKey = u"searchTerm"_s;
-const QString kModeKey = u"mode"_s;
-const QString kIgnoreCaseKey = u"ignoreCase"_s;
-const QString kPositionKey = u"position"_s;
+const QString kFolderNameSearchTermKey = u"searchTerm"_s;
+const QString kFolderNameModeKey = u"mode"_s;
+const QString kFolderNameIgnoreCaseKey = u"ignoreCase"_s;
+const QString kFolderNamePositionKey = u"position"_s;
 
 } // namespace
 
@@ -34,12 +34,12 @@ QVariantMap AddFolderNameAction::defaultParameters() const
 
 QVariantMap AddFolderNameAction::existingTextParameters()
 {
-    return {{kSearchTermKey, QString()}, {kModeKey, qint64(0)}, {kIgnoreCaseKey, qint64(1)}};
+    return {{kFolderNameSearchTermKey, QString()}, {kFolderNameModeKey, qint64(0)}, {kFolderNameIgnoreCaseKey, qint64(1)}};
 }
 
 QVariantMap AddFolderNameAction::positionParameters()
 {
-    return {{kModeKey, qint64(0)}, {kPositionKey, qint64(0)}};
+    return {{kFolderNameModeKey, qint64(0)}, {kFolderNamePositionKey, qint64(0)}};
 }
 
 void AddFolderNameAction::prepareParameters()
@@ -47,10 +47,10 @@ void AddFolderNameAction::prepareParameters()
     BaseAction::prepareParameters();
     m_paramLeadingSpace = getParamInt(kLeadingSpaceKey, 1);
     m_paramTrailingSpace = getParamInt(kTrailingSpaceKey, 1);
-    m_paramSearchTerm = composedForm(getParamString(kSearchTermKey));
-    m_paramMode = getParamInt(kModeKey, 0);
-    m_paramMask = getParamInt(kIgnoreCaseKey, 0) == 1 ? 1u : 0u;
-    m_paramPosition = getParamInt(kPositionKey, 0);
+    m_paramSearchTerm = composedForm(getParamString(kFolderNameSearchTermKey));
+    m_paramMode = getParamInt(kFolderNameModeKey, 0);
+    m_paramMask = getParamInt(kFolderNameIgnoreCaseKey, 0) == 1 ? 1u : 0u;
+    m_paramPosition = getParamInt(kFolderNamePositionKey, 0);
 }
 
 QStringList AddFolderNameAction::pathComponents(const QString& path)

@@ -9,16 +9,16 @@ namespace corvantis {
 
 namespace {
 
-const QString kLevelsKey = u"levels"_s;
-const QString kExceptionModeKey = u"exceptionMode"_s;
-const QString kPathSeparatorKey = u"pathSeparator"_s;
-const QString kPrefixKey = u"prefix"_s;
-const QString kSuffixKey = u"suffix"_s;
+const QString kPathLevelsKey = u"levels"_s;
+const QString kPathExceptionModeKey = u"exceptionMode"_s;
+const QString kPathComponentsSeparatorKey = u"pathSeparator"_s;
+const QString kPathPrefixKey = u"prefix"_s;
+const QString kPathSuffixKey = u"suffix"_s;
 
 QVariantMap withPrefixAndSuffix(QVariantMap parameters, const QString& prefix, const QString& suffix)
 {
-    parameters.insert(kPrefixKey, prefix);
-    parameters.insert(kSuffixKey, suffix);
+    parameters.insert(kPathPrefixKey, prefix);
+    parameters.insert(kPathSuffixKey, suffix);
     return parameters;
 }
 
@@ -32,22 +32,22 @@ QString AddPathComponentsAction::actionName() const
 QVariantMap AddPathComponentsAction::defaultParameters() const
 {
     QVariantMap parameters = AddFolderNameAction::defaultParameters();
-    parameters.insert(kLevelsKey, qint64(0));
-    parameters.insert(kExceptionModeKey, qint64(0));
-    parameters.insert(kPathSeparatorKey, u"_"_s);
-    parameters.insert(kPrefixKey, u"_"_s);
-    parameters.insert(kSuffixKey, u"_"_s);
+    parameters.insert(kPathLevelsKey, qint64(0));
+    parameters.insert(kPathExceptionModeKey, qint64(0));
+    parameters.insert(kPathComponentsSeparatorKey, u"_"_s);
+    parameters.insert(kPathPrefixKey, u"_"_s);
+    parameters.insert(kPathSuffixKey, u"_"_s);
     return parameters;
 }
 
 void AddPathComponentsAction::prepareParameters()
 {
     AddFolderNameAction::prepareParameters();
-    m_paramPathSeparator = getParamString(kPathSeparatorKey);
-    m_paramPrefix = getParamString(kPrefixKey);
-    m_paramSuffix = getParamString(kSuffixKey);
-    m_paramExceptionMode = getParamInt(kExceptionModeKey, 0);
-    m_paramLevels = getParamInt(kLevelsKey, 0);
+    m_paramPathSeparator = getParamString(kPathComponentsSeparatorKey);
+    m_paramPrefix = getParamString(kPathPrefixKey);
+    m_paramSuffix = getParamString(kPathSuffixKey);
+    m_paramExceptionMode = getParamInt(kPathExceptionModeKey, 0);
+    m_paramLevels = getParamInt(kPathLevelsKey, 0);
 }
 
 std::optional<QString> AddPathComponentsAction::pathComponentsText(const QString& path, qint64 levels,

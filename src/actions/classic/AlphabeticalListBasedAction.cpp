@@ -10,9 +10,9 @@ namespace corvantis {
 
 namespace {
 
-const QString kStartValueKey = u"startValue"_s;
-const QString kStepValueKey = u"stepValue"_s;
-const QString kPaddingKey = u"padding"_s;
+const QString kListStartValueKey = u"startValue"_s;
+const QString kListStepValueKey = u"stepValue"_s;
+const QString kListPaddingKey = u"padding"_s;
 
 constexpr qint64 kRadix = 26;
 
@@ -21,28 +21,28 @@ constexpr qint64 kRadix = 26;
 QVariantMap AlphabeticalListBasedAction::defaultParameters() const
 {
     QVariantMap parameters = SortBasedAction::defaultParameters();
-    parameters.insert(kStartValueKey, u"A"_s);
-    parameters.insert(kStepValueKey, qint64(1));
-    parameters.insert(kPaddingKey, qint64(1));
+    parameters.insert(kListStartValueKey, u"A"_s);
+    parameters.insert(kListStepValueKey, qint64(1));
+    parameters.insert(kListPaddingKey, qint64(1));
     return parameters;
 }
 
 void AlphabeticalListBasedAction::setParameterList(const QVariantMap& parameters)
 {
     SortBasedAction::setParameterList(parameters);
-    const QString startValue = getParamString(kStartValueKey);
+    const QString startValue = getParamString(kListStartValueKey);
     if (startValue.size() > kMaxStartValueLength)
-        storeParameter(kStartValueKey, startValue.left(kMaxStartValueLength));
+        storeParameter(kListStartValueKey, startValue.left(kMaxStartValueLength));
 }
 
 void AlphabeticalListBasedAction::prepareParameters()
 {
     SortBasedAction::prepareParameters();
     // A start value set without the merge (through the key bridge) is cut here as well.
-    m_paramStartValue = getParamString(kStartValueKey).left(kMaxStartValueLength);
+    m_paramStartValue = getParamString(kListStartValueKey).left(kMaxStartValueLength);
     m_startNumber = uAlphaToNum(m_paramStartValue);
-    m_paramStepValue = getParamInt(kStepValueKey, 0);
-    m_paramPadding = std::clamp<qint64>(getParamInt(kPaddingKey, 0), 0, kMaxPadding);
+    m_paramStepValue = getParamInt(kListStepValueKey, 0);
+    m_paramPadding = std::clamp<qint64>(getParamInt(kListPaddingKey, 0), 0, kMaxPadding);
 }
 
 qint64 AlphabeticalListBasedAction::uAlphaToNum(const QString& text)

@@ -29,7 +29,7 @@ icu::UnicodeString toIcu(const QString& text)
     return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
 }
 
-QString fromIcu(const icu::UnicodeString& text)
+QString dateFromIcu(const icu::UnicodeString& text)
 {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
@@ -57,7 +57,7 @@ QString systemTimeZoneId()
     const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     icu::UnicodeString id;
     zone->getID(id);
-    return fromIcu(id);
+    return dateFromIcu(id);
 }
 
 } // namespace
@@ -101,7 +101,7 @@ QString CVTSCustomDateFormatter::format(const QDateTime& date, const QString& pa
     }
     icu::UnicodeString text;
     formatter->format(UDate(date.toMSecsSinceEpoch()), text);
-    return fromIcu(text);
+    return dateFromIcu(text);
 }
 
 std::optional<QString> CVTSCustomDateFormatter::formatDate(const QDateTime& date, int dateIndex,
@@ -118,7 +118,7 @@ std::optional<QString> CVTSCustomDateFormatter::formatDate(const QDateTime& date
     if (hasTime) {
         timeText = format(date, m_timePatternsArray[timeIndex]);
         if (!uppercase)
-            timeText = fromIcu(toIcu(timeText).toLower(icu::Locale::getRoot()));
+            timeText = dateFromIcu(toIcu(timeText).toLower(icu::Locale::getRoot()));
     }
     if (!hasDate)
         return timeText;

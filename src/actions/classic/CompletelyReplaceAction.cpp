@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 namespace corvantis {
 
 namespace {
-const QString kNewNameKey = u"newName"_s;
+const QString kReplaceNewNameKey = u"newName"_s;
 } // namespace
 
 QString CompletelyReplaceAction::actionName() const
@@ -18,14 +18,14 @@ QString CompletelyReplaceAction::actionName() const
 QVariantMap CompletelyReplaceAction::defaultParameters() const
 {
     QVariantMap parameters = BaseAction::defaultParameters();
-    parameters.insert(kNewNameKey, QString());
+    parameters.insert(kReplaceNewNameKey, QString());
     return parameters;
 }
 
 void CompletelyReplaceAction::prepareParameters()
 {
     BaseAction::prepareParameters();
-    m_paramNewName = getParamString(kNewNameKey);
+    m_paramNewName = getParamString(kReplaceNewNameKey);
 }
 
 QString CompletelyReplaceAction::processNameWithPathWithInputContext(const QString&, const QString&,

@@ -19,9 +19,9 @@ const QString kActionListKey = u"actionList"_s;
 const QString kCurrentActionIndexKey = u"currentActionIndex"_s;
 const QString kTransientActionIndexKey = u"transientActionIndex"_s;
 const QString kCategoryItemKey = u"categoryItem"_s;
-const QString kFragmentSelectionKey = u"fragmentSelection"_s;
+const QString kCompositeFragmentSelectionKey = u"fragmentSelection"_s;
 const QString kCompositeActionDefaultsKey = u"composite action"_s;
-const QString kPlaceholderActionName = u"Produce numbered list"_s;
+const QString kCompositePlaceholderActionName = u"Produce numbered list"_s;
 
 // A filter's verdict for the file: its last "globalFilterPassed" entry; a filter that wrote none
 // let the file pass.
@@ -201,9 +201,9 @@ int CompositeRenameAction::fragmentSelection() const
 
 void CompositeRenameAction::setFragmentSelection(int mode)
 {
-    willChangeValueForKey(kFragmentSelectionKey);
+    willChangeValueForKey(kCompositeFragmentSelectionKey);
     getCurrentAction().setFragmentSelectionMode(mode);
-    didChangeValueForKey(kFragmentSelectionKey);
+    didChangeValueForKey(kCompositeFragmentSelectionKey);
 }
 
 bool CompositeRenameAction::canSelectNext() const
@@ -221,9 +221,9 @@ void CompositeRenameAction::selectNextAction()
     if (!canSelectNext())
         return;
     willChangeValueForKey(kActionListKey);
-    willChangeValueForKey(kFragmentSelectionKey);
+    willChangeValueForKey(kCompositeFragmentSelectionKey);
     setCurrentActionIndex(getCurrentActionIndexAsInt() + 1);
-    didChangeValueForKey(kFragmentSelectionKey);
+    didChangeValueForKey(kCompositeFragmentSelectionKey);
     didChangeValueForKey(kActionListKey);
 }
 
@@ -232,9 +232,9 @@ void CompositeRenameAction::selectPreviousAction()
     if (!canSelectPrevious())
         return;
     willChangeValueForKey(kActionListKey);
-    willChangeValueForKey(kFragmentSelectionKey);
+    willChangeValueForKey(kCompositeFragmentSelectionKey);
     setCurrentActionIndex(getCurrentActionIndexAsInt() - 1);
-    didChangeValueForKey(kFragmentSelectionKey);
+    didChangeValueForKey(kCompositeFragmentSelectionKey);
     didChangeValueForKey(kActionListKey);
 }
 
@@ -244,10 +244,10 @@ void CompositeRenameAction::nudgeDown()
     if (index >= count() - 1)
         return;
     willChangeValueForKey(kActionListKey);
-    willChangeValueForKey(kFragmentSelectionKey);
+    willChangeValueForKey(kCompositeFragmentSelectionKey);
     std::swap(m_steps[std::size_t(index)], m_steps[std::size_t(index) + 1]);
     setCurrentActionIndex(index + 1);
-    didChangeValueForKey(kFragmentSelectionKey);
+    didChangeValueForKey(kCompositeFragmentSelectionKey);
     didChangeValueForKey(kActionListKey);
 }
 
@@ -257,10 +257,10 @@ void CompositeRenameAction::nudgeUp()
     if (index <= 0)
         return;
     willChangeValueForKey(kActionListKey);
-    willChangeValueForKey(kFragmentSelectionKey);
+    willChangeValueForKey(kCompositeFragmentSelectionKey);
     std::swap(m_steps[std::size_t(index)], m_steps[std::size_t(index) - 1]);
     setCurrentActionIndex(index - 1);
-    didChangeValueForKey(kFragmentSelectionKey);
+    didChangeValueForKey(kCompositeFragmentSelectionKey);
     didChangeValueForKey(kActionListKey);
 }
 
@@ -337,8 +337,8 @@ void CompositeRenameAction::resetToPlaceholder(FlatParameterListReport& report)
 {
     report.usedPlaceholder = true;
     m_steps.clear();
-    const FlatParameterListStep placeholder{kPlaceholderActionName, {}};
-    if (auto step = makeStepForFlatListEntry(placeholder, m_registry.newActionForName(kPlaceholderActionName),
+    const FlatParameterListStep placeholder{kCompositePlaceholderActionName, {}};
+    if (auto step = makeStepForFlatListEntry(placeholder, m_registry.newActionForName(kCompositePlaceholderActionName),
                                              m_registry, report))
         m_steps.push_back(std::move(step));
     else
@@ -443,7 +443,7 @@ QVariant CompositeRenameAction::valueForKey(const QString& key)
     }
     if (key == kCategoryItemKey)
         return qint64(categoryItem());
-    if (key == kFragmentSelectionKey)
+    if (key == kCompositeFragmentSelectionKey)
         return fragmentSelection();
     if (key == kActionListKey)
         return count();
@@ -462,7 +462,7 @@ QStringList CompositeRenameAction::keysAffectedByKey(const QString& key) const
     if (key == kCurrentActionIndexKey)
         return {kTransientActionIndexKey};
     if (key == kTransientActionIndexKey)
-        return {kCategoryItemKey, kFragmentSelectionKey};
+        return {kCategoryItemKey, kCompositeFragmentSelectionKey};
     return {};
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 const QString kListFilePathKey = u"listFilePath"_s;
 const QString kStatusKey = u"status"_s;
-const QString kIgnoreCaseKey = u"ignoreCase"_s;
+const QString kListIgnoreCaseKey = u"ignoreCase"_s;
 
 QString statusOfReadError(const Error& error)
 {
@@ -53,7 +53,7 @@ QVariantMap RenameFromListAction::defaultParameters() const
     QVariantMap parameters = SortBasedAction::defaultParameters();
     parameters.insert(kListFilePathKey, u"<no file>"_s);
     parameters.insert(kStatusKey, ActionStrings::localized("Nothing loaded."));
-    parameters.insert(kIgnoreCaseKey, qint64(1));
+    parameters.insert(kListIgnoreCaseKey, qint64(1));
     return parameters;
 }
 
@@ -61,7 +61,7 @@ void RenameFromListAction::prepareParameters()
 {
     SortBasedAction::prepareParameters();
     m_paramListFilePath = getParamString(kListFilePathKey);
-    m_paramIgnoreCase = getParamInt(kIgnoreCaseKey, 1) == 1;
+    m_paramIgnoreCase = getParamInt(kListIgnoreCaseKey, 1) == 1;
     m_paramIsTabDelimitedList = !m_fileNames.isEmpty();
 }
 

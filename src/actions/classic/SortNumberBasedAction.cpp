@@ -13,9 +13,9 @@ namespace corvantis {
 
 namespace {
 
-const QString kStartValueKey = u"startValue"_s;
-const QString kStepValueKey = u"stepValue"_s;
-const QString kPaddingKey = u"padding"_s;
+const QString kSortStartValueKey = u"startValue"_s;
+const QString kSortStepValueKey = u"stepValue"_s;
+const QString kSortPaddingKey = u"padding"_s;
 const QString kUseAutoincrementCounterKey = u"useAutoincrementCounter"_s;
 const QString kAutoIncrementCounterNameKey = u"autoIncrementCounterName"_s;
 
@@ -45,9 +45,9 @@ constexpr std::array<RomanDigit, 13> kRomanNumerals{{
 QVariantMap SortNumberBasedAction::defaultParameters() const
 {
     QVariantMap parameters = SortBasedAction::defaultParameters();
-    parameters.insert(kStartValueKey, qint64(1));
-    parameters.insert(kStepValueKey, qint64(1));
-    parameters.insert(kPaddingKey, qint64(2));
+    parameters.insert(kSortStartValueKey, qint64(1));
+    parameters.insert(kSortStepValueKey, qint64(1));
+    parameters.insert(kSortPaddingKey, qint64(2));
     parameters.insert(kUseAutoincrementCounterKey, qint64(0));
     parameters.insert(kAutoIncrementCounterNameKey, u"counter#1"_s);
     return parameters;
@@ -56,9 +56,9 @@ QVariantMap SortNumberBasedAction::defaultParameters() const
 void SortNumberBasedAction::prepareParameters()
 {
     SortBasedAction::prepareParameters();
-    m_paramStartValue = getParamInt(kStartValueKey, 1);
-    m_paramStepValue = getParamInt(kStepValueKey, 1);
-    m_paramPadding = std::clamp<qint64>(getParamInt(kPaddingKey, 1), 0, kMaxPadding);
+    m_paramStartValue = getParamInt(kSortStartValueKey, 1);
+    m_paramStepValue = getParamInt(kSortStepValueKey, 1);
+    m_paramPadding = std::clamp<qint64>(getParamInt(kSortPaddingKey, 1), 0, kMaxPadding);
     m_paramUseAutoincrementCounter = getParamInt(kUseAutoincrementCounterKey, 0);
     m_paramAutoIncrementCounterName = getParamString(kAutoIncrementCounterNameKey);
 }

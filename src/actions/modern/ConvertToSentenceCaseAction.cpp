@@ -11,7 +11,7 @@ namespace corvantis {
 
 namespace {
 
-const QString kForceToLowercase = u"forceToLowercase"_s;
+const QString kSentenceForceToLowercase = u"forceToLowercase"_s;
 const QString kCapitalizeProperNouns = u"capitalizeProperNouns"_s;
 
 } // namespace
@@ -46,12 +46,12 @@ void ConvertToSentenceCaseAction::setParameterList(const QVariantMap& parameters
 {
     RangeBasedAction::setParameterList(parameters);
     m_sentenceCaseParameters.setCapitalizeProperNouns(int(parameterInt(parameters, kCapitalizeProperNouns)));
-    m_sentenceCaseParameters.setForceToLowercase(int(parameterInt(parameters, kForceToLowercase)));
+    m_sentenceCaseParameters.setForceToLowercase(int(parameterInt(parameters, kSentenceForceToLowercase)));
 }
 
 QVariantMap ConvertToSentenceCaseAction::defaultParameters() const
 {
-    QVariantMap defaults{{kForceToLowercase, qint64(1)}, {kCapitalizeProperNouns, qint64(0)}};
+    QVariantMap defaults{{kSentenceForceToLowercase, qint64(1)}, {kCapitalizeProperNouns, qint64(0)}};
     defaults.insert(RangeBasedAction::defaultParameters());
     return defaults;
 }
@@ -59,7 +59,7 @@ QVariantMap ConvertToSentenceCaseAction::defaultParameters() const
 QVariantMap ConvertToSentenceCaseAction::ownParameterList() const
 {
     QVariantMap list = RangeBasedAction::ownParameterList();
-    list.insert(kForceToLowercase, qint64(m_sentenceCaseParameters.forceToLowercase()));
+    list.insert(kSentenceForceToLowercase, qint64(m_sentenceCaseParameters.forceToLowercase()));
     list.insert(kCapitalizeProperNouns, qint64(m_sentenceCaseParameters.capitalizeProperNouns()));
     return list;
 }

@@ -38,12 +38,12 @@ struct Candidate {
 };
 using Candidates = std::vector<Candidate>;
 
-enum class Kind { word, whitespace, punctuation };
+enum class TaggerKind { word, whitespace, punctuation };
 
 struct RawToken {
     qsizetype start = 0;
     qsizetype length = 0;
-    Kind kind = Kind::word;
+    TaggerKind kind = TaggerKind::word;
 };
 
 } // namespace
@@ -252,15 +252,15 @@ void splitWord(const QString& text, qsizetype start, qsizetype end, std::vector<
                 break;
             }
         }
-        out.push_back({pieceStart, split - pieceStart, Kind::word});
+        out.push_back({pieceStart, split - pieceStart, TaggerKind::word});
         if (split < pieceEnd)
-            out.push_back({split, pieceEnd - split, Kind::word});
+            out.push_back({split, pieceEnd - split, TaggerKind::word});
     };
     for (qsizetype i = start; i < end; ++i) {
         const QChar c = text.at(i);
         if (c == u'_' || c == u'.') {
             flushPiece(i);
-            out.push_back({i, 1, Kind::punctuation});
+            out.push_back({i, 1, TaggerKind::punctuation});
             pieceStart = i + 1;
         }
     }
@@ -278,7 +278,7 @@ std::vector<RawToken> rawTokens(const QString& text)
     if (!utext || U_FAILURE(status)) {
         if (utext)
             utext_close(utext);
-        tokens.push_back({0, text.size(), Kind::word});
+        tokens.push_back({0, text.size(), TaggerKind::word});
         return tokens;
     }
     iterator->setText(utext, status);
@@ -293,11 +293,11 @@ std::vector<RawToken> rawTokens(const QString& text)
         for (qsizetype i = start; i < end;) {
             const qsizetype length = composedCharacterLengthAt(text, i);
             const bool space = text.at(i) == u' ' || text.at(i) == u'\t';
-            if (space && !tokens.empty() && tokens.back().kind == Kind::whitespace &&
+            if (space && !tokens.empty() && tokens.back().kind == TaggerKind::whitespace &&
                 tokens.back().start + tokens.back().length == i)
                 tokens.back().length += length;
             else
-                tokens.push_back({i, length, space ? Kind::whitespace : Kind::punctuation});
+                tokens.push_back({i, length, space ? TaggerKind::whitespace : TaggerKind::punctuation});
             i += length;
         }
     }
@@ -511,12 +511,12 @@ std::vector<LinguisticToken> EnglishTagger::tokens(const QString& text, unsigned
         const RawToken& token = raw[i];
         const QString piece = text.mid(token.start, token.length);
         LinguisticTag tag = LinguisticTag::None;
-        if (token.kind != Kind::word)
+        if (token.kind != TaggerKind::word)
             tag = separatorTagOf(piece);
         result.push_back({{token.start, token.length}, tag});
-        if (token.kind == Kind::word) {
+        if (token.kind == TaggerKind::word) {
             steps.push_back({i, &model.candidatesFor(piece)});
-        } else if (token.kind == Kind::punctuation) {
+        } else if (token.kind == TaggerKind::punctuation) {
             const auto found = model.lexicon.constFind(lexiconFormOfPunctuation(piece));
             if (found != model.lexicon.cend())
                 steps.push_back({i, &found.value()});
@@ -562,7 +562,7 @@ std::vector<LinguisticToken> EnglishTagger::tokens(const QString& text, unsigned
         for (std::size_t s = steps.size(); s-- > 0;) {
             const Candidate& chosen = (*steps[s].candidates)[best];
             LinguisticToken& token = result[steps[s].token];
-            if (raw[steps[s].token].kind == Kind::word) {
+            if (raw[steps[s].token].kind == TaggerKind::word) {
                 token.tag = model.tagClasses[chosen.tag];
                 // Short all-capital nouns are acronyms; as organisation names they keep their capitals.
                 if (model.nounTags[chosen.tag] &&

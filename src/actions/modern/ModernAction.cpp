@@ -20,10 +20,10 @@ Q_LOGGING_CATEGORY(lcModernAction, "corvantis.actions.modern", QtInfoMsg)
 
 namespace {
 
-const QString kActiveKey = u"active"_s;
-const QString kFragmentSelectionKey = u"fragmentSelection"_s;
+const QString kModernActiveKey = u"active"_s;
+const QString kModernFragmentSelectionKey = u"fragmentSelection"_s;
 const QString kParameterListKey = u"parameterList"_s;
-const QString kUserDescription2Key = u"userDescription2"_s;
+const QString kModernUserDescription2Key = u"userDescription2"_s;
 const QString kPrimaryUserDescriptionKey = u"primaryUserDescription"_s;
 
 } // namespace
@@ -144,14 +144,14 @@ void ModernAction::initialize()
 QVariantMap ModernAction::parameterList() const
 {
     QVariantMap list = ownParameterList();
-    list.insert(kActiveKey, m_isActiveVariable->value());
-    list.insert(kFragmentSelectionKey, qint64(m_fragmentSelectionModeVariable->value()));
+    list.insert(kModernActiveKey, m_isActiveVariable->value());
+    list.insert(kModernFragmentSelectionKey, qint64(m_fragmentSelectionModeVariable->value()));
     return list;
 }
 
 QVariantMap ModernAction::defaultParameters() const
 {
-    return {{kActiveKey, true}, {kFragmentSelectionKey, qint64(0)}};
+    return {{kModernActiveKey, true}, {kModernFragmentSelectionKey, qint64(0)}};
 }
 
 void ModernAction::setParameterList(const QVariantMap& parameters)
@@ -159,17 +159,17 @@ void ModernAction::setParameterList(const QVariantMap& parameters)
     m_parameterProblems.clear();
     m_parameterProblemValues.clear();
     m_parametersWithProblems.reset();
-    if (const auto active = parameters.constFind(kActiveKey); active != parameters.cend()) {
+    if (const auto active = parameters.constFind(kModernActiveKey); active != parameters.cend()) {
         if (modernaction::holdsBoolean(*active))
-            m_isActiveVariable->setValue(dicBoolValue(kActiveKey, parameters));
+            m_isActiveVariable->setValue(dicBoolValue(kModernActiveKey, parameters));
         else
-            logLine("action %@: ignoring %@ = %@", actionName(), kActiveKey, *active);
+            logLine("action %@: ignoring %@ = %@", actionName(), kModernActiveKey, *active);
     }
-    if (const auto mode = parameters.constFind(kFragmentSelectionKey); mode != parameters.cend()) {
+    if (const auto mode = parameters.constFind(kModernFragmentSelectionKey); mode != parameters.cend()) {
         if (modernaction::holdsInteger(*mode))
-            m_fragmentSelectionModeVariable->setValue(int(std::clamp<qint64>(dicIntValue(kFragmentSelectionKey, parameters), -1, 4)));
+            m_fragmentSelectionModeVariable->setValue(int(std::clamp<qint64>(dicIntValue(kModernFragmentSelectionKey, parameters), -1, 4)));
         else
-            logLine("action %@: ignoring %@ = %@", actionName(), kFragmentSelectionKey, *mode);
+            logLine("action %@: ignoring %@ = %@", actionName(), kModernFragmentSelectionKey, *mode);
     }
 }
 
@@ -229,7 +229,7 @@ QString ModernAction::baseActionName() const
 void ModernAction::registerObserverForAllValues(const Observer& observer)
 {
     QStringList keys = parameterList().keys();
-    keys << kParameterListKey << kUserDescription2Key << kPrimaryUserDescriptionKey;
+    keys << kParameterListKey << kModernUserDescription2Key << kPrimaryUserDescriptionKey;
     for (const QString& key : std::as_const(keys))
         addObserver(key, observer);
 }
@@ -238,7 +238,7 @@ QVariant ModernAction::valueForKey(const QString& key)
 {
     if (key == kParameterListKey)
         return parameterList();
-    if (key == kUserDescription2Key)
+    if (key == kModernUserDescription2Key)
         return userDescription2();
     if (key == kPrimaryUserDescriptionKey)
         return primaryUserDescription();
@@ -248,7 +248,7 @@ QVariant ModernAction::valueForKey(const QString& key)
 QStringList ModernAction::keysAffectedByKey(const QString& key) const
 {
     if (key == kParameterListKey)
-        return {kActiveKey, kFragmentSelectionKey, kUserDescription2Key, kPrimaryUserDescriptionKey};
+        return {kModernActiveKey, kModernFragmentSelectionKey, kModernUserDescription2Key, kPrimaryUserDescriptionKey};
     return {};
 }
 

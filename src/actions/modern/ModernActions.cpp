@@ -17,7 +17,7 @@ namespace corvantis {
 namespace {
 
 // The registry initializes what a factory makes.
-template <typename T> ActionList::Factory plainFactory()
+template <typename T> ActionList::Factory plainModernFactory()
 {
     return [] { return std::unique_ptr<Action>(std::make_unique<T>()); };
 }
@@ -26,14 +26,14 @@ template <typename T> ActionList::Factory plainFactory()
 
 void registerModernActions(ActionList& registry)
 {
-    registry.registerActionFactory(u"Remove emoji"_s, plainFactory<RemoveEmojiAction>());
-    registry.registerActionFactory(u"StripLeadingSpaces"_s, plainFactory<StripLeadingSpacesAction>());
-    registry.registerActionFactory(u"DecodePercentEncoding"_s, plainFactory<DecodePercentEncodingAction>());
-    registry.registerActionFactory(u"Completely rename"_s, plainFactory<CompletelyRenameAction>());
-    registry.registerActionFactory(u"Remove trailing spaces"_s, plainFactory<ModernRemoveTrailingSpacesAction>());
-    registry.registerActionFactory(u"Remove vowels"_s, plainFactory<ModernRemoveVowelsAction>());
-    registry.registerActionFactory(u"Remove anywhere"_s, plainFactory<RangeBasedDeletionAction>());
-    registry.registerActionFactory(u"Move range anywhere"_s, plainFactory<RangeBasedMovingAction>());
+    registry.registerActionFactory(u"Remove emoji"_s, plainModernFactory<RemoveEmojiAction>());
+    registry.registerActionFactory(u"StripLeadingSpaces"_s, plainModernFactory<StripLeadingSpacesAction>());
+    registry.registerActionFactory(u"DecodePercentEncoding"_s, plainModernFactory<DecodePercentEncodingAction>());
+    registry.registerActionFactory(u"Completely rename"_s, plainModernFactory<CompletelyRenameAction>());
+    registry.registerActionFactory(u"Remove trailing spaces"_s, plainModernFactory<ModernRemoveTrailingSpacesAction>());
+    registry.registerActionFactory(u"Remove vowels"_s, plainModernFactory<ModernRemoveVowelsAction>());
+    registry.registerActionFactory(u"Remove anywhere"_s, plainModernFactory<RangeBasedDeletionAction>());
+    registry.registerActionFactory(u"Move range anywhere"_s, plainModernFactory<RangeBasedMovingAction>());
 }
 
 } // namespace corvantis

@@ -10,8 +10,8 @@ namespace corvantis {
 namespace {
 
 const QString kSearchPattern = u"searchPattern"_s;
-const QString kReplacementTerm = u"replacementTerm"_s;
-const QString kIgnoreCase = u"ignoreCase"_s;
+const QString kRegExReplacementTerm = u"replacementTerm"_s;
+const QString kRegExIgnoreCase = u"ignoreCase"_s;
 
 } // namespace
 
@@ -29,25 +29,25 @@ ModernRegExBaseAction::~ModernRegExBaseAction() = default;
 QVariantMap ModernRegExBaseAction::ownParameterList() const
 {
     return {{kSearchPattern, paramSearchPattern->value()},
-            {kReplacementTerm, paramReplacementTerm->value()},
-            {kIgnoreCase, paramIgnoreCase->value()}};
+            {kRegExReplacementTerm, paramReplacementTerm->value()},
+            {kRegExIgnoreCase, paramIgnoreCase->value()}};
 }
 
 void ModernRegExBaseAction::setParameterList(const QVariantMap& parameters)
 {
     ModernAction::setParameterList(parameters);
-    for (const QString& key : {kSearchPattern, kReplacementTerm}) {
+    for (const QString& key : {kSearchPattern, kRegExReplacementTerm}) {
         const QString text = parameterString(parameters, key);
         if (!text.isValidUtf16())
             noteParameterProblem(key, text);
         (key == kSearchPattern ? paramSearchPattern : paramReplacementTerm)->setValue(text);
     }
-    paramIgnoreCase->setValue(parameterBool(parameters, kIgnoreCase));
+    paramIgnoreCase->setValue(parameterBool(parameters, kRegExIgnoreCase));
 }
 
 QVariantMap ModernRegExBaseAction::defaultParameters() const
 {
-    return {{kSearchPattern, QString()}, {kReplacementTerm, QString()}, {kIgnoreCase, true}};
+    return {{kSearchPattern, QString()}, {kRegExReplacementTerm, QString()}, {kRegExIgnoreCase, true}};
 }
 
 QString ModernRegExBaseAction::describe(const char* format) const

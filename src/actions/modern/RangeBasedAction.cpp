@@ -9,7 +9,7 @@ namespace corvantis {
 
 namespace {
 
-const QString kMode = u"mode"_s;
+const QString kRangeMode = u"mode"_s;
 const QString kMainFromSelector = u"advanced.mainFromSelector"_s;
 const QString kMainToSelector = u"advanced.mainToSelector"_s;
 const QString kFromPositionWhichEnd = u"advanced.fromPosition.whichEnd"_s;
@@ -38,7 +38,7 @@ QVariantMap RangeBasedAction::defaultParameters() const
 {
     QVariantMap defaults;
     auto put = [&](const QString& key, const QVariant& value) { defaults.insert(translateNewKeyToOldKey(key), value); };
-    put(kMode, qint64(0));
+    put(kRangeMode, qint64(0));
     put(kMainFromSelector, qint64(2));
     put(kMainToSelector, qint64(3));
     put(kFromPositionWhichEnd, qint64(0));
@@ -67,7 +67,7 @@ QVariantMap RangeBasedAction::ownParameterList() const
     QVariantMap list;
     auto put = [&](const QString& key, const QVariant& value) { list.insert(translateNewKeyToOldKey(key), value); };
     const RangeParam::AdvancedParameters& a = m_advanced;
-    put(kMode, rawValue(m_mode->value()));
+    put(kRangeMode, rawValue(m_mode->value()));
     put(kMainFromSelector, rawValue(a.mainFromSelector->value()));
     put(kMainToSelector, rawValue(a.mainToSelector->value()));
     put(kFromPositionWhichEnd, rawValue(a.fromPosition.whichEnd->value()));
@@ -101,7 +101,7 @@ void RangeBasedAction::setParameterList(const QVariantMap& parameters)
     };
 
     RangeParam::AdvancedParameters& a = m_advanced;
-    m_mode->setValue(raw(kMode, ConversionLimitsMode::simple));
+    m_mode->setValue(raw(kRangeMode, ConversionLimitsMode::simple));
     a.mainFromSelector->setValue(raw(kMainFromSelector, MainAdvancedFromSelectorEnum::start));
     a.mainToSelector->setValue(raw(kMainToSelector, MainAdvancedToSelectorEnum::end));
     a.fromPosition.whichEnd->setValue(raw(kFromPositionWhichEnd, WhichEndEnum::fromStart));

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::size_t kSharedCapacity = 64;
 
-icu::UnicodeString aliasOf(const QString& text)
+icu::UnicodeString substitutionAliasOf(const QString& text)
 {
     return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
 }
@@ -160,7 +160,7 @@ CompiledPattern Cache::compilation(const QString& pattern, bool ignoreCase, bool
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
     std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
-        aliasOf(source), ignoreCase ? UREGEX_CASE_INSENSITIVE : 0, parseError, status));
+        substitutionAliasOf(source), ignoreCase ? UREGEX_CASE_INSENSITIVE : 0, parseError, status));
     CompiledPattern outcome;
     if (U_SUCCESS(status) && compiled)
         outcome = CompiledPattern(std::move(compiled));
@@ -213,7 +213,7 @@ QStringList firstMatchCaptures(const CompiledPattern& compiled, const QString& n
     icu::RegexMatcher* matcher = matcherFor(compiled);
     if (!matcher)
         return {};
-    const icu::UnicodeString subject = aliasOf(name);
+    const icu::UnicodeString subject = substitutionAliasOf(name);
     matcher->reset(subject);
     UErrorCode error = U_ZERO_ERROR;
     const bool found = matcher->find(error);
@@ -258,7 +258,7 @@ std::optional<ReplaceResult> replace(const QString& name, const QString& pattern
     if (!matcher)
         return std::nullopt;
 
-    const icu::UnicodeString subject = aliasOf(name);
+    const icu::UnicodeString subject = substitutionAliasOf(name);
     matcher->reset(subject);
     ReplaceResult result;
     qsizetype last = 0;

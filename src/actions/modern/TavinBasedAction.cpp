@@ -12,8 +12,8 @@ namespace corvantis {
 
 namespace {
 
-const QString kActiveKey = u"active"_s;
-const QString kFragmentSelectionKey = u"fragmentSelection"_s;
+const QString kTavinActiveKey = u"active"_s;
+const QString kTavinFragmentSelectionKey = u"fragmentSelection"_s;
 
 } // namespace
 
@@ -28,7 +28,7 @@ void TavinBasedAction::initialize()
 
 QVariantMap TavinBasedAction::defaultParameters() const
 {
-    return {{kActiveKey, true}, {kFragmentSelectionKey, qint64(1)}};
+    return {{kTavinActiveKey, true}, {kTavinFragmentSelectionKey, qint64(1)}};
 }
 
 void TavinBasedAction::setParameterList(const QVariantMap& parameters)
@@ -44,22 +44,22 @@ QString TavinBasedAction::actionName() const
 
 bool TavinBasedAction::isActive() const
 {
-    return dicBoolValue(kActiveKey, m_dic);
+    return dicBoolValue(kTavinActiveKey, m_dic);
 }
 
 void TavinBasedAction::setIsActive(bool active)
 {
-    setValueForKey(kActiveKey, active);
+    setValueForKey(kTavinActiveKey, active);
 }
 
 int TavinBasedAction::fragmentSelectionMode()
 {
-    return int(std::clamp<qint64>(intParameter(kFragmentSelectionKey, 0), -1, 4));
+    return int(std::clamp<qint64>(intParameter(kTavinFragmentSelectionKey, 0), -1, 4));
 }
 
 void TavinBasedAction::setFragmentSelectionMode(int mode)
 {
-    setValueForKey(kFragmentSelectionKey, qint64(mode));
+    setValueForKey(kTavinFragmentSelectionKey, qint64(mode));
 }
 
 QString TavinBasedAction::primaryUserDescription()
@@ -116,7 +116,7 @@ void TavinBasedAction::prepareForExecution()
 {
     // A dictionary that lost its mode (a removed key) works like a new action.
     m_paramFragmentSelectionMode =
-        intParameter(kFragmentSelectionKey, dicIntValue(kFragmentSelectionKey, defaultParameters()));
+        intParameter(kTavinFragmentSelectionKey, dicIntValue(kTavinFragmentSelectionKey, defaultParameters()));
 }
 
 qint64 TavinBasedAction::intParameter(const QString& key, qint64 defaultValue) const

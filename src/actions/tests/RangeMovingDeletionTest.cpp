@@ -15,7 +15,7 @@ using test::deletion;
 using test::range;
 using test::runAction;
 
-struct Row {
+struct MovingRow {
     const char* what;
     QVariantMap parameters;
     QString name;
@@ -24,9 +24,9 @@ struct Row {
     ChangeScript result;
 };
 
-template <typename A> void expectRows(std::initializer_list<Row> rows)
+template <typename A> void expectMovingRows(std::initializer_list<MovingRow> rows)
 {
-    for (const Row& row : rows) {
+    for (const MovingRow& row : rows) {
         SCOPED_TRACE(row.what);
         auto action = createAction<A>();
         action->setParameterList(row.parameters);
@@ -37,7 +37,7 @@ template <typename A> void expectRows(std::initializer_list<Row> rows)
     }
 }
 
-QVariantMap positions(qint64 from, qint64 to, QVariantMap extra = {})
+QVariantMap movingPositions(qint64 from, qint64 to, QVariantMap extra = {})
 {
     extra.insert({{u"fromPosition"_s, from}, {u"toPositionNumber"_s, to}});
     return extra;
@@ -47,21 +47,21 @@ QVariantMap positions(qint64 from, qint64 to, QVariantMap extra = {})
 
 TEST(RangeBasedDeletionAction, RemovesTheStretchUnderTheOlderKeyNames)
 {
-    expectRows<RangeBasedDeletionAction>({
+    expectMovingRows<RangeBasedDeletionAction>({
         {"a new action", {}, u"abcdef"_s, u"abcdef"_s, {deletion(0, 0)}, {}},
-        {"positions 2 to 4", positions(2, 4), u"abcdef"_s, u"abef"_s, {deletion(2, 2)}, {}},
+        {"positions 2 to 4", movingPositions(2, 4), u"abcdef"_s, u"abef"_s, {deletion(2, 2)}, {}},
         {"start to end", {{u"fromMode"_s, 2}, {u"toMode"_s, 3}}, u"abcdef"_s, u""_s, {deletion(0, 6)}, {}},
         {"from the last dash",
          {{u"fromMode"_s, 1}, {u"fromSearchTerm"_s, u"-"_s}, {u"fromWhichOccurence"_s, 6}, {u"toMode"_s, 3}},
          u"a-b-c"_s, u"a-b"_s, {deletion(3, 2)}, {}},
         {"the newer key name is not read", {{u"advanced.fromPosition.position"_s, 2}, {u"toPositionNumber"_s, 4}},
          u"abcdef"_s, u"ef"_s, {deletion(0, 4)}, {}},
-        {"an emoji and an accent count once", positions(1, 3), u"a\U0001F600e\u0301bc"_s, u"abc"_s,
+        {"an emoji and an accent count once", movingPositions(1, 3), u"a\U0001F600e\u0301bc"_s, u"abc"_s,
          {deletion(1, 3)}, {}},
-        {"right-to-left text by stored order", positions(0, 2), u"\u05e9\u05dc\u05d5\u05dd"_s, u"\u05d5\u05dd"_s,
+        {"right-to-left text by stored order", movingPositions(0, 2), u"\u05e9\u05dc\u05d5\u05dd"_s, u"\u05d5\u05dd"_s,
          {deletion(0, 2)}, {}},
-        {"past the end", positions(2, 9), u"abcdef"_s, u"abcdef"_s, {}, {}},
-        {"a damaged list renames nothing", positions(-2, 4), u"abcdef"_s, u"abcdef"_s, {}, {}},
+        {"past the end", movingPositions(2, 9), u"abcdef"_s, u"abcdef"_s, {}, {}},
+        {"a damaged list renames nothing", movingPositions(-2, 4), u"abcdef"_s, u"abcdef"_s, {}, {}},
     });
     auto action = createAction<RangeBasedDeletionAction>();
     EXPECT_TRUE(action->parameterList().contains(u"removeNumberOfCharactersFromWhichEnd"_s));
@@ -72,14 +72,14 @@ TEST(RangeBasedDeletionAction, RemovesTheStretchUnderTheOlderKeyNames)
 
 TEST(RangeBasedMovingAction, MovesTheStretchToACharacterPositionOfTheRest)
 {
-    const QVariantMap oneToThree = positions(1, 3, {{u"fromMode"_s, 0}, {u"toMode"_s, 0}});
+    const QVariantMap oneToThree = movingPositions(1, 3, {{u"fromMode"_s, 0}, {u"toMode"_s, 0}});
     auto target = [&](qint64 position, qint64 whichEnd, QVariantMap extra = {}) {
         QVariantMap parameters = oneToThree;
         parameters.insert({{u"moveToPositionNumber"_s, position}, {u"moveToWhichEnd"_s, whichEnd}});
         parameters.insert(extra);
         return parameters;
     };
-    expectRows<RangeBasedMovingAction>({
+    expectMovingRows<RangeBasedMovingAction>({
         {"a new action", {}, u"abcdef"_s, u"abcdef"_s, {range(0, 6)}, {range(0, 6)}},
         {"to the start", target(0, 0), u"abcdef"_s, u"bcadef"_s, {range(1, 2)}, {range(0, 2)}},
         {"to the end", target(0, 1), u"abcdef"_s, u"adefbc"_s, {range(1, 2)}, {range(4, 2)}},

@@ -34,7 +34,7 @@ Factory registered(const char* name)
     return [name] { return ActionList::sharedActionList().newActionBackendForName(QString::fromUtf8(name)); };
 }
 
-struct Case {
+struct ActionCase {
     const char* label;
     Factory factory;
     QVariantMap parameters;
@@ -44,9 +44,9 @@ struct Case {
     ChangeScript result;
 };
 
-void runCases(const std::vector<Case>& cases)
+void runCases(const std::vector<ActionCase>& cases)
 {
-    for (const Case& c : cases) {
+    for (const ActionCase& c : cases) {
         SCOPED_TRACE(std::string(c.label) + " on " + c.name.toStdString());
         std::unique_ptr<Action> action = c.factory();
         ASSERT_TRUE(action);

@@ -133,7 +133,7 @@ QWidget* regExPanel(ModernRegExBaseAction& action, const RegExPanelTexts& texts,
     return panel;
 }
 
-const Items<ModernReplaceTextOccurenceModeEnum>& occurenceItems()
+const Items<ModernReplaceTextOccurenceModeEnum>& replaceOccurenceItems()
 {
     using E = ModernReplaceTextOccurenceModeEnum;
     static const Items<E> items{
@@ -179,7 +179,7 @@ QWidget* replaceTextPanel(ModernReplaceTextAction& action)
                                       okField(action.paramSearchTerm).tag(LayoutTag::input1()),
                                       bd::StaticLabel(withLabel).tag(LayoutTag::label2()),
                                       okField(action.paramReplacementTerm).tag(LayoutTag::input2()),
-                                      popUp(action.paramReplacementMode, occurenceItems())
+                                      popUp(action.paramReplacementMode, replaceOccurenceItems())
                                           .tag(LayoutTag::popupButton()),
                                       inColumn(checkbox(ignoreCase, action.paramIgnoreCase))
                                           .tag(LayoutTag::checkbox()));
@@ -191,7 +191,7 @@ QWidget* replaceTextPanel(ModernReplaceTextAction& action)
                               [&] {
                                   return directives(
                                       bd::StaticLabel(replaceLabel).tag(LayoutTag::label()),
-                                      popUp(action.advancedParams.occurenceModeVariable(), occurenceItems())
+                                      popUp(action.advancedParams.occurenceModeVariable(), replaceOccurenceItems())
                                           .tag(LayoutTag::popupButton()),
                                       checkbox(ignoreCase, action.advancedParams.ignoreCaseVariable())
                                           .tag(LayoutTag::checkbox()),

@@ -49,7 +49,7 @@ public:
     [[nodiscard]] bool isSilentDroplet() const override { return true; }
 };
 
-QStringList titles(const QMenu* menu)
+QStringList delegateMenuTitles(const QMenu* menu)
 {
     QStringList result;
     for (const QAction* action : menu->actions())
@@ -128,7 +128,7 @@ TEST(CommonsHuskFacade, PutsTheContactItemAfterTheHelpRunOfAnyLanguage)
         auto delegate = SmartAppDelegate::create<AppDelegate>();
         delegate->setMainMenu(&bar);
         delegate->applicationWillFinishLaunching({u"applicationWillFinishLaunching"_s});
-        EXPECT_EQ(titles(help), (QStringList{helpTitle, u"-"_s, u"News"_s, u"Suppress Automatic News Display"_s,
+        EXPECT_EQ(delegateMenuTitles(help), (QStringList{helpTitle, u"-"_s, u"News"_s, u"Suppress Automatic News Display"_s,
                                              u"Other Products"_s, u"-"_s, u"Contact the Developer"_s, u"-"_s,
                                              u"About Corvantis 12"_s}))
             << helpTitle.toStdString();
@@ -182,7 +182,7 @@ TEST(CommonsHuskFacade, WithoutTheStandardMenusTheMenuStaysUntouched)
     delegate->setMainMenu(&bar);
     delegate->applicationWillFinishLaunching({u"applicationWillFinishLaunching"_s});
     // Only the news items, which do not depend on the menu layout, follow the Help run.
-    EXPECT_EQ(titles(help), (QStringList{u"Corvantis 12 Help"_s, u"-"_s, u"News"_s,
+    EXPECT_EQ(delegateMenuTitles(help), (QStringList{u"Corvantis 12 Help"_s, u"-"_s, u"News"_s,
                                          u"Suppress Automatic News Display"_s, u"Other Products"_s}));
 }
 
@@ -194,7 +194,7 @@ TEST(CommonsHuskFacade, AMenuWithoutHelpStaysUntouched)
     auto delegate = SmartAppDelegate::create<AppDelegate>();
     delegate->setMainMenu(&bar);
     delegate->applicationWillFinishLaunching({u"applicationWillFinishLaunching"_s});
-    EXPECT_EQ(titles(file), QStringList{u"Open\u2026"_s});
+    EXPECT_EQ(delegateMenuTitles(file), QStringList{u"Open\u2026"_s});
 }
 
 TEST(CommonsHuskFacade, TheContactPageIsAlwaysAWebPage)

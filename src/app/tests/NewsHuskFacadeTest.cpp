@@ -164,7 +164,7 @@ struct Fixture {
     bool online = true;
 };
 
-QStringList titles(const QMenu* menu)
+QStringList huskMenuTitles(const QMenu* menu)
 {
     QStringList result;
     for (const QAction* action : menu->actions())
@@ -185,10 +185,10 @@ TEST(NewsHuskFacade, TheHelpMenuOffersNewsTheSwitchAndOtherProductsOrOnlyOtherPr
         f.delegate->setMainMenu(&bar);
         f.delegate->applicationWillFinishLaunching({u"applicationWillFinishLaunching"_s});
         if (open) {
-            EXPECT_EQ(titles(help), (QStringList{u"Corvantis 12 Help"_s, u"-"_s, u"News"_s,
+            EXPECT_EQ(huskMenuTitles(help), (QStringList{u"Corvantis 12 Help"_s, u"-"_s, u"News"_s,
                                                  u"Suppress Automatic News Display"_s, u"Other Products"_s}));
         } else {
-            EXPECT_EQ(titles(help), (QStringList{u"Corvantis 12 Help"_s, u"-"_s, u"Other Products"_s}));
+            EXPECT_EQ(huskMenuTitles(help), (QStringList{u"Corvantis 12 Help"_s, u"-"_s, u"Other Products"_s}));
             f.facade->notifyFinishedProcessing();
             EXPECT_TRUE(f.windows->requests.isEmpty());
         }

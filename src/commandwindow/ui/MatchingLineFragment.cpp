@@ -48,7 +48,7 @@ QColor lightGrayColor()
 
 namespace {
 
-QFont systemFont(double pointSize, QFont::Weight weight)
+QFont fragmentSystemFont(double pointSize, QFont::Weight weight)
 {
     QFont font = QApplication::font();
     font.setPointSizeF(pointSize);
@@ -63,7 +63,7 @@ constexpr double kRowInset = 8;
 void styleRowLabel(QLabel* label, double pointSize, QFont::Weight weight = QFont::Medium)
 {
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setFont(systemFont(pointSize, weight));
+    label->setFont(fragmentSystemFont(pointSize, weight));
     setContentCompressionResistancePriority(label, Qt::Horizontal, LayoutPriority::fittingSizeCompression);
     setContentHuggingPriority(label, Qt::Vertical, LayoutPriority::defaultHigh);
 }

@@ -24,15 +24,15 @@ using test::FakeDisk;
 using test::FakeDiskScope;
 using test::treeContents;
 using Item = ItemRenamer::Item;
-using Contents = QMap<QString, QByteArray>;
+using RenamerContents = QMap<QString, QByteArray>;
 
-void makeFiles(test::TempTree& tree, const Contents& files)
+void makeFiles(test::TempTree& tree, const RenamerContents& files)
 {
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         tree.fileWithContents(it.key(), it.value());
 }
 
-bool anyNameStartsWith(const Contents& contents, const QString& prefix)
+bool anyNameStartsWith(const RenamerContents& contents, const QString& prefix)
 {
     for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
         if (it.key().section(u'/', -1).startsWith(prefix))
@@ -67,7 +67,7 @@ TEST(ItemRenamerTest, NoMethodOrFallbackEverReplacesAnExistingFile)
                              {u"report.txt"_s, "r"},
                              {u"Report.txt"_s, "R"},
                              {u"dir/inner"_s, "I"}});
-            const Contents before = treeContents(tree.root());
+            const RenamerContents before = treeContents(tree.root());
 
             FakeDiskScope scope(disk.refuseFlags, disk.refuseLinks);
             ItemRenamer renamer(mode);
@@ -92,7 +92,7 @@ TEST(ItemRenamerTest, NoMethodOrFallbackEverReplacesAnExistingFile)
             EXPECT_TRUE(renamer.renameCurrentName(u"a.txt"_s, tree.path(u"a.txt"_s), u"c.txt"_s, false));
             EXPECT_TRUE(renamer.renameCurrentName(u"c.txt"_s, tree.path(u"c.txt"_s), u"C.txt"_s, false));
             EXPECT_TRUE(renamer.renameCurrentName(u"dir"_s, tree.path(u"dir"_s), u"folder"_s, false));
-            Contents expected = before;
+            RenamerContents expected = before;
             expected.remove(u"a.txt"_s);
             expected.remove(u"dir"_s);
             expected.remove(u"dir/inner"_s);
@@ -146,7 +146,7 @@ TEST(ItemRenamerTest, EachMethodOnItsOwnRefusesATakenNameAndRenamesToAFreeOne)
         EXPECT_FALSE(m.taken(renamer, tree.root()));
         EXPECT_EQ(renamer.failureReasonString(), ItemRenamer::alreadyExistsReasonText());
         EXPECT_TRUE(m.free(renamer, tree.root()));
-        EXPECT_EQ(treeContents(tree.root()), (Contents{{u"c"_s, "A"}, {u"b"_s, "B"}}));
+        EXPECT_EQ(treeContents(tree.root()), (RenamerContents{{u"c"_s, "A"}, {u"b"_s, "B"}}));
     }
 }
 
@@ -155,7 +155,7 @@ TEST(ItemRenamerTest, RefusesBadNamesAndSymbolicLinksBeforeAnyCall)
     test::TempTree tree;
     tree.fileWithContents(u"file.txt"_s, "F");
     ASSERT_EQ(::symlink("file.txt", QFile::encodeName(tree.path(u"link"_s)).constData()), 0);
-    const Contents before = treeContents(tree.root());
+    const RenamerContents before = treeContents(tree.root());
 
     FakeDiskScope scope;
     ItemRenamer renamer;
@@ -195,7 +195,7 @@ TEST(ItemRenamerTest, SlashIsStoredAsColonAndSourceItemsFollow)
     EXPECT_TRUE(renamer.renameCurrentName(u"q.txt"_s, tree.path(u"q.txt"_s), u"Q1/Q2 report.v2"_s, true));
     EXPECT_TRUE(renamer.renameCurrentName(u"plain"_s, tree.path(u"plain"_s), u"plain.later.dot"_s, false));
     EXPECT_EQ(treeContents(tree.root()),
-              (Contents{{u"Q1:Q2 report.v2"_s, "Q"}, {u"plain.later.dot"_s, "P"}}));
+              (RenamerContents{{u"Q1:Q2 report.v2"_s, "Q"}, {u"plain.later.dot"_s, "P"}}));
 
     const auto changes = renamer.takeSourceItemChanges();
     EXPECT_EQ(changes.changeFrom, QStringList{tree.path(u"q.txt"_s)});
@@ -214,7 +214,7 @@ TEST(ItemRenamerTest, CaseOnlyChangeGoesThroughAPlaceholderAndLeavesNoneBehind)
         ItemRenamer renamer;
         EXPECT_TRUE(
             renamer.renameCurrentName(u"report.txt"_s, tree.path(u"report.txt"_s), u"REPORT.txt"_s, false));
-        EXPECT_EQ(treeContents(tree.root()), (Contents{{u"REPORT.txt"_s, "r"}}));
+        EXPECT_EQ(treeContents(tree.root()), (RenamerContents{{u"REPORT.txt"_s, "r"}}));
         EXPECT_TRUE(std::any_of(FakeDisk::namesSeen.cbegin(), FakeDisk::namesSeen.cend(),
                                 [](const QByteArray& name) { return name.startsWith("this dummy file"); }));
 
@@ -224,7 +224,7 @@ TEST(ItemRenamerTest, CaseOnlyChangeGoesThroughAPlaceholderAndLeavesNoneBehind)
         };
         EXPECT_FALSE(
             renamer.renameCurrentName(u"REPORT.txt"_s, tree.path(u"REPORT.txt"_s), u"Report.txt"_s, false));
-        EXPECT_EQ(treeContents(tree.root()), (Contents{{u"REPORT.txt"_s, "r"}}));
+        EXPECT_EQ(treeContents(tree.root()), (RenamerContents{{u"REPORT.txt"_s, "r"}}));
         EXPECT_EQ(renamer.failureReasonString(), ItemRenamer::accessReasonText());
     }
 }
@@ -244,7 +244,7 @@ TEST(ItemRenamerTest, SwapExchangesNamesAndGivesEachItsExactFinalName)
                                       Item{u"b.txt"_s, u"A.txt"_s, true}));
         EXPECT_TRUE(renamer.caseFixFailures().isEmpty());
         EXPECT_EQ(treeContents(tree.root()),
-                  (Contents{{u"B.TXT"_s, "A"}, {u"A.txt"_s, "B"}, {u"y"_s, "X"}, {u"x"_s, "Y"}}));
+                  (RenamerContents{{u"B.TXT"_s, "A"}, {u"A.txt"_s, "B"}, {u"y"_s, "X"}, {u"x"_s, "Y"}}));
         EXPECT_EQ(renamer.actuallyRenamedCounter(), 4u);
 
         const auto changes = renamer.takeSourceItemChanges();
@@ -258,7 +258,7 @@ TEST(ItemRenamerTest, FailedSwapIsUndoneOrSaysWhereTheFilesAre)
 {
     test::TempTree tree;
     makeFiles(tree, {{u"a"_s, "A"}, {u"b"_s, "B"}});
-    const Contents before = treeContents(tree.root());
+    const RenamerContents before = treeContents(tree.root());
     FakeDiskScope scope(/*refuseFlags=*/true);
     ItemRenamer renamer;
 
@@ -285,7 +285,7 @@ TEST(ItemRenamerTest, FailedSwapIsUndoneOrSaysWhereTheFilesAre)
     EXPECT_EQ(renamer.lastGroupFailure(), ItemRenamer::GroupFailure::LeftChanged);
     EXPECT_TRUE(renamer.failureReasonString().contains(u"'a' could not be given back its name"_s))
         << renamer.failureReasonString().toStdString();
-    const Contents after = treeContents(tree.root());
+    const RenamerContents after = treeContents(tree.root());
     EXPECT_EQ(after.size(), 2);
     EXPECT_EQ(after.value(u"b"_s), "B");
     EXPECT_TRUE(anyNameStartsWith(after, u"temporary file name for swapped file"_s));
@@ -300,7 +300,7 @@ TEST(ItemRenamerTest, RingMovesOnlyItsMembersAndIsUndoneOnFailure)
         SCOPED_TRACE(disk.label);
         test::TempTree tree;
         makeFiles(tree, {{u"a"_s, "A"}, {u"b"_s, "B"}, {u"c"_s, "C"}, {u"sibling"_s, "S"}});
-        const Contents before = treeContents(tree.root());
+        const RenamerContents before = treeContents(tree.root());
         const QList<Item> ring{{u"a"_s, u"b"_s, true}, {u"b"_s, u"c"_s, false}, {u"c"_s, u"a"_s, false}};
         FakeDiskScope scope(disk.refuseFlags, disk.refuseLinks);
         ItemRenamer renamer;
@@ -318,7 +318,7 @@ TEST(ItemRenamerTest, RingMovesOnlyItsMembersAndIsUndoneOnFailure)
         FakeDisk::namesSeen.clear();
         EXPECT_TRUE(renamer.renameRing(tree.root(), ring));
         EXPECT_EQ(treeContents(tree.root()),
-                  (Contents{{u"b"_s, "A"}, {u"c"_s, "B"}, {u"a"_s, "C"}, {u"sibling"_s, "S"}}));
+                  (RenamerContents{{u"b"_s, "A"}, {u"c"_s, "B"}, {u"a"_s, "C"}, {u"sibling"_s, "S"}}));
         EXPECT_FALSE(FakeDisk::namesSeen.contains("sibling"));
         EXPECT_EQ(renamer.actuallyRenamedCounter(), 3u);
         const auto changes = renamer.takeSourceItemChanges();
@@ -386,7 +386,7 @@ TEST(ItemRenamerTest, AnItemThatChangedSinceItWasReadIsLeftAlone)
     ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(tree.path(u"r1"_s)).constData(), AT_FDCWD,
                           QFile::encodeName(tree.path(u"r3"_s)).constData(), RENAME_EXCHANGE),
               0);
-    const Contents before = treeContents(tree.root());
+    const RenamerContents before = treeContents(tree.root());
 
     ItemRenamer renamer;
     EXPECT_FALSE(renamer.renameCurrentName(u"gone"_s, tree.path(u"gone"_s), u"new"_s, false, gone));
@@ -418,7 +418,7 @@ TEST(ItemRenamerTest, AFolderReplacedByALinkIsNotEntered)
     ASSERT_EQ(::symlink(QFile::encodeName(tree.path(u"out"_s)).constData(),
                         QFile::encodeName(tree.path(u"tree/in"_s)).constData()),
               0);
-    const Contents before = treeContents(tree.root());
+    const RenamerContents before = treeContents(tree.root());
 
     for (const bool identityKnown : {true, false}) {
         SCOPED_TRACE(identityKnown ? "identity known" : "identity unknown");
@@ -458,7 +458,7 @@ TEST(ItemRenamerTest, ANameTheVolumeRejectsIsSaidAndDoesNotTurnTheFlagsOff)
         // Where the flags work they are used; where they were refused once they are not tried again.
         EXPECT_EQ(FakeDisk::flagCalls, volumeKnowsFlags ? 1 : 0);
         EXPECT_EQ(FakeDisk::linkCalls, volumeKnowsFlags ? 0 : 1);
-        EXPECT_EQ(treeContents(tree.root()), (Contents{{u"a"_s, "A"}, {u"d"_s, "C"}, {u"f"_s, "E"}}));
+        EXPECT_EQ(treeContents(tree.root()), (RenamerContents{{u"a"_s, "A"}, {u"d"_s, "C"}, {u"f"_s, "E"}}));
     }
 }
 
@@ -541,7 +541,7 @@ TEST(ItemRenamerTest, AFileMadeAgainUnderTheOldInodeNumberIsNotRenamed)
     reused.device = now.device;
     reused.inode = now.inode;
     const FileIdentity b = FileIdentity::ofEntry(AT_FDCWD, QFile::encodeName(tree.path(u"b"_s)).constData());
-    const Contents before = treeContents(tree.root());
+    const RenamerContents before = treeContents(tree.root());
 
     ItemRenamer renamer;
     EXPECT_FALSE(renamer.renameCurrentName(u"a"_s, tree.path(u"a"_s), u"c"_s, false, reused));
@@ -641,9 +641,9 @@ TEST(ItemRenamerTest, ANameThatCannotBeUnlinkedIsReportedAndNoLaterMethodRuns)
             << reason.toStdString();
         if (undoFails) {
             EXPECT_TRUE(reason.contains(u"two names"_s)) << reason.toStdString();
-            EXPECT_EQ(treeContents(tree.root()), (Contents{{u"old.txt"_s, "O"}, {u"new.txt"_s, "O"}}));
+            EXPECT_EQ(treeContents(tree.root()), (RenamerContents{{u"old.txt"_s, "O"}, {u"new.txt"_s, "O"}}));
         } else {
-            EXPECT_EQ(treeContents(tree.root()), (Contents{{u"old.txt"_s, "O"}}));
+            EXPECT_EQ(treeContents(tree.root()), (RenamerContents{{u"old.txt"_s, "O"}}));
         }
         EXPECT_EQ(renamer.actuallyRenamedCounter(), 0u);
         EXPECT_TRUE(renamer.pendingSourceItemChanges().isEmpty());
@@ -673,7 +673,7 @@ TEST(ItemRenamerTest, DiskErrorsGiveTheirOwnReasons)
             EXPECT_EQ(renamer.failureReasonString(), ItemRenamer::reasonForError(c.error));
             EXPECT_TRUE(renamer.failureReasonString().contains(QString::fromUtf8(c.says)))
                 << renamer.failureReasonString().toStdString();
-            EXPECT_EQ(treeContents(tree.root()), (Contents{{u"a"_s, "A"}}));
+            EXPECT_EQ(treeContents(tree.root()), (RenamerContents{{u"a"_s, "A"}}));
         }
     }
     EXPECT_TRUE(ItemRenamer::reasonForError(EACCES).isEmpty());
@@ -690,11 +690,11 @@ TEST(ItemRenamerTest, APlainRenameIsCheckedAfterwards)
     ItemRenamer renamer;
     EXPECT_FALSE(renamer.renameCurrentName(u"a"_s, tree.path(u"a"_s), u"b"_s, false));
     EXPECT_EQ(renamer.failureReasonString(), ItemRenamer::nameNotAcceptedReasonText());
-    EXPECT_EQ(treeContents(tree.root()), (Contents{{u"a"_s, "A"}}));
+    EXPECT_EQ(treeContents(tree.root()), (RenamerContents{{u"a"_s, "A"}}));
 
     FakeDisk::plainRenameDoesNothing = false;
     EXPECT_TRUE(renamer.renameCurrentName(u"a"_s, tree.path(u"a"_s), u"b"_s, false));
-    EXPECT_EQ(treeContents(tree.root()), (Contents{{u"b"_s, "A"}}));
+    EXPECT_EQ(treeContents(tree.root()), (RenamerContents{{u"b"_s, "A"}}));
 }
 
 // A temporary name holds 255 bytes: of a longer original it keeps the beginning, and the journal of

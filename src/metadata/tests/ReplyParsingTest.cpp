@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 namespace corvantis {
 namespace {
 
-const QString kPath = u"/music/song.mp3"_s;
+const QString kReplyPath = u"/music/song.mp3"_s;
 const QString kMarker = QString::fromLatin1(kExtractionEndMarker);
 
 QString reply(const QStringList& lines)
@@ -23,14 +23,14 @@ protected:
 
     std::optional<QString> value(const char* key, MetadataSource source)
     {
-        return storage.getStringValueWithFullPath(kPath, QString::fromLatin1(key), source);
+        return storage.getStringValueWithFullPath(kReplyPath, QString::fromLatin1(key), source);
     }
 };
 
 TEST_F(ReplyParsingTest, ThePairStillOpenAtTheMarkerIsDropped)
 {
     extraction.storeReply(u"{extracted-key}:EXIF:Make\nCanon\n{extracted-key}:EXIF:Model\nEOS\n"_s + kMarker,
-                          kPath);
+                          kReplyPath);
     EXPECT_EQ(value("Make", MetadataSource::exif), u"Canon"_s);
     EXPECT_EQ(value("Model", MetadataSource::exif), std::nullopt);
 }
@@ -38,14 +38,14 @@ TEST_F(ReplyParsingTest, ThePairStillOpenAtTheMarkerIsDropped)
 TEST_F(ReplyParsingTest, MultiLineValuesAreTrimmedAndJoinedWithLineFeeds)
 {
     extraction.storeReply(
-        reply({u"{extracted-key}:IPTC:Caption-Abstract"_s, u"  first\t"_s, u""_s, u"\u00a0third"_s}), kPath);
+        reply({u"{extracted-key}:IPTC:Caption-Abstract"_s, u"  first\t"_s, u""_s, u"\u00a0third"_s}), kReplyPath);
     EXPECT_EQ(value("Caption-Abstract", MetadataSource::iptc), u"first\n\nthird"_s);
 }
 
 TEST_F(ReplyParsingTest, CarriageReturnLineFeedGivesAnEmptyLine)
 {
     extraction.storeReply(u"{extracted-key}:EXIF:Artist\r\nAnn\u2028Bo\r\n{extracted-key}:\n"_s + kMarker,
-                          kPath);
+                          kReplyPath);
     EXPECT_EQ(value("Artist", MetadataSource::exif), u"Ann\nBo\n"_s);
 }
 
@@ -54,7 +54,7 @@ TEST_F(ReplyParsingTest, KeysWithoutOrWithTooManyGroupsAndEmptyValues)
     extraction.storeReply(
         reply({u"leading"_s, u"{extracted-key}:Keywords"_s, u"a, b"_s, u"{extracted-key}:A:B:C"_s,
                u"three parts"_s, u"{extracted-key}:EXIF:Empty"_s, u"{extracted-key}:EXIF:Next"_s, u"x"_s}),
-        kPath);
+        kReplyPath);
     EXPECT_EQ(value("", MetadataSource::exifToolGeneric), u"three parts"_s);
     EXPECT_EQ(value("Keywords", MetadataSource::exifToolGeneric), u"a, b"_s);
     EXPECT_EQ(value("Empty", MetadataSource::exif), std::nullopt);
@@ -63,7 +63,7 @@ TEST_F(ReplyParsingTest, KeysWithoutOrWithTooManyGroupsAndEmptyValues)
 
 TEST_F(ReplyParsingTest, LinesBeforeTheFirstKeyAreStoredUnderTheEmptyKey)
 {
-    extraction.storeReply(reply({u"stray"_s, u"{extracted-key}:EXIF:Make"_s, u"Canon"_s}), kPath);
+    extraction.storeReply(reply({u"stray"_s, u"{extracted-key}:EXIF:Make"_s, u"Canon"_s}), kReplyPath);
     EXPECT_EQ(value("", MetadataSource::exifToolGeneric), u"stray"_s);
 }
 
@@ -113,12 +113,12 @@ TEST_F(ReplyParsingTest, TrackAndDiscValuesAreSplitIntoNumbers)
         SCOPED_TRACE(std::string(c.key) + " " + c.value);
         storage.clear();
         const QString key = QString::fromLatin1(c.key);
-        extraction.storeReply(reply({u"{extracted-key}:"_s + key, QString::fromLatin1(c.value)}), kPath);
+        extraction.storeReply(reply({u"{extracted-key}:"_s + key, QString::fromLatin1(c.value)}), kReplyPath);
         const bool disc = key.endsWith(u"PartOfSet") || key.endsWith(u"DiskNumber");
         EXPECT_EQ(value(disc ? "cd" : "track", MetadataSource::id3), c.first);
         EXPECT_EQ(value(disc ? "numCds" : "numTrack", MetadataSource::id3), c.second);
         // The value itself is not kept under the tag name.
-        EXPECT_EQ(storage.getKeysForAllAvailableStringValuesWithFullPath(kPath, MetadataSource::id3).size(),
+        EXPECT_EQ(storage.getKeysForAllAvailableStringValuesWithFullPath(kReplyPath, MetadataSource::id3).size(),
                   (c.first ? 1 : 0) + (c.second ? 1 : 0));
     }
 }

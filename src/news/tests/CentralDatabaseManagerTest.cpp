@@ -41,11 +41,11 @@ public:
     ~FeedAddress() { qunsetenv("NEWS_REMOTE_FEED_URL"); }
 };
 
-struct Fixture {
+struct DatabaseFixture {
     mutable TempTree tree;
     std::shared_ptr<CentralDatabaseManager> manager;
 
-    explicit Fixture(const QByteArray& bundled = {})
+    explicit DatabaseFixture(const QByteArray& bundled = {})
     {
         const QString bundle =
             bundled.isEmpty() ? tree.path(QStringLiteral("missing.json"))
@@ -124,7 +124,7 @@ TEST(CentralDatabaseManagerTest, FeedAddressOverrideRules)
     UserDefaults::standard().removeObject(QStringLiteral("newsRemoteFeedURL"));
     qunsetenv("NEWS_REMOTE_FEED_URL");
 
-    Fixture fixture;
+    DatabaseFixture fixture;
     fixture.manager->setUserAgent(QStringLiteral("AppNews/1/x"));
     const auto request = fixture.manager->makeRequest(10);
     ASSERT_TRUE(request);
@@ -202,7 +202,7 @@ TEST(CentralDatabaseManagerTest, LoadChoosesBetweenTheShippedAndTheStoredCopy)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Fixture fixture(row.bundled);
+        DatabaseFixture fixture(row.bundled);
         if (!row.stored.isEmpty())
             fixture.store(row.stored);
         const auto feed = fixture.manager->loadDatabase();
@@ -214,7 +214,7 @@ TEST(CentralDatabaseManagerTest, LoadChoosesBetweenTheShippedAndTheStoredCopy)
 TEST(CentralDatabaseManagerTest, StaleAndDueAtDayBoundaries)
 {
     setCalendarTimeZoneOverride(QStringLiteral("UTC"));
-    Fixture fixture;
+    DatabaseFixture fixture;
     const JsonNewsFeed feed = *decodeNewsFeed(feedDated("2025-03-01"));
     struct Row {
         const char* now;
@@ -257,7 +257,7 @@ TEST(CentralDatabaseManagerTest, FetchNowReplacesOnlyWithANewerDownload)
                         {"undated", test::feedBytes({}), false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Fixture fixture;
+        DatabaseFixture fixture;
         fixture.store(feedDated("2025-01-01"));
         fixture.manager->setUserAgent(QStringLiteral("AppNews/1/net.quorvel.cvts12/12.00/12.0"));
         server.body = row.downloaded;
@@ -291,7 +291,7 @@ TEST(CentralDatabaseManagerTest, RejectedDownloadsChangeNothing)
                          "failed to decode remote feed"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.status);
-        Fixture fixture;
+        DatabaseFixture fixture;
         fixture.store(feedDated("2025-01-01"));
         server.status = row.status;
         server.body = row.body;
@@ -310,7 +310,7 @@ TEST(CentralDatabaseManagerTest, DownloadNeverCreatesTheStoredCopyAndTransportEr
     server.body = feedDated("2025-02-01");
     {
         const FeedAddress address(server.url().toString().toUtf8());
-        Fixture fixture;
+        DatabaseFixture fixture;
         EXPECT_FALSE(fixture.fetchNow()) << "the stored copy is missing";
         EXPECT_FALSE(QFile::exists(fixture.manager->databaseURL()));
     }
@@ -321,7 +321,7 @@ TEST(CentralDatabaseManagerTest, DownloadNeverCreatesTheStoredCopyAndTransportEr
         closed = gone.url();
     }
     const FeedAddress address(closed.toString().toUtf8());
-    Fixture fixture;
+    DatabaseFixture fixture;
     fixture.store(feedDated("2025-01-01"));
     LogCapture log;
     EXPECT_FALSE(fixture.fetchNow());
@@ -345,7 +345,7 @@ TEST(CentralDatabaseManagerTest, RedirectsGoOnlyToSecureAddressesOrTheSameLoopba
         {QUrl(QStringLiteral("http://example.invalid/news.json")), false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.target.toString().toStdString());
-        Fixture fixture;
+        DatabaseFixture fixture;
         fixture.store(feedDated("2025-01-01"));
         mirror.location = row.target.toEncoded();
         const qsizetype before = feed.requestHeads.size();
@@ -364,7 +364,7 @@ TEST(CentralDatabaseManagerTest, BackgroundRefreshOnlyWhenStaleAndDue)
     LoopbackFeedServer server;
     server.body = feedDated("2025-03-20");
     const FeedAddress address(server.url().toString().toUtf8());
-    Fixture fixture;
+    DatabaseFixture fixture;
     fixture.store(feedDated("2025-03-01"));
 
     fixture.manager->setNowSource([] { return at("2025-03-15T12:00:00Z"); });
@@ -405,7 +405,7 @@ TEST(CentralDatabaseManagerTest, ATricklingServerEndsAtTheWholeFetchLimit)
     // The other limit is long enough for the whole body to arrive: used by mistake, the fetch succeeds.
     for (const Row& row : {Row{true, 200ms, 60s}, Row{false, 60s, 200ms}}) {
         SCOPED_TRACE(row.now ? "asked for" : "background");
-        Fixture fixture;
+        DatabaseFixture fixture;
         fixture.store(feedDated("2025-03-01"));
         fixture.manager->setTimeLimits(row.fetchNowLimit, row.backgroundLimit);
         fixture.manager->setNowSource([] { return at("2025-03-17T12:00:00Z"); });

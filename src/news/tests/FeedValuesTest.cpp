@@ -15,7 +15,7 @@ namespace {
 
 using PR = JsonAppVersion::PreRelease;
 
-JsonAppVersion version(const char* text)
+JsonAppVersion feedVersion(const char* text)
 {
     const auto parsed = JsonAppVersion::parse(QString::fromUtf8(text));
     EXPECT_TRUE(parsed.has_value()) << text;
@@ -46,7 +46,7 @@ TEST(FeedValuesTest, AppVersionParsesAndPrints)
         EXPECT_EQ(parsed->description(), QString::fromUtf8(row.printed));
         EXPECT_EQ(JsonAppVersion::parse(parsed->description()), parsed) << "printing reads back";
     }
-    EXPECT_EQ(version("12.03b2").preRelease, (PR{PR::Kind::beta, 2}));
+    EXPECT_EQ(feedVersion("12.03b2").preRelease, (PR{PR::Kind::beta, 2}));
 }
 
 TEST(FeedValuesTest, AppVersionOrder)
@@ -55,14 +55,14 @@ TEST(FeedValuesTest, AppVersionOrder)
                                "12.3b10", "12.3", "12.10",  "13.0a1"};
     for (size_t i = 0; i + 1 < std::size(ascending); ++i) {
         SCOPED_TRACE(ascending[i]);
-        EXPECT_LT(version(ascending[i]), version(ascending[i + 1]));
-        EXPECT_GT(version(ascending[i + 1]), version(ascending[i]));
-        EXPECT_FALSE(version(ascending[i + 1]) <= version(ascending[i]));
+        EXPECT_LT(feedVersion(ascending[i]), feedVersion(ascending[i + 1]));
+        EXPECT_GT(feedVersion(ascending[i + 1]), feedVersion(ascending[i]));
+        EXPECT_FALSE(feedVersion(ascending[i + 1]) <= feedVersion(ascending[i]));
     }
-    EXPECT_EQ(version("12.3"), version("12.03"));
-    EXPECT_FALSE(version("12.3b2") > version("12.3b10"));
-    EXPECT_NE(version("12.3a1"), version("12.3b1"));
-    const QSet<JsonAppVersion> set{version("12.3"), version("12.03"), version("12.3b1")};
+    EXPECT_EQ(feedVersion("12.3"), feedVersion("12.03"));
+    EXPECT_FALSE(feedVersion("12.3b2") > feedVersion("12.3b10"));
+    EXPECT_NE(feedVersion("12.3a1"), feedVersion("12.3b1"));
+    const QSet<JsonAppVersion> set{feedVersion("12.3"), feedVersion("12.03"), feedVersion("12.3b1")};
     EXPECT_EQ(set.size(), 2) << "hashing follows equality";
 }
 

@@ -89,13 +89,13 @@ struct ScriptedRandom {
     }
 };
 
-struct Fixture {
+struct EvaluatorFixture {
     std::shared_ptr<MemoryImpressionStore> impressions = std::make_shared<MemoryImpressionStore>();
     std::shared_ptr<FixedPresenceStore> presence = std::make_shared<FixedPresenceStore>();
     ScriptedRandom random;
     NewsItemEvaluator evaluator;
 
-    explicit Fixture(NewsChannel channel = NewsChannel::direct)
+    explicit EvaluatorFixture(NewsChannel channel = NewsChannel::direct)
         : evaluator(*JsonAppContext::make(QStringLiteral("net.quorvel.cvts12"), QStringLiteral("12.3"),
                                           {14, 5, 0}, channel, {QStringLiteral("own")},
                                           {QStringLiteral("shared")}),
@@ -133,108 +133,108 @@ TEST(NewsItemEvaluatorTest, EachEligibilityStep)
 {
     struct Row {
         const char* name;
-        std::function<void(JsonNewsItem&, Fixture&)> change;
+        std::function<void(JsonNewsItem&, EvaluatorFixture&)> change;
         bool automatic; // eligible for the launch trigger
         bool manual;    // eligible without a trigger
     };
     const Row rows[] = {
-        {"plain", [](JsonNewsItem&, Fixture&) {}, true, true},
-        {"needs network", [](JsonNewsItem& i, Fixture&) { i.requiresInternetConnection = true; }, true, true},
-        {"other channel", [](JsonNewsItem& i, Fixture&) { i.channel = {NewsChannel::mas}; }, false, false},
-        {"no channel", [](JsonNewsItem& i, Fixture&) { i.channel.clear(); }, false, false},
+        {"plain", [](JsonNewsItem&, EvaluatorFixture&) {}, true, true},
+        {"needs network", [](JsonNewsItem& i, EvaluatorFixture&) { i.requiresInternetConnection = true; }, true, true},
+        {"other channel", [](JsonNewsItem& i, EvaluatorFixture&) { i.channel = {NewsChannel::mas}; }, false, false},
+        {"no channel", [](JsonNewsItem& i, EvaluatorFixture&) { i.channel.clear(); }, false, false},
         {"system too old",
-         [](JsonNewsItem& i, Fixture&) { i.conditions.minMacOS = JsonMacOSVersionString(14, 5, 1); }, false,
+         [](JsonNewsItem& i, EvaluatorFixture&) { i.conditions.minMacOS = JsonMacOSVersionString(14, 5, 1); }, false,
          false},
         {"system at minimum",
-         [](JsonNewsItem& i, Fixture&) { i.conditions.minMacOS = JsonMacOSVersionString(14, 5); }, true,
+         [](JsonNewsItem& i, EvaluatorFixture&) { i.conditions.minMacOS = JsonMacOSVersionString(14, 5); }, true,
          true},
         {"system too new",
-         [](JsonNewsItem& i, Fixture&) { i.conditions.maxMacOS = JsonMacOSVersionString(14, 4, 9); }, false,
+         [](JsonNewsItem& i, EvaluatorFixture&) { i.conditions.maxMacOS = JsonMacOSVersionString(14, 4, 9); }, false,
          false},
         {"app too old",
-         [](JsonNewsItem& i, Fixture&) {
+         [](JsonNewsItem& i, EvaluatorFixture&) {
              i.conditions.version.min = JsonAppVersion::parse(QStringLiteral("12.4a1"));
          },
          false, false},
         {"app at maximum",
-         [](JsonNewsItem& i, Fixture&) {
+         [](JsonNewsItem& i, EvaluatorFixture&) {
              i.conditions.version.max = JsonAppVersion::parse(QStringLiteral("12.03"));
          },
          true, true},
         {"app beyond beta max",
-         [](JsonNewsItem& i, Fixture&) {
+         [](JsonNewsItem& i, EvaluatorFixture&) {
              i.conditions.version.max = JsonAppVersion::parse(QStringLiteral("12.3b9"));
          },
          false, false},
         {"current app matches",
-         [](JsonNewsItem& i, Fixture&) { i.conditions.products.currentApp = {QStringLiteral("cvts:12")}; },
+         [](JsonNewsItem& i, EvaluatorFixture&) { i.conditions.products.currentApp = {QStringLiteral("cvts:12")}; },
          true, true},
         {"current app differs",
-         [](JsonNewsItem& i, Fixture&) { i.conditions.products.currentApp = {QStringLiteral("cvts:11")}; },
+         [](JsonNewsItem& i, EvaluatorFixture&) { i.conditions.products.currentApp = {QStringLiteral("cvts:11")}; },
          false, false},
         {"not current app",
-         [](JsonNewsItem& i, Fixture&) { i.conditions.products.notCurrentApp = {QStringLiteral("cvts")}; },
+         [](JsonNewsItem& i, EvaluatorFixture&) { i.conditions.products.notCurrentApp = {QStringLiteral("cvts")}; },
          false, false},
         {"not installed but present",
-         [](JsonNewsItem& i, Fixture& f) {
+         [](JsonNewsItem& i, EvaluatorFixture& f) {
              i.conditions.products.notInstalled = {QStringLiteral("tavin")};
              f.presence->present = {QStringLiteral("net.quorvel.tavin7")};
          },
          false, false},
         {"any installed absent",
-         [](JsonNewsItem& i, Fixture&) { i.conditions.products.anyInstalled = {QStringLiteral("tavin")}; },
+         [](JsonNewsItem& i, EvaluatorFixture&) { i.conditions.products.anyInstalled = {QStringLiteral("tavin")}; },
          false, false},
         {"any installed present",
-         [](JsonNewsItem& i, Fixture& f) {
+         [](JsonNewsItem& i, EvaluatorFixture& f) {
              i.conditions.products.anyInstalled = {QStringLiteral("tavin"), QStringLiteral("brennic")};
              f.presence->present = {QStringLiteral("net.quorvel.brennic1")};
          },
          true, true},
         {"signal any missing",
-         [](JsonNewsItem& i, Fixture&) { i.conditions.featureSignalsAny = {QStringLiteral("other")}; }, false,
+         [](JsonNewsItem& i, EvaluatorFixture&) { i.conditions.featureSignalsAny = {QStringLiteral("other")}; }, false,
          false},
         {"signal any present",
-         [](JsonNewsItem& i, Fixture&) {
+         [](JsonNewsItem& i, EvaluatorFixture&) {
              i.conditions.featureSignalsAny = {QStringLiteral("x"), QStringLiteral("own")};
          },
          true, true},
         {"signal all",
-         [](JsonNewsItem& i, Fixture&) {
+         [](JsonNewsItem& i, EvaluatorFixture&) {
              i.conditions.featureSignalsAll = {QStringLiteral("own"), QStringLiteral("x")};
          },
          false, false},
         {"signal none",
-         [](JsonNewsItem& i, Fixture&) { i.conditions.featureSignalsNone = {QStringLiteral("own")}; }, false,
+         [](JsonNewsItem& i, EvaluatorFixture&) { i.conditions.featureSignalsNone = {QStringLiteral("own")}; }, false,
          false},
         {"shared signal tested against shared set",
-         [](JsonNewsItem& i, Fixture&) { i.conditions.sharedFeatureSignalsAny = {QStringLiteral("own")}; },
+         [](JsonNewsItem& i, EvaluatorFixture&) { i.conditions.sharedFeatureSignalsAny = {QStringLiteral("own")}; },
          false, false},
         {"shared signal none",
-         [](JsonNewsItem& i, Fixture&) {
+         [](JsonNewsItem& i, EvaluatorFixture&) {
              i.conditions.sharedFeatureSignalsNone = {QStringLiteral("shared")};
          },
          false, false},
-        {"not before tomorrow", [](JsonNewsItem& i, Fixture&) { i.conditions.notBefore = day("2025-06-16"); },
+        {"not before tomorrow", [](JsonNewsItem& i, EvaluatorFixture&) { i.conditions.notBefore = day("2025-06-16"); },
          false, false},
-        {"expired", [](JsonNewsItem& i, Fixture&) { i.conditions.expires = day("2025-06-15"); }, false,
+        {"expired", [](JsonNewsItem& i, EvaluatorFixture&) { i.conditions.expires = day("2025-06-15"); }, false,
          false},
         {"not before and expires now",
-         [](JsonNewsItem& i, Fixture& f) {
+         [](JsonNewsItem& i, EvaluatorFixture& f) {
              i.conditions.notBefore = day("2025-06-15");
              i.conditions.expires = day("2025-06-15");
              f.evaluator.setNowSource([] { return QDateTime(QDate(2025, 6, 15), QTime(0, 0), Qt::UTC); });
          },
          true, true},
-        {"no triggers", [](JsonNewsItem& i, Fixture&) { i.display.triggers.clear(); }, false, true},
-        {"max impressions 0", [](JsonNewsItem& i, Fixture&) { i.display.maxImpressions = 0; }, false, true},
+        {"no triggers", [](JsonNewsItem& i, EvaluatorFixture&) { i.display.triggers.clear(); }, false, true},
+        {"max impressions 0", [](JsonNewsItem& i, EvaluatorFixture&) { i.display.maxImpressions = 0; }, false, true},
         {"news shown once already",
-         [](JsonNewsItem& i, Fixture& f) {
+         [](JsonNewsItem& i, EvaluatorFixture& f) {
              i.display.maxImpressions = 5;
              f.impressions->counts.insert(i.id, 1);
          },
          false, true},
         {"upgrade second impression within a year",
-         [](JsonNewsItem& i, Fixture& f) {
+         [](JsonNewsItem& i, EvaluatorFixture& f) {
              i.category = Category::upgrade;
              i.display.maxImpressions = 5;
              i.display.minDaysBetweenImpressions = 30;
@@ -243,7 +243,7 @@ TEST(NewsItemEvaluatorTest, EachEligibilityStep)
          },
          false, true},
         {"upgrade second impression after a year",
-         [](JsonNewsItem& i, Fixture& f) {
+         [](JsonNewsItem& i, EvaluatorFixture& f) {
              i.category = Category::upgrade;
              i.display.maxImpressions = 5;
              f.impressions->counts.insert(i.id, 1);
@@ -251,14 +251,14 @@ TEST(NewsItemEvaluatorTest, EachEligibilityStep)
          },
          true, true},
         {"upgrade third impression",
-         [](JsonNewsItem& i, Fixture& f) {
+         [](JsonNewsItem& i, EvaluatorFixture& f) {
              i.category = Category::upgrade;
              i.display.maxImpressions = 5;
              f.impressions->counts.insert(i.id, 2);
          },
          false, true},
         {"partner shown",
-         [](JsonNewsItem& i, Fixture& f) {
+         [](JsonNewsItem& i, EvaluatorFixture& f) {
              i.conditions.mutuallyExclusiveWith = {QStringLiteral("partner")};
              f.impressions->counts.insert(QStringLiteral("partner"), 1);
          },
@@ -267,7 +267,7 @@ TEST(NewsItemEvaluatorTest, EachEligibilityStep)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         for (const bool automatic : {true, false}) {
-            Fixture fixture;
+            EvaluatorFixture fixture;
             JsonNewsItem item = makeTestItem(QStringLiteral("item"));
             row.change(item, fixture);
             const QStringList result =
@@ -278,13 +278,13 @@ TEST(NewsItemEvaluatorTest, EachEligibilityStep)
     }
     // Without a network, an item that needs one is missing from both lists.
     for (const std::optional<Trigger> trigger : {std::optional(Trigger::launch), std::optional<Trigger>()}) {
-        Fixture fixture;
+        EvaluatorFixture fixture;
         JsonNewsItem item = makeTestItem(QStringLiteral("item"));
         item.requiresInternetConnection = true;
         EXPECT_TRUE(fixture.ids(feedOf({item}), trigger, false).isEmpty());
     }
     // Ignoring the not-installed conditions lets the manual list offer such items anyway.
-    Fixture fixture;
+    EvaluatorFixture fixture;
     JsonNewsItem item = makeTestItem(QStringLiteral("item"));
     item.conditions.products.notInstalled = {QStringLiteral("tavin")};
     fixture.presence->present = {QStringLiteral("net.quorvel.tavin7")};
@@ -294,7 +294,7 @@ TEST(NewsItemEvaluatorTest, EachEligibilityStep)
 TEST(NewsItemEvaluatorTest, OnlyCrossSellAfterABatch)
 {
     for (const Category category : {Category::news, Category::crossSell, Category::upgrade}) {
-        Fixture fixture;
+        EvaluatorFixture fixture;
         JsonNewsItem item = makeTestItem(QStringLiteral("item"));
         item.category = category;
         item.display.triggers = {Trigger::finishedProcessing};
@@ -337,7 +337,7 @@ TEST(NewsItemEvaluatorTest, CooldownCountsCalendarDaysAcrossDaylightSaving)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Fixture fixture;
+        EvaluatorFixture fixture;
         fixture.evaluator.setFirstLaunchDate(row.firstLaunch);
         fixture.impressions->lastAutomatic = row.lastAutomatic;
         EXPECT_EQ(fixture.evaluator.isInAutomaticCooldown(row.now), row.cooldown);
@@ -352,7 +352,7 @@ TEST(NewsItemEvaluatorTest, CooldownCountsCalendarDaysAcrossDaylightSaving)
 TEST(NewsItemEvaluatorTest, RolloutDateIsDrawnOnceFromTheBaseDate)
 {
     setCalendarTimeZoneOverride(QStringLiteral("UTC"));
-    Fixture fixture;
+    EvaluatorFixture fixture;
     JsonNewsItem item = makeTestItem(QStringLiteral("staged"));
     item.display.rolloutDays = 10;
     JsonNewsFeed feed = feedOf({item});
@@ -366,7 +366,7 @@ TEST(NewsItemEvaluatorTest, RolloutDateIsDrawnOnceFromTheBaseDate)
         << "manual: no draw";
 
     // A later draw keeps the item back; the stored date is not drawn again.
-    Fixture later;
+    EvaluatorFixture later;
     later.random.answers->push_back(10);
     item.conditions.notBefore = day("2025-06-09"); // the item's own date wins over the database date
     feed.items = {item};
@@ -377,7 +377,7 @@ TEST(NewsItemEvaluatorTest, RolloutDateIsDrawnOnceFromTheBaseDate)
 
     // No base date or no days: no delay and no draw.
     for (const std::optional<qint64> days : {std::optional<qint64>(0), std::optional<qint64>(10)}) {
-        Fixture plain;
+        EvaluatorFixture plain;
         JsonNewsItem undated = makeTestItem(QStringLiteral("u"));
         undated.display.rolloutDays = days;
         JsonNewsFeed undatedFeed = feedOf({undated});
@@ -387,7 +387,7 @@ TEST(NewsItemEvaluatorTest, RolloutDateIsDrawnOnceFromTheBaseDate)
         EXPECT_TRUE(plain.random.counts->isEmpty());
     }
     // A count that cannot be formed keeps the item back instead of overflowing.
-    Fixture extreme;
+    EvaluatorFixture extreme;
     item.display.rolloutDays = std::numeric_limits<qint64>::max();
     feed.items = {item};
     EXPECT_TRUE(extreme.ids(feed, Trigger::launch).isEmpty());
@@ -409,7 +409,7 @@ TEST(NewsItemEvaluatorTest, TestGroupVariantsAreDrawnKeptAndForgotten)
     JsonNewsFeed feed;
     feed.testGroups = {group};
 
-    Fixture fixture;
+    EvaluatorFixture fixture;
     fixture.random.answers->push_back(1);
     const auto items = fixture.evaluator.evaluate(feed, std::nullopt, true, false);
     ASSERT_EQ(items.size(), 1);
@@ -441,7 +441,7 @@ TEST(NewsItemEvaluatorTest, TestGroupVariantsAreDrawnKeptAndForgotten)
 
 TEST(NewsItemEvaluatorTest, CancelledItemsAreNeverOffered)
 {
-    Fixture fixture;
+    EvaluatorFixture fixture;
     JsonNewsFeed feed = feedOf({makeTestItem(QStringLiteral("a")), makeTestItem(QStringLiteral("b"))});
     feed.cancelledItems = {QStringLiteral("a")};
     EXPECT_EQ(fixture.ids(feed, std::nullopt), QStringList{QStringLiteral("b")});
@@ -449,7 +449,7 @@ TEST(NewsItemEvaluatorTest, CancelledItemsAreNeverOffered)
 
 TEST(NewsItemEvaluatorTest, PriorityGroupsAreShuffledWithinAndCrossSellGoesLastWhenAutomatic)
 {
-    Fixture fixture;
+    EvaluatorFixture fixture;
     JsonNewsItem low = makeTestItem(QStringLiteral("low"));
     low.display.priority = 5;
     JsonNewsItem high1 = makeTestItem(QStringLiteral("high1"));
@@ -489,7 +489,7 @@ TEST(NewsItemEvaluatorTest, MutuallyExclusiveItemsInTheAutomaticAnswer)
     JsonNewsItem b = makeTestItem(QStringLiteral("b"));
     b.display.priority = 1;
     b.conditions.mutuallyExclusiveWith = {QStringLiteral("a")};
-    Fixture fixture;
+    EvaluatorFixture fixture;
     EXPECT_EQ(fixture.ids(feedOf({b, a}), Trigger::launch), QStringList{QStringLiteral("a")});
     EXPECT_EQ(fixture.ids(feedOf({b, a}), std::nullopt),
               (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
@@ -529,7 +529,7 @@ TEST(NewsItemEvaluatorTest, LaterStepsHaveNoEffectWhenAnEarlierOneFails)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Fixture fixture; // no draws are scripted: any draw fails the test
+        EvaluatorFixture fixture; // no draws are scripted: any draw fails the test
         JsonNewsItem item = makeTestItem(QStringLiteral("staged"));
         item.display.rolloutDays = 10;
         row.change(item);

@@ -26,7 +26,7 @@ public:
     std::optional<QString> padToThreeDigitsWithRawString(const QString&) override { return std::nullopt; }
 };
 
-QVariantMap condition(const QString& selector, const QString& op, const QVariant& text)
+QVariantMap filterCondition(const QString& selector, const QString& op, const QVariant& text)
 {
     QVariantMap entry{{u"selector"_s, selector}, {u"subSelector"_s, op}};
     if (text.isValid())
@@ -44,7 +44,7 @@ QVariantMap filterParameters(const QVariantList& conditions, const QString& anyO
 }
 
 using Entry = FilterScript::Entry;
-using Line = std::vector<FilterLineEntry>;
+using FilterLine = std::vector<FilterLineEntry>;
 
 FilterLineEntry mark(qint64 location, qint64 length)
 {
@@ -109,7 +109,7 @@ TEST_F(FilterActionTest, EvaluatesEachKindOfCondition)
         QString op;
         QString text;
         bool result;
-        Line marks = {};
+        FilterLine marks = {};
     };
     const Case cases[] = {
         // The extension starts at the last dot; marks are in the name's coordinates.
@@ -157,11 +157,11 @@ TEST_F(FilterActionTest, EvaluatesEachKindOfCondition)
     for (const Case& c : cases) {
         SCOPED_TRACE(
             QString(c.name + u' ' + c.selector + u' ' + c.op + u" '"_s + c.text + u'\'').toStdString());
-        auto action = filter(filterParameters({condition(c.selector, c.op, c.text)}));
+        auto action = filter(filterParameters({filterCondition(c.selector, c.op, c.text)}));
         FileMO* file = record(c.name);
         const OutputContext output = run(*action, c.name, file);
         ASSERT_TRUE(output.filterChangeScript);
-        Line expected = c.marks;
+        FilterLine expected = c.marks;
         expected.push_back(passed(c.result));
         ASSERT_EQ(output.filterChangeScript->lines.size(), 1u);
         EXPECT_EQ(output.filterChangeScript->lines[0], expected);
@@ -172,12 +172,12 @@ TEST_F(FilterActionTest, EvaluatesEachKindOfCondition)
 
 TEST_F(FilterActionTest, CombinesConditionsAndRecordsEveryOne)
 {
-    const QVariantList twoConditions{condition(u"FileName"_s, u"StartsWith"_s, u"IMG"_s),
-                                     condition(u"FileExtension"_s, u"Is"_s, u".png"_s)};
+    const QVariantList twoConditions{filterCondition(u"FileName"_s, u"StartsWith"_s, u"IMG"_s),
+                                     filterCondition(u"FileExtension"_s, u"Is"_s, u".png"_s)};
     struct Case {
         QVariantMap parameters;
         bool verdict;
-        std::vector<Line> lines;
+        std::vector<FilterLine> lines;
     };
     const Case cases[] = {
         {filterParameters(twoConditions, u"Any"_s), true, {{mark(0, 3), passed(true)}, {passed(false)}}},
@@ -190,7 +190,7 @@ TEST_F(FilterActionTest, CombinesConditionsAndRecordsEveryOne)
          true,
          {{mark(0, 3), passed(true)}, {passed(false)}}},
         // A condition of another shape fails and records only its verdict.
-        {filterParameters({QVariantMap{{u"selector"_s, u"FileName"_s}}, condition(u"FileName"_s, u"Is"_s, 3)},
+        {filterParameters({QVariantMap{{u"selector"_s, u"FileName"_s}}, filterCondition(u"FileName"_s, u"Is"_s, 3)},
                           u"Any"_s),
          false,
          {{passed(false)}, {passed(false)}}},
@@ -212,8 +212,8 @@ TEST_F(FilterActionTest, CombinesConditionsAndRecordsEveryOne)
 
 TEST_F(FilterActionTest, LimitsConditionsToFilesOrFolders)
 {
-    const QVariantList conditions{condition(u"FileName"_s, u"Contains"_s, u""_s),
-                                  condition(u"FileName"_s, u"StartsWith"_s, u"x"_s)};
+    const QVariantList conditions{filterCondition(u"FileName"_s, u"Contains"_s, u""_s),
+                                  filterCondition(u"FileName"_s, u"StartsWith"_s, u"x"_s)};
     for (const QString& anyOrAll : {u"Any"_s, u"All"_s}) {
         SCOPED_TRACE(anyOrAll.toStdString());
         auto onlyFiles = filter(filterParameters(conditions, anyOrAll, u"Files"_s));
@@ -274,7 +274,7 @@ TEST_F(FilterActionTest, AFilterThatCannotBeEvaluatedPassesNothingWhileActive)
         }
     }
     // Without a record there is nothing to evaluate against either.
-    auto action = filter(filterParameters({condition(u"FileName"_s, u"Contains"_s, u""_s)}));
+    auto action = filter(filterParameters({filterCondition(u"FileName"_s, u"Contains"_s, u""_s)}));
     EXPECT_EQ(run(*action, u"a.txt"_s, nullptr).filterChangeScript->entries,
               (std::vector<Entry>{{Entry::Kind::GlobalFilterPassed, false}}));
 }
@@ -306,11 +306,11 @@ TEST_F(FilterActionTest, DescribesItself)
     }
 
     auto action = filter(filterParameters({
-        condition(u"FileName"_s, u"StartsWith"_s, u"IMG"_s),
-        condition(u"FileExtension"_s, u"NotEndsWith"_s, u"50%@"_s),
-        condition(u"ShootingDate"_s, u"CannotBeRead"_s, u""_s),
-        condition(u"ImageUserComment"_s, u"Matches"_s, u"x"_s),
-        condition(u"FileName"_s, u"Is"_s, QVariant()),
+        filterCondition(u"FileName"_s, u"StartsWith"_s, u"IMG"_s),
+        filterCondition(u"FileExtension"_s, u"NotEndsWith"_s, u"50%@"_s),
+        filterCondition(u"ShootingDate"_s, u"CannotBeRead"_s, u""_s),
+        filterCondition(u"ImageUserComment"_s, u"Matches"_s, u"x"_s),
+        filterCondition(u"FileName"_s, u"Is"_s, QVariant()),
     }));
     EXPECT_EQ(action->userDescription2(), u"File name starts with 'IMG'.\n"
                                           u"File extention does not end with '50%@'.\n"

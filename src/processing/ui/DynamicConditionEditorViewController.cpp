@@ -20,7 +20,7 @@ namespace corvantis {
 
 namespace {
 
-using A = LayoutAttribute;
+using Attr = LayoutAttribute;
 
 // The editor's controls are of the small size, its labels too.
 constexpr int kLineHeight = 32;
@@ -73,7 +73,7 @@ DynamicConditionLineItemViewController::DynamicConditionLineItemViewController(
     m_removeButton = bricks.pushButton(
         u"-"_s, [this] { m_editor.removeLineItem(this); },
         [](LayoutConstraintMaker& m) {
-            m.superview().align(A::Right, A::Right, -kButtonInset).align(A::CenterY, A::CenterY, 0);
+            m.superview().align(Attr::Right, Attr::Right, -kButtonInset).align(Attr::CenterY, Attr::CenterY, 0);
         });
     m_removeButton->setObjectName(u"removeButton"_s);
     fixRoundButtonSize(m_removeButton);
@@ -81,13 +81,13 @@ DynamicConditionLineItemViewController::DynamicConditionLineItemViewController(
     m_addButton = bricks.pushButton(
         u"+"_s, [this] { m_editor.addLineItemAfter(this); },
         [remove = m_removeButton](LayoutConstraintMaker& m) {
-            m.relation(remove).align(A::Right, A::Left, 0).align(A::Top, A::Top, 0);
+            m.relation(remove).align(Attr::Right, Attr::Left, 0).align(Attr::Top, Attr::Top, 0);
         });
     m_addButton->setObjectName(u"addButton"_s);
     fixRoundButtonSize(m_addButton);
 
     m_typeSelectionPopupMenu = bricks.popUpButton([](LayoutConstraintMaker& m) {
-        m.superview().smartAlign(SmartLayoutDirectionsType::left).align(A::CenterY, A::CenterY, 0);
+        m.superview().smartAlign(SmartLayoutDirectionsType::left).align(Attr::CenterY, Attr::CenterY, 0);
     });
     m_typeSelectionPopupMenu->setObjectName(u"typeSelectionPopupMenu"_s);
     fillMenu(m_typeSelectionPopupMenu, DynamicConditionEditorModel::typeSelectorLabels(), [this](int item) {
@@ -97,9 +97,9 @@ DynamicConditionLineItemViewController::DynamicConditionLineItemViewController(
 
     m_parameterWall = bricks.subWall(
         std::nullopt, [type = m_typeSelectionPopupMenu, add = m_addButton](LayoutConstraintMaker& m) {
-            m.relation(type).align(A::Left, A::Right, 0);
-            m.relation(add).align(A::Right, A::Left, 0);
-            m.superview().align(A::Top, A::Top, 0).align(A::Bottom, A::Bottom, 0);
+            m.relation(type).align(Attr::Left, Attr::Right, 0);
+            m.relation(add).align(Attr::Right, Attr::Left, 0);
+            m.superview().align(Attr::Top, Attr::Top, 0).align(Attr::Bottom, Attr::Bottom, 0);
         });
     m_parameterWall->setObjectName(u"parameterWall"_s);
 }
@@ -139,7 +139,7 @@ void DynamicConditionLineItemViewController::rebuildParameterArea()
         return;
     BricksFactory& bricks = *m_parameterWall->factory();
     m_operatorPopupMenu = bricks.popUpButton([](LayoutConstraintMaker& m) {
-        m.superview().smartAlign(SmartLayoutDirectionsType::left).align(A::CenterY, A::CenterY, 0);
+        m.superview().smartAlign(SmartLayoutDirectionsType::left).align(Attr::CenterY, Attr::CenterY, 0);
     });
     m_operatorPopupMenu->setObjectName(u"operatorPopupMenu"_s);
     fillMenu(m_operatorPopupMenu, operators,
@@ -151,7 +151,7 @@ void DynamicConditionLineItemViewController::rebuildParameterArea()
     if (!placeholder)
         return;
     m_textField = bricks.textField(line.text, [operators = m_operatorPopupMenu](LayoutConstraintMaker& m) {
-        m.relation(operators).smartAlign(SmartLayoutDirectionsType::after).align(A::CenterY, A::CenterY, 0);
+        m.relation(operators).smartAlign(SmartLayoutDirectionsType::after).align(Attr::CenterY, Attr::CenterY, 0);
         m.superview().smartAlign(SmartLayoutDirectionsType::right);
     });
     m_textField->setObjectName(u"textField"_s);
@@ -177,7 +177,7 @@ DynamicConditionEditorViewController::DynamicConditionEditorViewController(Dynam
     BricksFactory& bricks = *header->factory();
     const auto besidePrevious = [](QWidget* previous) {
         return [previous](LayoutConstraintMaker& m) {
-            m.relation(previous).align(A::Left, A::Right, kHeaderSpacing).align(A::CenterY, A::CenterY, 0);
+            m.relation(previous).align(Attr::Left, Attr::Right, kHeaderSpacing).align(Attr::CenterY, Attr::CenterY, 0);
         };
     };
     // The factory sizes bricks only; the labels take the small size themselves.

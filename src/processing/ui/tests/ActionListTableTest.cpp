@@ -19,10 +19,10 @@ using namespace Qt::StringLiterals;
 namespace corvantis {
 namespace {
 
-const QString A = u"Add to front"_s;
-const QString B = u"Add to end"_s;
-const QString F = u"Filter"_s;
-const QString AO = u"Advanced Options"_s;
+const QString kFrontStep = u"Add to front"_s;
+const QString kEndStep = u"Add to end"_s;
+const QString kFilterStep = u"Filter"_s;
+const QString kOptionsStep = u"Advanced Options"_s;
 
 class ActionListTableTest : public test::ActionListTest {
 protected:
@@ -63,15 +63,15 @@ private:
 
 TEST_F(ActionListTableTest, FilterStepsStartColourGroupsThatCycle)
 {
-    setSteps({A, F, B, F, u"Insert at position"_s});
+    setSteps({kFrontStep, kFilterStep, kEndStep, kFilterStep, u"Insert at position"_s});
     EXPECT_EQ(groups(), (QList<int>{0, 1, 1, 2, 2}));
     EXPECT_EQ(controller().highlightBackgroundColorForRow(2), controller().highlightBackgroundColorForRow(1));
     EXPECT_NE(controller().highlightBackgroundColorForRow(3), controller().highlightBackgroundColorForRow(1));
 
-    setSteps({F, A, F, A});
+    setSteps({kFilterStep, kFrontStep, kFilterStep, kFrontStep});
     EXPECT_EQ(groups(), (QList<int>{0, 0, 1, 1})) << "a filter first starts no group";
 
-    setSteps({A, F, F, F, F, F});
+    setSteps({kFrontStep, kFilterStep, kFilterStep, kFilterStep, kFilterStep, kFilterStep});
     EXPECT_EQ(groups(), (QList<int>{0, 1, 2, 3, 0, 1}));
     EXPECT_EQ(controller().highlightFrameColorForRow(4), controller().highlightFrameColorForRow(0));
     EXPECT_EQ(controller().colorIndexForRow(40), 1) << "a row beyond the list counts the whole list";
@@ -79,7 +79,7 @@ TEST_F(ActionListTableTest, FilterStepsStartColourGroupsThatCycle)
 
 TEST_F(ActionListTableTest, RowHeightsFollowTheKindOfStep)
 {
-    setSteps({A, F, AO});
+    setSteps({kFrontStep, kFilterStep, kOptionsStep});
     const int width = 240;
     EXPECT_EQ(controller().heightOfRow(7, width), 50);
     EXPECT_EQ(controller().heightOfRow(2, width), 30);
@@ -110,13 +110,13 @@ TEST_F(ActionListTableTest, RowHeightsFollowTheKindOfStep)
 
 TEST_F(ActionListTableTest, DraggingMovesOneStepAsOneUndoStep)
 {
-    setSteps({A, B, F, A});
+    setSteps({kFrontStep, kEndStep, kFilterStep, kFrontStep});
     const QVariantMap before = list().getFlatParameterList();
     auto data = drag(1);
     ASSERT_TRUE(data && data->hasFormat(ActionListController::kDragType));
     ASSERT_TRUE(controller().canDropMimeData(data.get(), Qt::MoveAction, 3, 0, {}));
     dropAbove(*data, 3);
-    EXPECT_EQ(names(), (QStringList{A, F, B, A}));
+    EXPECT_EQ(names(), (QStringList{kFrontStep, kFilterStep, kEndStep, kFrontStep}));
     EXPECT_EQ(controller().rowCount(), 4);
     ASSERT_EQ(undo().count(), 1);
     undo().undo();
@@ -125,14 +125,14 @@ TEST_F(ActionListTableTest, DraggingMovesOneStepAsOneUndoStep)
     // A drop onto a row is a drop above it.
     auto onto = drag(3);
     controller().dropMimeData(onto.get(), Qt::MoveAction, -1, -1, controller().index(0));
-    EXPECT_EQ(names(), (QStringList{A, A, B, F}));
+    EXPECT_EQ(names(), (QStringList{kFrontStep, kFrontStep, kEndStep, kFilterStep}));
 }
 
 // A drag from another window or from before the list last changed, or one with a damaged payload,
 // never moves steps.
 TEST_F(ActionListTableTest, StaleAndForeignDragsMoveNothing)
 {
-    setSteps({A, B, F});
+    setSteps({kFrontStep, kEndStep, kFilterStep});
     auto stale = drag(0);
     editor().addAction();
     const QStringList afterAdd = names();
@@ -154,18 +154,18 @@ TEST_F(ActionListTableTest, StaleAndForeignDragsMoveNothing)
 
 TEST_F(ActionListTableTest, TheOptionsStepStaysFirst)
 {
-    setSteps({AO, A, B});
+    setSteps({kOptionsStep, kFrontStep, kEndStep});
     EXPECT_FALSE(controller().flags(controller().index(0)).testFlag(Qt::ItemIsDragEnabled));
     EXPECT_TRUE(controller().flags(controller().index(1)).testFlag(Qt::ItemIsDragEnabled));
     auto data = drag(2);
     EXPECT_FALSE(controller().canDropMimeData(data.get(), Qt::MoveAction, 0, 0, {}));
     controller().dropMimeData(data.get(), Qt::MoveAction, 0, 0, {});
     controller().dropMimeData(data.get(), Qt::MoveAction, -1, -1, controller().index(0));
-    EXPECT_EQ(names(), (QStringList{AO, A, B}));
+    EXPECT_EQ(names(), (QStringList{kOptionsStep, kFrontStep, kEndStep}));
     EXPECT_EQ(undo().count(), 0);
 
     controller().dropMimeData(data.get(), Qt::MoveAction, 1, 0, {});
-    EXPECT_EQ(names(), (QStringList{AO, B, A}));
+    EXPECT_EQ(names(), (QStringList{kOptionsStep, kEndStep, kFrontStep}));
 }
 
 TEST_F(ActionListTableTest, TheFragmentSampleBoxesTheSelectedPart)
@@ -185,7 +185,7 @@ TEST_F(ActionListTableTest, TheFragmentSampleBoxesTheSelectedPart)
 // switches the step on and off, and an undone edit shows at once.
 TEST_F(ActionListTableTest, TheViewFollowsAndEditsTheList)
 {
-    setSteps({A, B, F}, 1);
+    setSteps({kFrontStep, kEndStep, kFilterStep}, 1);
     ActionTableView view(controller());
     view.resize(260, 300);
     view.show();
@@ -256,7 +256,7 @@ TEST_F(ActionListTableTest, AStepWithDamagedParametersIsMarked)
 // group's frame colour; selected, the whole row takes the group's colour.
 TEST_F(ActionListTableTest, TheFilterRowFollowsItsStep)
 {
-    setSteps({A, F, B}, 0);
+    setSteps({kFrontStep, kFilterStep, kEndStep}, 0);
     auto* filter = dynamic_cast<FilterAction*>(list().actionAtIndex(1));
     ASSERT_NE(filter, nullptr);
     int heard = 0;
@@ -308,7 +308,7 @@ TEST_F(ActionListTableTest, TheFilterRowFollowsItsStep)
 // A drop on the table goes where the pointer is: just below a row's top edge is above that row.
 TEST_F(ActionListTableTest, DroppingOnTheTableMovesTheStepWhereThePointerIs)
 {
-    setSteps({A, B, F, A});
+    setSteps({kFrontStep, kEndStep, kFilterStep, kFrontStep});
     ActionTableView view(controller());
     view.resize(260, 400);
     view.show();
@@ -321,14 +321,14 @@ TEST_F(ActionListTableTest, DroppingOnTheTableMovesTheStepWhereThePointerIs)
     QApplication::sendEvent(view.viewport(), &move);
     QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
     QApplication::sendEvent(view.viewport(), &drop);
-    EXPECT_EQ(names(), (QStringList{A, F, B, A}));
+    EXPECT_EQ(names(), (QStringList{kFrontStep, kFilterStep, kEndStep, kFrontStep}));
     EXPECT_EQ(undo().count(), 1);
 }
 
 // The selected row is drawn in its group colour, in the light and the dark appearance alike.
 TEST_F(ActionListTableTest, TheSelectedRowShowsItsGroupColourLightAndDark)
 {
-    setSteps({A, F, B}, 2);
+    setSteps({kFrontStep, kFilterStep, kEndStep}, 2);
     QPalette dark;
     dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2d));
     dark.setColor(QPalette::Base, QColor(0x2b, 0x2b, 0x2d));
