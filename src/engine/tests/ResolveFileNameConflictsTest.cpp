@@ -172,8 +172,9 @@ TEST_F(ResolveConflictsTest, ShootingDatesAreReadOnlyForItemsThatShareAName)
         sharing.sort();
         EXPECT_EQ(metadata->requested, sharing);
         // Folders are looked through on several threads only where there are several processors.
-        if (folders > 1 && std::thread::hardware_concurrency() > 1)
+        if (folders > 1 && std::thread::hardware_concurrency() > 1) {
             EXPECT_GT(metadata->largestRequest, 2);
+        }
         const auto result = records();
         for (int i = 0; i < folders; ++i) {
             const QString path = u"/dates"_s + QString::number(folders) + u'/' + QString::number(i);
