@@ -7,6 +7,14 @@
 // Each figure is printed with its target and its ratio to a bare pass over the same records in the
 // same run (every record loaded in batches, one attribute written, saved per batch), so the ratios
 // hold on a busy machine.
+//
+// Then, end to end as a child process with the default settings (metadata reading on, groups ordered
+// by shooting date first), `corvantis preview --subfolders` of a step that gives every file of a
+// folder the same new name, over the tree of make_tree.sh (1,000 folders of 100) and over one folder
+// of 100,000, each against the same preview with one "Add to end" step, which clashes nowhere. The
+// metadata of every member of a group is read; the figures with `--no-metadata` show what the
+// resolution itself adds. `--no-preview` leaves this part out; a tree given as the first argument
+// is used instead of making the tree of 1,000 folders.
 #include "engine/CopyNewNamesToSlavedFiles.h"
 #include "core/DebugLog.h"
 #include "store/FileMO.h"
@@ -18,11 +26,15 @@
 #include "store/StoreStack.h"
 #include "platform/Folders.h"
 
+#include "BenchTree.h"
+#include "ChildRun.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace corvantis;
@@ -140,11 +152,73 @@ void report(const char* what, double seconds, double bare, double target)
                 seconds <= target ? "met" : "MISSED", bare > 0 ? seconds / bare : 0.0, bare);
 }
 
+// Writes an action list of one step without parameters.
+void writeOneStepList(const QString& path, const QString& step)
+{
+    (void)plist::writeFile(path, QVariantMap{{u"currentActionIndex"_s, qint64(0)},
+                                             {u"composite actions array"_s,
+                                              QVariantList{QVariantMap{{u"action name"_s, step},
+                                                                       {u"action parameter list"_s, QVariantMap()}}}}});
+}
+
+// One preview of `tree`: its seconds, or -1 when it fails; the lines it printed.
+double previewSeconds(const QString& scratch, const QString& name, const QString& list, const QString& tree,
+                      bool metadata, qint64& printedLines)
+{
+    const QString output = scratch + u'/' + name + u".txt"_s;
+    QStringList arguments{u"preview"_s, u"--subfolders"_s};
+    if (!metadata)
+        arguments.append(u"--no-metadata"_s);
+    arguments += QStringList{u"--actions"_s, list, tree};
+    const bench::ChildRun run = bench::runProgram(CORVANTIS_BINARY, scratch + u"/home-"_s + name, arguments, output);
+    QFile printed(output);
+    printedLines = 0;
+    if (printed.open(QIODevice::ReadOnly)) {
+        while (!printed.atEnd()) {
+            (void)printed.readLine();
+            ++printedLines;
+        }
+    }
+    printed.remove();
+    if (run.status != 0 || printedLines == 0) {
+        std::fprintf(stderr, "preview %s failed (status %d, %lld lines)\n", qPrintable(name), run.status,
+                     printedLines);
+        return -1;
+    }
+    return run.seconds;
+}
+
+// Every name clashing against the preview without a clash, on one tree; false when a run failed.
+bool compareClashingPreviews(const QString& scratch, const QString& label, const QString& tree)
+{
+    const QString plain = scratch + u"/plain.plist"_s;
+    const QString clashing = scratch + u"/clashing.plist"_s;
+    bench::writeAddToEndList(plain);
+    writeOneStepList(clashing, u"Remove numbers"_s);
+    std::printf("every new name clashing, %s\n", qPrintable(label));
+    bool ok = true;
+    for (const bool metadata : {true, false}) {
+        const QString suffix = metadata ? QString() : u"-no-metadata"_s;
+        qint64 plainLines = 0;
+        qint64 clashingLines = 0;
+        const double alone = previewSeconds(scratch, u"plain"_s + suffix, plain, tree, metadata, plainLines);
+        const double clashed =
+            previewSeconds(scratch, u"clashing"_s + suffix, clashing, tree, metadata, clashingLines);
+        // Every item is printed with its new name either way.
+        ok = ok && alone > 0 && clashed > 0 && plainLines == clashingLines;
+        std::printf("  %-52s %7.3f s  (%.1fx the preview without a clash, %.3f s)\n",
+                    metadata ? "preview, metadata read" : "preview, --no-metadata", clashed,
+                    alone > 0 ? clashed / alone : 0.0, alone);
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const bool previews = !(argc > 1 && std::strcmp(argv[1], "--no-preview") == 0);
     QTemporaryDir folder;
     setFolderOverrideRoot(folder.path() + u"/home"_s);
     debuglog::g_loggingEnabled = false;
@@ -188,6 +262,15 @@ int main(int argc, char** argv)
         const QString name = last && !last.value().empty() ? last.value().front()->finalName() : QString();
         std::printf("  the last member's new name: %s\n", qPrintable(name));
         ok = ok && name == u"photofryd.jpg"_s && resolved <= 5.0;
+    }
+
+    if (previews) {
+        const QString tree = bench::benchTree(bench::givenTree(argc, argv), folder.filePath(u"tree"_s));
+        const QString wide = bench::benchTree({}, folder.filePath(u"wide"_s), {u"1"_s, u"100000"_s});
+        if (tree.isEmpty() || wide.isEmpty())
+            return 1;
+        ok = compareClashingPreviews(folder.path(), u"1,000 folders of 100 files"_s, tree) && ok;
+        ok = compareClashingPreviews(folder.path(), u"one folder of 100,000 files"_s, wide) && ok;
     }
     return ok ? 0 : 1;
 }

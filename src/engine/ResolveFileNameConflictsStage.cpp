@@ -5,6 +5,7 @@
 #include "core/CaseFolding.h"
 #include "core/VolumeNameRules.h"
 #include "store/FileMO.h"
+#include "store/FileMetadataSource.h"
 #include "engine/FilterManager.h"
 #include "engine/PrepareForRenamingStage.h"
 #include "engine/RenameEngine.h"
@@ -18,9 +19,12 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -185,7 +189,9 @@ void ResolveFileNameConflictsStage::readSettings()
         if (auto descriptor = RenameEngineUtilities::sortDescriptorForMode(mode))
             m_sortDescriptors.append(*descriptor);
     }
-    m_sortsByShootingDate = RenameEngineUtilities::sortsByShootingDate(m_sortDescriptors);
+    // Without metadata reading no date changes, and the first sort of a folder stands.
+    m_readsShootingDates = RenameEngineUtilities::sortsByShootingDate(m_sortDescriptors) &&
+                           FileMetadataSource::shared()->shouldRetrieveEXIFInformation();
 }
 
 bool ResolveFileNameConflictsStage::process()
@@ -214,7 +220,10 @@ bool ResolveFileNameConflictsStage::process()
     std::vector<qint64> ids;
     if (folderIds)
         ids = std::move(folderIds).value();
-    const std::vector<qint64> clean = lookForConflicts(ids);
+    // Where groups are ordered by shooting date, the paths of the items that share a name are
+    // gathered as the folders are looked through, and their metadata read a batch of folders at a time.
+    std::vector<QStringList> clashing;
+    const std::vector<qint64> clean = lookForConflicts(ids, m_readsShootingDates ? &clashing : nullptr);
     quint64 savedAt = 0;
     bool saved = true;
     for (size_t first = 0; saved && first < ids.size(); first += kFolderBatchSize) {
@@ -224,6 +233,12 @@ bool ResolveFileNameConflictsStage::process()
         if (!loaded) {
             failed = true;
             break;
+        }
+        if (!clashing.empty()) {
+            QStringList paths;
+            for (size_t i = first; i < end; ++i)
+                paths.append(std::exchange(clashing[i], {}));
+            readMetadataAhead(paths);
         }
         // Folders gone meanwhile are left out of the batch; the others keep their places.
         size_t place = first;
@@ -274,25 +289,57 @@ void ResolveFileNameConflictsStage::countItem()
     updateCurrentItemNumber(m_counter);
 }
 
-std::optional<quint64> ResolveFileNameConflictsStage::itemsWithoutConflict(StoreContext& store, Node& folder)
+std::optional<quint64> ResolveFileNameConflictsStage::itemsWithoutConflict(StoreContext& store, Node& folder,
+                                                                           QStringList* clashing)
 {
     // Side-cars may take their masters' distinguishers, which needs the records.
     if (m_pairing.active && !m_pairing.masterExtensions.isEmpty())
         return std::nullopt;
     const bool caseInsensitive = m_volumes.isCaseInsensitive(folder.fullPath());
-    // Sorted, equal names sit side by side: cheaper than a hash set of a folder's names.
     std::vector<QString> keys;
-    auto read = store.fetchTexts(
-        FetchRequest(Entity::File, Predicate::equal(u"parent"_s, &folder)), {u"finalName"_s, u"name"_s},
-        [&](const QStringList& names) {
-            keys.push_back(diskKeyFor(names[0].isNull() ? names[1] : names[0], names[1], caseInsensitive));
-        });
+    QStringList paths;
+    QStringList attributes{u"finalName"_s, u"name"_s};
+    if (clashing)
+        attributes.append(u"fullPath"_s);
+    auto read = store.fetchTexts(FetchRequest(Entity::File, Predicate::equal(u"parent"_s, &folder)), attributes,
+                                 [&](const QStringList& values) {
+                                     keys.push_back(diskKeyFor(values[0].isNull() ? values[1] : values[0],
+                                                               values[1], caseInsensitive));
+                                     if (clashing)
+                                         paths.append(values[2]);
+                                 });
     if (!read)
         return std::nullopt;
-    std::sort(keys.begin(), keys.end());
-    if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
-        return std::nullopt;
-    return quint64(keys.size());
+    // Sorted, equal names sit side by side: cheaper than a hash set of a folder's names.
+    std::vector<std::uint32_t> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    const auto same = [&](std::uint32_t a, std::uint32_t b) { return keys[a] == keys[b]; };
+    auto run = std::adjacent_find(order.begin(), order.end(), same);
+    if (run == order.end())
+        return quint64(keys.size());
+    if (clashing) {
+        std::vector<bool> shares(keys.size(), false);
+        while (run != order.end()) {
+            auto next = run + 1;
+            while (next != order.end() && same(*run, *next))
+                ++next;
+            for (auto member = run; member != next; ++member)
+                shares[*member] = true;
+            run = std::adjacent_find(next, order.end(), same);
+        }
+        for (size_t i = 0; i < shares.size(); ++i) {
+            if (shares[i])
+                clashing->append(paths[qsizetype(i)]);
+        }
+    }
+    return std::nullopt;
+}
+
+void ResolveFileNameConflictsStage::readMetadataAhead(const QStringList& paths) const
+{
+    if (m_readsShootingDates && paths.size() > 1)
+        FileMetadataSource::shared()->obtainMetaDataForPaths(paths, false);
 }
 
 bool ResolveFileNameConflictsStage::countFolderWithoutConflicts(Node& folder)
@@ -305,7 +352,8 @@ bool ResolveFileNameConflictsStage::countFolderWithoutConflicts(Node& folder)
     return true;
 }
 
-std::vector<qint64> ResolveFileNameConflictsStage::lookForConflicts(const std::vector<qint64>& folderIds)
+std::vector<qint64> ResolveFileNameConflictsStage::lookForConflicts(const std::vector<qint64>& folderIds,
+                                                                    std::vector<QStringList>* clashing)
 {
     std::vector<qint64> clean(folderIds.size(), -1);
     const size_t threads = workerThreadCount(unsigned(m_threadLimit));
@@ -316,6 +364,8 @@ std::vector<qint64> ResolveFileNameConflictsStage::lookForConflicts(const std::v
     if (!saveAndRefaultObjects())
         return clean;
     StoreContext& store = *context();
+    if (clashing)
+        clashing->assign(folderIds.size(), {});
     const size_t share = (folderIds.size() + threads - 1) / threads;
     const auto look = [&](size_t begin, size_t end) {
         StoreContext reader(store.storePointer());
@@ -334,7 +384,8 @@ std::vector<qint64> ResolveFileNameConflictsStage::lookForConflicts(const std::v
                         ++place;
                     if (place == last)
                         break;
-                    if (const std::optional<quint64> count = itemsWithoutConflict(reader, *folder))
+                    if (const std::optional<quint64> count =
+                            itemsWithoutConflict(reader, *folder, clashing ? &(*clashing)[place] : nullptr))
                         clean[place] = qint64(*count);
                 }
                 reader.reset();
@@ -377,22 +428,27 @@ void ResolveFileNameConflictsStage::processFolder(Node& folder)
     FolderState state;
     state.caseInsensitive = m_volumes.isCaseInsensitive(folder.fullPath());
     // Shooting dates are read only for the items that share a name, and the folder sorted again.
-    if (m_sortsByShootingDate) {
+    if (m_readsShootingDates) {
         QHash<QString, int> holders;
         const auto keyOf = [&](FileMO& file) {
             return diskKeyFor(file.finalName().isNull() ? file.name() : file.finalName(), file.name(),
                               state.caseInsensitive);
         };
+        std::vector<FileMO*> sharing;
         for (const auto& file : children.value())
             ++holders[keyOf(*file)];
-        bool conflict = false;
         for (const auto& file : children.value()) {
-            if (holders.value(keyOf(*file)) > 1) {
-                file->obtainShootingDate();
-                conflict = true;
-            }
+            if (holders.value(keyOf(*file)) > 1)
+                sharing.push_back(file.get());
         }
-        if (conflict)
+        QStringList paths;
+        paths.reserve(qsizetype(sharing.size()));
+        for (FileMO* file : sharing)
+            paths.append(file->fullPath());
+        readMetadataAhead(paths);
+        for (FileMO* file : sharing)
+            file->obtainShootingDate();
+        if (!sharing.empty())
             children = store.fetch<FileMO>(sorted);
         if (!children)
             return;

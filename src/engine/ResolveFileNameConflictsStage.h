@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <optional>
@@ -86,11 +87,18 @@ private:
 
     void readSettings();
     // The number of the folder's items when no two of them hold the same name, read through
-    // `store`; none when some do, or when side-cars follow masters.
-    [[nodiscard]] std::optional<quint64> itemsWithoutConflict(StoreContext& store, Node& folder);
+    // `store`; none when some do, or when side-cars follow masters. With `clashing`, the paths of the
+    // items whose names meet are added to it.
+    [[nodiscard]] std::optional<quint64> itemsWithoutConflict(StoreContext& store, Node& folder,
+                                                              QStringList* clashing = nullptr);
     // For each of the folders, the number of its items when none of their names meet (-1 when some
-    // do, or the folder was not looked at), found on a few threads.
-    [[nodiscard]] std::vector<qint64> lookForConflicts(const std::vector<qint64>& folderIds);
+    // do, or the folder was not looked at), found on a few threads. With `clashing` (one list a
+    // folder), the paths of the items whose names meet.
+    [[nodiscard]] std::vector<qint64> lookForConflicts(const std::vector<qint64>& folderIds,
+                                                       std::vector<QStringList>* clashing);
+    // Where groups are ordered by shooting date: reads the metadata of the files side by side, on
+    // several extraction children when there are many, before each asks for its date.
+    void readMetadataAhead(const QStringList& paths) const;
     [[nodiscard]] QString keyFor(const QString& name, bool caseInsensitive) const;
     // The key of the name an item will have on disk, compared as its volume compares names.
     [[nodiscard]] QString diskKeyFor(const QString& finalName, const QString& name,
@@ -121,7 +129,8 @@ private:
     bool m_processFolders = true;
     bool m_processSubfolders = false;
     QList<SortDescriptor> m_sortDescriptors;
-    bool m_sortsByShootingDate = false;
+    // Groups are ordered by shooting date and metadata is read.
+    bool m_readsShootingDates = false;
     Predicate m_selection;
     SideCarPairing m_pairing;
     VolumeCaseSensitivity m_volumes;

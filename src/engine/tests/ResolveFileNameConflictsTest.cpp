@@ -2,6 +2,9 @@
 #include "engine/ResolveFileNameConflictsStage.h"
 #include "engine/tests/ConflictsTestSupport.h"
 
+#include <algorithm>
+#include <thread>
+
 using namespace corvantis;
 using namespace corvantis::test;
 using namespace Qt::StringLiterals;
@@ -124,25 +127,62 @@ TEST_F(ResolveConflictsTest, FirstUnchangedKeepsTheFirstNameInSortOrder)
     }
 }
 
+// Metadata reading switched on, with no file holding any: notes every path asked for, and the
+// largest number asked for at once.
+class BatchCountingMetadata final : public SilentFileMetadataSource {
+public:
+    QStringList requested;
+    qsizetype largestRequest = 0;
+    bool shouldRetrieveEXIFInformation() override { return true; }
+    void obtainMetaDataForPath(const QString& path, bool) override
+    {
+        requested << path;
+        largestRequest = std::max<qsizetype>(largestRequest, 1);
+    }
+    void obtainMetaDataForPaths(const QStringList& paths, bool) override
+    {
+        requested += paths;
+        largestRequest = std::max(largestRequest, paths.size());
+    }
+};
+
 // The default order compares shooting dates first: they are read for the items that share a name,
-// not for every item of the folder.
+// not for every item of the folder. In a long list those of many folders are read side by side.
 TEST_F(ResolveConflictsTest, ShootingDatesAreReadOnlyForItemsThatShareAName)
 {
-    auto metadata = std::make_shared<CountingMetadata>();
-    FileMetadataSource::install(metadata);
-    auto parent = folder(u"/dates"_s);
-    item(*parent, u"a.jpg"_s, u"x.jpg"_s);
-    item(*parent, u"b.jpg"_s, u"x.jpg"_s);
-    item(*parent, u"c.jpg"_s, u"c2.jpg"_s);
-    commit();
+    for (const int folders : {1, 150}) {
+        SCOPED_TRACE(folders);
+        auto metadata = std::make_shared<BatchCountingMetadata>();
+        FileMetadataSource::install(metadata);
+        QStringList sharing;
+        for (int i = 0; i < folders; ++i) {
+            const QString path = u"/dates"_s + QString::number(folders) + u'/' + QString::number(i);
+            auto parent = folder(path);
+            item(*parent, u"a.jpg"_s, u"x.jpg"_s);
+            item(*parent, u"b.jpg"_s, i % 3 == 0 ? u"x.jpg"_s : u"y.jpg"_s);
+            item(*parent, u"c.jpg"_s, u"c2.jpg"_s);
+            if (i % 3 == 0)
+                sharing << path + u"/a.jpg"_s << path + u"/b.jpg"_s;
+        }
+        commit();
 
-    EXPECT_TRUE(resolve());
-    metadata->requested.sort();
-    metadata->requested.removeDuplicates();
-    EXPECT_EQ(metadata->requested, (QStringList{u"/dates/a.jpg"_s, u"/dates/b.jpg"_s}));
-    EXPECT_EQ(finalNameOf(u"/dates/c.jpg"_s), u"c2.jpg"_s);
-    EXPECT_NE(finalNameOf(u"/dates/a.jpg"_s), finalNameOf(u"/dates/b.jpg"_s));
-    FileMetadataSource::install(nullptr);
+        EXPECT_TRUE(resolve());
+        metadata->requested.sort();
+        metadata->requested.removeDuplicates();
+        sharing.sort();
+        EXPECT_EQ(metadata->requested, sharing);
+        // Folders are looked through on several threads only where there are several processors.
+        if (folders > 1 && std::thread::hardware_concurrency() > 1) {
+            EXPECT_GT(metadata->largestRequest, 2);
+        }
+        const auto result = records();
+        for (int i = 0; i < folders; ++i) {
+            const QString path = u"/dates"_s + QString::number(folders) + u'/' + QString::number(i);
+            EXPECT_EQ(result.value(path + u"/c.jpg"_s).finalName, u"c2.jpg"_s);
+            EXPECT_NE(result.value(path + u"/a.jpg"_s).finalName, result.value(path + u"/b.jpg"_s).finalName);
+        }
+        FileMetadataSource::install(nullptr);
+    }
 }
 
 TEST_F(ResolveConflictsTest, ATakenCandidateIsSkippedAndItsValueConsumed)
