@@ -149,6 +149,8 @@ private:
     [[nodiscard]] ItemRenamer::SourceItemChanges takeSourceItemChanges();
     // Hands the items renamed since the last call to the host (after a commit).
     void tellHostWhatWasRenamed();
+    // How many places of the order of reading lie before the first item that may still be renamed.
+    [[nodiscard]] quint64 settledPlaces() const;
 
     std::unique_ptr<ItemRenamer> m_renamer;
     std::unique_ptr<Plan> m_plan;
