@@ -76,6 +76,7 @@ public:
             bytes.bytes += item.newName;
             // Items of the same place keep the order they came in. A name holds at most 255 bytes.
             const quint64 key = (std::min<quint64>(item.manualOrder, kLastPlace) << 32) | m_arrived++;
+            m_highestPlace = std::max(m_highestPlace, key >> 32);
             m_waiting.push_back(Waiting{key, block, offset, quint32(m_folders.size() - 1),
                                         quint16(item.oldName.size()), quint16(item.newName.size())});
             std::push_heap(m_waiting.begin(), m_waiting.end(), later);
@@ -86,6 +87,11 @@ public:
     // Writes every item kept whose place lies below `place`, in order.
     void printBelow(quint64 place)
     {
+        // When all of them are, they are sorted where they are.
+        if (m_highestPlace < place) {
+            printAll();
+            return;
+        }
         std::vector<Waiting> ready;
         while (!m_waiting.empty() && (m_waiting.front().key >> 32) < place) {
             std::pop_heap(m_waiting.begin(), m_waiting.end(), later);
@@ -101,6 +107,8 @@ public:
                   [](const Waiting& a, const Waiting& b) { return a.key < b.key; });
         write(m_waiting);
         std::vector<Waiting>().swap(m_waiting);
+        m_blocks.clear();
+        m_highestPlace = 0;
     }
 
 private:
@@ -180,6 +188,7 @@ private:
     std::deque<Block> m_blocks;
     std::deque<Folder> m_folders;
     quint64 m_arrived = 0;
+    quint64 m_highestPlace = 0; // of the items kept
     size_t m_printed = 0;
 };
 

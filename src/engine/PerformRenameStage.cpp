@@ -342,7 +342,7 @@ bool PerformRenameStage::process()
     // The last batch, short or left early; and what other threads did after the user stopped.
     if (m_handled % size_t(kBatchSize) != 0 || !m_renamedInBatch.isEmpty() || !m_batchChanges.isEmpty() ||
         !m_renamer->pendingSourceItemChanges().isEmpty())
-        commitBatch();
+        commitBatch(true);
     m_plan.reset();
     return true;
 }
@@ -917,7 +917,7 @@ void PerformRenameStage::entryHandled()
         commitBatch();
 }
 
-void PerformRenameStage::commitBatch()
+void PerformRenameStage::commitBatch(bool last)
 {
     StoreContext& store = *context();
     const quint64 renamed = actuallyRenamedCounter();
@@ -931,6 +931,10 @@ void PerformRenameStage::commitBatch()
     }
     store.reset();
     tellHostWhatWasRenamed();
+    // The list may take long to follow a renamed folder that holds many items: the plan is let go
+    // first.
+    if (last)
+        m_plan.reset();
 
     updateCurrentActionDescription(localized("Updating source items.."));
     applySourceItemChanges(changes);

@@ -112,7 +112,8 @@ private:
     void runGroup(Lane& lane, size_t group);
     // The entry at this place of the run's order is handled; commits after every batch.
     void entryHandled();
-    void commitBatch();
+    // `last`: the run's last batch, after which the plan is no longer needed.
+    void commitBatch(bool last = false);
     void renameEntry(Lane& lane, int entry);
     void swapBranch(Lane& lane, int entry);
     void singleBranch(Lane& lane, int entry);
