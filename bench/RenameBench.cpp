@@ -15,7 +15,9 @@
 //
 // Then a ring: 100,000 files in one folder, each taking the next one's name (the last the first's),
 // from a list file; `corvantis rename --yes` against `corvantis preview` of the same list and folder:
-// the aim is 3 times the preview. `--ring-only` measures the ring alone.
+// the aim is 3 times the preview. `--ring-only` measures the ring alone, `--without-ring` all but the ring.
+// The environment variable CORVANTIS_BINARY names another program to run in place of this build's, to
+// compare two builds on one machine.
 #include "engine/EngineSnapshot.h"
 #include "store/FileMO.h"
 #include "engine/HeadlessEngineHost.h"
@@ -89,6 +91,13 @@ template <typename F> Seconds secondsFor(F&& work)
     work();
     return Seconds{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                    processorSeconds() - cpuStart};
+}
+
+// The program measured: this build's unless the environment names another.
+QByteArray program()
+{
+    const QByteArray other = qgetenv("CORVANTIS_BINARY");
+    return other.isEmpty() ? QByteArray(CORVANTIS_BINARY) : other;
 }
 
 QByteArray folderName(int folder)
@@ -291,12 +300,12 @@ bool measureRing(const QString& scratch)
     }
     const QString output = scratch + u"/ring-preview.txt"_s;
     const bench::ChildRun preview =
-        bench::runProgram(CORVANTIS_BINARY, scratch + u"/ring-home-preview"_s,
+        bench::runProgram(program(), scratch + u"/ring-home-preview"_s,
                           {u"preview"_s, u"--subfolders"_s, u"--actions"_s, actions, folder}, output);
     QFile lines(output);
     const qint64 changed = lines.open(QIODevice::ReadOnly) ? lines.readAll().count('\n') : 0;
     const bench::ChildRun rename =
-        bench::runProgram(CORVANTIS_BINARY, scratch + u"/ring-home-rename"_s,
+        bench::runProgram(program(), scratch + u"/ring-home-rename"_s,
                           {u"rename"_s, u"--yes"_s, u"--subfolders"_s, u"--actions"_s, actions, folder});
     if (preview.status != 0 || rename.status != 0 || changed < kRingFiles) {
         std::fprintf(stderr, "the ring's preview or rename failed (status %d, %d; %lld lines)\n",
@@ -329,7 +338,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const bool ringOnly = argc > 1 && std::strcmp(argv[1], "--ring-only") == 0;
-    const int folderArgument = ringOnly ? 2 : 1;
+    const bool withoutRing = argc > 1 && std::strcmp(argv[1], "--without-ring") == 0;
+    const int folderArgument = ringOnly || withoutRing ? 2 : 1;
     const QString base = argc > folderArgument ? QString::fromLocal8Bit(argv[folderArgument]) : u"/var/tmp"_s;
     QTemporaryDir scratch(base + u"/corvantis-rename-bench-XXXXXX"_s);
     if (!scratch.isValid()) {
@@ -390,7 +400,7 @@ int main(int argc, char** argv)
             return 1;
         // The root folder takes the new name too; the next round starts from it.
         const bench::ChildRun run =
-            bench::runProgram(CORVANTIS_BINARY, scratch.filePath(u"home%1"_s.arg(round)),
+            bench::runProgram(program(), scratch.filePath(u"home%1"_s.arg(round)),
                               {u"rename"_s, u"--yes"_s, u"--subfolders"_s, u"--actions"_s, list, wholeRoot});
         if (run.seconds < 0 || run.status != 0) {
             std::fprintf(stderr, "corvantis rename failed (status %d)\n", run.status);
@@ -423,7 +433,7 @@ int main(int argc, char** argv)
     report("renaming 100,000 files, wall clock, times the bare loop", stages.wall / bare.wall, "x", 1.3);
     report("rename --yes of 100,000 files, times the four-thread loop", whole.wall / bareOnThreads.wall, "x",
            1.5);
-    const bool ring = measureRing(scratch.path());
+    const bool ring = withoutRing || measureRing(scratch.path());
     return stages.wall / bare.wall <= 3.0 && stagesRenamed == quint64(kFolders * kFilesPerFolder) && ring ? 0
                                                                                                           : 2;
 }

@@ -10,9 +10,14 @@
 #include <QFile>
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
+#include <deque>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -23,16 +28,181 @@ namespace corvantis::app {
 
 namespace {
 
+// Whether the escaped form of a name is its bytes as they are: printable ASCII without a backslash.
+bool printsAsItIs(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; });
+}
+
+void appendEscapedName(QByteArray& lines, QByteArrayView name)
+{
+    if (printsAsItIs(name))
+        lines.append(name);
+    else
+        lines += PreviewCommand::escaped(QFile::decodeName(name.toByteArray())).toUtf8();
+}
+
+// The lines of the items renamed, each its old path, a tab and its new name, written in the order the
+// items were read as soon as nothing renamed later can come before them. Until then an item is kept
+// compactly: its place in that order, its folder (kept once for the items of a folder that come
+// together) and its two names in a block of bytes shared with the items of its batch.
+class RenamedItemPrinter {
+public:
+    explicit RenamedItemPrinter(std::FILE* out)
+        : m_out(out)
+    {
+    }
+
+    [[nodiscard]] size_t printed() const { return m_printed; }
+    // Room for the items the run is expected to rename.
+    void expect(size_t items) { m_waiting.reserve(items); }
+
+    void add(const QList<RenamedItem>& items)
+    {
+        if (items.isEmpty())
+            return;
+        const auto block = quint32(m_blocks.size());
+        Block& bytes = m_blocks.emplace_back();
+        qsizetype size = 0;
+        for (const RenamedItem& item : items)
+            size += item.oldName.size() + item.newName.size();
+        bytes.bytes.reserve(size);
+        for (const RenamedItem& item : items) {
+            if (m_folders.empty() || m_folders.back().path != item.folder)
+                m_folders.push_back(Folder{item.folder, {}});
+            const auto offset = quint32(bytes.bytes.size());
+            bytes.bytes += item.oldName;
+            bytes.bytes += item.newName;
+            // Items of the same place keep the order they came in. A name holds at most 255 bytes.
+            const quint64 key = (std::min<quint64>(item.manualOrder, kLastPlace) << 32) | m_arrived++;
+            m_highestPlace = std::max(m_highestPlace, key >> 32);
+            m_waiting.push_back(Waiting{key, block, offset, quint32(m_folders.size() - 1),
+                                        quint16(item.oldName.size()), quint16(item.newName.size())});
+            std::push_heap(m_waiting.begin(), m_waiting.end(), later);
+        }
+        bytes.waiting = items.size();
+    }
+
+    // Writes every item kept whose place lies below `place`, in order.
+    void printBelow(quint64 place)
+    {
+        // When all of them are, they are sorted where they are.
+        if (m_highestPlace < place) {
+            printAll();
+            return;
+        }
+        std::vector<Waiting> ready;
+        while (!m_waiting.empty() && (m_waiting.front().key >> 32) < place) {
+            std::pop_heap(m_waiting.begin(), m_waiting.end(), later);
+            ready.push_back(m_waiting.back());
+            m_waiting.pop_back();
+        }
+        write(ready);
+    }
+
+    void printAll()
+    {
+        std::sort(m_waiting.begin(), m_waiting.end(),
+                  [](const Waiting& a, const Waiting& b) { return a.key < b.key; });
+        write(m_waiting);
+        std::vector<Waiting>().swap(m_waiting);
+        m_blocks.clear();
+        m_highestPlace = 0;
+    }
+
+private:
+    static constexpr quint64 kLastPlace = 0xFFFFFFFF;
+
+    // Its place (high half) and the order it came in (low half), then where its names are.
+    struct Waiting {
+        quint64 key;
+        quint32 block;
+        quint32 offset;
+        quint32 folder;
+        quint16 oldSize;
+        quint16 newSize;
+    };
+    struct Block {
+        QByteArray bytes;
+        qsizetype waiting = 0;
+    };
+    struct Folder {
+        QString path;
+        QByteArray escaped; // made when first printed: the path and a slash, escaped
+    };
+
+    // The heap keeps the first item (by place, then arrival) on top.
+    static bool later(const Waiting& a, const Waiting& b) { return a.key > b.key; }
+
+    void write(const std::vector<Waiting>& ready)
+    {
+        if (ready.empty())
+            return;
+        for (const Waiting& item : ready) {
+            Folder& folder = m_folders[item.folder];
+            if (folder.escaped.isEmpty()) {
+                QString path = folder.path;
+                if (!path.endsWith(u'/'))
+                    path += u'/';
+                folder.escaped = PreviewCommand::escaped(path).toUtf8();
+            }
+        }
+        // The lines are made in slices, a few slices at a time on as many threads, and written in
+        // order: a long list is written at the pace of the threads, holding no more than those slices.
+        constexpr size_t kSlice = 8192;
+        const auto makeSlice = [&](size_t first, QByteArray& lines) {
+            lines.clear();
+            for (size_t i = first; i < std::min(ready.size(), first + kSlice); ++i) {
+                const Waiting& item = ready[i];
+                const char* bytes = m_blocks[item.block].bytes.constData() + item.offset;
+                lines += m_folders[item.folder].escaped;
+                appendEscapedName(lines, QByteArrayView(bytes, item.oldSize));
+                lines += '\t';
+                appendEscapedName(lines, QByteArrayView(bytes + item.oldSize, item.newSize));
+                lines += '\n';
+            }
+        };
+        const size_t threads = ready.size() > kSlice ? workerThreadCount(4) : 1;
+        std::vector<QByteArray> slices(threads);
+        for (size_t first = 0; first < ready.size(); first += threads * kSlice) {
+            {
+                std::vector<std::jthread> helpers;
+                for (size_t t = 1; t < threads; ++t)
+                    helpers.emplace_back(makeSlice, first + t * kSlice, std::ref(slices[t]));
+                makeSlice(first, slices[0]);
+            }
+            for (const QByteArray& slice : slices)
+                std::fwrite(slice.constData(), 1, size_t(slice.size()), m_out);
+        }
+        m_printed += ready.size();
+        // A block whose items were all written is let go.
+        for (const Waiting& item : ready) {
+            if (--m_blocks[item.block].waiting == 0)
+                m_blocks[item.block].bytes = QByteArray();
+        }
+    }
+
+    std::FILE* m_out;
+    std::vector<Waiting> m_waiting;
+    std::deque<Block> m_blocks;
+    std::deque<Folder> m_folders;
+    quint64 m_arrived = 0;
+    quint64 m_highestPlace = 0; // of the items kept
+    size_t m_printed = 0;
+};
+
 // The engine host of a rename on the command line: confirmations and problems are answered by the
 // option the user gave, or asked on the terminal.
 class CommandLineRenameHost : public HeadlessEngineHost {
 public:
     CommandLineRenameHost(StoreStack* stack, EngineSnapshot snapshot, RenameCommand::Answering answering,
-                          std::FILE* err, std::FILE* in)
+                          std::FILE* out, std::FILE* err, std::FILE* in)
         : HeadlessEngineHost(stack, std::move(snapshot))
         , m_answering(answering)
         , m_err(err)
         , m_in(in)
+        , m_printer(out)
     {
     }
 
@@ -86,27 +256,19 @@ public:
         return libraryWarning(u"Renaming files in your iPhoto Library may damage your library."_s);
     }
 
-    // Each batch is kept as it came, shared with the run: a long list is never copied to grow.
-    void itemsRenamed(const QList<RenamedItem>& items) override { m_renamed.push_back(items); }
-    // What the run renamed, in the order the items were read (items read at the same place keep the
-    // order they were renamed in). Only their places are sorted: the items themselves stay put.
-    [[nodiscard]] std::vector<const RenamedItem*> renamedItems() const
+    // What the run renamed is printed in the order the items were read (items read at the same place
+    // keep the order they were renamed in), each line once nothing can come before it any more.
+    void itemsRenamed(const QList<RenamedItem>& items, quint64 settledBelow) override
     {
-        std::vector<const RenamedItem*> arrived;
-        for (const QList<RenamedItem>& batch : m_renamed) {
-            for (const RenamedItem& item : batch)
-                arrived.push_back(&item);
-        }
-        std::vector<std::pair<quint64, size_t>> places;
-        places.reserve(arrived.size());
-        for (size_t i = 0; i < arrived.size(); ++i)
-            places.emplace_back(arrived[i]->manualOrder, i);
-        std::sort(places.begin(), places.end());
-        std::vector<const RenamedItem*> items;
-        items.reserve(places.size());
-        for (const auto& place : places)
-            items.push_back(arrived[place.second]);
-        return items;
+        m_printer.add(items);
+        m_printer.printBelow(settledBelow);
+    }
+    void expectRenamedItems(size_t items) { m_printer.expect(items); }
+    // Prints what is left; answers how many items were renamed.
+    size_t printRemainingRenamedItems()
+    {
+        m_printer.printAll();
+        return m_printer.printed();
     }
 
 private:
@@ -163,42 +325,8 @@ private:
     RenameCommand::Answering m_answering;
     std::FILE* m_err;
     std::FILE* m_in;
-    std::vector<QList<RenamedItem>> m_renamed;
+    RenamedItemPrinter m_printer;
 };
-
-// Writes one line per item renamed: its old path, a tab and its new name.
-void writeRenamedItems(const std::vector<const RenamedItem*>& renamed, std::FILE* out)
-{
-    // The lines are made in slices, a few slices at a time on as many threads, and written in order:
-    // a long list is written at the pace of the threads, holding no more than those slices.
-    constexpr size_t kSlice = 8192;
-    const auto makeSlice = [&renamed](size_t first, QByteArray& lines) {
-        lines.clear();
-        for (size_t i = first; i < std::min(renamed.size(), first + kSlice); ++i) {
-            const RenamedItem& item = *renamed[i];
-            QString oldPath = item.folder;
-            if (!oldPath.endsWith(u'/'))
-                oldPath += u'/';
-            oldPath += QFile::decodeName(item.oldName);
-            lines += PreviewCommand::escaped(oldPath).toUtf8();
-            lines += '\t';
-            lines += PreviewCommand::escaped(QFile::decodeName(item.newName)).toUtf8();
-            lines += '\n';
-        }
-    };
-    const size_t threads = renamed.size() > kSlice ? workerThreadCount(4) : 1;
-    std::vector<QByteArray> slices(threads);
-    for (size_t first = 0; first < renamed.size(); first += threads * kSlice) {
-        {
-            std::vector<std::jthread> helpers;
-            for (size_t t = 1; t < threads; ++t)
-                helpers.emplace_back(makeSlice, first + t * kSlice, std::ref(slices[t]));
-            makeSlice(first, slices[0]);
-        }
-        for (const QByteArray& slice : slices)
-            std::fwrite(slice.constData(), 1, size_t(slice.size()), out);
-    }
-}
 
 } // namespace
 
@@ -271,7 +399,7 @@ int RenameCommand::checkCommandOptions()
 
 std::unique_ptr<HeadlessEngineHost> RenameCommand::makeHost(StoreStack* stack, const EngineSnapshot& snapshot)
 {
-    return std::make_unique<CommandLineRenameHost>(stack, snapshot, m_answering, m_err, m_in);
+    return std::make_unique<CommandLineRenameHost>(stack, snapshot, m_answering, m_out, m_err, m_in);
 }
 
 bool RenameCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host, ProgressInfo& progress,
@@ -298,13 +426,17 @@ bool RenameCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host,
         return !problems;
     }
 
+    static_cast<CommandLineRenameHost&>(host).expectRenamedItems(size_t(planned.value()));
+#if defined(__GLIBC__)
+    // What the preview let go is given back before the renaming takes its own.
+    ::malloc_trim(0);
+#endif
     engine.processRenamingPipelineThenQuit(&progress);
     engine.waitUntilIdle();
 
     // What was renamed is what the rename calls did.
-    const std::vector<const RenamedItem*> renamed = static_cast<CommandLineRenameHost&>(host).renamedItems();
-    writeRenamedItems(renamed, m_out);
-    if (const qint64 notRenamed = planned.value() - qint64(renamed.size()); notRenamed > 0) {
+    const size_t renamed = static_cast<CommandLineRenameHost&>(host).printRemainingRenamedItems();
+    if (const qint64 notRenamed = planned.value() - qint64(renamed); notRenamed > 0) {
         error(QString::number(notRenamed) + u" of "_s + QString::number(planned.value()) +
               u" items were not renamed"_s);
         problems = true;

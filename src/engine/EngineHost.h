@@ -19,7 +19,7 @@ struct PipelineFailure;
 
 // One item that a renaming run gave its new name, as the rename calls answered.
 struct RenamedItem {
-    quint64 manualOrder = 0; // the order in which the item was read
+    quint64 manualOrder = 0; // the item's place in the order in which the run's items were read
     QString folder;          // the path of its folder
     QByteArray oldName;      // its name on disk before the run
     QByteArray newName;      // its new name on disk
@@ -87,8 +87,14 @@ public:
     virtual void reportPipelineFailure(const PipelineFailure& failure) { (void)failure; }
     // Ends the application.
     virtual void terminate() {}
-    // The items a renaming run renamed since the last call, after each batch.
-    virtual void itemsRenamed(const QList<RenamedItem>& items) { (void)items; }
+    // The items a renaming run renamed since the last call, after each batch. Every item whose
+    // `manualOrder` lies below `settledBelow` has been handed over by now (in this call or an earlier
+    // one) or is not renamed by this run: what lies below it can be shown in its final order.
+    virtual void itemsRenamed(const QList<RenamedItem>& items, quint64 settledBelow)
+    {
+        (void)items;
+        (void)settledBelow;
+    }
 
     // --- Confirmations during a rename: each waits for the user and answers 1, 55 or 0, which is also
     // kept as `confirmationDialogChoice`.

@@ -17,6 +17,10 @@
 
 #include <QFile>
 #include <QScopeGuard>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <QSet>
 
 #include <algorithm>
@@ -212,7 +216,12 @@ struct PerformRenameStage::Plan {
     Predicate candidates;
     std::vector<Group> groups; // deepest first
     std::vector<int> groupOf;
-    std::vector<quint64> readOrder; // the place of each item in the order the items were read
+    std::vector<quint32> readOrder; // the place of each item in the order the items were read
+    // The items by their place in that order, when every item has one; and the folders whose items
+    // were all handled. Every item before `settledPlace` belongs to such a folder.
+    std::vector<int> entryAtPlace;
+    std::vector<char> groupSettled;
+    size_t settledPlace = 0;
     QHash<int, Marks> marks;        // only read once the plan is made
     std::vector<char> done;
     // For entries that another thread handled first: which of its group's operations.
@@ -304,18 +313,29 @@ bool PerformRenameStage::process()
     updateIsIndeterminate(true);
     updateCurrentItemNumber(0);
     const Predicate selection = FilterManager::currentFilterPredicate(globalSettings());
-    RenameEngine::computeNumberOfFilesThatNeedRenaming(*store, selection);
-    setNumberOfItems(RenameEngine::numberOfFilesThatNeedRenaming(*store));
-    updateIsIndeterminate(false);
 
     m_stamp = nextPassStampFor(engine(), *store);
     RenameEngine::setNumberOfActuallyRenamedFiles(0, *store);
     // The plan is read from the store as saved.
     saveOrRaise();
 
+    // No item carries the new stamp yet: the plan holds every selected item whose name changes, which
+    // is the number of items that need renaming.
     const Predicate candidates =
         selection && Predicate::notEqual(u"stageFlag"_s, m_stamp) && Predicate::equal(u"diff"_s, true);
-    if (!makePlan(candidates))
+    const bool planned = makePlan(candidates);
+#if defined(__GLIBC__)
+    // What reading the plan took for a while (the order of reading, the ids) is given back: the
+    // renaming takes its memory on other threads, which would not reuse it.
+    ::malloc_trim(0);
+#endif
+    if (planned)
+        RenameEngine::setNumberOfFilesThatNeedRenaming(m_plan->groupOf.size(), *store);
+    else
+        RenameEngine::computeNumberOfFilesThatNeedRenaming(*store, selection);
+    setNumberOfItems(RenameEngine::numberOfFilesThatNeedRenaming(*store));
+    updateIsIndeterminate(false);
+    if (!planned)
         return true;
 
     // Folder by folder, the deepest first, so that a folder follows everything inside it; inside each,
@@ -331,7 +351,7 @@ bool PerformRenameStage::process()
     // The last batch, short or left early; and what other threads did after the user stopped.
     if (m_handled % size_t(kBatchSize) != 0 || !m_renamedInBatch.isEmpty() || !m_batchChanges.isEmpty() ||
         !m_renamer->pendingSourceItemChanges().isEmpty())
-        commitBatch();
+        commitBatch(true);
     m_plan.reset();
     return true;
 }
@@ -545,10 +565,17 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
     if (!*readOrder)
         return failed("the files to rename", readOrder->error());
     plan.readOrder.resize(total);
+    plan.entryAtPlace.reserve(total);
     for (size_t i = 0; i < readOrder->value().size(); ++i) {
-        if (const int entry = entryOf(readOrder->value()[i]); entry >= 0)
-            plan.readOrder[size_t(entry)] = i;
+        if (const int entry = entryOf(readOrder->value()[i]); entry >= 0) {
+            plan.readOrder[size_t(entry)] = quint32(i);
+            plan.entryAtPlace.push_back(entry);
+        }
     }
+    // Items missing from the order (the store changed meanwhile) are told at the end only.
+    if (plan.entryAtPlace.size() != total || readOrder->value().size() != total)
+        std::vector<int>().swap(plan.entryAtPlace);
+    readOrder.reset();
     libraryReader.join();
     if (!*libraryNames)
         return failed("the files to rename", libraryNames->error());
@@ -592,6 +619,7 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
     }
     plan.done.assign(total, 0);
     plan.operationOf.assign(total, -1);
+    plan.groupSettled.assign(plan.groups.size(), 0);
     Lane planLane;
     for (Group& group : plan.groups) {
         if (group.loaded)
@@ -760,6 +788,7 @@ void PerformRenameStage::runLevel(size_t first, size_t end)
         }
         runGroup(lane, group);
         releaseGroup(m_plan->groups[group]);
+        m_plan->groupSettled[group] = 1;
     }
 }
 
@@ -869,6 +898,7 @@ void PerformRenameStage::runShared(size_t first, size_t end)
         }
         records[g - first] = {};
         releaseGroup(group);
+        plan.groupSettled[g] = 1;
     }
 }
 
@@ -896,7 +926,7 @@ void PerformRenameStage::entryHandled()
         commitBatch();
 }
 
-void PerformRenameStage::commitBatch()
+void PerformRenameStage::commitBatch(bool last)
 {
     StoreContext& store = *context();
     const quint64 renamed = actuallyRenamedCounter();
@@ -910,6 +940,10 @@ void PerformRenameStage::commitBatch()
     }
     store.reset();
     tellHostWhatWasRenamed();
+    // The list may take long to follow a renamed folder that holds many items: the plan is let go
+    // first.
+    if (last)
+        m_plan.reset();
 
     updateCurrentActionDescription(localized("Updating source items.."));
     applySourceItemChanges(changes);
@@ -1065,10 +1099,25 @@ bool PerformRenameStage::isPending(int entry) const
     return entry >= 0 && !m_plan->done[size_t(entry)];
 }
 
+quint64 PerformRenameStage::settledPlaces() const
+{
+    Plan* plan = m_plan.get();
+    if (!plan)
+        return 0;
+    // Only the items of folders handled whole are settled: a folder's items are renamed together.
+    while (plan->settledPlace < plan->entryAtPlace.size() &&
+           plan->groupSettled[size_t(plan->groupOf[size_t(plan->entryAtPlace[plan->settledPlace])])])
+        ++plan->settledPlace;
+    return plan->settledPlace;
+}
+
 void PerformRenameStage::tellHostWhatWasRenamed()
 {
-    if (RenameEngine* renameEngine = engine(); renameEngine && !m_renamedInBatch.isEmpty())
-        renameEngine->callHostAndWait([this](EngineHost& host) { host.itemsRenamed(m_renamedInBatch); });
+    if (RenameEngine* renameEngine = engine(); renameEngine && !m_renamedInBatch.isEmpty()) {
+        const quint64 settled = settledPlaces();
+        renameEngine->callHostAndWait(
+            [this, settled](EngineHost& host) { host.itemsRenamed(m_renamedInBatch, settled); });
+    }
     m_renamedInBatch.clear();
 }
 

@@ -112,7 +112,8 @@ private:
     void runGroup(Lane& lane, size_t group);
     // The entry at this place of the run's order is handled; commits after every batch.
     void entryHandled();
-    void commitBatch();
+    // `last`: the run's last batch, after which the plan is no longer needed.
+    void commitBatch(bool last = false);
     void renameEntry(Lane& lane, int entry);
     void swapBranch(Lane& lane, int entry);
     void singleBranch(Lane& lane, int entry);
@@ -149,6 +150,8 @@ private:
     [[nodiscard]] ItemRenamer::SourceItemChanges takeSourceItemChanges();
     // Hands the items renamed since the last call to the host (after a commit).
     void tellHostWhatWasRenamed();
+    // How many places of the order of reading lie before the first item that may still be renamed.
+    [[nodiscard]] quint64 settledPlaces() const;
 
     std::unique_ptr<ItemRenamer> m_renamer;
     std::unique_ptr<Plan> m_plan;

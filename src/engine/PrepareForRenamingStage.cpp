@@ -9,11 +9,14 @@
 #include "store/StoreContext.h"
 #include "store/Predicate.h"
 
+#include "platform/WorkerThreads.h"
+
 #include <QSet>
 
 #include <algorithm>
-
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -96,6 +99,8 @@ bool PrepareForRenamingStage::process()
         return true;
     }
     const std::vector<qint64>& all = ids.value();
+    const std::vector<char> mayHold = foldersThatMayHoldBlockedItems(all);
+    size_t place = 0;
     for (size_t start = 0; start < all.size(); start += kBatchSize) {
         const std::vector<qint64> batch(all.begin() + qsizetype(start),
                                         all.begin() + qsizetype(std::min(all.size(), start + kBatchSize)));
@@ -105,9 +110,13 @@ bool PrepareForRenamingStage::process()
             break;
         }
         for (const auto& folder : loaded.value()) {
+            // The records come in the order asked for; one that no longer exists is left out.
+            while (place < all.size() && all[place] != folder->objectId())
+                ++place;
+            const bool mayHoldBlocked = place >= all.size() || mayHold[place];
             if (folder->stageFlag() == stamp)
                 continue;
-            prepareFolder(*folder);
+            prepareFolder(*folder, mayHoldBlocked);
             folder->setStageFlag(stamp);
             updateCurrentItemNumber(++m_foldersDone);
         }
@@ -130,11 +139,49 @@ bool PrepareForRenamingStage::isCaseInsensitive(const QString& folderPath)
     return caseInsensitive;
 }
 
-bool PrepareForRenamingStage::mayHoldBlockedItem(Node& folder, bool caseInsensitive)
+std::vector<char> PrepareForRenamingStage::foldersThatMayHoldBlockedItems(const std::vector<qint64>& folders)
+{
+    // Each thread reads a slice of folders at a time with its own view of the store, which holds
+    // what earlier stages saved: the names do not change in this stage.
+    std::vector<char> mayHold(folders.size(), 1);
+    constexpr size_t kSlice = 64;
+    const unsigned threads =
+        folders.size() > kSlice ? workerThreadCount(4) : 1;
+    std::atomic<size_t> next{0};
+    const std::shared_ptr<ObjectStore> storePointer = context()->storePointer();
+    const auto work = [&] {
+        StoreContext view(storePointer);
+        for (size_t first; (first = next.fetch_add(kSlice)) < folders.size();) {
+            const size_t end = std::min(folders.size(), first + kSlice);
+            const std::vector<qint64> slice(folders.begin() + qsizetype(first), folders.begin() + qsizetype(end));
+            auto loaded = view.objectsWithIds<Node>(Entity::Node, slice);
+            if (!loaded)
+                continue;
+            size_t place = first;
+            for (const auto& folder : loaded.value()) {
+                while (place < end && folders[place] != folder->objectId())
+                    ++place;
+                if (place >= end)
+                    break;
+                mayHold[place] =
+                    mayHoldBlockedItem(view, folder->objectId(), m_volumes.isCaseInsensitive(folder->fullPath()));
+            }
+            view.reset();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
+    }
+    return mayHold;
+}
+
+bool PrepareForRenamingStage::mayHoldBlockedItem(StoreContext& store, qint64 folder, bool caseInsensitive)
 {
     // The changed items first: most folders hold none, or none whose new name is a current name here.
-    StoreContext& store = *context();
-    const Predicate inFolder = Predicate::equal(u"parent"_s, &folder);
+    const Predicate inFolder = Predicate::equal(u"parent"_s, folder);
     QStringList wanted;
     if (!store.fetchTexts(
             FetchRequest(Entity::Node, inFolder && Predicate::equal(u"diff"_s, true)), {u"finalName"_s},
@@ -153,7 +200,7 @@ bool PrepareForRenamingStage::mayHoldBlockedItem(Node& folder, bool caseInsensit
                        [&](const QString& key) { return names.contains(key); });
 }
 
-void PrepareForRenamingStage::prepareFolder(Node& folder)
+void PrepareForRenamingStage::prepareFolder(Node& folder, bool mayHoldBlocked)
 {
     const QString path = folder.fullPath();
     updateCurrentActionDescription(localizedFormat("Processing: %@", {path}));
@@ -161,7 +208,7 @@ void PrepareForRenamingStage::prepareFolder(Node& folder)
     folder.setDepth(depth);
     const bool caseInsensitive = isCaseInsensitive(path);
     // Most folders hold no item that wants a sibling's name: their records are not loaded.
-    if (!mayHoldBlockedItem(folder, caseInsensitive))
+    if (!mayHoldBlocked)
         return;
     auto children = folder.children();
     if (!children) {

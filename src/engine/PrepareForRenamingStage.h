@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace corvantis {
 
@@ -53,10 +54,13 @@ public:
                                                                      bool caseInsensitive);
 
 private:
-    void prepareFolder(Node& folder);
+    // `mayHoldBlocked`: whether an item of the folder may want a name a sibling holds.
+    void prepareFolder(Node& folder, bool mayHoldBlocked);
     // Whether, from the names alone, an item of the folder may want a name a sibling holds; when the
     // names cannot be read, it may.
-    [[nodiscard]] bool mayHoldBlockedItem(Node& folder, bool caseInsensitive);
+    [[nodiscard]] static bool mayHoldBlockedItem(StoreContext& store, qint64 folder, bool caseInsensitive);
+    // The same for each of these folders, read on several threads.
+    [[nodiscard]] std::vector<char> foldersThatMayHoldBlockedItems(const std::vector<qint64>& folders);
     [[nodiscard]] bool isCaseInsensitive(const QString& folderPath);
 
     quint64 m_foldersDone = 0;

@@ -76,6 +76,23 @@ TEST_F(RenameCommandTest, RenamesNestedFoldersAndTellsWhatWasRenamed)
     EXPECT_TRUE(run.err.contains(u"4 items renamed"_s)) << run.err.toStdString();
 }
 
+// More items than a batch in several folders, with the folders' names kept: the lines are written
+// while the run goes on, each once its place in the order of reading is settled, in the preview's order.
+TEST_F(RenameCommandTest, LinesWrittenWhileTheRunGoesOnKeepThePreviewsOrder)
+{
+    const QString root = tree.folder(u"d"_s);
+    for (const QString& folder : {u"b"_s, u"a"_s, u"c"_s}) {
+        for (int i = 0; i < 700; ++i)
+            tree.file(u"d/"_s + folder + u"/f"_s + QString::number(i));
+    }
+    const QStringList arguments{u"--subfolders"_s, u"--process"_s, u"files"_s, u"--actions"_s, list, root};
+    const CommandRun preview = command(u"preview"_s, arguments);
+    const CommandRun run = command(u"rename"_s, QStringList{u"--yes"_s} + arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.count(u'\n'), 2100);
+    EXPECT_EQ(run.out, preview.out);
+}
+
 // A right-to-left override would show "photo_xtxt.exe" as "photo_xexe.txt"; separators split lines.
 TEST_F(RenameCommandTest, PreviewAndRenamePrintBidiMarksAndSeparatorsEscaped)
 {
