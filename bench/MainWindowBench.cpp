@@ -2,8 +2,9 @@
 // the tree given as the first argument) handed to the window as 100,000 paths, until the first preview
 // shows them all. Targets: within 0.8 s, with the window answering input throughout: the longest gap
 // between two ticks of a 5 ms main-thread timer (the longest stall) under 50 ms. Then every row is
-// selected and removed, with its own time and stall (under 50 ms too). Given a tree of 1,000,000
-// files: rows shown within 5 s, peak memory under 600 MB.
+// selected and removed, with its own time and stall (under 50 ms too). With `--million` (or a tree of
+// 1,000,000 files given), 1,000,000 files in 10,000 folders of 100: rows shown within 5 s, peak memory
+// under 600 MB. Usage: bench_mainwindow [--million] [TREE]
 #include "window/MainController.h"
 #include "window/MainWindow.h"
 #include "window/ui/PreviewTableView.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 using namespace corvantis;
 using namespace Qt::StringLiterals;
@@ -73,8 +75,12 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
+    // The large case is asked for: making its tree alone takes a minute.
+    const bool million = argc > 1 && std::strcmp(argv[1], "--million") == 0;
+    const int shift = million ? 1 : 0;
     QTemporaryDir made;
-    const QString tree = bench::benchTree(bench::givenTree(argc, argv), made.filePath(u"tree"_s));
+    const QString tree = bench::benchTree(bench::givenTree(argc - shift, argv + shift), made.filePath(u"tree"_s),
+                                          million ? QStringList{u"10000"_s, u"100"_s} : QStringList{});
     if (tree.isEmpty())
         return 1;
     QStringList paths;

@@ -24,8 +24,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -149,6 +151,46 @@ void prepare(Entry& entry, const QString& folderPath, AddFileSortingDataStage::N
                    entry.identity, entry.looked ? &*entry.looked : nullptr, needs);
 }
 
+} // namespace
+
+// One look at the entry `name` of the folder `dirfd` (or at the path `name` with AT_FDCWD), a link
+// not followed: its kind and identity (the device too: an entry that is a mount point lives on another
+// one), and its dates and size for the sort orders. Only a link needs a second look, at what it points
+// to: it counts as that, as the file-system queries see it.
+struct EntryLook {
+    bool exists = false;
+    bool symbolicLink = false;
+    bool directory = false; // a directory, or a link to one
+    FileIdentity identity;  // of the entry itself
+    FileIdentity reached;   // of what it leads to
+    // None for a link, or for a folder whose size is that of its contents.
+    std::optional<AddFileSortingDataStage::Look> looked;
+};
+
+namespace {
+
+EntryLook lookAtEntry(int dirfd, const char* name, bool accurateFolderSize)
+{
+    EntryLook look;
+    struct ::statx info {};
+    if (CVTSFileManager::statxAt(dirfd, name, AT_SYMLINK_NOFOLLOW, kLookMask, &info) != 0)
+        return look;
+    look.exists = true;
+    look.identity = FileIdentity::ofEntry(dirfd, name, info);
+    look.reached = look.identity;
+    look.symbolicLink = S_ISLNK(info.stx_mode);
+    look.directory = S_ISDIR(info.stx_mode);
+    if (look.symbolicLink) {
+        struct ::stat target {};
+        const bool resolved = ::fstatat(dirfd, name, &target, 0) == 0;
+        look.reached = resolved ? FileIdentity::of(target) : FileIdentity{};
+        look.directory = resolved && S_ISDIR(target.st_mode);
+    }
+    if (!look.symbolicLink && !(look.directory && accurateFolderSize))
+        look.looked = AddFileSortingDataStage::Look::of(info);
+    return look;
+}
+
 // One folder's entries in byte order of their names, with their kinds and identities, each visible
 // one prepared (`folderPath` is the path as text). The folder is opened without following a final
 // link unless `followLink` (an added folder may be a link to one), and must be the folder `expected`
@@ -186,17 +228,11 @@ std::optional<std::vector<Entry>> listFolder(const QByteArray& path, const QStri
         entry.name = QByteArray(name);
         entry.directory = found->d_type == DT_DIR;
         entry.symbolicLink = found->d_type == DT_LNK;
-        struct ::statx info {};
-        if (CVTSFileManager::statxAt(fd, name, AT_SYMLINK_NOFOLLOW, kLookMask, &info) == 0) {
-            entry.identity = FileIdentity::ofEntry(fd, name, info);
-            entry.symbolicLink = S_ISLNK(info.stx_mode);
-            entry.directory = S_ISDIR(info.stx_mode);
-            struct ::stat target {};
-            // A link counts as what it points to, as the file-system queries see it.
-            if (entry.symbolicLink && ::fstatat(fd, name, &target, 0) == 0)
-                entry.directory = S_ISDIR(target.st_mode);
-            if (!entry.symbolicLink && !(entry.directory && accurateFolderSize))
-                entry.looked = AddFileSortingDataStage::Look::of(info);
+        if (EntryLook look = lookAtEntry(fd, name, accurateFolderSize); look.exists) {
+            entry.identity = look.identity;
+            entry.symbolicLink = look.symbolicLink;
+            entry.directory = look.directory;
+            entry.looked = look.looked;
         }
         entries.push_back(std::move(entry));
     }
@@ -205,6 +241,34 @@ std::optional<std::vector<Entry>> listFolder(const QByteArray& path, const QStri
     for (Entry& entry : entries)
         prepare(entry, folderPath, needs);
     return entries;
+}
+
+} // namespace
+
+// What one look at an added item finds: the name itself (a link, when it is one), and what it leads
+// to; the item is read through that.
+struct ItemLook : EntryLook {
+    bool needed = false; // false: the item needed no look
+    bool bundle = false; // a directory that counts as one item
+    QByteArray encoded;  // the path as the file system takes it
+    // The item's own record, made ahead when records are made without record objects.
+    std::optional<NewNodeRow> row;
+};
+
+namespace {
+
+ItemLook lookAtItem(const QString& path, bool accurateFolderSize, bool makesRow)
+{
+    ItemLook look;
+    look.needed = true;
+    look.encoded = QFile::encodeName(path);
+    static_cast<EntryLook&>(look) = lookAtEntry(AT_FDCWD, look.encoded.constData(), accurateFolderSize);
+    look.bundle = look.directory && CVTSFileManager::instance().folderIsLikelyToBeABundle(path);
+    // An added item gets every sort value, as the sorting stage gives a record it finds without them.
+    if (makesRow)
+        look.row = newFileRow(path, lastComponent(path), true, look.directory && !look.bundle, look.identity,
+                              look.looked ? &*look.looked : nullptr, AddFileSortingDataStage::Needs());
+    return look;
 }
 
 } // namespace
@@ -378,6 +442,99 @@ private:
     std::vector<std::thread> m_helpers;
 };
 
+// Looks at the added items on a few helper threads a share at a time, the next share while the
+// reading thread takes in the one before: that thread mostly only notes and stores what was found.
+// The paths of a share are asked for on the reading thread when the share starts; an item whose
+// path comes null needs no look.
+class ItemLooksAhead {
+public:
+    using PathOf = std::function<QString(size_t index)>;
+
+    ItemLooksAhead(size_t count, PathOf pathOf, bool accurateFolderSize, bool makesRows, unsigned helpers)
+        : m_count(count)
+        , m_pathOf(std::move(pathOf))
+        , m_accurateFolderSize(accurateFolderSize)
+        , m_makesRows(makesRows)
+        , m_helpers(std::max(1u, helpers))
+    {
+        m_current = start(0);
+        m_next = start(kShare);
+    }
+    ~ItemLooksAhead()
+    {
+        m_current->join();
+        m_next->join();
+    }
+    ItemLooksAhead(const ItemLooksAhead&) = delete;
+    ItemLooksAhead& operator=(const ItemLooksAhead&) = delete;
+
+    // The look at the item `index`; asked for in ascending order.
+    ItemLook take(size_t index)
+    {
+        while (index >= m_current->first + m_current->looks.size()) {
+            m_current->join();
+            m_current = std::move(m_next);
+            m_next = start(m_current->first + kShare);
+        }
+        m_current->join();
+        return std::move(m_current->looks[index - m_current->first]);
+    }
+
+private:
+    // Items a share: enough to keep the helpers busy, few enough to hold little.
+    static constexpr size_t kShare = 2048;
+
+    struct Share {
+        size_t first = 0;
+        std::vector<QString> paths;
+        std::vector<ItemLook> looks;
+        std::thread looking; // runs the helpers
+        void join()
+        {
+            if (looking.joinable())
+                looking.join();
+        }
+    };
+
+    std::unique_ptr<Share> start(size_t first)
+    {
+        auto share = std::make_unique<Share>();
+        share->first = first;
+        if (first >= m_count)
+            return share;
+        const size_t count = std::min(kShare, m_count - first);
+        share->paths.reserve(count);
+        bool any = false;
+        for (size_t i = first; i < first + count; ++i) {
+            share->paths.push_back(m_pathOf(i));
+            any = any || !share->paths.back().isNull();
+        }
+        share->looks.resize(count);
+        if (!any)
+            return share;
+        const auto look = [this, share = share.get()] {
+            forEachOnThreads(share->looks.size(), m_helpers, [&](size_t at) {
+                if (!share->paths[at].isNull())
+                    share->looks[at] = lookAtItem(share->paths[at], m_accurateFolderSize, m_makesRows);
+            });
+        };
+        try {
+            share->looking = std::thread(look);
+        } catch (const std::system_error&) {
+            look(); // no thread to spare: looked at here, now
+        }
+        return share;
+    }
+
+    const size_t m_count;
+    const PathOf m_pathOf;
+    const bool m_accurateFolderSize;
+    const bool m_makesRows;
+    const unsigned m_helpers;
+    std::unique_ptr<Share> m_current;
+    std::unique_ptr<Share> m_next;
+};
+
 ReadItemsIntoDatabaseStage::ReadItemsIntoDatabaseStage() = default;
 
 ReadItemsIntoDatabaseStage::~ReadItemsIntoDatabaseStage() = default;
@@ -449,9 +606,22 @@ bool ReadItemsIntoDatabaseStage::process()
                              workerThreadCount(3, 1));
     m_listingAhead = listingAhead ? &*listingAhead : nullptr;
     const auto forgetListingAhead = qScopeGuard([this] { m_listingAhead = nullptr; });
-    for (const auto& item : items.value()) {
-        updateCurrentActionDescription(itemFormat, item->path());
-        readSourceItem(*item, processSubfolders);
+    // The items that need reading are looked at ahead, on helper threads.
+    const auto& sources = items.value();
+    ItemLooksAhead looks(
+        sources.size(),
+        [&](size_t index) {
+            SourceItem& item = *sources[index];
+            return !item.readInRoot() || (processSubfolders && !item.readInSubfolders()) ? item.path() : QString();
+        },
+        globalSettings().shouldCalculateAccurateFolderSize(), m_appendsRows, workerThreadCount(4, 1));
+    for (size_t i = 0; i < sources.size(); ++i) {
+        SourceItem& item = *sources[i];
+        ItemLook look = looks.take(i);
+        if (!look.needed)
+            continue; // read already, as far as the settings ask
+        updateCurrentActionDescription(itemFormat, item.path());
+        readSourceItem(item, processSubfolders, look);
         if (m_saveFailed) {
             logLine("reading the items stopped after a failed save");
             return false;
@@ -595,30 +765,11 @@ void ReadItemsIntoDatabaseStage::reportLeftoverTemporaryNames()
     }
 }
 
-void ReadItemsIntoDatabaseStage::readSourceItem(SourceItem& item, bool processSubfolders)
+void ReadItemsIntoDatabaseStage::readSourceItem(SourceItem& item, bool processSubfolders, ItemLook& look)
 {
-    const CVTSFileManager& files = CVTSFileManager::instance();
     const QString path = item.path();
-    // The item is the name itself (a link, when it is one); its contents are read through it. One
-    // look at the name gives its identity, kind, dates and size; only a link needs a second, at what
-    // it points to.
-    const QByteArray encoded = QFile::encodeName(path);
-    struct ::statx info {};
-    const bool exists =
-        CVTSFileManager::statxAt(AT_FDCWD, encoded.constData(), AT_SYMLINK_NOFOLLOW, kLookMask, &info) == 0;
-    const bool symbolicLink = exists && S_ISLNK(info.stx_mode);
-    const FileIdentity identity =
-        exists ? FileIdentity::ofEntry(AT_FDCWD, encoded.constData(), info) : FileIdentity{};
-    FileIdentity reached = identity;
-    bool directory = exists && S_ISDIR(info.stx_mode);
-    if (symbolicLink) {
-        struct ::stat target {};
-        const bool resolved = ::stat(encoded.constData(), &target) == 0;
-        reached = resolved ? FileIdentity::of(target) : FileIdentity{};
-        directory = resolved && S_ISDIR(target.st_mode);
-    }
-
-    if (path == u"/" || (reached.isKnown() && reached == rootIdentity())) {
+    // The item is the name itself (a link, when it is one); its contents are read through it.
+    if (path == u"/" || (look.reached.isKnown() && look.reached == rootIdentity())) {
         if (!item.readInRoot())
             addErrorWithTitle(localized("The root folder cannot be renamed"),
                               localized("The root folder \"/\" has no name to change and was left out."), path);
@@ -635,31 +786,32 @@ void ReadItemsIntoDatabaseStage::readSourceItem(SourceItem& item, bool processSu
         return;
     }
 
-    // Its dates and size as the walk takes them: none for a link, or for a folder whose size is that
-    // of its contents.
-    std::optional<AddFileSortingDataStage::Look> looked;
-    if (exists && !symbolicLink && !(directory && globalSettings().shouldCalculateAccurateFolderSize()))
-        looked = AddFileSortingDataStage::Look::of(info);
-    const AddFileSortingDataStage::Look* look = looked ? &*looked : nullptr;
-    const bool invisible = exists && name.startsWith(u'.');
+    const AddFileSortingDataStage::Look* dates = look.looked ? &*look.looked : nullptr;
+    const bool invisible = look.exists && name.startsWith(u'.');
+    // The record made ahead, or one made now.
+    const auto insertItself = [&](bool folder) {
+        if (m_appendsRows && look.row)
+            return appendRecord(std::move(*look.row));
+        return insertRecord(path, name, true, folder, look.identity, dates);
+    };
 
     // A path that no longer exists counts as a file.
-    if (!directory || files.folderIsLikelyToBeABundle(path)) {
+    if (!look.directory || look.bundle) {
         if (needsRoot && !invisible) {
-            if (!insertRecord(path, name, true, false, identity, look))
+            if (!insertItself(false))
                 return;
             item.setReadInRoot(true);
         }
         return;
     }
     if (!invisible && needsRoot) {
-        if (!insertRecord(path, name, true, true, identity, look))
+        if (!insertItself(true))
             return;
         item.setReadInRoot(true);
     }
     if (needsContents) {
         item.setReadInSubfolders(true);
-        (void)walkFolder(path, encoded, true, reached);
+        (void)walkFolder(path, look.encoded, true, look.reached);
     }
 }
 

@@ -20,6 +20,7 @@ class FileMO;
 class FolderListingAhead;
 class Node;
 class SourceItem;
+struct ItemLook;
 
 // Turns the source items into `File` records: the added paths themselves and, when subfolders are
 // processed, everything visible inside the added folders. Every record is linked to the node of its
@@ -67,7 +68,8 @@ private:
     bool insertRecord(const QString& path, const QString& fileSystemName, bool root, bool folder,
                       FileIdentity identity, const AddFileSortingDataStage::Look* looked);
 
-    void readSourceItem(SourceItem& item, bool processSubfolders);
+    // Reads the item as `look` found it on disk.
+    void readSourceItem(SourceItem& item, bool processSubfolders, ItemLook& look);
     // Reads everything below the folder, depth first, each folder before its contents.
     // `followLink`: the folder may be reached through a link (an added folder may be one).
     // `identity`: what the folder was when it was listed in its parent; a folder that is not that any

@@ -178,15 +178,27 @@ bool SourceItemBatch::checkPathValidity(const QString& path) const
     return true;
 }
 
-bool SourceItemBatch::addSourceItem(const QString& path)
+std::optional<SourceItemBatch::Look> SourceItemBatch::lookAt(const QString& path)
 {
     const auto info = statFollowingLinks(path);
-    if (!m_context || !info || path == u"/"_s ||
-        (m_root && m_root->first == quint64(info->st_dev) && m_root->second == quint64(info->st_ino)))
+    if (!info)
+        return std::nullopt;
+    return Look{quint64(info->st_dev), quint64(info->st_ino), S_ISDIR(info->st_mode)};
+}
+
+bool SourceItemBatch::addSourceItem(const QString& path)
+{
+    return addSourceItem(path, lookAt(path));
+}
+
+bool SourceItemBatch::addSourceItem(const QString& path, const std::optional<Look>& look)
+{
+    if (!m_context || !look || path == u"/"_s ||
+        (m_root && m_root->first == look->device && m_root->second == look->inode))
         return false;
     if (m_paths.count(path) != 0)
         return false;
-    if (S_ISDIR(info->st_mode)) {
+    if (look->directory) {
         const QString inside = path + u'/';
         const auto next = m_paths.lower_bound(inside);
         if (next != m_paths.end() && next->startsWith(inside))

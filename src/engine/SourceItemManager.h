@@ -3,6 +3,7 @@
 #include "platform/Result.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 #include <functional>
@@ -62,8 +63,19 @@ public:
     SourceItemBatch(const SourceItemBatch&) = delete;
     SourceItemBatch& operator=(const SourceItemBatch&) = delete;
 
+    // What the batch needs to know of what a path leads to.
+    struct Look {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool directory = false;
+    };
+    // The path looked at, links followed; none when nothing is there. Safe on any thread.
+    [[nodiscard]] static std::optional<Look> lookAt(const QString& path);
+
     [[nodiscard]] bool checkPathValidity(const QString& path) const;
     [[nodiscard]] bool addSourceItem(const QString& path);
+    // The same with the path looked at already (`lookAt`, on another thread say).
+    [[nodiscard]] bool addSourceItem(const QString& path, const std::optional<Look>& look);
     // Saves what was added; a failed save keeps the additions unsaved in the context.
     [[nodiscard]] Result<void> save();
 

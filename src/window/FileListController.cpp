@@ -8,6 +8,7 @@
 #include "engine/SourceItemManager.h"
 #include "platform/MainThread.h"
 #include "platform/Prompter.h"
+#include "platform/WorkerThreads.h"
 #include "store/FileMO.h"
 #include "store/StoreSchema.h"
 #include "window/MainController.h"
@@ -24,6 +25,8 @@
 #include <QPushButton>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -78,8 +81,33 @@ AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
         }
         found->append(path);
     }
-    SourceItemBatch batch;
+    // What each path leads to is looked at a share at a time on a few threads, ahead of the checks:
+    // the looks are most of what adding a long list costs. The paths go folder by folder.
+    std::vector<const QString*> ordered;
+    ordered.reserve(size_t(paths.size()));
     for (const QString& folder : std::as_const(folders)) {
+        for (const QString& path : std::as_const(*byFolder.constFind(folder)))
+            ordered.push_back(&path);
+    }
+    constexpr size_t kShare = 8192;
+    std::vector<std::optional<SourceItemBatch::Look>> looks;
+    size_t looked = 0; // the index in `ordered` of looks.front()
+    const auto lookOf = [&](size_t index) -> const std::optional<SourceItemBatch::Look>& {
+        if (index >= looked + looks.size()) {
+            looked = index;
+            looks.assign(std::min(kShare, ordered.size() - index), std::nullopt);
+            forEachOnThreads(looks.size(), workerThreadCount(4),
+                             [&](size_t at) { looks[at] = SourceItemBatch::lookAt(*ordered[looked + at]); });
+        }
+        return looks[index - looked];
+    };
+
+    SourceItemBatch batch;
+    size_t next = 0;
+    for (const QString& folder : std::as_const(folders)) {
+        const QStringList& inFolder = *byFolder.constFind(folder);
+        const size_t first = next;
+        next += size_t(inFolder.size());
         if (!batch.checkPathValidity(folder)) {
             outcome.notAllAdded = true;
             continue;
@@ -88,8 +116,9 @@ AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
             outcome.readOnlyRefused = true;
             continue;
         }
-        for (const QString& path : byFolder.value(folder)) {
-            if (batch.addSourceItem(path))
+        for (size_t index = first; index < next; ++index) {
+            const QString& path = *ordered[index];
+            if (batch.addSourceItem(path, lookOf(index)))
                 continue;
             // Only a path that was refused is looked at again, to tell a vanished one from the rest.
             struct ::stat info {};

@@ -524,6 +524,37 @@ TEST_F(ReadItemsTest, ManyFilesAreSavedInBatchesAndAFailedSaveEndsTheReading)
     EXPECT_EQ(records().size(), 12002);
 }
 
+// Added items are looked at ahead, a share at a time: many files added one by one keep their order
+// across the shares and the periodic saves, one that vanished after it was added is still read (as a
+// file without an identity), and items read before are passed over.
+TEST_F(ReadItemsTest, ManyAddedFilesAreReadInTheOrderTheyWereAdded)
+{
+    const QString folder = manyFiles(u"many"_s, 5200);
+    QStringList items;
+    for (int i = 0; i < 5200; ++i)
+        items.append(folder + u"/f"_s + QString::number((i * 7919) % 5200)); // not in name order
+    ASSERT_EQ(SourceItemManager::addSourceItems(items.mid(0, 100)), 0);
+    ReadItemsIntoDatabaseStage first;
+    ASSERT_TRUE(run(first));
+    ASSERT_EQ(SourceItemManager::addSourceItems(items.mid(100)), 0);
+    ASSERT_EQ(::unlink(QFile::encodeName(items[3000]).constData()), 0);
+
+    ReadItemsIntoDatabaseStage stage;
+    ASSERT_TRUE(run(stage));
+    EXPECT_EQ(stage.filesRead(), 5100u) << "the first hundred were read before";
+    QStringList read;
+    QStringList withoutIdentity;
+    auto reader = store.newContext();
+    expectOk(reader->fetchTexts(FetchRequest(Entity::File, Predicate(), {SortDescriptor::by(u"manualOrder"_s)}),
+                                {u"fullPath"_s, u"fileIdentity"_s}, [&](const QStringList& values) {
+                                    read.append(values[0]);
+                                    if (values[1].isEmpty())
+                                        withoutIdentity.append(values[0]);
+                                }));
+    EXPECT_EQ(read, items);
+    EXPECT_EQ(withoutIdentity, QStringList{items[3000]});
+}
+
 // A later run that reads something else still reports the temporary names read before.
 TEST_F(ReadItemsTest, TemporaryNamesReadByAnEarlierRunAreReportedAgain)
 {
