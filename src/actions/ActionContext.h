@@ -14,6 +14,17 @@ namespace corvantis {
 class CVTSFileManager;
 class FileMO;
 
+// Gives the record of the file a step is working on, loaded when a step first asks for it (and the
+// same object after that): a pass that reads the store's columns makes no record object for the
+// steps that never look at one.
+class RecordLoader {
+public:
+    [[nodiscard]] virtual FileMO* load() = 0;
+
+protected:
+    ~RecordLoader() = default;
+};
+
 // What a back-end is told about the one file and step it renames. Built per file and step by the
 // compute stage; plain fields, so the inner loop builds no dictionaries.
 struct InputContext {
@@ -31,10 +42,21 @@ struct InputContext {
     const CVTSFileManager* fileManager = nullptr;
     // 1-based position of the file among the files the step visits, in visiting order.
     qint64 rank = 0;
-    // The file record; absent when a name is renamed without a store (preview of one name, tests).
+    // The file record, when it is loaded already; absent when a name is renamed without a store
+    // (preview of one name, tests). A step that reads the record asks `file()`.
     FileMO* fileMo = nullptr;
+    // Loads the record on demand; none when `fileMo` is all there is.
+    RecordLoader* recordLoader = nullptr;
     // Further keys that actions hand to their strategies on a private copy ("textAsFound", "nameMinusText").
     QVariantMap extras;
+
+    // The file record, loaded on the first ask; none without a store.
+    [[nodiscard]] FileMO* file() const
+    {
+        if (fileMo || !recordLoader)
+            return fileMo;
+        return recordLoader->load();
+    }
 };
 
 // What a back-end answers for one file and step.

@@ -56,13 +56,13 @@ thread_local HeldRangeWrites* t_heldRangeWrites = nullptr;
 // The record keeps ranges as unsigned numbers.
 void storeRange(FileMO* file, int locationAttribute, int lengthAttribute, qint64 location, qint64 length)
 {
-    if (!file)
-        return;
     if (HeldRangeWrites* held = t_heldRangeWrites;
         held && held->hold(file, locationAttribute, std::max<qint64>(location, 0))) {
         held->hold(file, lengthAttribute, std::max<qint64>(length, 0));
         return;
     }
+    if (!file)
+        return;
     // Typed writes: these run for every file and step, where a detour through QVariant shows.
     file->setIntegerAt(locationAttribute, std::max<qint64>(location, 0));
     file->setIntegerAt(lengthAttribute, std::max<qint64>(length, 0));
@@ -93,7 +93,7 @@ void RenameActionHelper::addPositionToSourceNameChangeScriptInContext(qint64 loc
     context.sourceNameChangeScript.push_back({Kind::Position, location, 0});
 }
 
-HeldRangeWrites::HeldRangeWrites(FileMO& file) : m_file(file), m_outer(t_heldRangeWrites)
+HeldRangeWrites::HeldRangeWrites() : m_outer(t_heldRangeWrites)
 {
     t_heldRangeWrites = this;
 }
@@ -101,24 +101,27 @@ HeldRangeWrites::HeldRangeWrites(FileMO& file) : m_file(file), m_outer(t_heldRan
 HeldRangeWrites::~HeldRangeWrites()
 {
     t_heldRangeWrites = m_outer;
-    for (size_t i = 0; i < m_count; ++i)
-        m_file.setIntegerAt(m_writes[i].attribute, m_writes[i].value);
 }
 
 bool HeldRangeWrites::hold(const FileMO* file, int attribute, qint64 value)
 {
-    if (file != &m_file)
+    if (file && file != m_file)
         return false;
+    set(attribute, value);
+    return true;
+}
+
+void HeldRangeWrites::set(int attribute, qint64 value)
+{
     for (size_t i = 0; i < m_count; ++i) {
         if (m_writes[i].attribute == attribute) {
             m_writes[i].value = value;
-            return true;
+            return;
         }
     }
-    if (m_count == kCapacity)
-        return false;
-    m_writes[m_count++] = {attribute, value};
-    return true;
+    Q_ASSERT(m_count < kCapacity);
+    if (m_count < kCapacity)
+        m_writes[m_count++] = {attribute, value};
 }
 
 void RenameActionHelper::addRangeToResultNameChangeScriptInContext(qint64 location, qint64 length,

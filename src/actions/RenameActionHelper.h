@@ -11,27 +11,44 @@ namespace corvantis {
 
 class FileMO;
 
-// While one lives on a thread, the range writes of `RenameActionHelper` to its record are held back
-// and reach the record when it ends, each range as last set. Every step writes them and no step reads
-// them, so a record that takes many steps in a row is written once instead of once per step.
+// While one lives on a thread, the range writes of `RenameActionHelper` for the record a step is
+// working on are held in it instead of reaching the record: the step may have been given no record
+// object at all (a pass that reads the store's columns) or the record's object (`attach`). Every step
+// writes the ranges and no step reads them, so the maker writes each range once, as last set, when
+// the record is done.
 class HeldRangeWrites {
 public:
-    explicit HeldRangeWrites(FileMO& file);
-    ~HeldRangeWrites();
-    HeldRangeWrites(const HeldRangeWrites&) = delete;
-    HeldRangeWrites& operator=(const HeldRangeWrites&) = delete;
-
-    // Keeps the value when the record is the one held back; NO for any other record.
-    bool hold(const FileMO* file, int attribute, qint64 value);
-
-private:
-    static constexpr size_t kCapacity = 6;
     struct Write {
         int attribute = 0;
         qint64 value = 0;
     };
 
-    FileMO& m_file;
+    HeldRangeWrites();
+    ~HeldRangeWrites();
+    HeldRangeWrites(const HeldRangeWrites&) = delete;
+    HeldRangeWrites& operator=(const HeldRangeWrites&) = delete;
+
+    // The record's object, once it has one: writes to it are held too.
+    void attach(const FileMO* file) { m_file = file; }
+    // Keeps the value when it is for the held record (given without an object, or the attached one);
+    // NO for any other record.
+    bool hold(const FileMO* file, int attribute, qint64 value);
+    // Holds the value as a step's write would.
+    void set(int attribute, qint64 value);
+    [[nodiscard]] const Write* begin() const { return m_writes.data(); }
+    [[nodiscard]] const Write* end() const { return m_writes.data() + m_count; }
+    // Starts over for the next record.
+    void clear()
+    {
+        m_count = 0;
+        m_file = nullptr;
+    }
+
+private:
+    // The six range attributes.
+    static constexpr size_t kCapacity = 6;
+
+    const FileMO* m_file = nullptr;
     HeldRangeWrites* m_outer;
     std::array<Write, kCapacity> m_writes{};
     size_t m_count = 0;

@@ -193,7 +193,9 @@ std::optional<QDateTime> ModernDateAction::dateOfFile(WhichDateEnum which, const
         date = files.fileModificationDate(inputPath);
         break;
     case WhichDateEnum::contentCreation:
-        return input.fileMo ? input.fileMo->exifDate() : std::nullopt;
+        if (FileMO* file = input.file())
+            return file->exifDate();
+        return std::nullopt;
     case WhichDateEnum::today:
         return files.now();
     }

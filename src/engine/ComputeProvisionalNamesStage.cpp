@@ -16,6 +16,7 @@
 #include "engine/FilterManager.h"
 #include "core/QVStringUtilities.h"
 #include "store/RecordBatches.h"
+#include "store/SavedRecords.h"
 #include "engine/ItemRenamer.h"
 #include "engine/RenameEngine.h"
 #include "engine/RenameEngineUtilities.h"
@@ -28,6 +29,7 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -44,6 +46,9 @@ constexpr int kLoadBatchSize = 1000;
 // in a heap of its own, which other threads do not reuse, so it keeps little unsaved at once; and a
 // short save holds the other threads up for less while they wait for the store's lock.
 constexpr size_t kThreadBatchSize = 125;
+// A new name with this much room to grow (in UTF-16 code units) is copied before it is stored: a
+// name grown by appending keeps up to twice its size.
+constexpr qsizetype kSpareNameRoom = 8;
 
 QString stageTextForActionIndex(int index)
 {
@@ -80,15 +85,87 @@ struct ComputeProvisionalNamesStage::PassState {
     QString processingFormat;
 };
 
-// What one record carries from step to step of a pass while it is in memory: its path, and the name
-// the last step gave it, already in display form, so the next step takes it without reading the
-// record and converting it again.
+// What one record carries through the steps of a pass: what the steps read of it, the name the last
+// step gave it, and what the pass leaves in it, which is written once the pass is done with the
+// record (no step reads back what the stage writes). Its record object is only for steps that read
+// more of the record: a pass over the store's columns loads it when a step first asks for it.
 struct ComputeProvisionalNamesStage::RecordInPass {
+    enum Script : size_t { SourceScript, ResultScript, FilterScript, ScriptSequence, kScriptCount };
+    static constexpr size_t kRangeCount = 6;
+
+    qint64 id = 0;
+    FileMO* file = nullptr;
     QString path;
-    QString name;
-    bool carried = false;  // `name` holds the last step's result
+    QString name;      // the name on disk, as stored
+    QString finalName; // the stored new name (read only for a record an earlier step visited)
+    std::array<QByteArray, kScriptCount> scripts;
+    bool first = false; // no earlier step of the run visited the record
+    bool folder = false;
+    bool passedFilter = false; // as stored, for a record without its object
+
+    // The name the last step gave it, already in display form, so the next step takes it without
+    // converting it again.
+    QString carriedName;
+    bool carried = false;  // `carriedName` holds the last step's result
     bool composed = false; // ... known to be in canonical composition
     bool surrogate = true; // ... may hold a code unit of a surrogate pair
+
+    // What the pass leaves in the record.
+    bool finalNameWritten = false;
+    std::optional<bool> diff;
+    const QString* stamp = nullptr;
+    std::array<bool, kScriptCount> scriptWritten{};
+    std::optional<std::array<QString, OutputContext::kRegexColumnCount>> regex;
+    std::array<HeldRangeWrites::Write, kRangeCount> ranges{};
+    size_t rangeCount = 0;
+    // The count of records a step had named when a periodic save fell due; 0 for none.
+    quint64 saveDue = 0;
+};
+
+// The records of a thread's batch as objects, loaded only when a step first asks for one.
+struct ComputeProvisionalNamesStage::BatchObjects final : RecordLoader {
+    StoreContext* store = nullptr;
+    quint64 deferred = 0;
+    std::span<const qint64> ids;
+    std::vector<std::shared_ptr<FileMO>> loaded;
+    bool tried = false;
+    size_t cursor = 0;
+    RecordInPass* current = nullptr;
+    HeldRangeWrites* ranges = nullptr;
+
+    void start(std::span<const qint64> batch)
+    {
+        ids = batch;
+        loaded.clear();
+        tried = false;
+        cursor = 0;
+    }
+    FileMO* load() override
+    {
+        if (!current)
+            return nullptr;
+        if (current->file)
+            return current->file;
+        if (!tried) {
+            tried = true;
+            auto objects = store->objectsWithIds<FileMO>(Entity::File, std::vector<qint64>(ids.begin(), ids.end()),
+                                                         deferred);
+            if (objects)
+                loaded = std::move(objects).value();
+        }
+        // The records are visited in the order they were loaded in.
+        for (size_t i = 0; i < loaded.size(); ++i) {
+            const size_t at = (cursor + i) % loaded.size();
+            if (loaded[at]->objectId() != current->id)
+                continue;
+            cursor = at + 1;
+            current->file = loaded[at].get();
+            if (ranges)
+                ranges->attach(current->file);
+            return current->file;
+        }
+        return nullptr;
+    }
 };
 
 // A problem a step had with a record, kept until it can go into the stage's context.
@@ -107,6 +184,8 @@ struct ComputeProvisionalNamesStage::Lane {
     OutputContext output;
     bool offStageThread = false;
     std::vector<Problem> problems;
+    // A thread's lane: the objects of its batch, for the steps that ask for them.
+    BatchObjects* objects = nullptr;
 };
 
 ComputeProvisionalNamesStage::ComputeProvisionalNamesStage(const ActionList* registry)
@@ -293,9 +372,17 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
                 // A step that reads one file's metadata has the whole batch's read side by side.
                 const ExifToolHelper::ReadAhead readAhead(ExifToolHelper::ReadAhead::pathsOf(batch));
                 for (const auto& file : batch) {
-                    saved = visitRecord(lane, *file, indexes, passes, filterLeads);
-                    if (!saved)
-                        break;
+                    RecordInPass record;
+                    readRecord(*file, record);
+                    visitRecord(lane, record, indexes, passes, filterLeads);
+                    writeRecord(record, *file);
+                    if (record.saveDue != 0) {
+                        updateCurrentActionDescription(localizedFormat(
+                            "%lu new names calculated. Committing.", {QString::number(record.saveDue)}));
+                        saved = saveAndRefaultFiles();
+                        if (!saved)
+                            break;
+                    }
                 }
             }
         }
@@ -394,6 +481,12 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
     std::atomic<quint64> done{0};
     const auto work = [&](Worker& worker) {
         CurrentContextScope scope(worker.store.get());
+        BatchObjects objects;
+        objects.store = worker.store.get();
+        objects.deferred = deferred;
+        worker.lane.objects = &objects;
+        std::vector<RecordInPass> inBatch;
+        std::vector<SavedWrite> writes;
         try {
             while (worker.saved && !stop) {
                 const size_t chunk = nextShare.fetch_add(1) * size_t(kLoadBatchSize);
@@ -415,29 +508,37 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
                 });
                 for (size_t begin = chunk; begin < chunkEnd && worker.saved && !stop; begin += kThreadBatchSize) {
                     const size_t end = std::min(chunkEnd, begin + kThreadBatchSize);
-                    auto loaded = worker.store->objectsWithIds<FileMO>(
-                        Entity::File,
-                        std::vector<qint64>(ids.begin() + qsizetype(begin), ids.begin() + qsizetype(end)),
-                        deferred);
-                    // A failed load ends the pass where it is, as a failed walk does on one thread.
-                    if (!loaded) {
+                    const std::span<const qint64> batch(ids.data() + begin, end - begin);
+                    // The records are read straight from the store's columns, and what the pass leaves
+                    // in them is written back there; only a step that reads more of a record makes
+                    // the batch's record objects.
+                    inBatch.clear();
+                    const auto read = readSavedRecords(*worker.store, Entity::File, batch,
+                                                       [this, &inBatch](qint64 id, const FieldSource& fields) {
+                                                           readRecord(id, fields, inBatch.emplace_back());
+                                                       });
+                    // A failed read ends the pass where it is, as a failed walk does on one thread.
+                    if (!read) {
                         stop = true;
                         break;
                     }
+                    objects.start(batch);
                     const qint64 rank = rankAt(begin);
                     for (PassState& pass : worker.passes)
                         pass.rank = rank;
-                    for (const auto& file : loaded.value()) {
-                        worker.saved = visitRecord(worker.lane, *file, indexes, worker.passes, filterLeads);
-                        if (!worker.saved)
-                            break;
+                    for (RecordInPass& record : inBatch) {
+                        objects.current = &record;
+                        visitRecord(worker.lane, record, indexes, worker.passes, filterLeads);
+                        writeRecord(record, writes);
                     }
+                    objects.current = nullptr;
                     if (!worker.lane.problems.empty())
                         worker.problems.emplace_back(begin, std::exchange(worker.lane.problems, {}));
                     updateCurrentItemNumber(done += quint64(end - begin));
-                    loaded.value().clear();
-                    if (worker.saved)
-                        worker.saved = bool(worker.store->save());
+                    objects.start({});
+                    writeSavedRecords(*worker.store, StoreTable::Node, writes);
+                    writes.clear();
+                    worker.saved = bool(worker.store->save());
                 }
             }
             worker.saved = bool(worker.store->save()) && worker.saved;
@@ -446,6 +547,8 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
         }
         if (!worker.saved || worker.failure)
             stop = true;
+        worker.lane.objects = nullptr;
+        objects.start({});
         worker.store->reset();
     };
     std::vector<std::thread> running;
@@ -506,39 +609,153 @@ bool ComputeProvisionalNamesStage::obtainShootingDates(const FetchRequest& reque
     return true;
 }
 
-void ComputeProvisionalNamesStage::clearChangeScripts(FileMO& file)
+void ComputeProvisionalNamesStage::clearChangeScripts(RecordInPass& record)
 {
-    file.setSourceNameChangeScript(QByteArray());
-    file.setFilterChangeScript(QByteArray());
-    file.setResultNameChangeScript(QByteArray());
-    file.setChangeScriptSequence(QByteArray());
+    for (size_t script = 0; script < RecordInPass::kScriptCount; ++script) {
+        // Removing a value that is not there changes nothing.
+        if (!record.scripts[script].isNull()) {
+            record.scripts[script] = QByteArray();
+            record.scriptWritten[script] = true;
+        }
+    }
 }
 
-bool ComputeProvisionalNamesStage::visitRecord(Lane& lane, FileMO& file, const std::vector<int>& indexes,
+void ComputeProvisionalNamesStage::readRecord(FileMO& file, RecordInPass& record) const
+{
+    record.id = file.objectId();
+    record.file = &file;
+    record.path = file.fullPath();
+    record.name = file.name();
+    record.first = isFirstAppliedAction(file.stringRefAt(NodeAttr::stageFlag));
+    if (!record.first)
+        record.finalName = file.finalName();
+    record.folder = file.treatAsFolder();
+    record.passedFilter = file.passedFilter();
+    record.scripts = {file.sourceNameChangeScript(), file.resultNameChangeScript(), file.filterChangeScript(),
+                      file.changeScriptSequence()};
+}
+
+void ComputeProvisionalNamesStage::readRecord(qint64 id, const FieldSource& fields, RecordInPass& record) const
+{
+    const auto text = [&fields](int index) {
+        FieldRef field = fields.field(index);
+        if (field.kind != FieldRef::Kind::Text)
+            return QString();
+        return field.text == &field.derived ? std::move(field.derived) : *field.text;
+    };
+    const auto flag = [&fields](int index) {
+        const FieldRef field = fields.field(index);
+        return field.kind == FieldRef::Kind::Integer ? field.integer != 0
+                                                      : field.kind == FieldRef::Kind::Real && qint64(field.real) != 0;
+    };
+    const auto data = [&fields](int index) {
+        const FieldRef field = fields.field(index);
+        return field.kind == FieldRef::Kind::Data ? *field.data : QByteArray();
+    };
+    record.id = id;
+    record.path = text(NodeAttr::fullPath);
+    record.name = text(NodeAttr::name);
+    const FieldRef stamp = fields.field(NodeAttr::stageFlag);
+    record.first = isFirstAppliedAction(stamp.kind == FieldRef::Kind::Text ? *stamp.text : QString());
+    if (!record.first)
+        record.finalName = text(NodeAttr::finalName);
+    record.folder = flag(NodeAttr::treatAsFolder);
+    record.passedFilter = flag(NodeAttr::passedFilter);
+    record.scripts = {data(NodeAttr::sourceNameChangeScript), data(NodeAttr::resultNameChangeScript),
+                      data(NodeAttr::filterChangeScript), data(NodeAttr::changeScriptSequence)};
+}
+
+void ComputeProvisionalNamesStage::writeRecord(RecordInPass& record, FileMO& file)
+{
+    if (record.finalNameWritten)
+        file.setFinalName(record.finalName);
+    if (record.diff)
+        file.setDiff(*record.diff);
+    if (record.stamp)
+        file.setStageFlag(*record.stamp);
+    if (record.scriptWritten[RecordInPass::SourceScript])
+        file.setSourceNameChangeScript(record.scripts[RecordInPass::SourceScript]);
+    if (record.scriptWritten[RecordInPass::ResultScript])
+        file.setResultNameChangeScript(record.scripts[RecordInPass::ResultScript]);
+    if (record.scriptWritten[RecordInPass::FilterScript])
+        file.setFilterChangeScript(record.scripts[RecordInPass::FilterScript]);
+    if (record.scriptWritten[RecordInPass::ScriptSequence])
+        file.setChangeScriptSequence(record.scripts[RecordInPass::ScriptSequence]);
+    if (record.regex) {
+        for (int column = 1; column <= OutputContext::kRegexColumnCount; ++column)
+            file.setRegex(column, (*record.regex)[size_t(column - 1)]);
+    }
+    for (size_t i = 0; i < record.rangeCount; ++i)
+        file.setIntegerAt(record.ranges[i].attribute, record.ranges[i].value);
+}
+
+void ComputeProvisionalNamesStage::writeRecord(RecordInPass& record, std::vector<SavedWrite>& writes)
+{
+    const qint64 id = record.id;
+    const auto text = [](QString&& value) { return value.isNull() ? StoredValue() : StoredValue(std::move(value)); };
+    if (record.finalNameWritten) {
+        // The name stays in the store for the rest of the run: it keeps no room to grow.
+        QString name = std::move(record.finalName);
+        if (name.capacity() - name.size() >= kSpareNameRoom)
+            name = QString(name.constData(), name.size());
+        writes.push_back({id, NodeAttr::finalName, text(std::move(name))});
+    }
+    if (record.diff)
+        writes.push_back({id, NodeAttr::diff, qint64(*record.diff ? 1 : 0)});
+    if (record.stamp)
+        writes.push_back({id, NodeAttr::stageFlag, text(QString(*record.stamp))});
+    static constexpr std::array<int, RecordInPass::kScriptCount> kScriptAttributes{
+        NodeAttr::sourceNameChangeScript, NodeAttr::resultNameChangeScript, NodeAttr::filterChangeScript,
+        NodeAttr::changeScriptSequence};
+    for (size_t script = 0; script < RecordInPass::kScriptCount; ++script) {
+        if (!record.scriptWritten[script])
+            continue;
+        QByteArray& value = record.scripts[script];
+        writes.push_back({id, kScriptAttributes[script],
+                          value.isNull() ? StoredValue() : StoredValue(std::move(value))});
+    }
+    if (record.regex) {
+        for (int column = 1; column <= OutputContext::kRegexColumnCount; ++column)
+            writes.push_back({id, NodeAttr::regex1 + column - 1, text(std::move((*record.regex)[size_t(column - 1)]))});
+    }
+    for (size_t i = 0; i < record.rangeCount; ++i)
+        writes.push_back({id, record.ranges[i].attribute, record.ranges[i].value});
+}
+
+void ComputeProvisionalNamesStage::visitRecord(Lane& lane, RecordInPass& record, const std::vector<int>& indexes,
                                                std::vector<PassState>& passes, bool filterLeads)
 {
-    RecordInPass record;
-    record.path = file.fullPath();
     if (!lane.offStageThread)
         updateCurrentActionDescription(passes.front().processingFormat, record.path);
-    // Every step of the pass stamps the record, so only the first can find it unvisited.
-    const bool first = isFirstAppliedAction(file.stringRefAt(NodeAttr::stageFlag));
-    clearExclusionRanges(file);
-    // Of several steps, the record takes only the ranges the last one set.
-    std::optional<HeldRangeWrites> heldRanges;
-    if (indexes.size() > 1)
-        heldRanges.emplace(file);
+    // The ranges the steps set are held for the record, each as last set. A record shows only the
+    // ranges the last pass's steps set: one left by an earlier step of another kind would grey
+    // characters the new step never marked.
+    HeldRangeWrites ranges;
+    ranges.attach(record.file);
+    for (const int attribute : {NodeAttr::exclusionRangeOriginalLocationForSingleActionScenarioOnly,
+                                NodeAttr::exclusionRangeOriginalLengthForSingleActionScenarioOnly,
+                                NodeAttr::exclusionRangeFinalLocationForSingleActionScenarioOnly,
+                                NodeAttr::exclusionRangeFinalLengthForSingleActionScenarioOnly})
+        ranges.set(attribute, 0);
+    if (lane.objects)
+        lane.objects->ranges = &ranges;
     for (size_t step = 0; step < indexes.size(); ++step) {
         // The steps behind a filter take only the records that passed it; for the others the filter's
-        // visit is the last.
-        if (step > 0 && filterLeads && !file.passedFilter())
+        // visit is the last. The filter marks the record object it reads.
+        if (step > 0 && filterLeads && !(record.file ? record.file->passedFilter() : record.passedFilter))
             break;
         const bool last = step + 1 == indexes.size() || (filterLeads && step == 0);
-        if (!visit(lane, file, *lane.steps->actionAtIndex(indexes[step]), indexes[step], passes[step],
-                   first && step == 0, last, record))
-            return false;
+        // Every step of the pass stamps the record, so only the first can find it unvisited.
+        visit(lane, record, *lane.steps->actionAtIndex(indexes[step]), indexes[step], passes[step],
+              record.first && step == 0, last);
     }
-    return true;
+    if (lane.objects)
+        lane.objects->ranges = nullptr;
+    record.rangeCount = 0;
+    for (const HeldRangeWrites::Write& write : ranges) {
+        if (record.rangeCount < record.ranges.size())
+            record.ranges[record.rangeCount++] = write;
+    }
 }
 
 void ComputeProvisionalNamesStage::reportProblem(Lane& lane, const QString& title, const QString& message,
@@ -550,13 +767,13 @@ void ComputeProvisionalNamesStage::reportProblem(Lane& lane, const QString& titl
         addErrorWithTitle(title, message, path);
 }
 
-bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& action, int index, PassState& pass,
-                                         bool first, bool last, RecordInPass& record)
+void ComputeProvisionalNamesStage::visit(Lane& lane, RecordInPass& record, Action& action, int index,
+                                         PassState& pass, bool first, bool last)
 {
-    // A name carried from the previous step is the record's `finalName`, already in display form.
+    // A name carried from the previous step is the record's new name, already in display form.
     const bool carried = record.carried;
     // The carried name moves out of the record: the step's result takes its place.
-    const QString currentName = carried ? std::move(record.name) : first ? file.name() : file.finalName();
+    const QString currentName = carried ? std::move(record.carriedName) : first ? record.name : record.finalName;
     record.carried = false;
 
     // A record first visited in this run starts with fresh script lists.
@@ -565,25 +782,25 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
     QByteArray filterScripts;
     QByteArray sequence;
     if (m_keepChangeScripts && !first && index >= 1) {
-        sourceScripts = file.sourceNameChangeScript();
+        sourceScripts = record.scripts[RecordInPass::SourceScript];
         if (!sourceScripts.isEmpty())
-            sequence = file.changeScriptSequence();
-        resultScripts = file.resultNameChangeScript();
-        filterScripts = file.filterChangeScript();
+            sequence = record.scripts[RecordInPass::ScriptSequence];
+        resultScripts = record.scripts[RecordInPass::ResultScript];
+        filterScripts = record.scripts[RecordInPass::FilterScript];
     }
 
     QString newName;
-    const bool isFolder = file.treatAsFolder();
-    const bool applies = isFolder ? m_processFolders : m_processFiles;
+    const bool applies = record.folder ? m_processFolders : m_processFiles;
     if (applies) {
         bool mayHoldSurrogates = false;
         OutputContext& output = lane.output;
+        RecordLoader* loader = record.file ? nullptr : lane.objects;
         if (carried)
             runStep(record.path, currentName, record.composed, NameFacts{false, record.surrogate}, action,
-                    pass.rank, &file, output, mayHoldSurrogates);
+                    pass.rank, record.file, loader, output, mayHoldSurrogates);
         else
             runStep(record.path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false,
-                    std::nullopt, action, pass.rank, &file, output, mayHoldSurrogates);
+                    std::nullopt, action, pass.rank, record.file, loader, output, mayHoldSurrogates);
         // Names are stored as UTF-8, where half a surrogate pair would silently become a "?": such a
         // result is refused here, with the renamer's reason, and the step leaves the name as it was.
         if (mayHoldSurrogates && !output.newName.isValidUtf16()) {
@@ -595,7 +812,7 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
             newName = currentName;
         } else {
             newName = std::move(output.newName);
-            record.name = newName;
+            record.carriedName = newName;
             record.carried = true;
             record.composed = output.newNameIsComposed;
             record.surrogate = mayHoldSurrogates;
@@ -606,19 +823,16 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
                                    output.filterChangeScript ? &*output.filterChangeScript : nullptr);
             appendChangeScriptStep(resultScripts, newName, output.resultNameChangeScript);
             appendChangeScriptSequenceStep(sequence, index);
-            file.setSourceNameChangeScript(sourceScripts);
-            file.setFilterChangeScript(filterScripts);
-            file.setResultNameChangeScript(resultScripts);
-            file.setChangeScriptSequence(sequence);
+            record.scripts = {std::move(sourceScripts), std::move(resultScripts), std::move(filterScripts),
+                              std::move(sequence)};
+            record.scriptWritten.fill(true);
         } else if (first) {
-            clearChangeScripts(file);
+            clearChangeScripts(record);
         }
         if (!output.problem.isEmpty())
             reportProblem(lane, action.actionName(), output.problem, record.path);
-        if (output.regex) {
-            for (int column = 1; column <= OutputContext::kRegexColumnCount; ++column)
-                file.setRegex(column, (*output.regex)[size_t(column - 1)]);
-        }
+        if (output.regex)
+            record.regex = *output.regex;
         ++pass.rank;
         ++pass.processed;
         if (!lane.offStageThread)
@@ -626,29 +840,25 @@ bool ComputeProvisionalNamesStage::visit(Lane& lane, FileMO& file, Action& actio
     } else {
         newName = currentName;
         if (first)
-            clearChangeScripts(file);
+            clearChangeScripts(record);
     }
 
     // No step reads the new name or the stamp from the record: between the steps of a pass the name
     // is carried in memory, and the record takes what the last step leaves. A name not carried on
     // (a refused result, an item of a kind not renamed) is read back by the next step.
-    if (last || !record.carried)
-        file.setFinalName(newName);
+    if (last || !record.carried) {
+        record.finalName = newName;
+        record.finalNameWritten = true;
+    }
     if (last) {
         const bool composed = record.carried && record.composed;
-        const QString& name = file.stringRefAt(NodeAttr::name);
-        file.setDiff((composed ? newName : composedForm(newName)) != composedForm(name));
-        file.setStageFlag(pass.stamp);
+        record.diff = (composed ? newName : composedForm(newName)) != composedForm(record.name);
+        record.stamp = &pass.stamp;
     }
 
     // A thread's lane saves between its batches.
-    if (applies && !lane.offStageThread && pass.processed % kRefaultInterval == 0) {
-        updateCurrentActionDescription(
-            localizedFormat("%lu new names calculated. Committing.", {QString::number(pass.processed)}));
-        if (!saveAndRefaultFiles())
-            return false;
-    }
-    return true;
+    if (applies && !lane.offStageThread && pass.processed % kRefaultInterval == 0)
+        record.saveDue = pass.processed;
 }
 
 OutputContext ComputeProvisionalNamesStage::processAndReturnOutputContextFor(const QString& path,
@@ -659,12 +869,13 @@ OutputContext ComputeProvisionalNamesStage::processAndReturnOutputContextFor(con
     bool mayHoldSurrogates = false;
     OutputContext output;
     runStep(path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false, std::nullopt, action,
-            rank, file, output, mayHoldSurrogates);
+            rank, file, nullptr, output, mayHoldSurrogates);
     return output;
 }
 
 void ComputeProvisionalNamesStage::runStep(const QString& path, const QString& displayName, bool composed,
-                                           std::optional<NameFacts> facts, Action& action, qint64 rank, FileMO* file, OutputContext& output,
+                                           std::optional<NameFacts> facts, Action& action, qint64 rank,
+                                           FileMO* file, RecordLoader* loader, OutputContext& output,
                                            bool& mayHoldSurrogates)
 {
     InputContext input;
@@ -675,6 +886,7 @@ void ComputeProvisionalNamesStage::runStep(const QString& path, const QString& d
     input.fileManager = m_runFileManager ? &*m_runFileManager : &CVTSFileManager::instance();
     input.rank = rank + 1;
     input.fileMo = file;
+    input.recordLoader = loader;
     output.clear();
     action.executeWithInputContext(input, output);
     // A step that looked at its new name while making it says what it saw; a name grown long over

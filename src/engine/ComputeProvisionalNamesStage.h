@@ -17,9 +17,12 @@ namespace corvantis {
 class Action;
 class ActionList;
 class CompositeActionBackend;
+class FieldSource;
 class FileMO;
 class Predicate;
+class RecordLoader;
 struct FetchRequest;
+struct SavedWrite;
 
 // Applies the run's action list to every selected record and leaves in each `File` record its
 // provisional new name (`finalName`), whether it differs from the current name (`diff`), and the
@@ -78,18 +81,27 @@ public:
 private:
     struct PassState;
     struct RecordInPass;
+    struct BatchObjects;
     struct Lane;
     struct Problem;
 
     [[nodiscard]] QString nextStamp();
     // Applies the step to one record (or leaves it alone); `first` when no earlier step of the run
-    // visited the record, `last` when no further step of the pass follows, which writes the new name,
-    // `diff` and the stamp. NO when the periodic save failed.
-    bool visit(Lane& lane, FileMO& file, Action& action, int index, PassState& pass, bool first, bool last,
-               RecordInPass& record);
-    // Runs the steps of the pass on one record; NO when a save failed.
-    bool visitRecord(Lane& lane, FileMO& file, const std::vector<int>& indexes, std::vector<PassState>& passes,
-                     bool filterLeads);
+    // visited the record, `last` when no further step of the pass follows, which leaves the new name,
+    // `diff` and the stamp for the record.
+    void visit(Lane& lane, RecordInPass& record, Action& action, int index, PassState& pass, bool first,
+               bool last);
+    // Runs the steps of the pass on one record; what they leave for it stays in `record` until the
+    // caller writes it.
+    void visitRecord(Lane& lane, RecordInPass& record, const std::vector<int>& indexes,
+                     std::vector<PassState>& passes, bool filterLeads);
+    // What the steps read of a record, from its object or from its saved fields.
+    void readRecord(FileMO& file, RecordInPass& record) const;
+    void readRecord(qint64 id, const FieldSource& fields, RecordInPass& record) const;
+    // What the pass left for the record, into its object or (taking the values) as writes of its
+    // saved fields.
+    static void writeRecord(RecordInPass& record, FileMO& file);
+    static void writeRecord(RecordInPass& record, std::vector<SavedWrite>& writes);
     // A problem with a record, straight into the stage's context or kept by a lane off the stage's
     // thread until the pass is over.
     void reportProblem(Lane& lane, const QString& title, const QString& message, const QString& path);
@@ -102,15 +114,17 @@ private:
     [[nodiscard]] std::unique_ptr<CompositeActionBackend> makeSteps() const;
     // `processAndReturnOutputContextFor` for a name already in display form, into `output`;
     // `composed` when the name is known to be in canonical composition, `facts` what is known of it
-    // (its display form holds no ":"). `mayHoldSurrogates` tells
-    // whether the new name has a code unit of a surrogate pair (and so may be broken UTF-16).
+    // (its display form holds no ":"). The step finds the record in `file`, or has `loader` load it
+    // when it asks. `mayHoldSurrogates` tells whether the new name has a code unit of a surrogate
+    // pair (and so may be broken UTF-16).
     void runStep(const QString& path, const QString& displayName, bool composed, std::optional<NameFacts> facts,
-                 Action& action, qint64 rank, FileMO* file, OutputContext& output, bool& mayHoldSurrogates);
+                 Action& action, qint64 rank, FileMO* file, RecordLoader* loader, OutputContext& output,
+                 bool& mayHoldSurrogates);
     // Gives the matching records their shooting dates (for an order that compares them), saving
     // batch by batch. NO when a save failed.
     bool obtainShootingDates(const FetchRequest& request);
     // Drops the scripts an earlier run left on the record.
-    static void clearChangeScripts(FileMO& file);
+    static void clearChangeScripts(RecordInPass& record);
     // Whether the step can share a pass with its neighbours: it neither filters nor depends on order.
     [[nodiscard]] static bool runsInSharedPass(Action& action);
 

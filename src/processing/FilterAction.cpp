@@ -493,17 +493,18 @@ void FilterAction::executeWithInputContext(InputContext& input, OutputContext& o
     const Prepared& prepared = *m_prepared;
 
     bool passed = false;
+    FileMO* file = input.file();
     if (!prepared.failure.isEmpty()) {
         logLine("filter action execute failed! %@; the file passes only while the filter is inactive",
                 prepared.failure);
-    } else if (!input.fileMo) {
+    } else if (!file) {
         logLine("filter action execute failed! there is no file record for \"%@\"", input.currentName);
     } else {
         const QString name =
             input.currentNameIsComposed ? input.currentName : composedForm(input.currentName);
         Subject record;
-        record.file = input.fileMo;
-        record.folder = input.fileMo->treatAsFolder();
+        record.file = file;
+        record.folder = file->treatAsFolder();
         record.name = name;
         record.dot = name.lastIndexOf(u'.');
         passed = !prepared.any;
@@ -517,8 +518,8 @@ void FilterAction::executeWithInputContext(InputContext& input, OutputContext& o
     }
     const bool globalPassed = !active || passed;
     RenameActionHelper::setGlobalFilterPassed(globalPassed, output);
-    if (input.fileMo)
-        input.fileMo->setPassedFilter(globalPassed);
+    if (file)
+        file->setPassedFilter(globalPassed);
 }
 
 } // namespace corvantis

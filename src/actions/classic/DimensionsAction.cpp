@@ -74,7 +74,7 @@ QString DimensionsAction::processName(const QString& fragment, const QString&, I
                                       OutputContext& output)
 {
     ensureParametersPrepared();
-    return placeText(formattedDimensionsString(fragment, input.fileMo), fragment, placement(), m_placement,
+    return placeText(formattedDimensionsString(fragment, input.file()), fragment, placement(), m_placement,
                      output);
 }
 

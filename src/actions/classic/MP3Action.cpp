@@ -72,12 +72,13 @@ std::optional<QString> MP3Action::getFormattedString(InputContext& input)
 {
     ensureParametersPrepared();
     const TagLibraryHelper& library = TagLibraryHelper::sharedInstance();
+    FileMO* file = input.file();
     for (const QString* pattern : {&m_paramPattern, &m_paramPattern1, &m_paramPattern2, &m_paramPattern3}) {
-        std::optional<QString> value = library.resolvePattern(*pattern, input.fileMo, false);
+        std::optional<QString> value = library.resolvePattern(*pattern, file, false);
         if (value && !value->isEmpty())
             return value;
     }
-    return library.resolvePattern(m_paramPattern4, input.fileMo, true);
+    return library.resolvePattern(m_paramPattern4, file, true);
 }
 
 std::optional<QString> MP3Action::resolvedValue(InputContext& input)

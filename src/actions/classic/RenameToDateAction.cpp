@@ -107,7 +107,9 @@ std::optional<QDateTime> RenameToDateAction::chosenDate(const QString& path, Inp
     case 1:
         return files.fileModificationDate(path);
     case 2:
-        return input.fileMo ? input.fileMo->exifDate() : std::nullopt;
+        if (FileMO* file = input.file())
+            return file->exifDate();
+        return std::nullopt;
     default:
         // Other stored modes are described as today's date, so they give it.
         return files.now();

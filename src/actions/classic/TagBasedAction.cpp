@@ -33,7 +33,7 @@ QStringList TagBasedAction::tagPatterns() const
 std::optional<QString> TagBasedAction::resolvedValue(InputContext& input)
 {
     ensureParametersPrepared();
-    return TagLibraryHelper::sharedInstance().resolvePattern(m_paramPattern, input.fileMo,
+    return TagLibraryHelper::sharedInstance().resolvePattern(m_paramPattern, input.file(),
                                                              m_interactiveWarning);
 }
 

@@ -21,7 +21,7 @@ void TagsContentStrategy::prepareParameters()
 std::optional<QString> TagsContentStrategy::processName(const QString&, const QString&, InputContext& input,
                                                         OutputContext&)
 {
-    return TagLibraryHelper::sharedInstance().resolvePattern(m_paramPattern, input.fileMo, false);
+    return TagLibraryHelper::sharedInstance().resolvePattern(m_paramPattern, input.file(), false);
 }
 
 std::unique_ptr<ContentStrategy> TagContentBasedAction::createContentStrategy() const

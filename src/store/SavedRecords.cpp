@@ -1,0 +1,55 @@
+#include "store/SavedRecords.h"
+
+#include "store/ObjectStore.h"
+#include "store/StoreTables.h"
+
+#include <mutex>
+#include <shared_mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace corvantis {
+
+Result<void> readSavedRecords(StoreContext& context, Entity entity, std::span<const qint64> ids,
+                              const std::function<void(qint64, const FieldSource&)>& onRecord)
+{
+    if (context.hasChanges())
+        return fail(ErrorCode::InvalidArgument, u"Saved records read past unsaved changes"_s);
+    const EntityDescription& description = EntityDescription::of(entity);
+    ObjectStore& store = context.store();
+    std::shared_lock lock(store.lock());
+    const TableData& data = store.table(description.table());
+    for (const qint64 id : ids) {
+        const int row = data.rowOf(id);
+        if (row < 0 || !description.includes(data.entityAt(row)))
+            continue;
+        onRecord(id, TableRowFields(data, row));
+    }
+    return {};
+}
+
+void writeSavedRecords(StoreContext& context, StoreTable table, std::vector<SavedWrite>& writes)
+{
+    if (writes.empty())
+        return;
+    ObjectStore& store = context.store();
+    std::unique_lock lock(store.lock());
+    TableData& data = store.table(table);
+    const TableDescription& description = TableDescription::of(table);
+    qint64 lastId = 0;
+    int row = -1;
+    for (SavedWrite& write : writes) {
+        if (write.id != lastId) {
+            lastId = write.id;
+            row = data.rowOf(write.id);
+        }
+        if (row < 0)
+            continue;
+        // No value is the attribute's default, as a record object writes it.
+        if (std::holds_alternative<std::monostate>(write.value))
+            write.value = description.attribute(write.index).defaultValue;
+        data.set(row, write.index, std::move(write.value));
+    }
+}
+
+} // namespace corvantis
