@@ -5,6 +5,7 @@
 #include "engine/FilterManager.h"
 #include "store/Node.h"
 #include "engine/RenameEngine.h"
+#include "engine/RenameEngineUtilities.h"
 #include "store/StageFlagCounter.h"
 #include "store/StoreContext.h"
 #include "store/Predicate.h"
@@ -153,19 +154,10 @@ std::vector<char> PrepareForRenamingStage::foldersThatMayHoldBlockedItems(const 
         StoreContext view(storePointer);
         for (size_t first; (first = next.fetch_add(kSlice)) < folders.size();) {
             const size_t end = std::min(folders.size(), first + kSlice);
-            const std::vector<qint64> slice(folders.begin() + qsizetype(first), folders.begin() + qsizetype(end));
-            auto loaded = view.objectsWithIds<Node>(Entity::Node, slice);
-            if (!loaded)
-                continue;
-            size_t place = first;
-            for (const auto& folder : loaded.value()) {
-                while (place < end && folders[place] != folder->objectId())
-                    ++place;
-                if (place >= end)
-                    break;
+            RenameEngineUtilities::forEachFolderOfSlice(view, folders, first, end, [&](size_t place, Node& folder) {
                 mayHold[place] =
-                    mayHoldBlockedItem(view, folder->objectId(), m_volumes.isCaseInsensitive(folder->fullPath()));
-            }
+                    mayHoldBlockedItem(view, folder.objectId(), m_volumes.isCaseInsensitive(folder.fullPath()));
+            });
             view.reset();
         }
     };

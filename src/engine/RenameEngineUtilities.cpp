@@ -139,4 +139,22 @@ void RenameEngineUtilities::printOneNodeHierarchyTree(StoreContext& context, Nod
     printTree(node, depth, printed);
 }
 
+bool RenameEngineUtilities::forEachFolderOfSlice(StoreContext& view, const std::vector<qint64>& ids, size_t first,
+                                                 size_t last, const std::function<void(size_t, Node&)>& visit)
+{
+    auto loaded = view.objectsWithIds<Node>(
+        Entity::Node, std::vector<qint64>(ids.begin() + qsizetype(first), ids.begin() + qsizetype(last)));
+    if (!loaded)
+        return false;
+    size_t place = first;
+    for (const auto& folder : loaded.value()) {
+        while (place < last && ids[place] != folder->objectId())
+            ++place;
+        if (place >= last)
+            break;
+        visit(place, *folder);
+    }
+    return true;
+}
+
 } // namespace corvantis

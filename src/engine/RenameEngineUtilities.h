@@ -5,7 +5,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace corvantis {
 
@@ -31,6 +33,11 @@ public:
     // Logs the tree of nodes below the parent of every source item's record.
     static void printNodeHierarchy(StoreContext& context);
     static void printOneNodeHierarchyTree(StoreContext& context, Node& node, int depth);
+
+    // Loads the folders of ids[first, last) with one query and calls visit(place, folder) for each, in the
+    // order of ids; a folder the store no longer holds is passed over. False when the query fails.
+    static bool forEachFolderOfSlice(StoreContext& view, const std::vector<qint64>& ids, size_t first, size_t last,
+                                     const std::function<void(size_t, Node&)>& visit);
 };
 
 } // namespace corvantis

@@ -373,21 +373,14 @@ std::vector<qint64> ResolveFileNameConflictsStage::lookForConflicts(const std::v
         try {
             for (size_t first = begin; first < end; first += kFolderBatchSize) {
                 const size_t last = std::min(end, first + kFolderBatchSize);
-                auto folders = reader.objectsWithIds<Node>(
-                    Entity::Node,
-                    std::vector<qint64>(folderIds.begin() + qsizetype(first), folderIds.begin() + qsizetype(last)));
-                if (!folders)
+                const bool loaded = RenameEngineUtilities::forEachFolderOfSlice(
+                    reader, folderIds, first, last, [&](size_t place, Node& folder) {
+                        if (const std::optional<quint64> count =
+                                itemsWithoutConflict(reader, folder, clashing ? &(*clashing)[place] : nullptr))
+                            clean[place] = qint64(*count);
+                    });
+                if (!loaded)
                     return;
-                size_t place = first;
-                for (const auto& folder : folders.value()) {
-                    while (place < last && folderIds[place] != folder->objectId())
-                        ++place;
-                    if (place == last)
-                        break;
-                    if (const std::optional<quint64> count =
-                            itemsWithoutConflict(reader, *folder, clashing ? &(*clashing)[place] : nullptr))
-                        clean[place] = qint64(*count);
-                }
                 reader.reset();
             }
         } catch (...) {
