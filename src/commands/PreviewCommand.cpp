@@ -864,6 +864,8 @@ int PreviewCommand::runWith(const Options& options)
     snapshot.flatParameterList = flatList->toMap();
     // Nothing here shows the names' change scripts.
     snapshot.keepsChangeScripts = false;
+    // The process ends with the command: a rename leaves the list as it was.
+    snapshot.listOutlivesRename = false;
     std::unique_ptr<HeadlessEngineHost> host = makeHost(stack.get(), snapshot);
     RenameEngine engine(*host);
     RenameEngine::setSharedInstance(&engine);

@@ -77,9 +77,9 @@ public:
             // Items of the same place keep the order they came in. A name holds at most 255 bytes.
             const quint64 key = (std::min<quint64>(item.manualOrder, kLastPlace) << 32) | m_arrived++;
             m_highestPlace = std::max(m_highestPlace, key >> 32);
+            m_lowestPlace = std::min(m_lowestPlace, key >> 32);
             m_waiting.push_back(Waiting{key, block, offset, quint32(m_folders.size() - 1),
                                         quint16(item.oldName.size()), quint16(item.newName.size())});
-            std::push_heap(m_waiting.begin(), m_waiting.end(), later);
         }
         bytes.waiting = items.size();
     }
@@ -92,23 +92,32 @@ public:
             printAll();
             return;
         }
+        // Often an item read early (the folder given) is renamed last and holds back every line.
+        if (m_lowestPlace >= place)
+            return;
+        // The items that came since the last call join the heap.
+        for (; m_heapSize < m_waiting.size(); ++m_heapSize)
+            std::push_heap(m_waiting.begin(), m_waiting.begin() + qsizetype(m_heapSize) + 1, later);
         std::vector<Waiting> ready;
         while (!m_waiting.empty() && (m_waiting.front().key >> 32) < place) {
             std::pop_heap(m_waiting.begin(), m_waiting.end(), later);
             ready.push_back(m_waiting.back());
             m_waiting.pop_back();
         }
+        m_heapSize = m_waiting.size();
+        m_lowestPlace = m_waiting.empty() ? kLastPlace : m_waiting.front().key >> 32;
         write(ready);
     }
 
     void printAll()
     {
-        std::sort(m_waiting.begin(), m_waiting.end(),
-                  [](const Waiting& a, const Waiting& b) { return a.key < b.key; });
+        sortByKey(m_waiting);
         write(m_waiting);
         std::vector<Waiting>().swap(m_waiting);
         m_blocks.clear();
         m_highestPlace = 0;
+        m_lowestPlace = kLastPlace;
+        m_heapSize = 0;
     }
 
 private:
@@ -134,6 +143,42 @@ private:
 
     // The heap keeps the first item (by place, then arrival) on top.
     static bool later(const Waiting& a, const Waiting& b) { return a.key > b.key; }
+
+    // Sorts by place, then arrival. The places of a run are mostly a range of whole numbers without
+    // gaps: they are counted into their slots, and only items that share a place are compared.
+    static void sortByKey(std::vector<Waiting>& items)
+    {
+        const auto byKey = [](const Waiting& a, const Waiting& b) { return a.key < b.key; };
+        if (items.empty())
+            return;
+        quint64 lowest = kLastPlace;
+        quint64 highest = 0;
+        for (const Waiting& item : items) {
+            lowest = std::min(lowest, item.key >> 32);
+            highest = std::max(highest, item.key >> 32);
+        }
+        if (highest - lowest >= 4 * quint64(items.size()) + 1024) {
+            std::sort(items.begin(), items.end(), byKey);
+            return;
+        }
+        std::vector<quint32> starts(size_t(highest - lowest) + 2, 0);
+        for (const Waiting& item : items)
+            ++starts[size_t((item.key >> 32) - lowest) + 1];
+        for (size_t i = 1; i < starts.size(); ++i)
+            starts[i] += starts[i - 1];
+        std::vector<Waiting> sorted(items.size());
+        for (const Waiting& item : items)
+            sorted[starts[size_t((item.key >> 32) - lowest)]++] = item;
+        for (size_t at = 0; at < sorted.size();) {
+            size_t end = at + 1;
+            while (end < sorted.size() && (sorted[end].key >> 32) == (sorted[at].key >> 32))
+                ++end;
+            if (end - at > 1)
+                std::sort(sorted.begin() + qsizetype(at), sorted.begin() + qsizetype(end), byKey);
+            at = end;
+        }
+        items = std::move(sorted);
+    }
 
     void write(const std::vector<Waiting>& ready)
     {
@@ -189,6 +234,8 @@ private:
     std::deque<Folder> m_folders;
     quint64 m_arrived = 0;
     quint64 m_highestPlace = 0; // of the items kept
+    quint64 m_lowestPlace = kLastPlace;
+    size_t m_heapSize = 0; // the items at the front of `m_waiting` that form a heap
     size_t m_printed = 0;
 };
 

@@ -46,6 +46,9 @@ struct EngineSnapshot {
     // Whether the names' change scripts are kept for a view that shows them; runs that show no
     // change scripts leave them out.
     bool keepsChangeScripts = true;
+    // Whether the list is used again after a rename, so that its source items must follow their
+    // renamed paths; a run that ends with its rename (the command line) leaves them as they were.
+    bool listOutlivesRename = true;
 
     // The advanced-options step of a stored action list: the first step of that name, read as the step
     // reads its parameters (damaged values repaired); none when the list has no such step.

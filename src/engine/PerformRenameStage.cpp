@@ -408,14 +408,41 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
 
     // Which items each folder holds: their names are read later, folder by folder, by the thread that
     // renames them.
+    // Many folders are listed on a few threads, each with its own view of the store as saved.
+    {
+        constexpr size_t kSlice = 32;
+        std::atomic<size_t> nextFolder{0};
+        std::atomic<bool> listed{true};
+        const auto listFolders = [&] {
+            StoreContext view(store.storePointer());
+            for (size_t first; listed.load(std::memory_order_relaxed) &&
+                               (first = nextFolder.fetch_add(kSlice)) < plan.groups.size();) {
+                for (size_t g = first; g < std::min(plan.groups.size(), first + kSlice); ++g) {
+                    Group& group = plan.groups[g];
+                    auto children = view.fetchIds(
+                        FetchRequest(Entity::File, candidates && Predicate::equal(u"parent"_s, group.id)));
+                    if (!children) {
+                        DebugLog("could not fetch the files to rename: %@", children.error().describe());
+                        listed.store(false);
+                        break;
+                    }
+                    group.ids = std::move(children).value();
+                }
+            }
+        };
+        const unsigned threads = plan.groups.size() > 4 * kSlice ? workerThreadCount(kMaximumThreads) : 1;
+        {
+            std::vector<std::jthread> helpers;
+            for (unsigned t = 1; t < threads; ++t)
+                helpers.emplace_back(listFolders);
+            listFolders();
+        }
+        if (!listed.load())
+            return false;
+    }
     size_t total = 0;
     for (Group& group : plan.groups) {
-        auto children =
-            store.fetchIds(FetchRequest(Entity::File, candidates && Predicate::equal(u"parent"_s, group.id)));
-        if (!children)
-            return failed("the files to rename", children.error());
         group.firstEntry = int(total);
-        group.ids = std::move(children).value();
         total += group.ids.size();
     }
     // The items whose parent is no folder are read at once, grouped by the folder of their path: few
@@ -652,18 +679,20 @@ bool PerformRenameStage::loadGroup(Lane& lane, size_t index)
     group.loaded = true;
     // The names, identities and the rules for names, read the way the folder's items were listed when
     // the plan was made; what the disk holds is looked at for the few items others wait for.
+    // One query gives the ids and the texts: the folder holds the same items when the ids come as
+    // the plan listed them.
     const FetchRequest items(Entity::File, plan.candidates && Predicate::equal(u"parent"_s, group.id));
-    auto ids = lane.store->fetchIds(items);
-    bool same = ids && ids.value() == group.ids;
-    if (same) {
-        group.items.reserve(group.ids.size());
-        auto texts = lane.store->fetchTexts(
-            items, {u"name"_s, u"finalName"_s, u"fileIdentity"_s}, [&](const QStringList& values) {
-                if (group.items.size() >= group.ids.size())
+    bool same = true;
+    group.items.reserve(group.ids.size());
+    {
+        auto texts = lane.store->fetchTextsWithIds(
+            items, {u"name"_s, u"finalName"_s, u"fileIdentity"_s}, [&](qint64 id, const QStringList& values) {
+                same = same && group.items.size() < group.ids.size() && group.ids[group.items.size()] == id;
+                if (!same)
                     return;
                 const int at = group.firstEntry + int(group.items.size());
                 Entry& entry = group.items.emplace_back();
-                entry.id = group.ids[group.items.size() - 1];
+                entry.id = id;
                 entry.group = int(index);
                 entry.name = QFile::encodeName(fileSystemNameFromDisplayName(values[0]));
                 entry.finalName = QFile::encodeName(fileSystemNameFromDisplayName(values[1]));
@@ -676,7 +705,7 @@ bool PerformRenameStage::loadGroup(Lane& lane, size_t index)
                     group.refusals.push_back(std::move(reason));
                 }
             });
-        same = texts && group.items.size() == group.ids.size();
+        same = same && texts && group.items.size() == group.ids.size();
     }
     if (!same) {
         // What the folder holds changed since the plan was made: none of its items is renamed blind.
@@ -1417,7 +1446,7 @@ bool PerformRenameStage::showITunesWarningDialog()
 
 void PerformRenameStage::applySourceItemChanges(const ItemRenamer::SourceItemChanges& changes)
 {
-    if (changes.isEmpty())
+    if (changes.isEmpty() || !snapshot().listOutlivesRename)
         return;
     DebugLog("-- finished renaming, now removing old source times, then adding new source items");
     CurrentContextScope scope(context());

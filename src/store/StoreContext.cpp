@@ -751,6 +751,13 @@ Result<std::vector<qint64>> StoreContext::fetchIds(const FetchRequest& request)
 Result<void> StoreContext::fetchTexts(const FetchRequest& request, const QStringList& keys,
                                       const std::function<void(const QStringList&)>& onRecord)
 {
+    return fetchTextsWithIds(request, keys,
+                             [&onRecord](qint64, const QStringList& record) { onRecord(record); });
+}
+
+Result<void> StoreContext::fetchTextsWithIds(const FetchRequest& request, const QStringList& keys,
+                                             const std::function<void(qint64 id, const QStringList&)>& onRecord)
+{
     const EntityDescription& entity = EntityDescription::of(request.entity);
     if (keys.isEmpty())
         return fail(ErrorCode::InvalidArgument, u"No attributes asked for"_s);
@@ -791,17 +798,20 @@ Result<void> StoreContext::fetchTexts(const FetchRequest& request, const QString
     // filled again for the next, so a caller that keeps no copy costs no list per record.
     const size_t stride = indexes.size();
     std::vector<QString> texts;
+    std::vector<qint64> ids; // of the records whose texts are in `texts`
     QStringList record(static_cast<qsizetype>(stride));
     size_t nextUnsaved = 0;
     for (size_t first = 0; first < matches.size(); first += kChunk) {
         const size_t end = std::min(matches.size(), first + kChunk);
         texts.clear();
+        ids.clear();
         {
             std::shared_lock lock(m_store->lock());
             for (size_t m = first; m < end; ++m) {
                 if (matches[m] < 0) {
                     for (size_t i = 0; i < stride; ++i)
                         texts.push_back(std::move(unsavedTexts[nextUnsaved++]));
+                    ids.push_back(-matches[m]);
                     continue;
                 }
                 const int row = data.rowOf(matches[m]);
@@ -811,13 +821,14 @@ Result<void> StoreContext::fetchTexts(const FetchRequest& request, const QString
                     const FieldRef field = data.field(row, index);
                     texts.push_back(field.kind == FieldRef::Kind::Text ? *field.text : QString());
                 }
+                ids.push_back(matches[m]);
             }
         }
         // Outside the store's lock: the callback may use the store.
-        for (size_t at = 0; at < texts.size(); at += stride) {
+        for (size_t at = 0, held = 0; at < texts.size(); at += stride, ++held) {
             for (size_t i = 0; i < stride; ++i)
                 record[qsizetype(i)] = std::move(texts[at + i]);
-            onRecord(record);
+            onRecord(ids[held], record);
         }
     }
     return {};

@@ -64,6 +64,10 @@ public:
     // Saved records are read a chunk at a time: one deleted by the time its chunk is read is left out.
     [[nodiscard]] Result<void> fetchTexts(const FetchRequest& request, const QStringList& keys,
                                           const std::function<void(const QStringList&)>& onRecord);
+    // The same, each record handed over with its id.
+    [[nodiscard]] Result<void>
+    fetchTextsWithIds(const FetchRequest& request, const QStringList& keys,
+                      const std::function<void(qint64 id, const QStringList&)>& onRecord);
     // The number of matching records (the fetch limit is ignored).
     [[nodiscard]] Result<qint64> count(const FetchRequest& request);
     // The records with these ids, loaded, in the order given; ids of records that no longer exist
