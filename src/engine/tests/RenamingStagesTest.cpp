@@ -302,6 +302,20 @@ TEST_F(RenamingStagesTest, TheListFollowsItemsRenamedOntoEachOthersNames)
                                    tree.path(u"chain/two"_s), tree.path(u"swap/a"_s), tree.path(u"swap/b"_s)}));
 }
 
+TEST_F(RenamingStagesTest, ARunThatEndsWithItsRenameLeavesTheListAsItWas)
+{
+    readTree({{u"top/a"_s, "a"}, {u"single"_s, "s"}}, {u"top"_s, u"single"_s});
+    rename({{u"top"_s, u"top2"_s}, {u"top/a"_s, u"a2"_s}, {u"single"_s, u"single2"_s}});
+    listOutlivesRename = false;
+    FakeDiskScope disk;
+    renameOnDisk();
+    EXPECT_EQ(renamedCount(), 3u);
+    EXPECT_EQ(contents(), (Contents{{u"top2"_s, "<dir>"}, {u"top2/a2"_s, "a"}, {u"single2"_s, "s"}}));
+    QStringList listed = SourceItemManager::pathArray();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{tree.path(u"single"_s), tree.path(u"top"_s)}));
+}
+
 TEST_F(RenamingStagesTest, AFolderGivenDirectlyAndThroughALinkIsSwappedOnce)
 {
     tree.fileWithContents(u"real/a"_s, "A");

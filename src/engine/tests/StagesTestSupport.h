@@ -54,6 +54,7 @@ protected:
         snapshot->globalSettings = settings;
         snapshot->flatParameterList = flatList;
         snapshot->keepsChangeScripts = keepsChangeScripts;
+        snapshot->listOutlivesRename = listOutlivesRename;
         stage.setSnapshot(snapshot);
         stage.setManagedObjectContext(worker.get());
         CurrentContextScope scope(worker.get());
@@ -146,6 +147,7 @@ protected:
     GlobalSettings settings;
     QVariantMap flatList;
     bool keepsChangeScripts = true;
+    bool listOutlivesRename = true;
 
 private:
     QTemporaryDir m_defaultsFolder;

@@ -708,6 +708,38 @@ TEST_P(StoreContextTest, ListingTextsSeesUnsavedValuesAndLeavesOutRecordsDeleted
     EXPECT_EQ(names, (QStringList{u"0000"_s, u"changed"_s, u"0002"_s}));
 }
 
+TEST_P(StoreContextTest, ListingTextsWithIdsHandsEachRecordItsOwnId)
+{
+    constexpr int kFiles = 5000; // more than one chunk of the listing
+    for (int i = 0; i < kFiles; ++i)
+        addFile(context, u"/ids/"_s + QString::number(i).rightJustified(4, u'0'));
+    expectOk(context.save());
+    addFile(context, u"/ids/unsaved"_s);
+    const FetchRequest all(Entity::File, Predicate::beginsWith(u"fullPath"_s, u"/ids/"_s),
+                           {SortDescriptor::by(u"fullPath"_s)});
+    QHash<qint64, QString> pathOf;
+    for (const auto& file : valueOf(context.fetch<FileMO>(all)))
+        pathOf.insert(file->objectId(), file->fullPath());
+    std::vector<qint64> expected = valueOf(context.fetchIds(all));
+    ASSERT_EQ(expected.size(), size_t(kFiles + 1));
+    // A record deleted on the way is left out, with its id.
+    const qint64 deleted = expected[kFiles - 2];
+    std::erase(expected, deleted);
+
+    std::vector<qint64> handed;
+    expectOk(context.fetchTextsWithIds(all, {u"fullPath"_s}, [&](qint64 id, const QStringList& values) {
+        if (handed.empty()) {
+            EXPECT_EQ(valueOf(context.deleteAll(
+                          FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, pathOf.value(deleted))))),
+                      1);
+            expectOk(context.save());
+        }
+        handed.push_back(id);
+        EXPECT_EQ(values.at(0), pathOf.value(id));
+    }));
+    EXPECT_EQ(handed, expected);
+}
+
 TEST_P(StoreContextTest, BulkUpdatesAndDeletes)
 {
     for (const QString& path : {u"/u/a.jpg"_s, u"/u/a.cr2"_s, u"/u/b.cr2"_s})
