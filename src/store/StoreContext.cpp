@@ -1077,23 +1077,23 @@ Result<void> StoreContext::appendNewSourceItems(const std::vector<QString>& path
         return fail(ErrorCode::InvalidArgument, u"Source items appended past unsaved changes"_s);
     std::unique_lock lock(m_store->lock());
     TableData& data = m_store->table(StoreTable::SourceItem);
-    QSet<QString> given;
-    given.reserve(qsizetype(paths.size()));
-    for (const QString& path : paths) {
-        if (given.contains(path))
-            return fail(ErrorCode::AlreadyExists, u"Two source items have the same path"_s, path);
-        given.insert(path);
-        const std::vector<int>* rows = data.rowsWithSourcePath(path);
-        if (!rows)
-            continue;
-        for (int row : *rows) {
-            const FieldRef saved = data.field(row, SourceItemAttr::path);
-            if (data.isLive(row) && saved.kind == FieldRef::Kind::Text && *saved.text == path)
-                return fail(ErrorCode::AlreadyExists, u"Two source items have the same path"_s, path);
-        }
-    }
+    data.reserveSourcePaths(qsizetype(paths.size()));
     const TableDescription& table = TableDescription::of(StoreTable::SourceItem);
+    const int first = data.rowCount();
     for (const QString& path : paths) {
+        // A path listed already, saved or appended just now, fails the whole: what was appended goes.
+        if (const std::vector<int>* rows = data.rowsWithSourcePath(path)) {
+            const bool listed = std::any_of(rows->cbegin(), rows->cend(), [&](int row) {
+                const FieldRef saved = data.field(row, SourceItemAttr::path);
+                return data.isLive(row) && saved.kind == FieldRef::Kind::Text && *saved.text == path;
+            });
+            if (listed) {
+                for (int row = first; row < data.rowCount(); ++row)
+                    data.kill(row);
+                data.compactIfWorthIt();
+                return fail(ErrorCode::AlreadyExists, u"Two source items have the same path"_s, path);
+            }
+        }
         RecordValues values(table);
         values.set(SourceItemAttr::path, path);
         data.append(m_store->nextObjectId(StoreTable::SourceItem), Entity::SourceItem, std::move(values));

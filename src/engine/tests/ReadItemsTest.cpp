@@ -161,7 +161,8 @@ TEST_F(SourceItemManagerTest, RemovingManyPathsAtOnceActsAsOneByOne)
 }
 
 // A batch with nothing else unsaved puts its items straight into the store; one whose save clashes
-// with a path saved meanwhile by another context keeps them unsaved, as a save of records does.
+// with a path saved meanwhile by another context saves none of them and keeps them unsaved, as a
+// save of records does.
 TEST_F(SourceItemManagerTest, ABatchSavesStraightToTheStoreOrFailsWhole)
 {
     const QString a = tree.file(u"a.txt"_s);
@@ -173,7 +174,9 @@ TEST_F(SourceItemManagerTest, ABatchSavesStraightToTheStoreOrFailsWhole)
         expectOk(batch.save());
         EXPECT_FALSE(worker->hasChanges());
     }
+    const QString c = tree.file(u"c.txt"_s);
     SourceItemBatch batch;
+    EXPECT_TRUE(batch.addSourceItem(c));
     EXPECT_TRUE(batch.addSourceItem(b));
     auto other = store.newContext();
     other->insertSourceItem()->setPath(b);
