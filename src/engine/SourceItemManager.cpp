@@ -98,6 +98,44 @@ QStringList pathAndItsFolders(const QString& path)
     return paths;
 }
 
+// The first file record read from a path, and its folder's node (none when it has none).
+struct FileOfPath {
+    qint64 id = 0;
+    qint64 parent = 0;
+    bool parentIsNode = false;
+};
+
+// Deletes what was read from each of the paths whose item of the list is in `listed` (taken out as
+// it goes): the file record, or its folder's node when the file is all it holds (`childCounts`, by
+// node, follows); everything at or below a path that has no file record.
+void deleteWhatWasRead(StoreContext& context, const QStringList& paths, QSet<QString>& listed,
+                       const QHash<QString, FileOfPath>& files, QHash<qint64, qint64>& childCounts)
+{
+    std::vector<qint64> nodesGone;
+    QStringList unread;
+    for (const QString& path : paths) {
+        if (!listed.remove(path)) {
+            logLine("could not find the source item!!");
+            continue;
+        }
+        const auto file = files.constFind(path);
+        if (file == files.cend()) {
+            unread.append(path);
+            continue;
+        }
+        if (file->parentIsNode && childCounts.value(file->parent) == 1) {
+            nodesGone.push_back(file->parent);
+        } else {
+            nodesGone.push_back(file->id);
+            if (file->parentIsNode)
+                --childCounts[file->parent];
+        }
+    }
+    context.deleteRecords(StoreTable::Node, nodesGone);
+    for (const QString& path : std::as_const(unread))
+        removeRecordsAtOrBelow(context, path);
+}
+
 // What `removeItems` does, read from the saved records without a record object each: for a context
 // with nothing unsaved (NO otherwise, with nothing done). Deletes and leaves the save to the caller.
 bool removeSavedItems(StoreContext& context, const QStringList& paths)
@@ -137,10 +175,6 @@ bool removeSavedItems(StoreContext& context, const QStringList& paths)
             }))
             return false;
     }
-    struct FileOfPath {
-        qint64 id = 0;
-        qint64 parent = 0;
-    };
     QHash<QString, FileOfPath> files;
     {
         auto fileIds = context.fetchIds(FetchRequest(Entity::File));
@@ -148,7 +182,7 @@ bool removeSavedItems(StoreContext& context, const QStringList& paths)
                 const FieldRef path = fields.field(NodeAttr::fullPath);
                 if (path.kind != FieldRef::Kind::Text || !wanted.contains(*path.text) || files.contains(*path.text))
                     return;
-                files.insert(*path.text, {id, integerOf(fields.field(NodeAttr::parent))});
+                files.insert(*path.text, {id, integerOf(fields.field(NodeAttr::parent)), false});
             }))
             return false;
     }
@@ -164,33 +198,10 @@ bool removeSavedItems(StoreContext& context, const QStringList& paths)
     QSet<qint64> parentNodes;
     if (!readSavedRecords(context, Entity::Node, parents, [&](qint64 id, const FieldSource&) { parentNodes.insert(id); }))
         return false;
-
-    std::vector<qint64> nodesGone;
-    QStringList unread;
-    for (const QString& path : paths) {
-        if (!listed.remove(path)) {
-            logLine("could not find the source item!!");
-            continue;
-        }
-        const auto file = files.constFind(path);
-        if (file == files.cend()) {
-            unread.append(path);
-            continue;
-        }
-        const qint64 parent = file->parent;
-        const bool parentIsNode = parent != 0 && parentNodes.contains(parent);
-        if (parentIsNode && childCounts.value(parent) == 1) {
-            nodesGone.push_back(parent);
-        } else {
-            nodesGone.push_back(file->id);
-            if (parentIsNode)
-                --childCounts[parent];
-        }
-    }
+    for (FileOfPath& file : files)
+        file.parentIsNode = file.parent != 0 && parentNodes.contains(file.parent);
     context.deleteRecords(StoreTable::SourceItem, itemsGone);
-    context.deleteRecords(StoreTable::Node, nodesGone);
-    for (const QString& path : std::as_const(unread))
-        removeRecordsAtOrBelow(context, path);
+    deleteWhatWasRead(context, paths, listed, files, childCounts);
     return true;
 }
 
@@ -442,42 +453,22 @@ void SourceItemManager::removeItems(const QStringList& paths)
             listed.insert(item->path());
         }
     }
-    QHash<qint64, std::shared_ptr<Node>> byId;
+    QSet<qint64> nodeIdSet;
     QHash<qint64, qint64> childCounts;
-    QHash<QString, std::shared_ptr<Node>> files; // the first file record of each path
+    QHash<QString, FileOfPath> files;
     for (const auto& node : nodes.value()) {
-        byId.insert(node->objectId(), node);
+        nodeIdSet.insert(node->objectId());
         if (const qint64 parent = node->parentId())
             ++childCounts[parent];
         if (node->entity() == Entity::File) {
             const QString path = node->fullPath();
             if (wanted.contains(path) && !files.contains(path))
-                files.insert(path, node);
+                files.insert(path, {node->objectId(), node->parentId(), false});
         }
     }
-    QStringList unread;
-    for (const QString& path : paths) {
-        if (!listed.remove(path)) {
-            logLine("could not find the source item!!");
-            continue;
-        }
-        const auto file = files.value(path);
-        if (!file) {
-            unread.append(path);
-            continue;
-        }
-        const qint64 parent = file->parentId();
-        const auto parentNode = byId.value(parent);
-        if (parentNode && childCounts.value(parent) == 1) {
-            context->deleteObject(*parentNode);
-        } else {
-            context->deleteObject(*file);
-            if (parentNode)
-                --childCounts[parent];
-        }
-    }
-    for (const QString& path : std::as_const(unread))
-        removeRecordsAtOrBelow(*context, path);
+    for (FileOfPath& file : files)
+        file.parentIsNode = file.parent != 0 && nodeIdSet.contains(file.parent);
+    deleteWhatWasRead(*context, paths, listed, files, childCounts);
     saveOrPresent(*context);
 }
 
