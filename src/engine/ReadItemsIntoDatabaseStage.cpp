@@ -782,7 +782,8 @@ bool ReadItemsIntoDatabaseStage::readGivenItems(std::vector<GivenItem>& items,
         objects = std::move(fetched).value();
         items.reserve(objects.size());
         for (const auto& object : objects)
-            items.push_back({object->objectId(), object->path(), object->readInRoot(), object->readInSubfolders()});
+            items.push_back(
+                {object->objectId(), object->path(), object->readInRoot(), object->readInSubfolders()});
         return !items.empty();
     }
     // Nothing unsaved: the values are read from the saved records, without a record object each.
@@ -795,12 +796,13 @@ bool ReadItemsIntoDatabaseStage::readGivenItems(std::vector<GivenItem>& items,
                : field.kind == FieldRef::Kind::Real  ? field.real != 0
                                                      : false;
     };
-    const auto read = readSavedRecords(store, Entity::SourceItem, ids.value(), [&](qint64 id, const FieldSource& fields) {
-        const FieldRef path = fields.field(SourceItemAttr::path);
-        items.push_back({id, path.kind == FieldRef::Kind::Text ? *path.text : QString(),
-                         flag(fields.field(SourceItemAttr::readInRoot)),
-                         flag(fields.field(SourceItemAttr::readInSubfolders))});
-    });
+    const auto read = readSavedRecordsInShares(
+        store, Entity::SourceItem, ids.value(), [&](qint64 id, const FieldSource& fields) {
+            const FieldRef path = fields.field(SourceItemAttr::path);
+            items.push_back({id, path.kind == FieldRef::Kind::Text ? *path.text : QString(),
+                             flag(fields.field(SourceItemAttr::readInRoot)),
+                             flag(fields.field(SourceItemAttr::readInSubfolders))});
+        });
     return read && !items.empty();
 }
 
@@ -838,8 +840,7 @@ void ReadItemsIntoDatabaseStage::readSourceItem(GivenItem& item, bool processSub
     const bool needsContents = processSubfolders && !item.readInSubfolders;
     const QString name = lastComponent(path);
     if ((needsRoot || needsContents) &&
-        isReadAlready(identityOfItemFolder(containingFolderView(path)),
-                      look.name, path)) {
+        isReadAlready(identityOfItemFolder(containingFolderView(path)), look.name, path)) {
         item.readInRoot = true;
         item.readInSubfolders = true;
         return;

@@ -15,7 +15,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include <sys/stat.h>
@@ -143,7 +145,9 @@ bool removeSavedItems(StoreContext& context, const QStringList& paths)
     if (context.hasChanges())
         return false;
     const QSet<QString> wanted(paths.cbegin(), paths.cend());
-    const auto textOf = [](const FieldRef& field) { return field.kind == FieldRef::Kind::Text ? *field.text : QString(); };
+    const auto textOf = [](const FieldRef& field) {
+        return field.kind == FieldRef::Kind::Text ? *field.text : QString();
+    };
     const auto integerOf = [](const FieldRef& field) {
         return field.kind == FieldRef::Kind::Integer ? field.integer
                : field.kind == FieldRef::Kind::Real  ? qint64(field.real)
@@ -155,13 +159,14 @@ bool removeSavedItems(StoreContext& context, const QStringList& paths)
         return false;
     std::vector<qint64> itemsGone;
     QSet<QString> listed;
-    auto read = readSavedRecords(context, Entity::SourceItem, itemIds.value(), [&](qint64 id, const FieldSource& fields) {
-        const QString path = textOf(fields.field(SourceItemAttr::path));
-        if (wanted.contains(path) && !listed.contains(path)) {
-            itemsGone.push_back(id);
-            listed.insert(path);
-        }
-    });
+    const auto read = readSavedRecordsInShares(
+        context, Entity::SourceItem, itemIds.value(), [&](qint64 id, const FieldSource& fields) {
+            const QString path = textOf(fields.field(SourceItemAttr::path));
+            if (wanted.contains(path) && !listed.contains(path)) {
+                itemsGone.push_back(id);
+                listed.insert(path);
+            }
+        });
     if (!read)
         return false;
     std::vector<qint64>().swap(itemIds.value());
@@ -169,21 +174,25 @@ bool removeSavedItems(StoreContext& context, const QStringList& paths)
     QHash<qint64, qint64> childCounts;
     {
         auto nodeIds = context.fetchIds(FetchRequest(Entity::Node));
-        if (!nodeIds || !readSavedRecords(context, Entity::Node, nodeIds.value(), [&](qint64, const FieldSource& fields) {
-                if (const qint64 parent = integerOf(fields.field(NodeAttr::parent)))
-                    ++childCounts[parent];
-            }))
+        if (!nodeIds || !readSavedRecordsInShares(
+                            context, Entity::Node, nodeIds.value(), [&](qint64, const FieldSource& fields) {
+                                if (const qint64 parent = integerOf(fields.field(NodeAttr::parent)))
+                                    ++childCounts[parent];
+                            }))
             return false;
     }
     QHash<QString, FileOfPath> files;
     {
         auto fileIds = context.fetchIds(FetchRequest(Entity::File));
-        if (!fileIds || !readSavedRecords(context, Entity::File, fileIds.value(), [&](qint64 id, const FieldSource& fields) {
-                const FieldRef path = fields.field(NodeAttr::fullPath);
-                if (path.kind != FieldRef::Kind::Text || !wanted.contains(*path.text) || files.contains(*path.text))
-                    return;
-                files.insert(*path.text, {id, integerOf(fields.field(NodeAttr::parent)), false});
-            }))
+        if (!fileIds ||
+            !readSavedRecordsInShares(
+                context, Entity::File, fileIds.value(), [&](qint64 id, const FieldSource& fields) {
+                    const FieldRef path = fields.field(NodeAttr::fullPath);
+                    if (path.kind != FieldRef::Kind::Text || !wanted.contains(*path.text) ||
+                        files.contains(*path.text))
+                        return;
+                    files.insert(*path.text, {id, integerOf(fields.field(NodeAttr::parent)), false});
+                }))
             return false;
     }
     // Which of the files' folders are nodes.
@@ -196,7 +205,8 @@ bool removeSavedItems(StoreContext& context, const QStringList& paths)
     std::sort(parents.begin(), parents.end());
     parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
     QSet<qint64> parentNodes;
-    if (!readSavedRecords(context, Entity::Node, parents, [&](qint64 id, const FieldSource&) { parentNodes.insert(id); }))
+    if (!readSavedRecordsInShares(context, Entity::Node, parents,
+                                  [&](qint64 id, const FieldSource&) { parentNodes.insert(id); }))
         return false;
     for (FileOfPath& file : files)
         file.parentIsNode = file.parent != 0 && parentNodes.contains(file.parent);

@@ -370,11 +370,13 @@ void FileListController::removeRows(const QList<int>& rows)
                 (void)readSavedRecords(context, Entity::File, std::span(ids).subspan(first, count),
                                        [&paths](qint64, const FieldSource& fields) {
                                            const FieldRef path = fields.field(NodeAttr::fullPath);
-                                           paths.append(path.kind == FieldRef::Kind::Text ? *path.text : QString());
+                                           paths.append(path.kind == FieldRef::Kind::Text ? *path.text
+                                                                                          : QString());
                                        });
                 continue;
             }
-            const std::vector<qint64> batch(ids.begin() + qsizetype(first), ids.begin() + qsizetype(first + count));
+            const std::vector<qint64> batch(ids.begin() + qsizetype(first),
+                                            ids.begin() + qsizetype(first + count));
             if (auto files = context.objectsWithIds<FileMO>(Entity::File, batch, allButPath)) {
                 for (const auto& file : files.value())
                     paths.append(file->fullPath());
