@@ -7,6 +7,7 @@
 #include "actions/UnicodeText.h"
 #include "actions/classic/ActionList.h"
 #include "actions/classic/CompositeActionBackend.h"
+#include "actions/classic/SortBasedAction.h"
 #include "options/AutoIncrementCounterManager.h"
 #include "core/CVTSFileManager.h"
 #include "toolkit/commons/Clock.h"
@@ -337,6 +338,30 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
             return true;
         folderIds = std::move(folders).value();
     }
+    // A step whose names follow from the record and its place alone shares a long list among threads
+    // once the places are known: one sorted fetch over the whole list, its records grouped by folder
+    // when the step numbers folder by folder. An order by shooting date reads the dates folder by
+    // folder first, so such a step keeps to one thread when it numbers folder by folder.
+    const size_t threads = workerThreadCount(unsigned(m_threadLimit));
+    bool datesObtained = false;
+    if (sorted && threads > 1 && !(folderByFolder && RenameEngineUtilities::sortsByShootingDate(order))) {
+        const Predicate query = selection && notThisPass && noSideCar;
+        bool saved = true;
+        if (RenameEngineUtilities::sortsByShootingDate(order)) {
+            saved = obtainShootingDates(FetchRequest(Entity::File, query));
+            datesObtained = true;
+        }
+        std::optional<SortedShares> shares;
+        if (saved)
+            shares = placesForSharing(action, query, order, folderByFolder ? &folderIds : nullptr, pass.stamp,
+                                      saved);
+        if (shares || !saved) {
+            if (shares)
+                saved = processOnThreads(indexes, passes, shares->ids, query, threads, filterLeads, &shares->ranks);
+            return endPass(saved, pass.processed);
+        }
+    }
+
     const size_t repetitions = folderByFolder ? folderIds.size() : 1;
     for (size_t repetition = 0; repetition < repetitions; ++repetition) {
         Predicate query = selection && notThisPass && noSideCar;
@@ -352,11 +377,10 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
         }
 
         bool saved = true;
-        if (RenameEngineUtilities::sortsByShootingDate(order))
+        if (!datesObtained && RenameEngineUtilities::sortsByShootingDate(order))
             saved = obtainShootingDates(FetchRequest(Entity::File, query));
         // Order-free steps, led by a filter or not, may share a long list among threads: each record's
         // verdict is its own.
-        const size_t threads = workerThreadCount(unsigned(m_threadLimit));
         std::optional<std::vector<qint64>> shared;
         if (saved && !sorted && threads > 1) {
             auto ids = store.fetchIds(FetchRequest(Entity::File, query));
@@ -387,24 +411,136 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
             }
         }
 
-        updateCurrentActionDescription(localizedFormat("%lu provisional names computed. Committing..",
-                                                       {QString::number(pass.processed)}));
-        saved = saveAndRefaultObjects() && saved;
-        store.reset();
-        // After a failed save the reset brings the pass's records back unstamped: end the pass rather
-        // than go on as if they had been stored.
-        if (!saved) {
-            logLine("computing new names stopped after a failed save");
+        if (!endPass(saved, pass.processed))
             return false;
-        }
     }
     return true;
+}
+
+bool ComputeProvisionalNamesStage::endPass(bool saved, quint64 processed)
+{
+    StoreContext& store = *context();
+    updateCurrentActionDescription(
+        localizedFormat("%lu provisional names computed. Committing..", {QString::number(processed)}));
+    saved = saveAndRefaultObjects() && saved;
+    store.reset();
+    // After a failed save the reset brings the pass's records back unstamped: end the pass rather
+    // than go on as if they had been stored.
+    if (!saved) {
+        logLine("computing new names stopped after a failed save");
+        return false;
+    }
+    return true;
+}
+
+std::optional<ComputeProvisionalNamesStage::SortedShares>
+ComputeProvisionalNamesStage::placesForSharing(Action& action, const Predicate& query,
+                                              const QList<SortDescriptor>& order,
+                                              const std::vector<qint64>* folders, const QString& stamp,
+                                              bool& saved)
+{
+    auto* sortedStep = dynamic_cast<SortBasedAction*>(&action);
+    if (!sortedStep)
+        return std::nullopt;
+    StoreContext& store = *context();
+    // The records are read from the store's columns: what this context holds goes first.
+    saved = saveAndRefaultObjects();
+    if (!saved)
+        return std::nullopt;
+    store.reset();
+    auto found = store.fetchIds(FetchRequest(Entity::File, query, order));
+    if (!found || found.value().size() < kParallelMinimum)
+        return std::nullopt;
+    std::vector<qint64> ids = std::move(found).value();
+    if (!sortedStep->namesByPlaceAlone(qint64(ids.size())))
+        return std::nullopt;
+
+    // What a record's place depends on: whether it is of a kind the steps rename, and its folder.
+    std::vector<std::uint8_t> renamed(ids.size(), 0);
+    std::vector<qint64> parents(folders ? ids.size() : 0, 0);
+    size_t at = 0;
+    const auto read = readSavedRecords(store, Entity::File, ids, [&](qint64 id, const FieldSource& fields) {
+        while (at < ids.size() && ids[at] != id)
+            ++at;
+        if (at == ids.size())
+            return;
+        const FieldRef folder = fields.field(NodeAttr::treatAsFolder);
+        const bool isFolder = folder.kind == FieldRef::Kind::Integer ? folder.integer != 0
+                              : folder.kind == FieldRef::Kind::Real && qint64(folder.real) != 0;
+        renamed[at] = (isFolder ? m_processFolders : m_processFiles) ? 1 : 0;
+        if (folders) {
+            const FieldRef parent = fields.field(NodeAttr::parent);
+            parents[at] = parent.kind == FieldRef::Kind::Integer ? parent.integer : 0;
+        }
+        ++at;
+    });
+    if (!read)
+        return std::nullopt;
+
+    SortedShares shares;
+    shares.ranks.reserve(ids.size());
+    if (!folders) {
+        qint64 rank = 0;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            shares.ranks.push_back(rank);
+            rank += renamed[i];
+        }
+        shares.ids = std::move(ids);
+        return shares;
+    }
+
+    // Folder by folder, in the order the folders are listed, each folder's records in the step's
+    // order; a record outside every listed folder is not visited.
+    std::vector<std::pair<qint64, size_t>> folderPlaces;
+    folderPlaces.reserve(folders->size());
+    for (size_t i = 0; i < folders->size(); ++i)
+        folderPlaces.emplace_back((*folders)[i], i);
+    std::sort(folderPlaces.begin(), folderPlaces.end());
+    std::vector<size_t> group(ids.size(), folders->size());
+    std::vector<size_t> starts(folders->size() + 1, 0);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const auto found = std::lower_bound(folderPlaces.begin(), folderPlaces.end(),
+                                            std::pair<qint64, size_t>(parents[i], 0));
+        if (found == folderPlaces.end() || found->first != parents[i])
+            continue;
+        group[i] = found->second;
+        ++starts[found->second + 1];
+    }
+    for (size_t i = 1; i < starts.size(); ++i)
+        starts[i] += starts[i - 1];
+    const size_t visited = starts.back();
+    shares.ids.resize(visited);
+    std::vector<std::uint8_t> renamedInOrder(visited);
+    std::vector<size_t> next(starts.begin(), starts.end() - 1);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (group[i] == folders->size())
+            continue;
+        const size_t place = next[group[i]]++;
+        shares.ids[place] = ids[i];
+        renamedInOrder[place] = renamed[i];
+    }
+    shares.ranks.resize(visited);
+    for (size_t folder = 0; folder < folders->size(); ++folder) {
+        qint64 rank = 0;
+        for (size_t place = starts[folder]; place < starts[folder + 1]; ++place) {
+            shares.ranks[place] = rank;
+            rank += renamedInOrder[place];
+        }
+    }
+    // Every listed folder has had its turn in this pass.
+    std::vector<SavedWrite> turns;
+    turns.reserve(folders->size());
+    for (const qint64 folder : *folders)
+        turns.push_back({folder, NodeAttr::secondaryStageFlag, StoredValue(QString(stamp))});
+    writeSavedRecords(store, StoreTable::Node, turns);
+    return shares;
 }
 
 bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& indexes,
                                                     std::vector<PassState>& passes,
                                                     const std::vector<qint64>& ids, const Predicate& query,
-                                                    size_t threads, bool filterLeads)
+                                                    size_t threads, bool filterLeads,
+                                                    const std::vector<qint64>* ranks)
 {
     StoreContext& store = *context();
     // The threads load the records into contexts of their own: what this one holds goes first.
@@ -415,7 +551,7 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
     // A step numbers the records of the kinds it renames: a batch starts where the records before it
     // leave off.
     std::vector<qint64> folders;
-    if (m_processFiles != m_processFolders) {
+    if (!ranks && m_processFiles != m_processFolders) {
         auto found =
             store.fetchIds(FetchRequest(Entity::File, query && Predicate::equal(u"treatAsFolder"_s, true)));
         if (!found)
@@ -526,7 +662,16 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
                     const qint64 rank = rankAt(begin);
                     for (PassState& pass : worker.passes)
                         pass.rank = rank;
+                    size_t place = begin;
                     for (RecordInPass& record : inBatch) {
+                        // A record's place in the step's order is known up front; the records of a
+                        // batch are read in the order of the list, and one gone meanwhile is skipped.
+                        if (ranks) {
+                            while (place < end && ids[place] != record.id)
+                                ++place;
+                            for (PassState& pass : worker.passes)
+                                pass.rank = place < end ? (*ranks)[place] : 0;
+                        }
                         objects.current = &record;
                         visitRecord(worker.lane, record, indexes, worker.passes, filterLeads);
                         writeRecord(record, writes);

@@ -21,6 +21,7 @@ class FieldSource;
 class FileMO;
 class Predicate;
 class RecordLoader;
+struct SortDescriptor;
 struct FetchRequest;
 struct SavedWrite;
 
@@ -107,9 +108,27 @@ private:
     void reportProblem(Lane& lane, const QString& title, const QString& message, const QString& path);
     // The pass of order-free steps over `ids` (the matches of `query`, in id order) on `threads`
     // threads, behind a leading filter when `filterLeads`. NO when a save failed.
+    // With `ranks`, `ids` are in the step's order and each record takes the rank at its place
+    // (`ids` in id order otherwise, ranked by their count).
     bool processOnThreads(const std::vector<int>& indexes, std::vector<PassState>& passes,
                           const std::vector<qint64>& ids, const Predicate& query, size_t threads,
-                          bool filterLeads);
+                          bool filterLeads, const std::vector<qint64>* ranks = nullptr);
+    // The records a sorted step visits, in its order, with their ranks: the matches of `query` sorted
+    // by `order`, grouped by parent in the order of `folders` when it is given (and then those
+    // folders marked as visited by the pass `stamp`). None when the step's names depend on more than
+    // the record and its place, or the list is too short to share; `saved` false when saving what
+    // the stage held failed.
+    struct SortedShares {
+        std::vector<qint64> ids;
+        std::vector<qint64> ranks;
+    };
+    [[nodiscard]] std::optional<SortedShares> placesForSharing(Action& action, const Predicate& query,
+                                                               const QList<SortDescriptor>& order,
+                                                               const std::vector<qint64>* folders,
+                                                               const QString& stamp, bool& saved);
+    // The end of a pass (or of one folder's part of it): a last save. NO when this or an earlier save
+    // failed.
+    bool endPass(bool saved, quint64 processed);
     // The run's steps, made afresh from the snapshot.
     [[nodiscard]] std::unique_ptr<CompositeActionBackend> makeSteps() const;
     // `processAndReturnOutputContextFor` for a name already in display form, into `output`;
