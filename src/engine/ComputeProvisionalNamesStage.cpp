@@ -77,6 +77,13 @@ void clearExclusionRanges(FileMO& file)
         file.setIntegerAt(attribute, 0);
 }
 
+// A saved Boolean, as the store may hold it.
+bool savedFlag(const FieldRef& field)
+{
+    return field.kind == FieldRef::Kind::Integer ? field.integer != 0
+                                                 : field.kind == FieldRef::Kind::Real && qint64(field.real) != 0;
+}
+
 } // namespace
 
 struct ComputeProvisionalNamesStage::PassState {
@@ -341,7 +348,7 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
     // A step whose names follow from the record and its place alone shares a long list among threads
     // once the places are known: one sorted fetch over the whole list, its records grouped by folder
     // when the step numbers folder by folder. An order by shooting date reads the dates folder by
-    // folder first, so such a step keeps to one thread when it numbers folder by folder.
+    // folder first, so such a step keeps to the walk below when it numbers folder by folder.
     const size_t threads = workerThreadCount(unsigned(m_threadLimit));
     bool datesObtained = false;
     if (sorted && threads > 1 && !(folderByFolder && RenameEngineUtilities::sortsByShootingDate(order))) {
@@ -356,8 +363,11 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
             shares = placesForSharing(action, query, order, folderByFolder ? &folderIds : nullptr, pass.stamp,
                                       saved);
         if (shares || !saved) {
+            // A step that carries something from file to file takes the records in order, on this
+            // thread, from the store's columns all the same.
             if (shares)
-                saved = processOnThreads(indexes, passes, shares->ids, query, threads, filterLeads, &shares->ranks);
+                saved = processOnThreads(indexes, passes, shares->ids, query, shares->alone ? threads : 1,
+                                         filterLeads, &shares->ranks);
             return endPass(saved, pass.processed);
         }
     }
@@ -452,8 +462,6 @@ ComputeProvisionalNamesStage::placesForSharing(Action& action, const Predicate& 
     if (!found || found.value().size() < kParallelMinimum)
         return std::nullopt;
     std::vector<qint64> ids = std::move(found).value();
-    if (!sortedStep->namesByPlaceAlone(qint64(ids.size())))
-        return std::nullopt;
 
     // What a record's place depends on: whether it is of a kind the steps rename, and its folder.
     std::vector<std::uint8_t> renamed(ids.size(), 0);
@@ -464,10 +472,7 @@ ComputeProvisionalNamesStage::placesForSharing(Action& action, const Predicate& 
             ++at;
         if (at == ids.size())
             return;
-        const FieldRef folder = fields.field(NodeAttr::treatAsFolder);
-        const bool isFolder = folder.kind == FieldRef::Kind::Integer ? folder.integer != 0
-                              : folder.kind == FieldRef::Kind::Real && qint64(folder.real) != 0;
-        renamed[at] = (isFolder ? m_processFolders : m_processFiles) ? 1 : 0;
+        renamed[at] = (savedFlag(fields.field(NodeAttr::treatAsFolder)) ? m_processFolders : m_processFiles) ? 1 : 0;
         if (folders) {
             const FieldRef parent = fields.field(NodeAttr::parent);
             parents[at] = parent.kind == FieldRef::Kind::Integer ? parent.integer : 0;
@@ -478,6 +483,7 @@ ComputeProvisionalNamesStage::placesForSharing(Action& action, const Predicate& 
         return std::nullopt;
 
     SortedShares shares;
+    shares.alone = sortedStep->namesByPlaceAlone(qint64(ids.size()));
     shares.ranks.reserve(ids.size());
     if (!folders) {
         qint64 rank = 0;
@@ -499,12 +505,12 @@ ComputeProvisionalNamesStage::placesForSharing(Action& action, const Predicate& 
     std::vector<size_t> group(ids.size(), folders->size());
     std::vector<size_t> starts(folders->size() + 1, 0);
     for (size_t i = 0; i < ids.size(); ++i) {
-        const auto found = std::lower_bound(folderPlaces.begin(), folderPlaces.end(),
-                                            std::pair<qint64, size_t>(parents[i], 0));
-        if (found == folderPlaces.end() || found->first != parents[i])
+        const auto folder = std::lower_bound(folderPlaces.begin(), folderPlaces.end(),
+                                             std::pair<qint64, size_t>(parents[i], 0));
+        if (folder == folderPlaces.end() || folder->first != parents[i])
             continue;
-        group[i] = found->second;
-        ++starts[found->second + 1];
+        group[i] = folder->second;
+        ++starts[folder->second + 1];
     }
     for (size_t i = 1; i < starts.size(); ++i)
         starts[i] += starts[i - 1];
@@ -788,11 +794,7 @@ void ComputeProvisionalNamesStage::readRecord(qint64 id, const FieldSource& fiel
             return QString();
         return field.text == &field.derived ? std::move(field.derived) : *field.text;
     };
-    const auto flag = [&fields](int index) {
-        const FieldRef field = fields.field(index);
-        return field.kind == FieldRef::Kind::Integer ? field.integer != 0
-                                                      : field.kind == FieldRef::Kind::Real && qint64(field.real) != 0;
-    };
+    const auto flag = [&fields](int index) { return savedFlag(fields.field(index)); };
     const auto data = [&fields](int index) {
         const FieldRef field = fields.field(index);
         return field.kind == FieldRef::Kind::Data ? *field.data : QByteArray();

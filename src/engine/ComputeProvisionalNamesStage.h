@@ -36,7 +36,10 @@ struct SavedWrite;
 // not) is split among a few threads, each with its own context and its own copies of the steps; the
 // records, the problems reported and the numbers that steps read come out as they would on one thread.
 // (Behind a filter the steps' numbers in the pass are not known up front; only steps that depend on
-// order read them, and those never share a pass.)
+// order read them, and those never share a pass.) A long list taken by a step that depends on order is
+// fetched in that order once, grouped by folder when the step numbers folder by folder, and each
+// record's number is known from its place; when the step's names follow from the record and its
+// number alone, the list is split among the threads the same way.
 class ComputeProvisionalNamesStage : public ProcessingStage {
 public:
     static constexpr quint64 kRefaultInterval = 10000;
@@ -115,12 +118,14 @@ private:
                           bool filterLeads, const std::vector<qint64>* ranks = nullptr);
     // The records a sorted step visits, in its order, with their ranks: the matches of `query` sorted
     // by `order`, grouped by parent in the order of `folders` when it is given (and then those
-    // folders marked as visited by the pass `stamp`). None when the step's names depend on more than
-    // the record and its place, or the list is too short to share; `saved` false when saving what
-    // the stage held failed.
+    // folders marked as visited by the pass `stamp`). None for a step of another kind, or a list too
+    // short to share; `saved` false when saving what the stage held failed.
     struct SortedShares {
         std::vector<qint64> ids;
         std::vector<qint64> ranks;
+        // The step's names follow from the record and its place alone, so copies of it may share
+        // the records.
+        bool alone = true;
     };
     [[nodiscard]] std::optional<SortedShares> placesForSharing(Action& action, const Predicate& query,
                                                                const QList<SortDescriptor>& order,
