@@ -86,6 +86,30 @@ bool savedFlag(const FieldRef& field)
 
 } // namespace
 
+// The places of the records in the step's order; a step that may be shared visits them in id order,
+// so that the records a thread takes together lie near each other in the store.
+ComputeProvisionalNamesStage::SortedShares ComputeProvisionalNamesStage::inVisitingOrder(SortedShares shares)
+{
+    const size_t count = shares.ids.size();
+    std::vector<std::uint32_t> places(count);
+    for (size_t i = 0; i < count; ++i)
+        places[i] = std::uint32_t(i);
+    if (shares.alone) {
+        std::sort(places.begin(), places.end(),
+                  [&ids = shares.ids](std::uint32_t a, std::uint32_t b) { return ids[a] < ids[b]; });
+        std::vector<qint64> ids(count);
+        std::vector<qint64> ranks(count);
+        for (size_t i = 0; i < count; ++i) {
+            ids[i] = shares.ids[places[i]];
+            ranks[i] = shares.ranks[places[i]];
+        }
+        shares.ids = std::move(ids);
+        shares.ranks = std::move(ranks);
+    }
+    shares.places = std::move(places);
+    return shares;
+}
+
 struct ComputeProvisionalNamesStage::PassState {
     QString stamp;
     qint64 rank = 0;
@@ -367,7 +391,7 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
             // thread, from the store's columns all the same.
             if (shares)
                 saved = processOnThreads(indexes, passes, shares->ids, query, shares->alone ? threads : 1,
-                                         filterLeads, &shares->ranks);
+                                         filterLeads, &*shares);
             return endPass(saved, pass.processed);
         }
     }
@@ -492,7 +516,7 @@ ComputeProvisionalNamesStage::placesForSharing(Action& action, const Predicate& 
             rank += renamed[i];
         }
         shares.ids = std::move(ids);
-        return shares;
+        return inVisitingOrder(std::move(shares));
     }
 
     // Folder by folder, in the order the folders are listed, each folder's records in the step's
@@ -539,14 +563,14 @@ ComputeProvisionalNamesStage::placesForSharing(Action& action, const Predicate& 
     for (const qint64 folder : *folders)
         turns.push_back({folder, NodeAttr::secondaryStageFlag, StoredValue(QString(stamp))});
     writeSavedRecords(store, StoreTable::Node, turns);
-    return shares;
+    return inVisitingOrder(std::move(shares));
 }
 
 bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& indexes,
                                                     std::vector<PassState>& passes,
                                                     const std::vector<qint64>& ids, const Predicate& query,
                                                     size_t threads, bool filterLeads,
-                                                    const std::vector<qint64>* ranks)
+                                                    const SortedShares* sorted)
 {
     StoreContext& store = *context();
     // The threads load the records into contexts of their own: what this one holds goes first.
@@ -557,7 +581,7 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
     // A step numbers the records of the kinds it renames: a batch starts where the records before it
     // leave off.
     std::vector<qint64> folders;
-    if (!ranks && m_processFiles != m_processFolders) {
+    if (!sorted && m_processFiles != m_processFolders) {
         auto found =
             store.fetchIds(FetchRequest(Entity::File, query && Predicate::equal(u"treatAsFolder"_s, true)));
         if (!found)
@@ -672,15 +696,17 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
                     for (RecordInPass& record : inBatch) {
                         // A record's place in the step's order is known up front; the records of a
                         // batch are read in the order of the list, and one gone meanwhile is skipped.
-                        if (ranks) {
+                        if (sorted) {
                             while (place < end && ids[place] != record.id)
                                 ++place;
                             for (PassState& pass : worker.passes)
-                                pass.rank = place < end ? (*ranks)[place] : 0;
+                                pass.rank = place < end ? sorted->ranks[place] : 0;
                         }
                         objects.current = &record;
                         visitRecord(worker.lane, record, indexes, worker.passes, filterLeads);
                         writeRecord(record, writes);
+                        if (sorted && place < end && !worker.lane.problems.empty())
+                            worker.problems.emplace_back(sorted->places[place], std::exchange(worker.lane.problems, {}));
                     }
                     objects.current = nullptr;
                     if (!worker.lane.problems.empty())

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -109,20 +110,16 @@ private:
     // A problem with a record, straight into the stage's context or kept by a lane off the stage's
     // thread until the pass is over.
     void reportProblem(Lane& lane, const QString& title, const QString& message, const QString& path);
-    // The pass of order-free steps over `ids` (the matches of `query`, in id order) on `threads`
-    // threads, behind a leading filter when `filterLeads`. NO when a save failed.
-    // With `ranks`, `ids` are in the step's order and each record takes the rank at its place
-    // (`ids` in id order otherwise, ranked by their count).
-    bool processOnThreads(const std::vector<int>& indexes, std::vector<PassState>& passes,
-                          const std::vector<qint64>& ids, const Predicate& query, size_t threads,
-                          bool filterLeads, const std::vector<qint64>* ranks = nullptr);
-    // The records a sorted step visits, in its order, with their ranks: the matches of `query` sorted
-    // by `order`, grouped by parent in the order of `folders` when it is given (and then those
-    // folders marked as visited by the pass `stamp`). None for a step of another kind, or a list too
-    // short to share; `saved` false when saving what the stage held failed.
+    // The records a sorted step visits, with their ranks and their places in the step's order: the
+    // matches of `query` sorted by `order`, grouped by parent in the order of `folders` when it is given
+    // (and then those folders marked as visited by the pass `stamp`). None for a step of another kind,
+    // or a list too short to share; `saved` false when saving what the stage held failed.
     struct SortedShares {
+        // In id order when the step may be shared (records near each other in the store are visited
+        // together), in the step's order otherwise.
         std::vector<qint64> ids;
         std::vector<qint64> ranks;
+        std::vector<std::uint32_t> places;
         // The step's names follow from the record and its place alone, so copies of it may share
         // the records.
         bool alone = true;
@@ -131,6 +128,15 @@ private:
                                                                const QList<SortDescriptor>& order,
                                                                const std::vector<qint64>* folders,
                                                                const QString& stamp, bool& saved);
+    // The pass of order-free steps over `ids` (the matches of `query`, in id order) on `threads`
+    // threads, behind a leading filter when `filterLeads`; or of a sorted step over the ids of
+    // `sorted`, each record taking its rank and its problems going where its place puts them. NO
+    // when a save failed.
+    bool processOnThreads(const std::vector<int>& indexes, std::vector<PassState>& passes,
+                          const std::vector<qint64>& ids, const Predicate& query, size_t threads,
+                          bool filterLeads, const SortedShares* sorted = nullptr);
+    // The shares with their places filled in, in the order they are visited in.
+    [[nodiscard]] static SortedShares inVisitingOrder(SortedShares shares);
     // The end of a pass (or of one folder's part of it): a last save. NO when this or an earlier save
     // failed.
     bool endPass(bool saved, quint64 processed);
