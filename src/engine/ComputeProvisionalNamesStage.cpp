@@ -482,14 +482,36 @@ ComputeProvisionalNamesStage::placesForSharing(Action& action, const Predicate& 
     if (!saved)
         return std::nullopt;
     store.reset();
-    auto found = store.fetchIds(FetchRequest(Entity::File, query, order));
-    if (!found || found.value().size() < kParallelMinimum)
-        return std::nullopt;
-    std::vector<qint64> ids = std::move(found).value();
 
-    // What a record's place depends on: whether it is of a kind the steps rename, and its folder.
+    // The records in the step's order; `starts` bounds the runs whose ranks count from 1 (one per
+    // folder when the step numbers folder by folder, in the order the folders are listed).
+    std::vector<qint64> ids;
+    std::vector<size_t> starts{0};
+    if (!folders) {
+        auto found = store.fetchIds(FetchRequest(Entity::File, query, order));
+        if (!found)
+            return std::nullopt;
+        ids = std::move(found).value();
+    } else {
+        auto all = store.fetchIds(FetchRequest(Entity::File, query));
+        if (!all || all.value().size() < kParallelMinimum)
+            return std::nullopt;
+        auto perFolder = sortedByFolder(query, order, *folders);
+        if (!perFolder)
+            return std::nullopt;
+        ids.reserve(all.value().size());
+        for (std::vector<qint64>& folder : *perFolder) {
+            ids.insert(ids.end(), folder.begin(), folder.end());
+            starts.push_back(ids.size());
+            folder = {};
+        }
+    }
+    if (ids.size() < kParallelMinimum)
+        return std::nullopt;
+    starts.push_back(ids.size());
+
+    // A record takes a rank when it is of a kind the steps rename.
     std::vector<std::uint8_t> renamed(ids.size(), 0);
-    std::vector<qint64> parents(folders ? ids.size() : 0, 0);
     size_t at = 0;
     const auto read = readSavedRecords(store, Entity::File, ids, [&](qint64 id, const FieldSource& fields) {
         while (at < ids.size() && ids[at] != id)
@@ -497,10 +519,6 @@ ComputeProvisionalNamesStage::placesForSharing(Action& action, const Predicate& 
         if (at == ids.size())
             return;
         renamed[at] = (savedFlag(fields.field(NodeAttr::treatAsFolder)) ? m_processFolders : m_processFiles) ? 1 : 0;
-        if (folders) {
-            const FieldRef parent = fields.field(NodeAttr::parent);
-            parents[at] = parent.kind == FieldRef::Kind::Integer ? parent.integer : 0;
-        }
         ++at;
     });
     if (!read)
@@ -508,62 +526,57 @@ ComputeProvisionalNamesStage::placesForSharing(Action& action, const Predicate& 
 
     SortedShares shares;
     shares.alone = sortedStep->namesByPlaceAlone(qint64(ids.size()));
-    shares.ranks.reserve(ids.size());
-    if (!folders) {
+    shares.ranks.resize(ids.size());
+    for (size_t run = 0; run + 1 < starts.size(); ++run) {
         qint64 rank = 0;
-        for (size_t i = 0; i < ids.size(); ++i) {
-            shares.ranks.push_back(rank);
-            rank += renamed[i];
-        }
-        shares.ids = std::move(ids);
-        return inVisitingOrder(std::move(shares));
-    }
-
-    // Folder by folder, in the order the folders are listed, each folder's records in the step's
-    // order; a record outside every listed folder is not visited.
-    std::vector<std::pair<qint64, size_t>> folderPlaces;
-    folderPlaces.reserve(folders->size());
-    for (size_t i = 0; i < folders->size(); ++i)
-        folderPlaces.emplace_back((*folders)[i], i);
-    std::sort(folderPlaces.begin(), folderPlaces.end());
-    std::vector<size_t> group(ids.size(), folders->size());
-    std::vector<size_t> starts(folders->size() + 1, 0);
-    for (size_t i = 0; i < ids.size(); ++i) {
-        const auto folder = std::lower_bound(folderPlaces.begin(), folderPlaces.end(),
-                                             std::pair<qint64, size_t>(parents[i], 0));
-        if (folder == folderPlaces.end() || folder->first != parents[i])
-            continue;
-        group[i] = folder->second;
-        ++starts[folder->second + 1];
-    }
-    for (size_t i = 1; i < starts.size(); ++i)
-        starts[i] += starts[i - 1];
-    const size_t visited = starts.back();
-    shares.ids.resize(visited);
-    std::vector<std::uint8_t> renamedInOrder(visited);
-    std::vector<size_t> next(starts.begin(), starts.end() - 1);
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (group[i] == folders->size())
-            continue;
-        const size_t place = next[group[i]]++;
-        shares.ids[place] = ids[i];
-        renamedInOrder[place] = renamed[i];
-    }
-    shares.ranks.resize(visited);
-    for (size_t folder = 0; folder < folders->size(); ++folder) {
-        qint64 rank = 0;
-        for (size_t place = starts[folder]; place < starts[folder + 1]; ++place) {
+        for (size_t place = starts[run]; place < starts[run + 1]; ++place) {
             shares.ranks[place] = rank;
-            rank += renamedInOrder[place];
+            rank += renamed[place];
         }
     }
-    // Every listed folder has had its turn in this pass.
-    std::vector<SavedWrite> turns;
-    turns.reserve(folders->size());
-    for (const qint64 folder : *folders)
-        turns.push_back({folder, NodeAttr::secondaryStageFlag, StoredValue(QString(stamp))});
-    writeSavedRecords(store, StoreTable::Node, turns);
+    shares.ids = std::move(ids);
+    if (folders) {
+        // Every listed folder has had its turn in this pass.
+        std::vector<SavedWrite> turns;
+        turns.reserve(folders->size());
+        for (const qint64 folder : *folders)
+            turns.push_back({folder, NodeAttr::secondaryStageFlag, StoredValue(QString(stamp))});
+        writeSavedRecords(store, StoreTable::Node, turns);
+    }
     return inVisitingOrder(std::move(shares));
+}
+
+std::optional<std::vector<std::vector<qint64>>>
+ComputeProvisionalNamesStage::sortedByFolder(const Predicate& query, const QList<SortDescriptor>& order,
+                                            const std::vector<qint64>& folders)
+{
+    // Each folder's records are sorted on their own, a few folders at a time on each thread, each
+    // thread asking the store through a context of its own.
+    std::vector<std::vector<qint64>> perFolder(folders.size());
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const unsigned threads = workerThreadCount(unsigned(m_threadLimit));
+    forEachOnThreads(threads, threads, [&](size_t) {
+        StoreContext reader(context()->storePointer());
+        constexpr size_t kFoldersAtATime = 16;
+        while (!failed) {
+            const size_t first = next.fetch_add(kFoldersAtATime);
+            if (first >= folders.size())
+                break;
+            for (size_t i = first; i < std::min(folders.size(), first + kFoldersAtATime); ++i) {
+                auto found = reader.fetchIds(
+                    FetchRequest(Entity::File, Predicate::equal(u"parent"_s, folders[i]) && query, order));
+                if (!found) {
+                    failed = true;
+                    break;
+                }
+                perFolder[i] = std::move(found).value();
+            }
+        }
+    });
+    if (failed)
+        return std::nullopt;
+    return perFolder;
 }
 
 bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& indexes,

@@ -135,6 +135,9 @@ private:
     bool processOnThreads(const std::vector<int>& indexes, std::vector<PassState>& passes,
                           const std::vector<qint64>& ids, const Predicate& query, size_t threads,
                           bool filterLeads, const SortedShares* sorted = nullptr);
+    // The matches of `query` in each of `folders`, sorted by `order`. None when a fetch failed.
+    [[nodiscard]] std::optional<std::vector<std::vector<qint64>>>
+    sortedByFolder(const Predicate& query, const QList<SortDescriptor>& order, const std::vector<qint64>& folders);
     // The shares with their places filled in, in the order they are visited in.
     [[nodiscard]] static SortedShares inVisitingOrder(SortedShares shares);
     // The end of a pass (or of one folder's part of it): a last save. NO when this or an earlier save
