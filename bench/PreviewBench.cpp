@@ -6,9 +6,9 @@
 //    the same tree that calls statx on every entry, measured in the same run: at most 4 times the walk
 //    and under 1.5 s.
 // 2. `corvantis preview --subfolders` with one "Add to end" step and the default settings (metadata
-//    reading on), end to end as a child process: within 3 times a bare walk that statx-es every entry
-//    and prints the same lines, and under 150 MB peak resident memory. With a tree of 1,000,000 files
-//    given as the argument the targets are 15 s and 1 GB.
+//    reading on), end to end as a child process: within 1.5 times a bare walk that statx-es every entry
+//    and prints the same lines, and under 60 MB peak resident memory. With a tree of 1,000,000 files
+//    given as the argument the targets are 15 s and 400 MB.
 // 3. A list of 1,000 steps over 1,000 files, end to end: under 1 s. The steps add two characters and
 //    take them off again, 499 times over, then add "_x" twice, so every name stays short and is renamed;
 //    the run must succeed and print each item beside its new name.
@@ -249,9 +249,10 @@ int main(int argc, char** argv)
     report("reading / bare walk", reading / walk, "x", 4.0);
     report("corvantis preview, one \"Add to end\" step, metadata on", best.seconds, "s",
            million ? 15.0 : 3.0);
-    report("preview / printing bare walk", best.seconds / printingWalk, "x", 3.0);
-    report("corvantis preview peak resident memory (largest)", double(peak) / 1024.0, "MB",
-           million ? 1024.0 : 150.0);
+    report("preview / printing bare walk", best.seconds / printingWalk, "x", 1.5);
+    // The kernel counts kibibytes; the targets are in megabytes.
+    report("corvantis preview peak resident memory (largest)", double(peak) * 1024.0 / 1e6, "MB",
+           million ? 400.0 : 60.0);
     report("1,000 steps over 1,000 files, every name renamed", steps.seconds, "s", 1.0);
     return 0;
 }

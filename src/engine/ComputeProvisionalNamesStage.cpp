@@ -7,6 +7,7 @@
 #include "actions/UnicodeText.h"
 #include "actions/classic/ActionList.h"
 #include "actions/classic/CompositeActionBackend.h"
+#include "actions/classic/SortBasedAction.h"
 #include "options/AutoIncrementCounterManager.h"
 #include "core/CVTSFileManager.h"
 #include "toolkit/commons/Clock.h"
@@ -76,7 +77,38 @@ void clearExclusionRanges(FileMO& file)
         file.setIntegerAt(attribute, 0);
 }
 
+// A saved Boolean, as the store may hold it.
+bool savedFlag(const FieldRef& field)
+{
+    return field.kind == FieldRef::Kind::Integer ? field.integer != 0
+                                                 : field.kind == FieldRef::Kind::Real && qint64(field.real) != 0;
+}
+
 } // namespace
+
+// The places of the records in the step's order; a step that may be shared visits them in id order,
+// so that the records a thread takes together lie near each other in the store.
+ComputeProvisionalNamesStage::SortedShares ComputeProvisionalNamesStage::inVisitingOrder(SortedShares shares)
+{
+    const size_t count = shares.ids.size();
+    std::vector<std::uint32_t> places(count);
+    for (size_t i = 0; i < count; ++i)
+        places[i] = std::uint32_t(i);
+    if (shares.alone) {
+        std::sort(places.begin(), places.end(),
+                  [&ids = shares.ids](std::uint32_t a, std::uint32_t b) { return ids[a] < ids[b]; });
+        std::vector<qint64> ids(count);
+        std::vector<qint64> ranks(count);
+        for (size_t i = 0; i < count; ++i) {
+            ids[i] = shares.ids[places[i]];
+            ranks[i] = shares.ranks[places[i]];
+        }
+        shares.ids = std::move(ids);
+        shares.ranks = std::move(ranks);
+    }
+    shares.places = std::move(places);
+    return shares;
+}
 
 struct ComputeProvisionalNamesStage::PassState {
     QString stamp;
@@ -337,6 +369,33 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
             return true;
         folderIds = std::move(folders).value();
     }
+    // A step whose names follow from the record and its place alone shares a long list among threads
+    // once the places are known: one sorted fetch over the whole list, its records grouped by folder
+    // when the step numbers folder by folder. An order by shooting date reads the dates folder by
+    // folder first, so such a step keeps to the walk below when it numbers folder by folder.
+    const size_t threads = workerThreadCount(unsigned(m_threadLimit));
+    bool datesObtained = false;
+    if (sorted && threads > 1 && !(folderByFolder && RenameEngineUtilities::sortsByShootingDate(order))) {
+        const Predicate query = selection && notThisPass && noSideCar;
+        bool saved = true;
+        if (RenameEngineUtilities::sortsByShootingDate(order)) {
+            saved = obtainShootingDates(FetchRequest(Entity::File, query));
+            datesObtained = true;
+        }
+        std::optional<SortedShares> shares;
+        if (saved)
+            shares = placesForSharing(action, query, order, folderByFolder ? &folderIds : nullptr, pass.stamp,
+                                      saved);
+        if (shares || !saved) {
+            // A step that carries something from file to file takes the records in order, on this
+            // thread, from the store's columns all the same.
+            if (shares)
+                saved = processOnThreads(indexes, passes, shares->ids, query, shares->alone ? threads : 1,
+                                         filterLeads, &*shares);
+            return endPass(saved, pass.processed);
+        }
+    }
+
     const size_t repetitions = folderByFolder ? folderIds.size() : 1;
     for (size_t repetition = 0; repetition < repetitions; ++repetition) {
         Predicate query = selection && notThisPass && noSideCar;
@@ -352,11 +411,10 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
         }
 
         bool saved = true;
-        if (RenameEngineUtilities::sortsByShootingDate(order))
+        if (!datesObtained && RenameEngineUtilities::sortsByShootingDate(order))
             saved = obtainShootingDates(FetchRequest(Entity::File, query));
         // Order-free steps, led by a filter or not, may share a long list among threads: each record's
         // verdict is its own.
-        const size_t threads = workerThreadCount(unsigned(m_threadLimit));
         std::optional<std::vector<qint64>> shared;
         if (saved && !sorted && threads > 1) {
             auto ids = store.fetchIds(FetchRequest(Entity::File, query));
@@ -387,24 +445,145 @@ bool ComputeProvisionalNamesStage::processForActionIndexes(const std::vector<int
             }
         }
 
-        updateCurrentActionDescription(localizedFormat("%lu provisional names computed. Committing..",
-                                                       {QString::number(pass.processed)}));
-        saved = saveAndRefaultObjects() && saved;
-        store.reset();
-        // After a failed save the reset brings the pass's records back unstamped: end the pass rather
-        // than go on as if they had been stored.
-        if (!saved) {
-            logLine("computing new names stopped after a failed save");
+        if (!endPass(saved, pass.processed))
             return false;
-        }
     }
     return true;
+}
+
+bool ComputeProvisionalNamesStage::endPass(bool saved, quint64 processed)
+{
+    StoreContext& store = *context();
+    updateCurrentActionDescription(
+        localizedFormat("%lu provisional names computed. Committing..", {QString::number(processed)}));
+    saved = saveAndRefaultObjects() && saved;
+    store.reset();
+    // After a failed save the reset brings the pass's records back unstamped: end the pass rather
+    // than go on as if they had been stored.
+    if (!saved) {
+        logLine("computing new names stopped after a failed save");
+        return false;
+    }
+    return true;
+}
+
+std::optional<ComputeProvisionalNamesStage::SortedShares>
+ComputeProvisionalNamesStage::placesForSharing(Action& action, const Predicate& query,
+                                              const QList<SortDescriptor>& order,
+                                              const std::vector<qint64>* folders, const QString& stamp,
+                                              bool& saved)
+{
+    auto* sortedStep = dynamic_cast<SortBasedAction*>(&action);
+    if (!sortedStep)
+        return std::nullopt;
+    StoreContext& store = *context();
+    // The records are read from the store's columns: what this context holds goes first.
+    saved = saveAndRefaultObjects();
+    if (!saved)
+        return std::nullopt;
+    store.reset();
+
+    // The records in the step's order; `starts` bounds the runs whose ranks count from 1 (one per
+    // folder when the step numbers folder by folder, in the order the folders are listed).
+    std::vector<qint64> ids;
+    std::vector<size_t> starts{0};
+    if (!folders) {
+        auto found = store.fetchIds(FetchRequest(Entity::File, query, order));
+        if (!found)
+            return std::nullopt;
+        ids = std::move(found).value();
+    } else {
+        auto all = store.fetchIds(FetchRequest(Entity::File, query));
+        if (!all || all.value().size() < kParallelMinimum)
+            return std::nullopt;
+        auto perFolder = sortedByFolder(query, order, *folders);
+        if (!perFolder)
+            return std::nullopt;
+        ids.reserve(all.value().size());
+        for (std::vector<qint64>& folder : *perFolder) {
+            ids.insert(ids.end(), folder.begin(), folder.end());
+            starts.push_back(ids.size());
+            folder = {};
+        }
+    }
+    if (ids.size() < kParallelMinimum)
+        return std::nullopt;
+    starts.push_back(ids.size());
+
+    // A record takes a rank when it is of a kind the steps rename.
+    std::vector<std::uint8_t> renamed(ids.size(), 0);
+    size_t at = 0;
+    const auto read = readSavedRecords(store, Entity::File, ids, [&](qint64 id, const FieldSource& fields) {
+        while (at < ids.size() && ids[at] != id)
+            ++at;
+        if (at == ids.size())
+            return;
+        renamed[at] = (savedFlag(fields.field(NodeAttr::treatAsFolder)) ? m_processFolders : m_processFiles) ? 1 : 0;
+        ++at;
+    });
+    if (!read)
+        return std::nullopt;
+
+    SortedShares shares;
+    shares.alone = sortedStep->namesByPlaceAlone(qint64(ids.size()));
+    shares.ranks.resize(ids.size());
+    for (size_t run = 0; run + 1 < starts.size(); ++run) {
+        qint64 rank = 0;
+        for (size_t place = starts[run]; place < starts[run + 1]; ++place) {
+            shares.ranks[place] = rank;
+            rank += renamed[place];
+        }
+    }
+    shares.ids = std::move(ids);
+    if (folders) {
+        // Every listed folder has had its turn in this pass.
+        std::vector<SavedWrite> turns;
+        turns.reserve(folders->size());
+        for (const qint64 folder : *folders)
+            turns.push_back({folder, NodeAttr::secondaryStageFlag, StoredValue(QString(stamp))});
+        writeSavedRecords(store, StoreTable::Node, turns);
+    }
+    return inVisitingOrder(std::move(shares));
+}
+
+std::optional<std::vector<std::vector<qint64>>>
+ComputeProvisionalNamesStage::sortedByFolder(const Predicate& query, const QList<SortDescriptor>& order,
+                                            const std::vector<qint64>& folders)
+{
+    // Each folder's records are sorted on their own, a few folders at a time on each thread, each
+    // thread asking the store through a context of its own.
+    std::vector<std::vector<qint64>> perFolder(folders.size());
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const unsigned threads = workerThreadCount(unsigned(m_threadLimit));
+    forEachOnThreads(threads, threads, [&](size_t) {
+        StoreContext reader(context()->storePointer());
+        constexpr size_t kFoldersAtATime = 16;
+        while (!failed) {
+            const size_t first = next.fetch_add(kFoldersAtATime);
+            if (first >= folders.size())
+                break;
+            for (size_t i = first; i < std::min(folders.size(), first + kFoldersAtATime); ++i) {
+                auto found = reader.fetchIds(
+                    FetchRequest(Entity::File, Predicate::equal(u"parent"_s, folders[i]) && query, order));
+                if (!found) {
+                    failed = true;
+                    break;
+                }
+                perFolder[i] = std::move(found).value();
+            }
+        }
+    });
+    if (failed)
+        return std::nullopt;
+    return perFolder;
 }
 
 bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& indexes,
                                                     std::vector<PassState>& passes,
                                                     const std::vector<qint64>& ids, const Predicate& query,
-                                                    size_t threads, bool filterLeads)
+                                                    size_t threads, bool filterLeads,
+                                                    const SortedShares* sorted)
 {
     StoreContext& store = *context();
     // The threads load the records into contexts of their own: what this one holds goes first.
@@ -415,7 +594,7 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
     // A step numbers the records of the kinds it renames: a batch starts where the records before it
     // leave off.
     std::vector<qint64> folders;
-    if (m_processFiles != m_processFolders) {
+    if (!sorted && m_processFiles != m_processFolders) {
         auto found =
             store.fetchIds(FetchRequest(Entity::File, query && Predicate::equal(u"treatAsFolder"_s, true)));
         if (!found)
@@ -526,10 +705,21 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
                     const qint64 rank = rankAt(begin);
                     for (PassState& pass : worker.passes)
                         pass.rank = rank;
+                    size_t place = begin;
                     for (RecordInPass& record : inBatch) {
+                        // A record's place in the step's order is known up front; the records of a
+                        // batch are read in the order of the list, and one gone meanwhile is skipped.
+                        if (sorted) {
+                            while (place < end && ids[place] != record.id)
+                                ++place;
+                            for (PassState& pass : worker.passes)
+                                pass.rank = place < end ? sorted->ranks[place] : 0;
+                        }
                         objects.current = &record;
                         visitRecord(worker.lane, record, indexes, worker.passes, filterLeads);
                         writeRecord(record, writes);
+                        if (sorted && place < end && !worker.lane.problems.empty())
+                            worker.problems.emplace_back(sorted->places[place], std::exchange(worker.lane.problems, {}));
                     }
                     objects.current = nullptr;
                     if (!worker.lane.problems.empty())
@@ -643,11 +833,7 @@ void ComputeProvisionalNamesStage::readRecord(qint64 id, const FieldSource& fiel
             return QString();
         return field.text == &field.derived ? std::move(field.derived) : *field.text;
     };
-    const auto flag = [&fields](int index) {
-        const FieldRef field = fields.field(index);
-        return field.kind == FieldRef::Kind::Integer ? field.integer != 0
-                                                      : field.kind == FieldRef::Kind::Real && qint64(field.real) != 0;
-    };
+    const auto flag = [&fields](int index) { return savedFlag(fields.field(index)); };
     const auto data = [&fields](int index) {
         const FieldRef field = fields.field(index);
         return field.kind == FieldRef::Kind::Data ? *field.data : QByteArray();

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +22,7 @@ class FieldSource;
 class FileMO;
 class Predicate;
 class RecordLoader;
+struct SortDescriptor;
 struct FetchRequest;
 struct SavedWrite;
 
@@ -35,7 +37,10 @@ struct SavedWrite;
 // not) is split among a few threads, each with its own context and its own copies of the steps; the
 // records, the problems reported and the numbers that steps read come out as they would on one thread.
 // (Behind a filter the steps' numbers in the pass are not known up front; only steps that depend on
-// order read them, and those never share a pass.)
+// order read them, and those never share a pass.) A long list taken by a step that depends on order is
+// fetched in that order once, grouped by folder when the step numbers folder by folder, and each
+// record's number is known from its place; when the step's names follow from the record and its
+// number alone, the list is split among the threads the same way.
 class ComputeProvisionalNamesStage : public ProcessingStage {
 public:
     static constexpr quint64 kRefaultInterval = 10000;
@@ -105,11 +110,39 @@ private:
     // A problem with a record, straight into the stage's context or kept by a lane off the stage's
     // thread until the pass is over.
     void reportProblem(Lane& lane, const QString& title, const QString& message, const QString& path);
+    // The records a sorted step visits, with their ranks and their places in the step's order: the
+    // matches of `query` sorted by `order`, grouped by parent in the order of `folders` when it is given
+    // (and then those folders marked as visited by the pass `stamp`). None for a step of another kind,
+    // or a list too short to share; `saved` false when saving what the stage held failed.
+    struct SortedShares {
+        // In id order when the step may be shared (records near each other in the store are visited
+        // together), in the step's order otherwise.
+        std::vector<qint64> ids;
+        std::vector<qint64> ranks;
+        std::vector<std::uint32_t> places;
+        // The step's names follow from the record and its place alone, so copies of it may share
+        // the records.
+        bool alone = true;
+    };
+    [[nodiscard]] std::optional<SortedShares> placesForSharing(Action& action, const Predicate& query,
+                                                               const QList<SortDescriptor>& order,
+                                                               const std::vector<qint64>* folders,
+                                                               const QString& stamp, bool& saved);
     // The pass of order-free steps over `ids` (the matches of `query`, in id order) on `threads`
-    // threads, behind a leading filter when `filterLeads`. NO when a save failed.
+    // threads, behind a leading filter when `filterLeads`; or of a sorted step over the ids of
+    // `sorted`, each record taking its rank and its problems going where its place puts them. NO
+    // when a save failed.
     bool processOnThreads(const std::vector<int>& indexes, std::vector<PassState>& passes,
                           const std::vector<qint64>& ids, const Predicate& query, size_t threads,
-                          bool filterLeads);
+                          bool filterLeads, const SortedShares* sorted = nullptr);
+    // The matches of `query` in each of `folders`, sorted by `order`. None when a fetch failed.
+    [[nodiscard]] std::optional<std::vector<std::vector<qint64>>>
+    sortedByFolder(const Predicate& query, const QList<SortDescriptor>& order, const std::vector<qint64>& folders);
+    // The shares with their places filled in, in the order they are visited in.
+    [[nodiscard]] static SortedShares inVisitingOrder(SortedShares shares);
+    // The end of a pass (or of one folder's part of it): a last save. NO when this or an earlier save
+    // failed.
+    bool endPass(bool saved, quint64 processed);
     // The run's steps, made afresh from the snapshot.
     [[nodiscard]] std::unique_ptr<CompositeActionBackend> makeSteps() const;
     // `processAndReturnOutputContextFor` for a name already in display form, into `output`;

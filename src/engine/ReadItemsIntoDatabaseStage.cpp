@@ -251,6 +251,7 @@ struct ItemLook : EntryLook {
     bool needed = false; // false: the item needed no look
     bool bundle = false; // a directory that counts as one item
     QByteArray encoded;  // the path as the file system takes it
+    QByteArray name;     // its last component, as the file system takes it
     // The item's own record, made ahead when records are made without record objects.
     std::optional<NewNodeRow> row;
 };
@@ -262,6 +263,7 @@ ItemLook lookAtItem(const QString& path, bool accurateFolderSize, bool makesRow)
     ItemLook look;
     look.needed = true;
     look.encoded = QFile::encodeName(path);
+    look.name = look.encoded.mid(look.encoded.lastIndexOf('/') + 1);
     static_cast<EntryLook&>(look) = lookAtEntry(AT_FDCWD, look.encoded.constData(), accurateFolderSize);
     look.bundle = look.directory && CVTSFileManager::instance().folderIsLikelyToBeABundle(path);
     // An added item gets every sort value, as the sorting stage gives a record it finds without them.
@@ -581,21 +583,24 @@ bool ReadItemsIntoDatabaseStage::process()
         std::vector<NewNodeRow>().swap(m_rows);
         m_rowsByPath = KeyIndex<int>();
     });
+    // Read while nothing is unsaved, so that they can be read without record objects.
+    std::vector<GivenItem> sources;
+    std::vector<std::shared_ptr<SourceItem>> sourceObjects;
+    const bool sourcesRead = readGivenItems(sources, sourceObjects);
     RenameEngine::setNeedToRedoConflictResolution(true, *store);
-
-    auto items = store->fetch<SourceItem>(FetchRequest(Entity::SourceItem));
-    if (!items || items.value().empty()) {
+    if (!sourcesRead) {
         DebugLog("No source items yet, interrupting pipeline");
         return false;
     }
 
     const bool processSubfolders = globalSettings().shouldProcessSubfolders();
-    const bool readsSomething = std::any_of(items.value().cbegin(), items.value().cend(), [&](const auto& item) {
-        return !item->readInRoot() || (processSubfolders && !item->readInSubfolders());
-    });
+    const auto needsReading = [processSubfolders](const GivenItem& item) {
+        return !item.readInRoot || (processSubfolders && !item.readInSubfolders);
+    };
+    const bool readsSomething = std::any_of(sources.cbegin(), sources.cend(), needsReading);
     if (readsSomething) {
         // Every item read notes its entry: the room is made once, not grown item by item.
-        m_entriesRead.reserve(qsizetype(items.value().size()));
+        m_entriesRead.reserve(qsizetype(sources.size()));
         noteItemsAlreadyRead();
     }
     const QString itemFormat = localized("Processing item: %@");
@@ -607,25 +612,25 @@ bool ReadItemsIntoDatabaseStage::process()
     m_listingAhead = listingAhead ? &*listingAhead : nullptr;
     const auto forgetListingAhead = qScopeGuard([this] { m_listingAhead = nullptr; });
     // The items that need reading are looked at ahead, on helper threads.
-    const auto& sources = items.value();
     ItemLooksAhead looks(
         sources.size(),
-        [&](size_t index) {
-            SourceItem& item = *sources[index];
-            return !item.readInRoot() || (processSubfolders && !item.readInSubfolders()) ? item.path() : QString();
-        },
+        [&](size_t index) { return needsReading(sources[index]) ? sources[index].path : QString(); },
         globalSettings().shouldCalculateAccurateFolderSize(), m_appendsRows, workerThreadCount(4, 1));
     for (size_t i = 0; i < sources.size(); ++i) {
-        SourceItem& item = *sources[i];
+        GivenItem& item = sources[i];
         ItemLook look = looks.take(i);
         if (!look.needed)
             continue; // read already, as far as the settings ask
-        updateCurrentActionDescription(itemFormat, item.path());
+        updateCurrentActionDescription(itemFormat, item.path);
+        const GivenItem before = item;
         readSourceItem(item, processSubfolders, look);
+        noteItemRead(item, sourceObjects, i, before);
         if (m_saveFailed) {
             logLine("reading the items stopped after a failed save");
             return false;
         }
+        // The path is not needed any more: a long list lets its texts go as it goes.
+        item.path = QString();
     }
     // The last records, stored without a save of their own: the pipeline saves what else the stage
     // changed, as after every stage.
@@ -765,24 +770,79 @@ void ReadItemsIntoDatabaseStage::reportLeftoverTemporaryNames()
     }
 }
 
-void ReadItemsIntoDatabaseStage::readSourceItem(SourceItem& item, bool processSubfolders, ItemLook& look)
+bool ReadItemsIntoDatabaseStage::readGivenItems(std::vector<GivenItem>& items,
+                                                std::vector<std::shared_ptr<SourceItem>>& objects)
 {
-    const QString path = item.path();
-    // The item is the name itself (a link, when it is one); its contents are read through it.
-    if (path == u"/" || (look.reached.isKnown() && look.reached == rootIdentity())) {
-        if (!item.readInRoot())
-            addErrorWithTitle(localized("The root folder cannot be renamed"),
-                              localized("The root folder \"/\" has no name to change and was left out."), path);
-        item.setReadInRoot(true);
+    StoreContext& store = *context();
+    const FetchRequest all(Entity::SourceItem);
+    if (!m_appendsRows) {
+        auto fetched = store.fetch<SourceItem>(all);
+        if (!fetched)
+            return false;
+        objects = std::move(fetched).value();
+        items.reserve(objects.size());
+        for (const auto& object : objects)
+            items.push_back(
+                {object->objectId(), object->path(), object->readInRoot(), object->readInSubfolders()});
+        return !items.empty();
+    }
+    // Nothing unsaved: the values are read from the saved records, without a record object each.
+    auto ids = store.fetchIds(all);
+    if (!ids)
+        return false;
+    items.reserve(ids.value().size());
+    const auto flag = [](const FieldRef& field) {
+        return field.kind == FieldRef::Kind::Integer ? field.integer != 0
+               : field.kind == FieldRef::Kind::Real  ? field.real != 0
+                                                     : false;
+    };
+    const auto read = readSavedRecordsInShares(
+        store, Entity::SourceItem, ids.value(), [&](qint64 id, const FieldSource& fields) {
+            const FieldRef path = fields.field(SourceItemAttr::path);
+            items.push_back({id, path.kind == FieldRef::Kind::Text ? *path.text : QString(),
+                             flag(fields.field(SourceItemAttr::readInRoot)),
+                             flag(fields.field(SourceItemAttr::readInSubfolders))});
+        });
+    return read && !items.empty();
+}
+
+void ReadItemsIntoDatabaseStage::noteItemRead(const GivenItem& item,
+                                              const std::vector<std::shared_ptr<SourceItem>>& objects,
+                                              size_t index, const GivenItem& before)
+{
+    if (!objects.empty()) {
+        SourceItem& object = *objects[index];
+        if (item.readInRoot != before.readInRoot)
+            object.setReadInRoot(item.readInRoot);
+        if (item.readInSubfolders != before.readInSubfolders)
+            object.setReadInSubfolders(item.readInSubfolders);
         return;
     }
-    const bool needsRoot = !item.readInRoot();
-    const bool needsContents = processSubfolders && !item.readInSubfolders();
+    if (item.readInRoot != before.readInRoot)
+        m_itemWrites.push_back({item.id, SourceItemAttr::readInRoot, StoredValue(qint64(item.readInRoot))});
+    if (item.readInSubfolders != before.readInSubfolders)
+        m_itemWrites.push_back(
+            {item.id, SourceItemAttr::readInSubfolders, StoredValue(qint64(item.readInSubfolders))});
+}
+
+void ReadItemsIntoDatabaseStage::readSourceItem(GivenItem& item, bool processSubfolders, ItemLook& look)
+{
+    const QString path = item.path;
+    // The item is the name itself (a link, when it is one); its contents are read through it.
+    if (path == u"/" || (look.reached.isKnown() && look.reached == rootIdentity())) {
+        if (!item.readInRoot)
+            addErrorWithTitle(localized("The root folder cannot be renamed"),
+                              localized("The root folder \"/\" has no name to change and was left out."), path);
+        item.readInRoot = true;
+        return;
+    }
+    const bool needsRoot = !item.readInRoot;
+    const bool needsContents = processSubfolders && !item.readInSubfolders;
     const QString name = lastComponent(path);
     if ((needsRoot || needsContents) &&
-        isReadAlready(identityOfItemFolder(containingFolderView(path)), QFile::encodeName(name), path)) {
-        item.setReadInRoot(true);
-        item.setReadInSubfolders(true);
+        isReadAlready(identityOfItemFolder(containingFolderView(path)), look.name, path)) {
+        item.readInRoot = true;
+        item.readInSubfolders = true;
         return;
     }
 
@@ -800,17 +860,17 @@ void ReadItemsIntoDatabaseStage::readSourceItem(SourceItem& item, bool processSu
         if (needsRoot && !invisible) {
             if (!insertItself(false))
                 return;
-            item.setReadInRoot(true);
+            item.readInRoot = true;
         }
         return;
     }
     if (!invisible && needsRoot) {
         if (!insertItself(true))
             return;
-        item.setReadInRoot(true);
+        item.readInRoot = true;
     }
     if (needsContents) {
-        item.setReadInSubfolders(true);
+        item.readInSubfolders = true;
         (void)walkFolder(path, look.encoded, true, look.reached);
     }
 }
@@ -1097,6 +1157,8 @@ bool ReadItemsIntoDatabaseStage::appendRowsToStore(bool saveFirst)
         return false;
     }
     context()->appendNewNodes(m_rows);
+    // The items these rows were read from are marked read in the same step.
+    writeSavedRecords(*context(), StoreTable::SourceItem, m_itemWrites);
     forgetRows();
     return true;
 }
@@ -1104,6 +1166,7 @@ bool ReadItemsIntoDatabaseStage::appendRowsToStore(bool saveFirst)
 void ReadItemsIntoDatabaseStage::forgetRows()
 {
     m_rows.clear();
+    m_itemWrites.clear();
     m_rowsByPath.clear();
     m_rowsIndexed = 0;
 }

@@ -3,6 +3,7 @@
 #include "engine/AddFileSortingDataStage.h"
 #include "engine/FileIdentity.h"
 #include "engine/ProcessingStage.h"
+#include "store/SavedRecords.h"
 #include "store/StoreTables.h"
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace corvantis {
 
@@ -68,8 +70,23 @@ private:
     bool insertRecord(const QString& path, const QString& fileSystemName, bool root, bool folder,
                       FileIdentity identity, const AddFileSortingDataStage::Look* looked);
 
+    // An added item as the reading takes it: its record's id, its path and what was read of it.
+    struct GivenItem {
+        qint64 id = 0;
+        QString path;
+        bool readInRoot = false;
+        bool readInSubfolders = false;
+    };
+    // The added items in the list's order; their record objects too when records are made through
+    // them, otherwise the values are read straight from the saved records. NO when there are none.
+    [[nodiscard]] bool readGivenItems(std::vector<GivenItem>& items,
+                                      std::vector<std::shared_ptr<SourceItem>>& objects);
+    // Notes what was read of the item `index` (its flags changed): on its record object, or as
+    // writes that go to the saved record with the next rows.
+    void noteItemRead(const GivenItem& item, const std::vector<std::shared_ptr<SourceItem>>& objects,
+                      size_t index, const GivenItem& before);
     // Reads the item as `look` found it on disk.
-    void readSourceItem(SourceItem& item, bool processSubfolders, ItemLook& look);
+    void readSourceItem(GivenItem& item, bool processSubfolders, ItemLook& look);
     // Reads everything below the folder, depth first, each folder before its contents.
     // `followLink`: the folder may be reached through a link (an added folder may be one).
     // `identity`: what the folder was when it was listed in its parent; a folder that is not that any
@@ -114,6 +131,8 @@ private:
     bool m_usesRecordObjects = false;
     bool m_appendsRows = false;
     std::vector<NewNodeRow> m_rows;
+    // What was read of the added items whose records are not loaded, written with the rows.
+    std::vector<SavedWrite> m_itemWrites;
     KeyIndex<int> m_rowsByPath;
     size_t m_rowsIndexed = 0;
     quint64 m_filesRead = 0;

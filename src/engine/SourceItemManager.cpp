@@ -8,12 +8,17 @@
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "store/Node.h"
+#include "store/SavedRecords.h"
 
 #include <QFile>
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
+#include <span>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -95,6 +100,121 @@ QStringList pathAndItsFolders(const QString& path)
     return paths;
 }
 
+// The first file record read from a path, and its folder's node (none when it has none).
+struct FileOfPath {
+    qint64 id = 0;
+    qint64 parent = 0;
+    bool parentIsNode = false;
+};
+
+// Deletes what was read from each of the paths whose item of the list is in `listed` (taken out as
+// it goes): the file record, or its folder's node when the file is all it holds (`childCounts`, by
+// node, follows); everything at or below a path that has no file record.
+void deleteWhatWasRead(StoreContext& context, const QStringList& paths, QSet<QString>& listed,
+                       const QHash<QString, FileOfPath>& files, QHash<qint64, qint64>& childCounts)
+{
+    std::vector<qint64> nodesGone;
+    QStringList unread;
+    for (const QString& path : paths) {
+        if (!listed.remove(path)) {
+            logLine("could not find the source item!!");
+            continue;
+        }
+        const auto file = files.constFind(path);
+        if (file == files.cend()) {
+            unread.append(path);
+            continue;
+        }
+        if (file->parentIsNode && childCounts.value(file->parent) == 1) {
+            nodesGone.push_back(file->parent);
+        } else {
+            nodesGone.push_back(file->id);
+            if (file->parentIsNode)
+                --childCounts[file->parent];
+        }
+    }
+    context.deleteRecords(StoreTable::Node, nodesGone);
+    for (const QString& path : std::as_const(unread))
+        removeRecordsAtOrBelow(context, path);
+}
+
+// What `removeItems` does, read from the saved records without a record object each: for a context
+// with nothing unsaved (NO otherwise, with nothing done). Deletes and leaves the save to the caller.
+bool removeSavedItems(StoreContext& context, const QStringList& paths)
+{
+    if (context.hasChanges())
+        return false;
+    const QSet<QString> wanted(paths.cbegin(), paths.cend());
+    const auto textOf = [](const FieldRef& field) {
+        return field.kind == FieldRef::Kind::Text ? *field.text : QString();
+    };
+    const auto integerOf = [](const FieldRef& field) {
+        return field.kind == FieldRef::Kind::Integer ? field.integer
+               : field.kind == FieldRef::Kind::Real  ? qint64(field.real)
+                                                     : qint64(0);
+    };
+    // The items of the list with those paths, each path once.
+    auto itemIds = context.fetchIds(FetchRequest(Entity::SourceItem));
+    if (!itemIds)
+        return false;
+    std::vector<qint64> itemsGone;
+    QSet<QString> listed;
+    const auto read = readSavedRecordsInShares(
+        context, Entity::SourceItem, itemIds.value(), [&](qint64 id, const FieldSource& fields) {
+            const QString path = textOf(fields.field(SourceItemAttr::path));
+            if (wanted.contains(path) && !listed.contains(path)) {
+                itemsGone.push_back(id);
+                listed.insert(path);
+            }
+        });
+    if (!read)
+        return false;
+    std::vector<qint64>().swap(itemIds.value());
+    // How many records each node holds, and the first file record of each path.
+    QHash<qint64, qint64> childCounts;
+    {
+        auto nodeIds = context.fetchIds(FetchRequest(Entity::Node));
+        if (!nodeIds || !readSavedRecordsInShares(
+                            context, Entity::Node, nodeIds.value(), [&](qint64, const FieldSource& fields) {
+                                if (const qint64 parent = integerOf(fields.field(NodeAttr::parent)))
+                                    ++childCounts[parent];
+                            }))
+            return false;
+    }
+    QHash<QString, FileOfPath> files;
+    {
+        auto fileIds = context.fetchIds(FetchRequest(Entity::File));
+        if (!fileIds ||
+            !readSavedRecordsInShares(
+                context, Entity::File, fileIds.value(), [&](qint64 id, const FieldSource& fields) {
+                    const FieldRef path = fields.field(NodeAttr::fullPath);
+                    if (path.kind != FieldRef::Kind::Text || !wanted.contains(*path.text) ||
+                        files.contains(*path.text))
+                        return;
+                    files.insert(*path.text, {id, integerOf(fields.field(NodeAttr::parent)), false});
+                }))
+            return false;
+    }
+    // Which of the files' folders are nodes.
+    std::vector<qint64> parents;
+    parents.reserve(size_t(files.size()));
+    for (const FileOfPath& file : std::as_const(files)) {
+        if (file.parent != 0)
+            parents.push_back(file.parent);
+    }
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    QSet<qint64> parentNodes;
+    if (!readSavedRecordsInShares(context, Entity::Node, parents,
+                                  [&](qint64 id, const FieldSource&) { parentNodes.insert(id); }))
+        return false;
+    for (FileOfPath& file : files)
+        file.parentIsNode = file.parent != 0 && parentNodes.contains(file.parent);
+    context.deleteRecords(StoreTable::SourceItem, itemsGone);
+    deleteWhatWasRead(context, paths, listed, files, childCounts);
+    return true;
+}
+
 } // namespace
 
 void SourceItemManager::setErrorPresenter(ErrorPresenter presenter)
@@ -160,19 +280,42 @@ SourceItemBatch::SourceItemBatch()
     if (!m_context)
         return;
     auto read = m_context->fetchTexts(FetchRequest(Entity::SourceItem), {u"path"_s},
-                                      [this](const QStringList& values) { m_paths.insert(values.first()); });
+                                      [this](const QStringList& values) { noteListed(values.first()); });
     if (!read)
         logLine("could not read the list: %@", read.error().describe());
 }
 
 SourceItemBatch::~SourceItemBatch() = default;
 
+void SourceItemBatch::noteListed(const QString& path)
+{
+    m_paths.insert(path);
+    // Paths come mostly folder by folder: the folders above the last one's are noted already.
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return;
+    const QStringView folder = slash == 0 ? QStringView(u"/") : QStringView(path).left(slash);
+    if (!m_lastHolder.isNull() && folder == m_lastHolder)
+        return;
+    m_lastHolder = folder.toString();
+    QString above = m_lastHolder;
+    for (;;) {
+        if (m_holders.contains(above))
+            break;
+        m_holders.insert(above);
+        const qsizetype at = above.lastIndexOf(u'/');
+        if (at < 0 || above.size() == 1)
+            break;
+        above = at == 0 ? u"/"_s : above.left(at);
+    }
+}
+
 bool SourceItemBatch::checkPathValidity(const QString& path) const
 {
     if (!m_context)
         return false;
     for (const QString& candidate : pathAndItsFolders(path)) {
-        if (m_paths.count(candidate) != 0)
+        if (m_paths.contains(candidate))
             return false;
     }
     return true;
@@ -196,16 +339,13 @@ bool SourceItemBatch::addSourceItem(const QString& path, const std::optional<Loo
     if (!m_context || !look || path == u"/"_s ||
         (m_root && m_root->first == look->device && m_root->second == look->inode))
         return false;
-    if (m_paths.count(path) != 0)
+    if (m_paths.contains(path))
         return false;
-    if (look->directory) {
-        const QString inside = path + u'/';
-        const auto next = m_paths.lower_bound(inside);
-        if (next != m_paths.end() && next->startsWith(inside))
-            return false;
-    }
-    m_context->insertSourceItem()->setPath(path);
-    m_paths.insert(path);
+    // A folder cannot be added over items already added from inside it.
+    if (look->directory && m_holders.contains(path))
+        return false;
+    m_added.push_back(path);
+    noteListed(path);
     return true;
 }
 
@@ -213,6 +353,15 @@ Result<void> SourceItemBatch::save()
 {
     if (!m_context)
         return {};
+    // With nothing else unsaved, the new items go straight to the store, without a record object
+    // each; otherwise (or when that is refused) they are saved as records of the context.
+    if (!m_added.empty() && !m_context->hasChanges() && m_context->appendNewSourceItems(m_added)) {
+        m_added.clear();
+        return {};
+    }
+    for (const QString& path : m_added)
+        m_context->insertSourceItem()->setPath(path);
+    m_added.clear();
     auto saved = m_context->save();
     if (!saved)
         logLine("could not save: %@", saved.error().describe());
@@ -290,6 +439,10 @@ void SourceItemManager::removeItems(const QStringList& paths)
     StoreContext* context = managedObjectContextForCurrentThread();
     if (!context)
         return;
+    if (removeSavedItems(*context, paths)) {
+        saveOrPresent(*context);
+        return;
+    }
     // One read of the list and of the records, the deletions, one save: what `removeItem` does for
     // each path, without a query per path.
     auto items = context->fetch<SourceItem>(FetchRequest(Entity::SourceItem));
@@ -310,42 +463,22 @@ void SourceItemManager::removeItems(const QStringList& paths)
             listed.insert(item->path());
         }
     }
-    QHash<qint64, std::shared_ptr<Node>> byId;
+    QSet<qint64> nodeIdSet;
     QHash<qint64, qint64> childCounts;
-    QHash<QString, std::shared_ptr<Node>> files; // the first file record of each path
+    QHash<QString, FileOfPath> files;
     for (const auto& node : nodes.value()) {
-        byId.insert(node->objectId(), node);
+        nodeIdSet.insert(node->objectId());
         if (const qint64 parent = node->parentId())
             ++childCounts[parent];
         if (node->entity() == Entity::File) {
             const QString path = node->fullPath();
             if (wanted.contains(path) && !files.contains(path))
-                files.insert(path, node);
+                files.insert(path, {node->objectId(), node->parentId(), false});
         }
     }
-    QStringList unread;
-    for (const QString& path : paths) {
-        if (!listed.remove(path)) {
-            logLine("could not find the source item!!");
-            continue;
-        }
-        const auto file = files.value(path);
-        if (!file) {
-            unread.append(path);
-            continue;
-        }
-        const qint64 parent = file->parentId();
-        const auto parentNode = byId.value(parent);
-        if (parentNode && childCounts.value(parent) == 1) {
-            context->deleteObject(*parentNode);
-        } else {
-            context->deleteObject(*file);
-            if (parentNode)
-                --childCounts[parent];
-        }
-    }
-    for (const QString& path : std::as_const(unread))
-        removeRecordsAtOrBelow(*context, path);
+    for (FileOfPath& file : files)
+        file.parentIsNode = file.parent != 0 && nodeIdSet.contains(file.parent);
+    deleteWhatWasRead(*context, paths, listed, files, childCounts);
     saveOrPresent(*context);
 }
 

@@ -2,13 +2,14 @@
 
 #include "platform/Result.h"
 
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
-#include <set>
+#include <vector>
 #include <utility>
 
 namespace corvantis {
@@ -80,9 +81,15 @@ public:
     [[nodiscard]] Result<void> save();
 
 private:
+    // Notes a path of the list, with the folders above it.
+    void noteListed(const QString& path);
+
     StoreContext* m_context;
-    // Ordered, so the items inside a folder are found next to each other.
-    std::set<QString> m_paths;
+    QSet<QString> m_paths;   // the list as read, and what the batch added
+    QSet<QString> m_holders; // every folder above a path of the list
+    QString m_lastHolder;    // the folder of the path noted last
+    // What the batch added, in order, for the save.
+    std::vector<QString> m_added;
     std::optional<std::pair<quint64, quint64>> m_root; // device and inode of "/"
 };
 

@@ -3,6 +3,7 @@
 #include "store/ObjectStore.h"
 #include "store/StoreTables.h"
 
+#include <algorithm>
 #include <mutex>
 #include <shared_mutex>
 
@@ -24,6 +25,19 @@ Result<void> readSavedRecords(StoreContext& context, Entity entity, std::span<co
         if (row < 0 || !description.includes(data.entityAt(row)))
             continue;
         onRecord(id, TableRowFields(data, row));
+    }
+    return {};
+}
+
+Result<void> readSavedRecordsInShares(StoreContext& context, Entity entity, std::span<const qint64> ids,
+                                      const std::function<void(qint64, const FieldSource&)>& onRecord)
+{
+    constexpr size_t kShare = 16384;
+    for (size_t first = 0; first < ids.size(); first += kShare) {
+        if (auto read = readSavedRecords(context, entity,
+                                         ids.subspan(first, std::min(kShare, ids.size() - first)), onRecord);
+            !read)
+            return read;
     }
     return {};
 }

@@ -20,6 +20,12 @@ class FieldSource;
 [[nodiscard]] Result<void> readSavedRecords(StoreContext& context, Entity entity, std::span<const qint64> ids,
                                             const std::function<void(qint64, const FieldSource&)>& onRecord);
 
+// The same a share of `ids` at a time, each share under a lock of its own, so that a long read does not
+// hold the store from other threads' saves throughout; a record deleted between two shares is left out.
+[[nodiscard]] Result<void>
+readSavedRecordsInShares(StoreContext& context, Entity entity, std::span<const qint64> ids,
+                         const std::function<void(qint64, const FieldSource&)>& onRecord);
+
 // One value for one attribute (by column index) of a saved record.
 struct SavedWrite {
     qint64 id = 0;

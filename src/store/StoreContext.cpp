@@ -327,6 +327,12 @@ void StoreContext::deleteObject(ManagedObject& object)
     deleteRecord(object.entityDescription().table(), object.m_id);
 }
 
+void StoreContext::deleteRecords(StoreTable table, const std::vector<qint64>& ids)
+{
+    for (const qint64 id : ids)
+        deleteRecord(table, id);
+}
+
 void StoreContext::fulfillFault(ManagedObject& object)
 {
     const StoreTable table = object.entityDescription().table();
@@ -1072,6 +1078,39 @@ void StoreContext::appendNewNodes(std::vector<NewNodeRow>& rows)
     TableData& data = m_store->table(StoreTable::Node);
     data.appendNodeRows(rows);
     data.compactIfWorthIt();
+}
+
+Result<void> StoreContext::appendNewSourceItems(const std::vector<QString>& paths)
+{
+    if (paths.empty())
+        return {};
+    if (hasChanges())
+        return fail(ErrorCode::InvalidArgument, u"Source items appended past unsaved changes"_s);
+    std::unique_lock lock(m_store->lock());
+    TableData& data = m_store->table(StoreTable::SourceItem);
+    data.reserveSourcePaths(qsizetype(paths.size()));
+    const TableDescription& table = TableDescription::of(StoreTable::SourceItem);
+    const int first = data.rowCount();
+    for (const QString& path : paths) {
+        // A path listed already, saved or appended just now, fails the whole: what was appended goes.
+        if (const std::vector<int>* rows = data.rowsWithSourcePath(path)) {
+            const bool listed = std::any_of(rows->cbegin(), rows->cend(), [&](int row) {
+                const FieldRef saved = data.field(row, SourceItemAttr::path);
+                return data.isLive(row) && saved.kind == FieldRef::Kind::Text && *saved.text == path;
+            });
+            if (listed) {
+                for (int row = first; row < data.rowCount(); ++row)
+                    data.kill(row);
+                data.compactIfWorthIt();
+                return fail(ErrorCode::AlreadyExists, u"Two source items have the same path"_s, path);
+            }
+        }
+        RecordValues values(table);
+        values.set(SourceItemAttr::path, path);
+        data.append(m_store->nextObjectId(StoreTable::SourceItem), Entity::SourceItem, std::move(values));
+    }
+    data.compactIfWorthIt();
+    return {};
 }
 
 } // namespace corvantis

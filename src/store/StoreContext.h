@@ -96,6 +96,9 @@ public:
 
     // Deletes the record; a `Node` takes every record below it along.
     void deleteObject(ManagedObject& object);
+    // Deletes the records of the table with these ids, as `deleteObject` does each, without loading
+    // them; ids of records that do not exist are passed over.
+    void deleteRecords(StoreTable table, const std::vector<qint64>& ids);
     // Deletes every matching record in one statement (with the records below them); answers how
     // many matched. Loaded record objects of the table become placeholders.
     [[nodiscard]] Result<qint64> deleteAll(const FetchRequest& request);
@@ -131,6 +134,11 @@ public:
     // context's own changes first, so that nothing unsaved is older than them or holds them. The
     // rows' values are taken over.
     void appendNewNodes(std::vector<NewNodeRow>& rows);
+    // Appends new source items with these paths (and default flags) straight to the store, as a save
+    // of the same inserted records would, without record objects: for a long list added at once.
+    // Appends none and fails when the context has unsaved changes or a path is in the list already
+    // or given twice, as such a save fails.
+    [[nodiscard]] Result<void> appendNewSourceItems(const std::vector<QString>& paths);
 
 private:
     friend class ManagedObject;

@@ -359,6 +359,8 @@ public:
     // Rows whose source item path is exactly `path` (source item table); possibly with dead or stale
     // rows.
     [[nodiscard]] const std::vector<int>* rowsWithSourcePath(const QString& path) const;
+    // Makes room for `count` more source item paths in that index, ahead of appending them.
+    void reserveSourcePaths(qsizetype count) { m_sourcePathIndex.reserve(m_sourcePathIndex.size() + count); }
 
     // Appends new records of the node table as `append` would with the same values, column by
     // column; their texts are taken over.

@@ -10,6 +10,7 @@
 #include "platform/Prompter.h"
 #include "platform/WorkerThreads.h"
 #include "store/FileMO.h"
+#include "store/SavedRecords.h"
 #include "store/StoreSchema.h"
 #include "window/MainController.h"
 #include "window/MainWindow.h"
@@ -26,6 +27,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <sys/stat.h>
@@ -68,18 +70,27 @@ AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
     // By folder, in order of arrival: each folder is checked once.
     QStringList folders;
     QHash<QString, QStringList> byFolder;
+    QStringList* lastFolderPaths = nullptr; // the paths of folders.back() when it came last
     for (const QString& given : paths) {
         const QString path =
             isCleanAbsolutePath(given) ? given : QDir::cleanPath(QFileInfo(given).absoluteFilePath());
-        // A clean absolute path: its folder is what comes before the last slash.
+        // A clean absolute path: its folder is what comes before the last slash. Paths mostly come
+        // folder by folder: the folder of the path before needs no look-up.
         const qsizetype slash = path.lastIndexOf(u'/');
-        const QString folder = slash <= 0 ? u"/"_s : path.left(slash);
+        const QStringView folderView = slash <= 0 ? QStringView(u"/") : QStringView(path).left(slash);
+        if (lastFolderPaths && folderView == folders.back()) {
+            lastFolderPaths->append(path);
+            continue;
+        }
+        const QString folder = folderView.toString();
         auto found = byFolder.find(folder);
         if (found == byFolder.end()) {
             folders.append(folder);
             found = byFolder.insert(folder, {});
         }
         found->append(path);
+        // Only the folder that was added last is at folders.back().
+        lastFolderPaths = folders.back() == folder ? &*found : nullptr;
     }
     // What each path leads to is looked at a share at a time on a few threads, ahead of the checks:
     // the looks are most of what adding a long list costs. The paths go folder by folder.
@@ -173,8 +184,18 @@ FileListController::~FileListController()
 
 void FileListController::updateRemoveCommands()
 {
-    // Only items the user added can be removed; those read from inside a folder go with it.
-    const bool removable = m_window.nodeController().canRemove(m_main.selectedPreviewRows());
+    // Only items the user added can be removed; those read from inside a folder go with it. The
+    // selection's ranges are read until the first such row: a large selection is not listed row by row.
+    const PreviewTableArrayController& nodes = m_window.nodeController();
+    bool removable = false;
+    for (const QItemSelectionRange& range : m_window.previewTableView->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom() && !removable; ++row) {
+            const PreviewRow* found = nodes.rowAt(row);
+            removable = found && found->root;
+        }
+        if (removable)
+            break;
+    }
     m_window.removeButton->setEnabled(removable);
     m_window.removeAction->setEnabled(removable);
 }
@@ -338,13 +359,25 @@ void FileListController::removeRows(const QList<int>& rows)
         // would take long and hold much.
         constexpr size_t kBatch = 4096;
         const quint64 allButPath = ~(quint64(1) << NodeAttr::fullPath);
+        StoreContext& context = *StoreContext::current();
+        // With nothing unsaved, straight from the saved records, without a record object each.
+        const bool saved = !context.hasChanges();
         QStringList paths;
         paths.reserve(qsizetype(ids.size()));
         for (size_t first = 0; first < ids.size(); first += kBatch) {
+            const size_t count = std::min(ids.size() - first, kBatch);
+            if (saved) {
+                (void)readSavedRecords(context, Entity::File, std::span(ids).subspan(first, count),
+                                       [&paths](qint64, const FieldSource& fields) {
+                                           const FieldRef path = fields.field(NodeAttr::fullPath);
+                                           paths.append(path.kind == FieldRef::Kind::Text ? *path.text
+                                                                                          : QString());
+                                       });
+                continue;
+            }
             const std::vector<qint64> batch(ids.begin() + qsizetype(first),
-                                            ids.begin() + qsizetype(std::min(ids.size(), first + kBatch)));
-            if (auto files =
-                    StoreContext::current()->objectsWithIds<FileMO>(Entity::File, batch, allButPath)) {
+                                            ids.begin() + qsizetype(first + count));
+            if (auto files = context.objectsWithIds<FileMO>(Entity::File, batch, allButPath)) {
                 for (const auto& file : files.value())
                     paths.append(file->fullPath());
             }

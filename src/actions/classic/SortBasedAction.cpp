@@ -98,6 +98,11 @@ int SortBasedAction::getSortingMode2()
     return int(m_paramSortingOrder2);
 }
 
+bool SortBasedAction::namesByPlaceAlone(qint64)
+{
+    return true;
+}
+
 std::optional<qint64> SortBasedAction::valueAtPlace(qint64 start, qint64 place, qint64 step)
 {
     qint64 offset = 0;

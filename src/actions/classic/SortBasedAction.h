@@ -31,6 +31,10 @@ public:
     void activateManualSorting() override;
     void deactivateManualSortingIfNecessary() override;
 
+    // Whether a file's result depends on nothing but the file and its place, for every place from 1
+    // to `largestPlace`: no counter carried from file to file, nothing said once per step. Files named
+    // so can be named in any order, by separate copies of the step.
+    [[nodiscard]] virtual bool namesByPlaceAlone(qint64 largestPlace);
     // The file's place in the step's order.
     [[nodiscard]] static qint64 getSortIndex(const InputContext& input) { return input.rank; }
     // start + (place - 1) × step; none when that passes the 64-bit range.

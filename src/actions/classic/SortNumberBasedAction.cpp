@@ -63,6 +63,16 @@ void SortNumberBasedAction::prepareParameters()
     m_paramAutoIncrementCounterName = getParamString(kAutoIncrementCounterNameKey);
 }
 
+bool SortNumberBasedAction::namesByPlaceAlone(qint64 largestPlace)
+{
+    ensureParametersPrepared();
+    if (m_paramUseAutoincrementCounter == 1)
+        return false;
+    // The numbers run in a straight line: when both ends fit, every number between them does.
+    return valueAtPlace(m_paramStartValue, 1, m_paramStepValue) &&
+           valueAtPlace(m_paramStartValue, std::max<qint64>(largestPlace, 1), m_paramStepValue);
+}
+
 std::optional<qint64> SortNumberBasedAction::numberForFile(const InputContext& input)
 {
     ensureParametersPrepared();

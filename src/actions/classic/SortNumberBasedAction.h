@@ -33,6 +33,9 @@ public:
     [[nodiscard]] QVariantMap defaultParameters() const override;
     [[nodiscard]] bool hasLongParameterList() override { return true; }
 
+    // Not with the persistent counter, nor when a number passes the 64-bit range (which is logged
+    // once per step).
+    [[nodiscard]] bool namesByPlaceAlone(qint64 largestPlace) override;
     // The file's number; none when it passes the 64-bit range. Registers with the counter when one is
     // in use, so call it once per file.
     [[nodiscard]] std::optional<qint64> numberForFile(const InputContext& input);

@@ -3,6 +3,7 @@
 #include "actions/classic/ActionList.h"
 #include "actions/classic/BaseAction.h"
 #include "actions/classic/ClassicActions.h"
+#include "actions/classic/SortNumberBasedAction.h"
 #include "engine/AddFileSortingDataStage.h"
 #include "engine/ComputeProvisionalNamesStage.h"
 #include "engine/ProgressInfo.h"
@@ -11,7 +12,11 @@
 #include "engine/RenameEngine.h"
 #include "engine/tests/StagesTestSupport.h"
 
+#include <QFile>
+
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -104,6 +109,22 @@ public:
     }
 };
 
+// The numbered list, noting the threads it ran on.
+class ThreadNotingNumbers : public ProduceNumberedListAction {
+public:
+    static inline std::mutex mutex;
+    static inline std::set<std::thread::id> threads;
+    QString processNameWithPathWithInputContext(const QString& fragment, const QString& path,
+                                                InputContext& input) override
+    {
+        {
+            const std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        }
+        return ProduceNumberedListAction::processNameWithPathWithInputContext(fragment, path, input);
+    }
+};
+
 template <class T> ActionList::Factory factory()
 {
     return [] { return std::unique_ptr<Action>(std::make_unique<T>()); };
@@ -119,7 +140,9 @@ protected:
         registry.registerActionFactory(u"Test transform"_s, factory<TransformAction>());
         registry.registerActionFactory(u"Test filter"_s, factory<KeepFilter>());
         registry.registerActionFactory(u"Test numbered"_s, factory<NumberedAction>());
+        registry.registerActionFactory(u"Test numbers"_s, factory<ThreadNotingNumbers>());
         NumberedAction::threads.clear();
+        ThreadNotingNumbers::threads.clear();
         TransformAction::seen.clear();
         KeepFilter::filtered = 0;
         KeepFilter::threads.clear();
@@ -405,6 +428,111 @@ TEST_F(ProvisionalNamesTest, ALongListLedByAFilterComesOutAsOnOneThread)
     // The second run reports its problems after the first run's.
     EXPECT_EQ(errorPaths().mid(oneThreadErrors.size()), oneThreadErrors);
     EXPECT_EQ(RenameEngine::numberOfFilesThatNeedRenaming(*worker), oneThreadRenamed);
+}
+
+// A long list taken by a sorted step whose names follow from the record and its place alone is
+// shared among threads as well, across all folders or folder by folder, behind a filter, with side-car
+// files left out: names, scripts, ranges, problems, counts and the last progress text come out as on
+// one thread. Steps that carry something from file to file (a persistent counter, a number past the
+// 64-bit range) keep to one thread and come out the same too.
+TEST_F(ProvisionalNamesTest, SortedStepsSharedAmongThreadsComeOutAsOnOneThread)
+{
+    const QString root = manyFiles(u"many"_s, 3000);
+    manyFiles(u"many/a"_s, 3000);
+    manyFiles(u"many/b"_s, 2500);
+    tree.folder(u"many/empty"_s);
+    const QString list = tree.file(u"names.txt"_s);
+    {
+        QFile names(list);
+        ASSERT_TRUE(names.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 5000; ++i)
+            names.write("L" + QByteArray::number(i) + ".txt\n");
+    }
+    readItems({root});
+    for (const QString& sideCar : {u"many/a/f1"_s, u"many/a/f17"_s, u"many/b/f2"_s, u"many/f1000"_s})
+        file(tree.path(sideCar))->setSlaved(true);
+    expectOk(worker->save());
+    worker->reset();
+
+    const auto outcome = [&] {
+        QStringList lines;
+        auto reader = store.newContext();
+        for (const auto& record : valueOf(reader->fetch<FileMO>(FetchRequest(Entity::File)))) {
+            QStringList line{record->fullPath(), record->finalName(), QString::number(record->diff()),
+                             QString::fromUtf8(record->changeScriptSequence()),
+                             QString::fromUtf8(record->sourceNameChangeScript()),
+                             QString::fromUtf8(record->resultNameChangeScript())};
+            for (const int range : {NodeAttr::exclusionRangeOriginalLocationForSingleActionScenarioOnly,
+                                    NodeAttr::exclusionRangeFinalLengthForSingleActionScenarioOnly})
+                line.append(QString::number(record->integerAt(range)));
+            lines.append(line.join(u'|'));
+        }
+        return lines;
+    };
+    const QString halfPair(QChar(0xD83D));
+    const QVariantMap perFolder{{u"sortEachFolderSeparately"_s, 1}};
+    struct Case {
+        const char* what;
+        std::vector<FlatParameterListStep> steps;
+        bool folders = true;
+        bool files = true;
+        bool problems = false;
+    };
+    const Case cases[] = {
+        {"numbered list across all folders", {{u"Test numbers"_s, {}}}},
+        {"numbers folder by folder, Z to A, after another step",
+         {{u"Add to end"_s, {{u"string"_s, u"_x"_s}}},
+          {u"Add number to end"_s,
+           {{u"sortEachFolderSeparately"_s, 1}, {u"sortingMode"_s, 1}, {u"padding"_s, 4}, {u"stepValue"_s, 3}}}}},
+        {"letters folder by folder behind a filter, folders left alone",
+         {{u"Test filter"_s, {{u"holding"_s, u"1"_s}}},
+          {u"Add alphabetical sequence to start"_s,
+           {{u"sortEachFolderSeparately"_s, 1}, {u"sortingMode"_s, 6}, {u"sortingMode2"_s, 1}}}},
+         false},
+        {"roman numerals across all folders, files left alone",
+         {{u"Insert roman numeral at position"_s, {{u"position"_s, 1}}}},
+         true,
+         false},
+        {"names from a list", {{u"Rename from list"_s, {{u"listFilePath"_s, list}, {u"sortingMode"_s, 0}}}}},
+        {"broken names folder by folder behind a filter",
+         {{u"Test filter"_s, {{u"holding"_s, u"1"_s}}},
+          {u"Produce numbered list"_s, {{u"sortEachFolderSeparately"_s, 1}, {u"prefix"_s, halfPair}}}},
+         true,
+         true,
+         true},
+        {"a persistent counter", {{u"Add number to end"_s, {{u"useAutoincrementCounter"_s, 1}}}}},
+        {"numbers past the 64-bit range",
+         {{u"Add number to end"_s, {{u"startValue"_s, std::numeric_limits<qint64>::max() - 5000}}}}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        settings.setValue(u"processFolders"_s, each.folders ? 1 : 0);
+        settings.setValue(u"processFiles"_s, each.files ? 1 : 0);
+        steps(each.steps);
+        // Each run adds its problems to those of the runs before.
+        const qsizetype earlierErrors = errorPaths().size();
+        ASSERT_TRUE(compute(1));
+        const QStringList oneThread = outcome();
+        const QStringList oneThreadErrors = errorPaths().mid(earlierErrors);
+        const quint64 oneThreadRenamed = RenameEngine::numberOfFilesThatNeedRenaming(*worker);
+        const QString oneThreadText = progress.pendingCurrentActionDescription();
+        EXPECT_EQ(!oneThreadErrors.isEmpty(), each.problems);
+
+        ThreadNotingNumbers::threads.clear();
+        ASSERT_TRUE(compute());
+        const QStringList shared = outcome();
+        // The first record that differs, not the whole list.
+        const auto differ = std::mismatch(shared.begin(), shared.end(), oneThread.begin(), oneThread.end());
+        EXPECT_TRUE(differ.first == shared.end() && differ.second == oneThread.end())
+            << (differ.first != shared.end() ? differ.first->toStdString() : "(none)") << " against "
+            << (differ.second != oneThread.end() ? differ.second->toStdString() : "(none)");
+        EXPECT_TRUE(errorPaths().mid(earlierErrors + oneThreadErrors.size()) == oneThreadErrors);
+        EXPECT_EQ(RenameEngine::numberOfFilesThatNeedRenaming(*worker), oneThreadRenamed);
+        EXPECT_EQ(progress.pendingCurrentActionDescription(), oneThreadText);
+        if (std::thread::hardware_concurrency() > 1 && each.steps.front().actionName == u"Test numbers"_s) {
+            EXPECT_GT(ThreadNotingNumbers::threads.size(), 1u);
+        }
+    }
 }
 
 // Folder by folder the rank starts again at 1, and side-car files take no rank.

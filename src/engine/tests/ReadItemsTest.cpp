@@ -128,7 +128,8 @@ TEST_F(SourceItemManagerTest, RemovingAnUnreadInvisibleFolderRemovesWhatWasReadF
     EXPECT_TRUE(left.contains(tree.path(u".hidden2/y.txt"_s))) << "a path sharing the prefix stays";
 }
 
-// Many paths at once leave what removing them one by one leaves.
+// Many paths at once leave what removing them one by one leaves, read from the saved records or,
+// with changes of the context unsaved, through record objects.
 TEST_F(SourceItemManagerTest, RemovingManyPathsAtOnceActsAsOneByOne)
 {
     settings.setValue(u"processSubfolders"_s, 1);
@@ -139,12 +140,51 @@ TEST_F(SourceItemManagerTest, RemovingManyPathsAtOnceActsAsOneByOne)
     const QString fourth = tree.file(u"three/b.txt"_s);
     const QString hidden = tree.folder(u".hidden"_s);
     tree.file(u".hidden/inner/x.txt"_s);
-    readItems({only, first, second, third, fourth, hidden});
+    for (const bool unsaved : {false, true}) {
+        SCOPED_TRACE(unsaved ? "with unsaved changes" : "all saved");
+        readItems({only, first, second, third, fourth, hidden});
+        CurrentContextScope scope(worker.get());
+        if (unsaved)
+            RenameEngine::setNumberOfFolders(RenameEngine::numberOfFolders(*worker) + 1, *worker);
+        ASSERT_EQ(worker->hasChanges(), unsaved);
 
-    SourceItemManager::removeItems({only, first, tree.path(u"never-listed"_s), third, fourth, hidden});
-    const auto left = records();
-    EXPECT_EQ(left.keys(), (QList<QString>{tree.path(u"two"_s), second}));
-    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{second});
+        SourceItemManager::removeItems({only, first, tree.path(u"never-listed"_s), third, fourth, hidden});
+        EXPECT_FALSE(worker->hasChanges());
+        const auto left = records();
+        EXPECT_EQ(left.keys(), (QList<QString>{tree.path(u"two"_s), second}));
+        EXPECT_EQ(SourceItemManager::pathArray(), QStringList{second});
+        SourceItemManager::removeItems({second, second});
+        worker->reset();
+        ASSERT_TRUE(records().isEmpty());
+        ASSERT_TRUE(SourceItemManager::isEmpty());
+    }
+}
+
+// A batch with nothing else unsaved puts its items straight into the store; one whose save clashes
+// with a path saved meanwhile by another context saves none of them and keeps them unsaved, as a
+// save of records does.
+TEST_F(SourceItemManagerTest, ABatchSavesStraightToTheStoreOrFailsWhole)
+{
+    const QString a = tree.file(u"a.txt"_s);
+    const QString b = tree.file(u"b.txt"_s);
+    CurrentContextScope scope(worker.get());
+    {
+        SourceItemBatch batch;
+        EXPECT_TRUE(batch.addSourceItem(a));
+        expectOk(batch.save());
+        EXPECT_FALSE(worker->hasChanges());
+    }
+    const QString c = tree.file(u"c.txt"_s);
+    SourceItemBatch batch;
+    EXPECT_TRUE(batch.addSourceItem(c));
+    EXPECT_TRUE(batch.addSourceItem(b));
+    auto other = store.newContext();
+    other->insertSourceItem()->setPath(b);
+    expectOk(other->save());
+    EXPECT_FALSE(bool(batch.save()));
+    EXPECT_TRUE(worker->hasChanges()) << "the additions stay unsaved";
+    worker->reset();
+    EXPECT_EQ(SourceItemManager::pathArray(), (QStringList{a, b}));
 }
 
 TEST_F(SourceItemManagerTest, ResetCacheMakesTheNextPreviewReadEverythingAgain)
@@ -583,9 +623,17 @@ TEST_F(ReadItemsTest, RowsAndRecordObjectsMakeTheSameRecords)
     // A folder given with the other items of its folder.
     tree.file(u"p/q/inside.txt"_s);
     const QStringList items{root, tree.path(u"alias"_s), tree.path(u"p/q"_s), tree.file(u"p/r.txt"_s),
-                            tree.file(u"p/s.txt"_s)};
+                            tree.file(u"p/s.txt"_s), tree.file(u"p/gone.txt"_s), tree.file(u"p/.dot.txt"_s)};
     for (const QString& item : items)
         add(item);
+    // Given items that are not read as they were added: one vanished since, one names the folder of
+    // another, one was given twice and one is the root folder.
+    ASSERT_EQ(::unlink(QFile::encodeName(tree.path(u"p/gone.txt"_s)).constData()), 0);
+    ASSERT_EQ(::symlink("p", QFile::encodeName(tree.path(u"p2"_s)).constData()), 0);
+    for (const QString& item : {tree.path(u"p2/r.txt"_s), tree.path(u"p/./s.txt"_s), u"/"_s})
+        worker->insertSourceItem()->setPath(item);
+    expectOk(worker->save());
+    worker->reset();
 
     const auto readAll = [&](bool recordObjects) {
         ReadItemsIntoDatabaseStage stage;
@@ -620,12 +668,19 @@ TEST_F(ReadItemsTest, RowsAndRecordObjectsMakeTheSameRecords)
             }
             dump.append(line);
         }
+        // What was noted as read of the added items, and the errors.
+        for (const auto& item : valueOf(reader->fetch<SourceItem>(FetchRequest(Entity::SourceItem))))
+            dump.append(item->path() + u' ' + QString::number(item->readInRoot()) +
+                        QString::number(item->readInSubfolders()));
+        for (const QString& path : errorPaths())
+            dump.append(u"error "_s + path);
         return std::pair(dump, stage.filesRead());
     };
 
     const auto [objects, objectsRead] = readAll(true);
     // Everything read again from scratch.
     ASSERT_TRUE(bool(worker->deleteAll(FetchRequest(Entity::Node))));
+    ASSERT_TRUE(bool(worker->deleteAll(FetchRequest(Entity::ProcessingError))));
     expectOk(worker->save());
     worker->reset();
     SourceItemManager::resetCache();
@@ -633,7 +688,7 @@ TEST_F(ReadItemsTest, RowsAndRecordObjectsMakeTheSameRecords)
     const auto [rows, rowsRead] = readAll(false);
 
     EXPECT_EQ(rowsRead, objectsRead);
-    EXPECT_EQ(objects.size(), 16) << objects.join(u'\n').toStdString();
+    EXPECT_EQ(objects.size(), 17 + 10 + 1) << objects.join(u'\n').toStdString();
     EXPECT_EQ(rows, objects);
     // The path index keys the rows as it keys saved records.
     auto reader = store.newContext();
