@@ -111,7 +111,9 @@ public:
 
     void printAll()
     {
-        sortByKey(m_waiting);
+        // In place: at the end of a long run the plan is still held.
+        std::sort(m_waiting.begin(), m_waiting.end(),
+                  [](const Waiting& a, const Waiting& b) { return a.key < b.key; });
         write(m_waiting);
         std::vector<Waiting>().swap(m_waiting);
         m_blocks.clear();
@@ -143,42 +145,6 @@ private:
 
     // The heap keeps the first item (by place, then arrival) on top.
     static bool later(const Waiting& a, const Waiting& b) { return a.key > b.key; }
-
-    // Sorts by place, then arrival. The places of a run are mostly a range of whole numbers without
-    // gaps: they are counted into their slots, and only items that share a place are compared.
-    static void sortByKey(std::vector<Waiting>& items)
-    {
-        const auto byKey = [](const Waiting& a, const Waiting& b) { return a.key < b.key; };
-        if (items.empty())
-            return;
-        quint64 lowest = kLastPlace;
-        quint64 highest = 0;
-        for (const Waiting& item : items) {
-            lowest = std::min(lowest, item.key >> 32);
-            highest = std::max(highest, item.key >> 32);
-        }
-        if (highest - lowest >= 4 * quint64(items.size()) + 1024) {
-            std::sort(items.begin(), items.end(), byKey);
-            return;
-        }
-        std::vector<quint32> starts(size_t(highest - lowest) + 2, 0);
-        for (const Waiting& item : items)
-            ++starts[size_t((item.key >> 32) - lowest) + 1];
-        for (size_t i = 1; i < starts.size(); ++i)
-            starts[i] += starts[i - 1];
-        std::vector<Waiting> sorted(items.size());
-        for (const Waiting& item : items)
-            sorted[starts[size_t((item.key >> 32) - lowest)]++] = item;
-        for (size_t at = 0; at < sorted.size();) {
-            size_t end = at + 1;
-            while (end < sorted.size() && (sorted[end].key >> 32) == (sorted[at].key >> 32))
-                ++end;
-            if (end - at > 1)
-                std::sort(sorted.begin() + qsizetype(at), sorted.begin() + qsizetype(end), byKey);
-            at = end;
-        }
-        items = std::move(sorted);
-    }
 
     void write(const std::vector<Waiting>& ready)
     {
