@@ -184,18 +184,9 @@ FileListController::~FileListController()
 
 void FileListController::updateRemoveCommands()
 {
-    // Only items the user added can be removed; those read from inside a folder go with it. The
-    // selection's ranges are read until the first such row: a large selection is not listed row by row.
-    const PreviewTableArrayController& nodes = m_window.nodeController();
-    bool removable = false;
-    for (const QItemSelectionRange& range : m_window.previewTableView->selectionModel()->selection()) {
-        for (int row = range.top(); row <= range.bottom() && !removable; ++row) {
-            const PreviewRow* found = nodes.rowAt(row);
-            removable = found && found->root;
-        }
-        if (removable)
-            break;
-    }
+    // Only items the user added can be removed; those read from inside a folder go with it.
+    const bool removable =
+        m_window.nodeController().canRemove(m_window.previewTableView->selectionModel()->selection());
     m_window.removeButton->setEnabled(removable);
     m_window.removeAction->setEnabled(removable);
 }

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QIODevice>
+#include <QItemSelection>
 #include <QMimeData>
 #include <QUrl>
 
@@ -270,13 +271,16 @@ QList<int> PreviewTableArrayController::filterOutInappropriateIndexes(const QLis
     return allowed;
 }
 
-bool PreviewTableArrayController::canRemove(const QList<int>& selectedRows) const
+bool PreviewTableArrayController::canRemove(const QItemSelection& selection) const
 {
-    // Stops at the first row the user added: a large selection is not read page by page.
-    return std::any_of(selectedRows.begin(), selectedRows.end(), [this](int row) {
-        const PreviewRow* found = rowAt(row);
-        return found && found->root;
-    });
+    for (const QItemSelectionRange& range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            const PreviewRow* found = rowAt(row);
+            if (found && found->root)
+                return true;
+        }
+    }
+    return false;
 }
 
 bool PreviewTableArrayController::insertManualIndices(const QList<int>& dragged, int row)

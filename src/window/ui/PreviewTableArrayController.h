@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class QItemSelection;
+
 namespace corvantis {
 
 class Prompter;
@@ -104,7 +106,9 @@ public:
     // --- Removing and reordering.
     // The rows that may be removed one by one: those the user added ("root").
     [[nodiscard]] QList<int> filterOutInappropriateIndexes(const QList<int>& rows) const;
-    [[nodiscard]] bool canRemove(const QList<int>& selectedRows) const;
+    // Whether the selection holds a row the user added; its ranges are read until the first one, so a
+    // large selection is not listed row by row.
+    [[nodiscard]] bool canRemove(const QItemSelection& selection) const;
     // Moves `dragged` (in their old order) before row `row` and gives every row a dense "manualOrder"
     // from 0 in one transaction. False when the store refused.
     bool insertManualIndices(const QList<int>& dragged, int row);

@@ -5,6 +5,7 @@
 #include "store/tests/StoreTestSupport.h"
 #include "support/ScriptedPrompter.h"
 
+#include <QItemSelection>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -122,8 +123,14 @@ TEST_F(PreviewRowsTest, RowsDraggedOutAreRemovedWhenAddedByTheUserWithAnAlertFor
     EXPECT_FALSE(rows.deleteRowsIfAppropriate());
     EXPECT_TRUE(removed.isEmpty());
     EXPECT_EQ(prompter.alerts.size(), 2);
-    EXPECT_FALSE(rows.canRemove({1, 3}));
-    EXPECT_TRUE(rows.canRemove({1, 2}));
+    const auto rowsSelected = [&](std::initializer_list<int> picked) {
+        QItemSelection selection;
+        for (int row : picked)
+            selection.select(rows.index(row, 0), rows.index(row, 2));
+        return selection;
+    };
+    EXPECT_FALSE(rows.canRemove(rowsSelected({1, 3})));
+    EXPECT_TRUE(rows.canRemove(rowsSelected({1, 2})));
 }
 
 TEST_F(PreviewRowsTest, DropsReorderBetweenRowsRefuseRowsAndAddOutsideFiles)
