@@ -41,48 +41,47 @@
 #include "toolkit/PopUpButton.h"
 #include "toolkit/SystemAppearance.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
-#include <QSpinBox>
-#include <QDropEvent>
-#include <QEventLoop>
-#include <QLabel>
-#include <QTimer>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QFileDialog>
-#include <QFileSystemModel>
-#include <QAbstractItemView>
-#include <QFileInfo>
 #include <QDir>
 #include <QDirIterator>
+#include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHash>
 #include <QHeaderView>
-#include <QMessageBox>
-#include <QMimeData>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTest>
-#include <QUndoStack>
-#include <QAction>
-#include <QApplication>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTabBar>
-#include <QTimer>
-#include <QToolButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -1515,6 +1514,48 @@ TEST_F(MainControllerTest, RenamePressedWhileALongListIsAddedRenamesAllOfIt)
     for (const AlertRequest& alert : prompter.alerts)
         messages.append(alert.messageText);
     EXPECT_FALSE(messages.contains(u"No files selected."_s));
+}
+
+// A list long enough to be added straight to the store and numbered on the naming threads: the rename
+// puts on disk exactly the names the preview showed, each number once.
+TEST_F(MainControllerTest, ALongNumberedListIsRenamedAsThePreviewShowedIt)
+{
+    QStringList paths;
+    for (int i = 0; i < 2600; ++i) {
+        paths.append(tree.file(u"b/g"_s + QString::number(i) + u".txt"_s));
+        paths.append(tree.file(u"a/f"_s + QString::number(i) + u".txt"_s));
+    }
+    const QVariantMap numbered{{u"action name"_s, u"Produce numbered list"_s},
+                               {u"action parameter list"_s, QVariantMap{}}};
+    controller->compositeAction().setFlatParameterList(QVariantMap{
+        {u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, QVariantList{numbered}}});
+    controller->applicationOpenFiles(paths);
+    settle();
+    MainWindow& w = controller->window();
+    ASSERT_EQ(w.previewRowCount(), paths.size());
+
+    QHash<QString, QString> shown; // path -> new name
+    QSet<QString> newNames;
+    for (int row = 0; row < w.previewRowCount(); ++row) {
+        const auto cell = [&](int column) { return w.nodeController().index(row, column).data().toString(); };
+        shown.insert(cell(PreviewTableArrayController::PathColumn), cell(PreviewTableArrayController::FinalNameColumn));
+        newNames.insert(cell(PreviewTableArrayController::FinalNameColumn));
+    }
+    ASSERT_EQ(shown.size(), paths.size());
+    EXPECT_EQ(newNames.size(), paths.size()); // numbered across both folders, each number once
+
+    controller->ok();
+    controller->engine().waitUntilIdle();
+    QStringList expectedA;
+    QStringList expectedB;
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+        EXPECT_FALSE(QFileInfo::exists(it.key())) << qPrintable(it.key());
+        (QFileInfo(it.key()).dir().dirName() == u"a"_s ? expectedA : expectedB).append(it.value());
+    }
+    expectedA.sort();
+    expectedB.sort();
+    EXPECT_EQ(namesIn(tree.path(u"a"_s)), expectedA);
+    EXPECT_EQ(namesIn(tree.path(u"b"_s)), expectedB);
 }
 
 TEST_F(MainControllerTest, RenamingAnEmptyListIsRefused)
