@@ -20,6 +20,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -65,6 +66,13 @@ struct Entry {
 // point lives on another one), and its dates and size for the sort orders.
 constexpr unsigned int kLookMask = STATX_TYPE | STATX_INO | STATX_MTIME | STATX_BTIME | STATX_SIZE;
 
+// The part of an entry's key among the entries read that its name gives: worked out ahead, on the
+// threads that look at the entries.
+quint64 nameKeyOf(const QByteArray& name)
+{
+    return quint64(qHash(name, 0));
+}
+
 bool startsWithDot(const QByteArray& name)
 {
     return !name.isEmpty() && name.front() == '.';
@@ -97,6 +105,18 @@ QByteArray joinedPath(const QByteArray& folder, const QByteArray& name)
     return folder + '/' + name;
 }
 
+// Gives the row the item's identity, as numbers where the store keeps it so.
+void giveIdentity(NewNodeRow& row, FileIdentity identity)
+{
+    if (!identity.isKnown())
+        return;
+    const bool born = identity.birthKind != FileIdentity::Birth::Unknown;
+    const char16_t kind = !born ? u' ' : identity.birthKind == FileIdentity::Birth::Time ? u'b' : u'g';
+    if (!row.giveIdentityNumbers(quint64(identity.device), quint64(identity.inode), kind,
+                                 born ? identity.birth : 0))
+        row.fileIdentity = identity.toText();
+}
+
 // A new file record as the reading makes it, but for its id, parent and manual order, which the
 // reading thread gives it.
 NewNodeRow newFileRow(const QString& path, const QString& fileSystemName, bool root, bool folder,
@@ -110,7 +130,7 @@ NewNodeRow newFileRow(const QString& path, const QString& fileSystemName, bool r
     row.finalName = row.name;
     row.treatAsFolder = folder;
     row.root = root;
-    row.fileIdentity = identity.toText();
+    giveIdentity(row, identity);
     if (looked)
         AddFileSortingDataStage::storeSortingValues(row, path, *looked, needs);
     return row;
@@ -252,6 +272,7 @@ struct ItemLook : EntryLook {
     bool bundle = false; // a directory that counts as one item
     QByteArray encoded;  // the path as the file system takes it
     QByteArray name;     // its last component, as the file system takes it
+    quint64 nameKey = 0; // the name's part of its key among the entries read
     // The item's own record, made ahead when records are made without record objects.
     std::optional<NewNodeRow> row;
 };
@@ -264,6 +285,7 @@ ItemLook lookAtItem(const QString& path, bool accurateFolderSize, bool makesRow)
     look.needed = true;
     look.encoded = QFile::encodeName(path);
     look.name = look.encoded.mid(look.encoded.lastIndexOf('/') + 1);
+    look.nameKey = nameKeyOf(look.name);
     static_cast<EntryLook&>(look) = lookAtEntry(AT_FDCWD, look.encoded.constData(), accurateFolderSize);
     look.bundle = look.directory && CVTSFileManager::instance().folderIsLikelyToBeABundle(path);
     // An added item gets every sort value, as the sorting stage gives a record it finds without them.
@@ -556,6 +578,7 @@ bool ReadItemsIntoDatabaseStage::process()
     m_saveFailed = false;
     m_entriesRead.clear();
     m_foldersWithEntriesRead.clear();
+    m_lastFolderWithEntriesRead.reset();
     m_walkedFolders.clear();
     m_repeatedWalks = 0;
     m_filesBefore = true;
@@ -600,7 +623,7 @@ bool ReadItemsIntoDatabaseStage::process()
     const bool readsSomething = std::any_of(sources.cbegin(), sources.cend(), needsReading);
     if (readsSomething) {
         // Every item read notes its entry: the room is made once, not grown item by item.
-        m_entriesRead.reserve(qsizetype(sources.size()));
+        m_entriesRead.reserve(sources.size());
         noteItemsAlreadyRead();
     }
     const QString itemFormat = localized("Processing item: %@");
@@ -638,6 +661,7 @@ bool ReadItemsIntoDatabaseStage::process()
         (void)appendRowsToStore(false);
     m_entriesRead.clear();
     m_foldersWithEntriesRead.clear();
+    m_lastFolderWithEntriesRead.reset();
     m_walkedFolders.clear();
     m_itemFolderIdentities.clear();
     m_lastItemFolder.reset();
@@ -691,7 +715,8 @@ void ReadItemsIntoDatabaseStage::noteTemporaryName(const QString& name)
                                           [&](const QString& prefix) { return name.startsWith(prefix); });
 }
 
-bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteArray& name, const QString& path)
+bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, QByteArray name, const QString& path,
+                                               std::optional<quint64> nameKey)
 {
     // An item is an entry of a folder: hard links with other names or in other folders are items of
     // their own, while the same entry reached through a link or a mount is one.
@@ -711,10 +736,14 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteA
             }
         }
     }
-    const qsizetype before = m_entriesRead.size();
-    m_entriesRead.insert(EntryKey{folder, name});
-    m_foldersWithEntriesRead.insert(folder);
-    if (m_entriesRead.size() == before) {
+    const quint64 key = EntrySet::keyOf(folder, nameKey ? *nameKey : nameKeyOf(name));
+    const bool added = m_entriesRead.insert(EntryKey{folder, std::move(name)}, key);
+    // Items come many to a folder: the folder is noted once for them.
+    if (!m_lastFolderWithEntriesRead || !(*m_lastFolderWithEntriesRead == folder)) {
+        m_foldersWithEntriesRead.insert(folder);
+        m_lastFolderWithEntriesRead = folder;
+    }
+    if (!added) {
         DebugLog("%@ was read already through another path; it is read once", path);
         return true;
     }
@@ -838,21 +867,21 @@ void ReadItemsIntoDatabaseStage::readSourceItem(GivenItem& item, bool processSub
     }
     const bool needsRoot = !item.readInRoot;
     const bool needsContents = processSubfolders && !item.readInSubfolders;
-    const QString name = lastComponent(path);
     if ((needsRoot || needsContents) &&
-        isReadAlready(identityOfItemFolder(containingFolderView(path)), look.name, path)) {
+        isReadAlready(identityOfItemFolder(containingFolderView(path)), std::move(look.name), path,
+                      look.nameKey)) {
         item.readInRoot = true;
         item.readInSubfolders = true;
         return;
     }
 
     const AddFileSortingDataStage::Look* dates = look.looked ? &*look.looked : nullptr;
-    const bool invisible = look.exists && name.startsWith(u'.');
+    const bool invisible = look.exists && QStringView(path).mid(path.lastIndexOf(u'/') + 1).startsWith(u'.');
     // The record made ahead, or one made now.
     const auto insertItself = [&](bool folder) {
         if (m_appendsRows && look.row)
             return appendRecord(std::move(*look.row));
-        return insertRecord(path, name, true, folder, look.identity, dates);
+        return insertRecord(path, lastComponent(path), true, folder, look.identity, dates);
     };
 
     // A path that no longer exists counts as a file.
@@ -945,7 +974,8 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
             if (isReadAlready(identity, entry.name, path))
                 continue;
         } else if (m_foldersWithEntriesRead.contains(identity) &&
-                   m_entriesRead.contains(EntryKey{identity, entry.name})) {
+                   m_entriesRead.contains(EntryKey{identity, entry.name},
+                                          EntrySet::keyOf(identity, nameKeyOf(entry.name)))) {
             DebugLog("%@ was read already through another path; it is read once", path);
             continue;
         }
@@ -1127,8 +1157,7 @@ qint64 ReadItemsIntoDatabaseStage::nodeIdFor(const QString& folderPath)
     ghost.name = QVStringUtilities::replaceColonWithForwardSlash(lastComponent(folderPath));
     ghost.treatAsFolder = true;
     // The folder that holds an added item, reached as the user gave its path.
-    if (const FileIdentity identity = identityOfFolder(folderPath); identity.isKnown())
-        ghost.fileIdentity = identity.toText();
+    giveIdentity(ghost, identityOfFolder(folderPath));
     m_rows.push_back(std::move(ghost));
     return m_rows.back().id;
 }
@@ -1169,6 +1198,75 @@ void ReadItemsIntoDatabaseStage::forgetRows()
     m_itemWrites.clear();
     m_rowsByPath.clear();
     m_rowsIndexed = 0;
+}
+
+quint64 ReadItemsIntoDatabaseStage::EntrySet::keyOf(FileIdentity folder, quint64 nameKey)
+{
+    // The three parts mixed so that every bit of each moves the slot.
+    quint64 key = nameKey ^ (quint64(folder.device) * 0x9E3779B97F4A7C15ULL) ^
+                  (quint64(folder.inode) * 0xC2B2AE3D27D4EB4FULL);
+    key ^= key >> 33;
+    key *= 0xFF51AFD7ED558CCDULL;
+    key ^= key >> 33;
+    key *= 0xC4CEB9FE1A85EC53ULL;
+    key ^= key >> 33;
+    return key;
+}
+
+size_t ReadItemsIntoDatabaseStage::EntrySet::find(const EntryKey& entry, quint64 key) const
+{
+    const size_t mask = m_slots.size() - 1;
+    const auto keyHigh = std::uint32_t(key >> 32);
+    for (size_t at = size_t(key) & mask;; at = (at + 1) & mask) {
+        const Slot& slot = m_slots[at];
+        if (slot.entry == 0 || (slot.keyHigh == keyHigh && m_entries[slot.entry - 1].entry == entry))
+            return at;
+    }
+}
+
+void ReadItemsIntoDatabaseStage::EntrySet::grow(size_t slots)
+{
+    std::vector<Slot> old(slots);
+    old.swap(m_slots);
+    const size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.entry == 0)
+            continue;
+        size_t at = size_t(m_entries[slot.entry - 1].key) & mask;
+        while (m_slots[at].entry != 0)
+            at = (at + 1) & mask;
+        m_slots[at] = slot;
+    }
+}
+
+bool ReadItemsIntoDatabaseStage::EntrySet::insert(EntryKey&& entry, quint64 key)
+{
+    if ((m_entries.size() + 1) * 2 > m_slots.size())
+        grow(std::max<size_t>(64, m_slots.size() * 2));
+    Slot& slot = m_slots[find(entry, key)];
+    if (slot.entry != 0)
+        return false;
+    m_entries.push_back({std::move(entry), key});
+    slot = {std::uint32_t(key >> 32), std::uint32_t(m_entries.size())};
+    return true;
+}
+
+bool ReadItemsIntoDatabaseStage::EntrySet::contains(const EntryKey& entry, quint64 key) const
+{
+    return !m_slots.empty() && m_slots[find(entry, key)].entry != 0;
+}
+
+void ReadItemsIntoDatabaseStage::EntrySet::reserve(size_t count)
+{
+    m_entries.reserve(count);
+    if (count * 2 > m_slots.size())
+        grow(std::bit_ceil(std::max<size_t>(64, count * 2)));
+}
+
+void ReadItemsIntoDatabaseStage::EntrySet::clear()
+{
+    std::vector<Slot>().swap(m_slots);
+    std::vector<Held>().swap(m_entries);
 }
 
 } // namespace corvantis

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 
 namespace corvantis {
 
@@ -620,8 +622,66 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
     const size_t first = m_ids.size();
     for (const NewNodeRow& row : rows)
         (void)addRow(row.id, row.entity);
+    const auto anyRow = [&](const auto& test) { return std::any_of(rows.cbegin(), rows.cend(), test); };
+    Column& paths = m_columns[size_t(NodeAttr::fullPath)];
+    Column& names = m_columns[size_t(NodeAttr::name)];
+    const bool keepsPaths =
+        paths.materialized || anyRow([](const NewNodeRow& row) { return !row.fullPath.isNull(); });
+    const bool keepsNames =
+        names.materialized || anyRow([](const NewNodeRow& row) { return !row.name.isNull(); });
+
+    // What is worked out on reading is settled while the rows still hold their texts, so that those
+    // texts never go into the columns: a file's path that its folder's path and its name give, a sort
+    // name that its name on disk gives. Only the rows before a row may give it its folder's path.
+    enum : std::uint8_t { kPathFollows = 1, kSortNameFollows = 2, kSortNameKept = 4 };
+    std::vector<std::uint8_t> plan(rows.size(), 0);
+    std::vector<std::pair<size_t, QString>> keptSortNames;
+    if (keepsPaths && keepsNames) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const NewNodeRow& row = rows[i];
+            const QString& path = row.fullPath;
+            std::optional<bool> endsPath;
+            const auto nameEnds = [&] {
+                if (!endsPath)
+                    endsPath = nameEndsPath(row.name, path);
+                return *endsPath;
+            };
+            if (row.smartNameFromName) {
+                if (!path.isNull() && nameEnds()) {
+                    plan[i] |= kSortNameFollows;
+                } else {
+                    plan[i] |= kSortNameKept;
+                    keptSortNames.emplace_back(i, QVStringUtilities::expandNumberBlocks(
+                                                      QStringView(path).mid(path.lastIndexOf(u'/') + 1)));
+                }
+            }
+            if (row.entity != Entity::File || row.treatAsFolder || row.parent == 0 || path.isNull())
+                continue;
+            const int folder = rowOf(row.parent);
+            if (folder < 0)
+                continue;
+            const bool inRows = size_t(folder) >= first;
+            if (inRows ? (plan[size_t(folder) - first] & kPathFollows) != 0
+                       : (m_derived[size_t(folder)] & kDerivedPath) != 0)
+                continue;
+            const QString& folderPath =
+                inRows ? rows[size_t(folder) - first].fullPath : paths.texts[size_t(folder)];
+            if (!folderPath.isEmpty() && path.size() == folderPath.size() + 1 + row.name.size() &&
+                path.startsWith(folderPath) && nameEnds())
+                plan[i] |= kPathFollows;
+        }
+    }
+    // The path keys of rows that come without one, while their paths are still theirs.
+    std::vector<quint64> pathKeys(rows.size(), 0);
+    for (size_t i = 0; i < rows.size(); ++i)
+        pathKeys[i] = rows[i].pathKey != 0        ? rows[i].pathKey
+                      : rows[i].fullPath.isNull() ? 0
+                                                  : pathKey(rows[i].fullPath);
+
     // The columns the rows give, each once; a column no record set before starts when one of these
-    // rows has a value other than the default, as with `append`.
+    // rows has a value other than the default, as with `append`. Which columns take part is settled
+    // first; then the columns are filled in three groups at once, each taking its own members of the
+    // rows.
     std::uint64_t given = 0;
     const auto start = [&](int index, bool anyValue) {
         given |= std::uint64_t(1) << index;
@@ -630,27 +690,63 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
             materialize(column, first);
         return column.materialized ? &column : nullptr;
     };
-    const auto anyRow = [&](const auto& test) { return std::any_of(rows.cbegin(), rows.cend(), test); };
-    const auto texts = [&](int index, QString NewNodeRow::*member) {
-        if (Column* column =
-                start(index, anyRow([&](const NewNodeRow& row) { return !(row.*member).isNull(); }))) {
-            for (NewNodeRow& row : rows)
-                column->texts.push_back(std::move(row.*member));
-        }
+    const auto textColumn = [&](int index, QString NewNodeRow::*member) {
+        return start(index, anyRow([&](const NewNodeRow& row) { return !(row.*member).isNull(); }));
+    };
+    const auto flagColumn = [&](int index, bool NewNodeRow::*member) {
+        return start(index, anyRow([&](const NewNodeRow& row) { return row.*member; }));
+    };
+    const auto numberColumn = [&](int index, const auto& valueOf) {
+        return start(index, anyRow([&](const NewNodeRow& row) { return valueOf(row).has_value(); }));
+    };
+    const auto parentOf = [](const NewNodeRow& row) {
+        return row.parent != 0 ? std::optional<qint64>(row.parent) : std::nullopt;
+    };
+    const auto manualOrderOf = [](const NewNodeRow& row) { return row.manualOrder; };
+    const auto dated = [](double NewNodeRow::*member) {
+        return [member](const NewNodeRow& row) {
+            return row.sortingInformationLoaded ? std::optional<double>(row.*member) : std::nullopt;
+        };
+    };
+    const auto modDateOf = dated(&NewNodeRow::modDate);
+    const auto crDateOf = dated(&NewNodeRow::crDate);
+    Column* const pathColumn = start(NodeAttr::fullPath, keepsPaths);
+    Column* const nameColumn = textColumn(NodeAttr::name, &NewNodeRow::name);
+    Column* const finalNameColumn = textColumn(NodeAttr::finalName, &NewNodeRow::finalName);
+    Column* const folderColumn = flagColumn(NodeAttr::treatAsFolder, &NewNodeRow::treatAsFolder);
+    Column* const rootColumn = flagColumn(NodeAttr::root, &NewNodeRow::root);
+    Column* const parentColumn = numberColumn(NodeAttr::parent, parentOf);
+    // Identities given as numbers are kept so; the column still starts with them, as with texts.
+    Column* const identityColumn =
+        start(NodeAttr::fileIdentity, anyRow([](const NewNodeRow& row) {
+                  return !row.fileIdentity.isNull() || row.identityNumbers.birthKind != 0;
+              }));
+    Column* const manualOrderColumn = numberColumn(NodeAttr::manualOrder, manualOrderOf);
+    Column* const modDateColumn = numberColumn(NodeAttr::modDate, modDateOf);
+    Column* const crDateColumn = numberColumn(NodeAttr::crDate, crDateOf);
+    Column* const sizeColumn = textColumn(NodeAttr::size, &NewNodeRow::size);
+    Column* const sortNameColumn = textColumn(NodeAttr::smartName, &NewNodeRow::smartName);
+    Column* const randomColumn = textColumn(NodeAttr::random, &NewNodeRow::random);
+    Column* const sortedColumn =
+        flagColumn(NodeAttr::sortingInformationLoaded, &NewNodeRow::sortingInformationLoaded);
+
+    const auto texts = [&](Column* column, QString NewNodeRow::*member) {
+        if (!column)
+            return;
+        for (NewNodeRow& row : rows)
+            column->texts.push_back(std::move(row.*member));
     };
     // Flags whose default is NO.
-    const auto flags = [&](int index, bool NewNodeRow::*member) {
-        if (Column* column = start(index, anyRow([&](const NewNodeRow& row) { return row.*member; }))) {
-            for (const NewNodeRow& row : rows) {
-                appendInteger(*column, row.*member ? 1 : 0);
-                column->present.push_back(true);
-            }
+    const auto flags = [&](Column* column, bool NewNodeRow::*member) {
+        if (!column)
+            return;
+        for (const NewNodeRow& row : rows) {
+            appendInteger(*column, row.*member ? 1 : 0);
+            column->present.push_back(true);
         }
     };
     // Numbers without a default, present or not.
-    const auto numbers = [&](int index, const auto& valueOf) {
-        Column* column =
-            start(index, anyRow([&](const NewNodeRow& row) { return valueOf(row).has_value(); }));
+    const auto numbers = [&](Column* column, const auto& valueOf) {
         if (!column)
             return;
         for (const NewNodeRow& row : rows) {
@@ -662,47 +758,76 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
             column->present.push_back(value.has_value());
         }
     };
-    const auto dated = [](double NewNodeRow::*member) {
-        return [member](const NewNodeRow& row) {
-            return row.sortingInformationLoaded ? std::optional<double>(row.*member) : std::nullopt;
-        };
+    const auto indexes = [&] {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int row = int(first + i);
+            if (pathKeys[i] != 0)
+                m_pathIndex.add(pathKeys[i], row);
+            if (rows[i].parent != 0)
+                m_parentIndex.add(quint64(rows[i].parent), row);
+        }
     };
-    texts(NodeAttr::fullPath, &NewNodeRow::fullPath);
-    texts(NodeAttr::name, &NewNodeRow::name);
-    texts(NodeAttr::finalName, &NewNodeRow::finalName);
-    flags(NodeAttr::treatAsFolder, &NewNodeRow::treatAsFolder);
-    flags(NodeAttr::root, &NewNodeRow::root);
-    numbers(NodeAttr::parent, [](const NewNodeRow& row) {
-        return row.parent != 0 ? std::optional<qint64>(row.parent) : std::nullopt;
-    });
-    texts(NodeAttr::fileIdentity, &NewNodeRow::fileIdentity);
-    numbers(NodeAttr::manualOrder, [](const NewNodeRow& row) { return row.manualOrder; });
-    numbers(NodeAttr::modDate, dated(&NewNodeRow::modDate));
-    numbers(NodeAttr::crDate, dated(&NewNodeRow::crDate));
-    texts(NodeAttr::size, &NewNodeRow::size);
-    texts(NodeAttr::smartName, &NewNodeRow::smartName);
-    texts(NodeAttr::random, &NewNodeRow::random);
-    flags(NodeAttr::sortingInformationLoaded, &NewNodeRow::sortingInformationLoaded);
-    // Every other column holds its default for these rows.
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        Column& column = m_columns[i];
-        if ((given >> i) & 1 || !column.materialized)
-            continue;
-        for (size_t row = 0; row < rows.size(); ++row)
-            appendValue(column, column.defaultValue);
-    }
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const int row = int(first + i);
-        if (rows[i].pathKey != 0)
-            m_pathIndex.add(rows[i].pathKey, row);
-        else if (const FieldRef path = field(row, NodeAttr::fullPath); path.kind == FieldRef::Kind::Text)
-            m_pathIndex.add(pathKey(*path.text), row);
-        if (rows[i].parent != 0)
-            m_parentIndex.add(quint64(rows[i].parent), row);
+    const auto namesAndPaths = [&] {
+        if (pathColumn) {
+            for (size_t i = 0; i < rows.size(); ++i)
+                pathColumn->texts.push_back((plan[i] & kPathFollows) ? QString()
+                                                                     : std::move(rows[i].fullPath));
+        }
+        texts(nameColumn, &NewNodeRow::name);
+        texts(finalNameColumn, &NewNodeRow::finalName);
+    };
+    const auto rest = [&] {
+        flags(folderColumn, &NewNodeRow::treatAsFolder);
+        flags(rootColumn, &NewNodeRow::root);
+        numbers(parentColumn, parentOf);
+        texts(identityColumn, &NewNodeRow::fileIdentity);
+        numbers(manualOrderColumn, manualOrderOf);
+        numbers(modDateColumn, modDateOf);
+        numbers(crDateColumn, crDateOf);
+        texts(sizeColumn, &NewNodeRow::size);
+        texts(sortNameColumn, &NewNodeRow::smartName);
+        texts(randomColumn, &NewNodeRow::random);
+        flags(sortedColumn, &NewNodeRow::sortingInformationLoaded);
+        // Every other column holds its default for these rows.
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            Column& column = m_columns[i];
+            if ((given >> i) & 1 || !column.materialized)
+                continue;
+            for (size_t row = 0; row < rows.size(); ++row)
+                appendValue(column, column.defaultValue);
+        }
+    };
+    // A few rows are not worth a thread.
+    if (rows.size() < 256) {
+        indexes();
+        namesAndPaths();
+        rest();
+    } else {
+        std::optional<std::thread> indexing;
+        std::optional<std::thread> naming;
+        try {
+            indexing.emplace(indexes);
+        } catch (const std::system_error&) {
+            indexes(); // no thread to spare
+        }
+        try {
+            naming.emplace(namesAndPaths);
+        } catch (const std::system_error&) {
+            namesAndPaths();
+        }
+        rest();
+        if (indexing)
+            indexing->join();
+        if (naming)
+            naming->join();
     }
     // The identities that numbers hold are kept as numbers.
     if (Column& identities = m_columns[size_t(NodeAttr::fileIdentity)]; identities.materialized) {
         for (size_t i = 0; i < rows.size(); ++i) {
+            if (const NewNodeRow::IdentityNumbers& ahead = rows[i].identityNumbers; ahead.birthKind != 0) {
+                m_identities[first + i] = Identity{ahead.inode, ahead.birth, ahead.device, ahead.birthKind};
+                continue;
+            }
             const QString& text = identities.texts[first + i];
             if (text.isNull())
                 continue;
@@ -712,31 +837,22 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
             }
         }
     }
-    // Then the files' paths that their folders' paths and their names give are let go.
-    Column& paths = m_columns[size_t(NodeAttr::fullPath)];
-    if (!paths.materialized || !m_columns[size_t(NodeAttr::name)].materialized)
-        return;
     Column& sortNames = m_columns[size_t(NodeAttr::smartName)];
+    auto kept = keptSortNames.begin();
     for (size_t i = 0; i < rows.size(); ++i) {
-        const int row = int(first + i);
-        const QString& path = paths.texts[size_t(row)];
-        if (rows[i].smartNameFromName) {
+        const size_t row = first + i;
+        if (plan[i] & kSortNameFollows) {
+            m_derived[row] |= kDerivedSortName;
+        } else if (plan[i] & kSortNameKept) {
             // A sort name that the name on disk does not give (a path that does not end in it) is
             // worked out here and kept.
-            if (!path.isNull() && nameEndsPath(row, path)) {
-                m_derived[size_t(row)] |= kDerivedSortName;
-            } else {
-                if (!sortNames.materialized)
-                    materialize(sortNames, m_ids.size());
-                sortNames.texts.set(size_t(row), QVStringUtilities::expandNumberBlocks(
-                                                     QStringView(path).mid(path.lastIndexOf(u'/') + 1)));
-            }
+            if (!sortNames.materialized)
+                materialize(sortNames, m_ids.size());
+            sortNames.texts.set(row, std::move(kept->second));
+            ++kept;
         }
-        if (rows[i].entity != Entity::File || rows[i].treatAsFolder || rows[i].parent == 0)
-            continue;
-        if (!path.isNull() && pathFollowsFolder(row, path)) {
-            paths.texts.set(size_t(row), QString());
-            m_derived[size_t(row)] |= kDerivedPath;
+        if (plan[i] & kPathFollows) {
+            m_derived[row] |= kDerivedPath;
             ++m_derivedCount;
         }
     }
@@ -744,7 +860,11 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
 
 bool TableData::nameEndsPath(int row, const QString& path) const
 {
-    const QString& name = m_columns[size_t(NodeAttr::name)].texts[size_t(row)];
+    return nameEndsPath(m_columns[size_t(NodeAttr::name)].texts[size_t(row)], path);
+}
+
+bool TableData::nameEndsPath(const QString& name, const QString& path)
+{
     const qsizetype at = path.size() - name.size();
     if (name.isEmpty() || at < 1 || path[at - 1] != u'/')
         return false;

@@ -408,6 +408,7 @@ private:
     // The attribute's text as it is worked out; none when the row keeps it (or it is no text).
     [[nodiscard]] std::optional<QString> workedOutText(int row, int index) const;
     [[nodiscard]] bool nameEndsPath(int row, const QString& path) const;
+    [[nodiscard]] static bool nameEndsPath(const QString& name, const QString& path);
     // An item's identity ("device:inode", then ":b" or ":g" and a number, or "") kept as numbers.
     // A device number that does not fit 32 bits keeps the identity as text.
     struct Identity {
@@ -472,6 +473,26 @@ struct NewNodeRow {
     // With the sort values: the sort name is the one the name on disk gives, for the store to work
     // out when it is read (`smartName` is left null).
     bool smartNameFromName = false;
+    // The identity as numbers rather than as the text `fileIdentity` ("device:inode", then ":b" or
+    // ":g" and the birth), which is then left null; `birthKind` is u'b' or u'g' with a birth, u' '
+    // without, 0 when no numbers were given.
+    struct IdentityNumbers {
+        quint64 inode = 0;
+        qint64 birth = 0;
+        std::uint32_t device = 0;
+        char16_t birthKind = 0;
+    };
+    IdentityNumbers identityNumbers;
+    // Gives the identity as numbers when the store keeps them so (each number written back gives the
+    // same text); answers NO, giving nothing, when only the text can hold it.
+    bool giveIdentityNumbers(quint64 device, quint64 inode, char16_t birthKind, qint64 birth)
+    {
+        constexpr quint64 kLargestKept = 9999999999999999999ULL; // 19 digits
+        if (device > UINT32_MAX || inode > kLargestKept || birth == INT64_MIN)
+            return false;
+        identityNumbers = {inode, birth, std::uint32_t(device), birthKind};
+        return true;
+    }
 };
 
 } // namespace corvantis

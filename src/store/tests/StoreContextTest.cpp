@@ -950,6 +950,79 @@ TEST_P(StoreContextTest, ReadRecordsGiveBackTheirPathsAndIdentitiesAsGiven)
               1);
 }
 
+// Rows appended many at once, with their identities given as numbers where the store keeps them so:
+// every record reads back its path, name and identity as the texts give them.
+TEST_P(StoreContextTest, ManyNewRowsReadBackTheirIdentityNumbersAsTexts)
+{
+    ObjectStore& objects = context.store();
+    const struct {
+        quint64 device;
+        quint64 inode;
+        char16_t birthKind;
+        qint64 birth;
+        const char16_t* text;
+        bool asNumbers;
+    } identities[] = {
+        {2049, 13, u'b', 1700000000123456789, u"2049:13:b1700000000123456789", true},
+        {7, 8, u'g', -5, u"7:8:g-5", true},
+        {1, 2, u' ', 0, u"1:2", true},
+        {quint64(UINT32_MAX) + 1, 3, u' ', 0, u"4294967296:3", false},
+        {5, 18446744073709551615ULL, u'b', 1, u"5:18446744073709551615:b1", false},
+        {5, 6, u'b', INT64_MIN, u"5:6:b-9223372036854775808", false},
+    };
+    std::vector<NewNodeRow> rows;
+    QStringList paths;
+    QStringList names;
+    QStringList texts;
+    NewNodeRow folder;
+    folder.id = objects.nextObjectId(StoreTable::Node);
+    folder.entity = Entity::GhostNode;
+    folder.fullPath = u"/t/Many"_s;
+    folder.name = u"Many"_s;
+    folder.treatAsFolder = true;
+    EXPECT_TRUE(folder.giveIdentityNumbers(2049, 7, u' ', 0));
+    paths << folder.fullPath;
+    names << folder.name;
+    texts << u"2049:7"_s;
+    rows.push_back(folder);
+    // Enough rows that they are stored in several parts at once.
+    for (int i = 0; i < 600; ++i) {
+        const auto& identity = identities[size_t(i) % std::size(identities)];
+        NewNodeRow row;
+        row.id = objects.nextObjectId(StoreTable::Node);
+        row.parent = folder.id;
+        row.name = i == 7 ? u"a/b"_s : u"f"_s + QString::number(i); // ":" on disk shows as "/"
+        row.fullPath = u"/t/Many/"_s + (i == 7 ? u"a:b"_s : row.name);
+        row.finalName = row.name;
+        row.smartNameFromName = true;
+        EXPECT_EQ(
+            row.giveIdentityNumbers(identity.device, identity.inode, identity.birthKind, identity.birth),
+            identity.asNumbers);
+        if (!identity.asNumbers)
+            row.fileIdentity = QString::fromUtf16(identity.text);
+        paths << row.fullPath;
+        names << row.name;
+        texts << QString::fromUtf16(identity.text);
+        rows.push_back(std::move(row));
+    }
+    context.appendNewNodes(rows);
+
+    const auto read = [&](const QString& key) {
+        QStringList values;
+        expectOk(context.fetchTexts(FetchRequest(Entity::Node), {key},
+                                    [&](const QStringList& found) { values << found[0]; }));
+        return values;
+    };
+    EXPECT_EQ(read(u"fullPath"_s), paths);
+    EXPECT_EQ(read(u"name"_s), names);
+    EXPECT_EQ(read(u"fileIdentity"_s), texts);
+    const auto count = [&](const Predicate& predicate) {
+        return valueOf(context.count(FetchRequest(Entity::Node, predicate)));
+    };
+    EXPECT_EQ(count(Predicate::equal(u"fullPath"_s, u"/t/Many/a:b"_s)), 1);
+    EXPECT_EQ(count(Predicate::equal(u"parent"_s, folder.id)), 600);
+}
+
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, StoreContextTest, ::testing::Values(false, true), storeName);
 
 } // namespace
