@@ -291,6 +291,7 @@ SourceItemBatch::SourceItemBatch()
                                       [this](const QStringList& values) { noteListed(values.first()); });
     if (!read)
         logLine("could not read the list: %@", read.error().describe());
+    m_firstAdded = m_paths.size();
 }
 
 SourceItemBatch::~SourceItemBatch() = default;
@@ -350,7 +351,6 @@ bool SourceItemBatch::PathSet::insert(const QString& path)
 void SourceItemBatch::reserve(qsizetype count)
 {
     m_paths.reserve(size_t(count));
-    m_added.reserve(m_added.size() + size_t(count));
 }
 
 void SourceItemBatch::noteListed(const QString& path)
@@ -543,7 +543,6 @@ bool SourceItemBatch::addSourceItem(const QString& path, const std::optional<Loo
     // One look-up in the list both checks the path and notes it.
     if (!m_paths.insert(path))
         return false;
-    m_added.push_back(path);
     noteHolders(path);
     return true;
 }
@@ -554,13 +553,12 @@ Result<void> SourceItemBatch::save()
         return {};
     // With nothing else unsaved, the new items go straight to the store, without a record object
     // each; otherwise (or when that is refused) they are saved as records of the context.
-    if (!m_added.empty() && !m_context->hasChanges() && m_context->appendNewSourceItems(m_added)) {
-        m_added.clear();
+    const std::span<const QString> added = m_paths.from(m_firstAdded);
+    m_firstAdded = m_paths.size();
+    if (!added.empty() && !m_context->hasChanges() && m_context->appendNewSourceItems(added))
         return {};
-    }
-    for (const QString& path : m_added)
+    for (const QString& path : added)
         m_context->insertSourceItem()->setPath(path);
-    m_added.clear();
     auto saved = m_context->save();
     if (!saved)
         logLine("could not save: %@", saved.error().describe());

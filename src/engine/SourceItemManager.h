@@ -117,6 +117,12 @@ private:
         // Adds the path; NO when it is in already.
         bool insert(const QString& path);
         void reserve(size_t count);
+        [[nodiscard]] size_t size() const { return m_paths.size(); }
+        // The paths from the `first` one added on, in the order they were added.
+        [[nodiscard]] std::span<const QString> from(size_t first) const
+        {
+            return std::span<const QString>(m_paths).subspan(first);
+        }
 
     private:
         [[nodiscard]] static quint64 hashOf(const QString& path);
@@ -137,8 +143,8 @@ private:
     PathSet m_paths;         // the list as read, and what the batch added
     QSet<QString> m_holders; // every folder above a path of the list
     QString m_lastHolder;    // the folder of the path noted last
-    // What the batch added, in order, for the save.
-    std::vector<QString> m_added;
+    // Where what the batch added starts among `m_paths`, for the save.
+    size_t m_firstAdded = 0;
     std::optional<std::pair<quint64, quint64>> m_root; // device and inode of "/"
 };
 

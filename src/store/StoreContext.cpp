@@ -1076,7 +1076,7 @@ void StoreContext::appendNewNodes(std::vector<NewNodeRow>& rows)
     data.compactIfWorthIt();
 }
 
-Result<void> StoreContext::appendNewSourceItems(const std::vector<QString>& paths)
+Result<void> StoreContext::appendNewSourceItems(std::span<const QString> paths)
 {
     if (paths.empty())
         return {};
@@ -1085,6 +1085,7 @@ Result<void> StoreContext::appendNewSourceItems(const std::vector<QString>& path
     std::unique_lock lock(m_store->lock());
     TableData& data = m_store->table(StoreTable::SourceItem);
     const int first = data.rowCount();
+    data.reserveRows(paths.size());
     for (const QString& path : paths) {
         // A path listed already, saved or appended just now, fails the whole: what was appended goes.
         if (data.hasLiveSourcePath(path)) {

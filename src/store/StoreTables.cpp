@@ -556,6 +556,20 @@ bool TableData::hasLiveSourcePath(const QString& path) const
     });
 }
 
+void TableData::reserveRows(size_t count)
+{
+    // Growing by at least half, so that many small reservations cost no more than appends do.
+    const auto grow = [](auto& vector, size_t size) {
+        if (size > vector.capacity())
+            vector.reserve(std::max(size, vector.capacity() + vector.capacity() / 2));
+    };
+    grow(m_ids, m_ids.size() + count);
+    grow(m_entities, m_entities.size() + count);
+    grow(m_live_rows, m_live_rows.size() + count);
+    grow(m_derived, m_derived.size() + count);
+    grow(m_rowOfId, m_rowOfId.size() + count);
+}
+
 void TableData::appendSourceItem(qint64 id, const QString& path)
 {
     const int row = addRow(id, Entity::SourceItem);

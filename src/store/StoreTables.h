@@ -363,6 +363,8 @@ public:
     [[nodiscard]] bool hasLiveSourcePath(const QString& path) const;
     // Appends a new source item with this path and default flags, as `append` would.
     void appendSourceItem(qint64 id, const QString& path);
+    // Makes room for `count` more rows, ahead of appending them one by one.
+    void reserveRows(size_t count);
 
     // Appends new records of the node table as `append` would with the same values, column by
     // column; their texts are taken over.

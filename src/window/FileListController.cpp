@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -153,21 +154,26 @@ AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
 {
     AddingOutcome outcome;
     // The clean absolute paths in order of arrival, in runs of one folder each. Paths mostly come
-    // folder by folder: the folder of the path before needs no look-up.
+    // clean, and folder by folder: the folder of the path before needs no look-up.
     struct Run {
         qsizetype folder; // in `folders`
-        size_t first;     // in `cleaned`
+        size_t first;     // in `arrived`
         size_t end;
     };
-    std::vector<QString> cleaned;
-    cleaned.reserve(size_t(paths.size()));
+    std::vector<const QString*> arrived;
+    arrived.reserve(size_t(paths.size()));
+    std::deque<QString> cleaned; // the paths that were not
     QStringList folders;
     QHash<QString, qsizetype> folderIndex;
     std::vector<Run> runs;
     for (const QString& given : paths) {
-        cleaned.push_back(isCleanAbsolutePath(given) ? given
-                                                     : QDir::cleanPath(QFileInfo(given).absoluteFilePath()));
-        const QString& path = cleaned.back();
+        if (isCleanAbsolutePath(given)) {
+            arrived.push_back(&given);
+        } else {
+            cleaned.push_back(QDir::cleanPath(QFileInfo(given).absoluteFilePath()));
+            arrived.push_back(&cleaned.back());
+        }
+        const QString& path = *arrived.back();
         // A clean absolute path: its folder is what comes before the last slash.
         const qsizetype slash = path.lastIndexOf(u'/');
         const QStringView folderView = slash <= 0 ? QStringView(u"/") : QStringView(path).left(slash);
@@ -181,15 +187,18 @@ AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
             found = folderIndex.insert(folder, folders.size());
             folders.append(folder);
         }
-        runs.push_back({*found, cleaned.size() - 1, cleaned.size()});
+        runs.push_back({*found, arrived.size() - 1, arrived.size()});
     }
     // By folder, in order of arrival: each folder is checked once.
-    std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.folder < b.folder; });
+    const auto byFolder = [](const Run& a, const Run& b) { return a.folder < b.folder; };
     std::vector<const QString*> ordered;
-    ordered.reserve(cleaned.size());
-    for (const Run& run : runs) {
-        for (size_t index = run.first; index < run.end; ++index)
-            ordered.push_back(&cleaned[index]);
+    if (std::is_sorted(runs.begin(), runs.end(), byFolder)) {
+        ordered = std::move(arrived);
+    } else {
+        std::stable_sort(runs.begin(), runs.end(), byFolder);
+        ordered.reserve(arrived.size());
+        for (const Run& run : runs)
+            ordered.insert(ordered.end(), arrived.begin() + qsizetype(run.first), arrived.begin() + qsizetype(run.end));
     }
     LooksAhead looks(ordered);
 
