@@ -15,12 +15,20 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <functional>
 #include <mutex>
 #include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -283,13 +291,76 @@ SourceItemBatch::SourceItemBatch()
                                       [this](const QStringList& values) { noteListed(values.first()); });
     if (!read)
         logLine("could not read the list: %@", read.error().describe());
+    m_firstAdded = m_paths.size();
 }
 
 SourceItemBatch::~SourceItemBatch() = default;
 
+quint64 SourceItemBatch::PathSet::hashOf(const QString& path)
+{
+    return quint64(qHash(QStringView(path), qGlobalQHashSeed()));
+}
+
+size_t SourceItemBatch::PathSet::slotOf(const QString& path, quint64 hash) const
+{
+    const size_t mask = m_slots.size() - 1;
+    const quint64 high = hash >> 32 << 32;
+    for (size_t slot = size_t(hash) & mask;; slot = (slot + 1) & mask) {
+        const quint64 held = m_slots[slot];
+        if (held == 0 || ((held >> 32 << 32) == high && m_paths[size_t(held & 0xffffffffU) - 1] == path))
+            return slot;
+    }
+}
+
+void SourceItemBatch::PathSet::rehash(size_t slots)
+{
+    m_slots.assign(slots, 0);
+    for (size_t place = 0; place < m_paths.size(); ++place) {
+        const quint64 hash = hashOf(m_paths[place]);
+        m_slots[slotOf(m_paths[place], hash)] = (hash >> 32 << 32) | (place + 1);
+    }
+}
+
+void SourceItemBatch::PathSet::reserve(size_t count)
+{
+    m_paths.reserve(m_paths.size() + count);
+    // At most half the slots are taken.
+    const size_t slots = std::bit_ceil(std::max<size_t>(64, 2 * (m_paths.size() + count)));
+    if (slots > m_slots.size())
+        rehash(slots);
+}
+
+bool SourceItemBatch::PathSet::contains(const QString& path) const
+{
+    return !m_slots.empty() && m_slots[slotOf(path, hashOf(path))] != 0;
+}
+
+bool SourceItemBatch::PathSet::insert(const QString& path)
+{
+    if (2 * (m_paths.size() + 1) > m_slots.size())
+        rehash(std::max<size_t>(64, 2 * m_slots.size()));
+    const quint64 hash = hashOf(path);
+    quint64& held = m_slots[slotOf(path, hash)];
+    if (held != 0)
+        return false;
+    m_paths.push_back(path);
+    held = (hash >> 32 << 32) | m_paths.size();
+    return true;
+}
+
+void SourceItemBatch::reserve(qsizetype count)
+{
+    m_paths.reserve(size_t(count));
+}
+
 void SourceItemBatch::noteListed(const QString& path)
 {
     m_paths.insert(path);
+    noteHolders(path);
+}
+
+void SourceItemBatch::noteHolders(const QString& path)
+{
     // Paths come mostly folder by folder: the folders above the last one's are noted already.
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0)
@@ -329,6 +400,133 @@ std::optional<SourceItemBatch::Look> SourceItemBatch::lookAt(const QString& path
     return Look{quint64(info->st_dev), quint64(info->st_ino), S_ISDIR(info->st_mode)};
 }
 
+namespace {
+
+// Where the name starts in an encoded path, for a look relative to its folder; 0 for a path in "/"
+// or ending in "/", and for one too long to be looked at whole (which the plain look refuses).
+qsizetype nameStartOf(const QByteArray& encoded)
+{
+    const qsizetype slash = encoded.lastIndexOf('/');
+    if (slash <= 0 || slash + 1 == encoded.size() || encoded.size() >= PATH_MAX)
+        return 0;
+    return slash + 1;
+}
+
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+
+// A folder's plain files (no links, no folders), by name, as far as its listing was read.
+struct PlainFiles {
+    quint64 device = 0;
+    std::unordered_map<std::string, quint64, NameHash, std::equal_to<>> inodes;
+};
+
+// The plain files of the folder among its first `most` entries; none when it cannot be listed.
+std::optional<PlainFiles> plainFilesIn(const QByteArray& folder, size_t most)
+{
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    struct ::stat info {};
+    DIR* listing = ::fstat(descriptor, &info) == 0 ? ::fdopendir(descriptor) : nullptr;
+    if (!listing) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    PlainFiles files;
+    files.device = quint64(info.st_dev);
+    files.inodes.reserve(most);
+    for (size_t seen = 0; seen < most; ++seen) {
+        const struct ::dirent* entry = ::readdir(listing);
+        if (!entry)
+            break;
+        if (entry->d_type == DT_REG)
+            files.inodes.emplace(entry->d_name, quint64(entry->d_ino));
+    }
+    ::closedir(listing);
+    return files;
+}
+
+} // namespace
+
+SourceItemBatch::Looker::~Looker()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+std::optional<SourceItemBatch::Look> SourceItemBatch::Looker::lookAt(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    return lookAtEncoded(path, QFile::encodeName(path));
+}
+
+bool SourceItemBatch::Looker::openFolderOf(const QByteArray& encoded)
+{
+    const QByteArrayView folder(encoded.constData(), encoded.lastIndexOf('/'));
+    if (m_folder.isNull() || folder != QByteArrayView(m_folder)) {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        m_folder = folder.toByteArray();
+        m_descriptor = ::open(m_folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    return m_descriptor >= 0;
+}
+
+std::optional<SourceItemBatch::Look> SourceItemBatch::Looker::lookAtEncoded(const QString& path,
+                                                                           const QByteArray& encoded)
+{
+    const qsizetype name = nameStartOf(encoded);
+    // A folder that cannot be opened so is left to the plain look, to answer as it does.
+    if (name == 0 || !openFolderOf(encoded))
+        return SourceItemBatch::lookAt(path);
+    struct ::stat info {};
+    if (::fstatat(m_descriptor, encoded.constData() + name, &info, 0) != 0)
+        return std::nullopt;
+    return Look{quint64(info.st_dev), quint64(info.st_ino), S_ISDIR(info.st_mode)};
+}
+
+void SourceItemBatch::Looker::lookAt(std::span<const QString* const> paths, std::optional<Look>* looks)
+{
+    // Fewer paths of a folder than this in a row are looked at one by one.
+    constexpr size_t kListedRun = 8;
+    std::vector<QByteArray> encoded;
+    encoded.reserve(paths.size());
+    for (const QString* path : paths)
+        encoded.push_back(QFile::encodeName(*path));
+    const auto folderOf = [&](size_t index) {
+        const QByteArray& bytes = encoded[index];
+        return QByteArrayView(bytes.constData(), std::max<qsizetype>(bytes.lastIndexOf('/'), 0));
+    };
+    for (size_t first = 0; first < paths.size();) {
+        size_t end = first + 1;
+        while (end < paths.size() && folderOf(end) == folderOf(first))
+            ++end;
+        // The first look says whether the folder may be searched, which its listing does not.
+        looks[first] = paths[first]->isEmpty() ? std::nullopt : lookAtEncoded(*paths[first], encoded[first]);
+        std::optional<PlainFiles> files;
+        if (end - first >= kListedRun && looks[first] && nameStartOf(encoded[first]) != 0)
+            files = plainFilesIn(m_folder, 4 * (end - first) + 64);
+        for (size_t index = first + 1; index < end; ++index) {
+            const QByteArray& bytes = encoded[index];
+            const qsizetype name = nameStartOf(bytes);
+            if (files && name != 0) {
+                // A plain file is no link to follow: it is what a look at it would find.
+                const auto found = files->inodes.find(std::string_view(bytes.constData() + name));
+                if (found != files->inodes.end()) {
+                    looks[index] = Look{files->device, found->second, false};
+                    continue;
+                }
+            }
+            looks[index] = paths[index]->isEmpty() ? std::nullopt : lookAtEncoded(*paths[index], bytes);
+        }
+        first = end;
+    }
+}
+
 bool SourceItemBatch::addSourceItem(const QString& path)
 {
     return addSourceItem(path, lookAt(path));
@@ -339,13 +537,13 @@ bool SourceItemBatch::addSourceItem(const QString& path, const std::optional<Loo
     if (!m_context || !look || path == u"/"_s ||
         (m_root && m_root->first == look->device && m_root->second == look->inode))
         return false;
-    if (m_paths.contains(path))
-        return false;
     // A folder cannot be added over items already added from inside it.
     if (look->directory && m_holders.contains(path))
         return false;
-    m_added.push_back(path);
-    noteListed(path);
+    // One look-up in the list both checks the path and notes it.
+    if (!m_paths.insert(path))
+        return false;
+    noteHolders(path);
     return true;
 }
 
@@ -355,13 +553,12 @@ Result<void> SourceItemBatch::save()
         return {};
     // With nothing else unsaved, the new items go straight to the store, without a record object
     // each; otherwise (or when that is refused) they are saved as records of the context.
-    if (!m_added.empty() && !m_context->hasChanges() && m_context->appendNewSourceItems(m_added)) {
-        m_added.clear();
+    const std::span<const QString> added = m_paths.from(m_firstAdded);
+    m_firstAdded = m_paths.size();
+    if (!added.empty() && !m_context->hasChanges() && m_context->appendNewSourceItems(added))
         return {};
-    }
-    for (const QString& path : m_added)
+    for (const QString& path : added)
         m_context->insertSourceItem()->setPath(path);
-    m_added.clear();
     auto saved = m_context->save();
     if (!saved)
         logLine("could not save: %@", saved.error().describe());

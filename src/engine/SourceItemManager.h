@@ -2,6 +2,7 @@
 
 #include "platform/Result.h"
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QtGlobal>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 #include <utility>
 
@@ -64,7 +66,8 @@ public:
     SourceItemBatch(const SourceItemBatch&) = delete;
     SourceItemBatch& operator=(const SourceItemBatch&) = delete;
 
-    // What the batch needs to know of what a path leads to.
+    // What the batch needs to know of what a path leads to: whether it is a folder, and its device
+    // and inode, to tell the root folder.
     struct Look {
         quint64 device = 0;
         quint64 inode = 0;
@@ -72,6 +75,31 @@ public:
     };
     // The path looked at, links followed; none when nothing is there. Safe on any thread.
     [[nodiscard]] static std::optional<Look> lookAt(const QString& path);
+    // Looks at paths as `lookAt` does, keeping the folder of the last one open: a look at a path in
+    // the same folder then starts there rather than at "/". One for each thread that looks.
+    class Looker {
+    public:
+        Looker() = default;
+        ~Looker();
+        Looker(const Looker&) = delete;
+        Looker& operator=(const Looker&) = delete;
+        [[nodiscard]] std::optional<Look> lookAt(const QString& path);
+        // Looks at each of the paths, writing the answers to `looks` (as many). Where many paths in a
+        // row share a folder, the folder's plain files are read from its listing rather than looked
+        // at one by one.
+        void lookAt(std::span<const QString* const> paths, std::optional<Look>* looks);
+
+    private:
+        [[nodiscard]] std::optional<Look> lookAtEncoded(const QString& path, const QByteArray& encoded);
+        // The folder of the encoded path opened for looks; NO when it cannot be.
+        bool openFolderOf(const QByteArray& encoded);
+
+        QByteArray m_folder; // the folder `m_descriptor` was opened for
+        int m_descriptor = -1;
+    };
+
+    // Makes room for `count` more paths.
+    void reserve(qsizetype count);
 
     [[nodiscard]] bool checkPathValidity(const QString& path) const;
     [[nodiscard]] bool addSourceItem(const QString& path);
@@ -81,15 +109,42 @@ public:
     [[nodiscard]] Result<void> save();
 
 private:
+    // Paths, without a heap block for each: the paths in one array, and a table of their places by
+    // hash.
+    class PathSet {
+    public:
+        [[nodiscard]] bool contains(const QString& path) const;
+        // Adds the path; NO when it is in already.
+        bool insert(const QString& path);
+        void reserve(size_t count);
+        [[nodiscard]] size_t size() const { return m_paths.size(); }
+        // The paths from the `first` one added on, in the order they were added.
+        [[nodiscard]] std::span<const QString> from(size_t first) const
+        {
+            return std::span<const QString>(m_paths).subspan(first);
+        }
+
+    private:
+        [[nodiscard]] static quint64 hashOf(const QString& path);
+        // The slot holding the path, or the free one where it would go.
+        [[nodiscard]] size_t slotOf(const QString& path, quint64 hash) const;
+        void rehash(size_t slots);
+
+        std::vector<QString> m_paths;
+        std::vector<quint64> m_slots; // the hash's high half and the path's place + 1; 0 when free
+    };
+
     // Notes a path of the list, with the folders above it.
     void noteListed(const QString& path);
+    // Notes the folders above a path of the list.
+    void noteHolders(const QString& path);
 
     StoreContext* m_context;
-    QSet<QString> m_paths;   // the list as read, and what the batch added
+    PathSet m_paths;         // the list as read, and what the batch added
     QSet<QString> m_holders; // every folder above a path of the list
     QString m_lastHolder;    // the folder of the path noted last
-    // What the batch added, in order, for the save.
-    std::vector<QString> m_added;
+    // Where what the batch added starts among `m_paths`, for the save.
+    size_t m_firstAdded = 0;
     std::optional<std::pair<quint64, quint64>> m_root; // device and inode of "/"
 };
 

@@ -445,10 +445,7 @@ Result<void> StoreContext::checkUniquePathsLocked()
     // Only the saved rows with one of these paths need a look, found through the path index.
     const TableData& data = m_store->table(StoreTable::SourceItem);
     for (const QString& path : std::as_const(paths)) {
-        const std::vector<int>* rows = data.rowsWithSourcePath(path);
-        if (!rows)
-            continue;
-        for (int row : *rows) {
+        for (int row : data.rowsWithSourcePath(path)) {
             const qint64 id = data.idAt(row);
             if (!data.isLive(row) || isDeletedLocked(StoreTable::SourceItem, id))
                 continue;
@@ -619,8 +616,7 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
     std::vector<int> rows;
     const bool sourcePath = table == StoreTable::SourceItem && matcher.value().requiredPath();
     if (sourcePath) {
-        if (const std::vector<int>* candidates = data.rowsWithSourcePath(*matcher.value().requiredPath()))
-            rows = *candidates;
+        rows = data.rowsWithSourcePath(*matcher.value().requiredPath());
     } else if (const auto& path = matcher.value().requiredPath(); path && data.hasIndexes()) {
         rows = data.rowsWithFoldedPathOf(*path);
     } else if (const auto& parent = matcher.value().requiredParent(); parent && data.hasIndexes()) {
@@ -1080,7 +1076,7 @@ void StoreContext::appendNewNodes(std::vector<NewNodeRow>& rows)
     data.compactIfWorthIt();
 }
 
-Result<void> StoreContext::appendNewSourceItems(const std::vector<QString>& paths)
+Result<void> StoreContext::appendNewSourceItems(std::span<const QString> paths)
 {
     if (paths.empty())
         return {};
@@ -1088,26 +1084,17 @@ Result<void> StoreContext::appendNewSourceItems(const std::vector<QString>& path
         return fail(ErrorCode::InvalidArgument, u"Source items appended past unsaved changes"_s);
     std::unique_lock lock(m_store->lock());
     TableData& data = m_store->table(StoreTable::SourceItem);
-    data.reserveSourcePaths(qsizetype(paths.size()));
-    const TableDescription& table = TableDescription::of(StoreTable::SourceItem);
     const int first = data.rowCount();
+    data.reserveRows(paths.size());
     for (const QString& path : paths) {
         // A path listed already, saved or appended just now, fails the whole: what was appended goes.
-        if (const std::vector<int>* rows = data.rowsWithSourcePath(path)) {
-            const bool listed = std::any_of(rows->cbegin(), rows->cend(), [&](int row) {
-                const FieldRef saved = data.field(row, SourceItemAttr::path);
-                return data.isLive(row) && saved.kind == FieldRef::Kind::Text && *saved.text == path;
-            });
-            if (listed) {
-                for (int row = first; row < data.rowCount(); ++row)
-                    data.kill(row);
-                data.compactIfWorthIt();
-                return fail(ErrorCode::AlreadyExists, u"Two source items have the same path"_s, path);
-            }
+        if (data.hasLiveSourcePath(path)) {
+            for (int row = first; row < data.rowCount(); ++row)
+                data.kill(row);
+            data.compactIfWorthIt();
+            return fail(ErrorCode::AlreadyExists, u"Two source items have the same path"_s, path);
         }
-        RecordValues values(table);
-        values.set(SourceItemAttr::path, path);
-        data.append(m_store->nextObjectId(StoreTable::SourceItem), Entity::SourceItem, std::move(values));
+        data.appendSourceItem(m_store->nextObjectId(StoreTable::SourceItem), path);
     }
     data.compactIfWorthIt();
     return {};

@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -138,7 +139,7 @@ public:
     // of the same inserted records would, without record objects: for a long list added at once.
     // Appends none and fails when the context has unsaved changes or a path is in the list already
     // or given twice, as such a save fails.
-    [[nodiscard]] Result<void> appendNewSourceItems(const std::vector<QString>& paths);
+    [[nodiscard]] Result<void> appendNewSourceItems(std::span<const QString> paths);
 
 private:
     friend class ManagedObject;

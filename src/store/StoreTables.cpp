@@ -485,7 +485,7 @@ void TableData::set(int row, int index, StoredValue value)
         const FieldRef now = field(row, index);
         if (m_table == StoreTable::SourceItem) {
             if (now.kind == FieldRef::Kind::Text)
-                m_sourcePathIndex[*now.text].push_back(row);
+                m_sourcePathIndex.add(sourcePathKey(*now.text), row);
         } else if (index == NodeAttr::fullPath && now.kind == FieldRef::Kind::Text)
             m_pathIndex.add(pathKey(*now.text), row);
         else if (index == NodeAttr::parent && now.kind == FieldRef::Kind::Integer)
@@ -518,7 +518,7 @@ void TableData::indexRow(int row)
     if (m_table == StoreTable::SourceItem) {
         const FieldRef path = field(row, SourceItemAttr::path);
         if (path.kind == FieldRef::Kind::Text)
-            m_sourcePathIndex[*path.text].push_back(row);
+            m_sourcePathIndex.add(sourcePathKey(*path.text), row);
         return;
     }
     if (m_table != StoreTable::Node)
@@ -539,10 +539,53 @@ std::vector<int> TableData::rowsWithFoldedPathOf(const QString& path) const
     return m_pathIndex.rows(pathKey(path));
 }
 
-const std::vector<int>* TableData::rowsWithSourcePath(const QString& path) const
+quint64 TableData::sourcePathKey(const QString& path)
 {
-    const auto found = m_sourcePathIndex.constFind(path);
-    return found == m_sourcePathIndex.cend() ? nullptr : &found.value();
+    return quint64(qHash(QStringView(path), size_t(0)));
+}
+
+std::vector<int> TableData::rowsWithSourcePath(const QString& path) const
+{
+    return m_sourcePathIndex.rows(sourcePathKey(path));
+}
+
+bool TableData::hasLiveSourcePath(const QString& path) const
+{
+    const std::vector<int> rows = rowsWithSourcePath(path);
+    return std::any_of(rows.cbegin(), rows.cend(), [&](int row) {
+        const FieldRef saved = field(row, SourceItemAttr::path);
+        return isLive(row) && saved.kind == FieldRef::Kind::Text && *saved.text == path;
+    });
+}
+
+void TableData::reserveRows(size_t count)
+{
+    // Growing by at least half, so that many small reservations cost no more than appends do.
+    const auto grow = [](auto& vector, size_t size) {
+        if (size > vector.capacity())
+            vector.reserve(std::max(size, vector.capacity() + vector.capacity() / 2));
+    };
+    grow(m_ids, m_ids.size() + count);
+    grow(m_entities, m_entities.size() + count);
+    grow(m_live_rows, m_live_rows.size() + count);
+    grow(m_derived, m_derived.size() + count);
+    grow(m_rowOfId, m_rowOfId.size() + count);
+}
+
+void TableData::appendSourceItem(qint64 id, const QString& path)
+{
+    const int row = addRow(id, Entity::SourceItem);
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        Column& column = m_columns[i];
+        if (int(i) == SourceItemAttr::path) {
+            if (!column.materialized)
+                materialize(column, size_t(row));
+            column.texts.push_back(presentText(QString(path)));
+        } else if (column.materialized) {
+            appendValue(column, column.defaultValue);
+        }
+    }
+    m_sourcePathIndex.add(sourcePathKey(path), row);
 }
 
 std::vector<int> TableData::rowsWithParent(qint64 parentId) const

@@ -356,11 +356,15 @@ public:
     // Rows whose `cannotBeRenamedBefore` is `nodeId` (node table); possibly with dead or stale rows.
     [[nodiscard]] std::vector<int> rowsWaitingFor(qint64 nodeId) const;
     [[nodiscard]] bool hasIndexes() const { return m_table == StoreTable::Node; }
-    // Rows whose source item path is exactly `path` (source item table); possibly with dead or stale
-    // rows.
-    [[nodiscard]] const std::vector<int>* rowsWithSourcePath(const QString& path) const;
-    // Makes room for `count` more source item paths in that index, ahead of appending them.
-    void reserveSourcePaths(qsizetype count) { m_sourcePathIndex.reserve(m_sourcePathIndex.size() + count); }
+    // Rows whose source item path hashes as `path` does (source item table); possibly with dead or
+    // stale rows, rows of other paths, and repeats.
+    [[nodiscard]] std::vector<int> rowsWithSourcePath(const QString& path) const;
+    // Whether a live row of the source item table has exactly `path`.
+    [[nodiscard]] bool hasLiveSourcePath(const QString& path) const;
+    // Appends a new source item with this path and default flags, as `append` would.
+    void appendSourceItem(qint64 id, const QString& path);
+    // Makes room for `count` more rows, ahead of appending them one by one.
+    void reserveRows(size_t count);
 
     // Appends new records of the node table as `append` would with the same values, column by
     // column; their texts are taken over.
@@ -427,6 +431,7 @@ private:
     // The same for the rows whose paths are worked out from this row's path.
     void keepPathsBelow(int row);
     [[nodiscard]] static quint64 pathKey(const QString& path);
+    [[nodiscard]] static quint64 sourcePathKey(const QString& path);
 
     StoreTable m_table;
     std::vector<Column> m_columns;
@@ -444,7 +449,7 @@ private:
     RowIndex m_pathIndex;
     RowIndex m_parentIndex;
     RowIndex m_waitingIndex;
-    QHash<QString, std::vector<int>> m_sourcePathIndex;
+    RowIndex m_sourcePathIndex; // by `sourcePathKey`
 };
 
 // A new record of the node table (a `File` or a `GhostNode`) as a reader makes it, for appending many

@@ -25,9 +25,14 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+#include <atomic>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -54,71 +59,157 @@ struct AddingOutcome {
 // would give it back, which takes long over a long list.
 bool isCleanAbsolutePath(const QString& path)
 {
-    if (!path.startsWith(u'/'))
+    const qsizetype size = path.size();
+    const QChar* text = path.constData();
+    if (size == 0 || text[0] != u'/')
         return false;
-    if (path.size() == 1)
-        return true;
-    if (path.endsWith(u'/') || path.endsWith(u"/.") || path.endsWith(u"/.."))
-        return false;
-    return !path.contains(u"//") && !path.contains(u"/./") && !path.contains(u"/../");
+    // After each slash: neither the end, another slash, nor "." or ".." ending there or at a slash.
+    for (qsizetype at = size == 1 ? 1 : 0; at < size; ++at) {
+        if (text[at] != u'/')
+            continue;
+        const qsizetype rest = size - at - 1;
+        if (rest == 0 || text[at + 1] == u'/')
+            return false;
+        if (text[at + 1] == u'.' && (rest == 1 || text[at + 2] == u'/'))
+            return false;
+        if (text[at + 1] == u'.' && text[at + 2] == u'.' && (rest == 2 || text[at + 3] == u'/'))
+            return false;
+    }
+    return true;
 }
+
+// What each path leads to, looked at a share at a time on a few threads ahead of the thread that adds
+// the paths: the looks are most of what adding a long list costs. That thread takes a share itself
+// when the one it needs is not done.
+class LooksAhead {
+public:
+    using Look = std::optional<SourceItemBatch::Look>;
+
+    explicit LooksAhead(const std::vector<const QString*>& paths)
+        : m_paths(paths)
+        , m_looks(paths.size())
+        , m_shares((paths.size() + kShare - 1) / kShare)
+        , m_done(std::make_unique<std::atomic<bool>[]>(m_shares))
+    {
+        const size_t helpers = std::min<size_t>(workerThreadCount(4), m_shares > 0 ? m_shares - 1 : 0);
+        for (size_t i = 0; i < helpers; ++i) {
+            try {
+                m_helpers.emplace_back([this] {
+                    SourceItemBatch::Looker looker;
+                    while (takeShare(looker)) {
+                    }
+                });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+    ~LooksAhead()
+    {
+        m_next = m_shares;
+        for (std::thread& helper : m_helpers)
+            helper.join();
+    }
+    LooksAhead(const LooksAhead&) = delete;
+    LooksAhead& operator=(const LooksAhead&) = delete;
+
+    const Look& lookOf(size_t index)
+    {
+        std::atomic<bool>& done = m_done[index / kShare];
+        while (!done.load(std::memory_order_acquire)) {
+            if (!takeShare(m_looker))
+                done.wait(false, std::memory_order_acquire);
+        }
+        return m_looks[index];
+    }
+
+private:
+    static constexpr size_t kShare = 1024;
+
+    // Looks at the next share nobody took; NO when every share is taken.
+    bool takeShare(SourceItemBatch::Looker& looker)
+    {
+        const size_t share = m_next++;
+        if (share >= m_shares)
+            return false;
+        const size_t end = std::min(m_paths.size(), (share + 1) * kShare);
+        const size_t first = share * kShare;
+        looker.lookAt(std::span(m_paths).subspan(first, end - first), m_looks.data() + first);
+        m_done[share].store(true, std::memory_order_release);
+        m_done[share].notify_all();
+        return true;
+    }
+
+    const std::vector<const QString*>& m_paths;
+    std::vector<Look> m_looks;
+    const size_t m_shares;
+    std::unique_ptr<std::atomic<bool>[]> m_done;
+    std::atomic<size_t> m_next{0};
+    SourceItemBatch::Looker m_looker; // the adding thread's
+    std::vector<std::thread> m_helpers;
+};
 
 // Adds the paths to the list of the calling thread's context, with one read of the list and one save.
 AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
 {
     AddingOutcome outcome;
-    // By folder, in order of arrival: each folder is checked once.
+    // The clean absolute paths in order of arrival, in runs of one folder each. Paths mostly come
+    // clean, and folder by folder: the folder of the path before needs no look-up.
+    struct Run {
+        qsizetype folder; // in `folders`
+        size_t first;     // in `arrived`
+        size_t end;
+    };
+    std::vector<const QString*> arrived;
+    arrived.reserve(size_t(paths.size()));
+    std::deque<QString> cleaned; // the paths that were not
     QStringList folders;
-    QHash<QString, QStringList> byFolder;
-    QStringList* lastFolderPaths = nullptr; // the paths of folders.back() when it came last
+    QHash<QString, qsizetype> folderIndex;
+    std::vector<Run> runs;
     for (const QString& given : paths) {
-        const QString path =
-            isCleanAbsolutePath(given) ? given : QDir::cleanPath(QFileInfo(given).absoluteFilePath());
-        // A clean absolute path: its folder is what comes before the last slash. Paths mostly come
-        // folder by folder: the folder of the path before needs no look-up.
+        if (isCleanAbsolutePath(given)) {
+            arrived.push_back(&given);
+        } else {
+            cleaned.push_back(QDir::cleanPath(QFileInfo(given).absoluteFilePath()));
+            arrived.push_back(&cleaned.back());
+        }
+        const QString& path = *arrived.back();
+        // A clean absolute path: its folder is what comes before the last slash.
         const qsizetype slash = path.lastIndexOf(u'/');
         const QStringView folderView = slash <= 0 ? QStringView(u"/") : QStringView(path).left(slash);
-        if (lastFolderPaths && folderView == folders.back()) {
-            lastFolderPaths->append(path);
+        if (!runs.empty() && folderView == folders[runs.back().folder]) {
+            ++runs.back().end;
             continue;
         }
         const QString folder = folderView.toString();
-        auto found = byFolder.find(folder);
-        if (found == byFolder.end()) {
+        auto found = folderIndex.constFind(folder);
+        if (found == folderIndex.cend()) {
+            found = folderIndex.insert(folder, folders.size());
             folders.append(folder);
-            found = byFolder.insert(folder, {});
         }
-        found->append(path);
-        // Only the folder that was added last is at folders.back().
-        lastFolderPaths = folders.back() == folder ? &*found : nullptr;
+        runs.push_back({*found, arrived.size() - 1, arrived.size()});
     }
-    // What each path leads to is looked at a share at a time on a few threads, ahead of the checks:
-    // the looks are most of what adding a long list costs. The paths go folder by folder.
+    // By folder, in order of arrival: each folder is checked once.
+    const auto byFolder = [](const Run& a, const Run& b) { return a.folder < b.folder; };
     std::vector<const QString*> ordered;
-    ordered.reserve(size_t(paths.size()));
-    for (const QString& folder : std::as_const(folders)) {
-        for (const QString& path : std::as_const(*byFolder.constFind(folder)))
-            ordered.push_back(&path);
+    if (std::is_sorted(runs.begin(), runs.end(), byFolder)) {
+        ordered = std::move(arrived);
+    } else {
+        std::stable_sort(runs.begin(), runs.end(), byFolder);
+        ordered.reserve(arrived.size());
+        for (const Run& run : runs)
+            ordered.insert(ordered.end(), arrived.begin() + qsizetype(run.first), arrived.begin() + qsizetype(run.end));
     }
-    constexpr size_t kShare = 8192;
-    std::vector<std::optional<SourceItemBatch::Look>> looks;
-    size_t looked = 0; // the index in `ordered` of looks.front()
-    const auto lookOf = [&](size_t index) -> const std::optional<SourceItemBatch::Look>& {
-        if (index >= looked + looks.size()) {
-            looked = index;
-            looks.assign(std::min(kShare, ordered.size() - index), std::nullopt);
-            forEachOnThreads(looks.size(), workerThreadCount(4),
-                             [&](size_t at) { looks[at] = SourceItemBatch::lookAt(*ordered[looked + at]); });
-        }
-        return looks[index - looked];
-    };
+    LooksAhead looks(ordered);
 
     SourceItemBatch batch;
+    batch.reserve(qsizetype(ordered.size()));
     size_t next = 0;
-    for (const QString& folder : std::as_const(folders)) {
-        const QStringList& inFolder = *byFolder.constFind(folder);
+    for (auto run = runs.cbegin(); run != runs.cend();) {
+        const QString& folder = folders[run->folder];
         const size_t first = next;
-        next += size_t(inFolder.size());
+        for (const qsizetype current = run->folder; run != runs.cend() && run->folder == current; ++run)
+            next += run->end - run->first;
         if (!batch.checkPathValidity(folder)) {
             outcome.notAllAdded = true;
             continue;
@@ -129,7 +220,7 @@ AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
         }
         for (size_t index = first; index < next; ++index) {
             const QString& path = *ordered[index];
-            if (batch.addSourceItem(path, lookOf(index)))
+            if (batch.addSourceItem(path, looks.lookOf(index)))
                 continue;
             // Only a path that was refused is looked at again, to tell a vanished one from the rest.
             struct ::stat info {};

@@ -17,6 +17,9 @@
 #include <limits>
 #include <mutex>
 
+#include <climits>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -74,6 +77,68 @@ TEST_F(SourceItemManagerTest, ABatchChecksAgainstTheListAndItsOwnAdditions)
         EXPECT_FALSE(batch.addSourceItem(refused)) << qPrintable(refused);
     expectOk(batch.save());
     EXPECT_EQ(SourceItemManager::pathArray(), (QStringList{listed, file, tree.path(u"c"_s)}));
+}
+
+// Looks taken from an open folder, or from its listing for a run of paths in it, answer as a plain
+// look at each path does: links, folders, missing names, names the listing spells otherwise, and a
+// path too long to be looked at whole.
+TEST_F(SourceItemManagerTest, ALookerAnswersAsAPlainLook)
+{
+    QStringList paths;
+    for (int i = 0; i < 12; ++i)
+        paths.append(tree.file(u"many/f%1.txt"_s.arg(i)));
+    const QString many = tree.path(u"many"_s);
+    tree.folder(u"many/sub"_s);
+    ASSERT_TRUE(QFile::link(paths.first(), many + u"/to-file"_s));
+    ASSERT_TRUE(QFile::link(many + u"/sub"_s, many + u"/to-folder"_s));
+    ASSERT_TRUE(QFile::link(u"/"_s, many + u"/to-root"_s));
+    ASSERT_TRUE(QFile::link(many + u"/gone"_s, many + u"/dangling"_s));
+    tree.file(u"many/é ü:b.txt"_s);
+    for (const QString& name : {u"sub"_s, u"to-file"_s, u"to-folder"_s, u"to-root"_s, u"dangling"_s, u"gone"_s,
+                               u"é ü:b.txt"_s, u"F1.TXT"_s, u"f1.txt/x"_s})
+        paths.append(many + u'/' + name);
+    // A folder a little short of the longest path, holding files whose paths are longer and files
+    // whose paths are not.
+    constexpr qsizetype kDeep = PATH_MAX - 196;
+    int descriptor = ::open(QFile::encodeName(tree.root()).constData(), O_RDONLY | O_DIRECTORY);
+    QString deep = tree.root();
+    while (deep.size() + 1 < kDeep) {
+        const QByteArray level(std::min<qsizetype>(250, kDeep - deep.size() - 1), 'd');
+        ASSERT_EQ(::mkdirat(descriptor, level.constData(), 0755), 0);
+        const int below = ::openat(descriptor, level.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(descriptor);
+        descriptor = below;
+        deep += u'/' + QString::fromLatin1(level);
+    }
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray name = QByteArray(i % 2 ? 200 : 150, 'n') + QByteArray::number(i);
+        ::close(::openat(descriptor, name.constData(), O_CREAT | O_WRONLY, 0644));
+        paths.append(deep + u'/' + QString::fromLatin1(name));
+    }
+    ::close(descriptor);
+    paths += QStringList{u"/"_s, u"/tmp"_s, QString(), tree.path(u"missing/x"_s), u"relative"_s};
+
+    std::vector<const QString*> given;
+    for (const QString& path : std::as_const(paths))
+        given.push_back(&path);
+    std::vector<std::optional<SourceItemBatch::Look>> looks(given.size());
+    SourceItemBatch::Looker looker;
+    looker.lookAt(given, looks.data());
+    SourceItemBatch::Looker single;
+    for (size_t i = 0; i < given.size(); ++i) {
+        const auto plain = SourceItemBatch::lookAt(paths[qsizetype(i)]);
+        for (const auto& look : {looks[i], single.lookAt(paths[qsizetype(i)])}) {
+            ASSERT_EQ(look.has_value(), plain.has_value()) << qPrintable(paths[qsizetype(i)].left(300));
+            if (!plain)
+                continue;
+            EXPECT_EQ(look->directory, plain->directory) << qPrintable(paths[qsizetype(i)]);
+            // The device and inode tell the root folder: a file's stand for no folder.
+            if (plain->directory) {
+                EXPECT_EQ(std::pair(look->device, look->inode), std::pair(plain->device, plain->inode));
+            }
+        }
+    }
+    EXPECT_TRUE(looks[0] && !looks[0]->directory);
 }
 
 TEST_F(SourceItemManagerTest, TheRootFolderIsNeverAnItem)
