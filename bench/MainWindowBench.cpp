@@ -89,6 +89,7 @@ int main(int argc, char** argv)
         for (const QString& file : dir.entryList(QDir::Files, QDir::Name))
             paths.append(dir.filePath(file));
     }
+    paths.squeeze();
 
     SilentPrompter prompter;
     MainController controller(prompter, UserDefaults::standard(), {StoreStack::defaultOptions(), {}, {}});

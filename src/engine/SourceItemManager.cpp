@@ -167,12 +167,15 @@ bool removeSavedItems(StoreContext& context, const QStringList& paths)
         return false;
     std::vector<qint64> itemsGone;
     QSet<QString> listed;
+    // Sized ahead: a long list's tables are not grown (and held twice) step by step.
+    listed.reserve(wanted.size());
     const auto read = readSavedRecordsInShares(
         context, Entity::SourceItem, itemIds.value(), [&](qint64 id, const FieldSource& fields) {
             const QString path = textOf(fields.field(SourceItemAttr::path));
-            if (wanted.contains(path) && !listed.contains(path)) {
+            // The sets keep the texts of the given paths: a long list is not held a second time.
+            if (const auto given = wanted.constFind(path); given != wanted.cend() && !listed.contains(path)) {
                 itemsGone.push_back(id);
-                listed.insert(path);
+                listed.insert(*given);
             }
         });
     if (!read)
@@ -190,16 +193,19 @@ bool removeSavedItems(StoreContext& context, const QStringList& paths)
             return false;
     }
     QHash<QString, FileOfPath> files;
+    files.reserve(listed.size());
     {
         auto fileIds = context.fetchIds(FetchRequest(Entity::File));
         if (!fileIds ||
             !readSavedRecordsInShares(
                 context, Entity::File, fileIds.value(), [&](qint64 id, const FieldSource& fields) {
                     const FieldRef path = fields.field(NodeAttr::fullPath);
-                    if (path.kind != FieldRef::Kind::Text || !wanted.contains(*path.text) ||
-                        files.contains(*path.text))
+                    if (path.kind != FieldRef::Kind::Text)
                         return;
-                    files.insert(*path.text, {id, integerOf(fields.field(NodeAttr::parent)), false});
+                    const auto given = wanted.constFind(*path.text);
+                    if (given == wanted.cend() || files.contains(*given))
+                        return;
+                    files.insert(*given, {id, integerOf(fields.field(NodeAttr::parent)), false});
                 }))
             return false;
     }

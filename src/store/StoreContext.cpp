@@ -1072,7 +1072,9 @@ void StoreContext::appendNewNodes(std::vector<NewNodeRow>& rows)
         return;
     std::unique_lock lock(m_store->lock());
     TableData& data = m_store->table(StoreTable::Node);
+    const int first = data.rowCount();
     data.appendNodeRows(rows);
+    data.keepRandomKeysAsNumbers(first);
     data.compactIfWorthIt();
 }
 

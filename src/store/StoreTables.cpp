@@ -227,6 +227,8 @@ std::optional<QString> TableData::workedOutText(int row, int index) const
             return derivedSortNameOf(row);
         if (index == NodeAttr::fileIdentity && m_identities[size_t(row)].birthKind != 0)
             return identityText(m_identities[size_t(row)]);
+        if (index == NodeAttr::random && (m_derived[size_t(row)] & kNumberedRandomKey))
+            return randomKeyText(m_randomKeys[size_t(row)]);
     }
     return std::nullopt;
 }
@@ -293,6 +295,8 @@ quint64 TableData::workedOutAt(int row) const
             workedOut |= quint64(1) << NodeAttr::smartName;
         if (m_identities[size_t(row)].birthKind != 0)
             workedOut |= quint64(1) << NodeAttr::fileIdentity;
+        if (derived & kNumberedRandomKey)
+            workedOut |= quint64(1) << NodeAttr::random;
     }
     return workedOut;
 }
@@ -352,8 +356,10 @@ int TableData::addRow(qint64 id, Entity entity)
     m_entities.push_back(std::uint8_t(entity));
     m_live_rows.push_back(1);
     m_derived.push_back(0);
-    if (m_table == StoreTable::Node)
+    if (m_table == StoreTable::Node) {
         m_identities.emplace_back();
+        m_randomKeys.emplace_back();
+    }
     ++m_live;
     return row;
 }
@@ -379,6 +385,8 @@ template <class Values> void TableData::appendRow(qint64 id, Entity entity, Valu
         else
             appendValue(column, own ? std::move(values.heldValue(rank - 1)) : value);
     }
+    if (m_table == StoreTable::Node)
+        keepRandomKeyAsNumbers(row);
     indexRow(row);
 }
 
@@ -439,6 +447,16 @@ void TableData::set(int row, int index, StoredValue value)
         m_derived[size_t(row)] &= std::uint8_t(~kDerivedSortName);
     if (m_table == StoreTable::Node && index == NodeAttr::fileIdentity)
         m_identities[size_t(row)].birthKind = 0;
+    if (m_table == StoreTable::Node && index == NodeAttr::random) {
+        m_derived[size_t(row)] &= std::uint8_t(~kNumberedRandomKey);
+        if (const auto* text = std::get_if<QString>(&value)) {
+            if (const std::optional<RandomKeyNumbers> numbers = randomKeyNumbers(*text)) {
+                m_randomKeys[size_t(row)] = *numbers;
+                m_derived[size_t(row)] |= kNumberedRandomKey;
+                value = StoredValue();
+            }
+        }
+    }
     Column& column = m_columns[size_t(index)];
     if (!column.materialized) {
         if (value == column.defaultValue)
@@ -459,7 +477,7 @@ void TableData::set(int row, int index, StoredValue value)
     }
     case AttributeType::Data: {
         auto* data = std::get_if<QByteArray>(&value);
-        column.data[r] = data ? std::move(*data) : QByteArray();
+        column.data.set(r, data ? std::move(*data) : QByteArray());
         column.present.set(r, data != nullptr);
         break;
     }
@@ -636,6 +654,7 @@ void TableData::rebuild()
     pick(m_entities);
     pick(m_derived);
     pick(m_identities);
+    pick(m_randomKeys);
     m_live_rows.assign(keep.size(), 1);
     m_live = int(keep.size());
     m_derivedCount = size_t(std::count_if(m_derived.begin(), m_derived.end(),
@@ -979,6 +998,59 @@ std::optional<TableData::Identity> TableData::compactIdentity(const QString& tex
     if (at != text.size())
         return std::nullopt;
     return identity;
+}
+
+std::optional<TableData::RandomKeyNumbers> TableData::randomKeyNumbers(const QString& text)
+{
+    if (text.size() != 32)
+        return std::nullopt;
+    RandomKeyNumbers numbers{0, 0};
+    for (qsizetype i = 0; i < 32; ++i) {
+        const char16_t unit = text.at(i).unicode();
+        quint64 digit = 0;
+        if (unit >= u'0' && unit <= u'9')
+            digit = quint64(unit - u'0');
+        else if (unit >= u'A' && unit <= u'F')
+            digit = quint64(unit - u'A' + 10);
+        else
+            return std::nullopt;
+        quint64& half = numbers[size_t(i / 16)];
+        half = (half << 4) | digit;
+    }
+    return numbers;
+}
+
+QString TableData::randomKeyText(const RandomKeyNumbers& numbers)
+{
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    QString text(32, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (int i = 0; i < 16; ++i) {
+        out[i] = kDigits[(numbers[0] >> (60 - 4 * i)) & 0xF];
+        out[16 + i] = kDigits[(numbers[1] >> (60 - 4 * i)) & 0xF];
+    }
+    return text;
+}
+
+void TableData::keepRandomKeyAsNumbers(int row)
+{
+    Column& keys = m_columns[size_t(NodeAttr::random)];
+    if (!keys.materialized || (m_derived[size_t(row)] & kNumberedRandomKey))
+        return;
+    const QString& text = keys.texts[size_t(row)];
+    if (const std::optional<RandomKeyNumbers> numbers = text.isNull() ? std::nullopt : randomKeyNumbers(text)) {
+        m_randomKeys[size_t(row)] = *numbers;
+        m_derived[size_t(row)] |= kNumberedRandomKey;
+        keys.texts.set(size_t(row), QString());
+    }
+}
+
+void TableData::keepRandomKeysAsNumbers(int firstRow)
+{
+    if (m_table != StoreTable::Node)
+        return;
+    for (int row = std::max(firstRow, 0); row < rowCount(); ++row)
+        keepRandomKeyAsNumbers(row);
 }
 
 QString TableData::identityText(const Identity& identity)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -144,21 +145,22 @@ private:
     size_t m_size = 0;
 };
 
-// A column's texts. Each row holds a 4-byte slot, and only the rows with a text hold one: most text
-// columns are empty for most records (a file's worked-out path, an identity kept as numbers).
-// Consecutive writes of the same text share one slot, so a pass stamp written to every record costs
-// each row its slot alone. A shared slot is never written over; its row takes a slot of its own.
-class TextColumn {
+// A column's texts (QString) or bytes (QByteArray). Each row holds a 4-byte slot, and only the rows
+// with a value hold one: most text columns are empty for most records (a file's worked-out path, an
+// identity kept as numbers). Consecutive writes of the same value share one slot, so a pass stamp
+// written to every record, or the same script bytes, cost each row its slot alone. A shared slot is
+// never written over; its row takes a slot of its own.
+template <class T> class SlotColumn {
 public:
     [[nodiscard]] size_t size() const { return m_slots.size(); }
     [[nodiscard]] bool empty() const { return m_slots.empty(); }
     // The row's text; a null text for none.
-    const QString& operator[](size_t row) const
+    const T& operator[](size_t row) const
     {
         const std::uint32_t slot = m_slots[row];
         return slot != 0 ? m_values[slot - 1] : nullText();
     }
-    void set(size_t row, QString text)
+    void set(size_t row, T text)
     {
         std::uint32_t& slot = m_slots[row];
         if (slot != 0 && !text.isNull() && !isShared(slot)) {
@@ -168,8 +170,8 @@ public:
         release(slot);
         slot = text.isNull() ? 0 : acquire(std::move(text));
     }
-    void push_back(QString text) { m_slots.push_back(text.isNull() ? 0 : acquire(std::move(text))); }
-    void assign(size_t count, const QString& value)
+    void push_back(T text) { m_slots.push_back(text.isNull() ? 0 : acquire(std::move(text))); }
+    void assign(size_t count, const T& value)
     {
         clear();
         m_slots.reserve(count);
@@ -185,7 +187,7 @@ public:
         m_shared.clear();
         m_last = 0;
     }
-    void swap(TextColumn& other) noexcept
+    void swap(SlotColumn& other) noexcept
     {
         m_slots.swap(other.m_slots);
         m_values.swap(other.m_values);
@@ -195,18 +197,18 @@ public:
     }
 
 private:
-    [[nodiscard]] static const QString& nullText()
+    [[nodiscard]] static const T& nullText()
     {
-        static const QString none;
+        static const T none;
         return none;
     }
     [[nodiscard]] bool isShared(std::uint32_t slot) const { return m_shared.contains(slot); }
     // A slot holding the text: the last one given out when it holds the same text, else a free or
     // new one.
-    std::uint32_t acquire(QString&& text)
+    std::uint32_t acquire(T&& text)
     {
         if (m_last != 0) {
-            const QString& last = m_values[m_last - 1];
+            const T& last = m_values[m_last - 1];
             if (last.size() == text.size() && (last.constData() == text.constData() || last == text)) {
                 ++m_shared[m_last];
                 return m_last;
@@ -233,18 +235,20 @@ private:
                 m_shared.erase(shared);
             return;
         }
-        m_values[slot - 1] = QString();
+        m_values[slot - 1] = T();
         m_free.push_back(slot);
         if (m_last == slot)
             m_last = 0;
     }
 
     ChunkedColumn<std::uint32_t> m_slots;         // by row; 0 for no text
-    ChunkedColumn<QString> m_values;              // by slot - 1
+    ChunkedColumn<T> m_values;                    // by slot - 1
     std::vector<std::uint32_t> m_free;            // slots that hold nothing
     QHash<std::uint32_t, std::uint32_t> m_shared; // the rows beyond the first that a slot serves
     std::uint32_t m_last = 0;                     // the slot last given out
 };
+using TextColumn = SlotColumn<QString>;
+using DataColumn = SlotColumn<QByteArray>;
 
 // Values (rows, ids) by a 64-bit key (a path's hash, a parent id), without a heap block per key: the
 // entries sit in one array, chained by bucket. Entries are only added; `clear` drops them all.
@@ -369,6 +373,9 @@ public:
     // Appends new records of the node table as `append` would with the same values, column by
     // column; their texts are taken over.
     void appendNodeRows(std::vector<NewNodeRow>& rows);
+    // Keeps the random sort keys of the node rows from `firstRow` on as numbers where they are
+    // 32 upper-case hexadecimal digits, as `set` and `append` do for each record.
+    void keepRandomKeysAsNumbers(int firstRow);
 
 private:
     struct Column {
@@ -376,7 +383,7 @@ private:
         StoredValue defaultValue;
         // Only the vector of the column's kind is used, and only once a record set a value.
         TextColumn texts;
-        ChunkedColumn<QByteArray> data;
+        DataColumn data;
         // Integers in the narrowest width that holds every value so far (1, 4 or 8 bytes): flags and
         // small numbers, most of the table, take a byte or four.
         ChunkedColumn<std::int8_t> bytes;
@@ -404,6 +411,13 @@ private:
     // where it is not the one its name on disk gives.
     static constexpr std::uint8_t kDerivedPath = 1;
     static constexpr std::uint8_t kDerivedSortName = 2;
+    // A random sort key (32 upper-case hexadecimal digits) is kept as two numbers, its text worked out
+    // on reading.
+    static constexpr std::uint8_t kNumberedRandomKey = 4;
+    using RandomKeyNumbers = std::array<quint64, 2>;
+    [[nodiscard]] static std::optional<RandomKeyNumbers> randomKeyNumbers(const QString& text);
+    [[nodiscard]] static QString randomKeyText(const RandomKeyNumbers& numbers);
+    void keepRandomKeyAsNumbers(int row);
     [[nodiscard]] bool pathFollowsFolder(int row, const QString& path) const;
     [[nodiscard]] QString derivedPathOf(int row) const;
     [[nodiscard]] QString derivedSortNameOf(int row) const;
@@ -441,6 +455,7 @@ private:
     std::vector<std::uint8_t> m_derived;  // node table: which texts are worked out (see above)
     size_t m_derivedCount = 0;            // rows whose paths are
     ChunkedColumn<Identity> m_identities; // node table, by row
+    ChunkedColumn<RandomKeyNumbers> m_randomKeys; // node table, by row
     std::vector<int> m_rowOfId; // by id - m_idBase; -1 for none
     qint64 m_idBase = 1;
     int m_live = 0;

@@ -582,6 +582,63 @@ TEST_P(StoreContextTest, AttributesKeepTheirKindsAndDefaults)
     EXPECT_TRUE(f.canBeRenamedIndependently());
 }
 
+TEST_P(StoreContextTest, RandomKeysReadBackAndSortAsWrittenWhateverTheirForm)
+{
+    // Keys of the form the sorting stage gives (32 upper-case hexadecimal digits) and texts of other
+    // forms, given to records made at once and to records made one by one, then rewritten.
+    const QStringList keys{u"0123456789ABCDEF0F1E2D3C4B5A6978"_s, u"00000000000000000000000000000000"_s,
+                           u"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"_s, u"0123456789abcdef0f1e2d3c4b5a6978"_s,
+                           u"0123456789ABCDEF0F1E2D3C4B5A697"_s,  u"0123456789ABCDEF0F1E2D3C4B5A69780"_s,
+                           u"0123456789ABCDEF0F1E2D3C4B5A697G"_s, u""_s};
+    ObjectStore& objects = context.store();
+    std::vector<NewNodeRow> rows;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        NewNodeRow row;
+        row.id = objects.nextObjectId(StoreTable::Node);
+        row.fullPath = u"/keys/A"_s + QString::number(i);
+        row.name = row.fullPath.section(u'/', -1);
+        row.random = keys[i];
+        rows.push_back(std::move(row));
+    }
+    context.appendNewNodes(rows);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        auto file = context.insertFile();
+        file->setFullPath(u"/keys/B"_s + QString::number(i));
+        file->setRandom(keys[i]);
+    }
+    expectOk(context.save());
+    context.reset();
+
+    const auto read = [&](QList<SortDescriptor> sort = {}) {
+        QStringList texts;
+        expectOk(context.fetchTexts(FetchRequest(Entity::File, Predicate::beginsWith(u"fullPath"_s, u"/keys/"_s),
+                                                 std::move(sort)),
+                                    {u"random"_s}, [&](const QStringList& values) { texts << values[0]; }));
+        return texts;
+    };
+    QStringList expected = keys + keys;
+    EXPECT_EQ(read(), expected);
+    QStringList sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(read({SortDescriptor::by(u"random"_s)}), sorted);
+
+    // A key of one form rewritten in the other, and one removed.
+    auto files = valueOf(context.fetch<FileMO>(
+        FetchRequest(Entity::File, Predicate::beginsWith(u"fullPath"_s, u"/keys/"_s))));
+    ASSERT_EQ(files.size(), size_t(expected.size()));
+    files[0]->setRandom(keys[3]);
+    files[3]->setRandom(keys[0]);
+    files[9]->setRandom(QString());
+    expectOk(context.save());
+    files.clear();
+    context.reset();
+    expected[0] = keys[3];
+    expected[3] = keys[0];
+    expected[9] = u""_s;
+    EXPECT_EQ(read(), expected);
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File, Predicate::equal(u"random"_s, keys[0])))), 2);
+}
+
 TEST_P(StoreContextTest, LargeTablesKeepEveryValueAsTheirColumnsGrowAndWiden)
 {
     // More rows than one chunk of a column, saved in several merges; a number column starts with
@@ -675,6 +732,45 @@ TEST_P(StoreContextTest, ATextWrittenToManyRecordsChangesOnlyWhereItIsWrittenAga
     EXPECT_EQ(read, expected);
     EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File, Predicate::equal(u"stageFlag"_s, u"S1"_s)))),
               kFiles - 5);
+}
+
+TEST_P(StoreContextTest, BytesWrittenToManyRecordsChangeOnlyWhereTheyAreWrittenAgain)
+{
+    // The same script bytes on every record, then changed, removed, emptied or given again on a few
+    // of them over several saves: each record keeps what it was last given.
+    constexpr int kFiles = 10;
+    std::vector<std::shared_ptr<FileMO>> files;
+    for (int i = 0; i < kFiles; ++i)
+        files.push_back(addFile(context, u"/scripts/F"_s + QString::number(i)));
+    std::vector<QByteArray> expected;
+    for (auto& file : files) {
+        file->setChangeScriptSequence(QByteArray("[0]"));
+        expected.emplace_back("[0]");
+    }
+    expectOk(context.save());
+    const auto write = [&](int i, const QByteArray& bytes) {
+        files[size_t(i)]->setChangeScriptSequence(bytes);
+        expected[size_t(i)] = bytes;
+    };
+    write(2, QByteArray("[0,1]"));
+    write(3, QByteArray());
+    write(6, QByteArray("[0,1]"));
+    expectOk(context.save());
+    write(2, QByteArray("[1]"));
+    write(5, QByteArray(""));
+    write(6, QByteArray("[0]"));
+    write(0, QByteArray("[0,1]"));
+    expectOk(context.save());
+    files.clear();
+    context.reset();
+
+    const auto read = valueOf(context.fetch<FileMO>(FetchRequest(
+        Entity::File, Predicate::beginsWith(u"fullPath"_s, u"/scripts/"_s), {SortDescriptor::by(u"fullPath"_s)})));
+    ASSERT_EQ(read.size(), size_t(kFiles));
+    for (int i = 0; i < kFiles; ++i) {
+        const int file = read[size_t(i)]->fullPath().mid(10).toInt();
+        EXPECT_EQ(read[size_t(i)]->changeScriptSequence(), expected[size_t(file)]) << "file " << file;
+    }
 }
 
 TEST_P(StoreContextTest, ListingTextsSeesUnsavedValuesAndLeavesOutRecordsDeletedOnTheWay)
