@@ -59,6 +59,10 @@ public:
     struct RememberedOrder {
         QString sortedBy;
         std::vector<qint64> ids;
+        // The sum of the sorted attributes' `TableData::changesOf` at the sort, and whether it sorted
+        // saved records only: while both hold, the order stands for any of its records without a look.
+        quint64 changes = 0;
+        bool ofSavedRecords = false;
     };
     [[nodiscard]] std::shared_ptr<const RememberedOrder> rememberedOrder(const QString& sortedBy) const;
     void rememberOrder(std::shared_ptr<const RememberedOrder> order);

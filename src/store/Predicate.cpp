@@ -8,6 +8,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -525,59 +526,102 @@ int compareIgnoringCase(QStringView a, QStringView b)
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
-SortOrder::Values::Values(const SortOrder& order, size_t records)
-    : m_keys(order.m_keys)
+std::vector<int> SortOrder::attributes() const
 {
-    m_values.reserve(records * m_keys.size());
+    std::vector<int> indexes;
+    for (const Key& key : m_keys)
+        indexes.push_back(key.index);
+    return indexes;
 }
 
-void SortOrder::Values::append(const FieldSource& record)
+SortOrder::Values::Values(const SortOrder& order, size_t records, size_t shares)
+    : m_keys(order.m_keys)
+    , m_values(records * order.m_keys.size())
+    , m_texts(std::max<size_t>(shares, 1))
 {
+}
+
+void SortOrder::Values::read(size_t record, size_t share, const FieldSource& source)
+{
+    Value* value = &m_values[record * m_keys.size()];
     for (const Key& key : m_keys) {
-        const FieldRef field = record.field(key.index);
-        Value value;
+        const FieldRef field = source.field(key.index);
+        *value = Value();
         switch (field.kind) {
         case FieldRef::Kind::Null:
             break;
         case FieldRef::Kind::Integer:
-            value.kind = Kind::Number;
-            value.integral = true;
-            value.integer = field.integer;
+            value->kind = Kind::Number;
+            value->integral = true;
+            value->integer = field.integer;
             break;
         case FieldRef::Kind::Real:
-            value.kind = Kind::Number;
-            value.real = field.real;
+            value->kind = Kind::Number;
+            value->real = field.real;
             break;
         case FieldRef::Kind::Text:
-            value.kind = Kind::Text;
-            // The store's own texts stay where they are while it is read; worked-out ones are kept.
-            value.text = field.text == &field.derived
-                             ? keep(field.derived)
-                             : reinterpret_cast<const char16_t*>(field.text->constData());
-            value.size = std::uint32_t(field.text->size());
+            readText(*value, key, field, m_texts[share]);
             break;
         case FieldRef::Kind::Data:
-            value.kind = Kind::Data;
+            value->kind = Kind::Data;
             break;
         }
-        m_values.push_back(value);
+        ++value;
     }
 }
 
-const char16_t* SortOrder::Values::keep(const QString& text)
+void SortOrder::Values::readText(Value& value, const Key& key, const FieldRef& field, Texts& texts)
 {
+    const QString& text = *field.text;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
     const size_t size = size_t(text.size());
-    if (m_room < size) {
-        constexpr size_t kBlock = 64 * 1024;
-        const size_t room = std::max(kBlock, size);
-        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(room));
-        m_free = m_blocks.back().get();
-        m_room = room;
+    const auto lower = [](char16_t c) { return char16_t(c >= u'A' && c <= u'Z' ? c + 32 : c); };
+    const char16_t plainBelow = key.caseInsensitive ? 0x80 : 0x100;
+    value.kind = Kind::Text;
+    value.size = std::uint32_t(size);
+    // Most names are plain: sorting compares their bytes, many times quicker than by characters. The
+    // store's own texts stay where they are while it is read; worked-out ones are copied, and so are
+    // the plain ones a case-insensitive order reads in lower case.
+    char16_t widest = 0;
+    if (field.text != &field.derived) {
+        bool upper = false;
+        for (size_t i = 0; i < size; ++i) {
+            widest = std::max(widest, units[i]);
+            upper = upper || (units[i] >= u'A' && units[i] <= u'Z');
+        }
+        value.plain = widest < plainBelow;
+        value.text = units;
+        if (!(value.plain && key.caseInsensitive && upper))
+            return;
+        char16_t* kept = texts.take(size);
+        std::transform(units, units + size, kept, lower);
+        value.text = kept;
+        return;
     }
-    char16_t* kept = m_free;
-    std::copy_n(text.utf16(), size, kept);
-    m_free += size;
-    m_room -= size;
+    char16_t* kept = texts.take(size);
+    for (size_t i = 0; i < size; ++i) {
+        widest = std::max(widest, units[i]);
+        kept[i] = key.caseInsensitive ? lower(units[i]) : units[i];
+    }
+    value.plain = widest < plainBelow;
+    // A text with other characters folds as a whole, as it is.
+    if (!value.plain && key.caseInsensitive)
+        std::copy_n(units, size, kept);
+    value.text = kept;
+}
+
+char16_t* SortOrder::Values::Texts::take(size_t size)
+{
+    if (room < size) {
+        constexpr size_t kBlock = 64 * 1024;
+        const size_t made = std::max(kBlock, size);
+        blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(made));
+        free = blocks.back().get();
+        room = made;
+    }
+    char16_t* kept = free;
+    free += size;
+    room -= size;
     return kept;
 }
 
@@ -592,6 +636,12 @@ int SortOrder::Values::compare(size_t a, size_t b) const
             order = x->kind < y->kind ? -1 : 1;
         } else if (x->kind == Kind::Number) {
             order = compareNumberValues(*x, *y);
+        } else if (x->kind == Kind::Text && x->plain && y->plain) {
+            // Every unit below 0x100: high bytes are zero, so the first byte that differs is a low one.
+            const size_t common = std::min(x->size, y->size);
+            const int bytes = common > 0 ? std::memcmp(x->text, y->text, common * sizeof(char16_t)) : 0;
+            order =
+                bytes != 0 ? (bytes < 0 ? -1 : 1) : (x->size == y->size ? 0 : (x->size < y->size ? -1 : 1));
         } else if (x->kind == Kind::Text) {
             const QStringView p(x->text, qsizetype(x->size));
             const QStringView q(y->text, qsizetype(y->size));

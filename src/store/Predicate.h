@@ -183,6 +183,8 @@ class SortOrder {
 public:
     class Values;
     [[nodiscard]] bool isEmpty() const { return m_keys.empty(); }
+    // The attributes the order reads, by index.
+    [[nodiscard]] std::vector<int> attributes() const;
 
 private:
     friend Result<SortOrder> sortOrder(const EntityDescription&, const QList<SortDescriptor>&);
@@ -194,14 +196,17 @@ private:
     std::vector<Key> m_keys;
 };
 
-// The values a sort order reads, of records appended in turn, read once and kept side by side.
+// The values a sort order reads, of a given number of records, read once and kept side by side.
 // Comparing two records then reads two short runs of memory, not each text through the store; a text
 // the store works out on reading is copied here, not made again at every comparison.
 class SortOrder::Values {
 public:
-    Values(const SortOrder& order, size_t records);
-    void append(const FieldSource& record);
-    // Negative, zero or positive for the `a`th and `b`th records appended; ties are left to the caller
+    // Room for `records` records in `shares` shares; every record reads as having no values until read.
+    Values(const SortOrder& order, size_t records, size_t shares = 1);
+    // Reads the values of the `record`th record. Records of different shares may be read on different
+    // threads at once: each share keeps the texts it copies apart.
+    void read(size_t record, size_t share, const FieldSource& source);
+    // Negative, zero or positive for the `a`th and `b`th records; ties are left to the caller
     // (insertion order).
     [[nodiscard]] int compare(size_t a, size_t b) const;
 
@@ -211,6 +216,9 @@ private:
     struct Value {
         Kind kind = Kind::Null;
         bool integral = false;
+        // A text whose order is that of its bytes: every unit below 0x100, and for a case-insensitive
+        // key below 0x80 and in lower case (the text is then a lower-case copy, which folds alike).
+        bool plain = false;
         std::uint32_t size = 0; // of a text
         [[nodiscard]] bool isInteger() const { return integral; }
         union {
@@ -219,14 +227,19 @@ private:
             const char16_t* text;
         };
     };
-    [[nodiscard]] const char16_t* keep(const QString& text);
+    // Texts worked out on reading, in blocks that never move.
+    struct Texts {
+        std::vector<std::unique_ptr<char16_t[]>> blocks;
+        char16_t* free = nullptr;
+        size_t room = 0;
+        [[nodiscard]] char16_t* take(size_t size);
+    };
+
+    void readText(Value& value, const Key& key, const FieldRef& field, Texts& texts);
 
     const std::vector<Key>& m_keys;
     std::vector<Value> m_values; // the keys of the first record, of the second...
-    // The texts worked out on reading, in blocks that never move.
-    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
-    char16_t* m_free = nullptr;
-    size_t m_room = 0;
+    std::vector<Texts> m_texts;  // by share
 };
 
 // Fails for a key the entity lacks or cannot sort by.

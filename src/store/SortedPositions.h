@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -80,6 +81,48 @@ template <class Before> void sort(std::vector<std::uint32_t>& positions, const B
     }
 }
 
+// The positions 0 to ids.size() - 1 of records with these (distinct) ids, those that `listed` holds
+// first, in its order, then the others in theirs; `known` counts the first. None when the ids spread
+// too far for a look-up table (ids are handed out in turn, so a table's ids fill a range little larger
+// than their number).
+struct Arranged {
+    std::vector<std::uint32_t> positions;
+    size_t known = 0;
+};
+[[nodiscard]] inline std::optional<Arranged> arrangedAsListed(const std::vector<qint64>& ids,
+                                                              const std::vector<qint64>& listed)
+{
+    if (ids.empty())
+        return Arranged{};
+    const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+    const quint64 span = quint64(*high - *low) + 1;
+    if (span > 4 * quint64(ids.size()) + 1024)
+        return std::nullopt;
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> slot(span, kNone);
+    for (size_t i = 0; i < ids.size(); ++i)
+        slot[size_t(ids[i] - *low)] = std::uint32_t(i);
+    Arranged arranged;
+    arranged.positions.reserve(ids.size());
+    for (const qint64 id : listed) {
+        if (id < *low || id > *high)
+            continue;
+        std::uint32_t& position = slot[size_t(id - *low)];
+        if (position != kNone) {
+            arranged.positions.push_back(position);
+            position = kNone;
+        }
+    }
+    arranged.known = arranged.positions.size();
+    if (arranged.known < ids.size()) {
+        for (const qint64 id : ids) {
+            if (const std::uint32_t position = slot[size_t(id - *low)]; position != kNone)
+                arranged.positions.push_back(position);
+        }
+    }
+    return arranged;
+}
+
 // The positions 0 to ids.size() - 1 of records with these (distinct) ids, sorted by `before`.
 // `likely` is an order the records probably keep, by id, such as that of the last sort by the same
 // keys: the records it holds are taken in that order and checked with one comparison each, and only
@@ -94,37 +137,14 @@ std::vector<std::uint32_t> sorted(const std::vector<qint64>& ids, const Before& 
     // Records mostly come in the order asked for (a walk inserts them by path): one look tells.
     if (std::is_sorted(positions.begin(), positions.end(), before))
         return positions;
-    if (likely && !ids.empty()) {
-        const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
-        const quint64 span = quint64(*high - *low) + 1;
-        // Ids are handed out in turn, so a table's ids fill a range little larger than their number.
-        if (span <= 4 * quint64(ids.size()) + 1024) {
-            constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-            std::vector<std::uint32_t> slot(span, kNone);
-            for (size_t i = 0; i < ids.size(); ++i)
-                slot[size_t(ids[i] - *low)] = std::uint32_t(i);
-            std::vector<std::uint32_t> arranged;
-            arranged.reserve(ids.size());
-            for (const qint64 id : *likely) {
-                if (id < *low || id > *high)
-                    continue;
-                std::uint32_t& position = slot[size_t(id - *low)];
-                if (position != kNone) {
-                    arranged.push_back(position);
-                    position = kNone;
-                }
-            }
-            const auto known = arranged.end() - arranged.begin();
-            for (const qint64 id : ids) {
-                if (const std::uint32_t position = slot[size_t(id - *low)]; position != kNone)
-                    arranged.push_back(position);
-            }
-            // Mostly new records: a sort of all of them is as quick.
-            if (size_t(known) >= ids.size() / 2 &&
-                std::is_sorted(arranged.begin(), arranged.begin() + known, before)) {
-                std::sort(arranged.begin() + known, arranged.end(), before);
-                std::inplace_merge(arranged.begin(), arranged.begin() + known, arranged.end(), before);
-                return arranged;
+    if (likely) {
+        // Mostly new records: a sort of all of them is as quick.
+        if (auto arranged = arrangedAsListed(ids, *likely); arranged && arranged->known >= ids.size() / 2) {
+            const auto known = arranged->positions.begin() + qsizetype(arranged->known);
+            if (std::is_sorted(arranged->positions.begin(), known, before)) {
+                std::sort(known, arranged->positions.end(), before);
+                std::inplace_merge(arranged->positions.begin(), known, arranged->positions.end(), before);
+                return std::move(arranged->positions);
             }
         }
     }

@@ -56,6 +56,9 @@ QString sortSignature(StoreTable table, const QList<SortDescriptor>& descriptors
     return signature;
 }
 
+// Records read on one thread for a sort, in shares of this many.
+constexpr size_t kSortValuesShare = 8192;
+
 std::optional<qint64> integerIn(const StoredValue& value)
 {
     if (const auto* integer = std::get_if<qint64>(&value))
@@ -664,35 +667,59 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
             considerUnsaved(id, record);
     }
     if (!order.isEmpty()) {
-        // The sort values are read once per record, not at every comparison.
-        SortOrder::Values values(order, hits.size());
-        for (const Hit& hit : hits) {
-            if (hit.unsaved())
-                values.append(ValuesSource(*pending.at(hit.id).values));
-            else
-                values.append(TableRowFields(data, hit.row));
-        }
-        const auto before = [&](std::uint32_t a, std::uint32_t b) {
-            const int result = values.compare(a, b);
-            return result != 0 ? result < 0 : hits[a].id < hits[b].id;
-        };
         std::vector<qint64> ids(hits.size());
         for (size_t i = 0; i < hits.size(); ++i)
             ids[i] = hits[i].id;
         const QString sortedBy = sortSignature(table, request.sortDescriptors);
         const auto remembered = m_store->rememberedOrder(sortedBy);
-        const std::vector<std::uint32_t> positions =
-            sortedpositions::sorted(ids, before, remembered ? &remembered->ids : nullptr);
-        if (!sortedpositions::isIdentity(positions)) {
+        quint64 changes = 0;
+        for (const int attribute : order.attributes())
+            changes += data.changesOf(attribute);
+        // Saved records whose sort values are as they were at the last sort by these keys, every one
+        // of them in it: that sort's order is theirs, and nothing need be read or compared (unless
+        // they are a small part of it, which a sort finds quicker than a walk through it).
+        std::optional<std::vector<std::uint32_t>> positions;
+        if (remembered && remembered->ofSavedRecords && remembered->changes == changes && !unsavedHits &&
+            remembered->ids.size() <= 4 * hits.size()) {
+            if (auto arranged = sortedpositions::arrangedAsListed(ids, remembered->ids);
+                arranged && arranged->known == ids.size())
+                positions = std::move(arranged->positions);
+        }
+        const bool reused = positions.has_value();
+        if (!reused) {
+            // The sort values are read once per record, a long list's on several threads: this
+            // thread's hold on the store's lock keeps the records as they are until all are done.
+            const size_t shares = (hits.size() + kSortValuesShare - 1) / kSortValuesShare;
+            SortOrder::Values values(order, hits.size(), shares);
+            const unsigned threads =
+                hits.size() >= sortedpositions::kParallelMinimum ? workerThreadCount(4) : 1;
+            forEachOnThreads(shares, threads, [&](size_t share) {
+                const size_t end = std::min(hits.size(), (share + 1) * kSortValuesShare);
+                for (size_t i = share * kSortValuesShare; i < end; ++i) {
+                    if (hits[i].unsaved())
+                        values.read(i, share, ValuesSource(*pending.at(hits[i].id).values));
+                    else
+                        values.read(i, share, TableRowFields(data, hits[i].row));
+                }
+            });
+            const auto before = [&](std::uint32_t a, std::uint32_t b) {
+                const int result = values.compare(a, b);
+                return result != 0 ? result < 0 : hits[a].id < hits[b].id;
+            };
+            positions = sortedpositions::sorted(ids, before, remembered ? &remembered->ids : nullptr);
+        }
+        if (!sortedpositions::isIdentity(*positions)) {
             std::vector<Hit> sorted;
             sorted.reserve(hits.size());
-            for (const std::uint32_t at : positions)
+            for (const std::uint32_t at : *positions)
                 sorted.push_back(hits[at]);
             hits.swap(sorted);
         }
-        if (hits.size() >= kRememberedOrderMinimum) {
+        if (!reused && hits.size() >= kRememberedOrderMinimum) {
             auto kept = std::make_shared<ObjectStore::RememberedOrder>();
             kept->sortedBy = sortedBy;
+            kept->changes = changes;
+            kept->ofSavedRecords = !unsavedHits;
             kept->ids.reserve(hits.size());
             for (const Hit& hit : hits)
                 kept->ids.push_back(hit.id);

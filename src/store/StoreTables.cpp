@@ -56,6 +56,7 @@ TableData::TableData(StoreTable table)
 {
     const TableDescription& description = TableDescription::of(table);
     m_columns.resize(size_t(description.attributeCount()));
+    m_changes.resize(m_columns.size());
     for (int i = 0; i < description.attributeCount(); ++i) {
         m_columns[size_t(i)].type = description.attribute(i).type;
         m_columns[size_t(i)].defaultValue = description.attribute(i).defaultValue;
@@ -341,6 +342,9 @@ int TableData::addRow(qint64 id, Entity entity)
     const int row = int(m_ids.size());
     if (!m_ids.empty() && id < m_ids.back())
         m_ascending = false;
+    if (id <= m_largestId)
+        ++m_lateRecords;
+    m_largestId = std::max(m_largestId, id);
     if (m_ids.empty() && m_rowOfId.empty())
         m_idBase = id;
     if (id < m_idBase) {
@@ -431,8 +435,20 @@ void TableData::appendValue(Column& column, StoredValue value)
     }
 }
 
+quint64 TableData::changesOf(int index) const
+{
+    const bool workedOut =
+        m_table == StoreTable::Node && (index == NodeAttr::fullPath || index == NodeAttr::smartName);
+    return m_changes[size_t(index)] + m_lateRecords + (workedOut ? m_workedOutChanges : 0);
+}
+
 void TableData::set(int row, int index, StoredValue value)
 {
+    ++m_changes[size_t(index)];
+    // A path or sort name worked out from the name, the parent or the folder's path may change with it.
+    if (m_table == StoreTable::Node &&
+        (index == NodeAttr::name || index == NodeAttr::parent || index == NodeAttr::fullPath))
+        ++m_workedOutChanges;
     if (m_table == StoreTable::Node && m_derivedCount > 0) {
         if (index == NodeAttr::fullPath) {
             keepPathsBelow(row);

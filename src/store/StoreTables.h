@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -334,6 +335,11 @@ public:
     [[nodiscard]] bool rowsAscendById() const { return m_ascending; }
 
     [[nodiscard]] FieldRef field(int row, int index) const;
+    // Grows whenever a value of the attribute may have changed in a record the table already held
+    // (texts worked out from other attributes included), or a record came back under an id the
+    // table had seen: an order of records by the attribute found earlier still holds while it stays
+    // the same.
+    [[nodiscard]] quint64 changesOf(int index) const;
     [[nodiscard]] StoredValue valueAt(int row, int index) const;
     [[nodiscard]] RecordValues rowValues(int row) const;
     // The same without the attributes in `skipped` (by index), which the values mark as not loaded,
@@ -465,6 +471,12 @@ private:
     RowIndex m_parentIndex;
     RowIndex m_waitingIndex;
     RowIndex m_sourcePathIndex; // by `sourcePathKey`
+    // For `changesOf`: changes by attribute, of the attributes worked out from others (node table),
+    // and records appended with an id not above every id appended before.
+    std::vector<quint64> m_changes;
+    quint64 m_workedOutChanges = 0;
+    quint64 m_lateRecords = 0;
+    qint64 m_largestId = std::numeric_limits<qint64>::min();
 };
 
 // A new record of the node table (a `File` or a `GhostNode`) as a reader makes it, for appending many

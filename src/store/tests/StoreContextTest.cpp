@@ -1119,6 +1119,98 @@ TEST_P(StoreContextTest, ManyNewRowsReadBackTheirIdentityNumbersAsTexts)
     EXPECT_EQ(count(Predicate::equal(u"parent"_s, folder.id)), 600);
 }
 
+// A long sort's order serves the next sort by the same keys without reading a value, but only while
+// nothing it sorts by changed: after renames, new sort names, records that came and went, and with
+// unsaved changes, every order is still the one asked for, of all the records or of a part.
+TEST_P(StoreContextTest, AnEarlierOrderServesOnlyWhileWhatItSortsByStaysTheSame)
+{
+    ObjectStore& objects = context.store();
+    // Folders of files whose names repeat from folder to folder (ties), in upper and lower case, some
+    // beyond ASCII, their sort names worked out by the store from the names.
+    const auto append = [&](const QString& top, int folders, int files) {
+        std::vector<NewNodeRow> rows;
+        for (int f = 0; f < folders; ++f) {
+            NewNodeRow folder;
+            folder.id = objects.nextObjectId(StoreTable::Node);
+            folder.entity = Entity::GhostNode;
+            folder.fullPath = u"%1/F%2"_s.arg(top).arg(f);
+            folder.name = u"F%1"_s.arg(f);
+            folder.treatAsFolder = true;
+            rows.push_back(folder);
+            for (int i = 0; i < files; ++i) {
+                const int n = (i * 37 + f) % files;
+                const QString name = n % 7 == 0   ? u"Été %1.jpg"_s.arg(n)
+                                     : n % 3 == 0 ? u"img_%1.JPG"_s.arg(n)
+                                                  : u"IMG_%1.JPG"_s.arg(n % 50);
+                NewNodeRow row;
+                row.id = objects.nextObjectId(StoreTable::Node);
+                row.fullPath = folder.fullPath + u'/' + name;
+                row.name = name;
+                row.finalName = name;
+                row.parent = folder.id;
+                row.smartNameFromName = true;
+                rows.push_back(std::move(row));
+            }
+        }
+        context.appendNewNodes(rows);
+    };
+    append(u"/t"_s, 30, 200);
+    const Predicate part = Predicate::beginsWith(u"fullPath"_s, u"/t/F1"_s);
+    const QList<SortDescriptor> bySortName{SortDescriptor::by(u"smartName"_s, true, true)};
+    const QList<SortDescriptor> byNameDown{SortDescriptor::by(u"name"_s, false)};
+    // The order worked out from the records as the asking context sees them.
+    const auto expected = [&](StoreContext& reader, const Predicate& predicate, bool sortName) {
+        std::vector<std::pair<QString, qint64>> records;
+        for (const auto& file : valueOf(reader.fetch<FileMO>(FetchRequest(Entity::File, predicate))))
+            records.emplace_back(sortName ? file->smartName() : file->name(), file->objectId());
+        std::sort(records.begin(), records.end(), [&](const auto& a, const auto& b) {
+            const int order =
+                sortName ? compareIgnoringCase(a.first, b.first) : -compareCodePoints(a.first, b.first);
+            return order != 0 ? order < 0 : a.second < b.second;
+        });
+        std::vector<qint64> ids;
+        for (const auto& record : records)
+            ids.push_back(record.second);
+        return ids;
+    };
+    auto other = store.newContext();
+    const auto check = [&](const char* when) {
+        for (const Predicate& predicate : {Predicate(), part}) {
+            for (const bool sortName : {true, false}) {
+                const FetchRequest request(Entity::File, predicate, sortName ? bySortName : byNameDown);
+                EXPECT_EQ(valueOf(other->fetchIds(request)), expected(*other, predicate, sortName))
+                    << when << ", " << predicate.description().toStdString()
+                    << (sortName ? ", by sort name" : ", by name");
+            }
+        }
+    };
+    check("first");
+    check("again");
+
+    const auto files = valueOf(context.fetch<FileMO>(FetchRequest(Entity::File)));
+    for (size_t i = 0; i < files.size(); i += 11)
+        files[i]->setName(u"renamed %1"_s.arg(int(i % 13)));
+    expectOk(context.save());
+    check("after renames");
+
+    for (size_t i = 3; i < files.size(); i += 17)
+        files[i]->setSmartName(u"a%1"_s.arg(int(i % 5)));
+    expectOk(context.save());
+    check("after new sort names");
+
+    (void)valueOf(
+        context.deleteAll(FetchRequest(Entity::File, Predicate::beginsWith(u"fullPath"_s, u"/t/F2"_s))));
+    expectOk(context.save());
+    check("after deletions");
+    append(u"/u"_s, 2, 300);
+    check("after new records");
+
+    const auto some = valueOf(other->fetch<FileMO>(FetchRequest(Entity::File, part)));
+    for (size_t i = 0; i < some.size(); i += 4)
+        some[i]->setName(u"ZZ"_s);
+    check("with unsaved changes");
+}
+
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, StoreContextTest, ::testing::Values(false, true), storeName);
 
 } // namespace
