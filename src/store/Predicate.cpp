@@ -582,30 +582,22 @@ void SortOrder::Values::readText(Value& value, const Key& key, const FieldRef& f
     // Most names are plain: sorting compares their bytes, many times quicker than by characters. The
     // store's own texts stay where they are while it is read; worked-out ones are copied, and so are
     // the plain ones a case-insensitive order reads in lower case.
-    char16_t widest = 0;
-    if (field.text != &field.derived) {
-        bool upper = false;
-        for (size_t i = 0; i < size; ++i) {
-            widest = std::max(widest, units[i]);
-            upper = upper || (units[i] >= u'A' && units[i] <= u'Z');
-        }
-        value.plain = widest < plainBelow;
+    unsigned bits = 0;
+    bool upper = false;
+    for (size_t i = 0; i < size; ++i) {
+        bits |= units[i];
+        upper |= unsigned(units[i] - u'A') < 26u;
+    }
+    value.plain = bits < plainBelow;
+    const bool lowered = value.plain && key.caseInsensitive && upper;
+    if (!lowered && field.text != &field.derived) {
         value.text = units;
-        if (!(value.plain && key.caseInsensitive && upper))
-            return;
-        char16_t* kept = texts.take(size);
-        std::transform(units, units + size, kept, lower);
-        value.text = kept;
         return;
     }
     char16_t* kept = texts.take(size);
-    for (size_t i = 0; i < size; ++i) {
-        widest = std::max(widest, units[i]);
-        kept[i] = key.caseInsensitive ? lower(units[i]) : units[i];
-    }
-    value.plain = widest < plainBelow;
-    // A text with other characters folds as a whole, as it is.
-    if (!value.plain && key.caseInsensitive)
+    if (lowered)
+        std::transform(units, units + size, kept, lower);
+    else
         std::copy_n(units, size, kept);
     value.text = kept;
 }

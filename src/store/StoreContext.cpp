@@ -586,7 +586,7 @@ void StoreContext::refaultAll(Entity entity)
 // --- Queries
 
 Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
-                                 const std::function<void(const std::vector<Hit>&)>& onHits)
+                                 const std::function<void(const std::vector<Hit>&)>& onHits, qint64* counted)
 {
     const EntityDescription& entity = EntityDescription::of(request.entity);
     auto matcher = request.predicate.compile(entity);
@@ -606,6 +606,14 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
     const auto& deleted = deletedRecordsLocked()[size_t(table)];
     const TableData& data = m_store->table(table);
     std::vector<Hit> hits;
+    // A count keeps no list: on a large table its memory costs more than the scan.
+    qint64 count = 0;
+    const auto take = [&](Hit found) {
+        if (counted)
+            ++count;
+        else
+            hits.push_back(found);
+    };
     auto consider = [&](int row) {
         if (!data.isLive(row))
             return;
@@ -614,7 +622,7 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         if (!entity.includes(rowEntity) || pending.contains(id) || containsSorted(deleted, id))
             return;
         if (matcher.value().matches(TableRowFields(data, row)))
-            hits.push_back(Hit{id, row, rowEntity});
+            take(Hit{id, row, rowEntity});
     };
     std::vector<int> rows;
     const bool sourcePath = table == StoreTable::SourceItem && matcher.value().requiredPath();
@@ -634,18 +642,19 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
     } else {
         // Room for every record up front: pages that no hit reaches are never touched, and the list
         // is not copied as it grows (twice its size for a moment, on a large table).
-        hits.reserve(size_t(data.liveCount()) + pending.size());
+        if (!counted)
+            hits.reserve(size_t(data.liveCount()) + pending.size());
         for (int row = 0; row < data.rowCount(); ++row)
             consider(row);
     }
-    const bool savedHits = !hits.empty();
+    const bool savedHits = !hits.empty() || count > 0;
     bool unsavedHits = false;
     auto considerUnsaved = [&](qint64 id, const Pending& record) {
         if (!entity.includes(record.entity) || containsSorted(deleted, id))
             return;
         fillNotLoadedLocked(table, id, *record.values);
         if (matcher.value().matches(ValuesSource(*record.values))) {
-            hits.push_back(Hit{id, -1, record.entity});
+            take(Hit{id, -1, record.entity});
             unsavedHits = true;
         }
     };
@@ -732,6 +741,8 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
     }
     if (ordered && request.fetchLimit > 0 && hits.size() > size_t(request.fetchLimit))
         hits.resize(size_t(request.fetchLimit));
+    if (counted)
+        *counted = count;
     onHits(hits);
     return {};
 }
@@ -866,7 +877,8 @@ Result<void> StoreContext::fetchTextsWithIds(const FetchRequest& request, const 
 Result<qint64> StoreContext::count(const FetchRequest& request)
 {
     qint64 count = 0;
-    auto counted = query(request, false, [&](const std::vector<Hit>& hits) { count = qint64(hits.size()); });
+    auto counted = query(
+        request, false, [](const std::vector<Hit>&) {}, &count);
     if (!counted)
         return counted.error();
     return count;

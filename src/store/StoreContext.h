@@ -199,9 +199,10 @@ private:
     cast(Result<std::vector<std::shared_ptr<ManagedObject>>> objects);
 
     // Runs the request and hands its matches, in order, to `onHits` while the store is locked for
-    // reading.
+    // reading. With `counted`, the matches are only counted there, and `onHits` is handed none.
     [[nodiscard]] Result<void> query(const FetchRequest& request, bool ordered,
-                                     const std::function<void(const std::vector<Hit>&)>& onHits);
+                                     const std::function<void(const std::vector<Hit>&)>& onHits,
+                                     qint64* counted = nullptr);
     [[nodiscard]] std::shared_ptr<ManagedObject> objectForHit(StoreTable table, const Hit& hit);
     std::shared_ptr<ManagedObject> registerNew(Entity entity, qint64 id, bool inserted);
     void unregister(ManagedObject* object);
