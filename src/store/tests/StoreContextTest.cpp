@@ -33,6 +33,20 @@ QStringList nodePaths(StoreContext& context, Entity entity, const Predicate& pre
     return pathsOf(valueOf(context.fetch<Node>(FetchRequest(entity, predicate, std::move(sort)))));
 }
 
+// The ids of (text, id) records in the order `compare` gives their texts, ties by id.
+template <class Compare>
+std::vector<qint64> idsInOrder(std::vector<std::pair<QString, qint64>> records, const Compare& compare)
+{
+    std::sort(records.begin(), records.end(), [&](const auto& a, const auto& b) {
+        const int order = compare(a.first, b.first);
+        return order != 0 ? order < 0 : a.second < b.second;
+    });
+    std::vector<qint64> ids;
+    for (const auto& record : records)
+        ids.push_back(record.second);
+    return ids;
+}
+
 // Every behaviour runs on the file store and on the in-memory store alike.
 class StoreContextTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -353,14 +367,7 @@ TEST_P(StoreContextTest, ALongSortGivesTheOrderAskedAfterTheRecordsChanged)
         std::vector<std::pair<QString, qint64>> records;
         for (const auto& file : valueOf(reader.fetch<FileMO>(FetchRequest(Entity::File))))
             records.emplace_back(file->name(), file->objectId());
-        std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
-            const int order = compareIgnoringCase(a.first, b.first);
-            return order != 0 ? order < 0 : a.second < b.second;
-        });
-        std::vector<qint64> ids;
-        for (const auto& record : records)
-            ids.push_back(record.second);
-        return ids;
+        return idsInOrder(std::move(records), compareIgnoringCase);
     };
     auto other = store.newContext();
     EXPECT_EQ(valueOf(other->fetchIds(byName)), expected(*other));
@@ -1163,15 +1170,9 @@ TEST_P(StoreContextTest, AnEarlierOrderServesOnlyWhileWhatItSortsByStaysTheSame)
         std::vector<std::pair<QString, qint64>> records;
         for (const auto& file : valueOf(reader.fetch<FileMO>(FetchRequest(Entity::File, predicate))))
             records.emplace_back(sortName ? file->smartName() : file->name(), file->objectId());
-        std::sort(records.begin(), records.end(), [&](const auto& a, const auto& b) {
-            const int order =
-                sortName ? compareIgnoringCase(a.first, b.first) : -compareCodePoints(a.first, b.first);
-            return order != 0 ? order < 0 : a.second < b.second;
+        return idsInOrder(std::move(records), [&](const QString& a, const QString& b) {
+            return sortName ? compareIgnoringCase(a, b) : -compareCodePoints(a, b);
         });
-        std::vector<qint64> ids;
-        for (const auto& record : records)
-            ids.push_back(record.second);
-        return ids;
     };
     auto other = store.newContext();
     const auto check = [&](const char* when) {
