@@ -362,7 +362,9 @@ int TableData::addRow(qint64 id, Entity entity)
     m_derived.push_back(0);
     if (m_table == StoreTable::Node) {
         m_identities.emplace_back();
-        m_randomKeys.emplace_back();
+        // Random keys take room only once a table holds one (see `randomKeySlot`).
+        if (!m_randomKeys.empty())
+            m_randomKeys.emplace_back();
     }
     ++m_live;
     return row;
@@ -467,7 +469,7 @@ void TableData::set(int row, int index, StoredValue value)
         m_derived[size_t(row)] &= std::uint8_t(~kNumberedRandomKey);
         if (const auto* text = std::get_if<QString>(&value)) {
             if (const std::optional<RandomKeyNumbers> numbers = randomKeyNumbers(*text)) {
-                m_randomKeys[size_t(row)] = *numbers;
+                randomKeySlot(row) = *numbers;
                 m_derived[size_t(row)] |= kNumberedRandomKey;
                 value = StoredValue();
             }
@@ -1055,10 +1057,18 @@ void TableData::keepRandomKeyAsNumbers(int row)
         return;
     const QString& text = keys.texts[size_t(row)];
     if (const std::optional<RandomKeyNumbers> numbers = text.isNull() ? std::nullopt : randomKeyNumbers(text)) {
-        m_randomKeys[size_t(row)] = *numbers;
+        randomKeySlot(row) = *numbers;
         m_derived[size_t(row)] |= kNumberedRandomKey;
         keys.texts.set(size_t(row), QString());
     }
+}
+
+TableData::RandomKeyNumbers& TableData::randomKeySlot(int row)
+{
+    // The first key a table keeps gives every row its slot; rows added later take theirs as they come.
+    while (m_randomKeys.size() < m_ids.size())
+        m_randomKeys.emplace_back();
+    return m_randomKeys[size_t(row)];
 }
 
 void TableData::keepRandomKeysAsNumbers(int firstRow)

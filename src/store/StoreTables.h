@@ -424,6 +424,7 @@ private:
     [[nodiscard]] static std::optional<RandomKeyNumbers> randomKeyNumbers(const QString& text);
     [[nodiscard]] static QString randomKeyText(const RandomKeyNumbers& numbers);
     void keepRandomKeyAsNumbers(int row);
+    [[nodiscard]] RandomKeyNumbers& randomKeySlot(int row);
     [[nodiscard]] bool pathFollowsFolder(int row, const QString& path) const;
     [[nodiscard]] QString derivedPathOf(int row) const;
     [[nodiscard]] QString derivedSortNameOf(int row) const;
@@ -461,7 +462,7 @@ private:
     std::vector<std::uint8_t> m_derived;  // node table: which texts are worked out (see above)
     size_t m_derivedCount = 0;            // rows whose paths are
     ChunkedColumn<Identity> m_identities; // node table, by row
-    ChunkedColumn<RandomKeyNumbers> m_randomKeys; // node table, by row
+    ChunkedColumn<RandomKeyNumbers> m_randomKeys; // node table, by row; empty until a key is kept
     std::vector<int> m_rowOfId; // by id - m_idBase; -1 for none
     qint64 m_idBase = 1;
     int m_live = 0;
