@@ -20,7 +20,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -71,6 +70,20 @@ constexpr unsigned int kLookMask = STATX_TYPE | STATX_INO | STATX_MTIME | STATX_
 quint64 nameKeyOf(const QByteArray& name)
 {
     return quint64(qHash(name, 0));
+}
+
+// An entry's key among the entries read: its folder and the name's part mixed so that every bit of
+// each moves the slot.
+quint64 entryKeyOf(FileIdentity folder, quint64 nameKey)
+{
+    quint64 key = nameKey ^ (quint64(folder.device) * 0x9E3779B97F4A7C15ULL) ^
+                  (quint64(folder.inode) * 0xC2B2AE3D27D4EB4FULL);
+    key ^= key >> 33;
+    key *= 0xFF51AFD7ED558CCDULL;
+    key ^= key >> 33;
+    key *= 0xC4CEB9FE1A85EC53ULL;
+    key ^= key >> 33;
+    return key;
 }
 
 bool startsWithDot(const QByteArray& name)
@@ -736,7 +749,7 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, QByteArray n
             }
         }
     }
-    const quint64 key = EntrySet::keyOf(folder, nameKey ? *nameKey : nameKeyOf(name));
+    const quint64 key = entryKeyOf(folder, nameKey ? *nameKey : nameKeyOf(name));
     const bool added = m_entriesRead.insert(EntryKey{folder, std::move(name)}, key);
     // Items come many to a folder: the folder is noted once for them.
     if (!m_lastFolderWithEntriesRead || !(*m_lastFolderWithEntriesRead == folder)) {
@@ -975,7 +988,7 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
                 continue;
         } else if (m_foldersWithEntriesRead.contains(identity) &&
                    m_entriesRead.contains(EntryKey{identity, entry.name},
-                                          EntrySet::keyOf(identity, nameKeyOf(entry.name)))) {
+                                          entryKeyOf(identity, nameKeyOf(entry.name)))) {
             DebugLog("%@ was read already through another path; it is read once", path);
             continue;
         }
@@ -1198,75 +1211,6 @@ void ReadItemsIntoDatabaseStage::forgetRows()
     m_itemWrites.clear();
     m_rowsByPath.clear();
     m_rowsIndexed = 0;
-}
-
-quint64 ReadItemsIntoDatabaseStage::EntrySet::keyOf(FileIdentity folder, quint64 nameKey)
-{
-    // The three parts mixed so that every bit of each moves the slot.
-    quint64 key = nameKey ^ (quint64(folder.device) * 0x9E3779B97F4A7C15ULL) ^
-                  (quint64(folder.inode) * 0xC2B2AE3D27D4EB4FULL);
-    key ^= key >> 33;
-    key *= 0xFF51AFD7ED558CCDULL;
-    key ^= key >> 33;
-    key *= 0xC4CEB9FE1A85EC53ULL;
-    key ^= key >> 33;
-    return key;
-}
-
-size_t ReadItemsIntoDatabaseStage::EntrySet::find(const EntryKey& entry, quint64 key) const
-{
-    const size_t mask = m_slots.size() - 1;
-    const auto keyHigh = std::uint32_t(key >> 32);
-    for (size_t at = size_t(key) & mask;; at = (at + 1) & mask) {
-        const Slot& slot = m_slots[at];
-        if (slot.entry == 0 || (slot.keyHigh == keyHigh && m_entries[slot.entry - 1].entry == entry))
-            return at;
-    }
-}
-
-void ReadItemsIntoDatabaseStage::EntrySet::grow(size_t slots)
-{
-    std::vector<Slot> old(slots);
-    old.swap(m_slots);
-    const size_t mask = m_slots.size() - 1;
-    for (const Slot& slot : old) {
-        if (slot.entry == 0)
-            continue;
-        size_t at = size_t(m_entries[slot.entry - 1].key) & mask;
-        while (m_slots[at].entry != 0)
-            at = (at + 1) & mask;
-        m_slots[at] = slot;
-    }
-}
-
-bool ReadItemsIntoDatabaseStage::EntrySet::insert(EntryKey&& entry, quint64 key)
-{
-    if ((m_entries.size() + 1) * 2 > m_slots.size())
-        grow(std::max<size_t>(64, m_slots.size() * 2));
-    Slot& slot = m_slots[find(entry, key)];
-    if (slot.entry != 0)
-        return false;
-    m_entries.push_back({std::move(entry), key});
-    slot = {std::uint32_t(key >> 32), std::uint32_t(m_entries.size())};
-    return true;
-}
-
-bool ReadItemsIntoDatabaseStage::EntrySet::contains(const EntryKey& entry, quint64 key) const
-{
-    return !m_slots.empty() && m_slots[find(entry, key)].entry != 0;
-}
-
-void ReadItemsIntoDatabaseStage::EntrySet::reserve(size_t count)
-{
-    m_entries.reserve(count);
-    if (count * 2 > m_slots.size())
-        grow(std::bit_ceil(std::max<size_t>(64, count * 2)));
-}
-
-void ReadItemsIntoDatabaseStage::EntrySet::clear()
-{
-    std::vector<Slot>().swap(m_slots);
-    std::vector<Held>().swap(m_entries);
 }
 
 } // namespace corvantis

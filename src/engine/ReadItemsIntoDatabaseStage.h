@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AddFileSortingDataStage.h"
+#include "core/FlatSet.h"
 #include "engine/FileIdentity.h"
 #include "engine/ProcessingStage.h"
 #include "store/SavedRecords.h"
@@ -145,34 +146,8 @@ private:
         friend bool operator==(const EntryKey&, const EntryKey&) = default;
         friend size_t qHash(const EntryKey& key, size_t seed = 0) { return qHashMulti(seed, key.folder, key.name); }
     };
-    // Entries of folders, each held once, found by a 64-bit key of the folder and the name; the
-    // entries themselves settle keys that collide.
-    class EntrySet {
-    public:
-        [[nodiscard]] static quint64 keyOf(FileIdentity folder, quint64 nameKey);
-        // Adds the entry; NO when it was there already.
-        bool insert(EntryKey&& entry, quint64 key);
-        [[nodiscard]] bool contains(const EntryKey& entry, quint64 key) const;
-        void reserve(size_t count);
-        void clear();
-
-    private:
-        // The key's low bits choose the slot, its high half is kept to tell entries apart.
-        struct Slot {
-            std::uint32_t keyHigh = 0;
-            std::uint32_t entry = 0; // its index + 1; 0 for a free slot
-        };
-        [[nodiscard]] size_t find(const EntryKey& entry, quint64 key) const; // the slot, or a free one
-        void grow(size_t slots);
-        std::vector<Slot> m_slots; // a power of two, at most half of them used
-        struct Held {
-            EntryKey entry;
-            quint64 key = 0;
-        };
-        std::vector<Held> m_entries;
-    };
     // Entries noted one by one: the added items themselves and those of earlier previews.
-    EntrySet m_entriesRead;
+    FlatSet<EntryKey> m_entriesRead; // by `entryKeyOf`
     QSet<FileIdentity> m_foldersWithEntriesRead; // the folders of those entries, for a quick look first
     std::optional<FileIdentity> m_lastFolderWithEntriesRead; // the last one noted there
     // The folders walked this run, by identity, with the paths they were walked by: their visible

@@ -15,7 +15,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <functional>
 #include <mutex>
@@ -302,58 +301,6 @@ SourceItemBatch::SourceItemBatch()
 
 SourceItemBatch::~SourceItemBatch() = default;
 
-quint64 SourceItemBatch::PathSet::hashOf(const QString& path)
-{
-    return quint64(qHash(QStringView(path), qGlobalQHashSeed()));
-}
-
-size_t SourceItemBatch::PathSet::slotOf(const QString& path, quint64 hash) const
-{
-    const size_t mask = m_slots.size() - 1;
-    const quint64 high = hash >> 32 << 32;
-    for (size_t slot = size_t(hash) & mask;; slot = (slot + 1) & mask) {
-        const quint64 held = m_slots[slot];
-        if (held == 0 || ((held >> 32 << 32) == high && m_paths[size_t(held & 0xffffffffU) - 1] == path))
-            return slot;
-    }
-}
-
-void SourceItemBatch::PathSet::rehash(size_t slots)
-{
-    m_slots.assign(slots, 0);
-    for (size_t place = 0; place < m_paths.size(); ++place) {
-        const quint64 hash = hashOf(m_paths[place]);
-        m_slots[slotOf(m_paths[place], hash)] = (hash >> 32 << 32) | (place + 1);
-    }
-}
-
-void SourceItemBatch::PathSet::reserve(size_t count)
-{
-    m_paths.reserve(m_paths.size() + count);
-    // At most half the slots are taken.
-    const size_t slots = std::bit_ceil(std::max<size_t>(64, 2 * (m_paths.size() + count)));
-    if (slots > m_slots.size())
-        rehash(slots);
-}
-
-bool SourceItemBatch::PathSet::contains(const QString& path) const
-{
-    return !m_slots.empty() && m_slots[slotOf(path, hashOf(path))] != 0;
-}
-
-bool SourceItemBatch::PathSet::insert(const QString& path)
-{
-    if (2 * (m_paths.size() + 1) > m_slots.size())
-        rehash(std::max<size_t>(64, 2 * m_slots.size()));
-    const quint64 hash = hashOf(path);
-    quint64& held = m_slots[slotOf(path, hash)];
-    if (held != 0)
-        return false;
-    m_paths.push_back(path);
-    held = (hash >> 32 << 32) | m_paths.size();
-    return true;
-}
-
 void SourceItemBatch::reserve(qsizetype count)
 {
     m_paths.reserve(size_t(count));
@@ -361,7 +308,7 @@ void SourceItemBatch::reserve(qsizetype count)
 
 void SourceItemBatch::noteListed(const QString& path)
 {
-    m_paths.insert(path);
+    m_paths.insert(path, pathSetKey(path));
     noteHolders(path);
 }
 
@@ -392,7 +339,7 @@ bool SourceItemBatch::checkPathValidity(const QString& path) const
     if (!m_context)
         return false;
     for (const QString& candidate : pathAndItsFolders(path)) {
-        if (m_paths.contains(candidate))
+        if (m_paths.contains(candidate, pathSetKey(candidate)))
             return false;
     }
     return true;
@@ -547,7 +494,7 @@ bool SourceItemBatch::addSourceItem(const QString& path, const std::optional<Loo
     if (look->directory && m_holders.contains(path))
         return false;
     // One look-up in the list both checks the path and notes it.
-    if (!m_paths.insert(path))
+    if (!m_paths.insert(path, pathSetKey(path)))
         return false;
     noteHolders(path);
     return true;
@@ -559,7 +506,7 @@ Result<void> SourceItemBatch::save()
         return {};
     // With nothing else unsaved, the new items go straight to the store, without a record object
     // each; otherwise (or when that is refused) they are saved as records of the context.
-    const std::span<const QString> added = m_paths.from(m_firstAdded);
+    const std::span<const QString> added = m_paths.values().subspan(m_firstAdded);
     m_firstAdded = m_paths.size();
     if (!added.empty() && !m_context->hasChanges() && m_context->appendNewSourceItems(added))
         return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FlatSet.h"
 #include "platform/Result.h"
 
 #include <QByteArray>
@@ -109,38 +110,18 @@ public:
     [[nodiscard]] Result<void> save();
 
 private:
-    // Paths, without a heap block for each: the paths in one array, and a table of their places by
-    // hash.
-    class PathSet {
-    public:
-        [[nodiscard]] bool contains(const QString& path) const;
-        // Adds the path; NO when it is in already.
-        bool insert(const QString& path);
-        void reserve(size_t count);
-        [[nodiscard]] size_t size() const { return m_paths.size(); }
-        // The paths from the `first` one added on, in the order they were added.
-        [[nodiscard]] std::span<const QString> from(size_t first) const
-        {
-            return std::span<const QString>(m_paths).subspan(first);
-        }
-
-    private:
-        [[nodiscard]] static quint64 hashOf(const QString& path);
-        // The slot holding the path, or the free one where it would go.
-        [[nodiscard]] size_t slotOf(const QString& path, quint64 hash) const;
-        void rehash(size_t slots);
-
-        std::vector<QString> m_paths;
-        std::vector<quint64> m_slots; // the hash's high half and the path's place + 1; 0 when free
-    };
-
+    // A path's key in `m_paths`.
+    [[nodiscard]] static quint64 pathSetKey(const QString& path)
+    {
+        return quint64(qHash(QStringView(path), qGlobalQHashSeed()));
+    }
     // Notes a path of the list, with the folders above it.
     void noteListed(const QString& path);
     // Notes the folders above a path of the list.
     void noteHolders(const QString& path);
 
     StoreContext* m_context;
-    PathSet m_paths;         // the list as read, and what the batch added
+    FlatSet<QString> m_paths; // the list as read, and what the batch added, by `pathSetKey`
     QSet<QString> m_holders; // every folder above a path of the list
     QString m_lastHolder;    // the folder of the path noted last
     // Where what the batch added starts among `m_paths`, for the save.
