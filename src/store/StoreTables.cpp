@@ -32,6 +32,133 @@ std::uint8_t widthFor(qint64 value)
 
 } // namespace
 
+QString PackedTexts::operator[](size_t index) const
+{
+    if (m_places[index].block == kNone)
+        return QString();
+    return visit(index, [](auto view) { return view.isEmpty() ? QStringLiteral("") : view.toString(); });
+}
+
+bool PackedTexts::isWide(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xff; });
+}
+
+size_t PackedTexts::roomFor(size_t length, bool wide)
+{
+    // Every text starts on four bytes, so wide characters stay aligned.
+    return (sizeof(std::uint32_t) + length * (wide ? 2 : 1) + 3) & ~size_t(3);
+}
+
+size_t PackedTexts::roomAt(size_t index) const
+{
+    return visit(index, [](auto view) {
+        return view.data() == nullptr ? size_t(0)
+                                      : roomFor(size_t(view.size()), std::is_same_v<decltype(view), QStringView>);
+    });
+}
+
+PackedTexts::Place PackedTexts::placeFor(size_t room)
+{
+    Place place;
+    if (room > kBlockSize / 4) {
+        // A long text has a block of its own.
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(room));
+        place.block = std::uint32_t(m_blocks.size() - 1);
+    } else {
+        if (m_filling == kNone || m_filled + room > kBlockSize) {
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+            m_filling = std::uint32_t(m_blocks.size() - 1);
+            m_filled = 0;
+        }
+        place.block = m_filling;
+        place.offset = std::uint32_t(m_filled);
+        m_filled += room;
+    }
+    m_kept += room;
+    return place;
+}
+
+PackedTexts::Place PackedTexts::write(const QString& text)
+{
+    const size_t length = size_t(text.size());
+    const bool wide = isWide(text);
+    const Place place = placeFor(roomFor(length, wide));
+    char* at = m_blocks[place.block].get() + place.offset;
+    const std::uint32_t header = std::uint32_t(length << 1) | (wide ? 1 : 0);
+    std::memcpy(at, &header, sizeof header);
+    at += sizeof header;
+    if (wide) {
+        std::memcpy(at, text.constData(), length * 2);
+    } else {
+        const QChar* from = text.constData();
+        for (size_t i = 0; i < length; ++i)
+            at[i] = char(from[i].unicode());
+    }
+    return place;
+}
+
+size_t PackedTexts::push_back(const QString& text)
+{
+    m_places.push_back(write(text));
+    return m_places.size() - 1;
+}
+
+void PackedTexts::set(size_t index, const QString& text)
+{
+    const size_t before = roomAt(index);
+    m_kept -= before;
+    m_dropped += before;
+    m_places[index] = write(text);
+    packIfWorthIt();
+}
+
+void PackedTexts::drop(size_t index)
+{
+    const size_t before = roomAt(index);
+    m_kept -= before;
+    m_dropped += before;
+    m_places[index] = Place();
+    packIfWorthIt();
+}
+
+void PackedTexts::clear()
+{
+    PackedTexts gone;
+    swap(gone);
+}
+
+void PackedTexts::swap(PackedTexts& other) noexcept
+{
+    m_places.swap(other.m_places);
+    m_blocks.swap(other.m_blocks);
+    std::swap(m_filling, other.m_filling);
+    std::swap(m_filled, other.m_filled);
+    std::swap(m_kept, other.m_kept);
+    std::swap(m_dropped, other.m_dropped);
+}
+
+void PackedTexts::packIfWorthIt()
+{
+    if (m_dropped < kBlockSize * 16 || m_dropped < m_kept)
+        return;
+    PackedTexts packed;
+    packed.m_places.reserve(m_places.size());
+    for (size_t i = 0; i < m_places.size(); ++i) {
+        const Place place = m_places[i];
+        if (place.block == kNone) {
+            packed.m_places.push_back(Place());
+            continue;
+        }
+        const size_t room = roomAt(i);
+        const Place moved = packed.placeFor(room);
+        std::memcpy(packed.m_blocks[moved.block].get() + moved.offset, m_blocks[place.block].get() + place.offset,
+                    room);
+        packed.m_places.push_back(moved);
+    }
+    swap(packed);
+}
+
 FieldRef FieldRef::of(const StoredValue& value)
 {
     FieldRef ref;
@@ -245,10 +372,8 @@ FieldRef TableData::field(int row, int index) const
     const auto r = size_t(row);
     switch (column.type) {
     case AttributeType::String:
-        if (!column.texts[r].isNull()) {
-            ref.kind = FieldRef::Kind::Text;
-            ref.text = &column.texts[r];
-        }
+        if (QString text = column.texts[r]; !text.isNull())
+            return FieldRef::ofDerivedText(std::move(text));
         break;
     case AttributeType::Data:
         if (column.present[r]) {
@@ -744,10 +869,12 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
             if (inRows ? (plan[size_t(folder) - first] & kPathFollows) != 0
                        : (m_derived[size_t(folder)] & kDerivedPath) != 0)
                 continue;
-            const QString& folderPath =
-                inRows ? rows[size_t(folder) - first].fullPath : paths.texts[size_t(folder)];
-            if (!folderPath.isEmpty() && path.size() == folderPath.size() + 1 + row.name.size() &&
-                path.startsWith(folderPath) && nameEnds())
+            const auto follows = [&](auto folderPath) {
+                return !folderPath.isEmpty() && path.size() == folderPath.size() + 1 + row.name.size() &&
+                       QStringView(path).startsWith(folderPath) && nameEnds();
+            };
+            if (inRows ? follows(QStringView(rows[size_t(folder) - first].fullPath))
+                       : paths.texts.visit(size_t(folder), follows))
                 plan[i] |= kPathFollows;
         }
     }
@@ -940,10 +1067,11 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
 
 bool TableData::nameEndsPath(int row, const QString& path) const
 {
-    return nameEndsPath(m_columns[size_t(NodeAttr::name)].texts[size_t(row)], path);
+    return m_columns[size_t(NodeAttr::name)].texts.visit(
+        size_t(row), [&](auto name) { return nameEndsPath(name, path); });
 }
 
-bool TableData::nameEndsPath(const QString& name, const QString& path)
+template <class Name> bool TableData::nameEndsPath(Name name, const QString& path)
 {
     const qsizetype at = path.size() - name.size();
     if (name.isEmpty() || at < 1 || path[at - 1] != u'/')
@@ -1097,10 +1225,12 @@ bool TableData::pathFollowsFolder(int row, const QString& path) const
     const int folder = rowOf(parent.integer);
     if (folder < 0 || (m_derived[size_t(folder)] & kDerivedPath))
         return false;
-    const QString& folderPath = m_columns[size_t(NodeAttr::fullPath)].texts[size_t(folder)];
-    const QString& name = m_columns[size_t(NodeAttr::name)].texts[size_t(row)];
-    return !folderPath.isEmpty() && path.size() == folderPath.size() + 1 + name.size() &&
-           path.startsWith(folderPath) && nameEndsPath(row, path);
+    const qsizetype nameSize =
+        m_columns[size_t(NodeAttr::name)].texts.visit(size_t(row), [](auto name) { return name.size(); });
+    return m_columns[size_t(NodeAttr::fullPath)].texts.visit(size_t(folder), [&](auto folderPath) {
+        return !folderPath.isEmpty() && path.size() == folderPath.size() + 1 + nameSize &&
+               QStringView(path).startsWith(folderPath) && nameEndsPath(row, path);
+    });
 }
 
 QString TableData::derivedPathOf(int row) const
@@ -1109,13 +1239,15 @@ QString TableData::derivedPathOf(int row) const
     const int folder = rowOf(parent);
     if (folder < 0)
         return {};
-    const QString& folderPath = m_columns[size_t(NodeAttr::fullPath)].texts[size_t(folder)];
-    const QString& name = m_columns[size_t(NodeAttr::name)].texts[size_t(row)];
+    const TextColumn& folderPaths = m_columns[size_t(NodeAttr::fullPath)].texts;
+    const TextColumn& names = m_columns[size_t(NodeAttr::name)].texts;
+    const auto sizeOf = [](auto text) { return text.size(); };
     QString path;
-    path.reserve(folderPath.size() + 1 + name.size());
-    path.append(folderPath).append(u'/');
+    path.reserve(folderPaths.visit(size_t(folder), sizeOf) + 1 + names.visit(size_t(row), sizeOf));
+    folderPaths.visit(size_t(folder), [&](auto folderPath) { path.append(folderPath); });
+    path.append(u'/');
     const qsizetype at = path.size();
-    path.append(name);
+    names.visit(size_t(row), [&](auto name) { path.append(name); });
     for (qsizetype i = at; i < path.size(); ++i) {
         if (path[i] == u'/')
             path[i] = u':';

@@ -3,12 +3,16 @@
 #include "store/StoreSchema.h"
 
 #include <QHash>
+#include <QLatin1StringView>
 #include <QString>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <type_traits>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -146,26 +150,118 @@ private:
     size_t m_size = 0;
 };
 
+// Texts packed one after another in blocks that never move: a text takes a 4-byte length and its
+// characters (a byte each when every one is Latin-1, else two) instead of a heap block and a QString of
+// its own. A text is read as a copy, so nothing handed out points into the blocks; the room of texts
+// dropped or written over is taken back by packing the kept ones again once it outweighs them.
+class PackedTexts {
+public:
+    PackedTexts() = default;
+    PackedTexts(const PackedTexts&) = delete;
+    PackedTexts& operator=(const PackedTexts&) = delete;
+    PackedTexts(PackedTexts&& other) noexcept { swap(other); }
+    PackedTexts& operator=(PackedTexts&& other) noexcept
+    {
+        PackedTexts gone;
+        gone.swap(*this);
+        swap(other);
+        return *this;
+    }
+    ~PackedTexts() = default;
+
+    [[nodiscard]] size_t size() const { return m_places.size(); }
+    // The text at `index`; a null text where the index holds none.
+    [[nodiscard]] QString operator[](size_t index) const;
+    // Calls `visit` with the text at `index` as a QLatin1StringView or a QStringView (empty for none),
+    // answering what it answers.
+    template <class Visit> decltype(auto) visit(size_t index, Visit&& visit) const
+    {
+        const Place place = m_places[index];
+        if (place.block == kNone)
+            return visit(QStringView());
+        const char* at = m_blocks[place.block].get() + place.offset;
+        std::uint32_t header = 0;
+        std::memcpy(&header, at, sizeof header);
+        const qsizetype length = qsizetype(header >> 1);
+        if (header & 1)
+            return visit(QStringView(reinterpret_cast<const char16_t*>(at + sizeof header), length));
+        return visit(QLatin1StringView(at + sizeof header, length));
+    }
+    [[nodiscard]] bool equals(size_t index, const QString& text) const
+    {
+        return visit(index, [&](auto view) { return view.size() == text.size() && view == text; });
+    }
+    // Adds the text (not null) at a new index, which it answers.
+    size_t push_back(const QString& text);
+    // Writes the text (not null) over what the index holds.
+    void set(size_t index, const QString& text);
+    // Leaves the index holding nothing.
+    void drop(size_t index);
+    void clear();
+    void swap(PackedTexts& other) noexcept;
+
+private:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    static constexpr size_t kBlockSize = size_t(64) << 10;
+    struct Place {
+        std::uint32_t block = kNone;
+        std::uint32_t offset = 0;
+    };
+    [[nodiscard]] static bool isWide(const QString& text);
+    [[nodiscard]] static size_t roomFor(size_t length, bool wide);
+    [[nodiscard]] size_t roomAt(size_t index) const;
+    // Room in the blocks for a text taking `room` bytes.
+    Place placeFor(size_t room);
+    // Writes the text into the blocks; answers where.
+    Place write(const QString& text);
+    void packIfWorthIt();
+
+    ChunkedColumn<Place> m_places;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::uint32_t m_filling = kNone; // the block that takes the next small texts
+    size_t m_filled = 0;             // bytes of it taken
+    size_t m_kept = 0;               // bytes of the texts held
+    size_t m_dropped = 0;            // bytes of the texts dropped or written over
+};
+
 // A column's texts (QString) or bytes (QByteArray). Each row holds a 4-byte slot, and only the rows
 // with a value hold one: most text columns are empty for most records (a file's worked-out path, an
 // identity kept as numbers). Consecutive writes of the same value share one slot, so a pass stamp
 // written to every record, or the same script bytes, cost each row its slot alone. A shared slot is
-// never written over; its row takes a slot of its own.
+// never written over; its row takes a slot of its own. Texts are packed (`PackedTexts`) and read as
+// copies; bytes are kept as they come.
 template <class T> class SlotColumn {
+    static constexpr bool kPacked = std::is_same_v<T, QString>;
+    using Read = std::conditional_t<kPacked, QString, const T&>;
+
 public:
     [[nodiscard]] size_t size() const { return m_slots.size(); }
     [[nodiscard]] bool empty() const { return m_slots.empty(); }
     // The row's text; a null text for none.
-    const T& operator[](size_t row) const
+    Read operator[](size_t row) const
     {
         const std::uint32_t slot = m_slots[row];
-        return slot != 0 ? m_values[slot - 1] : nullText();
+        return slot != 0 ? Read(m_values[slot - 1]) : nullText();
+    }
+    // Texts: calls `visit` with the row's text as a QLatin1StringView or a QStringView (empty for
+    // none), without a copy.
+    template <class Visit> decltype(auto) visit(size_t row, Visit&& visit) const
+        requires kPacked
+    {
+        const std::uint32_t slot = m_slots[row];
+        return slot != 0 ? m_values.visit(slot - 1, visit) : visit(QStringView());
     }
     void set(size_t row, T text)
     {
         std::uint32_t& slot = m_slots[row];
         if (slot != 0 && !text.isNull() && !isShared(slot)) {
-            m_values[slot - 1] = std::move(text);
+            if constexpr (kPacked) {
+                if (slot == m_last)
+                    m_lastText = text;
+                m_values.set(slot - 1, text);
+            } else {
+                m_values[slot - 1] = std::move(text);
+            }
             return;
         }
         release(slot);
@@ -187,6 +283,7 @@ public:
         m_free.clear();
         m_shared.clear();
         m_last = 0;
+        m_lastText = T();
     }
     void swap(SlotColumn& other) noexcept
     {
@@ -195,6 +292,7 @@ public:
         m_free.swap(other.m_free);
         m_shared.swap(other.m_shared);
         std::swap(m_last, other.m_last);
+        m_lastText.swap(other.m_lastText);
     }
 
 private:
@@ -209,8 +307,15 @@ private:
     std::uint32_t acquire(T&& text)
     {
         if (m_last != 0) {
-            const T& last = m_values[m_last - 1];
-            if (last.size() == text.size() && (last.constData() == text.constData() || last == text)) {
+            bool same = false;
+            if constexpr (kPacked) {
+                same = m_lastText.size() == text.size() &&
+                       (m_lastText.constData() == text.constData() || m_lastText == text);
+            } else {
+                const T& last = m_values[m_last - 1];
+                same = last.size() == text.size() && (last.constData() == text.constData() || last == text);
+            }
+            if (same) {
                 ++m_shared[m_last];
                 return m_last;
             }
@@ -219,12 +324,21 @@ private:
         if (!m_free.empty()) {
             slot = m_free.back();
             m_free.pop_back();
-            m_values[slot - 1] = std::move(text);
+            if constexpr (kPacked)
+                m_values.set(slot - 1, text);
+            else
+                m_values[slot - 1] = std::move(text);
         } else {
-            m_values.push_back(std::move(text));
+            if constexpr (kPacked) {
+                m_values.push_back(text);
+            } else {
+                m_values.push_back(std::move(text));
+            }
             slot = std::uint32_t(m_values.size());
         }
         m_last = slot;
+        if constexpr (kPacked)
+            m_lastText = std::move(text);
         return slot;
     }
     void release(std::uint32_t slot)
@@ -236,17 +350,23 @@ private:
                 m_shared.erase(shared);
             return;
         }
-        m_values[slot - 1] = T();
+        if constexpr (kPacked)
+            m_values.drop(slot - 1);
+        else
+            m_values[slot - 1] = T();
         m_free.push_back(slot);
-        if (m_last == slot)
+        if (m_last == slot) {
             m_last = 0;
+            m_lastText = T();
+        }
     }
 
     ChunkedColumn<std::uint32_t> m_slots;         // by row; 0 for no text
-    ChunkedColumn<T> m_values;                    // by slot - 1
+    std::conditional_t<kPacked, PackedTexts, ChunkedColumn<T>> m_values; // by slot - 1
     std::vector<std::uint32_t> m_free;            // slots that hold nothing
     QHash<std::uint32_t, std::uint32_t> m_shared; // the rows beyond the first that a slot serves
     std::uint32_t m_last = 0;                     // the slot last given out
+    T m_lastText;                                 // texts: what it holds
 };
 using TextColumn = SlotColumn<QString>;
 using DataColumn = SlotColumn<QByteArray>;
@@ -433,7 +553,8 @@ private:
     // The attribute's text as it is worked out; none when the row keeps it (or it is no text).
     [[nodiscard]] std::optional<QString> workedOutText(int row, int index) const;
     [[nodiscard]] bool nameEndsPath(int row, const QString& path) const;
-    [[nodiscard]] static bool nameEndsPath(const QString& name, const QString& path);
+    // `name` is a QString, QStringView or QLatin1StringView.
+    template <class Name> [[nodiscard]] static bool nameEndsPath(Name name, const QString& path);
     // An item's identity ("device:inode", then ":b" or ":g" and a number, or "") kept as numbers.
     // A device number that does not fit 32 bits keeps the identity as text.
     struct Identity {
