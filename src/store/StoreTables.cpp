@@ -353,6 +353,8 @@ std::optional<QString> TableData::workedOutText(int row, int index) const
             return derivedPathOf(row);
         if (index == NodeAttr::smartName && (m_derived[size_t(row)] & kDerivedSortName))
             return derivedSortNameOf(row);
+        if (index == NodeAttr::finalName && (m_derived[size_t(row)] & kSameFinalName))
+            return m_columns[size_t(NodeAttr::name)].texts[size_t(row)];
         if (index == NodeAttr::fileIdentity && m_identities[size_t(row)].birthKind != 0)
             return identityText(m_identities[size_t(row)]);
         if (index == NodeAttr::random && (m_derived[size_t(row)] & kNumberedRandomKey))
@@ -419,6 +421,8 @@ quint64 TableData::workedOutAt(int row) const
             workedOut |= quint64(1) << NodeAttr::fullPath;
         if (derived & kDerivedSortName)
             workedOut |= quint64(1) << NodeAttr::smartName;
+        if (derived & kSameFinalName)
+            workedOut |= quint64(1) << NodeAttr::finalName;
         if (m_identities[size_t(row)].birthKind != 0)
             workedOut |= quint64(1) << NodeAttr::fileIdentity;
         if (derived & kNumberedRandomKey)
@@ -584,10 +588,20 @@ void TableData::set(int row, int index, StoredValue value)
             keepPath(row);
         }
     }
-    if (m_table == StoreTable::Node && index == NodeAttr::name)
+    if (m_table == StoreTable::Node && index == NodeAttr::name) {
         keepSortName(row);
-    else if (m_table == StoreTable::Node && index == NodeAttr::smartName)
+        keepFinalName(row);
+    } else if (m_table == StoreTable::Node && index == NodeAttr::smartName) {
         m_derived[size_t(row)] &= std::uint8_t(~kDerivedSortName);
+    } else if (m_table == StoreTable::Node && index == NodeAttr::finalName) {
+        // A new name that is the name is not kept twice.
+        const auto* text = std::get_if<QString>(&value);
+        const bool same = text && !text->isNull() && nameIs(row, *text);
+        m_derived[size_t(row)] = same ? m_derived[size_t(row)] | kSameFinalName
+                                      : m_derived[size_t(row)] & std::uint8_t(~kSameFinalName);
+        if (same)
+            value = StoredValue();
+    }
     if (m_table == StoreTable::Node && index == NodeAttr::fileIdentity)
         m_identities[size_t(row)].birthKind = 0;
     if (m_table == StoreTable::Node && index == NodeAttr::random) {
@@ -838,8 +852,14 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
     // What is worked out on reading is settled while the rows still hold their texts, so that those
     // texts never go into the columns: a file's path that its folder's path and its name give, a sort
     // name that its name on disk gives. Only the rows before a row may give it its folder's path.
-    enum : std::uint8_t { kPathFollows = 1, kSortNameFollows = 2, kSortNameKept = 4 };
+    enum : std::uint8_t { kPathFollows = 1, kSortNameFollows = 2, kSortNameKept = 4, kFinalNameIsName = 8 };
     std::vector<std::uint8_t> plan(rows.size(), 0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const NewNodeRow& row = rows[i];
+        if (!row.finalName.isNull() && !row.name.isNull() && row.finalName.size() == row.name.size() &&
+            (row.finalName.constData() == row.name.constData() || row.finalName == row.name))
+            plan[i] |= kFinalNameIsName;
+    }
     std::vector<std::pair<size_t, QString>> keptSortNames;
     if (keepsPaths && keepsNames) {
         for (size_t i = 0; i < rows.size(); ++i) {
@@ -980,8 +1000,12 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
                 pathColumn->texts.push_back((plan[i] & kPathFollows) ? QString()
                                                                      : std::move(rows[i].fullPath));
         }
+        if (finalNameColumn) {
+            for (size_t i = 0; i < rows.size(); ++i)
+                finalNameColumn->texts.push_back((plan[i] & kFinalNameIsName) ? QString()
+                                                                              : std::move(rows[i].finalName));
+        }
         texts(nameColumn, &NewNodeRow::name);
-        texts(finalNameColumn, &NewNodeRow::finalName);
     };
     const auto rest = [&] {
         flags(folderColumn, &NewNodeRow::treatAsFolder);
@@ -1062,6 +1086,8 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
             m_derived[row] |= kDerivedPath;
             ++m_derivedCount;
         }
+        if (plan[i] & kFinalNameIsName)
+            m_derived[row] |= kSameFinalName;
     }
 }
 
@@ -1092,6 +1118,25 @@ QString TableData::derivedSortNameOf(int row) const
     if (!name.contains(u'/'))
         return QVStringUtilities::expandNumberBlocks(name);
     return QVStringUtilities::expandNumberBlocks(QString(name).replace(u'/', u':'));
+}
+
+bool TableData::nameIs(int row, const QString& text) const
+{
+    const Column& names = m_columns[size_t(NodeAttr::name)];
+    return names.materialized && names.texts.visit(size_t(row), [&](auto name) {
+        return name.data() != nullptr && name.size() == text.size() && name == text;
+    });
+}
+
+void TableData::keepFinalName(int row)
+{
+    if (!(m_derived[size_t(row)] & kSameFinalName))
+        return;
+    Column& finalNames = m_columns[size_t(NodeAttr::finalName)];
+    if (!finalNames.materialized)
+        materialize(finalNames, m_ids.size());
+    finalNames.texts.set(size_t(row), m_columns[size_t(NodeAttr::name)].texts[size_t(row)]);
+    m_derived[size_t(row)] &= std::uint8_t(~kSameFinalName);
 }
 
 void TableData::keepSortName(int row)

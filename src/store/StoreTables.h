@@ -540,6 +540,8 @@ private:
     // A random sort key (32 upper-case hexadecimal digits) is kept as two numbers, its text worked out
     // on reading.
     static constexpr std::uint8_t kNumberedRandomKey = 4;
+    // A new name that is the name itself is not kept but read from the name.
+    static constexpr std::uint8_t kSameFinalName = 8;
     using RandomKeyNumbers = std::array<quint64, 2>;
     [[nodiscard]] static std::optional<RandomKeyNumbers> randomKeyNumbers(const QString& text);
     [[nodiscard]] static QString randomKeyText(const RandomKeyNumbers& numbers);
@@ -570,6 +572,9 @@ private:
     // changes.
     void keepPath(int row);
     void keepSortName(int row);
+    void keepFinalName(int row);
+    // Whether the row's name is `text`.
+    [[nodiscard]] bool nameIs(int row, const QString& text) const;
     // The same for the rows whose paths are worked out from this row's path.
     void keepPathsBelow(int row);
     [[nodiscard]] static quint64 pathKey(const QString& path);

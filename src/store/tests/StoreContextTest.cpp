@@ -1003,14 +1003,17 @@ TEST_P(StoreContextTest, ReadRecordsGiveBackTheirPathsAndIdentitiesAsGiven)
     QStringList paths;
     QStringList identities;
     QStringList sortNames;
+    QStringList names;
     for (const Made& item : made) {
         paths << item.path;
         identities << item.identity;
+        names << item.name;
         sortNames << QVStringUtilities::expandNumberBlocks(item.path.section(u'/', -1));
     }
     EXPECT_EQ(texts(u"fullPath"_s), paths);
     EXPECT_EQ(texts(u"fileIdentity"_s), identities);
     EXPECT_EQ(texts(u"smartName"_s), sortNames.mid(1));
+    EXPECT_EQ(texts(u"finalName"_s), names);
     QStringList sorted = paths;
     std::sort(sorted.begin(), sorted.end(),
               [](const QString& a, const QString& b) { return compareCodePoints(a, b) < 0; });
@@ -1035,6 +1038,15 @@ TEST_P(StoreContextTest, ReadRecordsGiveBackTheirPathsAndIdentitiesAsGiven)
     EXPECT_EQ(renamed[0]->fullPath(), made[1].path);
     EXPECT_EQ(renamed[0]->fileIdentity(), made[1].identity);
     renamed[0]->setName(u"IMG 2.JPG"_s);
+    // New names: one of its own; one of its own and then the name again, before the name changes.
+    auto others = valueOf(context.objectsWithIds<Node>(Entity::Node, {ids[3], ids[4]}));
+    ASSERT_EQ(others.size(), 2u);
+    others[0]->setFinalName(u"Other"_s);
+    others[1]->setFinalName(u"x"_s);
+    expectOk(context.save());
+    others[1]->setFinalName(u"c"_s);
+    expectOk(context.save());
+    others[1]->setName(u"c2"_s);
     auto sub = valueOf(context.objectsWithIds<Node>(Entity::Node, {ids[5]}));
     ASSERT_EQ(sub.size(), 1u);
     context.deleteObject(*sub[0]);
@@ -1044,7 +1056,11 @@ TEST_P(StoreContextTest, ReadRecordsGiveBackTheirPathsAndIdentitiesAsGiven)
     paths.removeAt(6);
     paths.removeAt(5);
     EXPECT_EQ(texts(u"fullPath"_s), paths);
-    EXPECT_EQ(texts(u"name"_s).first(2), (QStringList{u"Trip"_s, u"IMG 2.JPG"_s}));
+    EXPECT_EQ(texts(u"name"_s).first(5), (QStringList{u"Trip"_s, u"IMG 2.JPG"_s, u"a/b"_s, u"Été ✓.txt"_s, u"c2"_s}));
+    names.removeAt(6);
+    names.removeAt(5);
+    names[3] = u"Other"_s;
+    EXPECT_EQ(texts(u"finalName"_s), names);
     sortNames.removeAt(6);
     sortNames.removeAt(5);
     EXPECT_EQ(texts(u"smartName"_s), sortNames.mid(1));
