@@ -664,7 +664,7 @@ void TableData::set(int row, int index, StoredValue value)
         } else if (index == NodeAttr::fullPath && now.kind == FieldRef::Kind::Text)
             m_pathIndex.add(pathKey(*now.text), row);
         else if (index == NodeAttr::parent && now.kind == FieldRef::Kind::Integer)
-            m_parentIndex.add(quint64(now.integer), row);
+            indexParent(now.integer, row);
         else if (index == NodeAttr::cannotBeRenamedBefore && now.kind == FieldRef::Kind::Integer)
             m_waitingIndex.add(quint64(now.integer), row);
     }
@@ -703,7 +703,7 @@ void TableData::indexRow(int row)
         m_pathIndex.add(pathKey(*path.text), row);
     const FieldRef parent = field(row, NodeAttr::parent);
     if (parent.kind == FieldRef::Kind::Integer)
-        m_parentIndex.add(quint64(parent.integer), row);
+        indexParent(parent.integer, row);
     const FieldRef blocker = field(row, NodeAttr::cannotBeRenamedBefore);
     if (blocker.kind == FieldRef::Kind::Integer)
         m_waitingIndex.add(quint64(blocker.integer), row);
@@ -763,9 +763,22 @@ void TableData::appendSourceItem(qint64 id, const QString& path)
     m_sourcePathIndex.add(sourcePathKey(path), row);
 }
 
+void TableData::indexParent(qint64 parent, int row)
+{
+    if (RowRun* run = m_parentIndex.lastAddedUnder(quint64(parent)); run && run->first + run->count == row)
+        ++run->count;
+    else
+        m_parentIndex.add(quint64(parent), RowRun{row, 1});
+}
+
 std::vector<int> TableData::rowsWithParent(qint64 parentId) const
 {
-    return m_parentIndex.rows(quint64(parentId));
+    std::vector<int> rows;
+    for (const RowRun& run : m_parentIndex.rows(quint64(parentId))) {
+        for (int row = run.first; row < run.first + run.count; ++row)
+            rows.push_back(row);
+    }
+    return rows;
 }
 
 std::vector<int> TableData::rowsWaitingFor(qint64 nodeId) const
@@ -991,7 +1004,7 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
             if (pathKeys[i] != 0)
                 m_pathIndex.add(pathKeys[i], row);
             if (rows[i].parent != 0)
-                m_parentIndex.add(quint64(rows[i].parent), row);
+                indexParent(rows[i].parent, row);
         }
     };
     const auto namesAndPaths = [&] {
@@ -1312,7 +1325,7 @@ void TableData::keepPath(int row)
 void TableData::keepPathsBelow(int row)
 {
     const qint64 id = m_ids[size_t(row)];
-    for (int below : m_parentIndex.rows(quint64(id))) {
+    for (int below : rowsWithParent(id)) {
         if ((m_derived[size_t(below)] & kDerivedPath) && m_live_rows[size_t(below)] &&
             integerAt(m_columns[size_t(NodeAttr::parent)], size_t(below)) == id)
             keepPath(below);

@@ -406,6 +406,13 @@ public:
         std::reverse(found.begin(), found.end());
         return found;
     }
+    // The value of the entry added last, when it was added under `key`; none otherwise.
+    [[nodiscard]] Value* lastAddedUnder(quint64 key)
+    {
+        if (m_entries.empty() || m_entries[m_entries.size() - 1].key != folded(key))
+            return nullptr;
+        return &m_entries[m_entries.size() - 1].value;
+    }
     void clear()
     {
         m_entries.clear();
@@ -531,6 +538,7 @@ private:
     static void setInteger(Column& column, size_t row, qint64 value);
     static void widen(Column& column, std::uint8_t width);
     void indexRow(int row);
+    void indexParent(qint64 parent, int row);
     void rebuild();
     // A file's full path is kept only where it is not its folder's path, "/" and its name on disk (the
     // name with every "/" as ":"); the folders' paths are kept once each. Its sort name is kept only
@@ -595,7 +603,12 @@ private:
     int m_staleIndexEntries = 0;
     bool m_ascending = true;
     RowIndex m_pathIndex;
-    RowIndex m_parentIndex;
+    // Rows by parent, a run of consecutive rows each: a folder's items mostly come one after another.
+    struct RowRun {
+        int first;
+        int count;
+    };
+    KeyIndex<RowRun> m_parentIndex;
     RowIndex m_waitingIndex;
     RowIndex m_sourcePathIndex; // by `sourcePathKey`
     // For `changesOf`: changes by attribute, of the attributes worked out from others (node table),
