@@ -15,6 +15,16 @@ namespace corvantis {
 namespace {
 
 // A text value, never null: a null text in a column means no value.
+// An empty column like `column`: text columns keep their texts as it does.
+template <class Column> Column emptyLike(const Column&)
+{
+    return Column();
+}
+template <class T> SlotColumn<T> emptyLike(const SlotColumn<T>& column)
+{
+    return column.emptyLike();
+}
+
 QString presentText(QString&& text)
 {
     static const QString empty = QStringLiteral("");
@@ -188,6 +198,10 @@ TableData::TableData(StoreTable table)
         m_columns[size_t(i)].type = description.attribute(i).type;
         m_columns[size_t(i)].defaultValue = description.attribute(i).defaultValue;
     }
+    // The list's paths are handed around far more than they are stored: each keeps its characters
+    // shared with its copies.
+    if (table == StoreTable::SourceItem)
+        m_columns[size_t(SourceItemAttr::path)].texts.keepTextsWhole();
 }
 
 int TableData::rowOf(qint64 id) const
@@ -805,7 +819,7 @@ void TableData::rebuild()
     auto pick = [&](auto& vector) {
         if (vector.empty())
             return;
-        std::remove_reference_t<decltype(vector)> kept;
+        auto kept = emptyLike(vector);
         kept.reserve(keep.size());
         for (int row : keep)
             kept.push_back(vector[size_t(row)]);

@@ -229,7 +229,9 @@ private:
 // identity kept as numbers). Consecutive writes of the same value share one slot, so a pass stamp
 // written to every record, or the same script bytes, cost each row its slot alone. A shared slot is
 // never written over; its row takes a slot of its own. Texts are packed (`PackedTexts`) and read as
-// copies; bytes are kept as they come.
+// copies, unless the column keeps them whole: then a text shares its characters with the copies made
+// of it, which suits texts that are handed around more than they are stored. Bytes are kept as they
+// come.
 template <class T> class SlotColumn {
     static constexpr bool kPacked = std::is_same_v<T, QString>;
     using Read = std::conditional_t<kPacked, QString, const T&>;
@@ -241,27 +243,41 @@ public:
     Read operator[](size_t row) const
     {
         const std::uint32_t slot = m_slots[row];
-        return slot != 0 ? Read(m_values[slot - 1]) : nullText();
+        return slot != 0 ? valueAt(slot - 1) : Read(nullText());
     }
-    // Texts: calls `visit` with the row's text as a QLatin1StringView or a QStringView (empty for
-    // none), without a copy.
+    // Texts: calls `visit` with the row's text as a QLatin1StringView or a QStringView (empty, with no
+    // data, for none), without a copy.
     template <class Visit> decltype(auto) visit(size_t row, Visit&& visit) const
         requires kPacked
     {
         const std::uint32_t slot = m_slots[row];
-        return slot != 0 ? m_values.visit(slot - 1, visit) : visit(QStringView());
+        if (slot == 0)
+            return visit(QStringView());
+        if (m_keepsWhole)
+            return visit(QStringView(m_wholeTexts[slot - 1]));
+        return m_values.visit(slot - 1, visit);
+    }
+    // Texts: keeps them whole from now on, and after `clear`; only while the column is empty.
+    void keepTextsWhole()
+        requires kPacked
+    {
+        if (m_slots.empty())
+            m_keepsWhole = true;
+    }
+    // An empty column that keeps its values as this one does.
+    [[nodiscard]] SlotColumn emptyLike() const
+    {
+        SlotColumn column;
+        column.m_keepsWhole = m_keepsWhole;
+        return column;
     }
     void set(size_t row, T text)
     {
         std::uint32_t& slot = m_slots[row];
         if (slot != 0 && !text.isNull() && !isShared(slot)) {
-            if constexpr (kPacked) {
-                if (slot == m_last)
-                    m_lastText = text;
-                m_values.set(slot - 1, text);
-            } else {
-                m_values[slot - 1] = std::move(text);
-            }
+            if (kPacked && slot == m_last)
+                m_lastText = text;
+            putValue(slot - 1, std::move(text));
             return;
         }
         release(slot);
@@ -280,6 +296,7 @@ public:
     {
         m_slots.clear();
         m_values.clear();
+        m_wholeTexts.clear();
         m_free.clear();
         m_shared.clear();
         m_last = 0;
@@ -289,10 +306,12 @@ public:
     {
         m_slots.swap(other.m_slots);
         m_values.swap(other.m_values);
+        m_wholeTexts.swap(other.m_wholeTexts);
         m_free.swap(other.m_free);
         m_shared.swap(other.m_shared);
         std::swap(m_last, other.m_last);
         m_lastText.swap(other.m_lastText);
+        std::swap(m_keepsWhole, other.m_keepsWhole);
     }
 
 private:
@@ -302,43 +321,79 @@ private:
         return none;
     }
     [[nodiscard]] bool isShared(std::uint32_t slot) const { return m_shared.contains(slot); }
+    [[nodiscard]] Read valueAt(size_t index) const
+    {
+        if (m_keepsWhole)
+            return m_wholeTexts[index];
+        return m_values[index];
+    }
+    [[nodiscard]] size_t valueCount() const { return m_keepsWhole ? m_wholeTexts.size() : m_values.size(); }
+    void putValue(size_t index, T&& text)
+    {
+        if constexpr (kPacked) {
+            if (!m_keepsWhole) {
+                m_values.set(index, text);
+                return;
+            }
+            m_wholeTexts[index] = std::move(text);
+        } else {
+            m_values[index] = std::move(text);
+        }
+    }
+    void pushValue(T&& text)
+    {
+        if constexpr (kPacked) {
+            if (!m_keepsWhole) {
+                m_values.push_back(text);
+                return;
+            }
+            m_wholeTexts.push_back(std::move(text));
+        } else {
+            m_values.push_back(std::move(text));
+        }
+    }
+    void dropValue(size_t index)
+    {
+        if constexpr (kPacked) {
+            if (!m_keepsWhole) {
+                m_values.drop(index);
+                return;
+            }
+            m_wholeTexts[index] = T();
+        } else {
+            m_values[index] = T();
+        }
+    }
+    [[nodiscard]] bool isLast(const T& text) const
+    {
+        const auto same = [&](const T& last) {
+            return last.size() == text.size() && (last.constData() == text.constData() || last == text);
+        };
+        if constexpr (kPacked)
+            return same(m_lastText);
+        else
+            return same(m_values[m_last - 1]);
+    }
     // A slot holding the text: the last one given out when it holds the same text, else a free or
     // new one.
     std::uint32_t acquire(T&& text)
     {
-        if (m_last != 0) {
-            bool same = false;
-            if constexpr (kPacked) {
-                same = m_lastText.size() == text.size() &&
-                       (m_lastText.constData() == text.constData() || m_lastText == text);
-            } else {
-                const T& last = m_values[m_last - 1];
-                same = last.size() == text.size() && (last.constData() == text.constData() || last == text);
-            }
-            if (same) {
-                ++m_shared[m_last];
-                return m_last;
-            }
+        if (m_last != 0 && isLast(text)) {
+            ++m_shared[m_last];
+            return m_last;
         }
         std::uint32_t slot = 0;
+        if constexpr (kPacked)
+            m_lastText = text;
         if (!m_free.empty()) {
             slot = m_free.back();
             m_free.pop_back();
-            if constexpr (kPacked)
-                m_values.set(slot - 1, text);
-            else
-                m_values[slot - 1] = std::move(text);
+            putValue(slot - 1, std::move(text));
         } else {
-            if constexpr (kPacked) {
-                m_values.push_back(text);
-            } else {
-                m_values.push_back(std::move(text));
-            }
-            slot = std::uint32_t(m_values.size());
+            pushValue(std::move(text));
+            slot = std::uint32_t(valueCount());
         }
         m_last = slot;
-        if constexpr (kPacked)
-            m_lastText = std::move(text);
         return slot;
     }
     void release(std::uint32_t slot)
@@ -350,23 +405,24 @@ private:
                 m_shared.erase(shared);
             return;
         }
-        if constexpr (kPacked)
-            m_values.drop(slot - 1);
-        else
-            m_values[slot - 1] = T();
+        dropValue(slot - 1);
         m_free.push_back(slot);
         if (m_last == slot) {
             m_last = 0;
-            m_lastText = T();
+            if constexpr (kPacked)
+                m_lastText = T();
         }
     }
 
-    ChunkedColumn<std::uint32_t> m_slots;         // by row; 0 for no text
-    std::conditional_t<kPacked, PackedTexts, ChunkedColumn<T>> m_values; // by slot - 1
+    ChunkedColumn<std::uint32_t> m_slots; // by row; 0 for no text
+    // By slot - 1: the values, or the texts kept whole.
+    std::conditional_t<kPacked, PackedTexts, ChunkedColumn<T>> m_values;
+    ChunkedColumn<T> m_wholeTexts;
     std::vector<std::uint32_t> m_free;            // slots that hold nothing
     QHash<std::uint32_t, std::uint32_t> m_shared; // the rows beyond the first that a slot serves
     std::uint32_t m_last = 0;                     // the slot last given out
     T m_lastText;                                 // texts: what it holds
+    bool m_keepsWhole = false;
 };
 using TextColumn = SlotColumn<QString>;
 using DataColumn = SlotColumn<QByteArray>;

@@ -11,9 +11,15 @@ using namespace Qt::StringLiterals;
 namespace corvantis {
 namespace {
 
-// A text column next to the plain list it should match, row for row, with every text read back.
-class TextColumnTest : public ::testing::Test {
+// A text column next to the plain list it should match, row for row, with every text read back; the
+// texts packed, or kept whole.
+class TextColumnTest : public ::testing::TestWithParam<bool> {
 protected:
+    void SetUp() override
+    {
+        if (GetParam())
+            column.keepTextsWhole();
+    }
     void push(const QString& text)
     {
         column.push_back(text);
@@ -55,7 +61,7 @@ QString textFor(size_t row)
     }
 }
 
-TEST_F(TextColumnTest, WritesOverwritesAndClearsReadBackAcrossChunksAndBlocks)
+TEST_P(TextColumnTest, WritesOverwritesAndClearsReadBackAcrossChunksAndBlocks)
 {
     for (size_t row = 0; row < kRows; ++row)
         push(textFor(row));
@@ -80,7 +86,7 @@ TEST_F(TextColumnTest, WritesOverwritesAndClearsReadBackAcrossChunksAndBlocks)
     expectSame();
 }
 
-TEST_F(TextColumnTest, ManyOverwritesPackTheTextsWithoutChangingThem)
+TEST_P(TextColumnTest, ManyOverwritesPackTheTextsWithoutChangingThem)
 {
     for (size_t row = 0; row < kRows; ++row)
         push(u"first %1 ä"_s.arg(row));
@@ -92,7 +98,7 @@ TEST_F(TextColumnTest, ManyOverwritesPackTheTextsWithoutChangingThem)
     expectSame();
 }
 
-TEST_F(TextColumnTest, ATextReadOutlivesItsRowBeingWrittenOverAndTheColumnCleared)
+TEST_P(TextColumnTest, ATextReadOutlivesItsRowBeingWrittenOverAndTheColumnCleared)
 {
     for (size_t row = 0; row < 100; ++row)
         push(u"kept %1"_s.arg(row));
@@ -104,6 +110,9 @@ TEST_F(TextColumnTest, ATextReadOutlivesItsRowBeingWrittenOverAndTheColumnCleare
     EXPECT_EQ(read, u"kept 42"_s);
     EXPECT_EQ(wide, u"déjà vu 名"_s);
 }
+
+INSTANTIATE_TEST_SUITE_P(PackedOrWhole, TextColumnTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& kind) { return kind.param ? "Whole" : "Packed"; });
 
 } // namespace
 } // namespace corvantis
