@@ -603,8 +603,8 @@ void TableData::set(int row, int index, StoredValue value)
         }
     }
     if (m_table == StoreTable::Node && index == NodeAttr::name) {
-        keepSortName(row);
-        keepFinalName(row);
+        keepWorkedOutText(row, NodeAttr::smartName, kDerivedSortName);
+        keepWorkedOutText(row, NodeAttr::finalName, kSameFinalName);
     } else if (m_table == StoreTable::Node && index == NodeAttr::smartName) {
         m_derived[size_t(row)] &= std::uint8_t(~kDerivedSortName);
     } else if (m_table == StoreTable::Node && index == NodeAttr::finalName) {
@@ -1155,26 +1155,15 @@ bool TableData::nameIs(int row, const QString& text) const
     });
 }
 
-void TableData::keepFinalName(int row)
+void TableData::keepWorkedOutText(int row, int index, std::uint8_t flag)
 {
-    if (!(m_derived[size_t(row)] & kSameFinalName))
+    if (!(m_derived[size_t(row)] & flag))
         return;
-    Column& finalNames = m_columns[size_t(NodeAttr::finalName)];
-    if (!finalNames.materialized)
-        materialize(finalNames, m_ids.size());
-    finalNames.texts.set(size_t(row), m_columns[size_t(NodeAttr::name)].texts[size_t(row)]);
-    m_derived[size_t(row)] &= std::uint8_t(~kSameFinalName);
-}
-
-void TableData::keepSortName(int row)
-{
-    if (!(m_derived[size_t(row)] & kDerivedSortName))
-        return;
-    Column& sortNames = m_columns[size_t(NodeAttr::smartName)];
-    if (!sortNames.materialized)
-        materialize(sortNames, m_ids.size());
-    sortNames.texts.set(size_t(row), derivedSortNameOf(row));
-    m_derived[size_t(row)] &= std::uint8_t(~kDerivedSortName);
+    Column& column = m_columns[size_t(index)];
+    if (!column.materialized)
+        materialize(column, m_ids.size());
+    column.texts.set(size_t(row), workedOutText(row, index).value_or(QString()));
+    m_derived[size_t(row)] &= std::uint8_t(~flag);
 }
 
 std::optional<TableData::Identity> TableData::compactIdentity(const QString& text)

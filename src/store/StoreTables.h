@@ -632,11 +632,10 @@ private:
     };
     [[nodiscard]] static std::optional<Identity> compactIdentity(const QString& text);
     [[nodiscard]] static QString identityText(const Identity& identity);
-    // Keeps the row's worked-out path (and sort name) as its own, before what it is worked out from
-    // changes.
+    // Keeps the row's worked-out path as its own, before what it is worked out from changes.
     void keepPath(int row);
-    void keepSortName(int row);
-    void keepFinalName(int row);
+    // The same for a text worked out while the row has `flag` (its sort name, its new name).
+    void keepWorkedOutText(int row, int index, std::uint8_t flag);
     // Whether the row's name is `text`.
     [[nodiscard]] bool nameIs(int row, const QString& text) const;
     // The same for the rows whose paths are worked out from this row's path.
