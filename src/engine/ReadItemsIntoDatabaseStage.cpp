@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -292,14 +293,53 @@ struct ItemLook : EntryLook {
 
 namespace {
 
-ItemLook lookAtItem(const QString& path, bool accurateFolderSize, bool makesRow)
+// A folder held open by a helper that looks at added items: items come many to a folder, and an
+// entry looked at from its folder spares the walk of the whole path. It is opened as the path is
+// walked (a link on the way followed) and only for looks whose whole path the system would take.
+class ItemFolder {
+public:
+    ItemFolder() = default;
+    ~ItemFolder() { close(); }
+    ItemFolder(const ItemFolder&) = delete;
+    ItemFolder& operator=(const ItemFolder&) = delete;
+
+    // The folder to look at `name` of `encoded` from, or AT_FDCWD to look at the whole path.
+    int descriptorFor(const QByteArray& encoded, const QByteArray& name)
+    {
+        const qsizetype folderLength = encoded.size() - name.size() - 1;
+        if (name.isEmpty() || name == "." || name == ".." || folderLength <= 0 || encoded.size() >= PATH_MAX)
+            return AT_FDCWD;
+        const QByteArrayView folder(encoded.constData(), folderLength);
+        if (m_fd < 0 || folder != m_path) {
+            close();
+            m_path = folder.toByteArray();
+            m_fd = ::open(m_path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        return m_fd >= 0 ? m_fd : AT_FDCWD;
+    }
+
+private:
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
+ItemLook lookAtItem(const QString& path, bool accurateFolderSize, bool makesRow, ItemFolder& folder)
 {
     ItemLook look;
     look.needed = true;
     look.encoded = QFile::encodeName(path);
     look.name = look.encoded.mid(look.encoded.lastIndexOf('/') + 1);
     look.nameKey = nameKeyOf(look.name);
-    static_cast<EntryLook&>(look) = lookAtEntry(AT_FDCWD, look.encoded.constData(), accurateFolderSize);
+    const int dirfd = folder.descriptorFor(look.encoded, look.name);
+    static_cast<EntryLook&>(look) = lookAtEntry(
+        dirfd, dirfd == AT_FDCWD ? look.encoded.constData() : look.name.constData(), accurateFolderSize);
     look.bundle = look.directory && CVTSFileManager::instance().folderIsLikelyToBeABundle(path);
     // An added item gets every sort value, as the sorting stage gives a record it finds without them.
     if (makesRow)
@@ -479,10 +519,10 @@ private:
     std::vector<std::thread> m_helpers;
 };
 
-// Looks at the added items on a few helper threads a share at a time, the next share while the
-// reading thread takes in the one before: that thread mostly only notes and stores what was found.
-// The paths of a share are asked for on the reading thread when the share starts; an item whose
-// path comes null needs no look.
+// Looks at the added items on a few helper threads, a few shares ahead of the reading thread, which
+// then mostly only notes and stores what was found. The paths of a share are asked for on the reading
+// thread when the share is handed out; an item whose path comes null needs no look. The helpers take
+// a share in runs of neighbouring items, which mostly lie in one folder.
 class ItemLooksAhead {
 public:
     using PathOf = std::function<QString(size_t index)>;
@@ -492,15 +532,26 @@ public:
         , m_pathOf(std::move(pathOf))
         , m_accurateFolderSize(accurateFolderSize)
         , m_makesRows(makesRows)
-        , m_helpers(std::max(1u, helpers))
     {
-        m_current = start(0);
-        m_next = start(kShare);
+        for (size_t i = 0; i < kSharesAhead && m_handedOut < m_count; ++i)
+            handOutShare();
+        for (unsigned i = 0; i < std::max(1u, helpers) && !m_inFlight.empty(); ++i) {
+            try {
+                m_helpers.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
     }
     ~ItemLooksAhead()
     {
-        m_current->join();
-        m_next->join();
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_workToDo.notify_all();
+        for (std::thread& helper : m_helpers)
+            helper.join();
     }
     ItemLooksAhead(const ItemLooksAhead&) = delete;
     ItemLooksAhead& operator=(const ItemLooksAhead&) = delete;
@@ -508,68 +559,122 @@ public:
     // The look at the item `index`; asked for in ascending order.
     ItemLook take(size_t index)
     {
-        while (index >= m_current->first + m_current->looks.size()) {
-            m_current->join();
-            m_current = std::move(m_next);
-            m_next = start(m_current->first + kShare);
+        while (!m_inFlight.empty() && index >= m_inFlight.front()->first + m_inFlight.front()->looks.size()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_inFlight.pop_front();
+            }
+            m_frontDone = false;
+            handOutShare();
         }
-        m_current->join();
-        return std::move(m_current->looks[index - m_current->first]);
+        if (m_inFlight.empty())
+            return {};
+        Share& share = *m_inFlight.front();
+        if (!m_frontDone) {
+            std::unique_lock lock(m_mutex);
+            if (m_helpers.empty()) {
+                // No helper could be started: the reading thread looks itself.
+                ItemFolder folder;
+                while (share.nextRun < share.runs)
+                    lookAtRun(share, share.nextRun++, folder, lock);
+            }
+            m_shareDone.wait(lock, [&] { return share.runsLeft == 0; });
+            m_frontDone = true;
+        }
+        return std::move(share.looks[index - share.first]);
     }
 
 private:
-    // Items a share: enough to keep the helpers busy, few enough to hold little.
+    // Items a share, shares handed out ahead at most, and items a helper takes at once.
     static constexpr size_t kShare = 2048;
+    static constexpr size_t kSharesAhead = 4;
+    static constexpr size_t kRun = 64;
 
     struct Share {
         size_t first = 0;
         std::vector<QString> paths;
         std::vector<ItemLook> looks;
-        std::thread looking; // runs the helpers
-        void join()
-        {
-            if (looking.joinable())
-                looking.join();
-        }
+        // With the lock held.
+        size_t nextRun = 0;
+        size_t runs = 0;
+        size_t runsLeft = 0;
     };
 
-    std::unique_ptr<Share> start(size_t first)
+    void handOutShare()
     {
+        if (m_handedOut >= m_count)
+            return;
         auto share = std::make_unique<Share>();
-        share->first = first;
-        if (first >= m_count)
-            return share;
-        const size_t count = std::min(kShare, m_count - first);
+        share->first = m_handedOut;
+        const size_t count = std::min(kShare, m_count - m_handedOut);
+        m_handedOut += count;
         share->paths.reserve(count);
         bool any = false;
-        for (size_t i = first; i < first + count; ++i) {
+        for (size_t i = share->first; i < share->first + count; ++i) {
             share->paths.push_back(m_pathOf(i));
             any = any || !share->paths.back().isNull();
         }
         share->looks.resize(count);
-        if (!any)
-            return share;
-        const auto look = [this, share = share.get()] {
-            forEachOnThreads(share->looks.size(), m_helpers, [&](size_t at) {
-                if (!share->paths[at].isNull())
-                    share->looks[at] = lookAtItem(share->paths[at], m_accurateFolderSize, m_makesRows);
-            });
-        };
-        try {
-            share->looking = std::thread(look);
-        } catch (const std::system_error&) {
-            look(); // no thread to spare: looked at here, now
+        share->runs = any ? (count + kRun - 1) / kRun : 0;
+        share->runsLeft = share->runs;
+        {
+            std::lock_guard lock(m_mutex);
+            m_inFlight.push_back(std::move(share));
         }
-        return share;
+        m_workToDo.notify_all();
+    }
+
+    // Looks at the run `run` of the share, without the lock that `lock` holds meanwhile.
+    void lookAtRun(Share& share, size_t run, ItemFolder& folder, std::unique_lock<std::mutex>& lock)
+    {
+        lock.unlock();
+        const size_t end = std::min(share.looks.size(), (run + 1) * kRun);
+        for (size_t at = run * kRun; at < end; ++at) {
+            if (!share.paths[at].isNull())
+                share.looks[at] = lookAtItem(share.paths[at], m_accurateFolderSize, m_makesRows, folder);
+        }
+        lock.lock();
+        if (--share.runsLeft == 0)
+            m_shareDone.notify_all();
+    }
+
+    // With the lock held: the first share in flight with a run not taken yet.
+    Share* nextShare() const
+    {
+        for (const std::unique_ptr<Share>& share : m_inFlight) {
+            if (share->nextRun < share->runs)
+                return share.get();
+        }
+        return nullptr;
+    }
+
+    void work()
+    {
+        ItemFolder folder;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            Share* share = nullptr;
+            m_workToDo.wait(lock, [&] { return m_stopping || (share = nextShare()) != nullptr; });
+            if (m_stopping)
+                return;
+            // Taken with the lock held: the share stays until its last run is done.
+            lookAtRun(*share, share->nextRun++, folder, lock);
+        }
     }
 
     const size_t m_count;
     const PathOf m_pathOf;
     const bool m_accurateFolderSize;
     const bool m_makesRows;
-    const unsigned m_helpers;
-    std::unique_ptr<Share> m_current;
-    std::unique_ptr<Share> m_next;
+    // The reading thread's: items in shares handed out, and whether the first share in flight is done.
+    size_t m_handedOut = 0;
+    bool m_frontDone = false;
+    std::mutex m_mutex;
+    std::condition_variable m_workToDo;
+    std::condition_variable m_shareDone;
+    std::deque<std::unique_ptr<Share>> m_inFlight;
+    bool m_stopping = false;
+    std::vector<std::thread> m_helpers;
 };
 
 ReadItemsIntoDatabaseStage::ReadItemsIntoDatabaseStage() = default;
