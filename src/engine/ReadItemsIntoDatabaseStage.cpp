@@ -697,9 +697,7 @@ bool ReadItemsIntoDatabaseStage::process()
     m_lastParentId = 0;
     m_lastParentFolderPath = QString(u""_s);
     m_saveFailed = false;
-    m_entriesRead.clear();
-    m_foldersWithEntriesRead.clear();
-    m_lastFolderWithEntriesRead.reset();
+    forgetNotedEntries();
     m_walkedFolders.clear();
     m_repeatedWalks = 0;
     m_filesBefore = true;
@@ -752,6 +750,7 @@ bool ReadItemsIntoDatabaseStage::process()
     if (readsSomething) {
         // Every item read notes its entry: the room is made once, not grown item by item.
         m_entriesRead.reserve(sources.size());
+        m_entryNames.reserve(sources.size() * 16);
         noteItemsAlreadyRead();
     }
     const QString itemFormat = localized("Processing item: %@");
@@ -787,9 +786,7 @@ bool ReadItemsIntoDatabaseStage::process()
     // changed, as after every stage.
     if (m_appendsRows)
         (void)appendRowsToStore(false);
-    m_entriesRead.clear();
-    m_foldersWithEntriesRead.clear();
-    m_lastFolderWithEntriesRead.reset();
+    forgetNotedEntries();
     m_walkedFolders.clear();
     m_itemFolderIdentities.clear();
     m_lastItemFolder.reset();
@@ -866,17 +863,56 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, QByteArray n
         }
     }
     const quint64 key = entryKeyOf(folder, nameKey ? *nameKey : nameKeyOf(name));
-    const bool added = m_entriesRead.insert(EntryKey{folder, std::move(name)}, key);
-    // Items come many to a folder: the folder is noted once for them.
-    if (!m_lastFolderWithEntriesRead || !(*m_lastFolderWithEntriesRead == folder)) {
-        m_foldersWithEntriesRead.insert(folder);
-        m_lastFolderWithEntriesRead = folder;
-    }
-    if (!added) {
+    if (!noteEntry(folder, name, key)) {
         DebugLog("%@ was read already through another path; it is read once", path);
         return true;
     }
     return false;
+}
+
+quint32 ReadItemsIntoDatabaseStage::appendEntryName(const QByteArray& name)
+{
+    const auto at = quint32(m_entryNames.size());
+    const auto length = quint32(name.size());
+    const char* lengthBytes = reinterpret_cast<const char*>(&length);
+    m_entryNames.insert(m_entryNames.end(), lengthBytes, lengthBytes + sizeof length);
+    m_entryNames.insert(m_entryNames.end(), name.cbegin(), name.cend());
+    return at;
+}
+
+bool ReadItemsIntoDatabaseStage::noteEntry(FileIdentity folder, const QByteArray& name, quint64 key)
+{
+    // Items come many to a folder: the folder is looked up once for them.
+    if (!m_lastEntryFolder || !(m_lastEntryFolder->first == folder)) {
+        const auto found = m_entryFolders.constFind(folder);
+        const quint32 number =
+            found != m_entryFolders.cend() ? *found : *m_entryFolders.insert(folder, quint32(m_entryFolders.size()));
+        m_lastEntryFolder.emplace(folder, number);
+    }
+    const quint32 at = appendEntryName(name);
+    if (m_entriesRead.insert(NotedEntry{&m_entryNames, m_lastEntryFolder->second, at}, key))
+        return true;
+    m_entryNames.resize(at);
+    return false;
+}
+
+bool ReadItemsIntoDatabaseStage::entryIsNoted(FileIdentity folder, const QByteArray& name, quint64 key)
+{
+    const auto found = m_entryFolders.constFind(folder);
+    if (found == m_entryFolders.cend())
+        return false;
+    const quint32 at = appendEntryName(name);
+    const bool noted = m_entriesRead.contains(NotedEntry{&m_entryNames, *found, at}, key);
+    m_entryNames.resize(at);
+    return noted;
+}
+
+void ReadItemsIntoDatabaseStage::forgetNotedEntries()
+{
+    m_entriesRead.clear();
+    std::vector<char>().swap(m_entryNames);
+    m_entryFolders.clear();
+    m_lastEntryFolder.reset();
 }
 
 bool ReadItemsIntoDatabaseStage::noteWalk(FileIdentity folder, const QString& folderPath)
@@ -1102,9 +1138,7 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         if (walkedBefore || m_repeatedWalks != repeatsBefore) {
             if (isReadAlready(identity, entry.name, path))
                 continue;
-        } else if (m_foldersWithEntriesRead.contains(identity) &&
-                   m_entriesRead.contains(EntryKey{identity, entry.name},
-                                          entryKeyOf(identity, nameKeyOf(entry.name)))) {
+        } else if (entryIsNoted(identity, entry.name, entryKeyOf(identity, nameKeyOf(entry.name)))) {
             DebugLog("%@ was read already through another path; it is read once", path);
             continue;
         }

@@ -9,10 +9,10 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QSet>
 #include <QString>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -154,17 +154,36 @@ private:
     std::vector<quint64> m_rowPathBits;
     quint64 m_filesRead = 0;
     bool m_saveFailed = false;
-    // An entry of a folder: the folder's identity and the entry's name.
-    struct EntryKey {
-        FileIdentity folder;
-        QByteArray name;
-        friend bool operator==(const EntryKey&, const EntryKey&) = default;
-        friend size_t qHash(const EntryKey& key, size_t seed = 0) { return qHashMulti(seed, key.folder, key.name); }
+    // An entry of a folder noted one by one: its folder's number among `m_entryFolders` and its name,
+    // kept among `names` (a length, then the bytes) from `at`, so that a million entries hold no heap
+    // block each.
+    struct NotedEntry {
+        const std::vector<char>* names = nullptr;
+        quint32 folder = 0;
+        quint32 at = 0;
+        friend bool operator==(const NotedEntry& a, const NotedEntry& b)
+        {
+            if (a.folder != b.folder)
+                return false;
+            quint32 aLength = 0;
+            quint32 bLength = 0;
+            std::memcpy(&aLength, a.names->data() + a.at, sizeof aLength);
+            std::memcpy(&bLength, b.names->data() + b.at, sizeof bLength);
+            return aLength == bLength && std::memcmp(a.names->data() + a.at + sizeof aLength,
+                                                     b.names->data() + b.at + sizeof bLength, aLength) == 0;
+        }
     };
+    // Notes the entry `name` of `folder` (`key` by `entryKeyOf`); NO when it was noted already.
+    bool noteEntry(FileIdentity folder, const QByteArray& name, quint64 key);
+    [[nodiscard]] bool entryIsNoted(FileIdentity folder, const QByteArray& name, quint64 key);
+    // Puts the name after the names noted; answers where it begins.
+    quint32 appendEntryName(const QByteArray& name);
+    void forgetNotedEntries();
     // Entries noted one by one: the added items themselves and those of earlier previews.
-    FlatSet<EntryKey> m_entriesRead; // by `entryKeyOf`
-    QSet<FileIdentity> m_foldersWithEntriesRead; // the folders of those entries, for a quick look first
-    std::optional<FileIdentity> m_lastFolderWithEntriesRead; // the last one noted there
+    FlatSet<NotedEntry> m_entriesRead; // by `entryKeyOf`
+    std::vector<char> m_entryNames;
+    QHash<FileIdentity, quint32> m_entryFolders; // the folders of those entries, numbered
+    std::optional<std::pair<FileIdentity, quint32>> m_lastEntryFolder; // the last one noted there
     // The folders walked this run, by identity, with the paths they were walked by: their visible
     // entries are read through those paths.
     QHash<FileIdentity, QStringList> m_walkedFolders;
