@@ -20,10 +20,6 @@
 
 #include <QFile>
 #include <QScopeGuard>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <QSet>
 
 #include <algorithm>
@@ -328,11 +324,6 @@ bool PerformRenameStage::process()
     const Predicate candidates =
         selection && Predicate::notEqual(u"stageFlag"_s, m_stamp) && Predicate::equal(u"diff"_s, true);
     const bool planned = makePlan(candidates);
-#if defined(__GLIBC__)
-    // What reading the plan took for a while (the order of reading, the ids) is given back: the
-    // renaming takes its memory on other threads, which would not reuse it.
-    ::malloc_trim(0);
-#endif
     if (planned)
         RenameEngine::setNumberOfFilesThatNeedRenaming(m_plan->groupOf.size(), *store);
     else
