@@ -834,15 +834,18 @@ void ComputeProvisionalNamesStage::readRecord(qint64 id, const FieldSource& fiel
         return field.text == &field.derived ? std::move(field.derived) : *field.text;
     };
     const auto flag = [&fields](int index) { return savedFlag(fields.field(index)); };
-    const auto data = [&fields](int index) {
-        const FieldRef field = fields.field(index);
-        return field.kind == FieldRef::Kind::Data ? *field.data : QByteArray();
-    };
     record.id = id;
     record.path = text(NodeAttr::fullPath);
     record.name = text(NodeAttr::name);
     const FieldRef stamp = fields.field(NodeAttr::stageFlag);
     record.first = isFirstAppliedAction(stamp.kind == FieldRef::Kind::Text ? *stamp.text : QString());
+    // A record first visited in this run starts its scripts afresh: only whether it has them counts.
+    const auto data = [&fields, first = record.first](int index) {
+        const FieldRef field = fields.field(index);
+        if (first)
+            return field.hasBytes() ? QByteArray("", 0) : QByteArray();
+        return field.bytes();
+    };
     if (!record.first)
         record.finalName = text(NodeAttr::finalName);
     record.folder = flag(NodeAttr::treatAsFolder);
