@@ -1007,9 +1007,20 @@ void ComputeProvisionalNamesStage::visit(Lane& lane, RecordInPass& record, Actio
             record.surrogate = mayHoldSurrogates;
         }
         if (m_keepChangeScripts) {
+            // The filter script stays short while it only names the steps (see FileMO); the first
+            // step that marks something in it writes it out in full.
+            const FilterScript* filter = output.filterChangeScript && !output.filterChangeScript->entries.empty()
+                                             ? &*output.filterChangeScript
+                                             : nullptr;
+            const QByteArray& namesOnly = FileMO::namesOnlyFilterScript();
+            if (!filter && (filterScripts == namesOnly || (filterScripts.isEmpty() && sourceScripts.isEmpty()))) {
+                filterScripts = namesOnly;
+            } else {
+                if (filterScripts == namesOnly)
+                    filterScripts = FileMO::filterScriptNamingSteps(sourceScripts);
+                appendFilterScriptStep(filterScripts, currentName, filter);
+            }
             appendChangeScriptStep(sourceScripts, currentName, output.sourceNameChangeScript);
-            appendFilterScriptStep(filterScripts, currentName,
-                                   output.filterChangeScript ? &*output.filterChangeScript : nullptr);
             appendChangeScriptStep(resultScripts, newName, output.resultNameChangeScript);
             appendChangeScriptSequenceStep(sequence, index);
             record.scripts = {std::move(sourceScripts), std::move(resultScripts), std::move(filterScripts),
