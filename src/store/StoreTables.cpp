@@ -310,6 +310,17 @@ void ByteColumn::assign(size_t count, const QByteArray& bytes)
         push_back(bytes);
 }
 
+void ByteColumn::keepRows(const std::vector<int>& rows)
+{
+    ByteColumn kept;
+    kept.reserve(rows.size());
+    for (const int row : rows) {
+        const quint64 place = m_places[size_t(row)];
+        kept.m_places.push_back(place == 0 ? 0 : kept.acquire(packedAt(place)));
+    }
+    swap(kept);
+}
+
 void ByteColumn::clear()
 {
     ByteColumn().swap(*this);
@@ -974,7 +985,8 @@ void TableData::rebuild()
     };
     for (Column& column : m_columns) {
         pick(column.texts);
-        pick(column.data);
+        if (!column.data.empty())
+            column.data.keepRows(keep);
         pick(column.bytes);
         pick(column.words);
         pick(column.integers);

@@ -289,6 +289,8 @@ public:
     void push_back(const QByteArray& bytes);
     void assign(size_t count, const QByteArray& bytes);
     void reserve(size_t count) { m_places.reserve(count); }
+    // Keeps only `rows`, in that order, their values copied as they are packed.
+    void keepRows(const std::vector<int>& rows);
     void clear();
     void swap(ByteColumn& other) noexcept;
 

@@ -96,8 +96,22 @@ TEST(ByteColumnTest, ManyRowsKeepTheirValuesThroughSharingOverwritingAndCompacti
         EXPECT_LE(column.pageBytes(), 3 * column.liveBytes() + (size_t(2) << 20)) << "round " << round;
     }
 
-    // The sequence on every row again, as a new pass would write it.
+    // Two rows of three kept, as a table drops its dead rows: the values follow their rows.
+    std::vector<int> kept;
+    std::vector<QByteArray> keptModel;
     for (size_t row = 0; row < kRows; ++row) {
+        if (row % 3 != 1) {
+            kept.push_back(int(row));
+            keptModel.push_back(model[row]);
+        }
+    }
+    column.keepRows(kept);
+    model = keptModel;
+    expectRows(column, model, "rows kept");
+    EXPECT_LE(column.pageBytes(), column.liveBytes() + (size_t(1) << 16));
+
+    // The sequence on every row again, as a new pass would write it.
+    for (size_t row = 0; row < model.size(); ++row) {
         column.set(row, sequence);
         model[row] = sequence;
     }
