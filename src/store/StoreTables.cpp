@@ -182,29 +182,51 @@ constexpr std::array<std::string_view, 7> kPackedRuns = {
 constexpr unsigned char kFirstRun = 0xF8;
 constexpr unsigned char kKeptAsIs = 0xFF;
 
-// The packed form of `bytes`, in a buffer of the thread's own.
+// The bytes a run may start with, and those kept after kKeptAsIs.
+constexpr std::array<bool, 256> kNotPlain = [] {
+    std::array<bool, 256> notPlain{};
+    for (const std::string_view run : kPackedRuns)
+        notPlain[(unsigned char)run.front()] = true;
+    for (unsigned c = kFirstRun; c < 256; ++c)
+        notPlain[c] = true;
+    return notPlain;
+}();
+
+// The packed form of `bytes`, in a buffer of the thread's own. Written under the store's lock, so the
+// plain stretches between runs go over in one piece.
 const std::string& packed(const QByteArray& bytes)
 {
     thread_local std::string out;
     out.clear();
     const std::string_view in(bytes.constData(), size_t(bytes.size()));
+    out.reserve(in.size());
+    size_t plainFrom = 0;
     for (size_t i = 0; i < in.size();) {
-        const char c = in[i];
-        if (c == '[' || c == '"' || c == ']') {
-            size_t run = 0;
-            while (run < kPackedRuns.size() && !in.substr(i).starts_with(kPackedRuns[run]))
-                ++run;
-            if (run < kPackedRuns.size()) {
-                out += char(kFirstRun + run);
-                i += kPackedRuns[run].size();
-                continue;
-            }
-        } else if ((unsigned char)c >= kFirstRun) {
-            out += char(kKeptAsIs);
+        const auto c = (unsigned char)in[i];
+        if (!kNotPlain[c]) {
+            ++i;
+            continue;
         }
-        out += c;
-        ++i;
+        out.append(in.data() + plainFrom, i - plainFrom);
+        if (c >= kFirstRun) {
+            out += char(kKeptAsIs);
+            out += char(c);
+            plainFrom = ++i;
+            continue;
+        }
+        size_t run = 0;
+        while (run < kPackedRuns.size() && !in.substr(i).starts_with(kPackedRuns[run]))
+            ++run;
+        if (run < kPackedRuns.size()) {
+            out += char(kFirstRun + run);
+            i += kPackedRuns[run].size();
+        } else {
+            out += char(c);
+            ++i;
+        }
+        plainFrom = i;
     }
+    out.append(in.data() + plainFrom, in.size() - plainFrom);
     return out;
 }
 
