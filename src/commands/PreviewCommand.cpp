@@ -18,6 +18,7 @@
 #include "engine/HeadlessEngineHost.h"
 #include "store/MetadataCacheFileSource.h"
 #include "engine/ProgressInfo.h"
+#include "engine/ReadOrder.h"
 #include "engine/RenameRefusals.h"
 #include "engine/RenameEngine.h"
 #include "engine/SourceItemManager.h"
@@ -43,7 +44,6 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -54,6 +54,9 @@
 #include <vector>
 
 #include <dirent.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -428,59 +431,6 @@ private:
     Refusals m_refusals;
 };
 
-// The ids of the files `selection` takes, in the order they were read (by `manualOrder`, then id).
-// With every change saved, the table is read in place in one pass, which also tells whether the
-// orders already ascend: they are whole numbers, mostly in id order, and sorting them here is much
-// cheaper than the store's general sort, which remains for anything else.
-Result<std::vector<qint64>> idsInReadOrder(StoreContext& context, const Predicate& selection)
-{
-    const FetchRequest inOrder(Entity::File, selection, {SortDescriptor::by(u"manualOrder"_s)});
-    const EntityDescription& entity = EntityDescription::of(Entity::File);
-    auto matcher = selection.compile(entity);
-    if (context.hasChanges() || !matcher)
-        return context.fetchIds(inOrder);
-    const int index = entity.attributeIndex(u"manualOrder"_s);
-    enum class Found { Sorted, Unsorted, NotWhole } found = Found::Sorted;
-    std::vector<qint64> ids;
-    // Pairs of order and id, made only for a list read out of order.
-    std::vector<std::pair<qint64, qint64>> keyed;
-    {
-        std::shared_lock lock(context.store().lock());
-        const TableData& data = context.store().table(entity.table());
-        if (!data.rowsAscendById())
-            found = Found::NotWhole;
-        qint64 last = std::numeric_limits<qint64>::min();
-        ids.reserve(size_t(data.liveCount()));
-        for (int row = 0; row < data.rowCount() && found != Found::NotWhole; ++row) {
-            if (!data.isLive(row) || !entity.includes(data.entityAt(row)) ||
-                !matcher.value().matches(TableRowFields(data, row)))
-                continue;
-            const FieldRef order = data.field(row, index);
-            if (order.kind != FieldRef::Kind::Integer) {
-                found = Found::NotWhole;
-                break;
-            }
-            if (order.integer < last)
-                found = Found::Unsorted;
-            last = order.integer;
-            ids.push_back(data.idAt(row));
-        }
-        if (found == Found::Unsorted) {
-            keyed.reserve(ids.size());
-            for (const qint64 id : ids)
-                keyed.emplace_back(data.field(data.rowOf(id), index).integer, id);
-        }
-    }
-    if (found == Found::NotWhole)
-        return context.fetchIds(inOrder);
-    if (found == Found::Unsorted) {
-        std::sort(keyed.begin(), keyed.end());
-        for (size_t i = 0; i < keyed.size(); ++i)
-            ids[i] = keyed[i].second;
-    }
-    return ids;
-}
-
 // Prints every file `selection` takes beside its new name, in the order they were read, and answers
 // those whose new names the rename would refuse. The store's texts are read in place, without an
 // object per record, and the lines go out a block at a time, so memory stays flat however long the
@@ -509,15 +459,15 @@ Result<void> printNewNames(StoreContext& context, const Predicate& selection, st
         checker.moveRefusalsTo(refusals);
         return read;
     }
-    auto ids = idsInReadOrder(context, selection);
-    if (!ids)
-        return ids.error();
+    const auto rows = rowsInReadOrder(context, selection);
+    if (!rows)
+        return rows.error();
     const EntityDescription& entity = EntityDescription::of(Entity::File);
     const std::array<int, 3> indexes{entity.attributeIndex(u"fullPath"_s), entity.attributeIndex(u"finalName"_s),
                                      entity.attributeIndex(u"name"_s)};
     const TableData& data = context.store().table(entity.table());
-    // Reads the texts of the records in place, leaving out any deleted meanwhile. The engine is idle:
-    // nothing changes the records while they are read.
+    // Reads the texts of the records in place. The engine is idle: nothing changes the records while
+    // they are read.
     // The texts sit apart in memory and the records are far more than the caches hold: the texts of a
     // record a few places ahead are fetched while this one is handled.
     constexpr size_t kAhead = 8;
@@ -530,22 +480,20 @@ Result<void> printNewNames(StoreContext& context, const Predicate& selection, st
         std::shared_lock lock(context.store().lock());
         for (size_t i = begin; i < end; ++i) {
             if (i + kAhead < end) {
-                if (const int row = data.rowOf(ids.value()[i + kAhead]); row >= 0) {
-                    for (size_t field = 0; field < fields; ++field) {
-                        if (indexes[field] != NodeAttr::fullPath || !data.hasDerivedPath(row))
-                            __builtin_prefetch(textOf(data.field(row, indexes[field])).constData());
-                    }
+                const int row = rows.value()[i + kAhead];
+                for (size_t field = 0; field < fields; ++field) {
+                    if (indexes[field] != NodeAttr::fullPath || !data.hasDerivedPath(row))
+                        __builtin_prefetch(textOf(data.field(row, indexes[field])).constData());
                 }
             }
-            if (const int row = data.rowOf(ids.value()[i]); row >= 0) {
-                const FieldRef path = data.field(row, indexes[0]);
-                const FieldRef newName = data.field(row, indexes[1]);
-                const FieldRef name = fields > 2 ? data.field(row, indexes[2]) : FieldRef();
-                onRecord(textOf(path), textOf(newName), textOf(name));
-            }
+            const int row = rows.value()[i];
+            const FieldRef path = data.field(row, indexes[0]);
+            const FieldRef newName = data.field(row, indexes[1]);
+            const FieldRef name = fields > 2 ? data.field(row, indexes[2]) : FieldRef();
+            onRecord(textOf(path), textOf(newName), textOf(name));
         }
     };
-    const size_t count = ids.value().size();
+    const size_t count = rows.value().size();
     // The checks go in parts to whichever thread is free, the printing thread too once the lines
     // are out: a thread the system holds back then delays no one. What each part finds is kept
     // apart and handed over in the order of the parts.
@@ -923,6 +871,11 @@ bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host
     bool problems = false;
     // Every item the settings select, in the order they were read.
     mainContext.reset();
+#if defined(__GLIBC__)
+    // What the preview let go is given back before the lines take their own: a long list's run would
+    // otherwise reach its highest memory here.
+    ::malloc_trim(0);
+#endif
     const Predicate selection = FilterManager::currentFilterPredicate(settings);
     Refusals refusals;
     const auto printed = printNewNames(mainContext, selection, m_out, refusals);

@@ -1,209 +1,24 @@
 #include "commands/RenameCommand.h"
 
+#include "commands/RenamedItemPrinter.h"
 #include "engine/FilterManager.h"
 #include "engine/HeadlessEngineHost.h"
 #include "engine/ProgressInfo.h"
 #include "engine/RenameEngine.h"
-#include "platform/WorkerThreads.h"
 #include "store/StoreContext.h"
-
-#include <QFile>
 
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
-#include <algorithm>
-#include <deque>
-#include <functional>
-#include <limits>
-#include <thread>
 #include <utility>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace corvantis::app {
 
 namespace {
-
-// Whether the escaped form of a name is its bytes as they are: printable ASCII without a backslash.
-bool printsAsItIs(QByteArrayView bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; });
-}
-
-void appendEscapedName(QByteArray& lines, QByteArrayView name)
-{
-    if (printsAsItIs(name))
-        lines.append(name);
-    else
-        lines += PreviewCommand::escaped(QFile::decodeName(name.toByteArray())).toUtf8();
-}
-
-// The lines of the items renamed, each its old path, a tab and its new name, written in the order the
-// items were read as soon as nothing renamed later can come before them. Until then an item is kept
-// compactly: its place in that order, its folder (kept once for the items of a folder that come
-// together) and its two names in a block of bytes shared with the items of its batch.
-class RenamedItemPrinter {
-public:
-    explicit RenamedItemPrinter(std::FILE* out)
-        : m_out(out)
-    {
-    }
-
-    [[nodiscard]] size_t printed() const { return m_printed; }
-    // Room for the items the run is expected to rename.
-    void expect(size_t items) { m_waiting.reserve(items); }
-
-    void add(const QList<RenamedItem>& items)
-    {
-        if (items.isEmpty())
-            return;
-        const auto block = quint32(m_blocks.size());
-        Block& bytes = m_blocks.emplace_back();
-        qsizetype size = 0;
-        for (const RenamedItem& item : items)
-            size += item.oldName.size() + item.newName.size();
-        bytes.bytes.reserve(size);
-        for (const RenamedItem& item : items) {
-            if (m_folders.empty() || m_folders.back().path != item.folder)
-                m_folders.push_back(Folder{item.folder, {}});
-            const auto offset = quint32(bytes.bytes.size());
-            bytes.bytes += item.oldName;
-            bytes.bytes += item.newName;
-            // Items of the same place keep the order they came in. A name holds at most 255 bytes.
-            const quint64 key = (std::min<quint64>(item.manualOrder, kLastPlace) << 32) | m_arrived++;
-            m_highestPlace = std::max(m_highestPlace, key >> 32);
-            m_lowestPlace = std::min(m_lowestPlace, key >> 32);
-            m_waiting.push_back(Waiting{key, block, offset, quint32(m_folders.size() - 1),
-                                        quint16(item.oldName.size()), quint16(item.newName.size())});
-        }
-        bytes.waiting = items.size();
-    }
-
-    // Writes every item kept whose place lies below `place`, in order.
-    void printBelow(quint64 place)
-    {
-        // When all of them are, they are sorted where they are.
-        if (m_highestPlace < place) {
-            printAll();
-            return;
-        }
-        // Often an item read early (the folder given) is renamed last and holds back every line.
-        if (m_lowestPlace >= place)
-            return;
-        // The items that came since the last call join the heap.
-        for (; m_heapSize < m_waiting.size(); ++m_heapSize)
-            std::push_heap(m_waiting.begin(), m_waiting.begin() + qsizetype(m_heapSize) + 1, later);
-        std::vector<Waiting> ready;
-        while (!m_waiting.empty() && (m_waiting.front().key >> 32) < place) {
-            std::pop_heap(m_waiting.begin(), m_waiting.end(), later);
-            ready.push_back(m_waiting.back());
-            m_waiting.pop_back();
-        }
-        m_heapSize = m_waiting.size();
-        m_lowestPlace = m_waiting.empty() ? kLastPlace : m_waiting.front().key >> 32;
-        write(ready);
-    }
-
-    void printAll()
-    {
-        // In place: at the end of a long run the plan is still held.
-        std::sort(m_waiting.begin(), m_waiting.end(),
-                  [](const Waiting& a, const Waiting& b) { return a.key < b.key; });
-        write(m_waiting);
-        std::vector<Waiting>().swap(m_waiting);
-        m_blocks.clear();
-        m_highestPlace = 0;
-        m_lowestPlace = kLastPlace;
-        m_heapSize = 0;
-    }
-
-private:
-    static constexpr quint64 kLastPlace = 0xFFFFFFFF;
-
-    // Its place (high half) and the order it came in (low half), then where its names are.
-    struct Waiting {
-        quint64 key;
-        quint32 block;
-        quint32 offset;
-        quint32 folder;
-        quint16 oldSize;
-        quint16 newSize;
-    };
-    struct Block {
-        QByteArray bytes;
-        qsizetype waiting = 0;
-    };
-    struct Folder {
-        QString path;
-        QByteArray escaped; // made when first printed: the path and a slash, escaped
-    };
-
-    // The heap keeps the first item (by place, then arrival) on top.
-    static bool later(const Waiting& a, const Waiting& b) { return a.key > b.key; }
-
-    void write(const std::vector<Waiting>& ready)
-    {
-        if (ready.empty())
-            return;
-        for (const Waiting& item : ready) {
-            Folder& folder = m_folders[item.folder];
-            if (folder.escaped.isEmpty()) {
-                QString path = folder.path;
-                if (!path.endsWith(u'/'))
-                    path += u'/';
-                folder.escaped = PreviewCommand::escaped(path).toUtf8();
-            }
-        }
-        // The lines are made in slices, a few slices at a time on as many threads, and written in
-        // order: a long list is written at the pace of the threads, holding no more than those slices.
-        constexpr size_t kSlice = 8192;
-        const auto makeSlice = [&](size_t first, QByteArray& lines) {
-            lines.clear();
-            for (size_t i = first; i < std::min(ready.size(), first + kSlice); ++i) {
-                const Waiting& item = ready[i];
-                const char* bytes = m_blocks[item.block].bytes.constData() + item.offset;
-                lines += m_folders[item.folder].escaped;
-                appendEscapedName(lines, QByteArrayView(bytes, item.oldSize));
-                lines += '\t';
-                appendEscapedName(lines, QByteArrayView(bytes + item.oldSize, item.newSize));
-                lines += '\n';
-            }
-        };
-        const size_t threads = ready.size() > kSlice ? workerThreadCount(4) : 1;
-        std::vector<QByteArray> slices(threads);
-        for (size_t first = 0; first < ready.size(); first += threads * kSlice) {
-            {
-                std::vector<std::jthread> helpers;
-                for (size_t t = 1; t < threads; ++t)
-                    helpers.emplace_back(makeSlice, first + t * kSlice, std::ref(slices[t]));
-                makeSlice(first, slices[0]);
-            }
-            for (const QByteArray& slice : slices)
-                std::fwrite(slice.constData(), 1, size_t(slice.size()), m_out);
-        }
-        m_printed += ready.size();
-        // A block whose items were all written is let go.
-        for (const Waiting& item : ready) {
-            if (--m_blocks[item.block].waiting == 0)
-                m_blocks[item.block].bytes = QByteArray();
-        }
-    }
-
-    std::FILE* m_out;
-    std::vector<Waiting> m_waiting;
-    std::deque<Block> m_blocks;
-    std::deque<Folder> m_folders;
-    quint64 m_arrived = 0;
-    quint64 m_highestPlace = 0; // of the items kept
-    quint64 m_lowestPlace = kLastPlace;
-    size_t m_heapSize = 0; // the items at the front of `m_waiting` that form a heap
-    size_t m_printed = 0;
-};
 
 // The engine host of a rename on the command line: confirmations and problems are answered by the
 // option the user gave, or asked on the terminal.

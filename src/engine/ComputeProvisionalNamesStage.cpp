@@ -834,15 +834,18 @@ void ComputeProvisionalNamesStage::readRecord(qint64 id, const FieldSource& fiel
         return field.text == &field.derived ? std::move(field.derived) : *field.text;
     };
     const auto flag = [&fields](int index) { return savedFlag(fields.field(index)); };
-    const auto data = [&fields](int index) {
-        const FieldRef field = fields.field(index);
-        return field.kind == FieldRef::Kind::Data ? *field.data : QByteArray();
-    };
     record.id = id;
     record.path = text(NodeAttr::fullPath);
     record.name = text(NodeAttr::name);
     const FieldRef stamp = fields.field(NodeAttr::stageFlag);
     record.first = isFirstAppliedAction(stamp.kind == FieldRef::Kind::Text ? *stamp.text : QString());
+    // A record first visited in this run starts its scripts afresh: only whether it has them counts.
+    const auto data = [&fields, first = record.first](int index) {
+        const FieldRef field = fields.field(index);
+        if (first)
+            return field.hasBytes() ? QByteArray("", 0) : QByteArray();
+        return field.bytes();
+    };
     if (!record.first)
         record.finalName = text(NodeAttr::finalName);
     record.folder = flag(NodeAttr::treatAsFolder);
@@ -1004,9 +1007,20 @@ void ComputeProvisionalNamesStage::visit(Lane& lane, RecordInPass& record, Actio
             record.surrogate = mayHoldSurrogates;
         }
         if (m_keepChangeScripts) {
+            // The filter script stays short while it only names the steps (see FileMO); the first
+            // step that marks something in it writes it out in full.
+            const FilterScript* filter = output.filterChangeScript && !output.filterChangeScript->entries.empty()
+                                             ? &*output.filterChangeScript
+                                             : nullptr;
+            const QByteArray& namesOnly = FileMO::namesOnlyFilterScript();
+            if (!filter && (filterScripts == namesOnly || (filterScripts.isEmpty() && sourceScripts.isEmpty()))) {
+                filterScripts = namesOnly;
+            } else {
+                if (filterScripts == namesOnly)
+                    filterScripts = FileMO::filterScriptNamingSteps(sourceScripts);
+                appendFilterScriptStep(filterScripts, currentName, filter);
+            }
             appendChangeScriptStep(sourceScripts, currentName, output.sourceNameChangeScript);
-            appendFilterScriptStep(filterScripts, currentName,
-                                   output.filterChangeScript ? &*output.filterChangeScript : nullptr);
             appendChangeScriptStep(resultScripts, newName, output.resultNameChangeScript);
             appendChangeScriptSequenceStep(sequence, index);
             record.scripts = {std::move(sourceScripts), std::move(resultScripts), std::move(filterScripts),

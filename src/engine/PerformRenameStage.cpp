@@ -5,11 +5,14 @@
 #include "engine/FilterManager.h"
 #include "engine/GlobalSettings.h"
 #include "engine/PrepareForRenamingStage.h"
+#include "engine/ReadOrder.h"
 #include "engine/RenameEngine.h"
 #include "engine/RenameRefusals.h"
 #include "engine/SourceItemManager.h"
 #include "store/Node.h"
+#include "store/ObjectStore.h"
 #include "store/StoreContext.h"
+#include "store/StoreTables.h"
 #include "platform/DisplayName.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
@@ -17,10 +20,6 @@
 
 #include <QFile>
 #include <QScopeGuard>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <QSet>
 
 #include <algorithm>
@@ -29,6 +28,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -324,11 +324,6 @@ bool PerformRenameStage::process()
     const Predicate candidates =
         selection && Predicate::notEqual(u"stageFlag"_s, m_stamp) && Predicate::equal(u"diff"_s, true);
     const bool planned = makePlan(candidates);
-#if defined(__GLIBC__)
-    // What reading the plan took for a while (the order of reading, the ids) is given back: the
-    // renaming takes its memory on other threads, which would not reuse it.
-    ::malloc_trim(0);
-#endif
     if (planned)
         RenameEngine::setNumberOfFilesThatNeedRenaming(m_plan->groupOf.size(), *store);
     else
@@ -368,11 +363,10 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
 
     // The order the items were read in, and the names that could lie in a library, are read
     // meanwhile, each on a thread of its own with its own view of the store.
-    std::optional<Result<std::vector<qint64>>> readOrder;
+    std::optional<Result<std::vector<int>>> readOrder;
     std::jthread orderReader([&] {
         StoreContext view(store.storePointer());
-        readOrder = view.fetchIds(
-            FetchRequest(Entity::File, candidates, {SortDescriptor::by(u"manualOrder"_s, true)}));
+        readOrder = rowsInReadOrder(view, candidates);
     });
     std::optional<Result<std::vector<std::pair<qint64, QByteArray>>>> libraryNames;
     std::jthread libraryReader([&] {
@@ -593,10 +587,15 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
         return failed("the files to rename", readOrder->error());
     plan.readOrder.resize(total);
     plan.entryAtPlace.reserve(total);
-    for (size_t i = 0; i < readOrder->value().size(); ++i) {
-        if (const int entry = entryOf(readOrder->value()[i]); entry >= 0) {
-            plan.readOrder[size_t(entry)] = quint32(i);
-            plan.entryAtPlace.push_back(entry);
+    {
+        // Nothing here changes the store: the rows are where they were read.
+        std::shared_lock lock(store.store().lock());
+        const TableData& files = store.store().table(EntityDescription::of(Entity::File).table());
+        for (size_t i = 0; i < readOrder->value().size(); ++i) {
+            if (const int entry = entryOf(files.idAt(readOrder->value()[i])); entry >= 0) {
+                plan.readOrder[size_t(entry)] = quint32(i);
+                plan.entryAtPlace.push_back(entry);
+            }
         }
     }
     // Items missing from the order (the store changed meanwhile) are told at the end only.

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -292,14 +293,53 @@ struct ItemLook : EntryLook {
 
 namespace {
 
-ItemLook lookAtItem(const QString& path, bool accurateFolderSize, bool makesRow)
+// A folder held open by a helper that looks at added items: items come many to a folder, and an
+// entry looked at from its folder spares the walk of the whole path. It is opened as the path is
+// walked (a link on the way followed) and only for looks whose whole path the system would take.
+class ItemFolder {
+public:
+    ItemFolder() = default;
+    ~ItemFolder() { close(); }
+    ItemFolder(const ItemFolder&) = delete;
+    ItemFolder& operator=(const ItemFolder&) = delete;
+
+    // The folder to look at `name` of `encoded` from, or AT_FDCWD to look at the whole path.
+    int descriptorFor(const QByteArray& encoded, const QByteArray& name)
+    {
+        const qsizetype folderLength = encoded.size() - name.size() - 1;
+        if (name.isEmpty() || name == "." || name == ".." || folderLength <= 0 || encoded.size() >= PATH_MAX)
+            return AT_FDCWD;
+        const QByteArrayView folder(encoded.constData(), folderLength);
+        if (m_fd < 0 || folder != m_path) {
+            close();
+            m_path = folder.toByteArray();
+            m_fd = ::open(m_path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        return m_fd >= 0 ? m_fd : AT_FDCWD;
+    }
+
+private:
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
+ItemLook lookAtItem(const QString& path, bool accurateFolderSize, bool makesRow, ItemFolder& folder)
 {
     ItemLook look;
     look.needed = true;
     look.encoded = QFile::encodeName(path);
     look.name = look.encoded.mid(look.encoded.lastIndexOf('/') + 1);
     look.nameKey = nameKeyOf(look.name);
-    static_cast<EntryLook&>(look) = lookAtEntry(AT_FDCWD, look.encoded.constData(), accurateFolderSize);
+    const int dirfd = folder.descriptorFor(look.encoded, look.name);
+    static_cast<EntryLook&>(look) = lookAtEntry(
+        dirfd, dirfd == AT_FDCWD ? look.encoded.constData() : look.name.constData(), accurateFolderSize);
     look.bundle = look.directory && CVTSFileManager::instance().folderIsLikelyToBeABundle(path);
     // An added item gets every sort value, as the sorting stage gives a record it finds without them.
     if (makesRow)
@@ -479,10 +519,10 @@ private:
     std::vector<std::thread> m_helpers;
 };
 
-// Looks at the added items on a few helper threads a share at a time, the next share while the
-// reading thread takes in the one before: that thread mostly only notes and stores what was found.
-// The paths of a share are asked for on the reading thread when the share starts; an item whose
-// path comes null needs no look.
+// Looks at the added items on a few helper threads, a few shares ahead of the reading thread, which
+// then mostly only notes and stores what was found. The paths of a share are asked for on the reading
+// thread when the share is handed out; an item whose path comes null needs no look. The helpers take
+// a share in runs of neighbouring items, which mostly lie in one folder.
 class ItemLooksAhead {
 public:
     using PathOf = std::function<QString(size_t index)>;
@@ -492,15 +532,26 @@ public:
         , m_pathOf(std::move(pathOf))
         , m_accurateFolderSize(accurateFolderSize)
         , m_makesRows(makesRows)
-        , m_helpers(std::max(1u, helpers))
     {
-        m_current = start(0);
-        m_next = start(kShare);
+        for (size_t i = 0; i < kSharesAhead && m_handedOut < m_count; ++i)
+            handOutShare();
+        for (unsigned i = 0; i < std::max(1u, helpers) && !m_inFlight.empty(); ++i) {
+            try {
+                m_helpers.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
     }
     ~ItemLooksAhead()
     {
-        m_current->join();
-        m_next->join();
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_workToDo.notify_all();
+        for (std::thread& helper : m_helpers)
+            helper.join();
     }
     ItemLooksAhead(const ItemLooksAhead&) = delete;
     ItemLooksAhead& operator=(const ItemLooksAhead&) = delete;
@@ -508,73 +559,130 @@ public:
     // The look at the item `index`; asked for in ascending order.
     ItemLook take(size_t index)
     {
-        while (index >= m_current->first + m_current->looks.size()) {
-            m_current->join();
-            m_current = std::move(m_next);
-            m_next = start(m_current->first + kShare);
+        while (!m_inFlight.empty() && index >= m_inFlight.front()->first + m_inFlight.front()->looks.size()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_inFlight.pop_front();
+            }
+            m_frontDone = false;
+            handOutShare();
         }
-        m_current->join();
-        return std::move(m_current->looks[index - m_current->first]);
+        if (m_inFlight.empty())
+            return {};
+        Share& share = *m_inFlight.front();
+        if (!m_frontDone) {
+            std::unique_lock lock(m_mutex);
+            if (m_helpers.empty()) {
+                // No helper could be started: the reading thread looks itself.
+                ItemFolder folder;
+                while (share.nextRun < share.runs)
+                    lookAtRun(share, share.nextRun++, folder, lock);
+            }
+            m_shareDone.wait(lock, [&] { return share.runsLeft == 0; });
+            m_frontDone = true;
+        }
+        return std::move(share.looks[index - share.first]);
     }
 
 private:
-    // Items a share: enough to keep the helpers busy, few enough to hold little.
+    // Items a share, shares handed out ahead at most, and items a helper takes at once.
     static constexpr size_t kShare = 2048;
+    static constexpr size_t kSharesAhead = 4;
+    static constexpr size_t kRun = 64;
 
     struct Share {
         size_t first = 0;
         std::vector<QString> paths;
         std::vector<ItemLook> looks;
-        std::thread looking; // runs the helpers
-        void join()
-        {
-            if (looking.joinable())
-                looking.join();
-        }
+        // With the lock held.
+        size_t nextRun = 0;
+        size_t runs = 0;
+        size_t runsLeft = 0;
     };
 
-    std::unique_ptr<Share> start(size_t first)
+    void handOutShare()
     {
+        if (m_handedOut >= m_count)
+            return;
         auto share = std::make_unique<Share>();
-        share->first = first;
-        if (first >= m_count)
-            return share;
-        const size_t count = std::min(kShare, m_count - first);
+        share->first = m_handedOut;
+        const size_t count = std::min(kShare, m_count - m_handedOut);
+        m_handedOut += count;
         share->paths.reserve(count);
         bool any = false;
-        for (size_t i = first; i < first + count; ++i) {
+        for (size_t i = share->first; i < share->first + count; ++i) {
             share->paths.push_back(m_pathOf(i));
             any = any || !share->paths.back().isNull();
         }
         share->looks.resize(count);
-        if (!any)
-            return share;
-        const auto look = [this, share = share.get()] {
-            forEachOnThreads(share->looks.size(), m_helpers, [&](size_t at) {
-                if (!share->paths[at].isNull())
-                    share->looks[at] = lookAtItem(share->paths[at], m_accurateFolderSize, m_makesRows);
-            });
-        };
-        try {
-            share->looking = std::thread(look);
-        } catch (const std::system_error&) {
-            look(); // no thread to spare: looked at here, now
+        share->runs = any ? (count + kRun - 1) / kRun : 0;
+        share->runsLeft = share->runs;
+        {
+            std::lock_guard lock(m_mutex);
+            m_inFlight.push_back(std::move(share));
         }
-        return share;
+        m_workToDo.notify_all();
+    }
+
+    // Looks at the run `run` of the share, without the lock that `lock` holds meanwhile.
+    void lookAtRun(Share& share, size_t run, ItemFolder& folder, std::unique_lock<std::mutex>& lock)
+    {
+        lock.unlock();
+        const size_t end = std::min(share.looks.size(), (run + 1) * kRun);
+        for (size_t at = run * kRun; at < end; ++at) {
+            if (!share.paths[at].isNull())
+                share.looks[at] = lookAtItem(share.paths[at], m_accurateFolderSize, m_makesRows, folder);
+        }
+        lock.lock();
+        if (--share.runsLeft == 0)
+            m_shareDone.notify_all();
+    }
+
+    // With the lock held: the first share in flight with a run not taken yet.
+    Share* nextShare() const
+    {
+        for (const std::unique_ptr<Share>& share : m_inFlight) {
+            if (share->nextRun < share->runs)
+                return share.get();
+        }
+        return nullptr;
+    }
+
+    void work()
+    {
+        ItemFolder folder;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            Share* share = nullptr;
+            m_workToDo.wait(lock, [&] { return m_stopping || (share = nextShare()) != nullptr; });
+            if (m_stopping)
+                return;
+            // Taken with the lock held: the share stays until its last run is done.
+            lookAtRun(*share, share->nextRun++, folder, lock);
+        }
     }
 
     const size_t m_count;
     const PathOf m_pathOf;
     const bool m_accurateFolderSize;
     const bool m_makesRows;
-    const unsigned m_helpers;
-    std::unique_ptr<Share> m_current;
-    std::unique_ptr<Share> m_next;
+    // The reading thread's: items in shares handed out, and whether the first share in flight is done.
+    size_t m_handedOut = 0;
+    bool m_frontDone = false;
+    std::mutex m_mutex;
+    std::condition_variable m_workToDo;
+    std::condition_variable m_shareDone;
+    std::deque<std::unique_ptr<Share>> m_inFlight;
+    bool m_stopping = false;
+    std::vector<std::thread> m_helpers;
 };
 
 ReadItemsIntoDatabaseStage::ReadItemsIntoDatabaseStage() = default;
 
-ReadItemsIntoDatabaseStage::~ReadItemsIntoDatabaseStage() = default;
+ReadItemsIntoDatabaseStage::~ReadItemsIntoDatabaseStage()
+{
+    finishAppending();
+}
 
 QString ReadItemsIntoDatabaseStage::stageDescription() const
 {
@@ -589,9 +697,7 @@ bool ReadItemsIntoDatabaseStage::process()
     m_lastParentId = 0;
     m_lastParentFolderPath = QString(u""_s);
     m_saveFailed = false;
-    m_entriesRead.clear();
-    m_foldersWithEntriesRead.clear();
-    m_lastFolderWithEntriesRead.reset();
+    forgetNotedEntries();
     m_walkedFolders.clear();
     m_repeatedWalks = 0;
     m_filesBefore = true;
@@ -612,11 +718,18 @@ bool ReadItemsIntoDatabaseStage::process()
     // The records go to the store folder by folder, unless the context holds changes of its own
     // (unsaved records could then be older than them, or deleted ones hold them).
     m_appendsRows = !m_usesRecordObjects && !store->hasChanges();
+    if (m_appendsRows) {
+        const auto nodes = store->count(FetchRequest(Entity::Node));
+        m_storeHadNodes = !nodes || nodes.value() > 0;
+    }
     const auto dropRows = qScopeGuard([this] {
+        finishAppending();
         m_appendsRows = false;
         forgetRows();
+        std::vector<quint64>().swap(m_rowPathBits);
         // The room for a batch of rows is not kept for the rest of the run.
         std::vector<NewNodeRow>().swap(m_rows);
+        std::vector<NewNodeRow>().swap(m_appendingRows);
         m_rowsByPath = KeyIndex<int>();
     });
     // Read while nothing is unsaved, so that they can be read without record objects.
@@ -637,6 +750,7 @@ bool ReadItemsIntoDatabaseStage::process()
     if (readsSomething) {
         // Every item read notes its entry: the room is made once, not grown item by item.
         m_entriesRead.reserve(sources.size());
+        m_entryNames.reserve(sources.size() * 16);
         noteItemsAlreadyRead();
     }
     const QString itemFormat = localized("Processing item: %@");
@@ -672,9 +786,7 @@ bool ReadItemsIntoDatabaseStage::process()
     // changed, as after every stage.
     if (m_appendsRows)
         (void)appendRowsToStore(false);
-    m_entriesRead.clear();
-    m_foldersWithEntriesRead.clear();
-    m_lastFolderWithEntriesRead.reset();
+    forgetNotedEntries();
     m_walkedFolders.clear();
     m_itemFolderIdentities.clear();
     m_lastItemFolder.reset();
@@ -737,6 +849,7 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, QByteArray n
         return false;
     // A visible entry of a walked folder was read by that walk when its record is there.
     if (const auto walks = m_walkedFolders.constFind(folder); walks != m_walkedFolders.cend() && !startsWithDot(name)) {
+        finishAppending();
         StoreContext& store = *context();
         const QString entryName = lastComponent(path);
         for (const QString& walked : *walks) {
@@ -750,17 +863,56 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, QByteArray n
         }
     }
     const quint64 key = entryKeyOf(folder, nameKey ? *nameKey : nameKeyOf(name));
-    const bool added = m_entriesRead.insert(EntryKey{folder, std::move(name)}, key);
-    // Items come many to a folder: the folder is noted once for them.
-    if (!m_lastFolderWithEntriesRead || !(*m_lastFolderWithEntriesRead == folder)) {
-        m_foldersWithEntriesRead.insert(folder);
-        m_lastFolderWithEntriesRead = folder;
-    }
-    if (!added) {
+    if (!noteEntry(folder, name, key)) {
         DebugLog("%@ was read already through another path; it is read once", path);
         return true;
     }
     return false;
+}
+
+quint32 ReadItemsIntoDatabaseStage::appendEntryName(const QByteArray& name)
+{
+    const auto at = quint32(m_entryNames.size());
+    const auto length = quint32(name.size());
+    const char* lengthBytes = reinterpret_cast<const char*>(&length);
+    m_entryNames.insert(m_entryNames.end(), lengthBytes, lengthBytes + sizeof length);
+    m_entryNames.insert(m_entryNames.end(), name.cbegin(), name.cend());
+    return at;
+}
+
+bool ReadItemsIntoDatabaseStage::noteEntry(FileIdentity folder, const QByteArray& name, quint64 key)
+{
+    // Items come many to a folder: the folder is looked up once for them.
+    if (!m_lastEntryFolder || !(m_lastEntryFolder->first == folder)) {
+        const auto found = m_entryFolders.constFind(folder);
+        const quint32 number =
+            found != m_entryFolders.cend() ? *found : *m_entryFolders.insert(folder, quint32(m_entryFolders.size()));
+        m_lastEntryFolder.emplace(folder, number);
+    }
+    const quint32 at = appendEntryName(name);
+    if (m_entriesRead.insert(NotedEntry{&m_entryNames, m_lastEntryFolder->second, at}, key))
+        return true;
+    m_entryNames.resize(at);
+    return false;
+}
+
+bool ReadItemsIntoDatabaseStage::entryIsNoted(FileIdentity folder, const QByteArray& name, quint64 key)
+{
+    const auto found = m_entryFolders.constFind(folder);
+    if (found == m_entryFolders.cend())
+        return false;
+    const quint32 at = appendEntryName(name);
+    const bool noted = m_entriesRead.contains(NotedEntry{&m_entryNames, *found, at}, key);
+    m_entryNames.resize(at);
+    return noted;
+}
+
+void ReadItemsIntoDatabaseStage::forgetNotedEntries()
+{
+    m_entriesRead.clear();
+    std::vector<char>().swap(m_entryNames);
+    m_entryFolders.clear();
+    m_lastEntryFolder.reset();
 }
 
 bool ReadItemsIntoDatabaseStage::noteWalk(FileIdentity folder, const QString& folderPath)
@@ -986,9 +1138,7 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         if (walkedBefore || m_repeatedWalks != repeatsBefore) {
             if (isReadAlready(identity, entry.name, path))
                 continue;
-        } else if (m_foldersWithEntriesRead.contains(identity) &&
-                   m_entriesRead.contains(EntryKey{identity, entry.name},
-                                          entryKeyOf(identity, nameKeyOf(entry.name)))) {
+        } else if (entryIsNoted(identity, entry.name, entryKeyOf(identity, nameKeyOf(entry.name)))) {
             DebugLog("%@ was read already through another path; it is read once", path);
             continue;
         }
@@ -1139,6 +1289,7 @@ bool ReadItemsIntoDatabaseStage::appendRecord(NewNodeRow&& row)
     row.id = store->store().nextObjectId(StoreTable::Node);
     row.entity = Entity::File;
     row.manualOrder = qint64(s_manualOrderCounter.fetch_add(1));
+    noteRowPath(row.pathKey != 0 ? row.pathKey : foldedPathHash(row.fullPath));
     const size_t at = m_rows.size();
     m_rows.push_back(std::move(row));
     const QStringView folderPath = containingFolderView(m_rows[at].fullPath);
@@ -1155,18 +1306,24 @@ bool ReadItemsIntoDatabaseStage::appendRecord(NewNodeRow&& row)
 qint64 ReadItemsIntoDatabaseStage::nodeIdFor(const QString& folderPath)
 {
     // The one record with the path, stored or among the rows made since; a ghost otherwise.
+    const quint64 pathKey = foldedPathHash(folderPath);
+    if (m_storeHadNodes || context()->hasChanges() || mayHaveRecordWithPath(pathKey)) {
+        finishAppending();
+        StoreContext& store = *context();
+        const auto stored =
+            store.fetchIds(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, folderPath)));
+        const std::vector<int> made = rowsWithPath(folderPath, false);
+        const size_t storedCount = stored ? stored.value().size() : 0;
+        if (storedCount + made.size() == 1)
+            return storedCount == 1 ? stored.value().front() : m_rows[size_t(made.front())].id;
+    }
     StoreContext& store = *context();
-    const auto stored =
-        store.fetchIds(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, folderPath)));
-    const std::vector<int> made = rowsWithPath(folderPath, false);
-    const size_t storedCount = stored ? stored.value().size() : 0;
-    if (storedCount + made.size() == 1)
-        return storedCount == 1 ? stored.value().front() : m_rows[size_t(made.front())].id;
     NewNodeRow ghost;
     ghost.id = store.store().nextObjectId(StoreTable::Node);
     ghost.entity = Entity::GhostNode;
     ghost.fullPath = folderPath;
-    ghost.pathKey = foldedPathHash(folderPath);
+    ghost.pathKey = pathKey;
+    noteRowPath(pathKey);
     ghost.name = QVStringUtilities::replaceColonWithForwardSlash(lastComponent(folderPath));
     ghost.treatAsFolder = true;
     // The folder that holds an added item, reached as the user gave its path.
@@ -1193,15 +1350,64 @@ std::vector<int> ReadItemsIntoDatabaseStage::rowsWithPath(const QString& path, b
 
 bool ReadItemsIntoDatabaseStage::appendRowsToStore(bool saveFirst)
 {
-    // The context's own changes go first: the rows' folders may be among them.
+    // One batch at a time, in order: the context's own changes go first, as the rows' folders may be
+    // among them.
+    finishAppending();
     if (saveFirst && !saveAndRefaultFiles()) {
         forgetRows();
         return false;
     }
-    context()->appendNewNodes(m_rows);
-    // The items these rows were read from are marked read in the same step.
-    writeSavedRecords(*context(), StoreTable::SourceItem, m_itemWrites);
+    StoreContext* store = context();
+    const auto append = [store](std::vector<NewNodeRow>& rows, std::vector<SavedWrite>& writes) {
+        store->appendNewNodes(rows);
+        // The items these rows were read from are marked read in the same step.
+        writeSavedRecords(*store, StoreTable::SourceItem, writes);
+    };
+    if (!saveFirst) {
+        append(m_rows, m_itemWrites);
+        forgetRows();
+        return true;
+    }
+    // The last batch's room is used again.
+    m_appendingRows.swap(m_rows);
+    m_appendingWrites.swap(m_itemWrites);
     forgetRows();
+    try {
+        m_appending = std::thread([this, append] { append(m_appendingRows, m_appendingWrites); });
+    } catch (const std::system_error&) {
+        append(m_appendingRows, m_appendingWrites);
+    }
+    return true;
+}
+
+void ReadItemsIntoDatabaseStage::finishAppending()
+{
+    if (m_appending.joinable())
+        m_appending.join();
+    m_appendingRows.clear();
+    m_appendingWrites.clear();
+}
+
+void ReadItemsIntoDatabaseStage::noteRowPath(quint64 pathKey)
+{
+    // 2^24 bits: a few in a hundred answer "may be" by chance at a million rows.
+    constexpr size_t kWords = size_t(1) << 18;
+    if (m_rowPathBits.empty())
+        m_rowPathBits.assign(kWords, 0);
+    const quint64 mask = kWords * 64 - 1;
+    for (const quint64 bit : {pathKey & mask, (pathKey >> 32) & mask})
+        m_rowPathBits[bit / 64] |= quint64(1) << (bit % 64);
+}
+
+bool ReadItemsIntoDatabaseStage::mayHaveRecordWithPath(quint64 pathKey) const
+{
+    if (m_rowPathBits.empty())
+        return false;
+    const quint64 mask = m_rowPathBits.size() * 64 - 1;
+    for (const quint64 bit : {pathKey & mask, (pathKey >> 32) & mask}) {
+        if ((m_rowPathBits[bit / 64] & (quint64(1) << (bit % 64))) == 0)
+            return false;
+    }
     return true;
 }
 

@@ -9,12 +9,13 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QSet>
 #include <QString>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace corvantis {
@@ -116,9 +117,15 @@ private:
     // The rows made since the last save with exactly this path (file records only, or any).
     [[nodiscard]] std::vector<int> rowsWithPath(const QString& path, bool filesOnly);
     // Appends the rows to the store, after saving the context when `saveFirst`; answers NO (the rows
-    // dropped) when that save failed.
+    // dropped) when that save failed. With `saveFirst`, the rows go on a thread of their own while
+    // the next ones are read; finishAppending() waits for them.
     bool appendRowsToStore(bool saveFirst);
+    void finishAppending();
     void forgetRows();
+    // Notes the path key of a row made; whether a record with the path key may be in the store or
+    // among the rows made (NO only when none can be).
+    void noteRowPath(quint64 pathKey);
+    [[nodiscard]] bool mayHaveRecordWithPath(quint64 pathKey) const;
     // Counts a record made; every few thousand, saves (answers NO when that failed, and notes it).
     [[nodiscard]] bool countRecordAndSaveWhenDue();
     void reportUndecodableNames(const QString& folderPath, int count);
@@ -137,19 +144,46 @@ private:
     std::vector<SavedWrite> m_itemWrites;
     KeyIndex<int> m_rowsByPath;
     size_t m_rowsIndexed = 0;
+    // The rows and writes of the last batch while a thread appends them to the store.
+    std::vector<NewNodeRow> m_appendingRows;
+    std::vector<SavedWrite> m_appendingWrites;
+    std::thread m_appending;
+    // Whether the store held nodes before this run, and two bits for the path key of every row made
+    // since: a folder's node is looked for in the store only where one may be.
+    bool m_storeHadNodes = true;
+    std::vector<quint64> m_rowPathBits;
     quint64 m_filesRead = 0;
     bool m_saveFailed = false;
-    // An entry of a folder: the folder's identity and the entry's name.
-    struct EntryKey {
-        FileIdentity folder;
-        QByteArray name;
-        friend bool operator==(const EntryKey&, const EntryKey&) = default;
-        friend size_t qHash(const EntryKey& key, size_t seed = 0) { return qHashMulti(seed, key.folder, key.name); }
+    // An entry of a folder noted one by one: its folder's number among `m_entryFolders` and its name,
+    // kept among `names` (a length, then the bytes) from `at`, so that a million entries hold no heap
+    // block each.
+    struct NotedEntry {
+        const std::vector<char>* names = nullptr;
+        quint32 folder = 0;
+        quint32 at = 0;
+        friend bool operator==(const NotedEntry& a, const NotedEntry& b)
+        {
+            if (a.folder != b.folder)
+                return false;
+            quint32 aLength = 0;
+            quint32 bLength = 0;
+            std::memcpy(&aLength, a.names->data() + a.at, sizeof aLength);
+            std::memcpy(&bLength, b.names->data() + b.at, sizeof bLength);
+            return aLength == bLength && std::memcmp(a.names->data() + a.at + sizeof aLength,
+                                                     b.names->data() + b.at + sizeof bLength, aLength) == 0;
+        }
     };
+    // Notes the entry `name` of `folder` (`key` by `entryKeyOf`); NO when it was noted already.
+    bool noteEntry(FileIdentity folder, const QByteArray& name, quint64 key);
+    [[nodiscard]] bool entryIsNoted(FileIdentity folder, const QByteArray& name, quint64 key);
+    // Puts the name after the names noted; answers where it begins.
+    quint32 appendEntryName(const QByteArray& name);
+    void forgetNotedEntries();
     // Entries noted one by one: the added items themselves and those of earlier previews.
-    FlatSet<EntryKey> m_entriesRead; // by `entryKeyOf`
-    QSet<FileIdentity> m_foldersWithEntriesRead; // the folders of those entries, for a quick look first
-    std::optional<FileIdentity> m_lastFolderWithEntriesRead; // the last one noted there
+    FlatSet<NotedEntry> m_entriesRead; // by `entryKeyOf`
+    std::vector<char> m_entryNames;
+    QHash<FileIdentity, quint32> m_entryFolders; // the folders of those entries, numbered
+    std::optional<std::pair<FileIdentity, quint32>> m_lastEntryFolder; // the last one noted there
     // The folders walked this run, by identity, with the paths they were walked by: their visible
     // entries are read through those paths.
     QHash<FileIdentity, QStringList> m_walkedFolders;

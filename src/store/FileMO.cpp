@@ -30,6 +30,77 @@ double referenceSecondsOf(const QDateTime& date)
 
 } // namespace
 
+const QByteArray& FileMO::namesOnlyFilterScript()
+{
+    // Not JSON, so no script written out in full is ever taken for it.
+    static const QByteArray names = QByteArrayLiteral("names");
+    return names;
+}
+
+QByteArray FileMO::filterChangeScript()
+{
+    QByteArray script = dataAt(NodeAttr::filterChangeScript);
+    if (script == namesOnlyFilterScript())
+        return filterScriptNamingSteps(sourceNameChangeScript());
+    return script;
+}
+
+QByteArray FileMO::filterScriptNamingSteps(const QByteArray& sourceScript)
+{
+    static constexpr QByteArrayView kStepStart = R"([{"name":")";
+    const qsizetype size = sourceScript.size();
+    // Past the JSON string that starts at `at`; -1 when it does not end.
+    const auto pastString = [&sourceScript, size](qsizetype at) {
+        for (++at; at < size; ++at) {
+            if (sourceScript[at] == '\\')
+                ++at;
+            else if (sourceScript[at] == '"')
+                return at + 1;
+        }
+        return qsizetype(-1);
+    };
+    if (!sourceScript.startsWith('['))
+        return {};
+    QByteArray names;
+    names.reserve(size);
+    names += '[';
+    for (qsizetype at = 1; at < size;) {
+        if (!QByteArrayView(sourceScript).sliced(at).startsWith(kStepStart))
+            return {};
+        const qsizetype nameEnd = pastString(at + kStepStart.size() - 1);
+        if (nameEnd < 0)
+            return {};
+        if (names.size() > 1)
+            names += ',';
+        names += QByteArrayView(sourceScript).sliced(at, nameEnd - at);
+        names += "}]";
+        // The rest of the step: its marks, then the step's own closing bracket.
+        int depth = 2;
+        at = nameEnd;
+        while (at < size && depth > 0) {
+            const char c = sourceScript[at];
+            if (c == '"') {
+                at = pastString(at);
+                if (at < 0)
+                    return {};
+                continue;
+            }
+            depth += (c == '[' || c == '{') ? 1 : (c == ']' || c == '}') ? -1 : 0;
+            ++at;
+        }
+        if (depth != 0 || at >= size)
+            return {};
+        if (sourceScript[at] == ']' && at + 1 == size) {
+            names += ']';
+            return names;
+        }
+        if (sourceScript[at] != ',')
+            return {};
+        ++at;
+    }
+    return {};
+}
+
 QString FileMO::fileNameAsString()
 {
     return deletingPathExtension(lastPathComponent(fullPath()));

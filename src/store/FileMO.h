@@ -61,8 +61,14 @@ public:
     {
         setDataAt(NodeAttr::resultNameChangeScript, json);
     }
-    [[nodiscard]] QByteArray filterChangeScript() { return dataAt(NodeAttr::filterChangeScript); }
+    // The filter script. While no Filter step marked anything in it, it only names the steps as the
+    // source script does: it is then kept as `namesOnlyFilterScript()` and worked out when read.
+    [[nodiscard]] QByteArray filterChangeScript();
     void setFilterChangeScript(const QByteArray& json) { setDataAt(NodeAttr::filterChangeScript, json); }
+    [[nodiscard]] static const QByteArray& namesOnlyFilterScript();
+    // The filter script that only names the steps of `sourceScript`: [[{"name": n}], ...] for its
+    // [[{"name": n}, marks...], ...]. Null when the source script is not of that form.
+    [[nodiscard]] static QByteArray filterScriptNamingSteps(const QByteArray& sourceScript);
     [[nodiscard]] QByteArray changeScriptSequence() { return dataAt(NodeAttr::changeScriptSequence); }
     void setChangeScriptSequence(const QByteArray& json) { setDataAt(NodeAttr::changeScriptSequence, json); }
     // The capture columns 1 to 6.

@@ -14,23 +14,30 @@
 #include <memory>
 #include <type_traits>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace corvantis {
 
 struct NewNodeRow;
+class ByteColumn;
 
 // One value of a record as queries and sort orders read it, without copying the texts the store
 // keeps. A text the store works out on reading (a file's full path or sort name, an identity) is held
-// by the reference itself.
+// by the reference itself. Bytes are read out only when asked for (`bytes`): a byte column keeps
+// them packed.
 struct FieldRef {
     enum class Kind : std::uint8_t { Null, Integer, Real, Text, Data };
     Kind kind = Kind::Null;
     qint64 integer = 0;
     double real = 0;
     const QString* text = nullptr;
+    // Data: the bytes of a value, or the row of a byte column that holds them.
     const QByteArray* data = nullptr;
+    const ByteColumn* dataColumn = nullptr;
+    size_t dataRow = 0;
     QString derived; // what `text` points at for a worked-out text
 
     FieldRef() = default;
@@ -43,6 +50,8 @@ struct FieldRef {
         integer = other.integer;
         real = other.real;
         data = other.data;
+        dataColumn = other.dataColumn;
+        dataRow = other.dataRow;
         derived = other.derived;
         text = other.text == &other.derived ? &derived : other.text;
         return *this;
@@ -50,6 +59,10 @@ struct FieldRef {
     ~FieldRef() = default;
 
     [[nodiscard]] static FieldRef of(const StoredValue& value);
+    // The bytes of a Data value (a copy); a null array for any other kind.
+    [[nodiscard]] QByteArray bytes() const;
+    // Whether `bytes` would give an array that is not null, without making it.
+    [[nodiscard]] bool hasBytes() const;
     [[nodiscard]] static FieldRef ofDerivedText(QString text)
     {
         FieldRef ref;
@@ -224,14 +237,13 @@ private:
     size_t m_dropped = 0;            // bytes of the texts dropped or written over
 };
 
-// A column's texts (QString) or bytes (QByteArray). Each row holds a 4-byte slot, and only the rows
-// with a value hold one: most text columns are empty for most records (a file's worked-out path, an
-// identity kept as numbers). Consecutive writes of the same value share one slot, so a pass stamp
-// written to every record, or the same script bytes, cost each row its slot alone. A shared slot is
-// never written over; its row takes a slot of its own. Texts are packed (`PackedTexts`) and read as
-// copies, unless the column keeps them whole: then a text shares its characters with the copies made
-// of it, which suits texts that are handed around more than they are stored. Bytes are kept as they
-// come.
+// A column's texts (QString). Each row holds a 4-byte slot, and only the rows with a value hold one:
+// most text columns are empty for most records (a file's worked-out path, an identity kept as
+// numbers). Consecutive writes of the same value share one slot, so a pass stamp written to every
+// record costs each row its slot alone. A shared slot is never written over; its row takes a slot of
+// its own. Texts are packed (`PackedTexts`) and read as copies, unless the column keeps them whole:
+// then a text shares its characters with the copies made of it, which suits texts that are handed
+// around more than they are stored.
 template <class T> class SlotColumn {
     static constexpr bool kPacked = std::is_same_v<T, QString>;
     using Read = std::conditional_t<kPacked, QString, const T&>;
@@ -425,7 +437,83 @@ private:
     bool m_keepsWhole = false;
 };
 using TextColumn = SlotColumn<QString>;
-using DataColumn = SlotColumn<QByteArray>;
+
+// A column's bytes (QByteArray), packed into pages of 64 KiB rather than a heap block each: a row
+// holds the place of its value (8 bytes), and the page holds the value's length and its bytes, with
+// the runs most common in the naming's change scripts (compact JSON) kept as one byte each. Reading
+// gives a copy, the same bytes as were written; a null array is no value, an empty one is a value.
+// Consecutive writes of the same value share one place; a shared place is never written over. A
+// value written over with one of the same packed size keeps its place; otherwise its old bytes are
+// dead, a page is let go once it holds nothing live, and the live values of mostly dead pages are
+// moved once the dead bytes outweigh the live ones.
+class ByteColumn {
+public:
+    ByteColumn() = default;
+    ByteColumn(const ByteColumn&) = delete;
+    ByteColumn& operator=(const ByteColumn&) = delete;
+    ByteColumn(ByteColumn&&) noexcept = default;
+    ByteColumn& operator=(ByteColumn&&) noexcept = default;
+    ~ByteColumn() = default;
+
+    [[nodiscard]] size_t size() const { return m_places.size(); }
+    [[nodiscard]] bool empty() const { return m_places.empty(); }
+    [[nodiscard]] bool isNull(size_t row) const { return m_places[row] == 0; }
+    // The row's bytes; a null array for none.
+    [[nodiscard]] QByteArray operator[](size_t row) const;
+    void set(size_t row, const QByteArray& bytes);
+    void push_back(const QByteArray& bytes);
+    void assign(size_t count, const QByteArray& bytes);
+    void reserve(size_t count) { m_places.reserve(count); }
+    // Keeps only `rows`, in that order, their values copied as they are packed.
+    void keepRows(const std::vector<int>& rows);
+    void clear();
+    void swap(ByteColumn& other) noexcept;
+
+    // What the pages take, and what of it is live (lengths and bytes of the values held).
+    [[nodiscard]] size_t pageBytes() const;
+    [[nodiscard]] size_t liveBytes() const { return m_live; }
+
+private:
+    struct Page {
+        std::unique_ptr<char[]> bytes;
+        size_t capacity = 0;
+        size_t used = 0;
+        size_t live = 0;
+    };
+    static constexpr size_t kPageSize = size_t(1) << 16;
+    // A value this large (packed, with its length) takes a page of its own.
+    static constexpr size_t kOwnPageFrom = kPageSize / 8;
+    static constexpr std::uint32_t kNoPage = UINT32_MAX;
+
+    // A place: the page's index plus one in the upper half, the offset in the page in the lower.
+    [[nodiscard]] static quint64 placeOf(std::uint32_t page, size_t offset)
+    {
+        return (quint64(page) + 1) << 32 | quint64(offset);
+    }
+    [[nodiscard]] static std::uint32_t pageOf(quint64 place) { return std::uint32_t((place >> 32) - 1); }
+    [[nodiscard]] static size_t offsetOf(quint64 place) { return size_t(place & 0xFFFFFFFFu); }
+    // The packed value at a place, without its length; and its length with the length's own bytes.
+    [[nodiscard]] std::string_view packedAt(quint64 place) const;
+    [[nodiscard]] size_t footprintAt(quint64 place) const;
+    // A place holding the packed value: the last one given out when it holds the same, else a new one.
+    [[nodiscard]] quint64 acquire(std::string_view packed);
+    [[nodiscard]] quint64 store(std::string_view packed);
+    void release(quint64 place);
+    [[nodiscard]] std::uint32_t newPage(size_t capacity);
+    void dropPage(std::uint32_t page);
+    void compactIfWorthIt();
+
+    ChunkedColumn<quint64> m_places;         // by row; 0 for no value
+    std::vector<Page> m_pages;
+    std::vector<std::uint32_t> m_freePages;  // indexes of pages let go
+    QHash<quint64, std::uint32_t> m_shared;  // the rows beyond the first that a place serves
+    quint64 m_last = 0;                      // the place last given out
+    std::uint32_t m_current = kNoPage;       // the page that takes new values
+    size_t m_nextPageSize = 1024;            // small at first, so a small table stays small
+    size_t m_used = 0;                       // bytes given out in the pages
+    size_t m_live = 0;                       // of which live
+};
+using DataColumn = ByteColumn;
 
 // Values (rows, ids) by a 64-bit key (a path's hash, a parent id), without a heap block per key: the
 // entries sit in one array, chained by bucket. Entries are only added; `clear` drops them all.

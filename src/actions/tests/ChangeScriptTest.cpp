@@ -2,6 +2,7 @@
 
 #include "ActionsTestSupport.h"
 #include "core/QVStringUtilities.h"
+#include "store/FileMO.h"
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +70,26 @@ TEST(ChangeScriptTest, AppendsFilterStepsAndStartsAfreshOverGarbage)
         QVariant(stepVariant(u"b"_s, filterScriptToVariant(filter))),
     };
     EXPECT_EQ(stored, QVStringUtilities::encodeJSON(expected).value());
+}
+
+TEST(ChangeScriptTest, AFilterScriptNamingOnlyTheStepsIsWorkedOutFromTheSourceScript)
+{
+    // Names JSON escapes or that look like the script's own syntax, over one to three steps.
+    const QStringList names{u"IMG_0001.JPG"_s, u"a\"b\\c"_s, u"[{\"name\":\"x\"}],]"_s, u"caf\u00e9 \U0001F600"_s,
+                            u""_s, u"tab\tnew\nline"_s};
+    for (const QString& name : names) {
+        QByteArray source;
+        QByteArray filter;
+        for (int step = 0; step < 3; ++step) {
+            const QString stepName = name + QString::number(step);
+            appendChangeScriptStep(source, stepName, step == 1 ? ChangeScript{} : ChangeScript{range(0, 2), position(1)});
+            appendFilterScriptStep(filter, stepName, nullptr);
+            EXPECT_EQ(FileMO::filterScriptNamingSteps(source), filter) << name.toStdString() << ", step " << step;
+        }
+    }
+    for (const QByteArray& garbage : {QByteArray(), QByteArray("[]"), QByteArray("[[{\"name\":\"a}]]"),
+                                      QByteArray("[[{\"name\":\"a\"},{\"range\":[1,2]}]"), QByteArray("names")})
+        EXPECT_TRUE(FileMO::filterScriptNamingSteps(garbage).isNull()) << garbage.toStdString();
 }
 
 TEST(ChangeScriptTest, ReadsThePropertyListFormBackAndRefusesMalformedRanges)

@@ -629,6 +629,31 @@ TEST_F(ReadItemsTest, ManyFilesAreSavedInBatchesAndAFailedSaveEndsTheReading)
     EXPECT_EQ(records().size(), 12002);
 }
 
+// The rows go to the store a batch at a time while the next batch is read: a file added after a
+// batch boundary still finds its folder's record, whether the folder is an added item or the ghost
+// made for an earlier file, and no folder gets a second ghost.
+TEST_F(ReadItemsTest, FilesAddedAfterABatchFindTheirFolderRecordsMadeBefore)
+{
+    const QString many = manyFiles(u"many"_s, int(ReadItemsIntoDatabaseStage::kSaveInterval) + 10);
+    QStringList items{tree.folder(u"d"_s)};
+    for (int i = 0; i < int(ReadItemsIntoDatabaseStage::kSaveInterval) + 5; ++i)
+        items.append(many + u"/f"_s + QString::number(i));
+    items.append(tree.file(u"d/x.txt"_s));
+    items.append(many + u"/f"_s + QString::number(ReadItemsIntoDatabaseStage::kSaveInterval + 5));
+    readItems(items);
+
+    const auto read = records();
+    EXPECT_FALSE(read.value(tree.path(u"d"_s)).ghost);
+    EXPECT_EQ(read.value(tree.path(u"d/x.txt"_s)).parent, tree.path(u"d"_s));
+    EXPECT_EQ(read.value(items.back()).parent, many);
+    EXPECT_TRUE(read.value(many).ghost);
+    auto reader = store.newContext();
+    for (const QString& folder : {tree.path(u"d"_s), many})
+        EXPECT_EQ(valueOf(reader->count(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, folder)))), 1)
+            << folder.toStdString();
+    EXPECT_EQ(read.size(), items.size() + 2) << "the items, the ghost of their folder and that of d's";
+}
+
 // Added items are looked at ahead, a share at a time: many files added one by one keep their order
 // across the shares and the periodic saves, one that vanished after it was added is still read (as a
 // file without an identity), and items read before are passed over.
