@@ -133,22 +133,6 @@ void PackedTexts::drop(size_t index)
     packIfWorthIt();
 }
 
-void PackedTexts::clear()
-{
-    PackedTexts gone;
-    swap(gone);
-}
-
-void PackedTexts::swap(PackedTexts& other) noexcept
-{
-    m_places.swap(other.m_places);
-    m_blocks.swap(other.m_blocks);
-    std::swap(m_filling, other.m_filling);
-    std::swap(m_filled, other.m_filled);
-    std::swap(m_kept, other.m_kept);
-    std::swap(m_dropped, other.m_dropped);
-}
-
 void PackedTexts::packIfWorthIt()
 {
     if (m_dropped < kBlockSize * 16 || m_dropped < m_kept)

@@ -169,19 +169,6 @@ private:
 // dropped or written over is taken back by packing the kept ones again once it outweighs them.
 class PackedTexts {
 public:
-    PackedTexts() = default;
-    PackedTexts(const PackedTexts&) = delete;
-    PackedTexts& operator=(const PackedTexts&) = delete;
-    PackedTexts(PackedTexts&& other) noexcept { swap(other); }
-    PackedTexts& operator=(PackedTexts&& other) noexcept
-    {
-        PackedTexts gone;
-        gone.swap(*this);
-        swap(other);
-        return *this;
-    }
-    ~PackedTexts() = default;
-
     [[nodiscard]] size_t size() const { return m_places.size(); }
     // The text at `index`; a null text where the index holds none.
     [[nodiscard]] QString operator[](size_t index) const;
@@ -210,8 +197,8 @@ public:
     void set(size_t index, const QString& text);
     // Leaves the index holding nothing.
     void drop(size_t index);
-    void clear();
-    void swap(PackedTexts& other) noexcept;
+    void clear() { *this = PackedTexts(); }
+    void swap(PackedTexts& other) noexcept { std::swap(*this, other); }
 
 private:
     static constexpr std::uint32_t kNone = UINT32_MAX;
