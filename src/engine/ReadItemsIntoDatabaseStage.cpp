@@ -679,10 +679,7 @@ private:
 
 ReadItemsIntoDatabaseStage::ReadItemsIntoDatabaseStage() = default;
 
-ReadItemsIntoDatabaseStage::~ReadItemsIntoDatabaseStage()
-{
-    finishAppending();
-}
+ReadItemsIntoDatabaseStage::~ReadItemsIntoDatabaseStage() = default;
 
 QString ReadItemsIntoDatabaseStage::stageDescription() const
 {
@@ -718,18 +715,11 @@ bool ReadItemsIntoDatabaseStage::process()
     // The records go to the store folder by folder, unless the context holds changes of its own
     // (unsaved records could then be older than them, or deleted ones hold them).
     m_appendsRows = !m_usesRecordObjects && !store->hasChanges();
-    if (m_appendsRows) {
-        const auto nodes = store->count(FetchRequest(Entity::Node));
-        m_storeHadNodes = !nodes || nodes.value() > 0;
-    }
     const auto dropRows = qScopeGuard([this] {
-        finishAppending();
         m_appendsRows = false;
         forgetRows();
-        std::vector<quint64>().swap(m_rowPathBits);
         // The room for a batch of rows is not kept for the rest of the run.
         std::vector<NewNodeRow>().swap(m_rows);
-        std::vector<NewNodeRow>().swap(m_appendingRows);
         m_rowsByPath = KeyIndex<int>();
     });
     // Read while nothing is unsaved, so that they can be read without record objects.
@@ -849,7 +839,6 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, QByteArray n
         return false;
     // A visible entry of a walked folder was read by that walk when its record is there.
     if (const auto walks = m_walkedFolders.constFind(folder); walks != m_walkedFolders.cend() && !startsWithDot(name)) {
-        finishAppending();
         StoreContext& store = *context();
         const QString entryName = lastComponent(path);
         for (const QString& walked : *walks) {
@@ -1289,7 +1278,6 @@ bool ReadItemsIntoDatabaseStage::appendRecord(NewNodeRow&& row)
     row.id = store->store().nextObjectId(StoreTable::Node);
     row.entity = Entity::File;
     row.manualOrder = qint64(s_manualOrderCounter.fetch_add(1));
-    noteRowPath(row.pathKey != 0 ? row.pathKey : foldedPathHash(row.fullPath));
     const size_t at = m_rows.size();
     m_rows.push_back(std::move(row));
     const QStringView folderPath = containingFolderView(m_rows[at].fullPath);
@@ -1306,24 +1294,18 @@ bool ReadItemsIntoDatabaseStage::appendRecord(NewNodeRow&& row)
 qint64 ReadItemsIntoDatabaseStage::nodeIdFor(const QString& folderPath)
 {
     // The one record with the path, stored or among the rows made since; a ghost otherwise.
-    const quint64 pathKey = foldedPathHash(folderPath);
-    if (m_storeHadNodes || context()->hasChanges() || mayHaveRecordWithPath(pathKey)) {
-        finishAppending();
-        StoreContext& store = *context();
-        const auto stored =
-            store.fetchIds(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, folderPath)));
-        const std::vector<int> made = rowsWithPath(folderPath, false);
-        const size_t storedCount = stored ? stored.value().size() : 0;
-        if (storedCount + made.size() == 1)
-            return storedCount == 1 ? stored.value().front() : m_rows[size_t(made.front())].id;
-    }
     StoreContext& store = *context();
+    const auto stored =
+        store.fetchIds(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, folderPath)));
+    const std::vector<int> made = rowsWithPath(folderPath, false);
+    const size_t storedCount = stored ? stored.value().size() : 0;
+    if (storedCount + made.size() == 1)
+        return storedCount == 1 ? stored.value().front() : m_rows[size_t(made.front())].id;
     NewNodeRow ghost;
     ghost.id = store.store().nextObjectId(StoreTable::Node);
     ghost.entity = Entity::GhostNode;
     ghost.fullPath = folderPath;
-    ghost.pathKey = pathKey;
-    noteRowPath(pathKey);
+    ghost.pathKey = foldedPathHash(folderPath);
     ghost.name = QVStringUtilities::replaceColonWithForwardSlash(lastComponent(folderPath));
     ghost.treatAsFolder = true;
     // The folder that holds an added item, reached as the user gave its path.
@@ -1350,64 +1332,15 @@ std::vector<int> ReadItemsIntoDatabaseStage::rowsWithPath(const QString& path, b
 
 bool ReadItemsIntoDatabaseStage::appendRowsToStore(bool saveFirst)
 {
-    // One batch at a time, in order: the context's own changes go first, as the rows' folders may be
-    // among them.
-    finishAppending();
+    // The context's own changes go first: the rows' folders may be among them.
     if (saveFirst && !saveAndRefaultFiles()) {
         forgetRows();
         return false;
     }
-    StoreContext* store = context();
-    const auto append = [store](std::vector<NewNodeRow>& rows, std::vector<SavedWrite>& writes) {
-        store->appendNewNodes(rows);
-        // The items these rows were read from are marked read in the same step.
-        writeSavedRecords(*store, StoreTable::SourceItem, writes);
-    };
-    if (!saveFirst) {
-        append(m_rows, m_itemWrites);
-        forgetRows();
-        return true;
-    }
-    // The last batch's room is used again.
-    m_appendingRows.swap(m_rows);
-    m_appendingWrites.swap(m_itemWrites);
+    context()->appendNewNodes(m_rows);
+    // The items these rows were read from are marked read in the same step.
+    writeSavedRecords(*context(), StoreTable::SourceItem, m_itemWrites);
     forgetRows();
-    try {
-        m_appending = std::thread([this, append] { append(m_appendingRows, m_appendingWrites); });
-    } catch (const std::system_error&) {
-        append(m_appendingRows, m_appendingWrites);
-    }
-    return true;
-}
-
-void ReadItemsIntoDatabaseStage::finishAppending()
-{
-    if (m_appending.joinable())
-        m_appending.join();
-    m_appendingRows.clear();
-    m_appendingWrites.clear();
-}
-
-void ReadItemsIntoDatabaseStage::noteRowPath(quint64 pathKey)
-{
-    // 2^24 bits: a few in a hundred answer "may be" by chance at a million rows.
-    constexpr size_t kWords = size_t(1) << 18;
-    if (m_rowPathBits.empty())
-        m_rowPathBits.assign(kWords, 0);
-    const quint64 mask = kWords * 64 - 1;
-    for (const quint64 bit : {pathKey & mask, (pathKey >> 32) & mask})
-        m_rowPathBits[bit / 64] |= quint64(1) << (bit % 64);
-}
-
-bool ReadItemsIntoDatabaseStage::mayHaveRecordWithPath(quint64 pathKey) const
-{
-    if (m_rowPathBits.empty())
-        return false;
-    const quint64 mask = m_rowPathBits.size() * 64 - 1;
-    for (const quint64 bit : {pathKey & mask, (pathKey >> 32) & mask}) {
-        if ((m_rowPathBits[bit / 64] & (quint64(1) << (bit % 64))) == 0)
-            return false;
-    }
     return true;
 }
 

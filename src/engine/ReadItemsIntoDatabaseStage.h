@@ -15,7 +15,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace corvantis {
@@ -117,15 +116,9 @@ private:
     // The rows made since the last save with exactly this path (file records only, or any).
     [[nodiscard]] std::vector<int> rowsWithPath(const QString& path, bool filesOnly);
     // Appends the rows to the store, after saving the context when `saveFirst`; answers NO (the rows
-    // dropped) when that save failed. With `saveFirst`, the rows go on a thread of their own while
-    // the next ones are read; finishAppending() waits for them.
+    // dropped) when that save failed.
     bool appendRowsToStore(bool saveFirst);
-    void finishAppending();
     void forgetRows();
-    // Notes the path key of a row made; whether a record with the path key may be in the store or
-    // among the rows made (NO only when none can be).
-    void noteRowPath(quint64 pathKey);
-    [[nodiscard]] bool mayHaveRecordWithPath(quint64 pathKey) const;
     // Counts a record made; every few thousand, saves (answers NO when that failed, and notes it).
     [[nodiscard]] bool countRecordAndSaveWhenDue();
     void reportUndecodableNames(const QString& folderPath, int count);
@@ -144,14 +137,6 @@ private:
     std::vector<SavedWrite> m_itemWrites;
     KeyIndex<int> m_rowsByPath;
     size_t m_rowsIndexed = 0;
-    // The rows and writes of the last batch while a thread appends them to the store.
-    std::vector<NewNodeRow> m_appendingRows;
-    std::vector<SavedWrite> m_appendingWrites;
-    std::thread m_appending;
-    // Whether the store held nodes before this run, and two bits for the path key of every row made
-    // since: a folder's node is looked for in the store only where one may be.
-    bool m_storeHadNodes = true;
-    std::vector<quint64> m_rowPathBits;
     quint64 m_filesRead = 0;
     bool m_saveFailed = false;
     // An entry of a folder noted one by one: its folder's number among `m_entryFolders` and its name,
