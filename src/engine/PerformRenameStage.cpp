@@ -585,14 +585,19 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
     orderReader.join();
     if (!*readOrder)
         return failed("the files to rename", readOrder->error());
-    plan.readOrder.resize(total);
+    constexpr quint32 kNotPlaced = std::numeric_limits<quint32>::max();
+    plan.readOrder.assign(total, kNotPlaced);
     plan.entryAtPlace.reserve(total);
     {
-        // Nothing here changes the store: the rows are where they were read.
+        // The rows are where they were read unless the store changed meanwhile: a row past the table
+        // or gone is skipped, and an item met twice keeps its first place.
         std::shared_lock lock(store.store().lock());
         const TableData& files = store.store().table(EntityDescription::of(Entity::File).table());
         for (size_t i = 0; i < readOrder->value().size(); ++i) {
-            if (const int entry = entryOf(files.idAt(readOrder->value()[i])); entry >= 0) {
+            const int row = readOrder->value()[i];
+            if (row < 0 || row >= files.rowCount() || !files.isLive(row))
+                continue;
+            if (const int entry = entryOf(files.idAt(row)); entry >= 0 && plan.readOrder[size_t(entry)] == kNotPlaced) {
                 plan.readOrder[size_t(entry)] = quint32(i);
                 plan.entryAtPlace.push_back(entry);
             }
