@@ -1544,7 +1544,9 @@ TEST_F(MainControllerTest, ALongNumberedListIsRenamedAsThePreviewShowedIt)
     ASSERT_EQ(shown.size(), paths.size());
     EXPECT_EQ(newNames.size(), paths.size()); // numbered across both folders, each number once
 
-    controller->ok();
+    // The user's way in: a click on the window's Rename button.
+    ASSERT_TRUE(w.okButton->isEnabled());
+    QTest::mouseClick(w.okButton, Qt::LeftButton);
     controller->engine().waitUntilIdle();
     QStringList expectedA;
     QStringList expectedB;
