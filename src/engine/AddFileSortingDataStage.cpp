@@ -18,6 +18,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -44,15 +45,23 @@ QString sizeText(quint64 size)
     return QString::fromLatin1(digits, length);
 }
 
-// A random key in the form of a version-4 UUID without dashes (32 upper-case hexadecimal digits). Only
-// sorting compares it, so a generator seeded once per thread from the system's serves.
-QString randomKey()
+// A random key in the form of a version-4 UUID without dashes (32 upper-case hexadecimal digits), as
+// the two numbers its first and last sixteen digits spell. Only sorting compares it, so a generator
+// seeded once per thread from the system's serves.
+std::array<quint64, 2> randomKeyNumbers()
 {
     thread_local QRandomGenerator64 generator(QRandomGenerator::system()->generate());
     quint64 high = generator.generate();
     quint64 low = generator.generate();
     high = (high & ~quint64(0xF000)) | quint64(0x4000);
     low = (low & ~(quint64(0xC) << 60)) | (quint64(0x8) << 60);
+    return {high, low};
+}
+
+// The same key as text.
+QString randomKey()
+{
+    const auto [high, low] = randomKeyNumbers();
     static constexpr char kDigits[] = "0123456789ABCDEF";
     QString key(32, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(key.data());
@@ -197,8 +206,9 @@ void AddFileSortingDataStage::storeSortingValues(NewNodeRow& row, const QString&
         row.size = sizeText(looked.size);
     // The store works the sort name out from the name when it is read.
     row.smartNameFromName = true;
+    // The store keeps the key as its two numbers: the text is never made.
     if (needs.random)
-        row.random = randomKey();
+        row.randomNumbers = randomKeyNumbers();
     row.sortingInformationLoaded = true;
 }
 

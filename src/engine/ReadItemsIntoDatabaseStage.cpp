@@ -556,19 +556,26 @@ public:
     ItemLooksAhead(const ItemLooksAhead&) = delete;
     ItemLooksAhead& operator=(const ItemLooksAhead&) = delete;
 
-    // The look at the item `index`; asked for in ascending order.
-    ItemLook take(size_t index)
+    // The look at the item `index`; asked for in ascending order. It stays until a later share is
+    // asked for: a share done with goes to the helpers, which let it go, so that what the looks still
+    // hold is freed off the reading thread.
+    ItemLook& take(size_t index)
     {
         while (!m_inFlight.empty() && index >= m_inFlight.front()->first + m_inFlight.front()->looks.size()) {
             {
                 std::lock_guard lock(m_mutex);
+                if (!m_helpers.empty())
+                    m_spent.push_back(std::move(m_inFlight.front()));
                 m_inFlight.pop_front();
             }
+            m_workToDo.notify_one();
             m_frontDone = false;
             handOutShare();
         }
-        if (m_inFlight.empty())
-            return {};
+        if (m_inFlight.empty()) {
+            m_none = ItemLook();
+            return m_none;
+        }
         Share& share = *m_inFlight.front();
         if (!m_frontDone) {
             std::unique_lock lock(m_mutex);
@@ -581,7 +588,7 @@ public:
             m_shareDone.wait(lock, [&] { return share.runsLeft == 0; });
             m_frontDone = true;
         }
-        return std::move(share.looks[index - share.first]);
+        return share.looks[index - share.first];
     }
 
 private:
@@ -604,8 +611,19 @@ private:
     {
         if (m_handedOut >= m_count)
             return;
-        auto share = std::make_unique<Share>();
+        // A share let go is used again: its room is there already.
+        std::unique_ptr<Share> share;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                share = std::move(m_free.back());
+                m_free.pop_back();
+            }
+        }
+        if (!share)
+            share = std::make_unique<Share>();
         share->first = m_handedOut;
+        share->nextRun = 0;
         const size_t count = std::min(kShare, m_count - m_handedOut);
         m_handedOut += count;
         share->paths.reserve(count);
@@ -653,12 +671,23 @@ private:
         ItemFolder folder;
         std::unique_lock lock(m_mutex);
         for (;;) {
-            Share* share = nullptr;
-            m_workToDo.wait(lock, [&] { return m_stopping || (share = nextShare()) != nullptr; });
+            m_workToDo.wait(lock, [&] { return m_stopping || !m_spent.empty() || nextShare() != nullptr; });
             if (m_stopping)
                 return;
+            if (!m_spent.empty()) {
+                std::unique_ptr<Share> spent = std::move(m_spent.front());
+                m_spent.pop_front();
+                lock.unlock();
+                spent->paths.clear();
+                for (ItemLook& look : spent->looks)
+                    look = ItemLook();
+                lock.lock();
+                m_free.push_back(std::move(spent));
+                continue;
+            }
             // Taken with the lock held: the share stays until its last run is done.
-            lookAtRun(*share, share->nextRun++, folder, lock);
+            if (Share* share = nextShare())
+                lookAtRun(*share, share->nextRun++, folder, lock);
         }
     }
 
@@ -673,6 +702,9 @@ private:
     std::condition_variable m_workToDo;
     std::condition_variable m_shareDone;
     std::deque<std::unique_ptr<Share>> m_inFlight;
+    std::deque<std::unique_ptr<Share>> m_spent; // done with, for a helper to empty
+    std::vector<std::unique_ptr<Share>> m_free; // emptied, for the next shares
+    ItemLook m_none;                            // the look past the last item
     bool m_stopping = false;
     std::vector<std::thread> m_helpers;
 };
@@ -722,10 +754,23 @@ bool ReadItemsIntoDatabaseStage::process()
         std::vector<NewNodeRow>().swap(m_rows);
         m_rowsByPath = KeyIndex<int>();
     });
+    // The room for noting the added items' entries is made on another thread while the items are
+    // read: at a million items it is tens of megabytes, slow to touch for the first time.
+    std::optional<std::jthread> makingRoom;
+    if (const auto count = store->count(FetchRequest(Entity::SourceItem));
+        count && count.value() >= kRoomMadeAheadFrom) {
+        try {
+            makingRoom.emplace([this, items = size_t(count.value())] { makeRoomForEntries(items); });
+        } catch (const std::system_error&) {
+            // made below, as it is needed
+        }
+    }
     // Read while nothing is unsaved, so that they can be read without record objects.
     std::vector<GivenItem> sources;
     std::vector<std::shared_ptr<SourceItem>> sourceObjects;
     const bool sourcesRead = readGivenItems(sources, sourceObjects);
+    if (makingRoom)
+        makingRoom->join();
     RenameEngine::setNeedToRedoConflictResolution(true, *store);
     if (!sourcesRead) {
         DebugLog("No source items yet, interrupting pipeline");
@@ -739,8 +784,7 @@ bool ReadItemsIntoDatabaseStage::process()
     const bool readsSomething = std::any_of(sources.cbegin(), sources.cend(), needsReading);
     if (readsSomething) {
         // Every item read notes its entry: the room is made once, not grown item by item.
-        m_entriesRead.reserve(sources.size());
-        m_entryNames.reserve(sources.size() * 16);
+        makeRoomForEntries(sources.size());
         noteItemsAlreadyRead();
     }
     const QString itemFormat = localized("Processing item: %@");
@@ -758,11 +802,13 @@ bool ReadItemsIntoDatabaseStage::process()
         globalSettings().shouldCalculateAccurateFolderSize(), m_appendsRows, workerThreadCount(4, 1));
     for (size_t i = 0; i < sources.size(); ++i) {
         GivenItem& item = sources[i];
-        ItemLook look = looks.take(i);
+        ItemLook& look = looks.take(i);
         if (!look.needed)
             continue; // read already, as far as the settings ask
-        updateCurrentActionDescription(itemFormat, item.path);
-        const GivenItem before = item;
+        // A record made ahead tells its own path as it is stored.
+        if (!(m_appendsRows && look.row))
+            updateCurrentActionDescription(itemFormat, item.path);
+        const GivenItem before{item.id, QString(), item.readInRoot, item.readInSubfolders};
         readSourceItem(item, processSubfolders, look);
         noteItemRead(item, sourceObjects, i, before);
         if (m_saveFailed) {
@@ -825,12 +871,19 @@ void ReadItemsIntoDatabaseStage::noteItemsAlreadyRead()
 void ReadItemsIntoDatabaseStage::noteTemporaryName(const QString& name)
 {
     static const QStringList kPrefixes = ItemRenamer::temporaryNamePrefixes();
-    if (!m_madeTemporaryName)
-        m_madeTemporaryName = std::any_of(kPrefixes.cbegin(), kPrefixes.cend(),
-                                          [&](const QString& prefix) { return name.startsWith(prefix); });
+    if (m_madeTemporaryName)
+        return;
+    // Most names begin with a character that no prefix begins with: they need no comparison.
+    const auto mayBegin = [&](const QString& prefix) {
+        return prefix.isEmpty() || (!name.isEmpty() && prefix.front() == name.front());
+    };
+    if (std::none_of(kPrefixes.cbegin(), kPrefixes.cend(), mayBegin))
+        return;
+    m_madeTemporaryName = std::any_of(kPrefixes.cbegin(), kPrefixes.cend(),
+                                      [&](const QString& prefix) { return name.startsWith(prefix); });
 }
 
-bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, QByteArray name, const QString& path,
+bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteArray& name, const QString& path,
                                                std::optional<quint64> nameKey)
 {
     // An item is an entry of a folder: hard links with other names or in other folders are items of
@@ -859,13 +912,25 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, QByteArray n
     return false;
 }
 
+void ReadItemsIntoDatabaseStage::makeRoomForEntries(size_t count)
+{
+    m_entriesRead.reserve(count);
+    // Sized rather than reserved, so that its pages are touched here; most names are short.
+    const size_t bytes = m_entryNamesUsed + count * 16;
+    if (m_entryNames.size() < bytes)
+        m_entryNames.resize(bytes);
+}
+
 quint32 ReadItemsIntoDatabaseStage::appendEntryName(const QByteArray& name)
 {
-    const auto at = quint32(m_entryNames.size());
+    const auto at = quint32(m_entryNamesUsed);
     const auto length = quint32(name.size());
-    const char* lengthBytes = reinterpret_cast<const char*>(&length);
-    m_entryNames.insert(m_entryNames.end(), lengthBytes, lengthBytes + sizeof length);
-    m_entryNames.insert(m_entryNames.end(), name.cbegin(), name.cend());
+    const size_t end = m_entryNamesUsed + sizeof length + size_t(name.size());
+    if (end > m_entryNames.size())
+        m_entryNames.resize(std::max(end, 2 * m_entryNames.size()));
+    std::memcpy(m_entryNames.data() + at, &length, sizeof length);
+    std::memcpy(m_entryNames.data() + at + sizeof length, name.constData(), size_t(name.size()));
+    m_entryNamesUsed = end;
     return at;
 }
 
@@ -881,7 +946,7 @@ bool ReadItemsIntoDatabaseStage::noteEntry(FileIdentity folder, const QByteArray
     const quint32 at = appendEntryName(name);
     if (m_entriesRead.insert(NotedEntry{&m_entryNames, m_lastEntryFolder->second, at}, key))
         return true;
-    m_entryNames.resize(at);
+    m_entryNamesUsed = at;
     return false;
 }
 
@@ -892,7 +957,7 @@ bool ReadItemsIntoDatabaseStage::entryIsNoted(FileIdentity folder, const QByteAr
         return false;
     const quint32 at = appendEntryName(name);
     const bool noted = m_entriesRead.contains(NotedEntry{&m_entryNames, *found, at}, key);
-    m_entryNames.resize(at);
+    m_entryNamesUsed = at;
     return noted;
 }
 
@@ -900,6 +965,7 @@ void ReadItemsIntoDatabaseStage::forgetNotedEntries()
 {
     m_entriesRead.clear();
     std::vector<char>().swap(m_entryNames);
+    m_entryNamesUsed = 0;
     m_entryFolders.clear();
     m_lastEntryFolder.reset();
 }
@@ -1022,7 +1088,7 @@ void ReadItemsIntoDatabaseStage::readSourceItem(GivenItem& item, bool processSub
     const bool needsRoot = !item.readInRoot;
     const bool needsContents = processSubfolders && !item.readInSubfolders;
     if ((needsRoot || needsContents) &&
-        isReadAlready(identityOfItemFolder(containingFolderView(path)), std::move(look.name), path,
+        isReadAlready(identityOfItemFolder(containingFolderView(path)), look.name, path,
                       look.nameKey)) {
         item.readInRoot = true;
         item.readInSubfolders = true;

@@ -101,7 +101,7 @@ private:
     [[nodiscard]] FileIdentity identityOfItemFolder(QStringView folderPath);
     // Whether the entry `name` of the folder with identity `folder` was read already into the store;
     // notes it when not. `nameKey`: the part of its key the name gives, when it was worked out ahead.
-    [[nodiscard]] bool isReadAlready(FileIdentity folder, QByteArray name, const QString& path,
+    [[nodiscard]] bool isReadAlready(FileIdentity folder, const QByteArray& name, const QString& path,
                                      std::optional<quint64> nameKey = std::nullopt);
     void reportUnreadableFolder(const QString& folderPath, int error);
     void reportLeftoverTemporaryNames();
@@ -163,10 +163,15 @@ private:
     [[nodiscard]] bool entryIsNoted(FileIdentity folder, const QByteArray& name, quint64 key);
     // Puts the name after the names noted; answers where it begins.
     quint32 appendEntryName(const QByteArray& name);
+    // Makes room for noting `count` more entries.
+    void makeRoomForEntries(size_t count);
+    // Added items from which the room for their entries is made on another thread.
+    static constexpr qint64 kRoomMadeAheadFrom = 20000;
     void forgetNotedEntries();
     // Entries noted one by one: the added items themselves and those of earlier previews.
     FlatSet<NotedEntry> m_entriesRead; // by `entryKeyOf`
-    std::vector<char> m_entryNames;
+    std::vector<char> m_entryNames; // its first `m_entryNamesUsed` bytes
+    size_t m_entryNamesUsed = 0;
     QHash<FileIdentity, quint32> m_entryFolders; // the folders of those entries, numbered
     std::optional<std::pair<FileIdentity, quint32>> m_lastEntryFolder; // the last one noted there
     // The folders walked this run, by identity, with the paths they were walked by: their visible

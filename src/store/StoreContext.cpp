@@ -1111,9 +1111,7 @@ void StoreContext::appendNewNodes(std::vector<NewNodeRow>& rows)
         return;
     std::unique_lock lock(m_store->lock());
     TableData& data = m_store->table(StoreTable::Node);
-    const int first = data.rowCount();
     data.appendNodeRows(rows);
-    data.keepRandomKeysAsNumbers(first);
     data.compactIfWorthIt();
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <functional>
 #include <thread>
 
 namespace corvantis {
@@ -1197,65 +1198,42 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
     if (rows.empty())
         return;
     const size_t first = m_ids.size();
-    for (const NewNodeRow& row : rows)
+    // Which values any of the rows gives, in one pass over them.
+    struct Given {
+        bool fullPath = false;
+        bool name = false;
+        bool finalName = false;
+        bool treatAsFolder = false;
+        bool root = false;
+        bool parent = false;
+        bool fileIdentity = false;
+        bool manualOrder = false;
+        bool sorted = false;
+        bool size = false;
+        bool smartName = false;
+        bool random = false;
+    } any;
+    for (const NewNodeRow& row : rows) {
         (void)addRow(row.id, row.entity);
-    const auto anyRow = [&](const auto& test) { return std::any_of(rows.cbegin(), rows.cend(), test); };
+        any.fullPath |= !row.fullPath.isNull();
+        any.name |= !row.name.isNull();
+        any.finalName |= !row.finalName.isNull();
+        any.treatAsFolder |= row.treatAsFolder;
+        any.root |= row.root;
+        any.parent |= row.parent != 0;
+        // Identities given as numbers start the column too, as their texts would; so do random keys.
+        any.fileIdentity |= !row.fileIdentity.isNull() || row.identityNumbers.birthKind != 0;
+        any.manualOrder |= row.manualOrder.has_value();
+        any.sorted |= row.sortingInformationLoaded;
+        any.size |= !row.size.isNull();
+        any.smartName |= !row.smartName.isNull();
+        any.random |= !row.random.isNull() || row.randomNumbers.has_value();
+    }
     Column& paths = m_columns[size_t(NodeAttr::fullPath)];
     Column& names = m_columns[size_t(NodeAttr::name)];
-    const bool keepsPaths =
-        paths.materialized || anyRow([](const NewNodeRow& row) { return !row.fullPath.isNull(); });
-    const bool keepsNames =
-        names.materialized || anyRow([](const NewNodeRow& row) { return !row.name.isNull(); });
+    const bool keepsPaths = paths.materialized || any.fullPath;
+    const bool keepsNames = names.materialized || any.name;
 
-    // What is worked out on reading is settled while the rows still hold their texts, so that those
-    // texts never go into the columns: a file's path that its folder's path and its name give, a sort
-    // name that its name on disk gives. Only the rows before a row may give it its folder's path.
-    enum : std::uint8_t { kPathFollows = 1, kSortNameFollows = 2, kSortNameKept = 4, kFinalNameIsName = 8 };
-    std::vector<std::uint8_t> plan(rows.size(), 0);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const NewNodeRow& row = rows[i];
-        if (!row.finalName.isNull() && !row.name.isNull() && row.finalName.size() == row.name.size() &&
-            (row.finalName.constData() == row.name.constData() || row.finalName == row.name))
-            plan[i] |= kFinalNameIsName;
-    }
-    std::vector<std::pair<size_t, QString>> keptSortNames;
-    if (keepsPaths && keepsNames) {
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const NewNodeRow& row = rows[i];
-            const QString& path = row.fullPath;
-            std::optional<bool> endsPath;
-            const auto nameEnds = [&] {
-                if (!endsPath)
-                    endsPath = nameEndsPath(row.name, path);
-                return *endsPath;
-            };
-            if (row.smartNameFromName) {
-                if (!path.isNull() && nameEnds()) {
-                    plan[i] |= kSortNameFollows;
-                } else {
-                    plan[i] |= kSortNameKept;
-                    keptSortNames.emplace_back(i, QVStringUtilities::expandNumberBlocks(
-                                                      QStringView(path).mid(path.lastIndexOf(u'/') + 1)));
-                }
-            }
-            if (row.entity != Entity::File || row.treatAsFolder || row.parent == 0 || path.isNull())
-                continue;
-            const int folder = rowOf(row.parent);
-            if (folder < 0)
-                continue;
-            const bool inRows = size_t(folder) >= first;
-            if (inRows ? (plan[size_t(folder) - first] & kPathFollows) != 0
-                       : (m_derived[size_t(folder)] & kDerivedPath) != 0)
-                continue;
-            const auto follows = [&](auto folderPath) {
-                return !folderPath.isEmpty() && path.size() == folderPath.size() + 1 + row.name.size() &&
-                       QStringView(path).startsWith(folderPath) && nameEnds();
-            };
-            if (inRows ? follows(QStringView(rows[size_t(folder) - first].fullPath))
-                       : paths.texts.visit(size_t(folder), follows))
-                plan[i] |= kPathFollows;
-        }
-    }
     // The path keys of rows that come without one, while their paths are still theirs.
     std::vector<quint64> pathKeys(rows.size(), 0);
     for (size_t i = 0; i < rows.size(); ++i)
@@ -1265,7 +1243,7 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
 
     // The columns the rows give, each once; a column no record set before starts when one of these
     // rows has a value other than the default, as with `append`. Which columns take part is settled
-    // first; then the columns are filled in three groups at once, each taking its own members of the
+    // first; then the columns are filled in four groups at once, each taking its own members of the
     // rows.
     std::uint64_t given = 0;
     const auto start = [&](int index, bool anyValue) {
@@ -1274,15 +1252,6 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
         if (!column.materialized && anyValue)
             materialize(column, first);
         return column.materialized ? &column : nullptr;
-    };
-    const auto textColumn = [&](int index, QString NewNodeRow::*member) {
-        return start(index, anyRow([&](const NewNodeRow& row) { return !(row.*member).isNull(); }));
-    };
-    const auto flagColumn = [&](int index, bool NewNodeRow::*member) {
-        return start(index, anyRow([&](const NewNodeRow& row) { return row.*member; }));
-    };
-    const auto numberColumn = [&](int index, const auto& valueOf) {
-        return start(index, anyRow([&](const NewNodeRow& row) { return valueOf(row).has_value(); }));
     };
     const auto parentOf = [](const NewNodeRow& row) {
         return row.parent != 0 ? std::optional<qint64>(row.parent) : std::nullopt;
@@ -1296,24 +1265,19 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
     const auto modDateOf = dated(&NewNodeRow::modDate);
     const auto crDateOf = dated(&NewNodeRow::crDate);
     Column* const pathColumn = start(NodeAttr::fullPath, keepsPaths);
-    Column* const nameColumn = textColumn(NodeAttr::name, &NewNodeRow::name);
-    Column* const finalNameColumn = textColumn(NodeAttr::finalName, &NewNodeRow::finalName);
-    Column* const folderColumn = flagColumn(NodeAttr::treatAsFolder, &NewNodeRow::treatAsFolder);
-    Column* const rootColumn = flagColumn(NodeAttr::root, &NewNodeRow::root);
-    Column* const parentColumn = numberColumn(NodeAttr::parent, parentOf);
-    // Identities given as numbers are kept so; the column still starts with them, as with texts.
-    Column* const identityColumn =
-        start(NodeAttr::fileIdentity, anyRow([](const NewNodeRow& row) {
-                  return !row.fileIdentity.isNull() || row.identityNumbers.birthKind != 0;
-              }));
-    Column* const manualOrderColumn = numberColumn(NodeAttr::manualOrder, manualOrderOf);
-    Column* const modDateColumn = numberColumn(NodeAttr::modDate, modDateOf);
-    Column* const crDateColumn = numberColumn(NodeAttr::crDate, crDateOf);
-    Column* const sizeColumn = textColumn(NodeAttr::size, &NewNodeRow::size);
-    Column* const sortNameColumn = textColumn(NodeAttr::smartName, &NewNodeRow::smartName);
-    Column* const randomColumn = textColumn(NodeAttr::random, &NewNodeRow::random);
-    Column* const sortedColumn =
-        flagColumn(NodeAttr::sortingInformationLoaded, &NewNodeRow::sortingInformationLoaded);
+    Column* const nameColumn = start(NodeAttr::name, any.name);
+    Column* const finalNameColumn = start(NodeAttr::finalName, any.finalName);
+    Column* const folderColumn = start(NodeAttr::treatAsFolder, any.treatAsFolder);
+    Column* const rootColumn = start(NodeAttr::root, any.root);
+    Column* const parentColumn = start(NodeAttr::parent, any.parent);
+    Column* const identityColumn = start(NodeAttr::fileIdentity, any.fileIdentity);
+    Column* const manualOrderColumn = start(NodeAttr::manualOrder, any.manualOrder);
+    Column* const modDateColumn = start(NodeAttr::modDate, any.sorted);
+    Column* const crDateColumn = start(NodeAttr::crDate, any.sorted);
+    Column* const sizeColumn = start(NodeAttr::size, any.size);
+    Column* const sortNameColumn = start(NodeAttr::smartName, any.smartName);
+    Column* const randomColumn = start(NodeAttr::random, any.random);
+    Column* const sortedColumn = start(NodeAttr::sortingInformationLoaded, any.sorted);
 
     const auto texts = [&](Column* column, QString NewNodeRow::*member) {
         if (!column)
@@ -1352,7 +1316,62 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
                 indexParent(rows[i].parent, row);
         }
     };
+
+    // What is worked out on reading is settled while the rows still hold their texts, so that those
+    // texts never go into the columns: a file's path that its folder's path and its name give, a sort
+    // name that its name on disk gives. Only the rows before a row may give it its folder's path.
+    enum : std::uint8_t { kPathFollows = 1, kSortNameFollows = 2, kSortNameKept = 4, kFinalNameIsName = 8 };
+    std::vector<std::uint8_t> plan(rows.size(), 0);
+    std::vector<std::pair<size_t, QString>> keptSortNames;
+    const auto settleWorkedOut = [&] {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const NewNodeRow& row = rows[i];
+            if (!row.finalName.isNull() && !row.name.isNull() && row.finalName.size() == row.name.size() &&
+                (row.finalName.constData() == row.name.constData() || row.finalName == row.name))
+                plan[i] |= kFinalNameIsName;
+        }
+        if (!keepsPaths || !keepsNames)
+            return;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const NewNodeRow& row = rows[i];
+            const QString& path = row.fullPath;
+            std::optional<bool> endsPath;
+            const auto nameEnds = [&] {
+                if (!endsPath)
+                    endsPath = nameEndsPath(row.name, path);
+                return *endsPath;
+            };
+            if (row.smartNameFromName) {
+                if (!path.isNull() && nameEnds()) {
+                    plan[i] |= kSortNameFollows;
+                } else {
+                    plan[i] |= kSortNameKept;
+                    keptSortNames.emplace_back(i, QVStringUtilities::expandNumberBlocks(
+                                                      QStringView(path).mid(path.lastIndexOf(u'/') + 1)));
+                }
+            }
+            if (row.entity != Entity::File || row.treatAsFolder || row.parent == 0 || path.isNull())
+                continue;
+            const int folder = rowOf(row.parent);
+            if (folder < 0)
+                continue;
+            const bool inRows = size_t(folder) >= first;
+            if (inRows ? (plan[size_t(folder) - first] & kPathFollows) != 0
+                       : (m_derived[size_t(folder)] & kDerivedPath) != 0)
+                continue;
+            const auto follows = [&](auto folderPath) {
+                return !folderPath.isEmpty() && path.size() == folderPath.size() + 1 + row.name.size() &&
+                       path[folderPath.size()] == u'/' && QStringView(path).startsWith(folderPath) &&
+                       nameEnds();
+            };
+            if (inRows ? follows(QStringView(rows[size_t(folder) - first].fullPath))
+                       : paths.texts.visit(size_t(folder), follows))
+                plan[i] |= kPathFollows;
+        }
+    };
+    // The names and paths, once what is worked out of them is settled.
     const auto namesAndPaths = [&] {
+        settleWorkedOut();
         if (pathColumn) {
             for (size_t i = 0; i < rows.size(); ++i)
                 pathColumn->texts.push_back((plan[i] & kPathFollows) ? QString()
@@ -1365,18 +1384,52 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
         }
         texts(nameColumn, &NewNodeRow::name);
     };
-    const auto rest = [&] {
-        flags(folderColumn, &NewNodeRow::treatAsFolder);
-        flags(rootColumn, &NewNodeRow::root);
-        numbers(parentColumn, parentOf);
-        texts(identityColumn, &NewNodeRow::fileIdentity);
-        numbers(manualOrderColumn, manualOrderOf);
-        numbers(modDateColumn, modDateOf);
-        numbers(crDateColumn, crDateOf);
+    // Random keys: the numbers given, or those a text spells, are kept without the text.
+    std::vector<bool> numberedKeys;
+    const auto randomKeys = [&](Column* column) {
+        if (!column)
+            return;
+        numberedKeys.resize(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            NewNodeRow& row = rows[i];
+            std::optional<RandomKeyNumbers> key = row.randomNumbers;
+            if (!key && !row.random.isNull())
+                key = randomKeyNumbers(row.random);
+            if (key) {
+                randomKeySlot(int(first + i)) = *key;
+                numberedKeys[i] = true;
+                column->texts.push_back(QString());
+            } else {
+                column->texts.push_back(std::move(row.random));
+            }
+        }
+    };
+    // The identities that numbers hold are kept as numbers.
+    const auto identities = [&] {
+        if (!identityColumn)
+            return;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            NewNodeRow& row = rows[i];
+            if (const NewNodeRow::IdentityNumbers& ahead = row.identityNumbers; ahead.birthKind != 0) {
+                m_identities[first + i] = Identity{ahead.inode, ahead.birth, ahead.device, ahead.birthKind};
+                identityColumn->texts.push_back(QString());
+                continue;
+            }
+            const std::optional<Identity> compact =
+                row.fileIdentity.isNull() ? std::nullopt : compactIdentity(row.fileIdentity);
+            if (compact) {
+                m_identities[first + i] = *compact;
+                identityColumn->texts.push_back(QString());
+            } else {
+                identityColumn->texts.push_back(std::move(row.fileIdentity));
+            }
+        }
+    };
+    const auto otherTexts = [&] {
+        identities();
         texts(sizeColumn, &NewNodeRow::size);
         texts(sortNameColumn, &NewNodeRow::smartName);
-        texts(randomColumn, &NewNodeRow::random);
-        flags(sortedColumn, &NewNodeRow::sortingInformationLoaded);
+        randomKeys(randomColumn);
         // Every other column holds its default for these rows.
         for (size_t i = 0; i < m_columns.size(); ++i) {
             Column& column = m_columns[i];
@@ -1386,45 +1439,35 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
                 appendValue(column, column.defaultValue);
         }
     };
+    const auto flagsAndNumbers = [&] {
+        flags(folderColumn, &NewNodeRow::treatAsFolder);
+        flags(rootColumn, &NewNodeRow::root);
+        numbers(parentColumn, parentOf);
+        numbers(manualOrderColumn, manualOrderOf);
+        numbers(modDateColumn, modDateOf);
+        numbers(crDateColumn, crDateOf);
+        flags(sortedColumn, &NewNodeRow::sortingInformationLoaded);
+    };
     // A few rows are not worth a thread.
     if (rows.size() < 256) {
         indexes();
         namesAndPaths();
-        rest();
+        otherTexts();
+        flagsAndNumbers();
     } else {
-        std::optional<std::thread> indexing;
-        std::optional<std::thread> naming;
-        try {
-            indexing.emplace(indexes);
-        } catch (const std::system_error&) {
-            indexes(); // no thread to spare
-        }
-        try {
-            naming.emplace(namesAndPaths);
-        } catch (const std::system_error&) {
-            namesAndPaths();
-        }
-        rest();
-        if (indexing)
-            indexing->join();
-        if (naming)
-            naming->join();
-    }
-    // The identities that numbers hold are kept as numbers.
-    if (Column& identities = m_columns[size_t(NodeAttr::fileIdentity)]; identities.materialized) {
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (const NewNodeRow::IdentityNumbers& ahead = rows[i].identityNumbers; ahead.birthKind != 0) {
-                m_identities[first + i] = Identity{ahead.inode, ahead.birth, ahead.device, ahead.birthKind};
-                continue;
-            }
-            const QString& text = identities.texts[first + i];
-            if (text.isNull())
-                continue;
-            if (const std::optional<Identity> compact = compactIdentity(text)) {
-                m_identities[first + i] = *compact;
-                identities.texts.set(first + i, QString());
+        std::vector<std::thread> helpers;
+        for (const std::function<void()>& part :
+             {std::function<void()>(indexes), std::function<void()>(namesAndPaths)}) {
+            try {
+                helpers.emplace_back(part);
+            } catch (const std::system_error&) {
+                part(); // no thread to spare
             }
         }
+        flagsAndNumbers();
+        otherTexts();
+        for (std::thread& helper : helpers)
+            helper.join();
     }
     Column& sortNames = m_columns[size_t(NodeAttr::smartName)];
     auto kept = keptSortNames.begin();
@@ -1446,6 +1489,8 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
         }
         if (plan[i] & kFinalNameIsName)
             m_derived[row] |= kSameFinalName;
+        if (!numberedKeys.empty() && numberedKeys[i])
+            m_derived[row] |= kNumberedRandomKey;
     }
 }
 

@@ -635,7 +635,8 @@ public:
     void reserveRows(size_t count);
 
     // Appends new records of the node table as `append` would with the same values, column by
-    // column; their texts are taken over.
+    // column; their texts are taken over. Random keys are kept as numbers where they can be, as
+    // `keepRandomKeysAsNumbers` would keep them.
     void appendNodeRows(std::vector<NewNodeRow>& rows);
     // Keeps the random sort keys of the node rows from `firstRow` on as numbers where they are
     // 32 upper-case hexadecimal digits, as `set` and `append` do for each record.
@@ -770,6 +771,9 @@ struct NewNodeRow {
     QString size;
     QString smartName;
     QString random;
+    // The random key as the two numbers its first and last sixteen upper-case hexadecimal digits spell,
+    // rather than as the text `random`, which is then left null.
+    std::optional<std::array<quint64, 2>> randomNumbers;
     // foldedPathHash(fullPath) when it was worked out ahead; 0 otherwise.
     quint64 pathKey = 0;
     // With the sort values: the sort name is the one the name on disk gives, for the store to work
