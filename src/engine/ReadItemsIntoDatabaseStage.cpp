@@ -60,6 +60,7 @@ struct Entry {
     bool bundle = false;
     QString text;
     NewNodeRow row;
+    bool temporaryName = false; // whether its name is one that a rename gives for a moment
 };
 
 // What one look at an entry takes: its kind and identity (the device too: an entry that is a mount
@@ -103,6 +104,14 @@ std::optional<QString> decodedName(const QByteArray& bytes)
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+// Whether the name is one that a rename gives for a moment.
+bool isTemporaryName(const QString& name)
+{
+    static const QStringList kPrefixes = ItemRenamer::temporaryNamePrefixes();
+    return std::any_of(kPrefixes.cbegin(), kPrefixes.cend(),
+                       [&](const QString& prefix) { return name.startsWith(prefix); });
 }
 
 QString joinedPath(const QString& folder, const QString& name)
@@ -183,6 +192,7 @@ void prepare(Entry& entry, const QString& folderPath, AddFileSortingDataStage::N
     entry.row =
         newFileRow(joinedPath(folderPath, entry.text), entry.text, false, entry.directory && !entry.bundle,
                    entry.identity, entry.looked ? &*entry.looked : nullptr, needs);
+    entry.temporaryName = isTemporaryName(entry.row.name);
 }
 
 } // namespace
@@ -287,8 +297,10 @@ struct ItemLook : EntryLook {
     QByteArray encoded;  // the path as the file system takes it
     QByteArray name;     // its last component, as the file system takes it
     quint64 nameKey = 0; // the name's part of its key among the entries read
-    // The item's own record, made ahead when records are made without record objects.
+    // The item's own record, made ahead when records are made without record objects, and whether
+    // its name is one that a rename gives for a moment.
     std::optional<NewNodeRow> row;
+    bool temporaryName = false;
 };
 
 namespace {
@@ -342,9 +354,11 @@ ItemLook lookAtItem(const QString& path, bool accurateFolderSize, bool makesRow,
         dirfd, dirfd == AT_FDCWD ? look.encoded.constData() : look.name.constData(), accurateFolderSize);
     look.bundle = look.directory && CVTSFileManager::instance().folderIsLikelyToBeABundle(path);
     // An added item gets every sort value, as the sorting stage gives a record it finds without them.
-    if (makesRow)
+    if (makesRow) {
         look.row = newFileRow(path, lastComponent(path), true, look.directory && !look.bundle, look.identity,
                               look.looked ? &*look.looked : nullptr, AddFileSortingDataStage::Needs());
+        look.temporaryName = isTemporaryName(look.row->name);
+    }
     return look;
 }
 
@@ -590,6 +604,15 @@ public:
         }
         return share.looks[index - share.first];
     }
+    // The look at the item `index` when it lies in the share of the last item taken; none otherwise.
+    [[nodiscard]] const ItemLook* lookAhead(size_t index) const
+    {
+        if (m_inFlight.empty() || !m_frontDone)
+            return nullptr;
+        const Share& share = *m_inFlight.front();
+        return index >= share.first && index < share.first + share.looks.size() ? &share.looks[index - share.first]
+                                                                                : nullptr;
+    }
 
 private:
     // Items a share, shares handed out ahead at most, and items a helper takes at once.
@@ -718,6 +741,9 @@ QString ReadItemsIntoDatabaseStage::stageDescription() const
     return localized("Adding items to database...");
 }
 
+// How many items ahead of the one being read the place of an entry's note is fetched.
+constexpr size_t kNotedAhead = 8;
+
 bool ReadItemsIntoDatabaseStage::process()
 {
     m_filesRead = 0;
@@ -805,6 +831,10 @@ bool ReadItemsIntoDatabaseStage::process()
         ItemLook& look = looks.take(i);
         if (!look.needed)
             continue; // read already, as far as the settings ask
+        // The entry of an item a little further on is most likely in the same folder: where it is
+        // noted is fetched while this one is read.
+        if (const ItemLook* ahead = looks.lookAhead(i + kNotedAhead); ahead && ahead->needed && m_lastItemFolder)
+            m_entriesRead.prefetch(entryKeyOf(m_lastItemFolder->second, ahead->nameKey));
         // A record made ahead tells its own path as it is stored.
         if (!(m_appendsRows && look.row))
             updateCurrentActionDescription(itemFormat, item.path);
@@ -870,17 +900,7 @@ void ReadItemsIntoDatabaseStage::noteItemsAlreadyRead()
 
 void ReadItemsIntoDatabaseStage::noteTemporaryName(const QString& name)
 {
-    static const QStringList kPrefixes = ItemRenamer::temporaryNamePrefixes();
-    if (m_madeTemporaryName)
-        return;
-    // Most names begin with a character that no prefix begins with: they need no comparison.
-    const auto mayBegin = [&](const QString& prefix) {
-        return prefix.isEmpty() || (!name.isEmpty() && prefix.front() == name.front());
-    };
-    if (std::none_of(kPrefixes.cbegin(), kPrefixes.cend(), mayBegin))
-        return;
-    m_madeTemporaryName = std::any_of(kPrefixes.cbegin(), kPrefixes.cend(),
-                                      [&](const QString& prefix) { return name.startsWith(prefix); });
+    m_madeTemporaryName = m_madeTemporaryName || isTemporaryName(name);
 }
 
 bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteArray& name, const QString& path,
@@ -1100,7 +1120,7 @@ void ReadItemsIntoDatabaseStage::readSourceItem(GivenItem& item, bool processSub
     // The record made ahead, or one made now.
     const auto insertItself = [&](bool folder) {
         if (m_appendsRows && look.row)
-            return appendRecord(std::move(*look.row));
+            return appendRecord(std::move(*look.row), look.temporaryName);
         return insertRecord(path, lastComponent(path), true, folder, look.identity, dates);
     };
 
@@ -1199,7 +1219,7 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         }
         // A package is one item; nothing inside it is read.
         const bool folder = entry.directory && !entry.bundle;
-        const bool inserted = m_appendsRows ? appendRecord(std::move(entry.row))
+        const bool inserted = m_appendsRows ? appendRecord(std::move(entry.row), entry.temporaryName)
                                             : insertRecord(path, entry.text, false, folder, entry.identity,
                                                            entry.looked ? &*entry.looked : nullptr);
         if (!inserted)
@@ -1262,9 +1282,12 @@ bool ReadItemsIntoDatabaseStage::insertRecord(const QString& path, const QString
                                               bool folder, FileIdentity identity,
                                               const AddFileSortingDataStage::Look* looked)
 {
-    if (m_appendsRows)
-        return appendRecord(newFileRow(path, fileSystemName, root, folder, identity, looked,
-                                       root ? AddFileSortingDataStage::Needs() : m_sortValueNeeds));
+    if (m_appendsRows) {
+        NewNodeRow row = newFileRow(path, fileSystemName, root, folder, identity, looked,
+                                    root ? AddFileSortingDataStage::Needs() : m_sortValueNeeds);
+        const bool temporaryName = isTemporaryName(row.name);
+        return appendRecord(std::move(row), temporaryName);
+    }
     StoreContext* store = context();
     if (!store)
         return false;
@@ -1332,13 +1355,13 @@ std::shared_ptr<Node> ReadItemsIntoDatabaseStage::folderNodeFor(const QString& f
     return ghost;
 }
 
-bool ReadItemsIntoDatabaseStage::appendRecord(NewNodeRow&& row)
+bool ReadItemsIntoDatabaseStage::appendRecord(NewNodeRow&& row, bool temporaryName)
 {
     StoreContext* store = context();
     if (!store)
         return false;
     updateCurrentActionDescription(m_processingFormat, row.fullPath);
-    noteTemporaryName(row.name);
+    m_madeTemporaryName = m_madeTemporaryName || temporaryName;
 
     // The record's id first, then its folder's (a ghost's may follow), as when the record is inserted.
     row.id = store->store().nextObjectId(StoreTable::Node);

@@ -109,8 +109,9 @@ private:
 
     // Records made without record objects: kept as rows, in id order, until the next periodic save,
     // after which they are appended to the store.
-    // Adds a new file record made but for its id, parent and manual order.
-    bool appendRecord(NewNodeRow&& row);
+    // Adds a new file record made but for its id, parent and manual order (`temporaryName`: its name
+    // is one that a rename gives for a moment).
+    bool appendRecord(NewNodeRow&& row, bool temporaryName);
     // The id of the node of the folder: a record with the path, or a new ghost.
     [[nodiscard]] qint64 nodeIdFor(const QString& folderPath);
     // The rows made since the last save with exactly this path (file records only, or any).

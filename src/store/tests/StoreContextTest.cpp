@@ -592,7 +592,8 @@ TEST_P(StoreContextTest, AttributesKeepTheirKindsAndDefaults)
 TEST_P(StoreContextTest, RandomKeysReadBackAndSortAsWrittenWhateverTheirForm)
 {
     // Keys of the form the sorting stage gives (32 upper-case hexadecimal digits) and texts of other
-    // forms, given to records made at once and to records made one by one, then rewritten.
+    // forms, given to records made at once and to records made one by one, then rewritten; keys of
+    // that form given as the numbers their halves spell read back as the same texts.
     const QStringList keys{u"0123456789ABCDEF0F1E2D3C4B5A6978"_s, u"00000000000000000000000000000000"_s,
                            u"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"_s, u"0123456789abcdef0f1e2d3c4b5a6978"_s,
                            u"0123456789ABCDEF0F1E2D3C4B5A697"_s,  u"0123456789ABCDEF0F1E2D3C4B5A69780"_s,
@@ -614,6 +615,18 @@ TEST_P(StoreContextTest, RandomKeysReadBackAndSortAsWrittenWhateverTheirForm)
         file->setRandom(keys[i]);
     }
     expectOk(context.save());
+    const std::vector<std::array<quint64, 2>> numbers{
+        {0x0123456789ABCDEFULL, 0x0F1E2D3C4B5A6978ULL}, {0, 0}, {~0ULL, ~0ULL}};
+    rows.clear();
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        NewNodeRow row;
+        row.id = objects.nextObjectId(StoreTable::Node);
+        row.fullPath = u"/keys/C"_s + QString::number(i);
+        row.name = row.fullPath.section(u'/', -1);
+        row.randomNumbers = numbers[i];
+        rows.push_back(std::move(row));
+    }
+    context.appendNewNodes(rows);
     context.reset();
 
     const auto read = [&](QList<SortDescriptor> sort = {}) {
@@ -623,7 +636,7 @@ TEST_P(StoreContextTest, RandomKeysReadBackAndSortAsWrittenWhateverTheirForm)
                                     {u"random"_s}, [&](const QStringList& values) { texts << values[0]; }));
         return texts;
     };
-    QStringList expected = keys + keys;
+    QStringList expected = keys + keys + keys.first(3);
     EXPECT_EQ(read(), expected);
     QStringList sorted = expected;
     std::sort(sorted.begin(), sorted.end());
@@ -643,7 +656,7 @@ TEST_P(StoreContextTest, RandomKeysReadBackAndSortAsWrittenWhateverTheirForm)
     expected[3] = keys[0];
     expected[9] = u""_s;
     EXPECT_EQ(read(), expected);
-    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File, Predicate::equal(u"random"_s, keys[0])))), 2);
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::File, Predicate::equal(u"random"_s, keys[0])))), 3);
 }
 
 TEST_P(StoreContextTest, LargeTablesKeepEveryValueAsTheirColumnsGrowAndWiden)
