@@ -780,23 +780,10 @@ bool ReadItemsIntoDatabaseStage::process()
         std::vector<NewNodeRow>().swap(m_rows);
         m_rowsByPath = KeyIndex<int>();
     });
-    // The room for noting the added items' entries is made on another thread while the items are
-    // read: at a million items it is tens of megabytes, slow to touch for the first time.
-    std::optional<std::jthread> makingRoom;
-    if (const auto count = store->count(FetchRequest(Entity::SourceItem));
-        count && count.value() >= kRoomMadeAheadFrom) {
-        try {
-            makingRoom.emplace([this, items = size_t(count.value())] { makeRoomForEntries(items); });
-        } catch (const std::system_error&) {
-            // made below, as it is needed
-        }
-    }
     // Read while nothing is unsaved, so that they can be read without record objects.
     std::vector<GivenItem> sources;
     std::vector<std::shared_ptr<SourceItem>> sourceObjects;
     const bool sourcesRead = readGivenItems(sources, sourceObjects);
-    if (makingRoom)
-        makingRoom->join();
     RenameEngine::setNeedToRedoConflictResolution(true, *store);
     if (!sourcesRead) {
         DebugLog("No source items yet, interrupting pipeline");
@@ -935,7 +922,7 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteA
 void ReadItemsIntoDatabaseStage::makeRoomForEntries(size_t count)
 {
     m_entriesRead.reserve(count);
-    // Sized rather than reserved, so that its pages are touched here; most names are short.
+    // Most names are short.
     const size_t bytes = m_entryNamesUsed + count * 16;
     if (m_entryNames.size() < bytes)
         m_entryNames.resize(bytes);

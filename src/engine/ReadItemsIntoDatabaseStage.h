@@ -166,8 +166,6 @@ private:
     quint32 appendEntryName(const QByteArray& name);
     // Makes room for noting `count` more entries.
     void makeRoomForEntries(size_t count);
-    // Added items from which the room for their entries is made on another thread.
-    static constexpr qint64 kRoomMadeAheadFrom = 20000;
     void forgetNotedEntries();
     // Entries noted one by one: the added items themselves and those of earlier previews.
     FlatSet<NotedEntry> m_entriesRead; // by `entryKeyOf`
