@@ -571,8 +571,8 @@ public:
     ItemLooksAhead& operator=(const ItemLooksAhead&) = delete;
 
     // The look at the item `index`; asked for in ascending order. It stays until a later share is
-    // asked for: a share done with goes to the helpers, which let it go, so that what the looks still
-    // hold is freed off the reading thread.
+    // asked for: a share done with goes to the helpers, which empty it for a later share, so that what
+    // the looks still hold is freed off the reading thread and their room is not made again.
     ItemLook& take(size_t index)
     {
         while (!m_inFlight.empty() && index >= m_inFlight.front()->first + m_inFlight.front()->looks.size()) {

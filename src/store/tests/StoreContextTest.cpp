@@ -599,14 +599,17 @@ TEST_P(StoreContextTest, RandomKeysReadBackAndSortAsWrittenWhateverTheirForm)
                            u"0123456789ABCDEF0F1E2D3C4B5A697"_s,  u"0123456789ABCDEF0F1E2D3C4B5A69780"_s,
                            u"0123456789ABCDEF0F1E2D3C4B5A697G"_s, u""_s};
     ObjectStore& objects = context.store();
-    std::vector<NewNodeRow> rows;
-    for (qsizetype i = 0; i < keys.size(); ++i) {
+    const auto newRow = [&](const QString& name) {
         NewNodeRow row;
         row.id = objects.nextObjectId(StoreTable::Node);
-        row.fullPath = u"/keys/A"_s + QString::number(i);
-        row.name = row.fullPath.section(u'/', -1);
-        row.random = keys[i];
-        rows.push_back(std::move(row));
+        row.fullPath = u"/keys/"_s + name;
+        row.name = name;
+        return row;
+    };
+    std::vector<NewNodeRow> rows;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        rows.push_back(newRow(u"A"_s + QString::number(i)));
+        rows.back().random = keys[i];
     }
     context.appendNewNodes(rows);
     for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -619,12 +622,8 @@ TEST_P(StoreContextTest, RandomKeysReadBackAndSortAsWrittenWhateverTheirForm)
         {0x0123456789ABCDEFULL, 0x0F1E2D3C4B5A6978ULL}, {0, 0}, {~0ULL, ~0ULL}};
     rows.clear();
     for (size_t i = 0; i < numbers.size(); ++i) {
-        NewNodeRow row;
-        row.id = objects.nextObjectId(StoreTable::Node);
-        row.fullPath = u"/keys/C"_s + QString::number(i);
-        row.name = row.fullPath.section(u'/', -1);
-        row.randomNumbers = numbers[i];
-        rows.push_back(std::move(row));
+        rows.push_back(newRow(u"C"_s + QString::number(i)));
+        rows.back().randomNumbers = numbers[i];
     }
     context.appendNewNodes(rows);
     context.reset();
