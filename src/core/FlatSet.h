@@ -39,6 +39,13 @@ public:
     {
         return !m_slots.empty() && m_slots[find(value, key)].place != 0;
     }
+    // Starts fetching the slot where a value with this key is looked up first, ahead of an `insert`
+    // or `contains` to come: in a large set each look-up waits for memory otherwise.
+    void prefetch(quint64 key) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[size_t(key) & (m_slots.size() - 1)]);
+    }
     // Room for `count` more values.
     void reserve(size_t count)
     {
@@ -57,6 +64,8 @@ public:
     [[nodiscard]] size_t size() const { return m_values.size(); }
     // The values in the order they were added.
     [[nodiscard]] std::span<const T> values() const { return m_values; }
+    // Their keys, in the same order.
+    [[nodiscard]] std::span<const quint64> keys() const { return m_keys; }
 
 private:
     // The key's low bits choose the slot; its high half tells most values apart without a look at them.

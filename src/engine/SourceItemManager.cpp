@@ -288,8 +288,7 @@ bool SourceItemManager::isRootFolder(const QString& path)
 SourceItemBatch::SourceItemBatch()
     : m_context(SourceItemManager::managedObjectContextForCurrentThread())
 {
-    if (const auto root = statFollowingLinks(u"/"_s))
-        m_root = std::make_pair(quint64(root->st_dev), quint64(root->st_ino));
+    m_root = lookAt(u"/"_s);
     if (!m_context)
         return;
     auto read = m_context->fetchTexts(FetchRequest(Entity::SourceItem), {u"path"_s},
@@ -308,7 +307,7 @@ void SourceItemBatch::reserve(qsizetype count)
 
 void SourceItemBatch::noteListed(const QString& path)
 {
-    m_paths.insert(path, pathSetKey(path));
+    m_paths.insert(path, pathKey(path));
     noteHolders(path);
 }
 
@@ -339,7 +338,7 @@ bool SourceItemBatch::checkPathValidity(const QString& path) const
     if (!m_context)
         return false;
     for (const QString& candidate : pathAndItsFolders(path)) {
-        if (m_paths.contains(candidate, pathSetKey(candidate)))
+        if (m_paths.contains(candidate, pathKey(candidate)))
             return false;
     }
     return true;
@@ -351,6 +350,21 @@ std::optional<SourceItemBatch::Look> SourceItemBatch::lookAt(const QString& path
     if (!info)
         return std::nullopt;
     return Look{quint64(info->st_dev), quint64(info->st_ino), S_ISDIR(info->st_mode)};
+}
+
+SourceItemBatch::Found SourceItemBatch::found(const std::optional<Look>& look, const std::optional<Look>& root)
+{
+    if (!look)
+        return Found::Nothing;
+    if (root && root->device == look->device && root->inode == look->inode)
+        return Found::Root;
+    return look->directory ? Found::Folder : Found::Other;
+}
+
+quint64 SourceItemBatch::pathKey(const QString& path)
+{
+    // The store's key: the batch hands its keys over with the paths it saves.
+    return StoreContext::sourcePathKey(path);
 }
 
 namespace {
@@ -482,19 +496,18 @@ void SourceItemBatch::Looker::lookAt(std::span<const QString* const> paths, std:
 
 bool SourceItemBatch::addSourceItem(const QString& path)
 {
-    return addSourceItem(path, lookAt(path));
+    return addSourceItem(path, found(lookAt(path), m_root), pathKey(path));
 }
 
-bool SourceItemBatch::addSourceItem(const QString& path, const std::optional<Look>& look)
+bool SourceItemBatch::addSourceItem(const QString& path, Found found, quint64 key)
 {
-    if (!m_context || !look || path == u"/"_s ||
-        (m_root && m_root->first == look->device && m_root->second == look->inode))
+    if (!m_context || found == Found::Nothing || found == Found::Root || path == u"/"_s)
         return false;
     // A folder cannot be added over items already added from inside it.
-    if (look->directory && m_holders.contains(path))
+    if (found == Found::Folder && m_holders.contains(path))
         return false;
     // One look-up in the list both checks the path and notes it.
-    if (!m_paths.insert(path, pathSetKey(path)))
+    if (!m_paths.insert(path, key))
         return false;
     noteHolders(path);
     return true;
@@ -507,8 +520,9 @@ Result<void> SourceItemBatch::save()
     // With nothing else unsaved, the new items go straight to the store, without a record object
     // each; otherwise (or when that is refused) they are saved as records of the context.
     const std::span<const QString> added = m_paths.values().subspan(m_firstAdded);
+    const std::span<const quint64> keys = m_paths.keys().subspan(m_firstAdded);
     m_firstAdded = m_paths.size();
-    if (!added.empty() && !m_context->hasChanges() && m_context->appendNewSourceItems(added))
+    if (!added.empty() && !m_context->hasChanges() && m_context->appendNewSourceItems(added, keys))
         return {};
     for (const QString& path : added)
         m_context->insertSourceItem()->setPath(path);

@@ -9,6 +9,7 @@
 #include <QtGlobal>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -76,6 +77,12 @@ public:
     };
     // The path looked at, links followed; none when nothing is there. Safe on any thread.
     [[nodiscard]] static std::optional<Look> lookAt(const QString& path);
+    // What a look found, as the batch tells paths apart: nothing, the root folder (`root` is the look
+    // at "/"), another folder, or anything else.
+    enum class Found : std::uint8_t { Nothing, Root, Folder, Other };
+    [[nodiscard]] static Found found(const std::optional<Look>& look, const std::optional<Look>& root);
+    // The path's key for `addSourceItem`. Safe on any thread.
+    [[nodiscard]] static quint64 pathKey(const QString& path);
     // Looks at paths as `lookAt` does, keeping the folder of the last one open: a look at a path in
     // the same folder then starts there rather than at "/". One for each thread that looks.
     class Looker {
@@ -104,29 +111,28 @@ public:
 
     [[nodiscard]] bool checkPathValidity(const QString& path) const;
     [[nodiscard]] bool addSourceItem(const QString& path);
-    // The same with the path looked at already (`lookAt`, on another thread say).
-    [[nodiscard]] bool addSourceItem(const QString& path, const std::optional<Look>& look);
+    // The same with the path looked at already (`lookAt` and `found`), and its key worked out (on
+    // other threads, say).
+    [[nodiscard]] bool addSourceItem(const QString& path, Found found, quint64 key);
+    // Readies the look-up of a path with this key, to be added soon: in a long list each look-up
+    // waits for memory otherwise.
+    void prefetch(quint64 key) const { m_paths.prefetch(key); }
     // Saves what was added; a failed save keeps the additions unsaved in the context.
     [[nodiscard]] Result<void> save();
 
 private:
-    // A path's key in `m_paths`.
-    [[nodiscard]] static quint64 pathSetKey(const QString& path)
-    {
-        return quint64(qHash(QStringView(path), qGlobalQHashSeed()));
-    }
     // Notes a path of the list, with the folders above it.
     void noteListed(const QString& path);
     // Notes the folders above a path of the list.
     void noteHolders(const QString& path);
 
     StoreContext* m_context;
-    FlatSet<QString> m_paths; // the list as read, and what the batch added, by `pathSetKey`
+    FlatSet<QString> m_paths; // the list as read, and what the batch added, by `pathKey`
     QSet<QString> m_holders; // every folder above a path of the list
     QString m_lastHolder;    // the folder of the path noted last
     // Where what the batch added starts among `m_paths`, for the save.
     size_t m_firstAdded = 0;
-    std::optional<std::pair<quint64, quint64>> m_root; // device and inode of "/"
+    std::optional<Look> m_root; // the look at "/"
 };
 
 } // namespace corvantis

@@ -1115,28 +1115,43 @@ void StoreContext::appendNewNodes(std::vector<NewNodeRow>& rows)
     data.compactIfWorthIt();
 }
 
-Result<void> StoreContext::appendNewSourceItems(std::span<const QString> paths)
+Result<void> StoreContext::appendNewSourceItems(std::span<const QString> paths, std::span<const quint64> keys)
 {
     if (paths.empty())
         return {};
+    if (keys.size() != paths.size())
+        return fail(ErrorCode::InvalidArgument, u"Source items appended without a key each"_s);
     if (hasChanges())
         return fail(ErrorCode::InvalidArgument, u"Source items appended past unsaved changes"_s);
     std::unique_lock lock(m_store->lock());
     TableData& data = m_store->table(StoreTable::SourceItem);
-    const int first = data.rowCount();
-    data.reserveRows(paths.size());
-    for (const QString& path : paths) {
-        // A path listed already, saved or appended just now, fails the whole: what was appended goes.
-        if (data.hasLiveSourcePath(path)) {
-            for (int row = first; row < data.rowCount(); ++row)
-                data.kill(row);
-            data.compactIfWorthIt();
-            return fail(ErrorCode::AlreadyExists, u"Two source items have the same path"_s, path);
+    // A path listed already fails the whole, before anything is appended. The paths differ from each
+    // other: only the list as it was needs a look, and an empty one none.
+    // The index's places are fetched a few paths ahead: a long list's index is far larger than the
+    // caches.
+    constexpr size_t kAhead = 16;
+    if (data.liveCount() > 0) {
+        for (size_t i = 0; i < paths.size(); ++i) {
+            if (i + kAhead < paths.size())
+                data.prefetchSourcePath(keys[i + kAhead]);
+            if (data.hasLiveSourcePath(paths[i], keys[i]))
+                return fail(ErrorCode::AlreadyExists, u"Two source items have the same path"_s, paths[i]);
         }
-        data.appendSourceItem(m_store->nextObjectId(StoreTable::SourceItem), path);
+    }
+    data.reserveRows(paths.size());
+    data.reserveSourcePaths(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (i + kAhead < paths.size())
+            data.prefetchSourcePath(keys[i + kAhead]);
+        data.appendSourceItem(m_store->nextObjectId(StoreTable::SourceItem), paths[i], keys[i]);
     }
     data.compactIfWorthIt();
     return {};
+}
+
+quint64 StoreContext::sourcePathKey(QStringView path)
+{
+    return TableData::sourcePathKey(path);
 }
 
 } // namespace corvantis

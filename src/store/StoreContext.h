@@ -137,9 +137,12 @@ public:
     void appendNewNodes(std::vector<NewNodeRow>& rows);
     // Appends new source items with these paths (and default flags) straight to the store, as a save
     // of the same inserted records would, without record objects: for a long list added at once.
-    // Appends none and fails when the context has unsaved changes or a path is in the list already
-    // or given twice, as such a save fails.
-    [[nodiscard]] Result<void> appendNewSourceItems(std::span<const QString> paths);
+    // Appends none and fails when the context has unsaved changes or a path is in the list already,
+    // as such a save fails. The paths differ from each other (the caller made sure); `keys` holds
+    // each one's `sourcePathKey`.
+    [[nodiscard]] Result<void> appendNewSourceItems(std::span<const QString> paths, std::span<const quint64> keys);
+    // The key of a source item's path in the store's index of the list.
+    [[nodiscard]] static quint64 sourcePathKey(QStringView path);
 
 private:
     friend class ManagedObject;

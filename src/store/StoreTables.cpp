@@ -1005,7 +1005,7 @@ void TableData::set(int row, int index, StoredValue value)
         const FieldRef now = field(row, index);
         if (m_table == StoreTable::SourceItem) {
             if (now.kind == FieldRef::Kind::Text)
-                m_sourcePathIndex.add(sourcePathKey(*now.text), row);
+                indexSourcePath(row, sourcePathKey(*now.text));
         } else if (index == NodeAttr::fullPath && now.kind == FieldRef::Kind::Text)
             m_pathIndex.add(pathKey(*now.text), row);
         else if (index == NodeAttr::parent && now.kind == FieldRef::Kind::Integer)
@@ -1038,7 +1038,7 @@ void TableData::indexRow(int row)
     if (m_table == StoreTable::SourceItem) {
         const FieldRef path = field(row, SourceItemAttr::path);
         if (path.kind == FieldRef::Kind::Text)
-            m_sourcePathIndex.add(sourcePathKey(*path.text), row);
+            indexSourcePath(row, sourcePathKey(*path.text));
         return;
     }
     if (m_table != StoreTable::Node)
@@ -1059,23 +1059,61 @@ std::vector<int> TableData::rowsWithFoldedPathOf(const QString& path) const
     return m_pathIndex.rows(pathKey(path));
 }
 
-quint64 TableData::sourcePathKey(const QString& path)
+bool TableData::sourcePathIs(int row, QStringView path) const
 {
-    return quint64(qHash(QStringView(path), size_t(0)));
+    const Column& column = m_columns[size_t(SourceItemAttr::path)];
+    return column.materialized &&
+           column.texts.visit(size_t(row), [&](auto text) { return !text.isNull() && text == path; });
+}
+
+void TableData::indexSourcePath(int row, quint64 key)
+{
+    if (!m_sourcePathIndex.hasRoomFor(1)) {
+        // Every row is indexed again, this one with them.
+        reindexSourcePaths(2 * size_t(rowCount()));
+        return;
+    }
+    m_sourcePathIndex.add(key, row);
+}
+
+void TableData::reindexSourcePaths(size_t room)
+{
+    m_sourcePathIndex.reset(std::max(room, size_t(rowCount())));
+    const Column& column = m_columns[size_t(SourceItemAttr::path)];
+    if (!column.materialized)
+        return;
+    for (int row = 0; row < rowCount(); ++row) {
+        column.texts.visit(size_t(row), [&](auto text) {
+            if (text.isNull())
+                return;
+            if constexpr (std::is_same_v<decltype(text), QStringView>)
+                m_sourcePathIndex.add(sourcePathKey(text), row);
+            else
+                m_sourcePathIndex.add(sourcePathKey(QString(text)), row);
+        });
+    }
+}
+
+void TableData::reserveSourcePaths(size_t count)
+{
+    if (!m_sourcePathIndex.hasRoomFor(count))
+        reindexSourcePaths(size_t(rowCount()) + count);
 }
 
 std::vector<int> TableData::rowsWithSourcePath(const QString& path) const
 {
-    return m_sourcePathIndex.rows(sourcePathKey(path));
+    std::vector<int> rows;
+    m_sourcePathIndex.findIf(sourcePathKey(path), [&](int row) {
+        if (sourcePathIs(row, path))
+            rows.push_back(row);
+        return false;
+    });
+    return rows;
 }
 
-bool TableData::hasLiveSourcePath(const QString& path) const
+bool TableData::hasLiveSourcePath(const QString& path, quint64 key) const
 {
-    const std::vector<int> rows = rowsWithSourcePath(path);
-    return std::any_of(rows.cbegin(), rows.cend(), [&](int row) {
-        const FieldRef saved = field(row, SourceItemAttr::path);
-        return isLive(row) && saved.kind == FieldRef::Kind::Text && *saved.text == path;
-    });
+    return m_sourcePathIndex.findIf(key, [&](int row) { return isLive(row) && sourcePathIs(row, path); });
 }
 
 void TableData::reserveRows(size_t count)
@@ -1092,7 +1130,7 @@ void TableData::reserveRows(size_t count)
     grow(m_rowOfId, m_rowOfId.size() + count);
 }
 
-void TableData::appendSourceItem(qint64 id, const QString& path)
+void TableData::appendSourceItem(qint64 id, const QString& path, quint64 key)
 {
     const int row = addRow(id, Entity::SourceItem);
     for (size_t i = 0; i < m_columns.size(); ++i) {
@@ -1100,12 +1138,13 @@ void TableData::appendSourceItem(qint64 id, const QString& path)
         if (int(i) == SourceItemAttr::path) {
             if (!column.materialized)
                 materialize(column, size_t(row));
-            column.texts.push_back(presentText(QString(path)));
+            // The list's paths all differ.
+            column.texts.pushDistinct(presentText(QString(path)));
         } else if (column.materialized) {
             appendValue(column, column.defaultValue);
         }
     }
-    m_sourcePathIndex.add(sourcePathKey(path), row);
+    indexSourcePath(row, key);
 }
 
 void TableData::indexParent(qint64 parent, int row)
@@ -1188,7 +1227,10 @@ void TableData::rebuild()
     m_pathIndex.clear();
     m_parentIndex.clear();
     m_waitingIndex.clear();
-    m_sourcePathIndex.clear();
+    if (m_table == StoreTable::SourceItem) {
+        reindexSourcePaths(size_t(rowCount()));
+        return;
+    }
     for (int row = 0; row < rowCount(); ++row)
         indexRow(row);
 }

@@ -283,6 +283,21 @@ public:
         slot = text.isNull() ? 0 : acquire(std::move(text));
     }
     void push_back(T text) { m_slots.push_back(text.isNull() ? 0 : acquire(std::move(text))); }
+    // The same with a slot of its own, without a look at the text before: for texts that all differ.
+    void pushDistinct(T text)
+    {
+        if (text.isNull()) {
+            m_slots.push_back(0);
+        } else if (!m_free.empty()) {
+            const std::uint32_t slot = m_free.back();
+            m_free.pop_back();
+            putValue(slot - 1, std::move(text));
+            m_slots.push_back(slot);
+        } else {
+            pushValue(std::move(text));
+            m_slots.push_back(std::uint32_t(valueCount()));
+        }
+    }
     void assign(size_t count, const T& value)
     {
         clear();
@@ -572,6 +587,71 @@ private:
 };
 using RowIndex = KeyIndex<int>;
 
+// Rows by a 64-bit hash of a value each holds, for a table that can read a row's value and hash it
+// again: an open-addressed table of row numbers, with a byte of each hash beside them so that a look
+// reads few rows, and no keys or copies of the values. The owner compares a row's value where its byte
+// matches, and makes room by adding every row again (`reset`). Rows are never taken out: a row whose
+// value changed may still stand under its old hash, where looks for other values pass it by.
+class HashedRows {
+public:
+    [[nodiscard]] bool hasRoomFor(size_t count) const { return (m_used + count) * 4 <= m_slots * 3; }
+    // Empties the table, with room for `count` rows.
+    void reset(size_t count)
+    {
+        m_slots = std::max<size_t>(64, count + count / 3 + 1);
+        m_tags = std::make_unique<std::uint8_t[]>(m_slots);
+        // Only slots with a tag are read: the rows need no clearing, and pages never used stay untouched.
+        m_rows.reset(new int[m_slots]);
+        m_used = 0;
+    }
+    // Adds the row under the hash; there must be room.
+    void add(quint64 hash, int row)
+    {
+        size_t at = startOf(hash);
+        while (m_tags[at] != 0)
+            at = nextOf(at);
+        m_tags[at] = tagOf(hash);
+        m_rows[at] = row;
+        ++m_used;
+    }
+    // Starts fetching where a row under this hash is looked up or added, ahead of doing so.
+    void prefetch(quint64 hash) const
+    {
+        if (m_slots == 0)
+            return;
+        __builtin_prefetch(&m_tags[startOf(hash)]);
+        __builtin_prefetch(&m_rows[startOf(hash)]);
+    }
+    // Calls `matches` with each row added under a hash like this one, until it answers YES; answers
+    // whether one did.
+    template <class Matches> bool findIf(quint64 hash, Matches&& matches) const
+    {
+        if (m_slots == 0)
+            return false;
+        const std::uint8_t tag = tagOf(hash);
+        for (size_t at = startOf(hash); m_tags[at] != 0; at = nextOf(at)) {
+            if (m_tags[at] == tag && matches(m_rows[at]))
+                return true;
+        }
+        return false;
+    }
+    void clear() { *this = HashedRows(); }
+
+private:
+    // The high bit marks a slot in use.
+    [[nodiscard]] static std::uint8_t tagOf(quint64 hash) { return std::uint8_t(0x80 | (hash >> 57)); }
+    [[nodiscard]] size_t startOf(quint64 hash) const
+    {
+        return size_t((quint64(std::uint32_t(hash)) * m_slots) >> 32);
+    }
+    [[nodiscard]] size_t nextOf(size_t at) const { return at + 1 == m_slots ? 0 : at + 1; }
+
+    std::unique_ptr<std::uint8_t[]> m_tags; // by slot: 0 for a free one
+    std::unique_ptr<int[]> m_rows;          // by slot
+    size_t m_slots = 0;
+    size_t m_used = 0;
+};
+
 // The saved records of one table, column by column: a column that no record ever set keeps no
 // storage, so the many attributes that most files never use cost nothing. Rows stay where they are
 // when records are deleted (they are marked dead) until the table is compacted; the indexes (folded
@@ -624,13 +704,19 @@ public:
     // Rows whose `cannotBeRenamedBefore` is `nodeId` (node table); possibly with dead or stale rows.
     [[nodiscard]] std::vector<int> rowsWaitingFor(qint64 nodeId) const;
     [[nodiscard]] bool hasIndexes() const { return m_table == StoreTable::Node; }
-    // Rows whose source item path hashes as `path` does (source item table); possibly with dead or
-    // stale rows, rows of other paths, and repeats.
+    // Rows of the source item table whose path is `path`; possibly with dead rows and repeats.
     [[nodiscard]] std::vector<int> rowsWithSourcePath(const QString& path) const;
-    // Whether a live row of the source item table has exactly `path`.
-    [[nodiscard]] bool hasLiveSourcePath(const QString& path) const;
-    // Appends a new source item with this path and default flags, as `append` would.
-    void appendSourceItem(qint64 id, const QString& path);
+    // Whether a live row of the source item table has exactly `path`, whose `sourcePathKey` is `key`.
+    [[nodiscard]] bool hasLiveSourcePath(const QString& path, quint64 key) const;
+    // Appends a new source item with this path (whose `sourcePathKey` is `key`) and default flags, as
+    // `append` would.
+    void appendSourceItem(qint64 id, const QString& path, quint64 key);
+    // Makes room in the source item table's path index for `count` more rows.
+    void reserveSourcePaths(size_t count);
+    // Starts fetching the index's place for a path with this key, ahead of a look or an append.
+    void prefetchSourcePath(quint64 key) const { m_sourcePathIndex.prefetch(key); }
+    // The key of a source item's path in the table's index.
+    [[nodiscard]] static quint64 sourcePathKey(QStringView path) { return quint64(qHash(path, size_t(0))); }
     // Makes room for `count` more rows, ahead of appending them one by one.
     void reserveRows(size_t count);
 
@@ -717,7 +803,11 @@ private:
     // The same for the rows whose paths are worked out from this row's path.
     void keepPathsBelow(int row);
     [[nodiscard]] static quint64 pathKey(const QString& path);
-    [[nodiscard]] static quint64 sourcePathKey(const QString& path);
+    // Source item table: indexes the row by its path; makes room by indexing every row again.
+    void indexSourcePath(int row, quint64 key);
+    void reindexSourcePaths(size_t room);
+    // Whether the source item row's path is `path`.
+    [[nodiscard]] bool sourcePathIs(int row, QStringView path) const;
 
     StoreTable m_table;
     std::vector<Column> m_columns;
@@ -741,7 +831,7 @@ private:
     };
     KeyIndex<RowRun> m_parentIndex;
     RowIndex m_waitingIndex;
-    RowIndex m_sourcePathIndex; // by `sourcePathKey`
+    HashedRows m_sourcePathIndex; // by `sourcePathKey`
     // For `changesOf`: changes by attribute, of the attributes worked out from others (node table),
     // and records appended with an id not above every id appended before.
     std::vector<quint64> m_changes;

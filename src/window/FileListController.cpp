@@ -26,6 +26,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -55,39 +56,53 @@ struct AddingOutcome {
     std::optional<Error> saveFailure;
 };
 
-// Whether the path is absolute and has no empty, "." or ".." component: as making it absolute and clean
-// would give it back, which takes long over a long list.
-bool isCleanAbsolutePath(const QString& path)
+// Where the last slash is in a path that is absolute and has no empty, "." or ".." component (as
+// making it absolute and clean would give it back, which takes long over a long list); -1 for any
+// other path.
+qsizetype lastSlashOfCleanPath(const QString& path)
 {
     const qsizetype size = path.size();
     const QChar* text = path.constData();
     if (size == 0 || text[0] != u'/')
-        return false;
+        return -1;
+    qsizetype last = 0;
     // After each slash: neither the end, another slash, nor "." or ".." ending there or at a slash.
     for (qsizetype at = size == 1 ? 1 : 0; at < size; ++at) {
         if (text[at] != u'/')
             continue;
+        last = at;
         const qsizetype rest = size - at - 1;
         if (rest == 0 || text[at + 1] == u'/')
-            return false;
+            return -1;
         if (text[at + 1] == u'.' && (rest == 1 || text[at + 2] == u'/'))
-            return false;
+            return -1;
         if (text[at + 1] == u'.' && text[at + 2] == u'.' && (rest == 2 || text[at + 3] == u'/'))
-            return false;
+            return -1;
     }
-    return true;
+    return last;
 }
 
-// What each path leads to, looked at a share at a time on a few threads ahead of the thread that adds
-// the paths: the looks are most of what adding a long list costs. That thread takes a share itself
-// when the one it needs is not done.
+// What each path leads to and its key in the list, worked out a share at a time on a few threads
+// ahead of the thread that adds the paths: the looks are most of what adding a long list costs. Each
+// folder whose first path is in a share is checked there for a read-only volume, when that is asked
+// for. The adding thread takes a share itself when the one it needs is not done.
 class LooksAhead {
 public:
-    using Look = std::optional<SourceItemBatch::Look>;
+    using Found = SourceItemBatch::Found;
+    static constexpr size_t kShare = 1024;
+    struct Folder {
+        const QString* path;
+        size_t first; // its first path, in `paths`
+    };
 
-    explicit LooksAhead(const std::vector<const QString*>& paths)
+    LooksAhead(const std::vector<const QString*>& paths, const std::vector<Folder>& folders, bool checkVolumes)
         : m_paths(paths)
-        , m_looks(paths.size())
+        , m_folders(folders)
+        , m_checkVolumes(checkVolumes)
+        , m_root(SourceItemBatch::lookAt(u"/"_s))
+        , m_found(std::make_unique_for_overwrite<Found[]>(paths.size()))
+        , m_keys(std::make_unique_for_overwrite<quint64[]>(paths.size()))
+        , m_readOnly(std::make_unique<bool[]>(folders.size()))
         , m_shares((paths.size() + kShare - 1) / kShare)
         , m_done(std::make_unique<std::atomic<bool>[]>(m_shares))
     {
@@ -113,20 +128,38 @@ public:
     LooksAhead(const LooksAhead&) = delete;
     LooksAhead& operator=(const LooksAhead&) = delete;
 
-    const Look& lookOf(size_t index)
+    Found foundAt(size_t index)
+    {
+        wait(index);
+        return m_found[index];
+    }
+    quint64 keyOf(size_t index) const { return m_keys[index]; } // after `foundAt`
+    // The key of a path after `index` (at most `kShare` after it, and `foundAt(index)` asked), when it
+    // is worked out already.
+    std::optional<quint64> keyAhead(size_t index, size_t ahead) const
+    {
+        const size_t later = index + ahead;
+        if (later >= m_paths.size() || !m_done[later / kShare].load(std::memory_order_acquire))
+            return std::nullopt;
+        return m_keys[later];
+    }
+    // Whether the folder (by index in `folders`) is on a read-only volume; NO when that was not asked.
+    bool isReadOnly(size_t folder)
+    {
+        wait(m_folders[folder].first);
+        return m_readOnly[folder];
+    }
+
+private:
+    void wait(size_t index)
     {
         std::atomic<bool>& done = m_done[index / kShare];
         while (!done.load(std::memory_order_acquire)) {
             if (!takeShare(m_looker))
                 done.wait(false, std::memory_order_acquire);
         }
-        return m_looks[index];
     }
-
-private:
-    static constexpr size_t kShare = 1024;
-
-    // Looks at the next share nobody took; NO when every share is taken.
+    // Works out the next share nobody took; NO when every share is taken.
     bool takeShare(SourceItemBatch::Looker& looker)
     {
         const size_t share = m_next++;
@@ -134,14 +167,32 @@ private:
             return false;
         const size_t end = std::min(m_paths.size(), (share + 1) * kShare);
         const size_t first = share * kShare;
-        looker.lookAt(std::span(m_paths).subspan(first, end - first), m_looks.data() + first);
+        std::array<std::optional<SourceItemBatch::Look>, kShare> looks;
+        looker.lookAt(std::span(m_paths).subspan(first, end - first), looks.data());
+        for (size_t index = first; index < end; ++index) {
+            m_found[index] = SourceItemBatch::found(looks[index - first], m_root);
+            m_keys[index] = SourceItemBatch::pathKey(*m_paths[index]);
+        }
+        if (m_checkVolumes) {
+            // The folders are in the order of their paths.
+            auto folder = std::lower_bound(m_folders.cbegin(), m_folders.cend(), first,
+                                           [](const Folder& entry, size_t at) { return entry.first < at; });
+            for (; folder != m_folders.cend() && folder->first < end; ++folder)
+                m_readOnly[size_t(folder - m_folders.cbegin())] =
+                    VolumeChecker::sharedInstance().isPathOnReadOnlyVolume(*folder->path);
+        }
         m_done[share].store(true, std::memory_order_release);
         m_done[share].notify_all();
         return true;
     }
 
     const std::vector<const QString*>& m_paths;
-    std::vector<Look> m_looks;
+    const std::vector<Folder>& m_folders;
+    const bool m_checkVolumes;
+    const std::optional<SourceItemBatch::Look> m_root;
+    std::unique_ptr<Found[]> m_found;
+    std::unique_ptr<quint64[]> m_keys;
+    std::unique_ptr<bool[]> m_readOnly; // by folder
     const size_t m_shares;
     std::unique_ptr<std::atomic<bool>[]> m_done;
     std::atomic<size_t> m_next{0};
@@ -166,21 +217,24 @@ AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
     QStringList folders;
     QHash<QString, qsizetype> folderIndex;
     std::vector<Run> runs;
+    QStringView lastFolder; // of the path before
     for (const QString& given : paths) {
-        if (isCleanAbsolutePath(given)) {
+        qsizetype slash = lastSlashOfCleanPath(given);
+        if (slash >= 0) {
             arrived.push_back(&given);
         } else {
             cleaned.push_back(QDir::cleanPath(QFileInfo(given).absoluteFilePath()));
             arrived.push_back(&cleaned.back());
+            slash = cleaned.back().lastIndexOf(u'/');
         }
         const QString& path = *arrived.back();
         // A clean absolute path: its folder is what comes before the last slash.
-        const qsizetype slash = path.lastIndexOf(u'/');
         const QStringView folderView = slash <= 0 ? QStringView(u"/") : QStringView(path).left(slash);
-        if (!runs.empty() && folderView == folders[runs.back().folder]) {
+        if (!runs.empty() && folderView == lastFolder) {
             ++runs.back().end;
             continue;
         }
+        lastFolder = folderView;
         const QString folder = folderView.toString();
         auto found = folderIndex.constFind(folder);
         if (found == folderIndex.cend()) {
@@ -200,27 +254,36 @@ AddingOutcome addPathsToList(const QStringList& paths, bool allowReadOnly)
         for (const Run& run : runs)
             ordered.insert(ordered.end(), arrived.begin() + qsizetype(run.first), arrived.begin() + qsizetype(run.end));
     }
-    LooksAhead looks(ordered);
+    // Each folder with its first path among the ordered ones.
+    std::vector<LooksAhead::Folder> orderedFolders;
+    orderedFolders.reserve(size_t(folders.size()));
+    for (size_t next = 0, at = 0; at < runs.size();) {
+        const qsizetype current = runs[at].folder;
+        orderedFolders.push_back({&folders.at(current), next});
+        for (; at < runs.size() && runs[at].folder == current; ++at)
+            next += runs[at].end - runs[at].first;
+    }
+    LooksAhead looks(ordered, orderedFolders, !allowReadOnly);
 
     SourceItemBatch batch;
     batch.reserve(qsizetype(ordered.size()));
-    size_t next = 0;
-    for (auto run = runs.cbegin(); run != runs.cend();) {
-        const QString& folder = folders[run->folder];
-        const size_t first = next;
-        for (const qsizetype current = run->folder; run != runs.cend() && run->folder == current; ++run)
-            next += run->end - run->first;
-        if (!batch.checkPathValidity(folder)) {
+    for (size_t folder = 0; folder < orderedFolders.size(); ++folder) {
+        const size_t first = orderedFolders[folder].first;
+        const size_t end = folder + 1 < orderedFolders.size() ? orderedFolders[folder + 1].first : ordered.size();
+        if (!batch.checkPathValidity(*orderedFolders[folder].path)) {
             outcome.notAllAdded = true;
             continue;
         }
-        if (!allowReadOnly && VolumeChecker::sharedInstance().isPathOnReadOnlyVolume(folder)) {
+        if (looks.isReadOnly(folder)) {
             outcome.readOnlyRefused = true;
             continue;
         }
-        for (size_t index = first; index < next; ++index) {
+        for (size_t index = first; index < end; ++index) {
             const QString& path = *ordered[index];
-            if (batch.addSourceItem(path, looks.lookOf(index)))
+            const SourceItemBatch::Found found = looks.foundAt(index);
+            if (const auto later = looks.keyAhead(index, 16))
+                batch.prefetch(*later);
+            if (batch.addSourceItem(path, found, looks.keyOf(index)))
                 continue;
             // Only a path that was refused is looked at again, to tell a vanished one from the rest.
             struct ::stat info {};

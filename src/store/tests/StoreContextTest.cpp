@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -932,6 +934,56 @@ TEST_P(StoreContextTest, SourceItemPathsStayUniqueAfterTheyChange)
     EXPECT_FALSE(context.save().ok());
     context.reset();
     EXPECT_EQ(pathCount(u"/new"_s), 1);
+}
+
+// The list's path index as it grows, as paths change and as the table is compacted: each path held is
+// found once and a path let go is not; a long list appended at once that meets a listed path appends
+// none of its paths.
+TEST_P(StoreContextTest, TheListsPathIndexHoldsThroughGrowthChangesAndCompaction)
+{
+    const auto pathOf = [](int i) { return u"/list/item %1.jpg"_s.arg(i); };
+    const auto append = [&](const std::vector<int>& numbers) {
+        std::vector<QString> paths;
+        std::vector<quint64> keys;
+        for (int i : numbers) {
+            paths.push_back(pathOf(i));
+            keys.push_back(StoreContext::sourcePathKey(paths.back()));
+        }
+        return context.appendNewSourceItems(paths, keys);
+    };
+    const auto pathCount = [&](const QString& path) {
+        return valueOf(context.count(FetchRequest(Entity::SourceItem, Predicate::equal(u"path"_s, path))));
+    };
+    std::vector<int> longList(2000);
+    std::iota(longList.begin(), longList.end(), 0);
+    expectOk(append(longList));
+    // One at a time, past the room the long list left.
+    for (int i = 2000; i < 2600; ++i)
+        context.insertSourceItem()->setPath(pathOf(i));
+    expectOk(context.save());
+    // Paths written over, and most records deleted: enough for the table to be compacted.
+    auto items = valueOf(context.fetch<SourceItem>(FetchRequest(Entity::SourceItem)));
+    ASSERT_EQ(items.size(), 2600u);
+    for (int i = 0; i < 2600; ++i) {
+        if (i % 100 == 0)
+            items[size_t(i)]->setPath(u"/moved/%1"_s.arg(i));
+        else if (i % 5 != 0)
+            context.deleteObject(*items[size_t(i)]);
+    }
+    expectOk(context.save());
+    for (int i = 0; i < 2600; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pathCount(pathOf(i)), i % 5 == 0 && i % 100 != 0 ? 1 : 0);
+        if (i % 100 == 0) {
+            EXPECT_EQ(pathCount(u"/moved/%1"_s.arg(i)), 1);
+        }
+    }
+
+    EXPECT_FALSE(append({2600, 2601, 5}).ok()) << "item 5 is listed";
+    EXPECT_EQ(pathCount(pathOf(2600)), 0);
+    expectOk(append({2600, 2601, 6})); // item 6 was deleted
+    EXPECT_EQ(pathCount(pathOf(6)), 1);
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::SourceItem))), 520 + 3);
 }
 
 TEST(TextOrderTest, CaseFoldedOrderLooksOnlyWhereTextsDiffer)
