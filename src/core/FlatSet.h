@@ -28,13 +28,6 @@ public:
         slot = {std::uint32_t(key >> 32), std::uint32_t(m_values.size())};
         return true;
     }
-    // Brings the slot where a value with `key` would be found closer, ahead of an insert or a look-up
-    // with that key.
-    void prefetch(quint64 key) const
-    {
-        if (!m_slots.empty())
-            __builtin_prefetch(&m_slots[size_t(key) & (m_slots.size() - 1)]);
-    }
     [[nodiscard]] bool contains(const T& value, quint64 key) const
     {
         return !m_slots.empty() && m_slots[find(value, key)].place != 0;

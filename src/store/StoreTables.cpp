@@ -1678,14 +1678,6 @@ TableData::RandomKeyNumbers& TableData::randomKeySlot(int row)
     return m_randomKeys[size_t(row)];
 }
 
-void TableData::keepRandomKeysAsNumbers(int firstRow)
-{
-    if (m_table != StoreTable::Node)
-        return;
-    for (int row = std::max(firstRow, 0); row < rowCount(); ++row)
-        keepRandomKeyAsNumbers(row);
-}
-
 QString TableData::identityText(const Identity& identity)
 {
     if (identity.birthKind == u'-')

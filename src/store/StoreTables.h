@@ -721,12 +721,9 @@ public:
     void reserveRows(size_t count);
 
     // Appends new records of the node table as `append` would with the same values, column by
-    // column; their texts are taken over. Random keys are kept as numbers where they can be, as
-    // `keepRandomKeysAsNumbers` would keep them.
+    // column; their texts are taken over. Random keys are kept as numbers where they are 32
+    // upper-case hexadecimal digits, as `set` and `append` keep them.
     void appendNodeRows(std::vector<NewNodeRow>& rows);
-    // Keeps the random sort keys of the node rows from `firstRow` on as numbers where they are
-    // 32 upper-case hexadecimal digits, as `set` and `append` do for each record.
-    void keepRandomKeysAsNumbers(int firstRow);
 
 private:
     struct Column {
