@@ -45,7 +45,7 @@ std::uint8_t widthFor(qint64 value)
 
 QString PackedTexts::operator[](size_t index) const
 {
-    if (m_places[index].block == kNone)
+    if (placeAt(index).block == kNone)
         return QString();
     return visit(index, [](auto view) { return view.isEmpty() ? QStringLiteral("") : view.toString(); });
 }
@@ -111,7 +111,7 @@ PackedTexts::Place PackedTexts::write(const QString& text)
 
 size_t PackedTexts::push_back(const QString& text)
 {
-    m_places.push_back(write(text));
+    m_places.push_back(placeValue(write(text)));
     return m_places.size() - 1;
 }
 
@@ -120,7 +120,7 @@ void PackedTexts::set(size_t index, const QString& text)
     const size_t before = roomAt(index);
     m_kept -= before;
     m_dropped += before;
-    m_places[index] = write(text);
+    m_places.set(index, placeValue(write(text)));
     packIfWorthIt();
 }
 
@@ -129,7 +129,7 @@ void PackedTexts::drop(size_t index)
     const size_t before = roomAt(index);
     m_kept -= before;
     m_dropped += before;
-    m_places[index] = Place();
+    m_places.set(index, 0);
     packIfWorthIt();
 }
 
@@ -140,16 +140,16 @@ void PackedTexts::packIfWorthIt()
     PackedTexts packed;
     packed.m_places.reserve(m_places.size());
     for (size_t i = 0; i < m_places.size(); ++i) {
-        const Place place = m_places[i];
+        const Place place = placeAt(i);
         if (place.block == kNone) {
-            packed.m_places.push_back(Place());
+            packed.m_places.push_back(0);
             continue;
         }
         const size_t room = roomAt(i);
         const Place moved = packed.placeFor(room);
         std::memcpy(packed.m_blocks[moved.block].get() + moved.offset, m_blocks[place.block].get() + place.offset,
                     room);
-        packed.m_places.push_back(moved);
+        packed.m_places.push_back(placeValue(moved));
     }
     swap(packed);
 }

@@ -170,6 +170,71 @@ private:
     size_t m_size = 0;
 };
 
+// Places in packed storage (a page's or block's index plus one in the upper 32 bits, the offset in it
+// in the lower; 0 for none), by row: 4 bytes each while every index and offset fits 16 bits, 8 once
+// one does not.
+class PlaceColumn {
+public:
+    [[nodiscard]] size_t size() const { return m_wide ? m_wideOnes.size() : m_narrowOnes.size(); }
+    [[nodiscard]] bool empty() const { return size() == 0; }
+    [[nodiscard]] quint64 operator[](size_t row) const
+    {
+        return m_wide ? m_wideOnes[row] : widened(m_narrowOnes[row]);
+    }
+    void set(size_t row, quint64 place)
+    {
+        if (!m_wide && !fits(place))
+            widen();
+        if (m_wide)
+            m_wideOnes[row] = place;
+        else
+            m_narrowOnes[row] = narrowed(place);
+    }
+    void push_back(quint64 place)
+    {
+        if (!m_wide && !fits(place))
+            widen();
+        if (m_wide)
+            m_wideOnes.push_back(place);
+        else
+            m_narrowOnes.push_back(narrowed(place));
+    }
+    void reserve(size_t count)
+    {
+        if (m_wide)
+            m_wideOnes.reserve(count);
+        else
+            m_narrowOnes.reserve(count);
+    }
+    void swap(PlaceColumn& other) noexcept
+    {
+        m_narrowOnes.swap(other.m_narrowOnes);
+        m_wideOnes.swap(other.m_wideOnes);
+        std::swap(m_wide, other.m_wide);
+    }
+
+private:
+    // Narrowed, the index and the offset take 16 bits each.
+    [[nodiscard]] static bool fits(quint64 place) { return (place >> 32) <= 0xFFFF && (place & 0xFFFFFFFFu) <= 0xFFFF; }
+    [[nodiscard]] static std::uint32_t narrowed(quint64 place)
+    {
+        return std::uint32_t((place >> 32) << 16 | (place & 0xFFFF));
+    }
+    [[nodiscard]] static quint64 widened(std::uint32_t place) { return quint64(place >> 16) << 32 | (place & 0xFFFF); }
+    void widen()
+    {
+        m_wideOnes.reserve(m_narrowOnes.size());
+        for (size_t row = 0; row < m_narrowOnes.size(); ++row)
+            m_wideOnes.push_back(widened(m_narrowOnes[row]));
+        m_narrowOnes.clear();
+        m_wide = true;
+    }
+
+    ChunkedColumn<std::uint32_t> m_narrowOnes;
+    ChunkedColumn<quint64> m_wideOnes;
+    bool m_wide = false;
+};
+
 // Texts packed one after another in blocks that never move: a text takes a 4-byte length and its
 // characters (a byte each when every one is Latin-1, else two) instead of a heap block and a QString of
 // its own. A text is read as a copy, so nothing handed out points into the blocks; the room of texts
@@ -183,7 +248,7 @@ public:
     // answering what it answers.
     template <class Visit> decltype(auto) visit(size_t index, Visit&& visit) const
     {
-        const Place place = m_places[index];
+        const Place place = placeAt(index);
         if (place.block == kNone)
             return visit(QStringView());
         const char* at = m_blocks[place.block].get() + place.offset;
@@ -222,8 +287,17 @@ private:
     // Writes the text into the blocks; answers where.
     Place write(const QString& text);
     void packIfWorthIt();
+    [[nodiscard]] Place placeAt(size_t index) const
+    {
+        const quint64 place = m_places[index];
+        return place == 0 ? Place() : Place{std::uint32_t((place >> 32) - 1), std::uint32_t(place)};
+    }
+    [[nodiscard]] static quint64 placeValue(Place place)
+    {
+        return place.block == kNone ? 0 : (quint64(place.block) + 1) << 32 | place.offset;
+    }
 
-    ChunkedColumn<Place> m_places;
+    PlaceColumn m_places;
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::uint32_t m_filling = kNone; // the block that takes the next small texts
     size_t m_filled = 0;             // bytes of it taken
@@ -431,71 +505,6 @@ private:
     bool m_keepsWhole = false;
 };
 using TextColumn = SlotColumn<QString>;
-
-// The places of a byte column's values, by row: 4 bytes each while every page index fits 16 bits
-// (the offsets in a page always do), 8 once one does not.
-class PlaceColumn {
-public:
-    [[nodiscard]] size_t size() const { return m_wide ? m_wideOnes.size() : m_narrowOnes.size(); }
-    [[nodiscard]] bool empty() const { return size() == 0; }
-    [[nodiscard]] quint64 operator[](size_t row) const
-    {
-        return m_wide ? m_wideOnes[row] : widened(m_narrowOnes[row]);
-    }
-    void set(size_t row, quint64 place)
-    {
-        if (!m_wide && !fits(place))
-            widen();
-        if (m_wide)
-            m_wideOnes[row] = place;
-        else
-            m_narrowOnes[row] = narrowed(place);
-    }
-    void push_back(quint64 place)
-    {
-        if (!m_wide && !fits(place))
-            widen();
-        if (m_wide)
-            m_wideOnes.push_back(place);
-        else
-            m_narrowOnes.push_back(narrowed(place));
-    }
-    void reserve(size_t count)
-    {
-        if (m_wide)
-            m_wideOnes.reserve(count);
-        else
-            m_narrowOnes.reserve(count);
-    }
-    void swap(PlaceColumn& other) noexcept
-    {
-        m_narrowOnes.swap(other.m_narrowOnes);
-        m_wideOnes.swap(other.m_wideOnes);
-        std::swap(m_wide, other.m_wide);
-    }
-
-private:
-    // A place is the page's index plus one in the upper 32 bits, the offset in the lower (see
-    // `ByteColumn`); narrowed, the two take 16 bits each.
-    [[nodiscard]] static bool fits(quint64 place) { return (place >> 32) <= 0xFFFF && (place & 0xFFFFFFFFu) <= 0xFFFF; }
-    [[nodiscard]] static std::uint32_t narrowed(quint64 place)
-    {
-        return std::uint32_t((place >> 32) << 16 | (place & 0xFFFF));
-    }
-    [[nodiscard]] static quint64 widened(std::uint32_t place) { return quint64(place >> 16) << 32 | (place & 0xFFFF); }
-    void widen()
-    {
-        m_wideOnes.reserve(m_narrowOnes.size());
-        for (size_t row = 0; row < m_narrowOnes.size(); ++row)
-            m_wideOnes.push_back(widened(m_narrowOnes[row]));
-        m_narrowOnes.clear();
-        m_wide = true;
-    }
-
-    ChunkedColumn<std::uint32_t> m_narrowOnes;
-    ChunkedColumn<quint64> m_wideOnes;
-    bool m_wide = false;
-};
 
 // A column's bytes (QByteArray), packed into pages of 64 KiB rather than a heap block each: a row
 // holds the place of its value (4 or 8 bytes: `PlaceColumn`), and the page holds the value's length and its bytes, with
