@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <functional>
 #include <thread>
 
 namespace corvantis {
@@ -323,8 +324,8 @@ constexpr std::array<bool, 256> kNotPlain = [] {
     return notPlain;
 }();
 
-// The packed form of `bytes`, in a buffer of the thread's own. Written under the store's lock, so the
-// plain stretches between runs go over in one piece.
+// Appends the packed form of `in`. Written under the store's lock, so the plain stretches between
+// runs go over in one piece.
 void packInto(std::string& out, std::string_view in)
 {
     size_t plainFrom = 0;
@@ -412,10 +413,6 @@ size_t lengthSize(size_t length)
         ++size;
     return size;
 }
-
-} // namespace
-
-namespace {
 
 // Where a change script's first step names the item: the script opens so, and the name follows.
 constexpr QByteArrayView kScriptOpening = R"([[{"name":")";
