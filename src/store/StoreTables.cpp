@@ -46,7 +46,7 @@ std::uint8_t widthFor(qint64 value)
 
 QString PackedTexts::operator[](size_t index) const
 {
-    if (m_places[index].block == kNone)
+    if (placeAt(index).block == kNone)
         return QString();
     return visit(index, [](auto view) { return view.isEmpty() ? QStringLiteral("") : view.toString(); });
 }
@@ -112,7 +112,7 @@ PackedTexts::Place PackedTexts::write(const QString& text)
 
 size_t PackedTexts::push_back(const QString& text)
 {
-    m_places.push_back(write(text));
+    m_places.push_back(placeValue(write(text)));
     return m_places.size() - 1;
 }
 
@@ -121,7 +121,7 @@ void PackedTexts::set(size_t index, const QString& text)
     const size_t before = roomAt(index);
     m_kept -= before;
     m_dropped += before;
-    m_places[index] = write(text);
+    m_places.set(index, placeValue(write(text)));
     packIfWorthIt();
 }
 
@@ -130,7 +130,7 @@ void PackedTexts::drop(size_t index)
     const size_t before = roomAt(index);
     m_kept -= before;
     m_dropped += before;
-    m_places[index] = Place();
+    m_places.set(index, 0);
     packIfWorthIt();
 }
 
@@ -141,16 +141,16 @@ void PackedTexts::packIfWorthIt()
     PackedTexts packed;
     packed.m_places.reserve(m_places.size());
     for (size_t i = 0; i < m_places.size(); ++i) {
-        const Place place = m_places[i];
+        const Place place = placeAt(i);
         if (place.block == kNone) {
-            packed.m_places.push_back(Place());
+            packed.m_places.push_back(0);
             continue;
         }
         const size_t room = roomAt(i);
         const Place moved = packed.placeFor(room);
         std::memcpy(packed.m_blocks[moved.block].get() + moved.offset, m_blocks[place.block].get() + place.offset,
                     room);
-        packed.m_places.push_back(moved);
+        packed.m_places.push_back(placeValue(moved));
     }
     swap(packed);
 }
@@ -178,6 +178,8 @@ QByteArray FieldRef::bytes() const
 {
     if (kind != Kind::Data)
         return {};
+    if (dataColumn && namingTable)
+        return namingTable->scriptWithName(dataRow, namingAttribute, (*dataColumn)[dataRow]);
     if (dataColumn)
         return (*dataColumn)[dataRow];
     return data ? *data : QByteArray();
@@ -301,11 +303,15 @@ StoredValue storedValueOf(const FieldRef& ref)
 
 namespace {
 
-// The runs that a byte column keeps as one byte each (0xF8 and on: bytes that UTF-8 never uses), the
-// longest first among those that start alike; 0xFF keeps the byte after it as it is.
-constexpr std::array<std::string_view, 7> kPackedRuns = {
-    R"([{"name":")", R"("},{"position":)", R"("},{"range":[)", R"("},{")", R"("}])", R"(]},{"range":[)", R"(]}])"};
-constexpr unsigned char kFirstRun = 0xF8;
+// The runs that a byte column keeps as one byte each (0xF5 and on: bytes that UTF-8 never uses), the
+// longest first among those that start alike; 0xFF keeps the byte after it as it is. The marks of a
+// step that keeps the extension start with an exclusion range, so that key is a run of its own.
+constexpr std::array<std::string_view, 10> kPackedRuns = {
+    R"([{"name":")",         R"("},{"position":)",     R"("},{"range":[)", R"("},{"exclusionRange":[)",
+    R"("},{"deletionRange":[)", R"("},{")",             R"("}])",           R"(]},{"range":[)",
+    R"(]},{"exclusionRange":[)", R"(]}])"};
+constexpr unsigned char kFirstRun = 0xF5;
+static_assert(kFirstRun + kPackedRuns.size() == 0xFF, "every byte from kFirstRun on but the last is a run");
 constexpr unsigned char kKeptAsIs = 0xFF;
 
 // The bytes a run may start with, and those kept after kKeptAsIs.
@@ -318,14 +324,10 @@ constexpr std::array<bool, 256> kNotPlain = [] {
     return notPlain;
 }();
 
-// The packed form of `bytes`, in a buffer of the thread's own. Written under the store's lock, so the
-// plain stretches between runs go over in one piece.
-const std::string& packed(const QByteArray& bytes)
+// Appends the packed form of `in`. Written under the store's lock, so the plain stretches between
+// runs go over in one piece.
+void packInto(std::string& out, std::string_view in)
 {
-    thread_local std::string out;
-    out.clear();
-    const std::string_view in(bytes.constData(), size_t(bytes.size()));
-    out.reserve(in.size());
     size_t plainFrom = 0;
     for (size_t i = 0; i < in.size();) {
         const auto c = (unsigned char)in[i];
@@ -353,6 +355,22 @@ const std::string& packed(const QByteArray& bytes)
         plainFrom = i;
     }
     out.append(in.data() + plainFrom, in.size() - plainFrom);
+}
+
+// The packed form of `bytes` without the `leftOut` bytes from `leftOutAt`, in a buffer of the
+// thread's own.
+const std::string& packed(const QByteArray& bytes, qsizetype leftOutAt = 0, qsizetype leftOut = 0)
+{
+    thread_local std::string out;
+    out.clear();
+    const std::string_view in(bytes.constData(), size_t(bytes.size()));
+    out.reserve(in.size());
+    if (leftOut <= 0) {
+        packInto(out, in);
+        return out;
+    }
+    packInto(out, in.substr(0, size_t(leftOutAt)));
+    packInto(out, in.substr(size_t(leftOutAt + leftOut)));
     return out;
 }
 
@@ -396,6 +414,22 @@ size_t lengthSize(size_t length)
     return size;
 }
 
+// Where a change script's first step names the item: the script opens so, and the name follows.
+constexpr QByteArrayView kScriptOpening = R"([[{"name":")";
+constexpr qsizetype kScriptNameAt = kScriptOpening.size();
+
+// Calls `visit` with the name as UTF-8: the packed characters themselves when they are ASCII.
+template <class Visit> auto withUtf8(QLatin1StringView latin1, Visit&& visit)
+{
+    if (std::all_of(latin1.begin(), latin1.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return visit(QByteArrayView(latin1.data(), latin1.size()));
+    return visit(QByteArrayView(latin1.toString().toUtf8()));
+}
+template <class Visit> auto withUtf8(QStringView text, Visit&& visit)
+{
+    return visit(QByteArrayView(text.toUtf8()));
+}
+
 } // namespace
 
 QByteArray ByteColumn::operator[](size_t row) const
@@ -424,15 +458,15 @@ size_t ByteColumn::footprintAt(quint64 place) const
     return lengthSize(length) + length;
 }
 
-void ByteColumn::set(size_t row, const QByteArray& bytes)
+void ByteColumn::set(size_t row, const QByteArray& bytes, qsizetype leftOutAt, qsizetype leftOut)
 {
-    quint64& place = m_places[row];
+    const quint64 place = m_places[row];
     if (bytes.isNull()) {
         release(place);
-        place = 0;
+        m_places.set(row, 0);
         return;
     }
-    const std::string& value = packed(bytes);
+    const std::string& value = packed(bytes, leftOutAt, leftOut);
     if (place != 0 && !m_shared.contains(place)) {
         const std::string_view old = packedAt(place);
         if (old.size() == value.size()) {
@@ -441,7 +475,7 @@ void ByteColumn::set(size_t row, const QByteArray& bytes)
         }
     }
     release(place);
-    place = acquire(value);
+    m_places.set(row, acquire(value));
     compactIfWorthIt();
 }
 
@@ -601,12 +635,12 @@ void ByteColumn::compactIfWorthIt()
     QHash<quint64, quint64> moved; // shared places, where they went
     QHash<quint64, std::uint32_t> shared;
     for (size_t row = 0; row < m_places.size(); ++row) {
-        quint64& place = m_places[row];
+        const quint64 place = m_places[row];
         if (place == 0 || !sparse[pageOf(place)])
             continue;
         const auto sharedPlace = m_shared.constFind(place);
         if (sharedPlace == m_shared.cend()) {
-            place = store(packedAt(place));
+            m_places.set(row, store(packedAt(place)));
             continue;
         }
         auto to = moved.find(place);
@@ -614,7 +648,7 @@ void ByteColumn::compactIfWorthIt()
             to = moved.insert(place, store(packedAt(place)));
             shared.insert(to.value(), sharedPlace.value());
         }
-        place = to.value();
+        m_places.set(row, to.value());
     }
     for (auto it = m_shared.cbegin(); it != m_shared.cend(); ++it) {
         if (!sparse[pageOf(it.key())])
@@ -726,6 +760,11 @@ FieldRef TableData::field(int row, int index) const
             ref.kind = FieldRef::Kind::Data;
             ref.dataColumn = &column.data;
             ref.dataRow = r;
+            if (const std::optional<ScriptNaming> naming = scriptNaming(index);
+                naming && (m_derived[r] & naming->flag)) {
+                ref.namingTable = this;
+                ref.namingAttribute = naming->nameIndex;
+            }
         }
         break;
     case AttributeType::Double:
@@ -933,6 +972,12 @@ void TableData::set(int row, int index, StoredValue value)
             keepPath(row);
         }
     }
+    if (m_table == StoreTable::Node && (index == NodeAttr::name || index == NodeAttr::finalName)) {
+        // The result script's name may be the new name worked out from the name.
+        keepScriptName(row, NodeAttr::resultNameChangeScript);
+        if (index == NodeAttr::name)
+            keepScriptName(row, NodeAttr::sourceNameChangeScript);
+    }
     if (m_table == StoreTable::Node && index == NodeAttr::name) {
         keepWorkedOutText(row, NodeAttr::smartName, kDerivedSortName);
         keepWorkedOutText(row, NodeAttr::finalName, kSameFinalName);
@@ -978,8 +1023,16 @@ void TableData::set(int row, int index, StoredValue value)
         break;
     }
     case AttributeType::Data: {
-        auto* data = std::get_if<QByteArray>(&value);
-        column.data.set(r, data ? *data : QByteArray());
+        const auto* data = std::get_if<QByteArray>(&value);
+        qsizetype nameLength = 0;
+        if (const std::optional<ScriptNaming> naming = m_table == StoreTable::Node ? scriptNaming(index)
+                                                                                   : std::nullopt) {
+            m_derived[r] &= std::uint8_t(~naming->flag);
+            nameLength = data ? scriptNameLength(row, naming->nameIndex, *data) : 0;
+            if (nameLength > 0)
+                m_derived[r] |= naming->flag;
+        }
+        column.data.set(r, data ? *data : QByteArray(), kScriptNameAt, nameLength);
         column.present.set(r, data != nullptr);
         break;
     }
@@ -1582,6 +1635,56 @@ void TableData::keepWorkedOutText(int row, int index, std::uint8_t flag)
         materialize(column, m_ids.size());
     column.texts.set(size_t(row), workedOutText(row, index).value_or(QString()));
     m_derived[size_t(row)] &= std::uint8_t(~flag);
+}
+
+std::optional<TableData::ScriptNaming> TableData::scriptNaming(int scriptIndex)
+{
+    if (scriptIndex == NodeAttr::sourceNameChangeScript)
+        return ScriptNaming{NodeAttr::name, kSourceScriptNamed};
+    if (scriptIndex == NodeAttr::resultNameChangeScript)
+        return ScriptNaming{NodeAttr::finalName, kResultScriptNamed};
+    return std::nullopt;
+}
+
+qsizetype TableData::scriptNameLength(int row, int nameIndex, const QByteArray& script) const
+{
+    if (!script.startsWith(kScriptOpening))
+        return 0;
+    // A new name that is the name is read from the name's column.
+    if (nameIndex == NodeAttr::finalName && (m_derived[size_t(row)] & kSameFinalName))
+        nameIndex = NodeAttr::name;
+    const Column& names = m_columns[size_t(nameIndex)];
+    if (!names.materialized)
+        return 0;
+    return names.texts.visit(size_t(row), [&](auto name) {
+        return withUtf8(name, [&](QByteArrayView utf8) {
+            return !utf8.isEmpty() && QByteArrayView(script).sliced(kScriptNameAt).startsWith(utf8) ? utf8.size()
+                                                                                                   : qsizetype(0);
+        });
+    });
+}
+
+QByteArray TableData::scriptWithName(size_t row, int nameIndex, QByteArray script) const
+{
+    if (nameIndex == NodeAttr::finalName && (m_derived[row] & kSameFinalName))
+        nameIndex = NodeAttr::name;
+    m_columns[size_t(nameIndex)].texts.visit(row, [&](auto name) {
+        withUtf8(name, [&](QByteArrayView utf8) {
+            script.insert(kScriptNameAt, utf8);
+            return 0;
+        });
+    });
+    return script;
+}
+
+void TableData::keepScriptName(int row, int scriptIndex)
+{
+    const ScriptNaming naming = *scriptNaming(scriptIndex);
+    if (!(m_derived[size_t(row)] & naming.flag))
+        return;
+    Column& column = m_columns[size_t(scriptIndex)];
+    column.data.set(size_t(row), field(row, scriptIndex).bytes());
+    m_derived[size_t(row)] &= std::uint8_t(~naming.flag);
 }
 
 std::optional<TableData::Identity> TableData::compactIdentity(const QString& text)

@@ -23,6 +23,7 @@ namespace corvantis {
 
 struct NewNodeRow;
 class ByteColumn;
+class TableData;
 
 // One value of a record as queries and sort orders read it, without copying the texts the store
 // keeps. A text the store works out on reading (a file's full path or sort name, an identity) is held
@@ -38,6 +39,10 @@ struct FieldRef {
     const QByteArray* data = nullptr;
     const ByteColumn* dataColumn = nullptr;
     size_t dataRow = 0;
+    // A change script whose first step's name the column leaves out: the table and attribute whose
+    // text in the same row puts it back (see `TableData`).
+    const TableData* namingTable = nullptr;
+    int namingAttribute = -1;
     QString derived; // what `text` points at for a worked-out text
 
     FieldRef() = default;
@@ -52,6 +57,8 @@ struct FieldRef {
         data = other.data;
         dataColumn = other.dataColumn;
         dataRow = other.dataRow;
+        namingTable = other.namingTable;
+        namingAttribute = other.namingAttribute;
         derived = other.derived;
         text = other.text == &other.derived ? &derived : other.text;
         return *this;
@@ -163,6 +170,71 @@ private:
     size_t m_size = 0;
 };
 
+// Places in packed storage (a page's or block's index plus one in the upper 32 bits, the offset in it
+// in the lower; 0 for none), by row: 4 bytes each while every index and offset fits 16 bits, 8 once
+// one does not.
+class PlaceColumn {
+public:
+    [[nodiscard]] size_t size() const { return m_wide ? m_wideOnes.size() : m_narrowOnes.size(); }
+    [[nodiscard]] bool empty() const { return size() == 0; }
+    [[nodiscard]] quint64 operator[](size_t row) const
+    {
+        return m_wide ? m_wideOnes[row] : widened(m_narrowOnes[row]);
+    }
+    void set(size_t row, quint64 place)
+    {
+        if (!m_wide && !fits(place))
+            widen();
+        if (m_wide)
+            m_wideOnes[row] = place;
+        else
+            m_narrowOnes[row] = narrowed(place);
+    }
+    void push_back(quint64 place)
+    {
+        if (!m_wide && !fits(place))
+            widen();
+        if (m_wide)
+            m_wideOnes.push_back(place);
+        else
+            m_narrowOnes.push_back(narrowed(place));
+    }
+    void reserve(size_t count)
+    {
+        if (m_wide)
+            m_wideOnes.reserve(count);
+        else
+            m_narrowOnes.reserve(count);
+    }
+    void swap(PlaceColumn& other) noexcept
+    {
+        m_narrowOnes.swap(other.m_narrowOnes);
+        m_wideOnes.swap(other.m_wideOnes);
+        std::swap(m_wide, other.m_wide);
+    }
+
+private:
+    // Narrowed, the index and the offset take 16 bits each.
+    [[nodiscard]] static bool fits(quint64 place) { return (place >> 32) <= 0xFFFF && (place & 0xFFFFFFFFu) <= 0xFFFF; }
+    [[nodiscard]] static std::uint32_t narrowed(quint64 place)
+    {
+        return std::uint32_t((place >> 32) << 16 | (place & 0xFFFF));
+    }
+    [[nodiscard]] static quint64 widened(std::uint32_t place) { return quint64(place >> 16) << 32 | (place & 0xFFFF); }
+    void widen()
+    {
+        m_wideOnes.reserve(m_narrowOnes.size());
+        for (size_t row = 0; row < m_narrowOnes.size(); ++row)
+            m_wideOnes.push_back(widened(m_narrowOnes[row]));
+        m_narrowOnes.clear();
+        m_wide = true;
+    }
+
+    ChunkedColumn<std::uint32_t> m_narrowOnes;
+    ChunkedColumn<quint64> m_wideOnes;
+    bool m_wide = false;
+};
+
 // Texts packed one after another in blocks that never move: a text takes a 4-byte length and its
 // characters (a byte each when every one is Latin-1, else two) instead of a heap block and a QString of
 // its own. A text is read as a copy, so nothing handed out points into the blocks; the room of texts
@@ -176,7 +248,7 @@ public:
     // answering what it answers.
     template <class Visit> decltype(auto) visit(size_t index, Visit&& visit) const
     {
-        const Place place = m_places[index];
+        const Place place = placeAt(index);
         if (place.block == kNone)
             return visit(QStringView());
         const char* at = m_blocks[place.block].get() + place.offset;
@@ -215,8 +287,17 @@ private:
     // Writes the text into the blocks; answers where.
     Place write(const QString& text);
     void packIfWorthIt();
+    [[nodiscard]] Place placeAt(size_t index) const
+    {
+        const quint64 place = m_places[index];
+        return place == 0 ? Place() : Place{std::uint32_t((place >> 32) - 1), std::uint32_t(place)};
+    }
+    [[nodiscard]] static quint64 placeValue(Place place)
+    {
+        return place.block == kNone ? 0 : (quint64(place.block) + 1) << 32 | place.offset;
+    }
 
-    ChunkedColumn<Place> m_places;
+    PlaceColumn m_places;
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::uint32_t m_filling = kNone; // the block that takes the next small texts
     size_t m_filled = 0;             // bytes of it taken
@@ -441,7 +522,7 @@ private:
 using TextColumn = SlotColumn<QString>;
 
 // A column's bytes (QByteArray), packed into pages of 64 KiB rather than a heap block each: a row
-// holds the place of its value (8 bytes), and the page holds the value's length and its bytes, with
+// holds the place of its value (4 or 8 bytes: `PlaceColumn`), and the page holds the value's length and its bytes, with
 // the runs most common in the naming's change scripts (compact JSON) kept as one byte each. Reading
 // gives a copy, the same bytes as were written; a null array is no value, an empty one is a value.
 // Consecutive writes of the same value share one place; a shared place is never written over. A
@@ -462,7 +543,8 @@ public:
     [[nodiscard]] bool isNull(size_t row) const { return m_places[row] == 0; }
     // The row's bytes; a null array for none.
     [[nodiscard]] QByteArray operator[](size_t row) const;
-    void set(size_t row, const QByteArray& bytes);
+    // Keeps the bytes without the `leftOut` of them from `leftOutAt`, for the owner to put back.
+    void set(size_t row, const QByteArray& bytes, qsizetype leftOutAt = 0, qsizetype leftOut = 0);
     void push_back(const QByteArray& bytes);
     void assign(size_t count, const QByteArray& bytes);
     void reserve(size_t count) { m_places.reserve(count); }
@@ -505,7 +587,7 @@ private:
     void dropPage(std::uint32_t page);
     void compactIfWorthIt();
 
-    ChunkedColumn<quint64> m_places;         // by row; 0 for no value
+    PlaceColumn m_places;                    // by row; 0 for no value
     std::vector<Page> m_pages;
     std::vector<std::uint32_t> m_freePages;  // indexes of pages let go
     QHash<quint64, std::uint32_t> m_shared;  // the rows beyond the first that a place serves
@@ -694,6 +776,10 @@ public:
     // Drops dead rows and stale index entries once they outweigh the live ones.
     void compactIfWorthIt();
 
+    // A change script (node table) whose first step's name is left out of its column, with that name
+    // as UTF-8 put back: the bytes as they were written.
+    [[nodiscard]] QByteArray scriptWithName(size_t row, int nameIndex, QByteArray script) const;
+
     // Whether the node's full path is not kept but worked out from its folder's path and its name.
     [[nodiscard]] bool hasDerivedPath(int row) const { return (m_derived[size_t(row)] & kDerivedPath) != 0; }
 
@@ -765,6 +851,20 @@ private:
     static constexpr std::uint8_t kNumberedRandomKey = 4;
     // A new name that is the name itself is not kept but read from the name.
     static constexpr std::uint8_t kSameFinalName = 8;
+    // A change script whose first step names the item as its name (the source script) or its new name
+    // (the result script of a one-step list) keeps that name out, to be put back on reading.
+    static constexpr std::uint8_t kSourceScriptNamed = 16;
+    static constexpr std::uint8_t kResultScriptNamed = 32;
+    struct ScriptNaming {
+        int nameIndex;
+        std::uint8_t flag;
+    };
+    [[nodiscard]] static std::optional<ScriptNaming> scriptNaming(int scriptIndex);
+    // Whether the script's first step names the item as the row's text `nameIndex`; answers how many
+    // bytes that name takes (none when it does not, or is empty).
+    [[nodiscard]] qsizetype scriptNameLength(int row, int nameIndex, const QByteArray& script) const;
+    // Keeps the script's name in its column, before the text it is put back from changes.
+    void keepScriptName(int row, int scriptIndex);
     using RandomKeyNumbers = std::array<quint64, 2>;
     [[nodiscard]] static std::optional<RandomKeyNumbers> randomKeyNumbers(const QString& text);
     [[nodiscard]] static QString randomKeyText(const RandomKeyNumbers& numbers);

@@ -38,7 +38,8 @@ TEST(ByteColumnTest, ValuesReadBackByteForByte)
         QByteArray("[{\"name\":\"\"}]"),
         QByteArray("[{\"nam"),                  // a run cut short
         QByteArray("]}]]}]\"}]\"},{\"\"},{\""), // runs back to back
-        QByteArray("\xf8\xf9\xfe\xff\xff\xf8", 6), // the bytes runs are kept as
+        QByteArray("\xf5\xf7\xf8\xf9\xfe\xff\xff\xf8", 8), // the bytes runs are kept as
+        QByteArray(R"([[{"name":""},{"exclusionRange":[8,4]},{"deletionRange":[0,1]}],[{"name":"x"},{"exclusionRange":[1,2]}]])"),
         QByteArray("a\0b\xff", 4),
         QByteArray("[{\"name\":\"caf\xc3\xa9\"},{\"position\":4}]"),
         large + "]}]" + large,
@@ -125,6 +126,32 @@ TEST(ByteColumnTest, ManyRowsKeepTheirValuesThroughSharingOverwritingAndCompacti
     other.clear();
     EXPECT_EQ(other.size(), 0U);
     EXPECT_EQ(other.pageBytes(), 0U);
+}
+
+TEST(PlaceColumnTest, PlacesReadBackAsSetBeforeAndAfterOneNeedsEightBytes)
+{
+    // Page index plus one in the upper half, offset in the lower; the last two need more than 16 bits.
+    const std::vector<quint64> places = {0,
+                                         quint64(1) << 32,
+                                         quint64(1) << 32 | 0xFFFF,
+                                         quint64(0xFFFF) << 32 | 0x1234,
+                                         quint64(0x10000) << 32,
+                                         quint64(0x12345) << 32 | 0xFFFF};
+    PlaceColumn column;
+    std::vector<quint64> model;
+    for (size_t i = 0; i < 4; ++i) {
+        column.push_back(places[i]);
+        model.push_back(places[i]);
+    }
+    column.set(0, places[3]);
+    model[0] = places[3];
+    column.set(1, places[4]); // the first that does not fit in 4 bytes
+    model[1] = places[4];
+    column.push_back(places[5]);
+    model.push_back(places[5]);
+    ASSERT_EQ(column.size(), model.size());
+    for (size_t row = 0; row < model.size(); ++row)
+        EXPECT_EQ(column[row], model[row]) << "row " << row;
 }
 
 } // namespace

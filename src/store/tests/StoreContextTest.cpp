@@ -794,6 +794,72 @@ TEST_P(StoreContextTest, BytesWrittenToManyRecordsChangeOnlyWhereTheyAreWrittenA
     }
 }
 
+TEST_P(StoreContextTest, ChangeScriptsReadBackAsWrittenWhileTheNamesTheyStartWithChange)
+{
+    // Scripts whose first step names the file as its name or its new name, and scripts that only
+    // look alike: each reads back byte for byte, before and after the names change.
+    struct Case {
+        QString name;
+        QString finalName;
+        QByteArray source;
+        QByteArray result;
+    };
+    const std::vector<Case> cases = {
+        {u"IMG_0001.JPG"_s, u"Image_1.JPG"_s, R"([[{"name":"IMG_0001.JPG"},{"exclusionRange":[8,4]}]])",
+         R"([[{"name":"Image_1.JPG"},{"exclusionRange":[7,4]}]])"},
+        {u"caf\u00e9.txt"_s, u"\u65e5\u672c.txt"_s, "[[{\"name\":\"caf\xc3\xa9.txt\"},{\"range\":[0,4]}]]",
+         "[[{\"name\":\"\xe6\x97\xa5\xe6\x9c\xac.txt\"}]]"},
+        // The new name is the name; the script names it in an escaped form.
+        {u"a\"b"_s, u"a\"b"_s, R"([[{"name":"a\"b"}]])", R"([[{"name":"a\"b"}]])"},
+        // Two steps: the result script starts with the first step's name; one name is part of another.
+        {u"IMG"_s, u"final"_s, R"([[{"name":"IMG_2"}],[{"name":"x"}]])", R"([[{"name":"x"}],[{"name":"final"}]])"},
+        {u"same.txt"_s, u"same.txt"_s, R"([[{"name":"same.txt"},{"deletionRange":[0,1]}]])",
+         R"([[{"name":"same.txt"},{"position":0}]])"},
+        {u"plain"_s, u"other"_s, R"([{"name":"plain"}])", "names"},
+    };
+    std::vector<qint64> ids;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        auto file = addFile(context, u"/scripts/"_s + cases[i].name);
+        file->setFinalName(cases[i].finalName);
+        ids.push_back(file->objectId());
+    }
+    expectOk(context.save());
+    context.reset();
+    {
+        // Written to the files already kept, as a naming pass writes them.
+        const auto files = valueOf(context.objectsWithIds<FileMO>(Entity::File, ids));
+        ASSERT_EQ(files.size(), cases.size());
+        for (size_t i = 0; i < cases.size(); ++i) {
+            files[i]->setSourceNameChangeScript(cases[i].source);
+            files[i]->setResultNameChangeScript(cases[i].result);
+        }
+        expectOk(context.save());
+    }
+    context.reset();
+    const auto expectScripts = [&](const char* phase) {
+        const auto files = valueOf(context.objectsWithIds<FileMO>(Entity::File, ids));
+        ASSERT_EQ(files.size(), cases.size()) << phase;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            EXPECT_EQ(files[i]->sourceNameChangeScript(), cases[i].source) << phase << ", case " << i;
+            EXPECT_EQ(files[i]->resultNameChangeScript(), cases[i].result) << phase << ", case " << i;
+        }
+    };
+    expectScripts("written");
+
+    {
+        // New names on some, names on disk on others, the two together on one.
+        const auto files = valueOf(context.objectsWithIds<FileMO>(Entity::File, ids));
+        files[0]->setName(u"renamed.JPG"_s);
+        files[1]->setFinalName(u"again.txt"_s);
+        files[2]->setName(u"b"_s);
+        files[4]->setName(u"other.txt"_s);
+        files[4]->setFinalName(u"other.txt"_s);
+        expectOk(context.save());
+    }
+    context.reset();
+    expectScripts("after the names changed");
+}
+
 TEST_P(StoreContextTest, ListingTextsSeesUnsavedValuesAndLeavesOutRecordsDeletedOnTheWay)
 {
     constexpr int kFiles = 5000; // more than one chunk of the listing
