@@ -30,6 +30,7 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -94,9 +95,25 @@ ComputeProvisionalNamesStage::SortedShares ComputeProvisionalNamesStage::inVisit
     std::vector<std::uint32_t> places(count);
     for (size_t i = 0; i < count; ++i)
         places[i] = std::uint32_t(i);
-    if (shares.alone) {
-        std::sort(places.begin(), places.end(),
-                  [&ids = shares.ids](std::uint32_t a, std::uint32_t b) { return ids[a] < ids[b]; });
+    if (shares.alone && count > 0) {
+        // Ids are handed out in turn, so a list's ids mostly fill a range little larger than their
+        // number: the places fall into a table by id, which lists them in id order.
+        const auto [low, high] = std::minmax_element(shares.ids.begin(), shares.ids.end());
+        const quint64 span = quint64(*high - *low) + 1;
+        if (span <= 4 * quint64(count) + 1024) {
+            constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+            std::vector<std::uint32_t> byId(span, kNone);
+            for (size_t i = 0; i < count; ++i)
+                byId[size_t(shares.ids[i] - *low)] = std::uint32_t(i);
+            size_t at = 0;
+            for (const std::uint32_t place : byId) {
+                if (place != kNone)
+                    places[at++] = place;
+            }
+        } else {
+            std::sort(places.begin(), places.end(),
+                      [&ids = shares.ids](std::uint32_t a, std::uint32_t b) { return ids[a] < ids[b]; });
+        }
         std::vector<qint64> ids(count);
         std::vector<qint64> ranks(count);
         for (size_t i = 0; i < count; ++i) {

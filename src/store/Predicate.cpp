@@ -4,10 +4,13 @@
 #include "store/ManagedObject.h"
 #include "store/StoreTables.h"
 
+#include <QHash>
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -536,7 +539,7 @@ std::vector<int> SortOrder::attributes() const
 
 SortOrder::Values::Values(const SortOrder& order, size_t records, size_t shares)
     : m_keys(order.m_keys)
-    , m_values(records * order.m_keys.size())
+    , m_values(std::make_unique_for_overwrite<Value[]>(records * order.m_keys.size()))
     , m_texts(std::max<size_t>(shares, 1))
 {
 }
@@ -546,7 +549,7 @@ void SortOrder::Values::read(size_t record, size_t share, const FieldSource& sou
     Value* value = &m_values[record * m_keys.size()];
     for (const Key& key : m_keys) {
         const FieldRef field = source.field(key.index);
-        *value = Value();
+        *value = Value{};
         switch (field.kind) {
         case FieldRef::Kind::Null:
             break;
@@ -599,7 +602,21 @@ void SortOrder::Values::readText(Value& value, const Key& key, const FieldRef& f
         std::transform(units, units + size, kept, lower);
     else
         std::copy_n(units, size, kept);
-    value.text = kept;
+    value.text = texts.keep(kept, size);
+}
+
+const char16_t* SortOrder::Values::Texts::keep(char16_t* taken, size_t size)
+{
+    if (!known)
+        known = std::make_unique<std::pair<const char16_t*, std::uint32_t>[]>(kKnownCount);
+    auto& slot = known[qHashBits(taken, size * sizeof(char16_t)) % kKnownCount];
+    if (slot.first && slot.second == size && std::equal(taken, taken + size, slot.first)) {
+        free -= size;
+        room += size;
+        return slot.first;
+    }
+    slot = {taken, std::uint32_t(size)};
+    return taken;
 }
 
 char16_t* SortOrder::Values::Texts::take(size_t size)
@@ -643,6 +660,54 @@ int SortOrder::Values::compare(size_t a, size_t b) const
             return m_keys[i].ascending ? order : -order;
     }
     return 0;
+}
+
+std::optional<std::uint64_t> SortOrder::Values::hash(size_t record) const
+{
+    // Equal values hash alike: numbers as the reals they compare as, texts of a case-insensitive key
+    // as they fold (a plain one is already folded), other texts unit by unit.
+    const auto mix = [](std::uint64_t seed, std::uint64_t value) {
+        seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        return seed;
+    };
+    const size_t keys = m_keys.size();
+    const Value* value = &m_values[record * keys];
+    std::uint64_t seed = 0;
+    for (size_t i = 0; i < keys; ++i, ++value) {
+        seed = mix(seed, std::uint64_t(value->kind));
+        switch (value->kind) {
+        case Kind::Null:
+        case Kind::Data:
+            break;
+        case Kind::Number: {
+            double real = value->integral ? double(value->integer) : value->real;
+            if (std::isnan(real))
+                return std::nullopt;
+            if (real == 0)
+                real = 0; // -0 compares equal to 0
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &real, sizeof bits);
+            seed = mix(seed, bits);
+            break;
+        }
+        case Kind::Text:
+            if (m_keys[i].caseInsensitive && !value->plain) {
+                thread_local std::vector<UChar> folded;
+                folded.resize(size_t(value->size) * 3 + 1);
+                UErrorCode status = U_ZERO_ERROR;
+                const int32_t length =
+                    u_strFoldCase(folded.data(), int32_t(folded.size()), reinterpret_cast<const UChar*>(value->text),
+                                  int32_t(value->size), U_FOLD_CASE_DEFAULT, &status);
+                if (U_FAILURE(status))
+                    return std::nullopt;
+                seed = mix(seed, qHashBits(folded.data(), size_t(length) * sizeof(UChar)));
+            } else {
+                seed = mix(seed, qHashBits(value->text, size_t(value->size) * sizeof(char16_t)));
+            }
+            break;
+        }
+    }
+    return seed;
 }
 
 Result<SortOrder> sortOrder(const EntityDescription& entity, const QList<SortDescriptor>& sort)

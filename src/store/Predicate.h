@@ -201,7 +201,8 @@ private:
 // the store works out on reading is copied here, not made again at every comparison.
 class SortOrder::Values {
 public:
-    // Room for `records` records in `shares` shares; every record reads as having no values until read.
+    // Room for `records` records in `shares` shares; every record must be read before it is compared
+    // (the room is not cleared first: the reads fill it, on several threads).
     Values(const SortOrder& order, size_t records, size_t shares = 1);
     // Reads the values of the `record`th record. Records of different shares may be read on different
     // threads at once: each share keeps the texts it copies apart.
@@ -209,36 +210,46 @@ public:
     // Negative, zero or positive for the `a`th and `b`th records; ties are left to the caller
     // (insertion order).
     [[nodiscard]] int compare(size_t a, size_t b) const;
+    // A hash of the `record`th record's values that every record comparing equal to it shares. None
+    // for a value that compares equal to values unequal to each other (a number that is not one).
+    [[nodiscard]] std::optional<std::uint64_t> hash(size_t record) const;
 
 private:
     // Null sorts first, then numbers, texts and data, as in a column of mixed values.
     enum class Kind : std::uint8_t { Null, Number, Text, Data };
+    // Made without being cleared (`Value{}` is a value without anything in it).
     struct Value {
-        Kind kind = Kind::Null;
-        bool integral = false;
+        Kind kind;
+        bool integral;
         // A text whose order is that of its bytes: every unit below 0x100, and for a case-insensitive
         // key below 0x80 and in lower case (the text is then a lower-case copy, which folds alike).
-        bool plain = false;
-        std::uint32_t size = 0; // of a text
+        bool plain;
+        std::uint32_t size; // of a text
         [[nodiscard]] bool isInteger() const { return integral; }
         union {
-            qint64 integer = 0;
+            qint64 integer;
             double real;
             const char16_t* text;
         };
     };
-    // Texts worked out on reading, in blocks that never move.
+    // Texts worked out on reading, in blocks that never move. A text read again (the same name in
+    // folder after folder) is kept once: the texts kept last are known by their hashes.
     struct Texts {
+        static constexpr size_t kKnownCount = 512;
         std::vector<std::unique_ptr<char16_t[]>> blocks;
         char16_t* free = nullptr;
         size_t room = 0;
+        std::unique_ptr<std::pair<const char16_t*, std::uint32_t>[]> known;
         [[nodiscard]] char16_t* take(size_t size);
+        // The text just written into the room `take` gave, or one kept before with the same units
+        // (the room then goes back).
+        [[nodiscard]] const char16_t* keep(char16_t* taken, size_t size);
     };
 
     void readText(Value& value, const Key& key, const FieldRef& field, Texts& texts);
 
     const std::vector<Key>& m_keys;
-    std::vector<Value> m_values; // the keys of the first record, of the second...
+    std::unique_ptr<Value[]> m_values; // the keys of the first record, of the second...
     std::vector<Texts> m_texts;  // by share
 };
 

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -123,13 +124,124 @@ struct Arranged {
     return arranged;
 }
 
+// Below this many records a sort never looks for groups of equal records.
+inline constexpr size_t kGroupedMinimum = 4096;
+
+// The positions 0 to count - 1 sorted by `before`, when many records share their values: the records
+// `hashOf` hashes alike and `same` finds equal form a group, one record of each group is sorted, and
+// the others follow their group's in position order, which must be the order in which `before` breaks
+// ties. None when a sample of the records shows mostly different values (a plain sort is then as
+// quick), or when `hashOf` gives no hash for a record.
+template <class Before, class Same, class HashOf>
+std::optional<std::vector<std::uint32_t>> sortedByGroups(size_t count, const Before& before, const Same& same,
+                                                         const HashOf& hashOf)
+{
+    if (count < kGroupedMinimum || count > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    // A sample spread over the list: at most one record in four with a value of its own.
+    {
+        constexpr size_t kSample = 1024;
+        std::vector<std::uint64_t> sample;
+        sample.reserve(kSample);
+        for (size_t i = 0; i < kSample; ++i) {
+            const std::optional<std::uint64_t> hash = hashOf(i * count / kSample);
+            if (!hash)
+                return std::nullopt;
+            sample.push_back(*hash);
+        }
+        std::sort(sample.begin(), sample.end());
+        const size_t distinct = size_t(std::unique(sample.begin(), sample.end()) - sample.begin());
+        if (distinct * 4 > kSample)
+            return std::nullopt;
+    }
+
+    // The records' hashes, on several threads.
+    constexpr size_t kShare = 16384;
+    const size_t shares = (count + kShare - 1) / kShare;
+    std::vector<std::uint32_t> hashes(count);
+    std::atomic<bool> unhashed{false};
+    forEachOnThreads(shares, count >= kParallelMinimum ? workerThreadCount(4) : 1, [&](size_t share) {
+        const size_t end = std::min(count, (share + 1) * kShare);
+        for (size_t i = share * kShare; i < end && !unhashed; ++i) {
+            const std::optional<std::uint64_t> hash = hashOf(i);
+            if (!hash)
+                unhashed = true;
+            else
+                hashes[i] = std::uint32_t(*hash ^ (*hash >> 32));
+        }
+    });
+    if (unhashed)
+        return std::nullopt;
+
+    // Each record's group, found through a table of the groups by hash (open addressing); a group is
+    // known by its first record.
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> group(count);
+    std::vector<std::uint32_t> firsts;
+    std::vector<std::uint32_t> slots(1024, kNone);
+    size_t mask = slots.size() - 1;
+    const auto place = [&](std::uint32_t hash) {
+        size_t slot = hash & mask;
+        while (slots[slot] != kNone)
+            slot = (slot + 1) & mask;
+        return slot;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const std::uint32_t hash = hashes[i];
+        size_t slot = hash & mask;
+        std::uint32_t found = kNone;
+        for (; slots[slot] != kNone; slot = (slot + 1) & mask) {
+            const std::uint32_t first = firsts[slots[slot]];
+            if (hashes[first] == hash && same(first, i)) {
+                found = slots[slot];
+                break;
+            }
+        }
+        if (found == kNone) {
+            found = std::uint32_t(firsts.size());
+            firsts.push_back(std::uint32_t(i));
+            slots[slot] = found;
+            if (firsts.size() * 2 > slots.size()) {
+                slots.assign(slots.size() * 2, kNone);
+                mask = slots.size() - 1;
+                for (std::uint32_t known = 0; known < firsts.size(); ++known)
+                    slots[place(hashes[firsts[known]])] = known;
+            }
+        }
+        group[i] = found;
+    }
+    hashes = {};
+    slots = {};
+
+    // The groups in order, then the records by their group's rank, each group's in position order.
+    std::vector<std::uint32_t> ordered = firsts;
+    sortedpositions::sort(ordered, before);
+    std::vector<std::uint32_t> start(firsts.size() + 1, 0);
+    for (size_t i = 0; i < count; ++i)
+        ++start[group[i] + 1];
+    // The records of each group begin where those of the groups before it in the order end.
+    std::vector<std::uint32_t> begins(firsts.size());
+    std::uint32_t at = 0;
+    for (const std::uint32_t first : ordered) {
+        const std::uint32_t index = group[first];
+        begins[index] = at;
+        at += start[index + 1];
+    }
+    start = {};
+    std::vector<std::uint32_t> positions(count);
+    for (size_t i = 0; i < count; ++i)
+        positions[begins[group[i]]++] = std::uint32_t(i);
+    return positions;
+}
+
 // The positions 0 to ids.size() - 1 of records with these (distinct) ids, sorted by `before`.
 // `likely` is an order the records probably keep, by id, such as that of the last sort by the same
 // keys: the records it holds are taken in that order and checked with one comparison each, and only
-// the others are sorted and merged in. When the check fails the whole list is sorted.
-template <class Before>
+// the others are sorted and merged in. When the check fails the whole list is sorted, by `grouped`
+// when it gives an order (see `sortedByGroups`).
+template <class Before, class Grouped>
 std::vector<std::uint32_t> sorted(const std::vector<qint64>& ids, const Before& before,
-                                  const std::vector<qint64>* likely)
+                                  const std::vector<qint64>* likely, const Grouped& grouped)
 {
     std::vector<std::uint32_t> positions(ids.size());
     for (size_t i = 0; i < positions.size(); ++i)
@@ -148,8 +260,17 @@ std::vector<std::uint32_t> sorted(const std::vector<qint64>& ids, const Before& 
             }
         }
     }
+    if (std::optional<std::vector<std::uint32_t>> byGroups = grouped())
+        return std::move(*byGroups);
     sortedpositions::sort(positions, before);
     return positions;
+}
+
+template <class Before>
+std::vector<std::uint32_t> sorted(const std::vector<qint64>& ids, const Before& before,
+                                  const std::vector<qint64>* likely)
+{
+    return sorted(ids, before, likely, [] { return std::optional<std::vector<std::uint32_t>>(); });
 }
 
 } // namespace sortedpositions

@@ -715,7 +715,17 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
                 const int result = values.compare(a, b);
                 return result != 0 ? result < 0 : hits[a].id < hits[b].id;
             };
-            positions = sortedpositions::sorted(ids, before, remembered ? &remembered->ids : nullptr);
+            // Records that tie follow in id order: in a list in id order (as a walk of the table
+            // finds them), the records of equal values can keep their places among themselves.
+            const bool idOrder = std::is_sorted(ids.begin(), ids.end());
+            const auto grouped = [&]() -> std::optional<std::vector<std::uint32_t>> {
+                if (!idOrder)
+                    return std::nullopt;
+                return sortedpositions::sortedByGroups(
+                    hits.size(), before, [&](size_t a, size_t b) { return values.compare(a, b) == 0; },
+                    [&](size_t record) { return values.hash(record); });
+            };
+            positions = sortedpositions::sorted(ids, before, remembered ? &remembered->ids : nullptr, grouped);
         }
         if (!sortedpositions::isIdentity(*positions)) {
             std::vector<Hit> sorted;

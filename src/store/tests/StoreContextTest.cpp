@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -392,6 +393,61 @@ TEST_P(StoreContextTest, ALongSortGivesTheOrderAskedAfterTheRecordsChanged)
     for (const auto& file : files)
         file->setName(u"ZZ"_s);
     EXPECT_EQ(valueOf(other->fetchIds(byName)), expected(*other));
+}
+
+// A long sort of records that mostly share their values: values equal as the order sees them (folded
+// case, zero and minus zero) tie, and ties keep id order, on saved and unsaved records alike.
+TEST_P(StoreContextTest, ALongSortOfRepeatedValuesTiesWhatTheOrderFindsEqual)
+{
+    const QStringList names{u"Straße"_s, u"STRASSE"_s, u"strasse"_s, u"Été"_s, u"éTÉ"_s,
+                            u"b"_s,      u"B"_s,       u"a10"_s,     u"a9"_s};
+    const std::array<double, 4> dates{0.0, -0.0, 1.5, -2};
+    for (int i = 0; i < 6000; ++i) {
+        auto file = addFile(context, u"/g/%1"_s.arg(i));
+        file->setName(names[(i * 7) % names.size()]);
+        file->setModDate(dates[size_t(i * 5 + i / 9) % dates.size()]);
+    }
+    expectOk(context.save());
+    const auto expected = [](StoreContext& reader, bool ascending) {
+        struct Record {
+            QString name;
+            double date;
+            qint64 id;
+        };
+        std::vector<Record> records;
+        for (const auto& file : valueOf(reader.fetch<FileMO>(FetchRequest(Entity::File))))
+            records.push_back({file->name(), file->modDate().value_or(0), file->objectId()});
+        std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+            const int name = compareIgnoringCase(a.name, b.name) * (ascending ? 1 : -1);
+            if (name != 0)
+                return name < 0;
+            return a.date != b.date ? a.date < b.date : a.id < b.id;
+        });
+        std::vector<qint64> ids;
+        for (const Record& record : records)
+            ids.push_back(record.id);
+        return ids;
+    };
+    const auto check = [&](StoreContext& reader, const char* when) {
+        for (const bool ascending : {true, false}) {
+            const FetchRequest request(Entity::File, {},
+                                       {SortDescriptor::by(u"name"_s, ascending, true), SortDescriptor::by(u"modDate"_s)});
+            EXPECT_EQ(valueOf(reader.fetchIds(request)), expected(reader, ascending))
+                << when << (ascending ? ", ascending" : ", descending");
+        }
+    };
+    check(context, "saved");
+    // New records (after the saved ones by id), then changed ones (out of id order), unsaved.
+    for (int i = 0; i < 500; ++i) {
+        auto file = addFile(context, u"/h/%1"_s.arg(i));
+        file->setName(names[i % names.size()]);
+        file->setModDate(dates[size_t(i) % dates.size()]);
+    }
+    check(context, "with new records");
+    const auto files = valueOf(context.fetch<FileMO>(FetchRequest(Entity::File, Predicate::beginsWith(u"fullPath"_s, u"/g/"_s))));
+    for (size_t i = 0; i < files.size(); i += 13)
+        files[i]->setName(u"STRASSE"_s);
+    check(context, "with changed records");
 }
 
 TEST_P(StoreContextTest, APassLoadsByIdInBatchesAndMarksEveryRecordOnce)
