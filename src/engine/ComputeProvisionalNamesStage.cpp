@@ -44,10 +44,11 @@ namespace {
 
 // Records of a whole-list pass are loaded this many at a time.
 constexpr int kLoadBatchSize = 1000;
-// A thread of a shared pass loads fewer at a time and saves after every batch: what it allocates stays
-// in a heap of its own, which other threads do not reuse, so it keeps little unsaved at once; and a
-// short save holds the other threads up for less while they wait for the store's lock.
-constexpr size_t kThreadBatchSize = 125;
+// A thread of a shared pass loads fewer at a time and writes back after every batch: what it allocates
+// stays in a heap of its own, which other threads do not reuse, so it keeps little at once. Each batch
+// takes the store's lock twice (to read, to write); much smaller batches hand the lock from thread to
+// thread so often that the hand-offs cost more than the writes.
+constexpr size_t kThreadBatchSize = 500;
 // A new name with this much room to grow (in UTF-16 code units) is copied before it is stored: a
 // name grown by appending keeps up to twice its size.
 constexpr qsizetype kSpareNameRoom = 8;
@@ -683,6 +684,7 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
         worker.lane.objects = &objects;
         std::vector<RecordInPass> inBatch;
         std::vector<SavedWrite> writes;
+        std::string packed; // the change scripts of `writes`, packed
         try {
             while (worker.saved && !stop) {
                 const size_t chunk = nextShare.fetch_add(1) * size_t(kLoadBatchSize);
@@ -734,7 +736,7 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
                         }
                         objects.current = &record;
                         visitRecord(worker.lane, record, indexes, worker.passes, filterLeads);
-                        writeRecord(record, writes);
+                        writeRecord(record, writes, packed);
                         if (sorted && place < end && !worker.lane.problems.empty())
                             worker.problems.emplace_back(sorted->places[place], std::exchange(worker.lane.problems, {}));
                     }
@@ -743,8 +745,9 @@ bool ComputeProvisionalNamesStage::processOnThreads(const std::vector<int>& inde
                         worker.problems.emplace_back(begin, std::exchange(worker.lane.problems, {}));
                     updateCurrentItemNumber(done += quint64(end - begin));
                     objects.start({});
-                    writeSavedRecords(*worker.store, StoreTable::Node, writes);
+                    writeSavedRecords(*worker.store, StoreTable::Node, writes, packed);
                     writes.clear();
+                    packed.clear();
                     worker.saved = bool(worker.store->save());
                 }
             }
@@ -895,16 +898,16 @@ void ComputeProvisionalNamesStage::writeRecord(RecordInPass& record, FileMO& fil
         file.setIntegerAt(record.ranges[i].attribute, record.ranges[i].value);
 }
 
-void ComputeProvisionalNamesStage::writeRecord(RecordInPass& record, std::vector<SavedWrite>& writes)
+void ComputeProvisionalNamesStage::writeRecord(RecordInPass& record, std::vector<SavedWrite>& writes,
+                                               std::string& packed)
 {
     const qint64 id = record.id;
     const auto text = [](QString&& value) { return value.isNull() ? StoredValue() : StoredValue(std::move(value)); };
     if (record.finalNameWritten) {
         // The name stays in the store for the rest of the run: it keeps no room to grow.
-        QString name = std::move(record.finalName);
-        if (name.capacity() - name.size() >= kSpareNameRoom)
-            name = QString(name.constData(), name.size());
-        writes.push_back({id, NodeAttr::finalName, text(std::move(name))});
+        if (record.finalName.capacity() - record.finalName.size() >= kSpareNameRoom)
+            record.finalName = QString(record.finalName.constData(), record.finalName.size());
+        writes.push_back({id, NodeAttr::finalName, text(QString(record.finalName))});
     }
     if (record.diff)
         writes.push_back({id, NodeAttr::diff, qint64(*record.diff ? 1 : 0)});
@@ -917,8 +920,15 @@ void ComputeProvisionalNamesStage::writeRecord(RecordInPass& record, std::vector
         if (!record.scriptWritten[script])
             continue;
         QByteArray& value = record.scripts[script];
-        writes.push_back({id, kScriptAttributes[script],
-                          value.isNull() ? StoredValue() : StoredValue(std::move(value))});
+        if (value.isNull()) {
+            writes.push_back({id, kScriptAttributes[script], StoredValue()});
+            continue;
+        }
+        // Packed here rather than under the store's lock; the result script may name the new name.
+        writes.push_back(SavedWrite::changeScript(id, kScriptAttributes[script], std::move(value),
+                                                  script == RecordInPass::ResultScript ? record.finalName
+                                                                                       : record.name,
+                                                  packed));
     }
     if (record.regex) {
         for (int column = 1; column <= OutputContext::kRegexColumnCount; ++column)

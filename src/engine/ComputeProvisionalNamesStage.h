@@ -104,9 +104,9 @@ private:
     void readRecord(FileMO& file, RecordInPass& record) const;
     void readRecord(qint64 id, const FieldSource& fields, RecordInPass& record) const;
     // What the pass left for the record, into its object or (taking the values) as writes of its
-    // saved fields.
+    // saved fields, the change scripts' packed forms appended to `packed`.
     static void writeRecord(RecordInPass& record, FileMO& file);
-    static void writeRecord(RecordInPass& record, std::vector<SavedWrite>& writes);
+    static void writeRecord(RecordInPass& record, std::vector<SavedWrite>& writes, std::string& packed);
     // A problem with a record, straight into the stage's context or kept by a lane off the stage's
     // thread until the pass is over.
     void reportProblem(Lane& lane, const QString& title, const QString& message, const QString& path);

@@ -42,7 +42,20 @@ Result<void> readSavedRecordsInShares(StoreContext& context, Entity entity, std:
     return {};
 }
 
-void writeSavedRecords(StoreContext& context, StoreTable table, std::vector<SavedWrite>& writes)
+SavedWrite SavedWrite::changeScript(qint64 id, int index, QByteArray script, const QString& name,
+                                    std::string& packed)
+{
+    SavedWrite write{id, index, {}};
+    write.packedAt = packed.size();
+    write.packedNameLength = TableData::packScript(index, script, name, packed);
+    write.packedSize = packed.size() - write.packedAt;
+    write.packedFor = name;
+    write.value = std::move(script);
+    return write;
+}
+
+void writeSavedRecords(StoreContext& context, StoreTable table, std::vector<SavedWrite>& writes,
+                       std::string_view packed)
 {
     if (writes.empty())
         return;
@@ -59,10 +72,18 @@ void writeSavedRecords(StoreContext& context, StoreTable table, std::vector<Save
         }
         if (row < 0)
             continue;
+        if (write.packedNameLength >= 0) {
+            data.setPackedScript(row, write.index, std::get<QByteArray>(write.value),
+                                 packed.substr(write.packedAt, write.packedSize), write.packedNameLength,
+                                 write.packedFor);
+            continue;
+        }
         // No value is the attribute's default, as a record object writes it.
         if (std::holds_alternative<std::monostate>(write.value))
             write.value = description.attribute(write.index).defaultValue;
-        data.set(row, write.index, std::move(write.value));
+        // A copy shares the text or bytes: what the store does not keep is let go by the caller, after
+        // the lock.
+        data.set(row, write.index, write.value);
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <functional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvantis {
@@ -28,15 +31,35 @@ readSavedRecordsInShares(StoreContext& context, Entity entity, std::span<const q
 
 // One value for one attribute (by column index) of a saved record.
 struct SavedWrite {
+    SavedWrite() = default;
+    SavedWrite(qint64 record, int attribute, StoredValue written)
+        : id(record), index(attribute), value(std::move(written))
+    {
+    }
+
     qint64 id = 0;
     int index = 0;
     StoredValue value;
+    // A change script can come packed ahead (`changeScript`), so that its write under the store's lock
+    // only checks that the row's name (or new name) is still `packedFor`: its packed form is
+    // `packedSize` bytes from `packedAt` in the bytes handed to `writeSavedRecords` with it.
+    size_t packedAt = 0;
+    size_t packedSize = 0;
+    qsizetype packedNameLength = -1; // -1: not packed ahead
+    QString packedFor;
+
+    // A change script (`index` one of the four script attributes; not null) for a record whose name
+    // (source script) or new name (result script) is `name`, its packed form appended to `packed`.
+    [[nodiscard]] static SavedWrite changeScript(qint64 id, int index, QByteArray script, const QString& name,
+                                                 std::string& packed);
 };
 
-// Writes the values (taking them over; no value is the attribute's default) into the saved records of the table, in order, as another
+// Writes the values (no value is the attribute's default) into the saved records of the table, in order, as another
 // context's save of the same changes would: record objects that are loaded keep what they hold, and a
 // value this context has unsaved for the same attribute replaces it when the context saves. Records
 // gone meanwhile are skipped.
-void writeSavedRecords(StoreContext& context, StoreTable table, std::vector<SavedWrite>& writes);
+// `packed` holds the packed forms of the change scripts among the writes.
+void writeSavedRecords(StoreContext& context, StoreTable table, std::vector<SavedWrite>& writes,
+                       std::string_view packed = {});
 
 } // namespace corvantis

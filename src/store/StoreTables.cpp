@@ -359,18 +359,23 @@ void packInto(std::string& out, std::string_view in)
 
 // The packed form of `bytes` without the `leftOut` bytes from `leftOutAt`, in a buffer of the
 // thread's own.
+void appendPacked(std::string& out, const QByteArray& bytes, qsizetype leftOutAt = 0, qsizetype leftOut = 0)
+{
+    const std::string_view in(bytes.constData(), size_t(bytes.size()));
+    if (leftOut <= 0) {
+        packInto(out, in);
+        return;
+    }
+    packInto(out, in.substr(0, size_t(leftOutAt)));
+    packInto(out, in.substr(size_t(leftOutAt + leftOut)));
+}
+
 const std::string& packed(const QByteArray& bytes, qsizetype leftOutAt = 0, qsizetype leftOut = 0)
 {
     thread_local std::string out;
     out.clear();
-    const std::string_view in(bytes.constData(), size_t(bytes.size()));
-    out.reserve(in.size());
-    if (leftOut <= 0) {
-        packInto(out, in);
-        return out;
-    }
-    packInto(out, in.substr(0, size_t(leftOutAt)));
-    packInto(out, in.substr(size_t(leftOutAt + leftOut)));
+    out.reserve(size_t(bytes.size()));
+    appendPacked(out, bytes, leftOutAt, leftOut);
     return out;
 }
 
@@ -430,6 +435,23 @@ template <class Visit> auto withUtf8(QStringView text, Visit&& visit)
     return visit(QByteArrayView(text.toUtf8()));
 }
 
+// The length of the name as UTF-8 when the bytes start with it, else 0; an ASCII name costs no copy.
+qsizetype utf8PrefixLength(QByteArrayView bytes, const QString& name)
+{
+    // A UTF-8 form is at least as long as the text in UTF-16 code units.
+    if (bytes.size() < name.size())
+        return 0;
+    qsizetype at = 0;
+    for (; at < name.size() && name[at].unicode() < 0x80; ++at) {
+        if (bytes[at] != char(name[at].unicode()))
+            return 0;
+    }
+    if (at == name.size())
+        return at;
+    const QByteArray utf8 = name.toUtf8();
+    return bytes.startsWith(utf8) ? utf8.size() : 0;
+}
+
 } // namespace
 
 QByteArray ByteColumn::operator[](size_t row) const
@@ -466,8 +488,18 @@ void ByteColumn::set(size_t row, const QByteArray& bytes, qsizetype leftOutAt, q
         m_places.set(row, 0);
         return;
     }
-    const std::string& value = packed(bytes, leftOutAt, leftOut);
-    if (place != 0 && !m_shared.contains(place)) {
+    setPacked(row, packed(bytes, leftOutAt, leftOut));
+}
+
+void ByteColumn::pack(std::string& out, const QByteArray& bytes, qsizetype leftOutAt, qsizetype leftOut)
+{
+    appendPacked(out, bytes, leftOutAt, leftOut);
+}
+
+void ByteColumn::setPacked(size_t row, std::string_view value)
+{
+    const quint64 place = m_places[row];
+    if (place != 0 && !isShared(place)) {
         const std::string_view old = packedAt(place);
         if (old.size() == value.size()) {
             std::copy(value.begin(), value.end(), const_cast<char*>(old.data()));
@@ -515,6 +547,7 @@ void ByteColumn::swap(ByteColumn& other) noexcept
     m_freePages.swap(other.m_freePages);
     m_shared.swap(other.m_shared);
     std::swap(m_last, other.m_last);
+    std::swap(m_lastShares, other.m_lastShares);
     std::swap(m_current, other.m_current);
     std::swap(m_nextPageSize, other.m_nextPageSize);
     std::swap(m_used, other.m_used);
@@ -532,9 +565,10 @@ size_t ByteColumn::pageBytes() const
 quint64 ByteColumn::acquire(std::string_view value)
 {
     if (m_last != 0 && packedAt(m_last) == value) {
-        ++m_shared[m_last];
+        ++m_lastShares;
         return m_last;
     }
+    settleLast();
     m_last = store(value);
     return m_last;
 }
@@ -572,7 +606,11 @@ void ByteColumn::release(quint64 place)
 {
     if (place == 0)
         return;
-    if (const auto shared = m_shared.find(place); shared != m_shared.end()) {
+    if (place == m_last && m_lastShares != 0) {
+        --m_lastShares;
+        return;
+    }
+    if (const auto shared = place == m_last ? m_shared.end() : m_shared.find(place); shared != m_shared.end()) {
         if (--shared.value() == 0)
             m_shared.erase(shared);
         return;
@@ -631,6 +669,7 @@ void ByteColumn::compactIfWorthIt()
     for (size_t i = 0; i < m_pages.size(); ++i)
         sparse[i] = m_pages[i].bytes && m_pages[i].live * 2 <= m_pages[i].used;
     m_current = kNoPage;
+    settleLast();
     m_last = 0;
     QHash<quint64, quint64> moved; // shared places, where they went
     QHash<quint64, std::uint32_t> shared;
@@ -1644,6 +1683,45 @@ std::optional<TableData::ScriptNaming> TableData::scriptNaming(int scriptIndex)
     if (scriptIndex == NodeAttr::resultNameChangeScript)
         return ScriptNaming{NodeAttr::finalName, kResultScriptNamed};
     return std::nullopt;
+}
+
+bool TableData::scriptNameIs(int row, int nameIndex, const QString& name) const
+{
+    if (nameIndex == NodeAttr::finalName && (m_derived[size_t(row)] & kSameFinalName))
+        nameIndex = NodeAttr::name;
+    const Column& names = m_columns[size_t(nameIndex)];
+    if (!names.materialized)
+        return name.isEmpty();
+    return names.texts.visit(size_t(row), [&](auto text) { return text.size() == name.size() && text == name; });
+}
+
+qsizetype TableData::packScript(int index, const QByteArray& script, const QString& name, std::string& packed)
+{
+    qsizetype nameLength = 0;
+    if (scriptNaming(index) && !name.isEmpty() && script.startsWith(kScriptOpening))
+        nameLength = utf8PrefixLength(QByteArrayView(script).sliced(kScriptNameAt), name);
+    ByteColumn::pack(packed, script, kScriptNameAt, nameLength);
+    return nameLength;
+}
+
+void TableData::setPackedScript(int row, int index, const QByteArray& script, std::string_view packed,
+                                qsizetype nameLength, const QString& name)
+{
+    const ScriptNaming naming =
+        (m_table == StoreTable::Node ? scriptNaming(index) : std::nullopt).value_or(ScriptNaming{-1, 0});
+    Column& column = m_columns[size_t(index)];
+    // The row's name changed since the script was packed: it may name the script otherwise.
+    if (!column.materialized || script.isNull() ||
+        (naming.nameIndex >= 0 && !scriptNameIs(row, naming.nameIndex, name))) {
+        set(row, index, StoredValue(script));
+        return;
+    }
+    ++m_changes[size_t(index)];
+    const auto r = size_t(row);
+    if (naming.nameIndex >= 0)
+        m_derived[r] = nameLength > 0 ? m_derived[r] | naming.flag : m_derived[r] & std::uint8_t(~naming.flag);
+    column.data.setPacked(r, packed);
+    column.present.set(r, true);
 }
 
 qsizetype TableData::scriptNameLength(int row, int nameIndex, const QByteArray& script) const

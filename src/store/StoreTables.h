@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -395,6 +396,7 @@ public:
         m_free.clear();
         m_shared.clear();
         m_last = 0;
+        m_lastShares = 0;
         m_lastText = T();
     }
     void swap(SlotColumn& other) noexcept
@@ -405,6 +407,7 @@ public:
         m_free.swap(other.m_free);
         m_shared.swap(other.m_shared);
         std::swap(m_last, other.m_last);
+        std::swap(m_lastShares, other.m_lastShares);
         m_lastText.swap(other.m_lastText);
         std::swap(m_keepsWhole, other.m_keepsWhole);
     }
@@ -415,7 +418,10 @@ private:
         static const T none;
         return none;
     }
-    [[nodiscard]] bool isShared(std::uint32_t slot) const { return m_shared.contains(slot); }
+    [[nodiscard]] bool isShared(std::uint32_t slot) const
+    {
+        return slot == m_last ? m_lastShares != 0 : m_shared.contains(slot);
+    }
     [[nodiscard]] Read valueAt(size_t index) const
     {
         if (m_keepsWhole)
@@ -474,9 +480,10 @@ private:
     std::uint32_t acquire(T&& text)
     {
         if (m_last != 0 && isLast(text)) {
-            ++m_shared[m_last];
+            ++m_lastShares;
             return m_last;
         }
+        settleLast();
         std::uint32_t slot = 0;
         if constexpr (kPacked)
             m_lastText = text;
@@ -495,7 +502,11 @@ private:
     {
         if (slot == 0)
             return;
-        if (const auto shared = m_shared.find(slot); shared != m_shared.end()) {
+        if (slot == m_last && m_lastShares != 0) {
+            --m_lastShares;
+            return;
+        }
+        if (const auto shared = slot == m_last ? m_shared.end() : m_shared.find(slot); shared != m_shared.end()) {
             if (--shared.value() == 0)
                 m_shared.erase(shared);
             return;
@@ -508,14 +519,23 @@ private:
                 m_lastText = T();
         }
     }
+    // The last slot's sharing goes into the table once another slot is given out.
+    void settleLast()
+    {
+        if (m_lastShares != 0)
+            m_shared[m_last] += std::exchange(m_lastShares, 0);
+    }
 
     ChunkedColumn<std::uint32_t> m_slots; // by row; 0 for no text
     // By slot - 1: the values, or the texts kept whole.
     std::conditional_t<kPacked, PackedTexts, ChunkedColumn<T>> m_values;
     ChunkedColumn<T> m_wholeTexts;
     std::vector<std::uint32_t> m_free;            // slots that hold nothing
-    QHash<std::uint32_t, std::uint32_t> m_shared; // the rows beyond the first that a slot serves
-    std::uint32_t m_last = 0;                     // the slot last given out
+    // The rows beyond the first that a slot serves; the last slot's are counted in `m_lastShares`
+    // until another slot is given out (a slot is the last one once at most: it comes fresh).
+    QHash<std::uint32_t, std::uint32_t> m_shared;
+    std::uint32_t m_last = 0;       // the slot last given out
+    std::uint32_t m_lastShares = 0; // the rows beyond the first that it serves
     T m_lastText;                                 // texts: what it holds
     bool m_keepsWhole = false;
 };
@@ -545,6 +565,10 @@ public:
     [[nodiscard]] QByteArray operator[](size_t row) const;
     // Keeps the bytes without the `leftOut` of them from `leftOutAt`, for the owner to put back.
     void set(size_t row, const QByteArray& bytes, qsizetype leftOutAt = 0, qsizetype leftOut = 0);
+    // The same with the value already packed (`pack`).
+    void setPacked(size_t row, std::string_view packed);
+    // Appends the packed form of `bytes`, without the `leftOut` of them from `leftOutAt`, to `out`.
+    static void pack(std::string& out, const QByteArray& bytes, qsizetype leftOutAt = 0, qsizetype leftOut = 0);
     void push_back(const QByteArray& bytes);
     void assign(size_t count, const QByteArray& bytes);
     void reserve(size_t count) { m_places.reserve(count); }
@@ -583,6 +607,16 @@ private:
     [[nodiscard]] quint64 acquire(std::string_view packed);
     [[nodiscard]] quint64 store(std::string_view packed);
     void release(quint64 place);
+    [[nodiscard]] bool isShared(quint64 place) const
+    {
+        return place == m_last ? m_lastShares != 0 : m_shared.contains(place);
+    }
+    // The last place's sharing goes into the table once another place is given out.
+    void settleLast()
+    {
+        if (m_lastShares != 0)
+            m_shared[m_last] += std::exchange(m_lastShares, 0);
+    }
     [[nodiscard]] std::uint32_t newPage(size_t capacity);
     void dropPage(std::uint32_t page);
     void compactIfWorthIt();
@@ -590,8 +624,11 @@ private:
     PlaceColumn m_places;                    // by row; 0 for no value
     std::vector<Page> m_pages;
     std::vector<std::uint32_t> m_freePages;  // indexes of pages let go
-    QHash<quint64, std::uint32_t> m_shared;  // the rows beyond the first that a place serves
+    // The rows beyond the first that a place serves; the last place's are counted in `m_lastShares`
+    // until another place is given out (a place is the last one once at most: it comes fresh).
+    QHash<quint64, std::uint32_t> m_shared;
     quint64 m_last = 0;                      // the place last given out
+    std::uint32_t m_lastShares = 0;          // the rows beyond the first that it serves
     std::uint32_t m_current = kNoPage;       // the page that takes new values
     size_t m_nextPageSize = 1024;            // small at first, so a small table stays small
     size_t m_used = 0;                       // bytes given out in the pages
@@ -772,6 +809,15 @@ public:
     // The same, taking the values over rather than copying them.
     void append(qint64 id, Entity entity, RecordValues&& values);
     void set(int row, int index, StoredValue value);
+    // A change script (not null) packed ahead, off the store's lock: appends to `packed` its packed
+    // form for a row whose name (source script) or new name (result script) is `name`; answers the
+    // length of the name it leaves out, for `setPackedScript`.
+    [[nodiscard]] static qsizetype packScript(int index, const QByteArray& script, const QString& name,
+                                              std::string& packed);
+    // Writes the script as `set` would, taking what `packScript` gave while the row's name is still
+    // `name`, the whole way through `set` otherwise.
+    void setPackedScript(int row, int index, const QByteArray& script, std::string_view packed, qsizetype nameLength,
+                         const QString& name);
     void kill(int row);
     // Drops dead rows and stale index entries once they outweigh the live ones.
     void compactIfWorthIt();
@@ -863,6 +909,8 @@ private:
     // Whether the script's first step names the item as the row's text `nameIndex`; answers how many
     // bytes that name takes (none when it does not, or is empty).
     [[nodiscard]] qsizetype scriptNameLength(int row, int nameIndex, const QByteArray& script) const;
+    // Whether the row's text `nameIndex` that a script's name is read from is `name` (empty for none).
+    [[nodiscard]] bool scriptNameIs(int row, int nameIndex, const QString& name) const;
     // Keeps the script's name in its column, before the text it is put back from changes.
     void keepScriptName(int row, int scriptIndex);
     using RandomKeyNumbers = std::array<quint64, 2>;

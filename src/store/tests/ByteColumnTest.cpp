@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 namespace corvantis {
@@ -126,6 +127,48 @@ TEST(ByteColumnTest, ManyRowsKeepTheirValuesThroughSharingOverwritingAndCompacti
     other.clear();
     EXPECT_EQ(other.size(), 0U);
     EXPECT_EQ(other.pageBytes(), 0U);
+}
+
+TEST(ByteColumnTest, ASharedValueIsWrittenOverForNoRowButTheOneThatHoldsItLast)
+{
+    // Three values of one packed size (a row holding its place alone takes another in place), run
+    // by run so that consecutive rows share a place: the place given out last, or an earlier one.
+    const QByteArray a("[1]"), b("[2]"), c("[3]");
+    ByteColumn column;
+    std::vector<QByteArray> model;
+    for (const QByteArray& value : {a, a, a, b, b, b}) {
+        column.push_back(value);
+        model.push_back(value);
+    }
+    struct Write {
+        size_t row;
+        QByteArray value;
+    };
+    // Each row of a shared run written over in turn, down to the one that then holds it alone; shared
+    // again by later writes, let go, the emptied places taken again.
+    const std::vector<Write> writes = {{4, c}, {1, c}, {3, a}, {5, a}, {0, b}, {2, b}, {2, QByteArray()},
+                                       {0, c}, {0, c}, {1, a}, {2, a}, {3, a}, {4, a}, {5, b}, {4, c},
+                                       {3, QByteArray()}, {2, QByteArray()}, {1, c}, {3, b}, {2, b}};
+    for (size_t i = 0; i < writes.size(); ++i) {
+        column.set(writes[i].row, writes[i].value);
+        model[writes[i].row] = writes[i].value;
+        expectRows(column, model, ("write " + std::to_string(i)).c_str());
+    }
+
+    // The sharing follows the rows that are kept, in their new order, and a swap.
+    column.keepRows({5, 3, 2, 0});
+    model = {model[5], model[3], model[2], model[0]};
+    expectRows(column, model, "rows kept");
+    for (size_t row = 0; row < model.size(); ++row) {
+        column.set(row, row % 2 == 0 ? a : c);
+        model[row] = row % 2 == 0 ? a : c;
+        expectRows(column, model, "written over after keeping rows");
+    }
+    ByteColumn other;
+    other.swap(column);
+    other.set(1, b);
+    model[1] = b;
+    expectRows(other, model, "swapped");
 }
 
 TEST(PlaceColumnTest, PlacesReadBackAsSetBeforeAndAfterOneNeedsEightBytes)

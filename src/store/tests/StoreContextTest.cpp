@@ -2,6 +2,7 @@
 #include "store/EngineControl.h"
 #include "store/ProcessingError.h"
 #include "store/RecordBatches.h"
+#include "store/SavedRecords.h"
 #include "store/SourceItem.h"
 #include "store/tests/StoreTestSupport.h"
 
@@ -914,6 +915,100 @@ TEST_P(StoreContextTest, ChangeScriptsReadBackAsWrittenWhileTheNamesTheyStartWit
     }
     context.reset();
     expectScripts("after the names changed");
+}
+
+TEST_P(StoreContextTest, ChangeScriptsPackedAheadReadBackAsWrittenWhenNamesChangeBeforeTheWrite)
+{
+    // Scripts packed off the store's lock for the name and new name a naming pass saw, and written
+    // after another context may have changed those names: each reads back byte for byte, then and
+    // after the names change again.
+    struct Case {
+        QString name;      // the name and new name the scripts were packed for
+        QString finalName;
+        QString renamed;   // the name another context gave meanwhile; none when empty
+        QString newNamed;  // the new name it gave meanwhile; none when empty
+        QByteArray source;
+        QByteArray result;
+    };
+    const std::vector<Case> cases = {
+        {u"IMG_0001.JPG"_s, u"Image_1.JPG"_s, {}, {}, R"([[{"name":"IMG_0001.JPG"},{"exclusionRange":[8,4]}]])",
+         R"([[{"name":"Image_1.JPG"},{"exclusionRange":[7,4]}]])"},
+        {u"caf\u00e9.txt"_s, u"\u65e5\u672c.txt"_s, {}, {}, "[[{\"name\":\"caf\xc3\xa9.txt\"},{\"range\":[0,4]}]]",
+         "[[{\"name\":\"\xe6\x97\xa5\xe6\x9c\xac.txt\"}]]"},
+        // The new name is the name: the store keeps it once.
+        {u"same.txt"_s, u"same.txt"_s, {}, {}, R"([[{"name":"same.txt"},{"deletionRange":[0,1]}]])",
+         R"([[{"name":"same.txt"},{"position":0}]])"},
+        // Renamed meanwhile: the script no longer starts with the row's name, or only now does.
+        {u"old.txt"_s, u"new.txt"_s, u"o.txt"_s, {}, R"([[{"name":"old.txt"}]])", R"([[{"name":"new.txt"}]])"},
+        {u"old"_s, u"new"_s, u"IMG"_s, u"IMG_2"_s, R"([[{"name":"IMG_2"}],[{"name":"x"}]])",
+         R"([[{"name":"IMG_2"}],[{"name":"new"}]])"},
+        {u"\u00e9t\u00e9"_s, u"\u00e9t\u00e9 2"_s, u"e\u0301te\u0301"_s, u"\u00e9t\u00e9"_s,
+         "[[{\"name\":\"\xc3\xa9t\xc3\xa9\"}]]", "[[{\"name\":\"\xc3\xa9t\xc3\xa9 2\"}]]"},
+        {u"plain"_s, u"other"_s, {}, {}, R"([{"name":"plain"}])", "names"},
+    };
+    std::vector<qint64> ids;
+    for (const Case& one : cases)
+        ids.push_back(addFile(context, u"/packed/"_s + one.name)->objectId());
+    expectOk(context.save());
+    context.reset();
+
+    // The pass's writes, as it makes them: the new name, then the scripts packed for it.
+    std::vector<SavedWrite> writes;
+    std::string packed;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        writes.push_back({ids[i], NodeAttr::finalName, cases[i].finalName});
+        writes.push_back(SavedWrite::changeScript(ids[i], NodeAttr::sourceNameChangeScript, cases[i].source,
+                                                  cases[i].name, packed));
+        writes.push_back(SavedWrite::changeScript(ids[i], NodeAttr::resultNameChangeScript, cases[i].result,
+                                                  cases[i].finalName, packed));
+    }
+    // Meanwhile another context renames: a new name it gives stands in place of the pass's.
+    {
+        auto other = store.newContext();
+        const auto files = valueOf(other->objectsWithIds<FileMO>(Entity::File, ids));
+        ASSERT_EQ(files.size(), cases.size());
+        for (size_t i = 0; i < cases.size(); ++i) {
+            if (!cases[i].renamed.isEmpty())
+                files[i]->setName(cases[i].renamed);
+        }
+        expectOk(other->save());
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (!cases[i].newNamed.isEmpty())
+            std::erase_if(writes, [&](const SavedWrite& write) {
+                return write.id == ids[i] && write.index == NodeAttr::finalName;
+            });
+    }
+    writeSavedRecords(context, StoreTable::Node, writes, packed);
+    {
+        auto other = store.newContext();
+        const auto files = valueOf(other->objectsWithIds<FileMO>(Entity::File, ids));
+        for (size_t i = 0; i < cases.size(); ++i) {
+            if (!cases[i].newNamed.isEmpty())
+                files[i]->setFinalName(cases[i].newNamed);
+        }
+        expectOk(other->save());
+    }
+
+    const auto expectScripts = [&](const char* phase) {
+        context.reset();
+        const auto files = valueOf(context.objectsWithIds<FileMO>(Entity::File, ids));
+        ASSERT_EQ(files.size(), cases.size()) << phase;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            EXPECT_EQ(files[i]->sourceNameChangeScript(), cases[i].source) << phase << ", case " << i;
+            EXPECT_EQ(files[i]->resultNameChangeScript(), cases[i].result) << phase << ", case " << i;
+        }
+    };
+    expectScripts("written");
+    {
+        const auto files = valueOf(context.objectsWithIds<FileMO>(Entity::File, ids));
+        for (size_t i = 0; i < cases.size(); ++i) {
+            files[i]->setName(u"later "_s + QString::number(i));
+            files[i]->setFinalName(i % 2 == 0 ? files[i]->name() : u"later new"_s);
+        }
+        expectOk(context.save());
+    }
+    expectScripts("after the names changed again");
 }
 
 TEST_P(StoreContextTest, ListingTextsSeesUnsavedValuesAndLeavesOutRecordsDeletedOnTheWay)

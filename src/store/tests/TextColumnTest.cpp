@@ -111,6 +111,30 @@ TEST_P(TextColumnTest, ATextReadOutlivesItsRowBeingWrittenOverAndTheColumnCleare
     EXPECT_EQ(wide, u"déjà vu 名"_s);
 }
 
+TEST_P(TextColumnTest, ASharedTextIsWrittenOverForNoRowButTheOneThatHoldsItLast)
+{
+    // Runs of one text share a slot: the slot given out last, or an earlier one. Each row of a run
+    // written over in turn, down to the one that then holds it alone; shared again, let go, the
+    // freed slots taken again.
+    for (const QString& text : {u"a"_s, u"a"_s, u"a"_s, u"b"_s, u"b"_s, u"b"_s})
+        push(text);
+    const std::vector<std::pair<size_t, QString>> writes = {
+        {4, u"c"_s}, {1, u"c"_s}, {3, u"a"_s}, {5, u"a"_s}, {0, u"b"_s}, {2, u"b"_s}, {2, QString()},
+        {0, u"c"_s}, {0, u"c"_s}, {1, u"a"_s}, {2, u"a"_s}, {3, u"a"_s}, {4, u"a"_s}, {5, u"b"_s},
+        {4, u"c"_s}, {3, QString()}, {2, QString()}, {1, u"c"_s}, {3, u"b"_s}, {2, u"b"_s}};
+    for (const auto& [row, text] : writes) {
+        set(row, text);
+        expectSame();
+    }
+    // The sharing goes with a swap.
+    TextColumn other = column.emptyLike();
+    other.swap(column);
+    other.set(3, u"d"_s);
+    expected[3] = u"d"_s;
+    column.swap(other);
+    expectSame();
+}
+
 INSTANTIATE_TEST_SUITE_P(PackedOrWhole, TextColumnTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& kind) { return kind.param ? "Whole" : "Packed"; });
 
