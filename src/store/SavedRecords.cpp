@@ -49,7 +49,7 @@ SavedWrite SavedWrite::changeScript(qint64 id, int index, QByteArray script, con
     write.packedAt = packed.size();
     write.packedNameLength = TableData::packScript(index, script, name, packed);
     write.packedSize = packed.size() - write.packedAt;
-    write.packedFor = name;
+    write.packedFor = &name;
     write.value = std::move(script);
     return write;
 }
@@ -75,7 +75,7 @@ void writeSavedRecords(StoreContext& context, StoreTable table, std::vector<Save
         if (write.packedNameLength >= 0) {
             data.setPackedScript(row, write.index, std::get<QByteArray>(write.value),
                                  packed.substr(write.packedAt, write.packedSize), write.packedNameLength,
-                                 write.packedFor);
+                                 *write.packedFor);
             continue;
         }
         // No value is the attribute's default, as a record object writes it.

@@ -41,15 +41,16 @@ struct SavedWrite {
     int index = 0;
     StoredValue value;
     // A change script can come packed ahead (`changeScript`), so that its write under the store's lock
-    // only checks that the row's name (or new name) is still `packedFor`: its packed form is
+    // only checks that the row's name (or new name) is still `*packedFor`: its packed form is
     // `packedSize` bytes from `packedAt` in the bytes handed to `writeSavedRecords` with it.
     size_t packedAt = 0;
     size_t packedSize = 0;
     qsizetype packedNameLength = -1; // -1: not packed ahead
-    QString packedFor;
+    const QString* packedFor = nullptr;
 
     // A change script (`index` one of the four script attributes; not null) for a record whose name
-    // (source script) or new name (result script) is `name`, its packed form appended to `packed`.
+    // (source script) or new name (result script) is `name`, which must outlive the write; its packed
+    // form is appended to `packed`.
     [[nodiscard]] static SavedWrite changeScript(qint64 id, int index, QByteArray script, const QString& name,
                                                  std::string& packed);
 };
