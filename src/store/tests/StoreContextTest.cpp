@@ -51,6 +51,19 @@ std::vector<qint64> idsInOrder(std::vector<std::pair<QString, qint64>> records, 
     return ids;
 }
 
+// Each file of `ids` reads back the source and result scripts of its case.
+template <class Case>
+void expectScripts(StoreContext& context, const std::vector<qint64>& ids, const std::vector<Case>& cases,
+                   const char* phase)
+{
+    const auto files = valueOf(context.objectsWithIds<FileMO>(Entity::File, ids));
+    ASSERT_EQ(files.size(), cases.size()) << phase;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(files[i]->sourceNameChangeScript(), cases[i].source) << phase << ", case " << i;
+        EXPECT_EQ(files[i]->resultNameChangeScript(), cases[i].result) << phase << ", case " << i;
+    }
+}
+
 // Every behaviour runs on the file store and on the in-memory store alike.
 class StoreContextTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -893,15 +906,7 @@ TEST_P(StoreContextTest, ChangeScriptsReadBackAsWrittenWhileTheNamesTheyStartWit
         expectOk(context.save());
     }
     context.reset();
-    const auto expectScripts = [&](const char* phase) {
-        const auto files = valueOf(context.objectsWithIds<FileMO>(Entity::File, ids));
-        ASSERT_EQ(files.size(), cases.size()) << phase;
-        for (size_t i = 0; i < cases.size(); ++i) {
-            EXPECT_EQ(files[i]->sourceNameChangeScript(), cases[i].source) << phase << ", case " << i;
-            EXPECT_EQ(files[i]->resultNameChangeScript(), cases[i].result) << phase << ", case " << i;
-        }
-    };
-    expectScripts("written");
+    expectScripts(context, ids, cases, "written");
 
     {
         // New names on some, names on disk on others, the two together on one.
@@ -914,7 +919,7 @@ TEST_P(StoreContextTest, ChangeScriptsReadBackAsWrittenWhileTheNamesTheyStartWit
         expectOk(context.save());
     }
     context.reset();
-    expectScripts("after the names changed");
+    expectScripts(context, ids, cases, "after the names changed");
 }
 
 TEST_P(StoreContextTest, ChangeScriptsPackedAheadReadBackAsWrittenWhenNamesChangeBeforeTheWrite)
@@ -990,16 +995,8 @@ TEST_P(StoreContextTest, ChangeScriptsPackedAheadReadBackAsWrittenWhenNamesChang
         expectOk(other->save());
     }
 
-    const auto expectScripts = [&](const char* phase) {
-        context.reset();
-        const auto files = valueOf(context.objectsWithIds<FileMO>(Entity::File, ids));
-        ASSERT_EQ(files.size(), cases.size()) << phase;
-        for (size_t i = 0; i < cases.size(); ++i) {
-            EXPECT_EQ(files[i]->sourceNameChangeScript(), cases[i].source) << phase << ", case " << i;
-            EXPECT_EQ(files[i]->resultNameChangeScript(), cases[i].result) << phase << ", case " << i;
-        }
-    };
-    expectScripts("written");
+    context.reset();
+    expectScripts(context, ids, cases, "written");
     {
         const auto files = valueOf(context.objectsWithIds<FileMO>(Entity::File, ids));
         for (size_t i = 0; i < cases.size(); ++i) {
@@ -1008,7 +1005,8 @@ TEST_P(StoreContextTest, ChangeScriptsPackedAheadReadBackAsWrittenWhenNamesChang
         }
         expectOk(context.save());
     }
-    expectScripts("after the names changed again");
+    context.reset();
+    expectScripts(context, ids, cases, "after the names changed again");
 }
 
 TEST_P(StoreContextTest, ListingTextsSeesUnsavedValuesAndLeavesOutRecordsDeletedOnTheWay)
