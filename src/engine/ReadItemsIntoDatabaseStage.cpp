@@ -1463,7 +1463,9 @@ bool ReadItemsIntoDatabaseStage::appendRowsToStore(bool saveFirst)
         return false;
     }
     StoreContext* store = context();
-    if (!saveFirst || m_rows.size() < 256) {
+    // Only added items still to come gain from it: a walk asks the store at every folder.
+    const bool itemsFollow = m_givenItems && m_givenAt + 1 < m_givenItems->size();
+    if (!saveFirst || m_rows.size() < 256 || !itemsFollow) {
         store->appendNewNodes(m_rows);
         // The items these rows were read from are marked read in the same step.
         writeSavedRecords(*store, StoreTable::SourceItem, m_itemWrites);
