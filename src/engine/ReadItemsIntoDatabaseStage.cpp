@@ -734,7 +734,10 @@ private:
 
 ReadItemsIntoDatabaseStage::ReadItemsIntoDatabaseStage() = default;
 
-ReadItemsIntoDatabaseStage::~ReadItemsIntoDatabaseStage() = default;
+ReadItemsIntoDatabaseStage::~ReadItemsIntoDatabaseStage()
+{
+    finishAppending();
+}
 
 QString ReadItemsIntoDatabaseStage::stageDescription() const
 {
@@ -774,10 +777,17 @@ bool ReadItemsIntoDatabaseStage::process()
     // (unsaved records could then be older than them, or deleted ones hold them).
     m_appendsRows = !m_usesRecordObjects && !store->hasChanges();
     const auto dropRows = qScopeGuard([this] {
+        finishAppending();
+        m_givenItems = nullptr;
         m_appendsRows = false;
         forgetRows();
         // The room for a batch of rows is not kept for the rest of the run.
         std::vector<NewNodeRow>().swap(m_rows);
+        m_sending.reset();
+        m_storedFolderIds.clear();
+        std::vector<SentRow>().swap(m_sentRows);
+        m_sentByPath = KeyIndex<int>();
+        m_sentIndexed = 0;
         m_rowsByPath = KeyIndex<int>();
     });
     // Read while nothing is unsaved, so that they can be read without record objects.
@@ -813,8 +823,10 @@ bool ReadItemsIntoDatabaseStage::process()
         sources.size(),
         [&](size_t index) { return needsReading(sources[index]) ? sources[index].path : QString(); },
         globalSettings().shouldCalculateAccurateFolderSize(), m_appendsRows, workerThreadCount(4, 1));
+    m_givenItems = &sources;
     for (size_t i = 0; i < sources.size(); ++i) {
         GivenItem& item = sources[i];
+        m_givenAt = i;
         ItemLook& look = looks.take(i);
         if (!look.needed)
             continue; // read already, as far as the settings ask
@@ -839,6 +851,7 @@ bool ReadItemsIntoDatabaseStage::process()
     // changed, as after every stage.
     if (m_appendsRows)
         (void)appendRowsToStore(false);
+    m_givenItems = nullptr;
     forgetNotedEntries();
     m_walkedFolders.clear();
     m_itemFolderIdentities.clear();
@@ -899,6 +912,7 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteA
         return false;
     // A visible entry of a walked folder was read by that walk when its record is there.
     if (const auto walks = m_walkedFolders.constFind(folder); walks != m_walkedFolders.cend() && !startsWithDot(name)) {
+        finishAppending();
         StoreContext& store = *context();
         const QString entryName = lastComponent(path);
         for (const QString& walked : *walks) {
@@ -1369,14 +1383,26 @@ bool ReadItemsIntoDatabaseStage::appendRecord(NewNodeRow&& row, bool temporaryNa
 
 qint64 ReadItemsIntoDatabaseStage::nodeIdFor(const QString& folderPath)
 {
-    // The one record with the path, stored or among the rows made since; a ghost otherwise.
+    // The one record with the path, stored or among the rows made since; a ghost otherwise. The rows
+    // sent last may be in the store already or not: each record counts once, by its id.
     StoreContext& store = *context();
-    const auto stored =
-        store.fetchIds(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, folderPath)));
-    const std::vector<int> made = rowsWithPath(folderPath, false);
-    const size_t storedCount = stored ? stored.value().size() : 0;
-    if (storedCount + made.size() == 1)
-        return storedCount == 1 ? stored.value().front() : m_rows[size_t(made.front())].id;
+    std::vector<qint64> ids;
+    if (const auto looked = m_storedFolderIds.constFind(folderPath); looked != m_storedFolderIds.cend()) {
+        ids = *looked;
+    } else {
+        finishAppending();
+        if (const auto stored =
+                store.fetchIds(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, folderPath))))
+            ids.assign(stored.value().cbegin(), stored.value().cend());
+    }
+    for (int row : rowsWithPath(folderPath, false))
+        ids.push_back(m_rows[size_t(row)].id);
+    const std::vector<qint64> sent = sentRowsWithPath(folderPath);
+    ids.insert(ids.end(), sent.cbegin(), sent.cend());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    if (ids.size() == 1)
+        return ids.front();
     NewNodeRow ghost;
     ghost.id = store.store().nextObjectId(StoreTable::Node);
     ghost.entity = Entity::GhostNode;
@@ -1406,18 +1432,107 @@ std::vector<int> ReadItemsIntoDatabaseStage::rowsWithPath(const QString& path, b
     return found;
 }
 
+std::vector<qint64> ReadItemsIntoDatabaseStage::sentRowsWithPath(const QString& path)
+{
+    std::vector<qint64> found;
+    if (m_sentRows.empty())
+        return found;
+    for (; m_sentIndexed < m_sentRows.size(); ++m_sentIndexed)
+        m_sentByPath.add(m_sentRows[m_sentIndexed].pathKey, int(m_sentIndexed));
+    for (int row : m_sentByPath.rows(foldedPathHash(path))) {
+        const SentRow& sent = m_sentRows[size_t(row)];
+        if (sent.fullPath == path)
+            found.push_back(sent.id);
+    }
+    return found;
+}
+
 bool ReadItemsIntoDatabaseStage::appendRowsToStore(bool saveFirst)
 {
-    // The context's own changes go first: the rows' folders may be among them.
+    // The rows sent before go first, then the context's own changes: the rows' folders may be among
+    // them.
+    finishAppending();
+    m_storedFolderIds.clear();
+    // The texts of the rows sent before are let go on the thread that appends the next ones.
+    std::vector<SentRow> spent = std::move(m_sentRows);
+    m_sentRows.clear();
+    m_sentByPath.clear();
+    m_sentIndexed = 0;
     if (saveFirst && !saveAndRefaultFiles()) {
         forgetRows();
         return false;
     }
-    context()->appendNewNodes(m_rows);
-    // The items these rows were read from are marked read in the same step.
-    writeSavedRecords(*context(), StoreTable::SourceItem, m_itemWrites);
+    StoreContext* store = context();
+    // Only added items still to come gain from it: a walk asks the store at every folder.
+    const bool itemsFollow = m_givenItems && m_givenAt + 1 < m_givenItems->size();
+    if (!saveFirst || m_rows.size() < 256 || !itemsFollow) {
+        store->appendNewNodes(m_rows);
+        // The items these rows were read from are marked read in the same step.
+        writeSavedRecords(*store, StoreTable::SourceItem, m_itemWrites);
+        forgetRows();
+        return true;
+    }
+    // The rows go to the store on a thread of their own while the next ones are made; the folders of
+    // the items that come next are looked up first, as the store is without them, and the rows sent
+    // are kept at hand for those look-ups.
+    lookUpNextItemFolders();
+    m_sentRows.reserve(m_rows.size());
+    for (const NewNodeRow& row : m_rows)
+        m_sentRows.push_back({row.fullPath, row.id, row.pathKey != 0 ? row.pathKey : foldedPathHash(row.fullPath)});
+    if (!m_sending)
+        m_sending = std::make_unique<Sending>();
+    Sending* const sending = m_sending.get();
+    // The rows' room goes back and forth between the two.
+    std::swap(sending->rows, m_rows);
+    std::swap(sending->itemWrites, m_itemWrites);
     forgetRows();
+    auto append = [store, sending, spent = std::move(spent)]() mutable {
+        store->appendNewNodes(sending->rows);
+        // The items these rows were read from are marked read in the same step.
+        writeSavedRecords(*store, StoreTable::SourceItem, sending->itemWrites);
+        sending->rows.clear();
+        sending->itemWrites.clear();
+        std::vector<SentRow>().swap(spent);
+    };
+    try {
+        m_appending = std::thread(std::move(append));
+    } catch (const std::system_error&) {
+        append(); // no thread to spare
+    }
     return true;
+}
+
+void ReadItemsIntoDatabaseStage::finishAppending()
+{
+    if (m_appending.joinable())
+        m_appending.join();
+}
+
+void ReadItemsIntoDatabaseStage::lookUpNextItemFolders()
+{
+    if (!m_givenItems)
+        return;
+    StoreContext& store = *context();
+    // As many items as make the records up to the next save, when each makes one.
+    const size_t end = std::min(m_givenItems->size(), m_givenAt + size_t(kSaveInterval));
+    QStringView last;
+    for (size_t i = m_givenAt; i < end; ++i) {
+        const QString& path = (*m_givenItems)[i].path;
+        const QStringView folder = containingFolderView(path);
+        if (path.isEmpty() || folder.isEmpty() || folder == last)
+            continue;
+        last = folder;
+        const QString folderPath = folder.toString();
+        if (m_storedFolderIds.contains(folderPath))
+            continue;
+        std::vector<qint64> ids;
+        if (const auto stored =
+                store.fetchIds(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, folderPath))))
+            ids.assign(stored.value().cbegin(), stored.value().cend());
+        else
+            continue; // asked again when needed
+        m_storedFolderIds.insert(folderPath, std::move(ids));
+    }
 }
 
 void ReadItemsIntoDatabaseStage::forgetRows()

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace corvantis {
@@ -117,9 +118,16 @@ private:
     // The rows made since the last save with exactly this path (file records only, or any).
     [[nodiscard]] std::vector<int> rowsWithPath(const QString& path, bool filesOnly);
     // Appends the rows to the store, after saving the context when `saveFirst`; answers NO (the rows
-    // dropped) when that save failed.
+    // dropped) when that save failed. A periodic save (`saveFirst`) appends them on a thread of its
+    // own while the reading goes on (see `finishAppending`).
     bool appendRowsToStore(bool saveFirst);
     void forgetRows();
+    // Waits until the rows being appended are in the store; the reading asks the store only after.
+    void finishAppending();
+    // The folders of the next added items, looked up in the store while no rows are being appended.
+    void lookUpNextItemFolders();
+    // The ids of the rows being appended (or appended last) with exactly this path.
+    [[nodiscard]] std::vector<qint64> sentRowsWithPath(const QString& path);
     // Counts a record made; every few thousand, saves (answers NO when that failed, and notes it).
     [[nodiscard]] bool countRecordAndSaveWhenDue();
     void reportUndecodableNames(const QString& folderPath, int count);
@@ -134,6 +142,29 @@ private:
     bool m_usesRecordObjects = false;
     bool m_appendsRows = false;
     std::vector<NewNodeRow> m_rows;
+    // The rows of the last periodic save, appended on `m_appending` while the next ones are made: their
+    // paths, kinds and ids, for the look-ups of folders until the next save.
+    struct SentRow {
+        QString fullPath;
+        qint64 id = 0;
+        quint64 pathKey = 0;
+    };
+    std::vector<SentRow> m_sentRows;
+    KeyIndex<int> m_sentByPath;
+    size_t m_sentIndexed = 0;
+    // What `m_appending` appends; emptied there, so that its room serves the rows after next.
+    struct Sending {
+        std::vector<NewNodeRow> rows;
+        std::vector<SavedWrite> itemWrites;
+    };
+    std::unique_ptr<Sending> m_sending;
+    std::thread m_appending;
+    // The ids the store held, when the last rows were sent, for the folders of the added items that
+    // come next, by path.
+    QHash<QString, std::vector<qint64>> m_storedFolderIds;
+    // The added items being read (while `process` runs) and the one being read.
+    const std::vector<GivenItem>* m_givenItems = nullptr;
+    size_t m_givenAt = 0;
     // What was read of the added items whose records are not loaded, written with the rows.
     std::vector<SavedWrite> m_itemWrites;
     KeyIndex<int> m_rowsByPath;

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <functional>
 #include <thread>
+#include <unordered_map>
 
 namespace corvantis {
 
@@ -1348,7 +1349,6 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
         bool random = false;
     } any;
     for (const NewNodeRow& row : rows) {
-        (void)addRow(row.id, row.entity);
         any.fullPath |= !row.fullPath.isNull();
         any.name |= !row.name.isNull();
         any.finalName |= !row.finalName.isNull();
@@ -1457,6 +1457,41 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
     enum : std::uint8_t { kPathFollows = 1, kSortNameFollows = 2, kSortNameKept = 4, kFinalNameIsName = 8 };
     std::vector<std::uint8_t> plan(rows.size(), 0);
     std::vector<std::pair<size_t, QString>> keptSortNames;
+    // The row of each file's folder, as it is once the rows are added, and whether a stored folder's
+    // path is worked out: settled before the rows are added, so that the paths can be settled while
+    // they are.
+    struct FolderRow {
+        int row = -1;
+        bool derivedPath = false;
+    };
+    std::vector<FolderRow> folderRows;
+    if (keepsPaths && keepsNames) {
+        const auto needsFolder = [](const NewNodeRow& row) {
+            return row.entity == Entity::File && !row.treatAsFolder && row.parent != 0 && !row.fullPath.isNull();
+        };
+        if (std::any_of(rows.cbegin(), rows.cend(), needsFolder)) {
+            // A row's id names it from here on, even an id that a stored record had.
+            std::unordered_map<qint64, int> rowOfNewId;
+            rowOfNewId.reserve(rows.size());
+            for (size_t i = 0; i < rows.size(); ++i)
+                rowOfNewId.insert_or_assign(rows[i].id, int(first + i));
+            folderRows.resize(rows.size());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                if (!needsFolder(rows[i]))
+                    continue;
+                // Files come many to a folder.
+                if (i > 0 && rows[i].parent == rows[i - 1].parent && needsFolder(rows[i - 1])) {
+                    folderRows[i] = folderRows[i - 1];
+                    continue;
+                }
+                if (const auto made = rowOfNewId.find(rows[i].parent); made != rowOfNewId.end()) {
+                    folderRows[i].row = made->second;
+                } else if (const int stored = rowOf(rows[i].parent); stored >= 0) {
+                    folderRows[i] = {stored, (m_derived[size_t(stored)] & kDerivedPath) != 0};
+                }
+            }
+        }
+    }
     const auto settleWorkedOut = [&] {
         for (size_t i = 0; i < rows.size(); ++i) {
             const NewNodeRow& row = rows[i];
@@ -1484,22 +1519,19 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
                                                       QStringView(path).mid(path.lastIndexOf(u'/') + 1)));
                 }
             }
-            if (row.entity != Entity::File || row.treatAsFolder || row.parent == 0 || path.isNull())
+            const FolderRow folder = folderRows.empty() ? FolderRow() : folderRows[i];
+            if (folder.row < 0)
                 continue;
-            const int folder = rowOf(row.parent);
-            if (folder < 0)
-                continue;
-            const bool inRows = size_t(folder) >= first;
-            if (inRows ? (plan[size_t(folder) - first] & kPathFollows) != 0
-                       : (m_derived[size_t(folder)] & kDerivedPath) != 0)
+            const bool inRows = size_t(folder.row) >= first;
+            if (inRows ? (plan[size_t(folder.row) - first] & kPathFollows) != 0 : folder.derivedPath)
                 continue;
             const auto follows = [&](auto folderPath) {
                 return !folderPath.isEmpty() && path.size() == folderPath.size() + 1 + row.name.size() &&
                        path[folderPath.size()] == u'/' && QStringView(path).startsWith(folderPath) &&
                        nameEnds();
             };
-            if (inRows ? follows(QStringView(rows[size_t(folder) - first].fullPath))
-                       : paths.texts.visit(size_t(folder), follows))
+            if (inRows ? follows(QStringView(rows[size_t(folder.row) - first].fullPath))
+                       : paths.texts.visit(size_t(folder.row), follows))
                 plan[i] |= kPathFollows;
         }
     };
@@ -1559,11 +1591,14 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
             }
         }
     };
-    const auto otherTexts = [&] {
+    // What the rows' own slots in the table take, once the rows are added.
+    const auto keysAndIdentities = [&] {
         identities();
+        randomKeys(randomColumn);
+    };
+    const auto otherTexts = [&] {
         texts(sizeColumn, &NewNodeRow::size);
         texts(sortNameColumn, &NewNodeRow::smartName);
-        randomKeys(randomColumn);
         // Every other column holds its default for these rows.
         for (size_t i = 0; i < m_columns.size(); ++i) {
             Column& column = m_columns[i];
@@ -1582,24 +1617,33 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
         numbers(crDateColumn, crDateOf);
         flags(sortedColumn, &NewNodeRow::sortingInformationLoaded);
     };
+    const auto addRows = [&] {
+        for (const NewNodeRow& row : rows)
+            (void)addRow(row.id, row.entity);
+    };
     // A few rows are not worth a thread.
     if (rows.size() < 256) {
+        addRows();
         indexes();
         namesAndPaths();
+        keysAndIdentities();
         otherTexts();
         flagsAndNumbers();
     } else {
+        // The columns are filled while the rows are added, each group by a thread of its own; only
+        // the rows' own slots wait for that.
         std::vector<std::thread> helpers;
         for (const std::function<void()>& part :
-             {std::function<void()>(indexes), std::function<void()>(namesAndPaths)}) {
+             {std::function<void()>(indexes), std::function<void()>(namesAndPaths),
+              std::function<void()>(flagsAndNumbers), std::function<void()>(otherTexts)}) {
             try {
                 helpers.emplace_back(part);
             } catch (const std::system_error&) {
                 part(); // no thread to spare
             }
         }
-        flagsAndNumbers();
-        otherTexts();
+        addRows();
+        keysAndIdentities();
         for (std::thread& helper : helpers)
             helper.join();
     }

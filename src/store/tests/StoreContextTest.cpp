@@ -1421,6 +1421,56 @@ TEST_P(StoreContextTest, ManyNewRowsReadBackTheirIdentityNumbersAsTexts)
     EXPECT_EQ(count(Predicate::equal(u"parent"_s, folder.id)), 600);
 }
 
+// Rows appended in two large parts, the files of the second in folders of the first (stored by then)
+// and of its own, one of those given after its files: every file reads back its own path and lies
+// in its folder, whichever part holds the folder.
+TEST_P(StoreContextTest, FilesAppendedAfterTheirFoldersReadBackTheirPaths)
+{
+    ObjectStore& objects = context.store();
+    QStringList paths;
+    const auto folderRow = [&](const QString& path) {
+        NewNodeRow row;
+        row.id = objects.nextObjectId(StoreTable::Node);
+        row.entity = Entity::GhostNode;
+        row.fullPath = path;
+        row.name = path.mid(path.lastIndexOf(u'/') + 1);
+        row.treatAsFolder = true;
+        return row;
+    };
+    const auto fileRow = [&](const NewNodeRow& folder, int n) {
+        NewNodeRow row;
+        row.id = objects.nextObjectId(StoreTable::Node);
+        row.parent = folder.id;
+        row.name = u"f"_s + QString::number(n);
+        // Every seventh path does not end in the folder's: it is kept as given.
+        row.fullPath = (n % 7 == 0 ? u"/elsewhere"_s + folder.fullPath : folder.fullPath) + u'/' + row.name;
+        row.finalName = row.name;
+        return row;
+    };
+    std::vector<NewNodeRow> first{folderRow(u"/t/A"_s)};
+    for (int i = 0; i < 300; ++i)
+        first.push_back(fileRow(first.front(), i));
+    const NewNodeRow a = first.front();
+    context.appendNewNodes(first);
+
+    std::vector<NewNodeRow> second{folderRow(u"/t/B"_s)};
+    const NewNodeRow b = second.front();
+    NewNodeRow late = folderRow(u"/t/C"_s);
+    for (int i = 0; i < 300; ++i)
+        second.push_back(fileRow(i % 3 == 0 ? a : i % 3 == 1 ? b : late, 1000 + i));
+    second.push_back(late);
+    std::vector<NewNodeRow> expected = second;
+    context.appendNewNodes(second);
+
+    for (const NewNodeRow& row : expected) {
+        EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, row.fullPath)))),
+                  1)
+            << row.fullPath.toStdString();
+    }
+    for (const auto& [folder, files] : {std::pair(a.id, 300 + 100), std::pair(b.id, 100), std::pair(late.id, 100)})
+        EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::Node, Predicate::equal(u"parent"_s, folder)))), files);
+}
+
 // A long sort's order serves the next sort by the same keys without reading a value, but only while
 // nothing it sorts by changed: after renames, new sort names, records that came and went, and with
 // unsaved changes, every order is still the one asked for, of all the records or of a part.
