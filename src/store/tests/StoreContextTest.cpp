@@ -2,12 +2,14 @@
 #include "store/EngineControl.h"
 #include "store/ProcessingError.h"
 #include "store/RecordBatches.h"
+#include "store/SortedPositions.h"
 #include "store/SourceItem.h"
 #include "store/tests/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -1412,6 +1414,93 @@ TEST_P(StoreContextTest, AnEarlierOrderServesOnlyWhileWhatItSortsByStaysTheSame)
     for (size_t i = 0; i < some.size(); i += 4)
         some[i]->setName(u"ZZ"_s);
     check("with unsaved changes");
+}
+
+// A list long enough to be found and read on several threads, its names repeating from folder to
+// folder: each record keeps its own values when two keys are read from one name, and texts compared
+// where the store keeps them (narrow or wide) match as the texts do.
+TEST_P(StoreContextTest, ALongListSharingNamesSortsAndMatchesRecordByRecord)
+{
+    ObjectStore& objects = context.store();
+    // %1: a number; %2: a letter (a name without digits).
+    const QStringList names{u"IMG_%1.JPG"_s, u"img_%1.jpg"_s, u"Été %1"_s, u"a/b %1"_s,
+                            u"plain %2"_s,   u"PLAIN %2"_s,   u"x%1y%1"_s, u"✓%1"_s};
+    std::vector<NewNodeRow> rows;
+    for (int f = 0; f < 360; ++f) {
+        NewNodeRow folder;
+        folder.id = objects.nextObjectId(StoreTable::Node);
+        folder.entity = Entity::GhostNode;
+        folder.fullPath = u"/t/F%1"_s.arg(f);
+        folder.name = u"F%1"_s.arg(f);
+        folder.treatAsFolder = true;
+        rows.push_back(folder);
+        for (int i = 0; i < 100; ++i) {
+            const QString name = QString(names[(i + f) % names.size()])
+                                     .replace(u"%1"_s, QString::number(i))
+                                     .replace(u"%2"_s, QChar(u'a' + i / 8));
+            NewNodeRow row;
+            row.id = objects.nextObjectId(StoreTable::Node);
+            row.fullPath = folder.fullPath + u'/' + QString(name).replace(u'/', u':');
+            row.name = name;
+            row.finalName = name;
+            row.parent = folder.id;
+            row.smartNameFromName = true;
+            rows.push_back(std::move(row));
+        }
+    }
+    context.appendNewNodes(rows);
+
+    struct Record {
+        QString name;
+        QString sortName;
+        qint64 id;
+    };
+    std::vector<Record> records;
+    for (const auto& file : valueOf(context.fetch<FileMO>(FetchRequest(Entity::File))))
+        records.push_back({file->name(), file->smartName(), file->objectId()});
+    ASSERT_GE(records.size(), sortedpositions::kParallelMinimum);
+    struct Case {
+        Predicate predicate;
+        std::function<bool(const Record&)> expected;
+    };
+    const std::vector<Case> cases{
+        {Predicate(), [](const Record&) { return true; }},
+        {Predicate::equal(u"name"_s, u"Été 3"_s), [](const Record& r) { return r.name == u"Été 3"_s; }},
+        {Predicate::notEqual(u"name"_s, u"plain c"_s), [](const Record& r) { return r.name != u"plain c"_s; }},
+        {Predicate::equal(u"name"_s, u"✓7"_s) || Predicate::equal(u"name"_s, u"IMG_7.JPG"_s),
+         [](const Record& r) { return r.name == u"✓7"_s || r.name == u"IMG_7.JPG"_s; }},
+        {Predicate::equal(u"name"_s, u"a/b 12"_s), [](const Record& r) { return r.name == u"a/b 12"_s; }},
+        {Predicate::notEqual(u"smartName"_s, QVStringUtilities::expandNumberBlocks(u"x5y5"_s)),
+         [](const Record& r) { return r.name != u"x5y5"_s; }},
+    };
+    // Ignoring case by the sort name or the name, then by the name as it is, from the last.
+    for (const bool bySortName : {true, false}) {
+        const QList<SortDescriptor> order{SortDescriptor::by(bySortName ? u"smartName"_s : u"name"_s, true, true),
+                                          SortDescriptor::by(u"name"_s, false)};
+        for (const Case& test : cases) {
+            std::vector<Record> kept;
+            for (const Record& record : records) {
+                if (test.expected(record))
+                    kept.push_back(record);
+            }
+            std::sort(kept.begin(), kept.end(), [&](const Record& a, const Record& b) {
+                const int first = bySortName ? compareIgnoringCase(a.sortName, b.sortName)
+                                             : compareIgnoringCase(a.name, b.name);
+                if (first != 0)
+                    return first < 0;
+                const int byName = compareCodePoints(a.name, b.name);
+                return byName != 0 ? byName > 0 : a.id < b.id;
+            });
+            std::vector<qint64> ids;
+            for (const Record& record : kept)
+                ids.push_back(record.id);
+            auto reader = store.newContext();
+            EXPECT_EQ(valueOf(reader->fetchIds(FetchRequest(Entity::File, test.predicate, order))), ids)
+                << test.predicate.description().toStdString() << (bySortName ? ", by sort name" : ", by name");
+            EXPECT_EQ(valueOf(reader->count(FetchRequest(Entity::File, test.predicate))), qint64(ids.size()))
+                << test.predicate.description().toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, StoreContextTest, ::testing::Values(false, true), storeName);
