@@ -52,6 +52,31 @@ std::vector<qint64> idsInOrder(std::vector<std::pair<QString, qint64>> records, 
     return ids;
 }
 
+// A folder's row, and a file's row in it whose sort name the store works out from its name (a ":"
+// on disk shows as "/" in the name).
+NewNodeRow folderRow(ObjectStore& objects, const QString& path, const QString& name)
+{
+    NewNodeRow folder;
+    folder.id = objects.nextObjectId(StoreTable::Node);
+    folder.entity = Entity::GhostNode;
+    folder.fullPath = path;
+    folder.name = name;
+    folder.treatAsFolder = true;
+    return folder;
+}
+
+NewNodeRow fileRow(ObjectStore& objects, const NewNodeRow& folder, const QString& name)
+{
+    NewNodeRow row;
+    row.id = objects.nextObjectId(StoreTable::Node);
+    row.fullPath = folder.fullPath + u'/' + QString(name).replace(u'/', u':');
+    row.name = name;
+    row.finalName = name;
+    row.parent = folder.id;
+    row.smartNameFromName = true;
+    return row;
+}
+
 // Every behaviour runs on the file store and on the in-memory store alike.
 class StoreContextTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -1341,26 +1366,14 @@ TEST_P(StoreContextTest, AnEarlierOrderServesOnlyWhileWhatItSortsByStaysTheSame)
     const auto append = [&](const QString& top, int folders, int files) {
         std::vector<NewNodeRow> rows;
         for (int f = 0; f < folders; ++f) {
-            NewNodeRow folder;
-            folder.id = objects.nextObjectId(StoreTable::Node);
-            folder.entity = Entity::GhostNode;
-            folder.fullPath = u"%1/F%2"_s.arg(top).arg(f);
-            folder.name = u"F%1"_s.arg(f);
-            folder.treatAsFolder = true;
+            const NewNodeRow folder = folderRow(objects, u"%1/F%2"_s.arg(top).arg(f), u"F%1"_s.arg(f));
             rows.push_back(folder);
             for (int i = 0; i < files; ++i) {
                 const int n = (i * 37 + f) % files;
                 const QString name = n % 7 == 0   ? u"Été %1.jpg"_s.arg(n)
                                      : n % 3 == 0 ? u"img_%1.JPG"_s.arg(n)
                                                   : u"IMG_%1.JPG"_s.arg(n % 50);
-                NewNodeRow row;
-                row.id = objects.nextObjectId(StoreTable::Node);
-                row.fullPath = folder.fullPath + u'/' + name;
-                row.name = name;
-                row.finalName = name;
-                row.parent = folder.id;
-                row.smartNameFromName = true;
-                rows.push_back(std::move(row));
+                rows.push_back(fileRow(objects, folder, name));
             }
         }
         context.appendNewNodes(rows);
@@ -1427,25 +1440,13 @@ TEST_P(StoreContextTest, ALongListSharingNamesSortsAndMatchesRecordByRecord)
                             u"plain %2"_s,   u"PLAIN %2"_s,   u"x%1y%1"_s, u"✓%1"_s};
     std::vector<NewNodeRow> rows;
     for (int f = 0; f < 360; ++f) {
-        NewNodeRow folder;
-        folder.id = objects.nextObjectId(StoreTable::Node);
-        folder.entity = Entity::GhostNode;
-        folder.fullPath = u"/t/F%1"_s.arg(f);
-        folder.name = u"F%1"_s.arg(f);
-        folder.treatAsFolder = true;
+        const NewNodeRow folder = folderRow(objects, u"/t/F%1"_s.arg(f), u"F%1"_s.arg(f));
         rows.push_back(folder);
         for (int i = 0; i < 100; ++i) {
             const QString name = QString(names[(i + f) % names.size()])
                                      .replace(u"%1"_s, QString::number(i))
                                      .replace(u"%2"_s, QChar(u'a' + i / 8));
-            NewNodeRow row;
-            row.id = objects.nextObjectId(StoreTable::Node);
-            row.fullPath = folder.fullPath + u'/' + QString(name).replace(u'/', u':');
-            row.name = name;
-            row.finalName = name;
-            row.parent = folder.id;
-            row.smartNameFromName = true;
-            rows.push_back(std::move(row));
+            rows.push_back(fileRow(objects, folder, name));
         }
     }
     context.appendNewNodes(rows);
