@@ -2,6 +2,7 @@
 
 #include "core/CaseFolding.h"
 #include "store/ManagedObject.h"
+#include "store/SortedPositions.h"
 #include "store/StoreTables.h"
 
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 using namespace Qt::StringLiterals;
 
@@ -335,6 +337,15 @@ Truth evaluate(const PredicateMatcher::Node& node, const FieldSource& record)
         break;
     }
 
+    // A text compared for equality is compared where the record keeps it, without a copy.
+    if ((node.op == Op::Equal || node.op == Op::NotEqual) && node.kind == PredicateValue::Kind::String) {
+        if (TextKey key; record.textKey(node.index, key) && !key.workedOut) {
+            const bool equal =
+                key.wide ? QStringView(static_cast<const char16_t*>(key.bytes), qsizetype(key.size / 2)) == node.text
+                         : QLatin1StringView(static_cast<const char*>(key.bytes), qsizetype(key.size)) == node.text;
+            return truth(equal == (node.op == Op::Equal));
+        }
+    }
     const FieldRef field = record.field(node.index);
     const bool isNull = field.kind == FieldRef::Kind::Null;
     switch (node.op) {
@@ -537,9 +548,26 @@ std::vector<int> SortOrder::attributes() const
     return indexes;
 }
 
+SortOrder::Values::Value* SortOrder::Values::allocatedValues(size_t count)
+{
+    // Large lists start on a large page, in whole large pages.
+    constexpr size_t kLargePage = size_t(2) << 20;
+    const size_t bytes = std::max<size_t>(count, 1) * sizeof(Value);
+    if (bytes < 2 * kLargePage) {
+        if (void* values = std::malloc(bytes))
+            return static_cast<Value*>(values);
+        throw std::bad_alloc();
+    }
+    void* values = std::aligned_alloc(kLargePage, (bytes + kLargePage - 1) & ~(kLargePage - 1));
+    if (!values)
+        throw std::bad_alloc();
+    sortedpositions::preferLargePages(values, bytes);
+    return static_cast<Value*>(values);
+}
+
 SortOrder::Values::Values(const SortOrder& order, size_t records, size_t shares)
     : m_keys(order.m_keys)
-    , m_values(std::make_unique_for_overwrite<Value[]>(records * order.m_keys.size()))
+    , m_values(allocatedValues(records * order.m_keys.size()))
     , m_texts(std::max<size_t>(shares, 1))
 {
 }
@@ -547,7 +575,11 @@ SortOrder::Values::Values(const SortOrder& order, size_t records, size_t shares)
 void SortOrder::Values::read(size_t record, size_t share, const FieldSource& source)
 {
     Value* value = &m_values[record * m_keys.size()];
-    for (const Key& key : m_keys) {
+    for (size_t keyAt = 0; keyAt < m_keys.size(); ++keyAt, ++value) {
+        const Key& key = m_keys[keyAt];
+        if (TextKey textKey; source.textKey(key.index, textKey) &&
+                             readKeyedText(*value, keyAt, textKey, source, m_texts[share]))
+            continue;
         const FieldRef field = source.field(key.index);
         *value = Value{};
         switch (field.kind) {
@@ -569,8 +601,50 @@ void SortOrder::Values::read(size_t record, size_t share, const FieldSource& sou
             value->kind = Kind::Data;
             break;
         }
-        ++value;
     }
+}
+
+bool SortOrder::Values::readKeyedText(Value& value, size_t keyAt, const TextKey& textKey,
+                                      const FieldSource& source, Texts& texts)
+{
+    const std::uint64_t hash =
+        qHashBits(textKey.bytes, textKey.size, keyAt * 4 + (textKey.wide ? 2 : 0) + (textKey.workedOut ? 1 : 0));
+    Texts::Read* slots = texts.readSlots(hash);
+    for (int i = 0; i < 2; ++i) {
+        const Texts::Read& slot = slots[i];
+        if (slot.bytes && slot.hash == hash && slot.keyAt == keyAt && slot.size == textKey.size &&
+            slot.wide == textKey.wide && slot.workedOut == textKey.workedOut &&
+            std::memcmp(slot.bytes, textKey.bytes, textKey.size) == 0) {
+            value = slot.value;
+            return true;
+        }
+    }
+    const FieldRef field = source.field(m_keys[keyAt].index);
+    if (field.kind != FieldRef::Kind::Text)
+        return false;
+    value = Value{};
+    readText(value, m_keys[keyAt], field, texts);
+    // The value must outlive the record's field: a text the store lends is copied.
+    if (field.text != &field.derived && value.text == reinterpret_cast<const char16_t*>(field.text->constData())) {
+        char16_t* kept = texts.take(value.size);
+        std::copy_n(value.text, value.size, kept);
+        value.text = texts.keep(kept, value.size);
+    }
+    if (textKey.size > 0) {
+        // The newer of the two places keeps it; the older is written over.
+        std::swap(slots[0], slots[1]);
+        char* bytes = reinterpret_cast<char*>(texts.take((textKey.size + 1) / sizeof(char16_t)));
+        std::memcpy(bytes, textKey.bytes, textKey.size);
+        slots[0] = {hash, bytes, textKey.size, keyAt, textKey.wide, textKey.workedOut, value};
+    }
+    return true;
+}
+
+SortOrder::Values::Texts::Read* SortOrder::Values::Texts::readSlots(std::uint64_t hash)
+{
+    if (!read)
+        read = std::make_unique<Read[]>(kReadCount);
+    return &read[(hash % (kReadCount / 2)) * 2];
 }
 
 void SortOrder::Values::readText(Value& value, const Key& key, const FieldRef& field, Texts& texts)
@@ -645,6 +719,8 @@ int SortOrder::Values::compare(size_t a, size_t b) const
             order = x->kind < y->kind ? -1 : 1;
         } else if (x->kind == Kind::Number) {
             order = compareNumberValues(*x, *y);
+        } else if (x->kind == Kind::Text && x->text == y->text && x->size == y->size) {
+            // The same kept text (records that share a value mostly share its copy).
         } else if (x->kind == Kind::Text && x->plain && y->plain) {
             // Every unit below 0x100: high bytes are zero, so the first byte that differs is a low one.
             const size_t common = std::min(x->size, y->size);

@@ -9,6 +9,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,11 +19,15 @@ namespace corvantis {
 
 class ManagedObject;
 struct FieldRef;
+struct TextKey;
 
 // The values of one record, for checking a predicate or ordering records.
 class FieldSource {
 public:
     [[nodiscard]] virtual FieldRef field(int index) const = 0;
+    // The key of a text attribute's value, without reading the text (see `TextKey`); false when the
+    // source has none (no text, or one it cannot tell apart that way).
+    [[nodiscard]] virtual bool textKey(int, TextKey&) const { return false; }
 
 protected:
     ~FieldSource() = default;
@@ -244,12 +249,36 @@ private:
         // The text just written into the room `take` gave, or one kept before with the same units
         // (the room then goes back).
         [[nodiscard]] const char16_t* keep(char16_t* taken, size_t size);
+
+        // The values read last by their keys' bytes (see `TextKey`): a text many records share is
+        // read and worked out once.
+        struct Read {
+            std::uint64_t hash = 0;
+            const char* bytes = nullptr; // a copy of the key's
+            size_t size = 0;
+            size_t keyAt = 0; // the key of the order it was read for
+            bool wide = false;
+            bool workedOut = false;
+            Value value;
+        };
+        static constexpr size_t kReadCount = 4096;
+        std::unique_ptr<Read[]> read;
+        // The two places where the value read for a key with this hash may be kept (two, so that two
+        // texts read in turn do not keep pushing each other out).
+        [[nodiscard]] Read* readSlots(std::uint64_t hash);
     };
 
+    [[nodiscard]] static Value* allocatedValues(size_t count);
     void readText(Value& value, const Key& key, const FieldRef& field, Texts& texts);
+    // Reads a text through the share's values read last; false when the record's value is no text.
+    bool readKeyedText(Value& value, size_t keyAt, const TextKey& textKey, const FieldSource& source,
+                       Texts& texts);
 
     const std::vector<Key>& m_keys;
-    std::unique_ptr<Value[]> m_values; // the keys of the first record, of the second...
+    struct Free {
+        void operator()(Value* values) const { std::free(values); }
+    };
+    std::unique_ptr<Value[], Free> m_values; // the keys of the first record, of the second...
     std::vector<Texts> m_texts;  // by share
 };
 

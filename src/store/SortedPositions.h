@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -21,6 +23,24 @@ namespace sortedpositions {
 
 // Below this many records a sort stays on the calling thread.
 inline constexpr size_t kParallelMinimum = 32768;
+
+// Asks for the fresh memory of a long list to come in large pages: a sort fills lists of every
+// record, and on some machines the first touch of each small page costs more than the work done
+// in it. Only whole large pages inside the range are asked for; a refusal changes nothing.
+inline void preferLargePages(const void* data, size_t bytes)
+{
+    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+    if (bytes < 2 * kLargePage)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+template <class T> void preferLargePages(const std::vector<T>& list)
+{
+    preferLargePages(list.data(), list.capacity() * sizeof(T));
+}
 
 [[nodiscard]] inline bool isIdentity(const std::vector<std::uint32_t>& positions)
 {

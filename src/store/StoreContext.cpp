@@ -58,6 +58,8 @@ QString sortSignature(StoreTable table, const QList<SortDescriptor>& descriptors
 
 // Records read on one thread for a sort, in shares of this many.
 constexpr size_t kSortValuesShare = 8192;
+// Rows a thread checks at a time when a long list to be sorted is found on several threads.
+constexpr size_t kScanShare = 16384;
 
 std::optional<qint64> integerIn(const StoredValue& value)
 {
@@ -614,15 +616,16 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         else
             hits.push_back(found);
     };
-    auto consider = [&](int row) {
+    const auto matchesRow = [&](int row) {
         if (!data.isLive(row))
-            return;
-        const Entity rowEntity = data.entityAt(row);
+            return false;
         const qint64 id = data.idAt(row);
-        if (!entity.includes(rowEntity) || pending.contains(id) || containsSorted(deleted, id))
-            return;
-        if (matcher.value().matches(TableRowFields(data, row)))
-            take(Hit{id, row, rowEntity});
+        return entity.includes(data.entityAt(row)) && !pending.contains(id) && !containsSorted(deleted, id) &&
+               matcher.value().matches(TableRowFields(data, row));
+    };
+    auto consider = [&](int row) {
+        if (matchesRow(row))
+            take(Hit{data.idAt(row), row, data.entityAt(row)});
     };
     std::vector<int> rows;
     const bool sourcePath = table == StoreTable::SourceItem && matcher.value().requiredPath();
@@ -644,8 +647,28 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         // is not copied as it grows (twice its size for a moment, on a large table).
         if (!counted)
             hits.reserve(size_t(data.liveCount()) + pending.size());
-        for (int row = 0; row < data.rowCount(); ++row)
-            consider(row);
+        if (!counted && !order.isEmpty() && size_t(data.rowCount()) >= sortedpositions::kParallelMinimum) {
+            sortedpositions::preferLargePages(hits);
+            // A long list that is to be sorted is found on several threads too, each share's rows
+            // in turn; this thread's hold on the lock keeps them as they are.
+            const size_t shares = (size_t(data.rowCount()) + kScanShare - 1) / kScanShare;
+            std::vector<std::vector<int>> foundRows(shares);
+            forEachOnThreads(shares, workerThreadCount(4), [&](size_t share) {
+                const int end = int(std::min(size_t(data.rowCount()), (share + 1) * kScanShare));
+                for (int row = int(share * kScanShare); row < end; ++row) {
+                    if (matchesRow(row))
+                        foundRows[share].push_back(row);
+                }
+            });
+            for (std::vector<int>& shareRows : foundRows) {
+                for (const int row : shareRows)
+                    take(Hit{data.idAt(row), row, data.entityAt(row)});
+                shareRows = {};
+            }
+        } else {
+            for (int row = 0; row < data.rowCount(); ++row)
+                consider(row);
+        }
     }
     const bool savedHits = !hits.empty() || count > 0;
     bool unsavedHits = false;
@@ -676,7 +699,10 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
             considerUnsaved(id, record);
     }
     if (!order.isEmpty()) {
-        std::vector<qint64> ids(hits.size());
+        std::vector<qint64> ids;
+        ids.reserve(hits.size());
+        sortedpositions::preferLargePages(ids);
+        ids.resize(hits.size());
         for (size_t i = 0; i < hits.size(); ++i)
             ids[i] = hits[i].id;
         const QString sortedBy = sortSignature(table, request.sortDescriptors);
@@ -698,17 +724,22 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         if (!reused) {
             // The sort values are read once per record, a long list's on several threads: this
             // thread's hold on the store's lock keeps the records as they are until all are done.
+            // Each thread keeps the texts it reads apart, and what it read last: the records that share
+            // a text (a name in folder after folder) read it once per thread.
             const size_t shares = (hits.size() + kSortValuesShare - 1) / kSortValuesShare;
-            SortOrder::Values values(order, hits.size(), shares);
             const unsigned threads =
                 hits.size() >= sortedpositions::kParallelMinimum ? workerThreadCount(4) : 1;
-            forEachOnThreads(shares, threads, [&](size_t share) {
-                const size_t end = std::min(hits.size(), (share + 1) * kSortValuesShare);
-                for (size_t i = share * kSortValuesShare; i < end; ++i) {
-                    if (hits[i].unsaved())
-                        values.read(i, share, ValuesSource(*pending.at(hits[i].id).values));
-                    else
-                        values.read(i, share, TableRowFields(data, hits[i].row));
+            SortOrder::Values values(order, hits.size(), threads);
+            std::atomic<size_t> nextShare{0};
+            forEachOnThreads(threads, threads, [&](size_t thread) {
+                for (size_t share = nextShare++; share < shares; share = nextShare++) {
+                    const size_t end = std::min(hits.size(), (share + 1) * kSortValuesShare);
+                    for (size_t i = share * kSortValuesShare; i < end; ++i) {
+                        if (hits[i].unsaved())
+                            values.read(i, thread, ValuesSource(*pending.at(hits[i].id).values));
+                        else
+                            values.read(i, thread, TableRowFields(data, hits[i].row));
+                    }
                 }
             });
             const auto before = [&](std::uint32_t a, std::uint32_t b) {
@@ -730,6 +761,7 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         if (!sortedpositions::isIdentity(*positions)) {
             std::vector<Hit> sorted;
             sorted.reserve(hits.size());
+            sortedpositions::preferLargePages(sorted);
             for (const std::uint32_t at : *positions)
                 sorted.push_back(hits[at]);
             hits.swap(sorted);
@@ -740,6 +772,7 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
             kept->changes = changes;
             kept->ofSavedRecords = !unsavedHits;
             kept->ids.reserve(hits.size());
+            sortedpositions::preferLargePages(kept->ids);
             for (const Hit& hit : hits)
                 kept->ids.push_back(hit.id);
             m_store->rememberOrder(std::move(kept));

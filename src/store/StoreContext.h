@@ -300,6 +300,7 @@ public:
     {
     }
     [[nodiscard]] FieldRef field(int index) const override { return m_table.field(m_row, index); }
+    [[nodiscard]] bool textKey(int index, TextKey& key) const override { return m_table.textKey(m_row, index, key); }
 
 private:
     const TableData& m_table;

@@ -781,6 +781,30 @@ std::optional<QString> TableData::workedOutText(int row, int index) const
     return std::nullopt;
 }
 
+bool TableData::textKey(int row, int index, TextKey& key) const
+{
+    int kept = index;
+    key.workedOut = false;
+    if (m_table == StoreTable::Node && index < 64 && (workedOutAt(row) & (quint64(1) << index))) {
+        // A sort name follows from the name alone.
+        if (index != NodeAttr::smartName)
+            return false;
+        kept = NodeAttr::name;
+        key.workedOut = true;
+    }
+    const Column& column = m_columns[size_t(kept)];
+    if (!column.materialized || column.type != AttributeType::String)
+        return false;
+    return column.texts.visit(size_t(row), [&](auto text) {
+        if (text.data() == nullptr)
+            return false;
+        key.bytes = text.data();
+        key.wide = std::is_same_v<decltype(text), QStringView>;
+        key.size = size_t(text.size()) * (key.wide ? sizeof(char16_t) : 1);
+        return true;
+    });
+}
+
 FieldRef TableData::field(int row, int index) const
 {
     if (std::optional<QString> text = workedOutText(row, index))

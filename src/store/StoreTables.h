@@ -26,6 +26,16 @@ struct NewNodeRow;
 class ByteColumn;
 class TableData;
 
+// The bytes a record keeps a text attribute's value as, or works it out from: two records whose keys
+// for one attribute are alike have equal texts there. `wide`: UTF-16 units, otherwise Latin-1;
+// `workedOut`: the text is worked out from these bytes, not the bytes themselves.
+struct TextKey {
+    const void* bytes = nullptr;
+    size_t size = 0;
+    bool wide = false;
+    bool workedOut = false;
+};
+
 // One value of a record as queries and sort orders read it, without copying the texts the store
 // keeps. A text the store works out on reading (a file's full path or sort name, an identity) is held
 // by the reference itself. Bytes are read out only when asked for (`bytes`): a byte column keeps
@@ -792,6 +802,9 @@ public:
     [[nodiscard]] bool rowsAscendById() const { return m_ascending; }
 
     [[nodiscard]] FieldRef field(int row, int index) const;
+    // The bytes the row's text attribute is kept as or worked out from (see `TextKey`); false for a
+    // null text and for texts worked out from more than one attribute.
+    [[nodiscard]] bool textKey(int row, int index, TextKey& key) const;
     // Grows whenever a value of the attribute may have changed in a record the table already held
     // (texts worked out from other attributes included), or a record came back under an id the
     // table had seen: an order of records by the attribute found earlier still holds while it stays

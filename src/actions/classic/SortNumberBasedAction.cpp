@@ -123,17 +123,24 @@ QString SortNumberBasedAction::formattedNumber(qint64 value, qint64 padding)
 {
     const qint64 width = std::clamp<qint64>(padding, 0, kMaxPadding);
     const bool negative = value < 0;
-    // The magnitude in unsigned arithmetic, so the smallest 64-bit value has one too.
-    const quint64 magnitude = negative ? 0 - quint64(value) : quint64(value);
-    const QString digits = QString::number(magnitude);
-    QString text;
-    text.reserve(std::max<qint64>(width, digits.size() + 1));
+    // The magnitude in unsigned arithmetic, so the smallest 64-bit value has one too; its digits from
+    // the last, then the text made once (every numbered file asks for one).
+    quint64 magnitude = negative ? 0 - quint64(value) : quint64(value);
+    std::array<char16_t, 20> digits{};
+    auto first = digits.end();
+    do {
+        *--first = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    const qsizetype count = digits.end() - first;
+    const qsizetype sign = negative ? 1 : 0;
+    const qsizetype zeros = std::max<qsizetype>(0, qsizetype(width) - sign - count);
+    QString text(sign + zeros + count, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
     if (negative)
-        text += u'-';
-    const qint64 zeros = width - text.size() - digits.size();
-    if (zeros > 0)
-        text += QString(zeros, u'0');
-    text += digits;
+        *out++ = u'-';
+    out = std::fill_n(out, zeros, u'0');
+    std::copy(first, digits.end(), out);
     return text;
 }
 

@@ -3,12 +3,14 @@
 #include "store/ProcessingError.h"
 #include "store/RecordBatches.h"
 #include "store/SavedRecords.h"
+#include "store/SortedPositions.h"
 #include "store/SourceItem.h"
 #include "store/tests/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -62,6 +64,31 @@ void expectScripts(StoreContext& context, const std::vector<qint64>& ids, const 
         EXPECT_EQ(files[i]->sourceNameChangeScript(), cases[i].source) << phase << ", case " << i;
         EXPECT_EQ(files[i]->resultNameChangeScript(), cases[i].result) << phase << ", case " << i;
     }
+}
+
+// A folder's row, and a file's row in it whose sort name the store works out from its name (a ":"
+// on disk shows as "/" in the name).
+NewNodeRow folderRow(ObjectStore& objects, const QString& path, const QString& name)
+{
+    NewNodeRow folder;
+    folder.id = objects.nextObjectId(StoreTable::Node);
+    folder.entity = Entity::GhostNode;
+    folder.fullPath = path;
+    folder.name = name;
+    folder.treatAsFolder = true;
+    return folder;
+}
+
+NewNodeRow fileRow(ObjectStore& objects, const NewNodeRow& folder, const QString& name)
+{
+    NewNodeRow row;
+    row.id = objects.nextObjectId(StoreTable::Node);
+    row.fullPath = folder.fullPath + u'/' + QString(name).replace(u'/', u':');
+    row.name = name;
+    row.finalName = name;
+    row.parent = folder.id;
+    row.smartNameFromName = true;
+    return row;
 }
 
 // Every behaviour runs on the file store and on the in-memory store alike.
@@ -1201,6 +1228,59 @@ TEST_P(StoreContextTest, TheListsPathIndexHoldsThroughGrowthChangesAndCompaction
     EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::SourceItem))), 520 + 3);
 }
 
+// A list long enough to be appended and scanned on several threads: every query sees the rows in id
+// order, counts what it lists, and leaves out deleted records and those the context changed unsaved.
+TEST_P(StoreContextTest, ALongListIsAppendedAndScannedInOrder)
+{
+    constexpr int kItems = 140000;
+    constexpr int kChanged = kItems / 2 + 3; // in the folder "/long/3", as are items 3 and kItems - 4
+    const auto pathOf = [](int i) { return u"/long/%1/item %2"_s.arg(i % 7).arg(i); };
+    std::vector<QString> paths;
+    std::vector<quint64> keys;
+    for (int i = 0; i < kItems; ++i) {
+        paths.push_back(pathOf(i));
+        keys.push_back(StoreContext::sourcePathKey(paths.back()));
+    }
+    expectOk(context.appendNewSourceItems(paths, keys));
+    const std::vector<qint64> ids = valueOf(context.fetchIds(FetchRequest(Entity::SourceItem)));
+    ASSERT_EQ(ids.size(), size_t(kItems));
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    std::vector<QString> read;
+    expectOk(context.fetchTexts(FetchRequest(Entity::SourceItem), {u"path"_s},
+                                [&](const QStringList& values) { read.push_back(values.first()); }));
+    ASSERT_EQ(read.size(), size_t(kItems));
+    for (int i = 0; i < kItems; i += 9973)
+        EXPECT_EQ(read[size_t(i)], pathOf(i));
+    for (int i : {0, 65535, 65536, kItems - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::SourceItem, Predicate::equal(u"path"_s, pathOf(i))))), 1);
+    }
+
+    // Deleted records, and one changed but not saved, which the context's query takes from its own values.
+    auto first = valueOf(context.fetch<SourceItem>(
+        FetchRequest(Entity::SourceItem, Predicate::equal(u"path"_s, pathOf(3)))));
+    auto last = valueOf(context.fetch<SourceItem>(
+        FetchRequest(Entity::SourceItem, Predicate::equal(u"path"_s, pathOf(kItems - 4)))));
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(last.size(), 1u);
+    context.deleteObject(*first[0]);
+    expectOk(context.save());
+    context.deleteObject(*last[0]);
+    auto changed = valueOf(context.fetch<SourceItem>(
+        FetchRequest(Entity::SourceItem, Predicate::equal(u"path"_s, pathOf(kChanged)))));
+    ASSERT_EQ(changed.size(), 1u);
+    changed[0]->setPath(u"/elsewhere"_s);
+    const FetchRequest inFolder(Entity::SourceItem, Predicate::beginsWith(u"path"_s, u"/long/3/"_s));
+    std::vector<qint64> expected;
+    for (int i = 3; i < kItems; i += 7) {
+        if (i != 3 && i != kItems - 4 && i != kChanged)
+            expected.push_back(ids[size_t(i)]);
+    }
+    EXPECT_EQ(valueOf(context.fetchIds(inFolder)), expected);
+    EXPECT_EQ(valueOf(context.count(inFolder)), qint64(expected.size()));
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::SourceItem))), kItems - 2);
+}
+
 TEST(TextOrderTest, CaseFoldedOrderLooksOnlyWhereTextsDiffer)
 {
     struct Row {
@@ -1482,26 +1562,14 @@ TEST_P(StoreContextTest, AnEarlierOrderServesOnlyWhileWhatItSortsByStaysTheSame)
     const auto append = [&](const QString& top, int folders, int files) {
         std::vector<NewNodeRow> rows;
         for (int f = 0; f < folders; ++f) {
-            NewNodeRow folder;
-            folder.id = objects.nextObjectId(StoreTable::Node);
-            folder.entity = Entity::GhostNode;
-            folder.fullPath = u"%1/F%2"_s.arg(top).arg(f);
-            folder.name = u"F%1"_s.arg(f);
-            folder.treatAsFolder = true;
+            const NewNodeRow folder = folderRow(objects, u"%1/F%2"_s.arg(top).arg(f), u"F%1"_s.arg(f));
             rows.push_back(folder);
             for (int i = 0; i < files; ++i) {
                 const int n = (i * 37 + f) % files;
                 const QString name = n % 7 == 0   ? u"Été %1.jpg"_s.arg(n)
                                      : n % 3 == 0 ? u"img_%1.JPG"_s.arg(n)
                                                   : u"IMG_%1.JPG"_s.arg(n % 50);
-                NewNodeRow row;
-                row.id = objects.nextObjectId(StoreTable::Node);
-                row.fullPath = folder.fullPath + u'/' + name;
-                row.name = name;
-                row.finalName = name;
-                row.parent = folder.id;
-                row.smartNameFromName = true;
-                rows.push_back(std::move(row));
+                rows.push_back(fileRow(objects, folder, name));
             }
         }
         context.appendNewNodes(rows);
@@ -1555,6 +1623,81 @@ TEST_P(StoreContextTest, AnEarlierOrderServesOnlyWhileWhatItSortsByStaysTheSame)
     for (size_t i = 0; i < some.size(); i += 4)
         some[i]->setName(u"ZZ"_s);
     check("with unsaved changes");
+}
+
+// A list long enough to be found and read on several threads, its names repeating from folder to
+// folder: each record keeps its own values when two keys are read from one name, and texts compared
+// where the store keeps them (narrow or wide) match as the texts do.
+TEST_P(StoreContextTest, ALongListSharingNamesSortsAndMatchesRecordByRecord)
+{
+    ObjectStore& objects = context.store();
+    // %1: a number; %2: a letter (a name without digits).
+    const QStringList names{u"IMG_%1.JPG"_s, u"img_%1.jpg"_s, u"Été %1"_s, u"a/b %1"_s,
+                            u"plain %2"_s,   u"PLAIN %2"_s,   u"x%1y%1"_s, u"✓%1"_s};
+    std::vector<NewNodeRow> rows;
+    for (int f = 0; f < 360; ++f) {
+        const NewNodeRow folder = folderRow(objects, u"/t/F%1"_s.arg(f), u"F%1"_s.arg(f));
+        rows.push_back(folder);
+        for (int i = 0; i < 100; ++i) {
+            const QString name = QString(names[(i + f) % names.size()])
+                                     .replace(u"%1"_s, QString::number(i))
+                                     .replace(u"%2"_s, QChar(u'a' + i / 8));
+            rows.push_back(fileRow(objects, folder, name));
+        }
+    }
+    context.appendNewNodes(rows);
+
+    struct Record {
+        QString name;
+        QString sortName;
+        qint64 id;
+    };
+    std::vector<Record> records;
+    for (const auto& file : valueOf(context.fetch<FileMO>(FetchRequest(Entity::File))))
+        records.push_back({file->name(), file->smartName(), file->objectId()});
+    ASSERT_GE(records.size(), sortedpositions::kParallelMinimum);
+    struct Case {
+        Predicate predicate;
+        std::function<bool(const Record&)> expected;
+    };
+    const std::vector<Case> cases{
+        {Predicate(), [](const Record&) { return true; }},
+        {Predicate::equal(u"name"_s, u"Été 3"_s), [](const Record& r) { return r.name == u"Été 3"_s; }},
+        {Predicate::notEqual(u"name"_s, u"plain c"_s), [](const Record& r) { return r.name != u"plain c"_s; }},
+        {Predicate::equal(u"name"_s, u"✓7"_s) || Predicate::equal(u"name"_s, u"IMG_7.JPG"_s),
+         [](const Record& r) { return r.name == u"✓7"_s || r.name == u"IMG_7.JPG"_s; }},
+        {Predicate::equal(u"name"_s, u"a/b 12"_s), [](const Record& r) { return r.name == u"a/b 12"_s; }},
+        {Predicate::notEqual(u"smartName"_s, QVStringUtilities::expandNumberBlocks(u"x5y5"_s)),
+         [](const Record& r) { return r.name != u"x5y5"_s; }},
+    };
+    // Ignoring case by the sort name or the name, then by the name as it is, from the last.
+    for (const bool bySortName : {true, false}) {
+        const QList<SortDescriptor> order{SortDescriptor::by(bySortName ? u"smartName"_s : u"name"_s, true, true),
+                                          SortDescriptor::by(u"name"_s, false)};
+        for (const Case& test : cases) {
+            std::vector<Record> kept;
+            for (const Record& record : records) {
+                if (test.expected(record))
+                    kept.push_back(record);
+            }
+            std::sort(kept.begin(), kept.end(), [&](const Record& a, const Record& b) {
+                const int first = bySortName ? compareIgnoringCase(a.sortName, b.sortName)
+                                             : compareIgnoringCase(a.name, b.name);
+                if (first != 0)
+                    return first < 0;
+                const int byName = compareCodePoints(a.name, b.name);
+                return byName != 0 ? byName > 0 : a.id < b.id;
+            });
+            std::vector<qint64> ids;
+            for (const Record& record : kept)
+                ids.push_back(record.id);
+            auto reader = store.newContext();
+            EXPECT_EQ(valueOf(reader->fetchIds(FetchRequest(Entity::File, test.predicate, order))), ids)
+                << test.predicate.description().toStdString() << (bySortName ? ", by sort name" : ", by name");
+            EXPECT_EQ(valueOf(reader->count(FetchRequest(Entity::File, test.predicate))), qint64(ids.size()))
+                << test.predicate.description().toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, StoreContextTest, ::testing::Values(false, true), storeName);
