@@ -59,6 +59,9 @@ QString sortSignature(StoreTable table, const QList<SortDescriptor>& descriptors
 // Records read on one thread for a sort, in shares of this many.
 constexpr size_t kSortValuesShare = 8192;
 
+// A scan of a long table goes to several threads in shares of this many rows.
+constexpr int kScanShare = 65536;
+
 std::optional<qint64> integerIn(const StoredValue& value)
 {
     if (const auto* integer = std::get_if<qint64>(&value))
@@ -614,15 +617,18 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         else
             hits.push_back(found);
     };
-    auto consider = [&](int row) {
+    // Whether the saved row is a hit; reads only, so several threads may ask at once.
+    const auto matches = [&](int row) {
         if (!data.isLive(row))
-            return;
-        const Entity rowEntity = data.entityAt(row);
+            return false;
         const qint64 id = data.idAt(row);
-        if (!entity.includes(rowEntity) || pending.contains(id) || containsSorted(deleted, id))
-            return;
-        if (matcher.value().matches(TableRowFields(data, row)))
-            take(Hit{id, row, rowEntity});
+        if (!entity.includes(data.entityAt(row)) || pending.contains(id) || containsSorted(deleted, id))
+            return false;
+        return matcher.value().matches(TableRowFields(data, row));
+    };
+    auto consider = [&](int row) {
+        if (matches(row))
+            take(Hit{data.idAt(row), row, data.entityAt(row)});
     };
     std::vector<int> rows;
     const bool sourcePath = table == StoreTable::SourceItem && matcher.value().requiredPath();
@@ -644,8 +650,35 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         // is not copied as it grows (twice its size for a moment, on a large table).
         if (!counted)
             hits.reserve(size_t(data.liveCount()) + pending.size());
-        for (int row = 0; row < data.rowCount(); ++row)
-            consider(row);
+        const int rowCount = data.rowCount();
+        if (rowCount < 2 * kScanShare) {
+            for (int row = 0; row < rowCount; ++row)
+                consider(row);
+        } else {
+            // A long table is scanned a share of rows at a time on several threads, each share's rows
+            // kept apart and then put together in the order of the rows.
+            const size_t shares = size_t((rowCount + kScanShare - 1) / kScanShare);
+            std::vector<std::vector<int>> found(shares);
+            std::vector<qint64> counts(shares, 0);
+            forEachOnThreads(shares, workerThreadCount(4), [&](size_t share) {
+                const int first = int(share) * kScanShare;
+                const int end = std::min(rowCount, first + kScanShare);
+                for (int row = first; row < end; ++row) {
+                    if (!matches(row))
+                        continue;
+                    if (counted)
+                        ++counts[share];
+                    else
+                        found[share].push_back(row);
+                }
+            });
+            for (size_t share = 0; share < shares; ++share) {
+                count += counts[share];
+                for (const int row : found[share])
+                    hits.push_back(Hit{data.idAt(row), row, data.entityAt(row)});
+                std::vector<int>().swap(found[share]);
+            }
+        }
     }
     const bool savedHits = !hits.empty() || count > 0;
     bool unsavedHits = false;
@@ -1125,7 +1158,7 @@ void StoreContext::appendNewNodes(std::vector<NewNodeRow>& rows)
     data.compactIfWorthIt();
 }
 
-Result<void> StoreContext::appendNewSourceItems(std::span<const QString> paths, std::span<const quint64> keys)
+Result<void> StoreContext::appendNewSourceItems(std::span<QString> paths, std::span<const quint64> keys)
 {
     if (paths.empty())
         return {};
@@ -1148,13 +1181,7 @@ Result<void> StoreContext::appendNewSourceItems(std::span<const QString> paths, 
                 return fail(ErrorCode::AlreadyExists, u"Two source items have the same path"_s, paths[i]);
         }
     }
-    data.reserveRows(paths.size());
-    data.reserveSourcePaths(paths.size());
-    for (size_t i = 0; i < paths.size(); ++i) {
-        if (i + kAhead < paths.size())
-            data.prefetchSourcePath(keys[i + kAhead]);
-        data.appendSourceItem(m_store->nextObjectId(StoreTable::SourceItem), paths[i], keys[i]);
-    }
+    data.appendSourceItems(paths, keys, [this] { return m_store->nextObjectId(StoreTable::SourceItem); });
     data.compactIfWorthIt();
     return {};
 }

@@ -1108,6 +1108,59 @@ TEST_P(StoreContextTest, TheListsPathIndexHoldsThroughGrowthChangesAndCompaction
     EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::SourceItem))), 520 + 3);
 }
 
+// A list long enough to be appended and scanned on several threads: every query sees the rows in id
+// order, counts what it lists, and leaves out deleted records and those the context changed unsaved.
+TEST_P(StoreContextTest, ALongListIsAppendedAndScannedInOrder)
+{
+    constexpr int kItems = 140000;
+    constexpr int kChanged = kItems / 2 + 3; // in the folder "/long/3", as are items 3 and kItems - 4
+    const auto pathOf = [](int i) { return u"/long/%1/item %2"_s.arg(i % 7).arg(i); };
+    std::vector<QString> paths;
+    std::vector<quint64> keys;
+    for (int i = 0; i < kItems; ++i) {
+        paths.push_back(pathOf(i));
+        keys.push_back(StoreContext::sourcePathKey(paths.back()));
+    }
+    expectOk(context.appendNewSourceItems(paths, keys));
+    const std::vector<qint64> ids = valueOf(context.fetchIds(FetchRequest(Entity::SourceItem)));
+    ASSERT_EQ(ids.size(), size_t(kItems));
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    std::vector<QString> read;
+    expectOk(context.fetchTexts(FetchRequest(Entity::SourceItem), {u"path"_s},
+                                [&](const QStringList& values) { read.push_back(values.first()); }));
+    ASSERT_EQ(read.size(), size_t(kItems));
+    for (int i = 0; i < kItems; i += 9973)
+        EXPECT_EQ(read[size_t(i)], pathOf(i));
+    for (int i : {0, 65535, 65536, kItems - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::SourceItem, Predicate::equal(u"path"_s, pathOf(i))))), 1);
+    }
+
+    // Deleted records, and one changed but not saved, which the context's query takes from its own values.
+    auto first = valueOf(context.fetch<SourceItem>(
+        FetchRequest(Entity::SourceItem, Predicate::equal(u"path"_s, pathOf(3)))));
+    auto last = valueOf(context.fetch<SourceItem>(
+        FetchRequest(Entity::SourceItem, Predicate::equal(u"path"_s, pathOf(kItems - 4)))));
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(last.size(), 1u);
+    context.deleteObject(*first[0]);
+    expectOk(context.save());
+    context.deleteObject(*last[0]);
+    auto changed = valueOf(context.fetch<SourceItem>(
+        FetchRequest(Entity::SourceItem, Predicate::equal(u"path"_s, pathOf(kChanged)))));
+    ASSERT_EQ(changed.size(), 1u);
+    changed[0]->setPath(u"/elsewhere"_s);
+    const FetchRequest inFolder(Entity::SourceItem, Predicate::beginsWith(u"path"_s, u"/long/3/"_s));
+    std::vector<qint64> expected;
+    for (int i = 3; i < kItems; i += 7) {
+        if (i != 3 && i != kItems - 4 && i != kChanged)
+            expected.push_back(ids[size_t(i)]);
+    }
+    EXPECT_EQ(valueOf(context.fetchIds(inFolder)), expected);
+    EXPECT_EQ(valueOf(context.count(inFolder)), qint64(expected.size()));
+    EXPECT_EQ(valueOf(context.count(FetchRequest(Entity::SourceItem))), kItems - 2);
+}
+
 TEST(TextOrderTest, CaseFoldedOrderLooksOnlyWhereTextsDiffer)
 {
     struct Row {
