@@ -921,11 +921,17 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteA
 
 void ReadItemsIntoDatabaseStage::makeRoomForEntries(size_t count)
 {
-    m_entriesRead.reserve(count);
     // Most names are short.
     const size_t bytes = m_entryNamesUsed + count * 16;
-    if (m_entryNames.size() < bytes)
-        m_entryNames.resize(bytes);
+    // Fresh memory is slow to touch the first time, a page at a time: the set and the names are two
+    // blocks of it, and a long list's are touched side by side.
+    constexpr size_t kSideBySide = 65536;
+    forEachOnThreads(2, count >= kSideBySide ? 2 : 1, [&](size_t part) {
+        if (part == 0)
+            m_entriesRead.reserve(count);
+        else if (m_entryNames.size() < bytes)
+            m_entryNames.resize(bytes);
+    });
 }
 
 quint32 ReadItemsIntoDatabaseStage::appendEntryName(const QByteArray& name)
