@@ -57,6 +57,9 @@ public:
     [[nodiscard]] size_t size() const { return m_values.size(); }
     // The values in the order they were added.
     [[nodiscard]] std::span<const T> values() const { return m_values; }
+    // The same, for the owner to take them over once it looks nothing up in the set: a value moved
+    // out is not found any more.
+    [[nodiscard]] std::span<T> valuesToTakeOver() { return m_values; }
     // Their keys, in the same order.
     [[nodiscard]] std::span<const quint64> keys() const { return m_keys; }
 

@@ -935,11 +935,17 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteA
 
 void ReadItemsIntoDatabaseStage::makeRoomForEntries(size_t count)
 {
-    m_entriesRead.reserve(count);
     // Most names are short.
     const size_t bytes = m_entryNamesUsed + count * 16;
-    if (m_entryNames.size() < bytes)
-        m_entryNames.resize(bytes);
+    // Fresh memory is slow to touch the first time, a page at a time: the set and the names are two
+    // blocks of it, and a long list's are touched side by side.
+    constexpr size_t kSideBySide = 65536;
+    forEachOnThreads(2, count >= kSideBySide ? 2 : 1, [&](size_t part) {
+        if (part == 0)
+            m_entriesRead.reserve(count);
+        else if (m_entryNames.size() < bytes)
+            m_entryNames.resize(bytes);
+    });
 }
 
 quint32 ReadItemsIntoDatabaseStage::appendEntryName(const QByteArray& name)
@@ -1057,15 +1063,50 @@ bool ReadItemsIntoDatabaseStage::readGivenItems(std::vector<GivenItem>& items,
         return !items.empty();
     }
     // Nothing unsaved: the values are read from the saved records, without a record object each.
-    auto ids = store.fetchIds(all);
-    if (!ids)
-        return false;
-    items.reserve(ids.value().size());
     const auto flag = [](const FieldRef& field) {
         return field.kind == FieldRef::Kind::Integer ? field.integer != 0
                : field.kind == FieldRef::Kind::Real  ? field.real != 0
                                                      : false;
     };
+    const auto itemAt = [&flag](const TableData& data, int row) {
+        const FieldRef path = data.field(row, SourceItemAttr::path);
+        return GivenItem{data.idAt(row), path.kind == FieldRef::Kind::Text ? *path.text : QString(),
+                         flag(data.field(row, SourceItemAttr::readInRoot)),
+                         flag(data.field(row, SourceItemAttr::readInSubfolders))};
+    };
+    {
+        // Rows in id order are the items in the list's order: they are read in place, a long list's
+        // in shares of rows on several threads, each share's items going to their own places.
+        std::shared_lock lock(store.store().lock());
+        const TableData& data = store.store().table(StoreTable::SourceItem);
+        if (data.rowsAscendById()) {
+            const EntityDescription& description = EntityDescription::of(Entity::SourceItem);
+            const auto given = [&](int row) { return data.isLive(row) && description.includes(data.entityAt(row)); };
+            constexpr int kShare = 32768;
+            const int rows = data.rowCount();
+            const size_t shares = size_t((rows + kShare - 1) / kShare);
+            std::vector<size_t> starts(shares + 1, 0); // where each share's items go
+            for (size_t share = 0; share < shares; ++share) {
+                size_t count = 0;
+                for (int row = int(share) * kShare, end = std::min(rows, row + kShare); row < end; ++row)
+                    count += given(row) ? 1 : 0;
+                starts[share + 1] = starts[share] + count;
+            }
+            items.resize(starts.back());
+            forEachOnThreads(shares, shares > 1 ? workerThreadCount(4) : 1, [&](size_t share) {
+                size_t at = starts[share];
+                for (int row = int(share) * kShare, end = std::min(rows, row + kShare); row < end; ++row) {
+                    if (given(row))
+                        items[at++] = itemAt(data, row);
+                }
+            });
+            return !items.empty();
+        }
+    }
+    auto ids = store.fetchIds(all);
+    if (!ids)
+        return false;
+    items.reserve(ids.value().size());
     const auto read = readSavedRecordsInShares(
         store, Entity::SourceItem, ids.value(), [&](qint64 id, const FieldSource& fields) {
             const FieldRef path = fields.field(SourceItemAttr::path);

@@ -519,11 +519,15 @@ Result<void> SourceItemBatch::save()
         return {};
     // With nothing else unsaved, the new items go straight to the store, without a record object
     // each; otherwise (or when that is refused) they are saved as records of the context.
-    const std::span<const QString> added = m_paths.values().subspan(m_firstAdded);
+    // The store takes the paths over: neither it nor the batch's end touches each path's text again.
+    const std::span<QString> added = m_paths.valuesToTakeOver().subspan(m_firstAdded);
     const std::span<const quint64> keys = m_paths.keys().subspan(m_firstAdded);
     m_firstAdded = m_paths.size();
-    if (!added.empty() && !m_context->hasChanges() && m_context->appendNewSourceItems(added, keys))
+    if (!added.empty() && !m_context->hasChanges() && m_context->appendNewSourceItems(added, keys)) {
+        m_paths.clear();
+        m_firstAdded = 0;
         return {};
+    }
     for (const QString& path : added)
         m_context->insertSourceItem()->setPath(path);
     auto saved = m_context->save();

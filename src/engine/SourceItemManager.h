@@ -117,7 +117,8 @@ public:
     // Readies the look-up of a path with this key, to be added soon: in a long list each look-up
     // waits for memory otherwise.
     void prefetch(quint64 key) const { m_paths.prefetch(key); }
-    // Saves what was added; a failed save keeps the additions unsaved in the context.
+    // Saves what was added; a failed save keeps the additions unsaved in the context. Ends the batch:
+    // nothing is added to it after.
     [[nodiscard]] Result<void> save();
 
 private:

@@ -58,8 +58,8 @@ QString sortSignature(StoreTable table, const QList<SortDescriptor>& descriptors
 
 // Records read on one thread for a sort, in shares of this many.
 constexpr size_t kSortValuesShare = 8192;
-// Rows a thread checks at a time when a long list to be sorted is found on several threads.
-constexpr size_t kScanShare = 16384;
+// A scan of a long table goes to several threads in shares of this many rows.
+constexpr int kScanShare = 65536;
 
 std::optional<qint64> integerIn(const StoredValue& value)
 {
@@ -616,15 +616,17 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         else
             hits.push_back(found);
     };
-    const auto matchesRow = [&](int row) {
+    // Whether the saved row is a hit; reads only, so several threads may ask at once.
+    const auto matches = [&](int row) {
         if (!data.isLive(row))
             return false;
         const qint64 id = data.idAt(row);
-        return entity.includes(data.entityAt(row)) && !pending.contains(id) && !containsSorted(deleted, id) &&
-               matcher.value().matches(TableRowFields(data, row));
+        if (!entity.includes(data.entityAt(row)) || pending.contains(id) || containsSorted(deleted, id))
+            return false;
+        return matcher.value().matches(TableRowFields(data, row));
     };
     auto consider = [&](int row) {
-        if (matchesRow(row))
+        if (matches(row))
             take(Hit{data.idAt(row), row, data.entityAt(row)});
     };
     std::vector<int> rows;
@@ -647,27 +649,37 @@ Result<void> StoreContext::query(const FetchRequest& request, bool ordered,
         // is not copied as it grows (twice its size for a moment, on a large table).
         if (!counted)
             hits.reserve(size_t(data.liveCount()) + pending.size());
-        if (!counted && !order.isEmpty() && size_t(data.rowCount()) >= sortedpositions::kParallelMinimum) {
+        // A list that is to be sorted lies in large pages: every entry of it is touched.
+        if (!counted && !order.isEmpty() && size_t(data.rowCount()) >= sortedpositions::kParallelMinimum)
             sortedpositions::preferLargePages(hits);
-            // A long list that is to be sorted is found on several threads too, each share's rows
-            // in turn; this thread's hold on the lock keeps them as they are.
-            const size_t shares = (size_t(data.rowCount()) + kScanShare - 1) / kScanShare;
-            std::vector<std::vector<int>> foundRows(shares);
+        const int rowCount = data.rowCount();
+        if (rowCount < 2 * kScanShare) {
+            for (int row = 0; row < rowCount; ++row)
+                consider(row);
+        } else {
+            // A long table is scanned a share of rows at a time on several threads, each share's rows
+            // kept apart and then put together in the order of the rows.
+            const size_t shares = size_t((rowCount + kScanShare - 1) / kScanShare);
+            std::vector<std::vector<int>> found(shares);
+            std::vector<qint64> counts(shares, 0);
             forEachOnThreads(shares, workerThreadCount(4), [&](size_t share) {
-                const int end = int(std::min(size_t(data.rowCount()), (share + 1) * kScanShare));
-                for (int row = int(share * kScanShare); row < end; ++row) {
-                    if (matchesRow(row))
-                        foundRows[share].push_back(row);
+                const int first = int(share) * kScanShare;
+                const int end = std::min(rowCount, first + kScanShare);
+                for (int row = first; row < end; ++row) {
+                    if (!matches(row))
+                        continue;
+                    if (counted)
+                        ++counts[share];
+                    else
+                        found[share].push_back(row);
                 }
             });
-            for (std::vector<int>& shareRows : foundRows) {
-                for (const int row : shareRows)
-                    take(Hit{data.idAt(row), row, data.entityAt(row)});
-                shareRows = {};
+            for (size_t share = 0; share < shares; ++share) {
+                count += counts[share];
+                for (const int row : found[share])
+                    hits.push_back(Hit{data.idAt(row), row, data.entityAt(row)});
+                std::vector<int>().swap(found[share]);
             }
-        } else {
-            for (int row = 0; row < data.rowCount(); ++row)
-                consider(row);
         }
     }
     const bool savedHits = !hits.empty() || count > 0;
@@ -1158,7 +1170,7 @@ void StoreContext::appendNewNodes(std::vector<NewNodeRow>& rows)
     data.compactIfWorthIt();
 }
 
-Result<void> StoreContext::appendNewSourceItems(std::span<const QString> paths, std::span<const quint64> keys)
+Result<void> StoreContext::appendNewSourceItems(std::span<QString> paths, std::span<const quint64> keys)
 {
     if (paths.empty())
         return {};
@@ -1181,13 +1193,7 @@ Result<void> StoreContext::appendNewSourceItems(std::span<const QString> paths, 
                 return fail(ErrorCode::AlreadyExists, u"Two source items have the same path"_s, paths[i]);
         }
     }
-    data.reserveRows(paths.size());
-    data.reserveSourcePaths(paths.size());
-    for (size_t i = 0; i < paths.size(); ++i) {
-        if (i + kAhead < paths.size())
-            data.prefetchSourcePath(keys[i + kAhead]);
-        data.appendSourceItem(m_store->nextObjectId(StoreTable::SourceItem), paths[i], keys[i]);
-    }
+    data.appendSourceItems(paths, keys, [this] { return m_store->nextObjectId(StoreTable::SourceItem); });
     data.compactIfWorthIt();
     return {};
 }

@@ -139,8 +139,9 @@ public:
     // of the same inserted records would, without record objects: for a long list added at once.
     // Appends none and fails when the context has unsaved changes or a path is in the list already,
     // as such a save fails. The paths differ from each other (the caller made sure); `keys` holds
-    // each one's `sourcePathKey`.
-    [[nodiscard]] Result<void> appendNewSourceItems(std::span<const QString> paths, std::span<const quint64> keys);
+    // each one's `sourcePathKey`. The paths are taken over when they are appended, and left as they
+    // are when the append fails.
+    [[nodiscard]] Result<void> appendNewSourceItems(std::span<QString> paths, std::span<const quint64> keys);
     // The key of a source item's path in the store's index of the list.
     [[nodiscard]] static quint64 sourcePathKey(QStringView path);
 

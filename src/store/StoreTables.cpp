@@ -1,6 +1,7 @@
 #include "store/StoreTables.h"
 
 #include "core/QVStringUtilities.h"
+#include "platform/WorkerThreads.h"
 
 #include <QHashFunctions>
 
@@ -1247,21 +1248,65 @@ void TableData::reserveRows(size_t count)
     grow(m_rowOfId, m_rowOfId.size() + count);
 }
 
-void TableData::appendSourceItem(qint64 id, const QString& path, quint64 key)
+void TableData::appendSourceItems(std::span<QString> paths, std::span<const quint64> keys,
+                                  const std::function<qint64()>& nextId)
 {
-    const int row = addRow(id, Entity::SourceItem);
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        Column& column = m_columns[i];
-        if (int(i) == SourceItemAttr::path) {
-            if (!column.materialized)
-                materialize(column, size_t(row));
-            // The list's paths all differ.
-            column.texts.pushDistinct(presentText(QString(path)));
-        } else if (column.materialized) {
-            appendValue(column, column.defaultValue);
+    const size_t count = std::min(paths.size(), keys.size());
+    if (count == 0)
+        return;
+    reserveRows(count);
+    reserveSourcePaths(count);
+    const int first = rowCount();
+    Column& pathColumn = m_columns[size_t(SourceItemAttr::path)];
+    materialize(pathColumn, size_t(first));
+    // The rows' bookkeeping, the columns and the index touch memory of their own: a long list fills
+    // them on three threads at once.
+    const auto rows = [&] {
+        for (size_t i = 0; i < count; ++i)
+            addRow(nextId(), Entity::SourceItem);
+    };
+    const auto columns = [&] {
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            Column& column = m_columns[i];
+            if (int(i) == SourceItemAttr::path) {
+                // The list's paths all differ.
+                for (size_t at = 0; at < count; ++at)
+                    column.texts.pushDistinct(presentText(std::move(paths[at])));
+            } else if (column.materialized) {
+                for (size_t at = 0; at < count; ++at)
+                    appendValue(column, column.defaultValue);
+            }
         }
+    };
+    const auto index = [&] {
+        // A long list's index is far larger than the caches: its places are fetched a few rows ahead.
+        constexpr size_t kAhead = 16;
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count)
+                m_sourcePathIndex.prefetch(keys[i + kAhead]);
+            m_sourcePathIndex.add(keys[i], first + int(i));
+        }
+    };
+    constexpr size_t kSideBySide = 32768;
+    if (count < kSideBySide) {
+        rows();
+        columns();
+        index();
+        return;
     }
-    indexSourcePath(row, key);
+    forEachOnThreads(3, 3, [&](size_t part) {
+        switch (part) {
+        case 0:
+            rows();
+            break;
+        case 1:
+            columns();
+            break;
+        default:
+            index();
+            break;
+        }
+    });
 }
 
 void TableData::indexParent(qint64 parent, int row)

@@ -11,12 +11,14 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <limits>
 #include <memory>
 #include <utility>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -853,9 +855,11 @@ public:
     [[nodiscard]] std::vector<int> rowsWithSourcePath(const QString& path) const;
     // Whether a live row of the source item table has exactly `path`, whose `sourcePathKey` is `key`.
     [[nodiscard]] bool hasLiveSourcePath(const QString& path, quint64 key) const;
-    // Appends a new source item with this path (whose `sourcePathKey` is `key`) and default flags, as
-    // `append` would.
-    void appendSourceItem(qint64 id, const QString& path, quint64 key);
+    // Appends new source items with these paths (whose `sourcePathKey`s are `keys`, as many), taken
+    // over, and default flags, as `append` would one by one, each with the id `nextId` gives next. The
+    // rows, the path column and the path index of a long list are filled side by side.
+    void appendSourceItems(std::span<QString> paths, std::span<const quint64> keys,
+                           const std::function<qint64()>& nextId);
     // Makes room in the source item table's path index for `count` more rows.
     void reserveSourcePaths(size_t count);
     // Starts fetching the index's place for a path with this key, ahead of a look or an append.
