@@ -47,6 +47,9 @@ struct InputContext {
     FileMO* fileMo = nullptr;
     // Loads the record on demand; none when `fileMo` is all there is.
     RecordLoader* recordLoader = nullptr;
+    // Whether the file is a folder (as its record says), when the caller knows without loading the
+    // record; absent otherwise.
+    std::optional<bool> folder;
     // Further keys that actions hand to their strategies on a private copy ("textAsFound", "nameMinusText").
     QVariantMap extras;
 
@@ -79,6 +82,9 @@ struct OutputContext {
     // Why the step could not do its work for this file (a pattern that ran out of time, data that
     // could not be read); the step then leaves the name as it was. Empty when nothing went wrong.
     QString problem;
+    // A filter's verdict for a file whose record it did not load (see `InputContext::folder`): the
+    // caller keeps it in the record.
+    std::optional<bool> passedFilter;
 
     // Empties the context for the next file while keeping the scripts' storage.
     void clear()
@@ -91,6 +97,7 @@ struct OutputContext {
         filterChangeScript.reset();
         regex.reset();
         problem.clear();
+        passedFilter.reset();
     }
 };
 

@@ -152,6 +152,7 @@ struct ComputeProvisionalNamesStage::RecordInPass {
     bool first = false; // no earlier step of the run visited the record
     bool folder = false;
     bool passedFilter = false; // as stored, for a record without its object
+    bool passedFilterWritten = false; // a filter gave `passedFilter` while the object was not loaded
 
     // The name the last step gave it, already in display form, so the next step takes it without
     // converting it again.
@@ -210,6 +211,9 @@ struct ComputeProvisionalNamesStage::BatchObjects final : RecordLoader {
                 continue;
             cursor = at + 1;
             current->file = loaded[at].get();
+            // A verdict the filter gave before the object was loaded is the object's from now on.
+            if (current->passedFilterWritten)
+                current->file->setPassedFilter(current->passedFilter);
             if (ranges)
                 ranges->attach(current->file);
             return current->file;
@@ -880,6 +884,8 @@ void ComputeProvisionalNamesStage::writeRecord(RecordInPass& record, FileMO& fil
         file.setFinalName(record.finalName);
     if (record.diff)
         file.setDiff(*record.diff);
+    if (record.passedFilterWritten)
+        file.setPassedFilter(record.passedFilter);
     if (record.stamp)
         file.setStageFlag(*record.stamp);
     if (record.scriptWritten[RecordInPass::SourceScript])
@@ -911,6 +917,8 @@ void ComputeProvisionalNamesStage::writeRecord(RecordInPass& record, std::vector
     }
     if (record.diff)
         writes.push_back({id, NodeAttr::diff, qint64(*record.diff ? 1 : 0)});
+    if (record.passedFilterWritten)
+        writes.push_back({id, NodeAttr::passedFilter, qint64(record.passedFilter ? 1 : 0)});
     if (record.stamp)
         writes.push_back({id, NodeAttr::stageFlag, text(QString(*record.stamp))});
     static constexpr std::array<int, RecordInPass::kScriptCount> kScriptAttributes{
@@ -957,7 +965,7 @@ void ComputeProvisionalNamesStage::visitRecord(Lane& lane, RecordInPass& record,
         lane.objects->ranges = &ranges;
     for (size_t step = 0; step < indexes.size(); ++step) {
         // The steps behind a filter take only the records that passed it; for the others the filter's
-        // visit is the last. The filter marks the record object it reads.
+        // visit is the last. The filter marks the record object, or the record when it loaded none.
         if (step > 0 && filterLeads && !(record.file ? record.file->passedFilter() : record.passedFilter))
             break;
         const bool last = step + 1 == indexes.size() || (filterLeads && step == 0);
@@ -1013,10 +1021,16 @@ void ComputeProvisionalNamesStage::visit(Lane& lane, RecordInPass& record, Actio
         RecordLoader* loader = record.file ? nullptr : lane.objects;
         if (carried)
             runStep(record.path, currentName, record.composed, NameFacts{false, record.surrogate}, action,
-                    pass.rank, record.file, loader, output, mayHoldSurrogates);
+                    pass.rank, record.file, loader, record.folder, output, mayHoldSurrogates);
         else
             runStep(record.path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false,
-                    std::nullopt, action, pass.rank, record.file, loader, output, mayHoldSurrogates);
+                    std::nullopt, action, pass.rank, record.file, loader, record.folder, output,
+                    mayHoldSurrogates);
+        // A filter that read only the name and kind leaves its verdict here, the object not loaded.
+        if (output.passedFilter && !record.file) {
+            record.passedFilter = *output.passedFilter;
+            record.passedFilterWritten = true;
+        }
         // Names are stored as UTF-8, where half a surrogate pair would silently become a "?": such a
         // result is refused here, with the renamer's reason, and the step leaves the name as it was.
         if (mayHoldSurrogates && !output.newName.isValidUtf16()) {
@@ -1096,14 +1110,14 @@ OutputContext ComputeProvisionalNamesStage::processAndReturnOutputContextFor(con
     bool mayHoldSurrogates = false;
     OutputContext output;
     runStep(path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false, std::nullopt, action,
-            rank, file, nullptr, output, mayHoldSurrogates);
+            rank, file, nullptr, std::nullopt, output, mayHoldSurrogates);
     return output;
 }
 
 void ComputeProvisionalNamesStage::runStep(const QString& path, const QString& displayName, bool composed,
                                            std::optional<NameFacts> facts, Action& action, qint64 rank,
-                                           FileMO* file, RecordLoader* loader, OutputContext& output,
-                                           bool& mayHoldSurrogates)
+                                           FileMO* file, RecordLoader* loader, std::optional<bool> folder,
+                                           OutputContext& output, bool& mayHoldSurrogates)
 {
     InputContext input;
     input.inputPath = path;
@@ -1114,6 +1128,7 @@ void ComputeProvisionalNamesStage::runStep(const QString& path, const QString& d
     input.rank = rank + 1;
     input.fileMo = file;
     input.recordLoader = loader;
+    input.folder = folder;
     output.clear();
     action.executeWithInputContext(input, output);
     // A step that looked at its new name while making it says what it saw; a name grown long over

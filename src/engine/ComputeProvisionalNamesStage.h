@@ -148,11 +148,11 @@ private:
     // `processAndReturnOutputContextFor` for a name already in display form, into `output`;
     // `composed` when the name is known to be in canonical composition, `facts` what is known of it
     // (its display form holds no ":"). The step finds the record in `file`, or has `loader` load it
-    // when it asks. `mayHoldSurrogates` tells whether the new name has a code unit of a surrogate
-    // pair (and so may be broken UTF-16).
+    // when it asks; `folder` is whether the record is a folder, when known. `mayHoldSurrogates` tells
+    // whether the new name has a code unit of a surrogate pair (and so may be broken UTF-16).
     void runStep(const QString& path, const QString& displayName, bool composed, std::optional<NameFacts> facts,
-                 Action& action, qint64 rank, FileMO* file, RecordLoader* loader, OutputContext& output,
-                 bool& mayHoldSurrogates);
+                 Action& action, qint64 rank, FileMO* file, RecordLoader* loader, std::optional<bool> folder,
+                 OutputContext& output, bool& mayHoldSurrogates);
     // Gives the matching records their shooting dates (for an order that compares them), saving
     // batch by batch. NO when a save failed.
     bool obtainShootingDates(const FetchRequest& request);

@@ -55,6 +55,8 @@ struct FilterAction::Prepared {
     bool any = true;
     KindLimit kindLimit = KindLimit::Both;
     std::vector<Condition> conditions;
+    // Whether a condition reads more of the record than its name and kind.
+    bool readsRecord = false;
 };
 
 namespace {
@@ -130,6 +132,8 @@ FilterAction::Prepared prepare(const QVariantMap& dic)
             condition.op = operatorFor(op.toString());
             condition.text = composedForm(text.toString());
             condition.loweredText = lowerCased(condition.text);
+            prepared.readsRecord = prepared.readsRecord || condition.selector == Selector::ImageUserComment ||
+                                   condition.selector == Selector::ShootingDate;
         }
         prepared.conditions.push_back(std::move(condition));
     }
@@ -204,7 +208,8 @@ bool isTextOperator(Operator op)
     return op != Operator::CanBeRead && op != Operator::CannotBeRead && op != Operator::Other;
 }
 
-// What a filter reads of one record, once for all its conditions.
+// What a filter reads of one record, once for all its conditions. The record object is there when a
+// condition reads more than the name and kind.
 struct Subject {
     FileMO* file = nullptr;
     bool folder = false;
@@ -216,7 +221,7 @@ bool evaluateCondition(const Condition& condition, qsizetype line, const Subject
                        OutputContext& output)
 {
     FileMO* file = record.file;
-    if (condition.malformed || !file)
+    if (condition.malformed)
         return false;
     RenameActionHelper::setFilterFailedBecauseNotFile(false, output);
     RenameActionHelper::setFilterFailedBecauseNotFolder(false, output);
@@ -231,7 +236,7 @@ bool evaluateCondition(const Condition& condition, qsizetype line, const Subject
     }
 
     if (condition.selector == Selector::ShootingDate) {
-        if (condition.op != Operator::CanBeRead && condition.op != Operator::CannotBeRead)
+        if (!file || (condition.op != Operator::CanBeRead && condition.op != Operator::CannotBeRead))
             return false;
         const bool readable = file->exifDate().has_value();
         return condition.op == Operator::CanBeRead ? readable : !readable;
@@ -254,6 +259,8 @@ bool evaluateCondition(const Condition& condition, qsizetype line, const Subject
         offset = dot < 0 ? name.size() : dot;
         break;
     default: // the image user comment, read only for its own conditions
+        if (!file)
+            return false;
         comment = composedForm(file->imageUserComment().value_or(QString()));
         subject = comment;
         marks = false;
@@ -493,18 +500,21 @@ void FilterAction::executeWithInputContext(InputContext& input, OutputContext& o
     const Prepared& prepared = *m_prepared;
 
     bool passed = false;
-    FileMO* file = input.file();
+    // Conditions on the name and extension need only the name and whether the file is a folder: when
+    // the caller knows that, the record is not loaded for them.
+    const bool readsRecord = !input.folder || (prepared.failure.isEmpty() && prepared.readsRecord);
+    FileMO* file = readsRecord ? input.file() : input.fileMo;
     if (!prepared.failure.isEmpty()) {
         logLine("filter action execute failed! %@; the file passes only while the filter is inactive",
                 prepared.failure);
-    } else if (!file) {
+    } else if (!file && readsRecord) {
         logLine("filter action execute failed! there is no file record for \"%@\"", input.currentName);
     } else {
         const QString name =
             input.currentNameIsComposed ? input.currentName : composedForm(input.currentName);
         Subject record;
         record.file = file;
-        record.folder = file->treatAsFolder();
+        record.folder = file ? file->treatAsFolder() : *input.folder;
         record.name = name;
         record.dot = name.lastIndexOf(u'.');
         passed = !prepared.any;
@@ -520,6 +530,8 @@ void FilterAction::executeWithInputContext(InputContext& input, OutputContext& o
     RenameActionHelper::setGlobalFilterPassed(globalPassed, output);
     if (file)
         file->setPassedFilter(globalPassed);
+    else if (input.folder)
+        output.passedFilter = globalPassed;
 }
 
 } // namespace corvantis

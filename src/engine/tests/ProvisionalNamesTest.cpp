@@ -11,6 +11,7 @@
 #include "engine/ReadItemsIntoDatabaseStage.h"
 #include "engine/RenameEngine.h"
 #include "engine/tests/StagesTestSupport.h"
+#include "processing/ProcessingActions.h"
 
 #include <QFile>
 
@@ -122,6 +123,18 @@ public:
             threads.insert(std::this_thread::get_id());
         }
         return ProduceNumberedListAction::processNameWithPathWithInputContext(fragment, path, input);
+    }
+};
+
+// Loads the file's record and appends "+" when the record says it passed the filter, "-" otherwise.
+class ReadsVerdict : public BaseAction {
+public:
+    QString actionName() const override { return u"Test reads verdict"_s; }
+    QString processNameWithPathWithInputContext(const QString& fragment, const QString&,
+                                                InputContext& input) override
+    {
+        FileMO* record = input.file();
+        return fragment + (record && record->passedFilter() ? u'+' : u'-');
     }
 };
 
@@ -428,6 +441,50 @@ TEST_F(ProvisionalNamesTest, ALongListLedByAFilterComesOutAsOnOneThread)
     // The second run reports its problems after the first run's.
     EXPECT_EQ(errorPaths().mid(oneThreadErrors.size()), oneThreadErrors);
     EXPECT_EQ(RenameEngine::numberOfFilesThatNeedRenaming(*worker), oneThreadRenamed);
+}
+
+// The filter's own step with conditions on the name alone decides without loading the records: its
+// verdicts are stored, a later step that loads the record sees them, and on threads everything comes
+// out as on one thread.
+TEST_F(ProvisionalNamesTest, AFilterOnNamesKeepsItsVerdictsWithoutTheRecords)
+{
+    registerProcessingActions(registry);
+    registry.registerActionFactory(u"Test reads verdict"_s, factory<ReadsVerdict>());
+    const int count = int(ComputeProvisionalNamesStage::kParallelMinimum) + 900;
+    const QString root = manyFiles(u"many"_s, count);
+    readItems({root});
+    const QVariantList conditions{
+        QVariantMap{{u"selector"_s, u"FileName"_s}, {u"subSelector"_s, u"Contains"_s}, {u"text"_s, u"3"_s}}};
+    steps({{u"Filter"_s,
+            {{u"active"_s, true}, {u"anyOrAll"_s, u"All"_s}, {u"filesFoldersOrBoth"_s, u"Files"_s},
+             {u"conditions"_s, conditions}}},
+           {u"Add to end"_s, {{u"string"_s, u"_a"_s}}},
+           {u"Test reads verdict"_s, {}}});
+    const auto outcome = [&] {
+        QStringList lines;
+        auto reader = store.newContext();
+        for (const auto& record : valueOf(reader->fetch<FileMO>(FetchRequest(Entity::File))))
+            lines.append(QStringList{record->name(), record->finalName(), QString::number(record->passedFilter()),
+                                     QString::fromUtf8(record->filterChangeScript())}
+                             .join(u'|'));
+        return lines;
+    };
+    // On threads first: the records hold no verdict of an earlier run yet.
+    ASSERT_TRUE(compute());
+    const QStringList onThreads = outcome();
+    ASSERT_GT(onThreads.size(), count - 10);
+    int passed = 0;
+    for (const QString& line : onThreads) {
+        const QStringList fields = line.split(u'|');
+        const bool passes = fields[0].contains(u'3');
+        passed += passes ? 1 : 0;
+        EXPECT_EQ(fields[1], passes ? fields[0] + u"_a+"_s : fields[0]) << qPrintable(line);
+        EXPECT_EQ(fields[2], passes ? u"1"_s : u"0"_s) << qPrintable(line);
+    }
+    EXPECT_GT(passed, 1000);
+
+    ASSERT_TRUE(compute(1));
+    EXPECT_EQ(outcome(), onThreads);
 }
 
 // A long list taken by a sorted step whose names follow from the record and its place alone is
