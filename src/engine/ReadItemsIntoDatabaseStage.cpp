@@ -1457,34 +1457,44 @@ qint64 ReadItemsIntoDatabaseStage::nodeIdFor(const QString& folderPath)
     return m_rows.back().id;
 }
 
-std::vector<int> ReadItemsIntoDatabaseStage::rowsWithPath(const QString& path, bool filesOnly)
+namespace {
+
+// The places in `rows` (each with a `pathKey` and a `fullPath`) with exactly this path that `accept`
+// takes. The rows are indexed by path as far as `indexed` on the first ask after they grew.
+template <class Row, class Accept>
+std::vector<int> placesWithPath(const std::vector<Row>& rows, KeyIndex<int>& index, size_t& indexed,
+                                const QString& path, const Accept& accept)
 {
     std::vector<int> found;
-    if (m_rows.empty())
+    if (rows.empty())
         return found;
-    // Only folders walked again and the folders of added items ask: the rows are indexed then.
-    for (; m_rowsIndexed < m_rows.size(); ++m_rowsIndexed)
-        m_rowsByPath.add(m_rows[m_rowsIndexed].pathKey, int(m_rowsIndexed));
-    for (int row : m_rowsByPath.rows(foldedPathHash(path))) {
-        const NewNodeRow& made = m_rows[size_t(row)];
-        if (made.fullPath == path && (!filesOnly || made.entity == Entity::File))
-            found.push_back(row);
+    for (; indexed < rows.size(); ++indexed)
+        index.add(rows[indexed].pathKey, int(indexed));
+    for (int place : index.rows(foldedPathHash(path))) {
+        const Row& row = rows[size_t(place)];
+        if (row.fullPath == path && accept(row))
+            found.push_back(place);
     }
     return found;
+}
+
+} // namespace
+
+std::vector<int> ReadItemsIntoDatabaseStage::rowsWithPath(const QString& path, bool filesOnly)
+{
+    // Only folders walked again and the folders of added items ask: the rows are indexed then.
+    return placesWithPath(m_rows, m_rowsByPath, m_rowsIndexed, path, [filesOnly](const NewNodeRow& made) {
+        return !filesOnly || made.entity == Entity::File;
+    });
 }
 
 std::vector<qint64> ReadItemsIntoDatabaseStage::sentRowsWithPath(const QString& path)
 {
     std::vector<qint64> found;
-    if (m_sentRows.empty())
-        return found;
-    for (; m_sentIndexed < m_sentRows.size(); ++m_sentIndexed)
-        m_sentByPath.add(m_sentRows[m_sentIndexed].pathKey, int(m_sentIndexed));
-    for (int row : m_sentByPath.rows(foldedPathHash(path))) {
-        const SentRow& sent = m_sentRows[size_t(row)];
-        if (sent.fullPath == path)
-            found.push_back(sent.id);
-    }
+    for (const int place : placesWithPath(m_sentRows, m_sentByPath, m_sentIndexed, path, [](const SentRow&) {
+             return true;
+         }))
+        found.push_back(m_sentRows[size_t(place)].id);
     return found;
 }
 
