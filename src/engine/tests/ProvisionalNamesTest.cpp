@@ -445,7 +445,8 @@ TEST_F(ProvisionalNamesTest, ALongListLedByAFilterComesOutAsOnOneThread)
 
 // The filter's own step with conditions on the name alone decides without loading the records: its
 // verdicts are stored, a later step that loads the record sees them, and on threads everything comes
-// out as on one thread.
+// out as on one thread. Each round filters on another digit, so that no verdict of an earlier round
+// can stand in for the round's own.
 TEST_F(ProvisionalNamesTest, AFilterOnNamesKeepsItsVerdictsWithoutTheRecords)
 {
     registerProcessingActions(registry);
@@ -453,13 +454,6 @@ TEST_F(ProvisionalNamesTest, AFilterOnNamesKeepsItsVerdictsWithoutTheRecords)
     const int count = int(ComputeProvisionalNamesStage::kParallelMinimum) + 900;
     const QString root = manyFiles(u"many"_s, count);
     readItems({root});
-    const QVariantList conditions{
-        QVariantMap{{u"selector"_s, u"FileName"_s}, {u"subSelector"_s, u"Contains"_s}, {u"text"_s, u"3"_s}}};
-    steps({{u"Filter"_s,
-            {{u"active"_s, true}, {u"anyOrAll"_s, u"All"_s}, {u"filesFoldersOrBoth"_s, u"Files"_s},
-             {u"conditions"_s, conditions}}},
-           {u"Add to end"_s, {{u"string"_s, u"_a"_s}}},
-           {u"Test reads verdict"_s, {}}});
     const auto outcome = [&] {
         QStringList lines;
         auto reader = store.newContext();
@@ -469,22 +463,40 @@ TEST_F(ProvisionalNamesTest, AFilterOnNamesKeepsItsVerdictsWithoutTheRecords)
                              .join(u'|'));
         return lines;
     };
-    // On threads first: the records hold no verdict of an earlier run yet.
-    ASSERT_TRUE(compute());
-    const QStringList onThreads = outcome();
-    ASSERT_GT(onThreads.size(), count - 10);
-    int passed = 0;
-    for (const QString& line : onThreads) {
-        const QStringList fields = line.split(u'|');
-        const bool passes = fields[0].contains(u'3');
-        passed += passes ? 1 : 0;
-        EXPECT_EQ(fields[1], passes ? fields[0] + u"_a+"_s : fields[0]) << qPrintable(line);
-        EXPECT_EQ(fields[2], passes ? u"1"_s : u"0"_s) << qPrintable(line);
-    }
-    EXPECT_GT(passed, 1000);
+    const struct {
+        QString digit;
+        bool loadsRecords; // a step behind the filter loads each record that passed
+    } rounds[] = {{u"3"_s, true}, {u"5"_s, false}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(qPrintable(round.digit));
+        const QVariantList conditions{QVariantMap{
+            {u"selector"_s, u"FileName"_s}, {u"subSelector"_s, u"Contains"_s}, {u"text"_s, round.digit}}};
+        std::vector<FlatParameterListStep> list{
+            {u"Filter"_s,
+             {{u"active"_s, true}, {u"anyOrAll"_s, u"All"_s}, {u"filesFoldersOrBoth"_s, u"Files"_s},
+              {u"conditions"_s, conditions}}},
+            {u"Add to end"_s, {{u"string"_s, u"_a"_s}}}};
+        if (round.loadsRecords)
+            list.push_back({u"Test reads verdict"_s, {}});
+        steps(list);
+        // On threads first: the records hold no verdict of this round yet.
+        ASSERT_TRUE(compute());
+        const QStringList onThreads = outcome();
+        ASSERT_GT(onThreads.size(), count - 10);
+        int passed = 0;
+        for (const QString& line : onThreads) {
+            const QStringList fields = line.split(u'|');
+            const bool passes = fields[0].contains(round.digit);
+            passed += passes ? 1 : 0;
+            const QString renamed = fields[0] + (round.loadsRecords ? u"_a+"_s : u"_a"_s);
+            EXPECT_EQ(fields[1], passes ? renamed : fields[0]) << qPrintable(line);
+            EXPECT_EQ(fields[2], passes ? u"1"_s : u"0"_s) << qPrintable(line);
+        }
+        EXPECT_GT(passed, 1000);
 
-    ASSERT_TRUE(compute(1));
-    EXPECT_EQ(outcome(), onThreads);
+        ASSERT_TRUE(compute(1));
+        EXPECT_EQ(outcome(), onThreads);
+    }
 }
 
 // A long list taken by a sorted step whose names follow from the record and its place alone is

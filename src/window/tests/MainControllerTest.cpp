@@ -1516,48 +1516,83 @@ TEST_F(MainControllerTest, RenamePressedWhileALongListIsAddedRenamesAllOfIt)
     EXPECT_FALSE(messages.contains(u"No files selected."_s));
 }
 
-// A list long enough to be added straight to the store and numbered on the naming threads: the rename
-// puts on disk exactly the names the preview showed, each number once.
+// A list long enough to be added straight to the store and named on the naming threads, numbered across two folders or led by a filter on the names, is renamed by a click on
+// Rename to exactly what the preview showed: a file the filter leaves out keeps its name.
 TEST_F(MainControllerTest, ALongNumberedListIsRenamedAsThePreviewShowedIt)
 {
-    QStringList paths;
-    for (int i = 0; i < 2600; ++i) {
-        paths.append(tree.file(u"b/g"_s + QString::number(i) + u".txt"_s));
-        paths.append(tree.file(u"a/f"_s + QString::number(i) + u".txt"_s));
-    }
     const QVariantMap numbered{{u"action name"_s, u"Produce numbered list"_s},
                                {u"action parameter list"_s, QVariantMap{}}};
-    controller->compositeAction().setFlatParameterList(QVariantMap{
-        {u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, QVariantList{numbered}}});
-    controller->applicationOpenFiles(paths);
-    settle();
-    MainWindow& w = controller->window();
-    ASSERT_EQ(w.previewRowCount(), paths.size());
+    const QVariantMap filter{
+        {u"action name"_s, u"Filter"_s},
+        {u"action parameter list"_s,
+         QVariantMap{{u"active"_s, true},
+                     {u"anyOrAll"_s, u"All"_s},
+                     {u"filesFoldersOrBoth"_s, u"Files"_s},
+                     {u"conditions"_s, QVariantList{QVariantMap{{u"selector"_s, u"FileName"_s},
+                                                                {u"subSelector"_s, u"Contains"_s},
+                                                                {u"text"_s, u"7"_s}}}}}}};
+    const QVariantMap addEnd{{u"action name"_s, u"Add to end"_s},
+                             {u"action parameter list"_s, QVariantMap{{u"string"_s, u"_x"_s}}}};
+    const struct {
+        QVariantList steps;
+        bool filtered;
+    } cases[] = {{{numbered}, false}, {{filter, addEnd}, true}};
+    int round = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(round);
+        const QString a = u"a%1"_s.arg(round);
+        const QString b = u"b%1"_s.arg(round++);
+        QStringList paths;
+        for (int i = 0; i < 2600; ++i) {
+            paths.append(tree.file(b + u"/g"_s + QString::number(i) + u".txt"_s));
+            paths.append(tree.file(a + u"/f"_s + QString::number(i) + u".txt"_s));
+        }
+        controller->compositeAction().setFlatParameterList(QVariantMap{
+            {u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, test.steps}});
+        controller->clearList(); // the last round's files
+        settle();
+        controller->applicationOpenFiles(paths);
+        settle();
+        MainWindow& w = controller->window();
+        ASSERT_EQ(w.previewRowCount(), paths.size());
 
-    QHash<QString, QString> shown; // path -> new name
-    QSet<QString> newNames;
-    for (int row = 0; row < w.previewRowCount(); ++row) {
-        const auto cell = [&](int column) { return w.nodeController().index(row, column).data().toString(); };
-        shown.insert(cell(PreviewTableArrayController::PathColumn), cell(PreviewTableArrayController::FinalNameColumn));
-        newNames.insert(cell(PreviewTableArrayController::FinalNameColumn));
-    }
-    ASSERT_EQ(shown.size(), paths.size());
-    EXPECT_EQ(newNames.size(), paths.size()); // numbered across both folders, each number once
+        QHash<QString, QString> shown; // path -> new name
+        QSet<QString> newNames;
+        int kept = 0;
+        for (int row = 0; row < w.previewRowCount(); ++row) {
+            const auto cell = [&](int column) { return w.nodeController().index(row, column).data().toString(); };
+            const QString path = cell(PreviewTableArrayController::PathColumn);
+            const QString newName = cell(PreviewTableArrayController::FinalNameColumn);
+            shown.insert(path, newName);
+            newNames.insert(newName);
+            const QString name = QFileInfo(path).fileName();
+            kept += newName == name ? 1 : 0;
+            if (test.filtered) {
+                EXPECT_EQ(newName, name.contains(u'7') ? QFileInfo(path).completeBaseName() + u"_x.txt"_s : name);
+            }
+        }
+        ASSERT_EQ(shown.size(), paths.size());
+        EXPECT_EQ(newNames.size(), paths.size()); // each new name once
+        if (test.filtered) {
+            EXPECT_GT(kept, 1000);
+        }
 
-    // The user's way in: a click on the window's Rename button.
-    ASSERT_TRUE(w.okButton->isEnabled());
-    QTest::mouseClick(w.okButton, Qt::LeftButton);
-    controller->engine().waitUntilIdle();
-    QStringList expectedA;
-    QStringList expectedB;
-    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
-        EXPECT_FALSE(QFileInfo::exists(it.key())) << qPrintable(it.key());
-        (QFileInfo(it.key()).dir().dirName() == u"a"_s ? expectedA : expectedB).append(it.value());
+        // The user's way in: a click on the window's Rename button.
+        ASSERT_TRUE(w.okButton->isEnabled());
+        QTest::mouseClick(w.okButton, Qt::LeftButton);
+        controller->engine().waitUntilIdle();
+        QStringList expectedA;
+        QStringList expectedB;
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+            EXPECT_EQ(QFileInfo::exists(it.key()), QFileInfo(it.key()).fileName() == it.value())
+                << qPrintable(it.key());
+            (QFileInfo(it.key()).dir().dirName() == a ? expectedA : expectedB).append(it.value());
+        }
+        expectedA.sort();
+        expectedB.sort();
+        EXPECT_EQ(namesIn(tree.path(a)), expectedA);
+        EXPECT_EQ(namesIn(tree.path(b)), expectedB);
     }
-    expectedA.sort();
-    expectedB.sort();
-    EXPECT_EQ(namesIn(tree.path(u"a"_s)), expectedA);
-    EXPECT_EQ(namesIn(tree.path(u"b"_s)), expectedB);
 }
 
 TEST_F(MainControllerTest, RenamingAnEmptyListIsRefused)
