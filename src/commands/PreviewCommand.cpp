@@ -330,7 +330,7 @@ public:
                 *out++ = OnDisk && c == u'/' ? ':' : char(c);
             } else if (c < 0xA0) { // control characters
                 return false;
-            } else if (c >= 0x061C && c <= 0x2069 && isEscapedWhenPrinted(c)) { // bidi marks, separators
+            } else if (mayBeEscapedWhenPrinted(c)) { // bidi marks, separators, format characters, fillers
                 return false;
             } else if (c < 0x800) {
                 *out++ = char(0xC0 | (c >> 6));
@@ -341,6 +341,8 @@ public:
                 *out++ = char(0x80 | (c & 0x3F));
             } else if (QChar::isHighSurrogate(c) && unit < end && QChar::isLowSurrogate(*unit)) {
                 const char32_t point = QChar::surrogateToUcs4(c, *unit++);
+                if (mayBeEscapedWhenPrinted(point))
+                    return false;
                 *out++ = char(0xF0 | (point >> 18));
                 *out++ = char(0x80 | ((point >> 12) & 0x3F));
                 *out++ = char(0x80 | ((point >> 6) & 0x3F));

@@ -5,6 +5,7 @@
 #include "engine/HeadlessEngineHost.h"
 #include "engine/ProgressInfo.h"
 #include "engine/RenameEngine.h"
+#include "platform/DisplayName.h"
 #include "store/StoreContext.h"
 
 #include <unistd.h>
@@ -37,7 +38,9 @@ public:
     ConfirmationChoice confirmRename(const QVariantMap& info) override
     {
         return confirm(u"Rename "_s + PreviewCommand::escaped(info.value(u"fullPath"_s).toString()) +
-                       u" to \""_s + PreviewCommand::escaped(info.value(u"newName"_s).toString()) + u"\"?"_s);
+                       u" to \""_s +
+                       PreviewCommand::escaped(fileSystemNameFromDisplayName(info.value(u"newName"_s).toString())) +
+                       u"\"?"_s);
     }
 
     ConfirmationChoice confirmSwap(const QVariantMap& info) override

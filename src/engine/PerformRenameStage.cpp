@@ -1272,17 +1272,18 @@ void PerformRenameStage::swapBranch(Lane& lane, int entry)
             folder, ItemRenamer::Item{name, shownFinalName(entry), file.root, file.identity},
             ItemRenamer::Item{partnerName, shownFinalName(partnerEntry), partner.root, partner.identity});
         bool goOn = true;
+        // Told as the disk holds them, as every name of a problem is.
+        const QStringList names{QFile::decodeName(file.name), QFile::decodeName(partner.name)};
         if (!swapped && renamer.lastGroupFailure() == ItemRenamer::GroupFailure::LeftChanged) {
             goOn = reportProblem(
-                lane, localizedFormat("Could not swap file names '%@' and '%@'.", {name, partnerName}),
+                lane, localizedFormat("Could not swap file names '%@' and '%@'.", names),
                 renamer.failureReasonString(), filePath);
         } else if (!swapped) {
             // A reason that says what happened (an item changed or vanished) beats the general one.
             const QString reason = renamer.failureReasonString();
             goOn = reportProblem(
                 lane,
-                localizedFormat("Could not swap file names '%@' and '%@'. Neither file was renamed.",
-                                {name, partnerName}),
+                localizedFormat("Could not swap file names '%@' and '%@'. Neither file was renamed.", names),
                 reason != ItemRenamer::accessReasonText()
                     ? reason
                     : localized(

@@ -93,7 +93,7 @@ QString RenameRefusals::holderStaysReasonText(const QString& holderName)
 {
     return localizedFormat(
         "The new name is held by %@, which will not be renamed either, so the name stays taken.",
-        {quoted(holderName)});
+        {quoted(fileSystemNameFromDisplayName(holderName))});
 }
 
 RenameRefusals::ItemCheck RenameRefusals::checkItem(const QString& name, const QString& newName,

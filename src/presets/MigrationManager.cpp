@@ -5,6 +5,7 @@
 #include "presets/OutsideListFiles.h"
 #include "presets/PresetsHost.h"
 #include "presets/PresetsManager.h"
+#include "toolkit/commons/StringHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -124,13 +125,13 @@ bool MigrationManager::migratePresetsFolderAt(PresetsManager& store, const QStri
         }
         if (!taken) {
             alreadyThere = alreadyThere || taken.error().code == ErrorCode::AlreadyExists;
-            refusals.append(QStringLiteral("\u201c%1\u201d: %2.").arg(fileName, taken.error().message));
+            refusals.append(QStringLiteral("\u201c%1\u201d: %2.").arg(displayedText(fileName), displayedMessage(taken.error().message)));
         }
     }
     store.loadPresets();
     if (refusals.isEmpty()) {
         if (foundHere) {
-            inform(store.prompter(), migrationTr("Presets found at %1 were successfully migrated.").arg(folder));
+            inform(store.prompter(), migrationTr("Presets found at %1 were successfully migrated.").arg(displayedText(folder)));
         }
         return true;
     }
@@ -139,7 +140,7 @@ bool MigrationManager::migratePresetsFolderAt(PresetsManager& store, const QStri
         details += u"\n\n" + migrationTr("This could be the result of running the migration process multiple times.");
     }
     inform(store.prompter(),
-           migrationTr("At least one of the preset files found at %1 could not be migrated.").arg(folder), details,
+           migrationTr("At least one of the preset files found at %1 could not be migrated.").arg(displayedText(folder)), details,
            AlertRequest::Style::Warning);
     return false;
 }
@@ -177,11 +178,11 @@ Result<void> MigrationManager::migrateDropletAt(PresetsManager& store, const QSt
     const QString oldPath = droplet.absolutePath() + u"/old " + droplet.fileName();
     if (QFileInfo::exists(oldPath) || QFileInfo(oldPath).isSymLink()) {
         return fail(ErrorCode::AlreadyExists,
-                    migrationTr("\u201cold %1\u201d is already there").arg(droplet.fileName()), dropletPath);
+                    migrationTr("\u201cold %1\u201d is already there").arg(displayedText(droplet.fileName())), dropletPath);
     }
     if (!QDir().rename(dropletPath, oldPath)) {
         return fail(ErrorCode::Io,
-                    migrationTr("The droplet could not be renamed to \u201cold %1\u201d").arg(droplet.fileName()),
+                    migrationTr("The droplet could not be renamed to \u201cold %1\u201d").arg(displayedText(droplet.fileName())),
                     dropletPath);
     }
     if (store.host().writeDropletWithDictionary(settings, dropletPath)) {
@@ -213,7 +214,7 @@ void TavinMigrationManager::migrateDropletToPreset()
         const QString file = QFileInfo(created.error().path).fileName();
         inform(m_store.prompter(), migrationTr("Your Droplet could not be converted into a Preset."),
                file.isEmpty() ? created.error().message
-                              : QStringLiteral("\u201c%1\u201d: %2.").arg(file, created.error().message),
+                              : QStringLiteral("\u201c%1\u201d: %2.").arg(displayedText(file), displayedMessage(created.error().message)),
                AlertRequest::Style::Warning);
         return;
     }
@@ -240,7 +241,7 @@ Result<QString> TavinMigrationManager::convertDroplet(const QString& dropletPath
         if (number > 99) {
             return fail(
                 ErrorCode::AlreadyExists,
-                migrationTr("The preset names \u201c%1\u201d to \u201c%2\u201d are all taken").arg(name, name + u"99"),
+                migrationTr("The preset names \u201c%1\u201d to \u201c%2\u201d are all taken").arg(displayedText(name), displayedText(name + u"99")),
                 dropletPath);
         }
         candidate = folder + name + QString::number(number) + PresetsManager::presetsFileExtension();

@@ -2,6 +2,7 @@
 
 #include "actions/FlatParameterList.h"
 #include "platform/Prompter.h"
+#include "toolkit/commons/StringHelpers.h"
 
 #include <QCoreApplication>
 
@@ -64,8 +65,11 @@ QVariantMap OutsideListFiles::confirmed(Prompter& prompter, const QVariantMap& f
         return flatParameterList;
     AlertRequest alert;
     alert.style = AlertRequest::Style::Warning;
-    alert.messageText = listFilesTr("\"%1\" reads new names from these files:").arg(source);
-    alert.informativeText = files.join(u'\n') + u"\n\n"_s +
+    alert.messageText = listFilesTr("\"%1\" reads new names from these files:").arg(displayedText(source));
+    QStringList shownFiles;
+    for (const QString& file : files)
+        shownFiles.append(displayedText(file));
+    alert.informativeText = shownFiles.join(u'\n') + u"\n\n"_s +
                             listFilesTr("The lines of a list file become file names. Keep these files only if you "
                                "know them.");
     alert.buttons = {listFilesTr("Remove the Files"), listFilesTr("Keep the Files")};

@@ -7,6 +7,7 @@
 #include "platform/Prompter.h"
 #include "presets/OutsideListFiles.h"
 #include "presets/PresetsHost.h"
+#include "toolkit/commons/StringHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -324,7 +325,7 @@ void PresetsManager::copyPresetFile(const QString& source, const QString& destin
         AlertRequest alert;
         alert.style = AlertRequest::Style::Warning;
         alert.messageText =
-            QStringLiteral("A preset file called '%1' already exists in this location.").arg(source);
+            QStringLiteral("A preset file called '%1' already exists in this location.").arg(displayedText(source));
         alert.informativeText = tr("Do you wish to overwrite the existing file?");
         alert.buttons = {tr("Overwrite"), tr("Skip")};
         if (m_prompter.runAlert(alert) != 0) {
@@ -425,7 +426,7 @@ void PresetsManager::handleDoubleClickedPresetFile(const QString& path)
             failed.messageText = tr("The preset file could not be opened.");
             failed.informativeText =
                 tr("\u201c%1\u201d is damaged or is not a preset file. Nothing was imported or changed.")
-                    .arg(QFileInfo(path).fileName());
+                    .arg(displayedText(QFileInfo(path).fileName()));
             failed.buttons = {tr("OK")};
             (void)m_prompter.runAlert(failed);
         }

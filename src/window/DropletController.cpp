@@ -11,6 +11,7 @@
 #include "actions/classic/CompositeRenameAction.h"
 #include "window/MainController.h"
 #include "window/MainWindow.h"
+#include "toolkit/commons/StringHelpers.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -92,7 +93,7 @@ bool DropletController::enterDropletEditMode()
     }
     MainWindow& w = m_window;
     w.setWindowTitle(
-        tr("Editing Droplet \u201c%1\u201d").arg(QFileInfo(m_editedDropletPath).completeBaseName()));
+        tr("Editing Droplet \u201c%1\u201d").arg(displayedText(QFileInfo(m_editedDropletPath).completeBaseName())));
     w.okButton->setText(tr("Save"));
     w.okButton->setToolTip(tr("Saves the steps and settings into the droplet"));
     w.okButton->setEnabled(true);
@@ -136,7 +137,7 @@ void DropletController::addToOpenWith()
     alert.buttons = {tr("OK")};
     if (added) {
         alert.messageText = tr("The droplet was added to \u201cOpen With\u201d.");
-        alert.informativeText = tr("It is offered for files from now on: %1").arg(added.value());
+        alert.informativeText = tr("It is offered for files from now on: %1").arg(displayedText(added.value()));
     } else {
         alert.style = AlertRequest::Style::Critical;
         alert.messageText = tr("The droplet could not be added to \u201cOpen With\u201d.");
@@ -160,7 +161,8 @@ void DropletController::migrateDroplets()
         const auto migrated = MigrationManager::migrateDropletAt(m_main.presetsManager(), droplet);
         if (!migrated)
             failed.append(
-                u"\u201c%1\u201d: %2."_s.arg(QFileInfo(droplet).fileName(), migrated.error().message));
+                u"\u201c%1\u201d: %2."_s.arg(displayedText(QFileInfo(droplet).fileName()),
+                                             displayedMessage(migrated.error().message)));
     }
     AlertRequest alert;
     alert.buttons = {tr("OK")};

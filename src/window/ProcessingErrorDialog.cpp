@@ -33,7 +33,8 @@ ProcessingErrorDialog::ProcessingErrorDialog(StoreContext& context, QWidget* par
         m_table->setRowCount(int(errors.value().size()));
         int row = 0;
         for (const auto& error : errors.value()) {
-            const QString texts[] = {error->title(), error->message(), error->path()};
+            const QString texts[] = {displayedMessage(error->title()), displayedMessage(error->message()),
+                                     displayedText(error->path())};
             for (int column = 0; column < 3; ++column) {
                 auto* item = new QTableWidgetItem(texts[column]);
                 item->setToolTip(plainToolTip(texts[column]));

@@ -20,6 +20,7 @@
 #include "window/MainWindow.h"
 #include "window/ProcessingErrorDialog.h"
 #include "window/ui/PreviewTableArrayController.h"
+#include "toolkit/commons/StringHelpers.h"
 #include "window/ui/PreviewTableView.h"
 
 #include <QApplication>
@@ -431,8 +432,9 @@ ConfirmationChoice RunController::confirmRename(const QVariantMap& info)
                                    {u"oldName"_s, info.value(u"oldName"_s)}};
     return confirm(
         warningAlert(tr("Rename “%1” to “%2”?")
-                         .arg(info.value(u"oldName"_s).toString(), info.value(u"newName"_s).toString()),
-                     tr("In the folder %1.").arg(info.value(u"path"_s).toString()),
+                         .arg(displayedName(info.value(u"oldName"_s).toString()),
+                              displayedName(info.value(u"newName"_s).toString())),
+                     tr("In the folder %1.").arg(displayedText(info.value(u"path"_s).toString())),
                      {tr("Rename"), tr("Rename All"), tr("Stop")}));
 }
 
@@ -445,8 +447,9 @@ ConfirmationChoice RunController::confirmSwap(const QVariantMap& info)
                                    {u"oldName"_s, info.value(u"oldName"_s)}};
     return confirm(
         warningAlert(tr("Swap the names “%1” and “%2”?")
-                         .arg(info.value(u"oldName"_s).toString(), info.value(u"newName"_s).toString()),
-                     tr("In the folder %1.").arg(info.value(u"path"_s).toString()),
+                         .arg(displayedName(info.value(u"oldName"_s).toString()),
+                              displayedName(info.value(u"newName"_s).toString())),
+                     tr("In the folder %1.").arg(displayedText(info.value(u"path"_s).toString())),
                      {tr("Swap"), tr("Swap All"), tr("Stop")}));
 }
 
@@ -457,7 +460,7 @@ ConfirmationChoice RunController::confirmNameCycle(const QVariantMap& info)
         warningAlert(tr("Rename a cycle of names?"),
                      tr("“%1” takes a name that another item of the list gives up, which takes a name "
                         "in turn. The names are exchanged through a temporary name.")
-                         .arg(info.value(u"fullPath"_s).toString()),
+                         .arg(displayedText(info.value(u"fullPath"_s).toString())),
                      {tr("Rename"), tr("Rename All"), tr("Stop")}));
 }
 
@@ -469,7 +472,8 @@ ConfirmationChoice RunController::reportProblem(const QVariantMap& info)
                                    {u"fullPath"_s, info.value(u"fullPath"_s)}};
     return confirm(
         warningAlert(info.value(u"title"_s).toString(),
-                     info.value(u"message"_s).toString() + u"\n\n"_s + info.value(u"fullPath"_s).toString(),
+                     displayedMessage(info.value(u"message"_s).toString()) + u"\n\n"_s +
+                         displayedText(info.value(u"fullPath"_s).toString()),
                      {tr("Continue"), tr("Continue Without Asking"), tr("Stop")}));
 }
 

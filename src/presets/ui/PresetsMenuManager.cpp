@@ -88,7 +88,7 @@ void PresetsMenuManager::rebuildMenu(QMenu* menu)
     menu->addSeparator();
     for (const auto& preset : m_store.presetArray()) {
         const QString path = preset->path();
-        add(menuTitleFromData(preset->name()), [store, path] { store->applyPresetAtPath(path); });
+        add(menuTitleFromData(displayedText(preset->name())), [store, path] { store->applyPresetAtPath(path); });
     }
     validateItems(menu);
 }

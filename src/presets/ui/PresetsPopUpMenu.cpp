@@ -8,6 +8,7 @@
 #include "toolkit/PopUpButton.h"
 #include "toolkit/stylekit/Appearance.h"
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
+#include "toolkit/commons/StringHelpers.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -121,7 +122,7 @@ PresetsMenuItemWall::PresetsMenuItemWall(PresetsPopUpMenuController& controller,
     // The name is read again at each drawing, so that a renamed preset shows its new name.
     backgroundDrawingFunc = [this](QPainter& painter, const QRectF& frame) {
         if (m_preset) {
-            m_label->setText(m_preset->name());
+            m_label->setText(displayedText(m_preset->name()));
         }
         if (m_mouseIsOver) {
             CVTSVersion10StyleKit::drawPresetMenuItemHighlightedWithFrame(painter, frame);
@@ -131,7 +132,7 @@ PresetsMenuItemWall::PresetsMenuItemWall(PresetsPopUpMenuController& controller,
             CVTSVersion10StyleKit::drawPresetMenuItemWithFrame(painter, frame);
         }
     };
-    m_label = factory()->label(m_preset ? m_preset->name() : QStringLiteral("Preset Menu Item"),
+    m_label = factory()->label(m_preset ? displayedText(m_preset->name()) : QStringLiteral("Preset Menu Item"),
                                [](LayoutConstraintMaker& m) {
                                    m.superview().align(A::Left, A::Left, 28).align(A::Right, A::Right, -8);
                                    m.superview().align(A::Top, A::Top, 4);

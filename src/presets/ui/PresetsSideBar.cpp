@@ -113,7 +113,10 @@ QVariant PresetsTableModel::data(const QModelIndex& index, int role) const
     const auto preset = m_controller.presetManager().presetAtIndex(index.row());
     if (!preset)
         return {};
-    return role == Qt::ToolTipRole ? plainToolTip(preset->name()) : preset->name();
+    // Edited as it is, shown as outside text is.
+    if (role == Qt::EditRole)
+        return preset->name();
+    return role == Qt::ToolTipRole ? plainToolTip(displayedText(preset->name())) : displayedText(preset->name());
 }
 
 bool PresetsTableModel::setData(const QModelIndex& index, const QVariant& value, int role)

@@ -161,8 +161,9 @@ QVariant InfoPaneValuesModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
+    // Names, paths and metadata are outside text.
     if (role == Qt::DisplayRole)
-        return index.column() == 0 ? m_rows[index.row()].name : m_rows[index.row()].description;
+        return displayedText(index.column() == 0 ? m_rows[index.row()].name : m_rows[index.row()].description);
     if (role == Qt::ToolTipRole)
         return plainToolTip(data(index, Qt::DisplayRole).toString());
     if (role == Qt::TextAlignmentRole && index.column() == 0)

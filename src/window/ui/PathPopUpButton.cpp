@@ -1,6 +1,5 @@
 #include "window/ui/PathPopUpButton.h"
 
-#include "platform/DisplayName.h"
 #include "toolkit/commons/StringHelpers.h"
 
 #include <QDir>
@@ -17,8 +16,9 @@ namespace {
 
 QString componentTitle(const QString& componentPath)
 {
+    // As the table shows the names: as the disk holds them.
     const QString name = QFileInfo(componentPath).fileName();
-    return name.isEmpty() ? componentPath : displayNameFromFileSystemName(name);
+    return displayedText(name.isEmpty() ? componentPath : name);
 }
 
 } // namespace
@@ -66,7 +66,7 @@ void PathPopUpButton::setPath(const QString& path)
     }
     m_name = paths.isEmpty() ? QString() : componentTitle(paths.first());
     setIcon(paths.isEmpty() ? QIcon() : icons.icon(QFileInfo(paths.first())));
-    setToolTip(path.toHtmlEscaped());
+    setToolTip(plainToolTip(displayedText(path)));
     setEnabled(!paths.isEmpty());
     showName();
 }

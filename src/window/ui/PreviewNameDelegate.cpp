@@ -4,6 +4,7 @@
 #include "core/QVStringUtilities.h"
 #include "platform/DisplayName.h"
 #include "toolkit/stylekit/Appearance.h"
+#include "toolkit/commons/StringHelpers.h"
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
 #include <QApplication>
@@ -211,6 +212,24 @@ std::optional<NameRange> NameDrawing::draw(QPainter& painter, const QRectF& band
     if (distinguisher && distinguisher->length != 0 && fits(distinguisher->location, distinguisher->length, s.size())) {
         boxes.push_back({distinguisher->location, distinguisher->length, true});
         colorRange(distinguisher->location, distinguisher->length, colors.distinguisherText);
+    }
+
+    // Control, format and filler characters show written out, as the command line prints them, and
+    // the marks follow their characters into those forms.
+    QList<qsizetype> starts;
+    if (QString shown = displayedText(s, &starts); shown != s) {
+        std::vector<CharStyle> shownStyles(size_t(shown.size()));
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            for (qsizetype at = starts[i]; at < starts[i + 1]; ++at)
+                shownStyles[size_t(at)] = styles[size_t(i)];
+        }
+        for (Box& box : boxes) {
+            const qint64 end = starts[qsizetype(box.location + box.length)];
+            box.location = starts[qsizetype(box.location)];
+            box.length = end - box.location;
+        }
+        s = std::move(shown);
+        styles = std::move(shownStyles);
     }
 
     // One line; a name wider than its column ends in "…".
@@ -503,6 +522,11 @@ void PreviewNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         CVTSVersion10StyleKit::drawAndOrWritingWithFrame(*painter, frame, m_state.filterOperationLabel);
     });
     painter->restore();
+}
+
+QString PreviewTextDelegate::displayText(const QVariant& value, const QLocale& locale) const
+{
+    return displayedText(QStyledItemDelegate::displayText(value, locale));
 }
 
 } // namespace corvantis

@@ -95,4 +95,13 @@ private:
     PreviewStepState m_state;
 };
 
+// The delegate of the other columns (the path, the captures): their text shown as outside text is.
+class PreviewTextDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    [[nodiscard]] QString displayText(const QVariant& value, const QLocale& locale) const override;
+};
+
 } // namespace corvantis

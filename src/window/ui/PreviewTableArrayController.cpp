@@ -26,8 +26,8 @@ PreviewRow rowOf(FileMO& file)
 {
     PreviewRow row;
     row.id = file.objectId();
-    // The records hold names with "/" where the disk has ":"; the table shows them as the disk does
-    // (and the headless preview prints them). The swap keeps every character in its place, so the
+    // The records hold names with "/" where the disk has ":"; the table shows them, and what the
+    // captures took of them, as the disk does (and the headless preview prints them). The swap keeps every character in its place, so the
     // marks and ranges still fit.
     row.name = fileSystemNameFromDisplayName(file.name());
     row.finalName = fileSystemNameFromDisplayName(file.finalName());
@@ -47,7 +47,7 @@ PreviewRow rowOf(FileMO& file)
     row.filterChangeScript = file.filterChangeScript();
     row.changeScriptSequence = file.changeScriptSequence();
     for (int i = 0; i < int(row.regex.size()); ++i)
-        row.regex[size_t(i)] = file.regex(i + 1);
+        row.regex[size_t(i)] = fileSystemNameFromDisplayName(file.regex(i + 1));
     return row;
 }
 
@@ -200,7 +200,7 @@ QVariant PreviewTableArrayController::data(const QModelIndex& index, int role) c
     case RowRole:
         return QVariant::fromValue(row);
     case Qt::ToolTipRole:
-        return plainToolTip(data(index, Qt::DisplayRole).toString());
+        return plainToolTip(displayedText(data(index, Qt::DisplayRole).toString()));
     case Qt::DisplayRole:
         switch (index.column()) {
         case NameColumn:

@@ -42,6 +42,7 @@ PreviewTableView::PreviewTableView(QWidget* parent)
     setItemDelegateForColumn(PreviewTableArrayController::NameColumn, m_currentName);
     setItemDelegateForColumn(PreviewTableArrayController::IntermediateColumn, m_intermediate);
     setItemDelegateForColumn(PreviewTableArrayController::FinalNameColumn, m_finalName);
+    setItemDelegate(new PreviewTextDelegate(this));
     setSelectionBehavior(SelectRows);
     setSelectionMode(ExtendedSelection);
     // Tab and Shift-Tab go on to the window's next and previous controls; the arrows move inside.

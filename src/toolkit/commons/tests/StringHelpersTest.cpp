@@ -1,5 +1,7 @@
 #include "toolkit/commons/StringHelpers.h"
 
+#include "support/HostileNames.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -51,9 +53,34 @@ TEST(StringHelpers, EscapesMarksThatReorderOrBreakAPrintedName)
         EXPECT_EQ(escapedControlCharacters(u"a"_s + QChar(row.unit) + u"b"_s),
                   u"a"_s + QString::fromLatin1(row.shown) + u"b"_s);
     }
-    // Their neighbours are ordinary text: the zero-width joiner of emoji, dashes, Arabic letters.
-    const QString ordinary = u"\u200d\u2027\u2030\u2065\u206a\u061b\u061d\u0627"_s;
+    // Their neighbours are ordinary text: punctuation, an unassigned code point, Arabic letters.
+    const QString ordinary = u"\u2027\u2030\u2065\u061b\u061d\u0627"_s;
     EXPECT_EQ(escapedControlCharacters(ordinary), ordinary);
+}
+
+// The command line prints each name written out; the window shows it the same way, isolated.
+TEST(StringHelpers, HostileNamesArePrintedAndShownWithNothingHiddenOrReordered)
+{
+    for (const test::HostileName& hostile : test::hostileNames()) {
+        SCOPED_TRACE(hostile.printed.toStdString());
+        EXPECT_EQ(escapedControlCharacters(hostile.name), hostile.printed);
+        EXPECT_EQ(displayedText(hostile.name), hostile.shown);
+        EXPECT_EQ(displayedName(QString(hostile.name).replace(u'.', u'/')),
+                  QString(hostile.shown).replace(u'.', u':'));
+    }
+    // A joiner or a tag on its own, and a flag's tags that are not ended, are written out.
+    EXPECT_EQ(escapedControlCharacters(u"\u200d\U0001F600\u200d"_s), u"\\u200d\U0001F600\\u200d"_s);
+    EXPECT_EQ(escapedControlCharacters(u"\U0001F3F4\U000E0067.png"_s), u"\U0001F3F4\\U000e0067.png"_s);
+}
+
+// Ranges of a name are found again in what is shown of it.
+TEST(StringHelpers, DisplayedTextTellsWhereEachUnitOfTheTextIsShown)
+{
+    QList<qsizetype> starts;
+    EXPECT_EQ(displayedText(u"a\u202eb\U000E0001c"_s, &starts), u"\u2068a\\u202eb\\U000e0001c\u2069"_s);
+    EXPECT_EQ(starts, (QList<qsizetype>{1, 2, 8, 9, 9, 19, 20}));
+    EXPECT_EQ(displayedText(u"plain"_s, &starts), u"plain"_s);
+    EXPECT_EQ(starts, (QList<qsizetype>{0, 1, 2, 3, 4, 5}));
 }
 
 TEST(StringHelpers, JoinedWithCommaSpace)
