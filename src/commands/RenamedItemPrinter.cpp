@@ -1,6 +1,7 @@
 #include "commands/RenamedItemPrinter.h"
 
 #include "commands/PreviewCommand.h"
+#include "platform/DisplayName.h"
 #include "platform/WorkerThreads.h"
 
 #include <QFile>
@@ -26,7 +27,7 @@ void appendEscapedName(QByteArray& lines, QByteArrayView name)
     if (printsAsItIs(name))
         lines.append(name);
     else
-        lines += PreviewCommand::escaped(QFile::decodeName(name.toByteArray())).toUtf8();
+        lines += PreviewCommand::escaped(fileSystemNameFromBytes(name)).toUtf8();
 }
 
 // The sizes that say where an item's names are: its old name, then the part of the new name between

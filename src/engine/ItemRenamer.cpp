@@ -72,7 +72,7 @@ QByteArray onDisk(const QString& displayName)
 
 QString fromDisk(const QByteArray& name)
 {
-    return displayNameFromFileSystemName(QFile::decodeName(name));
+    return displayNameFromFileSystemName(fileSystemNameFromBytes(name));
 }
 
 bool isAscii(const QByteArray& bytes)
@@ -91,7 +91,7 @@ bool isCaseOnlyChange(const QByteArray& from, const QByteArray& to)
         return false;
     if (isAscii(from) && isAscii(to))
         return from.size() == to.size() && qstricmp(from.constData(), to.constData()) == 0;
-    return caseFolded(QFile::decodeName(from)) == caseFolded(QFile::decodeName(to));
+    return caseFolded(fileSystemNameFromBytes(from)) == caseFolded(fileSystemNameFromBytes(to));
 }
 
 QString folderOf(const QString& fullPath)
@@ -172,7 +172,7 @@ void writeToJournal(const QByteArray& temporaryPath, const QByteArray& originalN
     // One write, so that lines of two processes never mix.
     const QByteArray line = escapedForJournal(temporaryPath) + '\t' + escapedForJournal(originalName) + '\n';
     if (journal.write(line) != line.size())
-        DebugLog("could not note the original name of %@", QFile::decodeName(temporaryPath));
+        DebugLog("could not note the original name of %@", fileSystemNameFromBytes(temporaryPath));
 }
 
 // The original name the journal holds for the temporary name at `temporaryPath`; none when it holds
@@ -572,7 +572,7 @@ int ItemRenamer::checkedRename(Folder& folder, const QByteArray& from, const QBy
     };
     // The name made is not found again under itself: the volume changed it.
     if (!madeKnown) {
-        DebugLog("the volume did not keep the name %@", joined(folder.path, QFile::decodeName(to)));
+        DebugLog("the volume did not keep the name %@", joined(folder.path, fileSystemNameFromBytes(to)));
         return EINVAL;
     }
     if (calls().renameat(folder.fd, from.constData(), folder.fd, to.constData()) != 0) {
@@ -597,8 +597,8 @@ int ItemRenamer::checkedRename(Folder& folder, const QByteArray& from, const QBy
 int ItemRenamer::moveWith(Method method, Folder& folder, const QByteArray& from, const QByteArray& to)
 {
     if (debuglog::g_loggingEnabled.load(std::memory_order_relaxed))
-        DebugLog("moveItemAtPath: %@ to %@", joined(folder.path, QFile::decodeName(from)),
-                 joined(folder.path, QFile::decodeName(to)));
+        DebugLog("moveItemAtPath: %@ to %@", joined(folder.path, fileSystemNameFromBytes(from)),
+                 joined(folder.path, fileSystemNameFromBytes(to)));
     bool flagRefused = false;
     if (method == Method::FileManagerMove || !folder.refusesFlags) {
         const int error = renameNoReplace(folder, from, to);
@@ -658,7 +658,7 @@ ItemRenamer::MoveResult ItemRenamer::moveItem(Folder& folder, const QByteArray& 
     for (; attempt < order.size(); ++attempt) {
         if (attempt == 1)
             DebugLog("failed to rename file using default mode: %@",
-                     joined(folder.path, QFile::decodeName(to)));
+                     joined(folder.path, fileSystemNameFromBytes(to)));
         if (attempt == 1 && m_renameMode == 0)
             DebugLog("trying file manager mode");
         if (attempt == 2 && m_renameMode == 0)
@@ -714,7 +714,7 @@ void ItemRenamer::noteCutTemporaryName(const Folder& folder, const QByteArray& t
     const QByteArray keptWhole = '_' + original;
     if (temporary.endsWith(keptWhole))
         return;
-    writeToJournal(QFile::encodeName(joined(folder.path, QFile::decodeName(temporary))), original);
+    writeToJournal(QFile::encodeName(joined(folder.path, fileSystemNameFromBytes(temporary))), original);
 }
 
 void ItemRenamer::noteStranded(const QByteArray& originalName, const QByteArray& whereNow)
@@ -774,8 +774,8 @@ bool ItemRenamer::renameSingle(Folder& folder, const QByteArray& from, const QBy
     }
     // The last guard against a line break or another control character that a step put into a name.
     if (std::any_of(to.cbegin(), to.cend(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7F; })) {
-        if (QString reason = RenameRefusals::reasonAgainstControlCharacters(QFile::decodeName(to),
-                                                                            QFile::decodeName(from));
+        if (QString reason = RenameRefusals::reasonAgainstControlCharacters(fileSystemNameFromBytes(to),
+                                                                            fileSystemNameFromBytes(from));
             !reason.isEmpty()) {
             m_failureReasonString = reason;
             return false;
@@ -818,8 +818,8 @@ bool ItemRenamer::renameInFolder(const QString& folderPath, const QByteArray& fr
     m_groupFailure = GroupFailure::None;
     ++m_actuallyRenamedCounter;
     if (treatAsRoot) {
-        m_sourceItemChanges.changeFrom.append(joined(folderPath, QFile::decodeName(from)));
-        m_sourceItemChanges.changeTo.append(joined(folderPath, QFile::decodeName(to)));
+        m_sourceItemChanges.changeFrom.append(joined(folderPath, fileSystemNameFromBytes(from)));
+        m_sourceItemChanges.changeTo.append(joined(folderPath, fileSystemNameFromBytes(to)));
     }
     return true;
 }

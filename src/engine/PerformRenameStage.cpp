@@ -66,7 +66,7 @@ bool nameHolds(const QByteArray& name, QStringView library)
     // Both names begin with "i" and an ASCII letter: most names are told apart by two bytes.
     const auto lower = [](char c) { return char(c | 0x20); };
     return name.size() >= 2 && lower(name[0]) == 'i' && lower(name[1]) == lower(char(library[2].unicode())) &&
-           holdsIgnoringCase(u'/' + QFile::decodeName(name), library);
+           holdsIgnoringCase(u'/' + fileSystemNameFromBytes(name), library);
 }
 
 // The ids and file-system names of the candidates whose names could be a library's: each library's
@@ -97,7 +97,7 @@ Result<std::vector<std::pair<qint64, QByteArray>>> readLibraryNames(StoreContext
 // A name as the program shows it, from its file-system form.
 QString shownName(const QByteArray& name)
 {
-    return displayNameFromFileSystemName(QFile::decodeName(name));
+    return displayNameFromFileSystemName(fileSystemNameFromBytes(name));
 }
 
 // Compares two file-system names in the order of the names as shown ("/" for ":"): UTF-8 bytes
@@ -1099,7 +1099,7 @@ QString PerformRenameStage::pathOf(int entry) const
 {
     const Entry& item = entryAt(entry);
     const QString& folder = m_plan->groups[size_t(item.group)].path;
-    const QString name = QFile::decodeName(item.name);
+    const QString name = fileSystemNameFromBytes(item.name);
     if (folder.endsWith(u'/'))
         return folder + name;
     return folder + u'/' + name;
@@ -1273,7 +1273,7 @@ void PerformRenameStage::swapBranch(Lane& lane, int entry)
             ItemRenamer::Item{partnerName, shownFinalName(partnerEntry), partner.root, partner.identity});
         bool goOn = true;
         // Told as the disk holds them, as every name of a problem is.
-        const QStringList names{QFile::decodeName(file.name), QFile::decodeName(partner.name)};
+        const QStringList names{fileSystemNameFromBytes(file.name), fileSystemNameFromBytes(partner.name)};
         if (!swapped && renamer.lastGroupFailure() == ItemRenamer::GroupFailure::LeftChanged) {
             goOn = reportProblem(
                 lane, localizedFormat("Could not swap file names '%@' and '%@'.", names),

@@ -1,6 +1,7 @@
 // Runs the built program's rename and save-list commands on temporary trees.
 #include "commands/tests/CommandTestSupport.h"
 #include "platform/PropertyList.h"
+#include "support/HostileNames.h"
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -45,8 +46,6 @@ protected:
 
     TempTree tree;
     QString list;
-
-private:
     QTemporaryDir m_home;
 };
 
@@ -93,27 +92,44 @@ TEST_F(RenameCommandTest, LinesWrittenWhileTheRunGoesOnKeepThePreviewsOrder)
     EXPECT_EQ(run.out, preview.out);
 }
 
-// A right-to-left override would show "photo_xtxt.exe" as "photo_xexe.txt"; separators split lines.
-TEST_F(RenameCommandTest, PreviewAndRenamePrintBidiMarksAndSeparatorsEscaped)
+// A right-to-left override would show "photo_xtxt.exe" as "photo_xexe.txt"; separators split lines;
+// format characters and fillers hide.
+TEST_F(RenameCommandTest, PreviewAndRenamePrintBidiMarksSeparatorsAndInvisiblesEscaped)
 {
     const QString root = tree.folder(u"d"_s);
-    const QStringList files{tree.file(u"d/photo\u202eexe.txt"_s),
-                            tree.file(u"d/two\u2028lines\u2029here\u2066.txt"_s)};
-    const QString expected =
-        root + u"/photo\\u202eexe.txt\tphoto\\u202eexe_x.txt\n"_s + root +
-        u"/two\\u2028lines\\u2029here\\u2066.txt\ttwo\\u2028lines\\u2029here\\u2066_x.txt\n"_s;
+    QStringList files;
+    QStringList expected;
+    for (const HostileName& hostile : hostileNames()) {
+        files.append(tree.file(u"d/"_s + hostile.name));
+        const QString renamed = QString(hostile.printed).insert(hostile.printed.lastIndexOf(u'.'), u"_x"_s);
+        expected.append(root + u'/' + hostile.printed + u'\t' + renamed);
+    }
+    expected.sort();
+    const std::string expectedLines = expected.join(u'\n').toStdString();
 
     const CommandRun preview = command(u"preview"_s, QStringList{u"--actions"_s, list} + files);
     EXPECT_EQ(preview.exitCode, 0) << preview.err.toStdString();
     QStringList previewed = preview.out.split(u'\n', Qt::SkipEmptyParts);
     previewed.sort();
-    EXPECT_EQ(previewed.join(u'\n') + u'\n', expected);
+    EXPECT_EQ(previewed.join(u'\n').toStdString(), expectedLines);
 
     const CommandRun rename = command(u"rename"_s, QStringList{u"--yes"_s, u"--actions"_s, list} + files);
     EXPECT_EQ(rename.exitCode, 0) << rename.err.toStdString();
     QStringList renamed = rename.out.split(u'\n', Qt::SkipEmptyParts);
     renamed.sort();
-    EXPECT_EQ(renamed.join(u'\n') + u'\n', expected);
+    EXPECT_EQ(renamed.join(u'\n').toStdString(), expectedLines);
+}
+
+// A "/" a step writes is a ":" on disk, and the question says so.
+TEST_F(RenameCommandTest, TheQuestionShowsTheNewNameAsTheDiskWillHoldIt)
+{
+    const QString file = tree.file(u"a.txt"_s);
+    const QString slashes = m_home.filePath(u"slashes.plist"_s);
+    ASSERT_TRUE(plist::writeFile(slashes, actionList({step(u"Add to front"_s, {{u"string"_s, u"12/16 "_s}})})).ok());
+    const CommandRun run = command(u"rename"_s, {u"--ask"_s, u"--actions"_s, slashes, file}, "y\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(u"to \"12:16 a.txt\"?"_s)) << run.err.toStdString();
+    EXPECT_EQ(names(), QStringList{u"12:16 a.txt"_s});
 }
 
 // a.txt cannot take the name of a file outside the list; c.txt comes after it.

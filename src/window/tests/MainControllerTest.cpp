@@ -35,6 +35,7 @@
 #include "tags/ui/QVMixedTokenField.h"
 #include "news/tests/LoopbackFeedServer.h"
 #include "support/ServeUntil.h"
+#include "support/HostileNames.h"
 #include "support/ScriptedPrompter.h"
 #include "support/ShownText.h"
 #include "support/TempTree.h"
@@ -67,12 +68,14 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -2653,19 +2656,161 @@ TEST_F(MainControllerTest, ReturnInAnOlderStepsFieldRenamesWhatThePreviewShows)
 }
 
 // The table shows names as the disk holds them: ":" where the records keep "/".
+// A "/" a step writes is a ":" on disk: the table, its captures and tool tips, and the question before
+// the rename all show the name as the disk then holds it.
 TEST_F(MainControllerTest, ThePreviewShowsNamesAsTheDiskHoldsThem)
 {
     const QString folder = tree.folder(u"colons"_s);
     controller->applicationOpenFiles({tree.file(u"colons/a:b.txt"_s)});
-    controller->compositeAction().setFlatParameterList(addToFront(u"x/"_s));
+    const QVariantMap regex{{u"action name"_s, u"Reg Ex Substitution"_s},
+                            {u"action parameter list"_s,
+                             QVariantMap{{u"searchPattern"_s, u"(.*/)(.*)"_s},
+                                         {u"replacementTerm"_s, u"$2/$1"_s},
+                                         {u"useLegacyLibrary"_s, false}}}};
+    controller->compositeAction().setFlatParameterList(QVariantMap{
+        {u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, QVariantList{regex}}});
     settle();
     MainWindow& w = controller->window();
     EXPECT_EQ(shownNames(*controller), QStringList{u"a:b.txt"_s});
     const QStringList shown = previewRows(w);
-    EXPECT_EQ(shown, QStringList{u"x:a:b.txt"_s});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.front().startsWith(u"b"_s) && !shown.front().contains(u'/')) << shown.front().toStdString();
+    const PreviewTableArrayController& model = w.nodeController();
+    const QModelIndex capture = model.index(0, PreviewTableArrayController::FirstRegExColumn);
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(w.previewTableView->itemDelegateForIndex(capture));
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_EQ(delegate->displayText(capture.data(), QLocale()), u"a:"_s);
+    EXPECT_EQ(test::shownToolTip(capture.data(Qt::ToolTipRole).toString()), u"a:"_s);
+    const QModelIndex newName = model.index(0, PreviewTableArrayController::FinalNameColumn);
+    EXPECT_EQ(test::shownToolTip(newName.data(Qt::ToolTipRole).toString()), shown.front());
+
+    ASSERT_TRUE(controller->globalSettings().settings().shouldInteract());
     controller->ok();
     controller->engine().waitUntilIdle();
+    ASSERT_FALSE(prompter.alerts.isEmpty());
+    EXPECT_EQ(prompter.alerts.first().messageText, u"Rename “a:b.txt” to “"_s + shown.front() + u"”?"_s);
     EXPECT_EQ(namesIn(folder), shown);
+}
+
+// The paint of a name cell of the table, on white.
+QImage paintedCell(QTableView& view, const QModelIndex& index)
+{
+    QImage image(480, 20, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QStyleOptionViewItem option;
+    option.rect = image.rect();
+    option.font = view.font();
+    option.state = QStyle::State_Enabled;
+    QPainter painter(&image);
+    view.itemDelegateForIndex(index)->paint(&painter, option, index);
+    return image;
+}
+
+QString withoutIsolates(QString text)
+{
+    return text.remove(QChar(0x2068)).remove(QChar(0x2069));
+}
+
+// Names that would reorder, split or hide what is shown of them show written out, as the command line
+// prints them, and isolated: in the table (drawn as a file named with the written-out text is), its tool
+// tips, the details pane, the question before each rename, and presets so named in the Presets menu and
+// the side bar.
+TEST_F(MainControllerTest, HostileNamesShowAsTheCommandLinePrintsThemWhereverTheWindowShowsThem)
+{
+    const QString folder = tree.folder(u"hostile"_s);
+    tree.folder(u"literal"_s);
+    QStringList paths;
+    QHash<QString, test::HostileName> byName;
+    QHash<QString, QString> literalOf;
+    for (const test::HostileName& hostile : test::hostileNames()) {
+        paths.append(tree.file(u"hostile/"_s + hostile.name));
+        byName.insert(hostile.name, hostile);
+        const QString literal = withoutIsolates(hostile.shown);
+        if (literal != hostile.name) {
+            paths.append(tree.file(u"literal/"_s + literal));
+            literalOf.insert(hostile.name, literal);
+        }
+    }
+    controller->applicationOpenFiles(paths);
+    settle();
+    MainWindow& w = controller->window();
+    const PreviewTableArrayController& model = w.nodeController();
+    ASSERT_EQ(model.rowCount(), paths.size());
+    QHash<QString, int> rowOf;
+    for (int row = 0; row < model.rowCount(); ++row)
+        rowOf.insert(model.index(row, PreviewTableArrayController::PathColumn).data().toString(), row);
+
+    QStringList questions;
+    for (const test::HostileName& hostile : test::hostileNames()) {
+        SCOPED_TRACE(hostile.printed.toStdString());
+        const QString path = folder + u'/' + hostile.name;
+        ASSERT_TRUE(rowOf.contains(path));
+        const int row = rowOf.value(path);
+        const QString isolatedPath = hostile.shown.startsWith(QChar(0x2068))
+                                         ? QString(QChar(0x2068) + folder + u'/' + hostile.shown.mid(1))
+                                         : QString(folder + u'/' + hostile.shown);
+        const QString shownNewName = hostile.shown.startsWith(QChar(0x2068))
+                                         ? QString(QChar(0x2068) + u"x_"_s + hostile.shown.mid(1))
+                                         : QString(u"x_"_s + hostile.shown);
+        const QModelIndex name = model.index(row, PreviewTableArrayController::NameColumn);
+        const QModelIndex newName = model.index(row, PreviewTableArrayController::FinalNameColumn);
+        EXPECT_EQ(test::shownToolTip(name.data(Qt::ToolTipRole).toString()), hostile.shown);
+        EXPECT_EQ(test::shownToolTip(newName.data(Qt::ToolTipRole).toString()), shownNewName);
+        const QModelIndex pathCell = model.index(row, PreviewTableArrayController::PathColumn);
+        EXPECT_EQ(qobject_cast<QStyledItemDelegate*>(w.previewTableView->itemDelegateForIndex(pathCell))
+                      ->displayText(pathCell.data(), QLocale()),
+                  isolatedPath);
+        if (literalOf.contains(hostile.name)) {
+            const int literalRow = rowOf.value(tree.root() + u"/literal/"_s + literalOf.value(hostile.name));
+            for (const int column : {int(PreviewTableArrayController::NameColumn),
+                                     int(PreviewTableArrayController::FinalNameColumn)}) {
+                EXPECT_EQ(paintedCell(*w.previewTableView, model.index(row, column)),
+                          paintedCell(*w.previewTableView, model.index(literalRow, column)))
+                    << "column " << column;
+            }
+        }
+        w.previewTableView->selectRow(row);
+        EXPECT_EQ(w.infoPaneController().index(0, 1).data().toString(), isolatedPath);
+        questions.append(u"Rename “"_s + hostile.shown + u"” to “"_s + shownNewName + u"”?"_s);
+    }
+
+    prompter.alerts.clear();
+    controller->ok();
+    controller->engine().waitUntilIdle();
+    QStringList asked;
+    for (const AlertRequest& alert : prompter.alerts) {
+        if (alert.informativeText.endsWith(u"/hostile."_s))
+            asked.append(alert.messageText);
+    }
+    asked.sort();
+    questions.sort();
+    EXPECT_EQ(asked, questions);
+    QStringList renamed;
+    for (const test::HostileName& hostile : test::hostileNames())
+        renamed.append(u"x_"_s + hostile.name);
+    renamed.sort();
+    EXPECT_EQ(namesIn(folder), renamed);
+
+    // Presets so named, in the Presets menu and the side bar.
+    PresetsManager& store = controller->presetsManager();
+    const QStringList presetNames{u"bidi\u202eevil"_s, u"invoice\u200b"_s, u"tag\U000E0001"_s, u"\u05e9\u05dc\u05d5\u05dd"_s};
+    const QStringList shownPresets{QChar(0x2068) + u"bidi\\u202eevil"_s + QChar(0x2069), u"invoice\\u200b"_s,
+                                   u"tag\\U000e0001"_s, QChar(0x2068) + u"\u05e9\u05dc\u05d5\u05dd"_s + QChar(0x2069)};
+    for (const QString& presetName : presetNames)
+        ASSERT_TRUE(PresetsManager::writePresetFile(store.pathForPresetNamed(presetName), addToFront(u"p_"_s)));
+    store.loadPresets();
+    Q_EMIT w.presetsMenu->aboutToShow();
+    const QStringList titles = itemTexts(*w.presetsMenu);
+    PresetsTableViewController& table = *controller->presetsTableController();
+    table.reload();
+    QStringList sideBar;
+    const QAbstractItemModel& presets = *table.tableView()->model();
+    for (int row = 0; row < presets.rowCount(); ++row)
+        sideBar.append(presets.index(row, 0).data().toString());
+    for (const QString& shownPreset : shownPresets) {
+        EXPECT_TRUE(titles.contains(shownPreset)) << titles.join(u", "_s).toStdString();
+        EXPECT_TRUE(sideBar.contains(shownPreset)) << sideBar.join(u", "_s).toStdString();
+    }
 }
 
 // Switching the subfolder setting reads the added folder again: its contents come and go.
