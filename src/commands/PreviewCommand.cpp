@@ -566,8 +566,9 @@ QString PreviewCommand::helpText()
         "\n"
         "Reads the files and folders at PATH, applies the action list in FILE (a property list holding\n"
         "a flat parameter list) and prints one line per selected item: its path, a tab, and its new name\n"
-        "as it will be on disk. Control characters, bidirectional marks, line separators and backslashes\n"
-        "are written escaped (\\t, \\n, \\r, \\\\, \\xHH and \\uHHHH).\n"
+        "as it will be on disk. Control characters, bidirectional marks, line separators, invisible\n"
+        "format characters, fillers and backslashes are written escaped (\\t, \\n, \\r, \\\\, \\xHH,\n"
+        "\\uHHHH and \\UHHHHHHHH).\n"
         "Counts and problems go to standard error. Nothing is renamed.\n"
         "\n");
     const QString exitStatus = QStringLiteral(

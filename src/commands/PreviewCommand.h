@@ -47,8 +47,8 @@ public:
     [[nodiscard]] static QString helpText();
     // The options every command that starts with a preview takes, for the help texts.
     [[nodiscard]] static QString settingsOptionsHelpText();
-    // Writes control characters and backslashes escaped (\t, \n, \r, \\, \xHH), so every item stays on
-    // one line and no name can steer the terminal.
+    // Writes control characters, invisible characters and backslashes escaped (\t, \n, \r, \\, \xHH,
+    // \uHHHH), so every item stays on one line, shows all of itself and no name can steer the terminal.
     [[nodiscard]] static QString escaped(const QString& text);
 
 protected:

@@ -1080,7 +1080,8 @@ void PerformRenameStage::replay(const Record& record, int entry)
             noteRenamed(outcome);
             // Told now and then: these renames are done already, and a commit soon says so.
             if (progressInfo() && !m_shouldAbort && m_handled % 256 == 0)
-                updateCurrentActionDescription(m_renamingFormat, pathOf(outcome), shownFinalName(outcome));
+                updateCurrentActionDescription(m_renamingFormat, pathOf(outcome),
+                                               fileSystemNameFromDisplayName(shownFinalName(outcome)));
             continue;
         }
         const Event& event = record.problems[size_t(-1 - outcome)];
@@ -1200,7 +1201,8 @@ void PerformRenameStage::renameOne(Lane& lane, int entry)
         m_shouldAbort = true;
     if (!lane.deferred()) {
         if (progressInfo())
-            updateCurrentActionDescription(m_renamingFormat, pathOf(entry), shownFinalName(entry));
+            updateCurrentActionDescription(m_renamingFormat, pathOf(entry),
+                                           fileSystemNameFromDisplayName(shownFinalName(entry)));
         updateCurrentItemNumber(actuallyRenamedCounter());
     }
 }

@@ -59,7 +59,7 @@ std::optional<int> DropletController::takeDropletHandOver()
         AlertRequest alert;
         alert.style = AlertRequest::Style::Critical;
         alert.messageText = tr("The droplet cannot be used.");
-        alert.informativeText = handOver.error().describe();
+        alert.informativeText = displayedMessage(handOver.error().describe());
         alert.buttons = {tr("OK")};
         m_prompter.runAlert(alert);
         return std::nullopt;
@@ -141,7 +141,7 @@ void DropletController::addToOpenWith()
     } else {
         alert.style = AlertRequest::Style::Critical;
         alert.messageText = tr("The droplet could not be added to \u201cOpen With\u201d.");
-        alert.informativeText = added.error().describe();
+        alert.informativeText = displayedMessage(added.error().describe());
     }
     m_prompter.runAlert(alert);
 }

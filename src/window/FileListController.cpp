@@ -17,6 +17,7 @@
 #include "window/SaveListWindowController.h"
 #include "window/ui/PreviewTableArrayController.h"
 #include "window/ui/PreviewTableView.h"
+#include "toolkit/commons/StringHelpers.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -436,7 +437,7 @@ void FileListController::showListSaveFailure(const Error& error)
     AlertRequest alert;
     alert.style = AlertRequest::Style::Critical;
     alert.messageText = tr("The list of files could not be saved.");
-    alert.informativeText = error.describe();
+    alert.informativeText = displayedMessage(error.describe());
     m_prompter.runAlert(alert);
 }
 

@@ -32,6 +32,7 @@
 #include "window/ProcessingErrorDialog.h"
 #include "window/SaveListWindowController.h"
 #include "window/ui/PreviewTableArrayController.h"
+#include "toolkit/commons/StringHelpers.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -381,7 +382,7 @@ StoreStack* MainController::storeStack()
         AlertRequest alert;
         alert.style = AlertRequest::Style::Critical;
         alert.messageText = tr("The list of files cannot be kept.");
-        alert.informativeText = opened.error().describe();
+        alert.informativeText = displayedMessage(opened.error().describe());
         m_prompter.runAlert(alert);
         return nullptr;
     }

@@ -64,7 +64,7 @@ RunController::RunController(MainController& main, MainWindow& window, Prompter&
     connect(&progress, &ProgressInfo::itemTextChanged, this,
             [this, &progress] { m_window.progressItemLabel->setText(progress.itemText()); });
     connect(&progress, &ProgressInfo::currentActionDescriptionChanged, this, [this, &progress] {
-        m_window.progressActionLabel->setText(progress.currentActionDescription());
+        m_window.progressActionLabel->setText(displayedMessage(progress.currentActionDescription()));
     });
     connect(&progress, &ProgressInfo::numberOfItemsChanged, this, [this, &progress] {
         m_window.renameProgressBar->setMaximum(int(std::min<quint64>(progress.numberOfItems(), INT_MAX)));
