@@ -580,7 +580,8 @@ TEST_F(MainControllerTest, OutsideTextsShowAsTheyAreNeverAsMarkup)
                                                     {u"fullPath"_s, QString(tree.root() + u'/' + name)}});
         ASSERT_FALSE(prompter.alerts.isEmpty());
         const AlertRequest question = prompter.alerts.takeLast();
-        ASSERT_TRUE(question.messageText.contains(shownName));
+        // Asked as the disk holds it.
+        ASSERT_TRUE(question.messageText.contains(name));
         const auto [text, informative] = shownAlert(question);
         EXPECT_EQ(text, question.messageText);
         EXPECT_EQ(informative, question.informativeText);
