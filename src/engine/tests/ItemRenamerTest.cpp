@@ -1,5 +1,6 @@
 #include "engine/ItemRenamer.h"
 
+#include "engine/RenameRefusals.h"
 #include "engine/tests/RenameTestSupport.h"
 #include "platform/Folders.h"
 #include "support/FuseFatVolume.h"
@@ -202,6 +203,26 @@ TEST(ItemRenamerTest, SlashIsStoredAsColonAndSourceItemsFollow)
     EXPECT_EQ(changes.changeTo, QStringList{tree.path(u"Q1:Q2 report.v2"_s)});
     EXPECT_TRUE(changes.removed.isEmpty() && changes.added.isEmpty());
     EXPECT_TRUE(renamer.pendingSourceItemChanges().isEmpty());
+}
+
+// A leading U+FEFF is part of a name, not a byte order mark: the source items follow the file under
+// its whole new name. A reason that names a new name names it as the disk would hold it.
+TEST(ItemRenamerTest, NamesAreToldWholeAndAsTheDiskHoldsThem)
+{
+    test::TempTree tree;
+    makeFiles(tree, {{u"\ufeffa.txt"_s, "A"}});
+    ItemRenamer renamer;
+    EXPECT_TRUE(renamer.renameCurrentName(u"\ufeffa.txt"_s, tree.path(u"\ufeffa.txt"_s), u"\ufeffb.txt"_s, true));
+    const auto changes = renamer.takeSourceItemChanges();
+    EXPECT_EQ(changes.changeFrom, QStringList{tree.path(u"\ufeffa.txt"_s)});
+    EXPECT_EQ(changes.changeTo, QStringList{tree.path(u"\ufeffb.txt"_s)});
+
+    std::vector<RenameRefusals::Item> items(2);
+    items[0].reason = u"refused"_s;
+    items[1].holder = 0;
+    items[1].holderName = u"12/16 a.txt"_s;
+    RenameRefusals::resolve(items);
+    EXPECT_TRUE(items[1].reason.contains(u"\u201c12:16 a.txt\u201d"_s)) << items[1].reason.toStdString();
 }
 
 TEST(ItemRenamerTest, CaseOnlyChangeGoesThroughAPlaceholderAndLeavesNoneBehind)
