@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,6 +31,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -229,11 +231,15 @@ bool choosable(const QAction* item, bool submenusToo)
            (submenusToo || !item->menu()) && !qobject_cast<const SectionHeaderMenuItem*>(item);
 }
 
+// Choices the walk leaves alone: a name from the clock can differ between the preview and the rename by
+// the moment between them.
+const QStringList kClockChoices{u"Today"_s};
+
 QList<QAction*> choosableItems(const QMenu& menu, bool submenusToo)
 {
     QList<QAction*> items;
     for (QAction* item : menu.actions())
-        if (choosable(item, submenusToo))
+        if (choosable(item, submenusToo) && !kClockChoices.contains(item->text()))
             items.append(item);
     return items;
 }
@@ -501,17 +507,43 @@ private:
     QTimer m_timer;
 };
 
+// The window writes the preferences to disk at every preview; in a folder in memory that costs next to
+// nothing, and the walk previews often.
+class PreferencesInMemory {
+public:
+    PreferencesInMemory()
+    {
+        if (!QFileInfo(u"/dev/shm"_s).isWritable())
+            return;
+        m_folder.emplace(u"/dev/shm/corvantis-walk-XXXXXX"_s);
+        if (m_folder->isValid())
+            UserDefaults::installStandard(new UserDefaults(m_folder->filePath(u"preferences.plist"_s)));
+    }
+    ~PreferencesInMemory()
+    {
+        if (m_folder && m_folder->isValid())
+            UserDefaults::installStandard(nullptr);
+    }
+    PreferencesInMemory(const PreferencesInMemory&) = delete;
+    PreferencesInMemory& operator=(const PreferencesInMemory&) = delete;
+
+private:
+    std::optional<QTemporaryDir> m_folder;
+};
+
 class EveryControlOfEveryPanel : public ::testing::TestWithParam<int> {
 protected:
     static constexpr int kParts = 8;
 
-    // The panel names of this part of the registry.
+    // The panel names of this part of the registry: every eighth, so that the long date panels, which
+    // sort together, fall in different parts.
     static QStringList namesOfPart(int part)
     {
         const QStringList names = registeredActionPanelNames();
-        const qsizetype from = names.size() * part / kParts;
-        const qsizetype to = names.size() * (part + 1) / kParts;
-        return names.mid(from, to - from);
+        QStringList mine;
+        for (qsizetype i = part; i < names.size(); i += kParts)
+            mine.append(names[i]);
+        return mine;
     }
 
     // Walks the panel of the step; appends what went wrong.
@@ -651,6 +683,7 @@ protected:
                           u", the preview showed "_s + shown.join(u" | "_s));
     }
 
+    PreferencesInMemory preferences;
     WindowWithSteps window{true};
     DialogCloser dialogs;
     QStringList faults;
