@@ -4,8 +4,9 @@
 //
 // Controls are found by type over the panel's widget tree, so a new panel or control is walked without
 // a change here. A control hidden or disabled until another is set is walked once it shows: the walk
-// first changes every control it can reach, then opens the other choices of every segmented control and
-// of every short pop-up (modes, panes, clocks) and walks what they show.
+// changes the fields and pop-ups it can reach, then the switches, then opens the other choices of every
+// short pop-up and segmented control (modes, panes, clocks) and walks what they show. A change that
+// leaves the names as they were is tried with the next value before it counts as such.
 #include "options/ui/AutoIncrementCounterControls.h"
 #include "toolkit/CommonUIElements.h"
 #include "toolkit/PopUpButton.h"
@@ -244,9 +245,9 @@ QList<QAction*> choosableItems(const QMenu& menu, bool submenusToo)
     return items;
 }
 
-// Clicks, in the menu that `open` shows, the item that `pick` names, and in a submenu that opens its
-// first item; a menu without a pick is closed with Escape.
-void chooseInMenus(const std::function<void()>& open, const std::function<QAction*(QMenu&)>& pick)
+// Clicks the item in the menu that `open` shows, and in a submenu that opens its first item; a menu
+// without one is closed with Escape.
+void chooseInMenus(const std::function<void()>& open, QAction* target)
 {
     std::set<QMenu*> handled;
     QTimer driver;
@@ -258,7 +259,7 @@ void chooseInMenus(const std::function<void()>& open, const std::function<QActio
         const bool first = handled.empty();
         handled.insert(menu);
         const QList<QAction*> items = choosableItems(*menu, true);
-        QAction* item = first ? pick(*menu) : (items.isEmpty() ? nullptr : items.first());
+        QAction* item = first ? target : (items.isEmpty() ? nullptr : items.first());
         if (!item) {
             QTest::keyClick(menu, Qt::Key_Escape);
             return;
@@ -279,14 +280,13 @@ void clickInto(QWidget* widget)
 // Replaces the text of a field or a text area as typed.
 void typeOver(QWidget* field, const QString& text)
 {
-    QWidget* target = field;
     if (auto* area = qobject_cast<QAbstractScrollArea*>(field))
         QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, area->viewport()->rect().center());
     else
         clickInto(field);
-    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(target, Qt::Key_Delete);
-    QTest::keyClicks(target, text);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
 }
 
 QString textOf(QWidget* field)
@@ -352,7 +352,7 @@ bool change(QWidget* control, Kind kind, int attempt)
         const int next = kind == Kind::pullDown ? attempt : int(items.indexOf(button->selectedItem())) + 1;
         QAction* target = items[next % items.size()];
         chooseInMenus([button] { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); },
-                      [target](QMenu&) { return target; });
+                      target);
         return true;
     }
     case Kind::comboBox: {
@@ -457,7 +457,7 @@ void chooseChoice(QWidget* control, Kind kind, int choice)
         auto* button = static_cast<MenuButton*>(control);
         QAction* target = choosableItems(*button->menu(), false).value(choice);
         chooseInMenus([button] { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); },
-                      [target](QMenu&) { return target; });
+                      target);
     }
 }
 
@@ -616,9 +616,7 @@ protected:
             if (!widget || walked.contains({widget.data(), -1}) || kindOf(widget) == Kind::segmented)
                 continue;
             const QString path = pathOf(widget, panel);
-            if (const NoNameChange* known = unreachable(name, path))
-                used.insert(known);
-            else
+            if (!unreachable(name, path))
                 unreached.append(name + u": "_s + path);
         }
         rename(name);
@@ -654,9 +652,7 @@ protected:
             faults.append(what + (choice >= 0 ? u" choice "_s + QString::number(choice) : QString()) +
                           u": the step's parameters did not change"_s);
         else if (!namesChanged) {
-            if (const NoNameChange* known = noNameChange(step, path))
-                used.insert(known);
-            else
+            if (!noNameChange(step, path))
                 faults.append(what + u": the names did not change from "_s + rowsBefore.join(u" | "_s));
         }
     }
@@ -688,7 +684,6 @@ protected:
     DialogCloser dialogs;
     QStringList faults;
     QStringList unreached;
-    std::set<const NoNameChange*> used;
     int walkedControls = 0;
 };
 
