@@ -638,7 +638,9 @@ protected:
             parameterChanged = window.selectedStep().parameterList() != parametersBefore;
             namesChanged = true;
         } else {
-            for (int attempt = 0; guarded && !namesChanged; ++attempt) {
+            // A control listed as changing no name needs no second value.
+            const bool listed = noNameChange(step, path) != nullptr;
+            for (int attempt = 0; guarded && !namesChanged && !(listed && parameterChanged); ++attempt) {
                 if (!change(guarded, kind, attempt))
                     break;
                 if (!window.settle())
