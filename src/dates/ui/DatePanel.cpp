@@ -2,6 +2,7 @@
 
 #include "actions/ui/ActionPanels.h"
 #include "actions/ui/PanelBuilder.h"
+#include "actions/ui/PanelDirectives.h"
 #include "dates/DateConfigurators.h"
 #include "dates/DateFormatting.h"
 #include "dates/InsertDateAtPositionAction.h"
@@ -539,7 +540,7 @@ QWidget* makeDatePanel(ModernDateAction& action, std::unique_ptr<Assembly> top,
                                         popUp<TimeZoneAdjustmentChoiceConfigurator>(
                                             adv.timeZoneAdjustmentMode)
                                             .tag(LayoutTag::popupButton()),
-                                        bd::IntegerInputField(adv.timeZoneAdjustmentNumber, 0, 23)
+                                        panels::okIntegerField(adv.timeZoneAdjustmentNumber, 0, 23)
                                             .tag(LayoutTag::input())
                                             .configure([customShift](IntegerTextField* hours) {
                                                 hours->setObjectName(QStringLiteral("timeZoneNumberField"));
@@ -675,8 +676,6 @@ QWidget* makeDatePanel(ModernDateAction& action, std::unique_ptr<Assembly> top,
                           panel);
     built.finalize();
     typedFieldsPressOk(panel);
-    for (auto* hours : panel->findChildren<IntegerTextField*>(QStringLiteral("timeZoneNumberField")))
-        configureIntegerField(hours);
     // A subclass's fragments: one at the top of the stack, one before its last two.
     state->assemblies.push_back(std::move(assembly));
     state->keep.push_back(customExtensions);
@@ -691,8 +690,6 @@ QWidget* makeDatePanel(ModernDateAction& action, std::unique_ptr<Assembly> top,
             stack->insertFragmentAboveLastTwo(fragment);
         applyLayoutDirectives(layoutDirectives(View(fragment).sameWidth(View(stack))), stack);
         typedFieldsPressOk(fragment);
-        for (auto* field : fragment->findChildren<IntegerTextField*>())
-            configureIntegerField(field);
         state->assemblies.push_back(std::move(extra));
     };
     install(std::move(top), true);
@@ -745,7 +742,7 @@ DateFragment positionFragment(InsertDateAtPositionAction& action)
             bd::FragmentWall([&] {
                 return directives(
                     bd::RightAlignedStaticLabel(QObject::tr("At Position:")).tag(LayoutTag::label()),
-                    bd::IntegerInputField(action.position, 0, 256).tag(LayoutTag::input()),
+                    panels::okIntegerField(action.position, 0, 256).tag(LayoutTag::input()),
                     bd::PopupButtonWithEnum<WhichEndEnum>(
                         AnyReadWriteVariable<WhichEndEnum>(action.whichEnd),
                         std::make_shared<ItemsPopUp<WhichEndEnum>>(whichEndItems()))
