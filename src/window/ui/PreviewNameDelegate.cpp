@@ -386,8 +386,11 @@ void PreviewNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             drawing.color = row->slaved ? colors.slaved : colors.name;
             drawing.font.setBold(row->root);
         } else {
-            // The new name is what the user came for: as strong as the current one.
-            drawing.color = row->diff ? colors.name : colors.unchanged;
+            // The new name is what the user came for: as strong as the current one; red where the
+            // rename will refuse it (the tooltip tells why).
+            drawing.color = !row->refusal.isEmpty() ? colors.distinguisherText
+                            : row->diff             ? colors.name
+                                                    : colors.unchanged;
         }
         const std::optional<QVariantList> script = highlight
             ? currentStepScript(current ? row->sourceNameChangeScript : row->resultNameChangeScript,

@@ -1,5 +1,7 @@
 #include "window/ui/PreviewTableArrayController.h"
 
+#include "engine/RenameRefusals.h"
+
 #include "platform/DisplayName.h"
 #include "platform/Prompter.h"
 #include "store/FileMO.h"
@@ -170,9 +172,17 @@ const PreviewRow* PreviewTableArrayController::rowAt(int row) const
             positions.reserve(qsizetype(pageIds.size()));
             for (size_t i = 0; i < pageIds.size(); ++i)
                 positions.insert(pageIds[i], i);
+            // The rows tell what the rename will refuse, as the headless preview does.
+            RenameRefusals::FolderChecker refusals;
             for (const auto& file : objects.value()) {
-                if (auto position = positions.constFind(file->objectId()); position != positions.cend())
-                    page.rows[*position] = rowOf(*file);
+                auto position = positions.constFind(file->objectId());
+                if (position == positions.cend())
+                    continue;
+                PreviewRow& read = page.rows[*position] = rowOf(*file);
+                if (read.diff && !read.finalName.isEmpty() && read.fullPath.contains(u'/')) {
+                    const QString folder = read.fullPath.left(std::max<qsizetype>(1, read.fullPath.lastIndexOf(u'/')));
+                    read.refusal = refusals.check(folder, file->name(), file->finalName()).reason;
+                }
             }
         }
         ++m_pagesRead;
@@ -200,6 +210,8 @@ QVariant PreviewTableArrayController::data(const QModelIndex& index, int role) c
     case RowRole:
         return QVariant::fromValue(row);
     case Qt::ToolTipRole:
+        if (index.column() == FinalNameColumn && !row->refusal.isEmpty())
+            return plainToolTip(tr("Will not be renamed: %1").arg(row->refusal));
         return plainToolTip(data(index, Qt::DisplayRole).toString());
     case Qt::DisplayRole:
         switch (index.column()) {
