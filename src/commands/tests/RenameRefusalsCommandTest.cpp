@@ -4,6 +4,7 @@
 #include "platform/PropertyList.h"
 #include "support/FuseFatVolume.h"
 #include "support/TempTree.h"
+#include "support/UnwritableFolder.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -16,9 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace corvantis;
@@ -481,43 +479,11 @@ TEST_F(RenameRefusalsCommandTest, PreviewAndRenameAgreeOnFoldersThatCannotBeWrit
     };
     int checked = 0;
     {
-        SCOPED_TRACE("a folder without write access");
         const QString folder = tree.folder(u"locked"_s);
         tree.file(u"locked/a.txt"_s);
-        const QFileDevice::Permissions readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                                  QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-        ASSERT_TRUE(QFile::setPermissions(folder, readable));
-        // Root may write there all the same, and so its rename renames.
-        if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) {
-            check(folder, noAccess);
-            ++checked;
-        }
-        QFile::setPermissions(folder, readable | QFile::WriteOwner);
-    }
-    {
-        SCOPED_TRACE("an immutable folder, which not even root may write");
-        const QString folder = tree.folder(u"immutable"_s);
-        tree.file(u"immutable/a.txt"_s);
-        struct Immutable {
-            int fd = -1;
-            int flags = 0;
-            bool set = false;
-            ~Immutable()
-            {
-                if (set)
-                    (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-                if (fd >= 0)
-                    ::close(fd);
-            }
-        } immutable;
-        immutable.fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int flags = 0;
-        if (immutable.fd >= 0 && ::ioctl(immutable.fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            immutable.flags = flags;
-            flags |= FS_IMMUTABLE_FL;
-            immutable.set = ::ioctl(immutable.fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        if (immutable.set) {
+        const UnwritableFolder locked(folder);
+        SCOPED_TRACE(locked.how());
+        if (locked.isUnwritable()) {
             check(folder, noAccess);
             ++checked;
         }

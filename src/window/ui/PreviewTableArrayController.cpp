@@ -210,8 +210,10 @@ QVariant PreviewTableArrayController::data(const QModelIndex& index, int role) c
     case RowRole:
         return QVariant::fromValue(row);
     case Qt::ToolTipRole:
+        // A reason is a sentence or two: rich text, so that it wraps, escaped, so that a name in it
+        // shows as it is.
         if (index.column() == FinalNameColumn && !row->refusal.isEmpty())
-            return plainToolTip(tr("Will not be renamed: %1").arg(row->refusal));
+            return QString(u"<p>"_s + tr("Will not be renamed: %1").arg(row->refusal).toHtmlEscaped() + u"</p>"_s);
         return plainToolTip(data(index, Qt::DisplayRole).toString());
     case Qt::DisplayRole:
         switch (index.column()) {
