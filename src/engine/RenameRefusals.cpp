@@ -199,6 +199,7 @@ struct RenameRefusals::FolderChecker::Folder {
     int fd = -1;
     VolumeNameRules rules;
     FolderView view;
+    bool caseKnown = false; // asked only where the entries of the folder are looked at
 
     ~Folder()
     {
@@ -224,7 +225,6 @@ RenameRefusals::ItemCheck RenameRefusals::FolderChecker::check(const QString& fo
         if (folder->fd >= 0) {
             folder->rules = VolumeNameRules::forOpenFolder(folder->fd);
             folder->view.folderReason = reasonAgainstFolder(folder->fd);
-            folder->view.caseInsensitive = m_volumes->isCaseInsensitive(folderPath, folder->fd);
         }
         folder->view.rules = &folder->rules;
         const int fd = folder->fd;
@@ -237,9 +237,15 @@ RenameRefusals::ItemCheck RenameRefusals::FolderChecker::check(const QString& fo
         };
         m_folder = std::move(folder);
     }
-    if (!onDisk)
-        return ItemCheck{reasonAgainstNewName(newName, name, &m_folder->rules), false};
-    return checkItem(name, newName, m_folder->view);
+    Folder& folder = *m_folder;
+    if (!onDisk) {
+        QString reason = reasonAgainstNewName(newName, name, &folder.rules);
+        return ItemCheck{reason.isEmpty() ? folder.view.folderReason : reason, false};
+    }
+    if (!folder.caseKnown && folder.fd >= 0)
+        folder.view.caseInsensitive = m_volumes->isCaseInsensitive(folderPath, folder.fd);
+    folder.caseKnown = true;
+    return checkItem(name, newName, folder.view);
 }
 
 } // namespace corvantis

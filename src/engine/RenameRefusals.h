@@ -80,8 +80,9 @@ public:
         FolderChecker(const FolderChecker&) = delete;
         FolderChecker& operator=(const FolderChecker&) = delete;
 
-        // `onDisk` false: the name rules alone, for an item nothing waits for, whose rename meets what
-        // the disk holds at its own turn.
+        // `onDisk` false: the name rules and the folder alone, for an item nothing waits for, whose
+        // rename meets what the folder holds at its own turn (and for the rows of the window, which
+        // do not list folders).
         [[nodiscard]] ItemCheck check(const QString& folderPath, const QString& name, const QString& newName,
                                       bool onDisk = true);
 

@@ -172,7 +172,8 @@ const PreviewRow* PreviewTableArrayController::rowAt(int row) const
             positions.reserve(qsizetype(pageIds.size()));
             for (size_t i = 0; i < pageIds.size(); ++i)
                 positions.insert(pageIds[i], i);
-            // The rows tell what the rename will refuse, as the headless preview does.
+            // The rows tell what the rename will refuse, as the headless preview does: what the
+            // name and the folder tell, without a listing of the folder on this thread.
             RenameRefusals::FolderChecker refusals;
             for (const auto& file : objects.value()) {
                 auto position = positions.constFind(file->objectId());
@@ -181,7 +182,7 @@ const PreviewRow* PreviewTableArrayController::rowAt(int row) const
                 PreviewRow& read = page.rows[*position] = rowOf(*file);
                 if (read.diff && !read.finalName.isEmpty() && read.fullPath.contains(u'/')) {
                     const QString folder = read.fullPath.left(std::max<qsizetype>(1, read.fullPath.lastIndexOf(u'/')));
-                    read.refusal = refusals.check(folder, file->name(), file->finalName()).reason;
+                    read.refusal = refusals.check(folder, file->name(), file->finalName(), false).reason;
                 }
             }
         }
