@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QStyle>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -403,7 +404,17 @@ void PreviewNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         }
         if (!current)
             drawing.distinguisher = NameRange{row->distinguisherLocation, row->distinguisherLength};
-        drawing.draw(*painter, QRectF(bounds.x(), bounds.y(), bounds.width(), std::min<qreal>(bounds.height(), kLineHeight)));
+        QRectF band(bounds.x(), bounds.y(), bounds.width(), std::min<qreal>(bounds.height(), kLineHeight));
+        if (!current && !row->refusal.isEmpty()) {
+            // A warning sign at the cell's end, where it shows however long the name is.
+            const qreal side = std::min<qreal>(14, band.height() - 2);
+            const QRectF sign(band.right() - side - 3, band.center().y() - side / 2, side, side);
+            const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+            style->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, option.widget)
+                .paint(painter, sign.toAlignedRect());
+            band.setRight(sign.left() - 3);
+        }
+        drawing.draw(*painter, band);
         painter->restore();
         return;
     }
