@@ -12,7 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace corvantis;
@@ -147,25 +148,38 @@ TEST_F(CounterRenameCommandTest, OverlappingRunsNeverShareANumber)
     }
     QFile::setPermissions(m_home.filePath(u"runtime"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    // The folders are made first: the runs then go in eight lanes, each starting its next run as
+    // soon as its last one ends, so that eight overlap all the time.
     QStringList folders;
-    for (int round = 0; round < kRounds; ++round) {
-        std::vector<std::unique_ptr<QProcess>> running;
-        for (int process = 0; process < kProcesses; ++process) {
-            const QString folder = tree.folder(u"r%1p%2"_s.arg(round).arg(process));
-            folders.append(folder);
-            QStringList arguments{u"rename"_s, u"--yes"_s, u"--actions"_s, list};
-            for (int file = 0; file < kFilesEach; ++file)
-                arguments.append(tree.file(QDir(tree.root()).relativeFilePath(folder) +
-                                           u"/f%1.txt"_s.arg(file)));
-            auto& started = running.emplace_back(std::make_unique<QProcess>());
-            started->setProcessEnvironment(environment);
-            started->start(QStringLiteral(CORVANTIS_BINARY), arguments);
-        }
-        for (const auto& process : running) {
-            ASSERT_TRUE(process->waitForFinished(60000));
-            ASSERT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
-        }
+    std::vector<QStringList> runs;
+    for (int run = 0; run < kProcesses * kRounds; ++run) {
+        const QString folder = tree.folder(u"run%1"_s.arg(run));
+        folders.append(folder);
+        QStringList arguments{u"rename"_s, u"--yes"_s, u"--actions"_s, list};
+        for (int file = 0; file < kFilesEach; ++file)
+            arguments.append(tree.file(QDir(tree.root()).relativeFilePath(folder) + u"/f%1.txt"_s.arg(file)));
+        runs.push_back(arguments);
     }
+    std::mutex failuresMutex;
+    QStringList failures;
+    std::vector<std::thread> lanes;
+    for (int lane = 0; lane < kProcesses; ++lane) {
+        lanes.emplace_back([&, lane] {
+            for (size_t run = size_t(lane); run < runs.size(); run += kProcesses) {
+                QProcess process;
+                process.setProcessEnvironment(environment);
+                process.start(QStringLiteral(CORVANTIS_BINARY), runs[run]);
+                if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+                    process.exitCode() != 0) {
+                    const std::lock_guard lock(failuresMutex);
+                    failures.append(QString::fromUtf8(process.readAllStandardError()));
+                }
+            }
+        });
+    }
+    for (std::thread& lane : lanes)
+        lane.join();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u"\n---\n"_s).toStdString();
 
     QMap<qint64, QString> numbers;
     int renamed = 0;
