@@ -21,6 +21,10 @@ namespace corvantis::app {
 
 namespace {
 
+// Each attempt that finds the counters moved follows another run that took its numbers: only a long
+// stream of overlapping runs makes this many.
+constexpr int kCounterAttempts = 100;
+
 // The engine host of a rename on the command line: confirmations and problems are answered by the
 // option the user gave, or asked on the terminal.
 class CommandLineRenameHost : public HeadlessEngineHost {
@@ -263,8 +267,25 @@ bool RenameCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host,
     // What the preview let go is given back before the renaming takes its own.
     ::malloc_trim(0);
 #endif
-    engine.processRenamingPipelineThenQuit(&progress);
-    engine.waitUntilIdle();
+    // Where another run took counter numbers this preview showed, the names are made again from the
+    // counters as they are now, until this run takes the numbers it names the files with.
+    auto& commandHost = static_cast<CommandLineRenameHost&>(host);
+    for (int attempt = 1;; ++attempt) {
+        engine.processRenamingPipelineThenQuit(&progress);
+        engine.waitUntilIdle();
+        if (!commandHost.takeCountersMoved())
+            break;
+        if (attempt == kCounterAttempts) {
+            error(u"other runs kept taking the counter's numbers; nothing was renamed"_s);
+            return false;
+        }
+        engine.processPreviewPipeline(&progress);
+        engine.waitUntilIdle();
+        if (host.reportedFailure()) {
+            error(u"the preview failed; nothing was renamed"_s);
+            return false;
+        }
+    }
 
     // What was renamed is what the rename calls did.
     const size_t renamed = static_cast<CommandLineRenameHost&>(host).printRemainingRenamedItems();

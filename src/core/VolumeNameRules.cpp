@@ -59,6 +59,41 @@ QString VolumeNameRules::refusedCharactersIn(const QString& displayName) const
     return found;
 }
 
+QStringList VolumeNameRules::unstorableCharactersIn(const QString& name) const
+{
+    QStringList found;
+    if (characterSet == CharacterSet::Any)
+        return found;
+    const char32_t highest = characterSet == CharacterSet::Ascii ? 0x7E : 0xFF;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const bool pair = name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate();
+        const char32_t point = pair ? QChar::surrogateToUcs4(name[i], name[i + 1]) : name[i].unicode();
+        const QString character = name.mid(i, pair ? 2 : 1);
+        i += pair ? 1 : 0;
+        // Control characters are told by a check of their own.
+        if (point > highest && point != 0x7F && !found.contains(character))
+            found.append(character);
+    }
+    return found;
+}
+
+VolumeNameRules::CharacterSet VolumeNameRules::characterSetOf(const QString& type, const QString& superOptions)
+{
+    // The FUSE driver of FAT images refuses every name byte beyond ASCII.
+    if (type == u"fuse.fusefat")
+        return CharacterSet::Ascii;
+    if (type != u"vfat")
+        return CharacterSet::Any;
+    const QStringList options = superOptions.split(u',');
+    if (options.contains(u"utf8"_s) || options.contains(u"utf8=1"_s) || options.contains(u"iocharset=utf8"_s))
+        return CharacterSet::Any;
+    if (options.contains(u"iocharset=ascii"_s))
+        return CharacterSet::Ascii;
+    if (options.contains(u"iocharset=iso8859-1"_s))
+        return CharacterSet::Latin1;
+    return CharacterSet::Any;
+}
+
 bool VolumeNameRules::isFatType(const QString& type)
 {
     if (type == u"vfat" || type == u"msdos" || type == u"exfat" || type == u"umsdos")
@@ -71,7 +106,7 @@ bool VolumeNameRules::isFatType(const QString& type)
     return false;
 }
 
-QString VolumeNameRules::typeInMountInfo(const QByteArray& mountInfo, dev_t device)
+QString VolumeNameRules::typeInMountInfo(const QByteArray& mountInfo, dev_t device, QString* superOptions)
 {
     const QByteArray wanted = QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
     for (const QByteArray& line : mountInfo.split('\n')) {
@@ -80,8 +115,11 @@ QString VolumeNameRules::typeInMountInfo(const QByteArray& mountInfo, dev_t devi
         if (fields.size() < 3 || fields[2] != wanted)
             continue;
         const qsizetype separator = fields.indexOf("-");
-        if (separator > 0 && separator + 1 < fields.size())
+        if (separator > 0 && separator + 1 < fields.size()) {
+            if (superOptions && separator + 3 < fields.size())
+                *superOptions = QString::fromUtf8(fields[separator + 3]);
             return QString::fromUtf8(fields[separator + 1]);
+        }
     }
     return {};
 }
@@ -89,29 +127,32 @@ QString VolumeNameRules::typeInMountInfo(const QByteArray& mountInfo, dev_t devi
 VolumeNameRules VolumeNameRules::forOpenFolder(int folderFd)
 {
     if (std::optional<QString> forced = forcedType())
-        return VolumeNameRules{isFatType(*forced) ? *forced : QString()};
+        return VolumeNameRules{isFatType(*forced) ? *forced : QString(), characterSetOf(*forced, {})};
     struct statfs volume {};
     if (::fstatfs(folderFd, &volume) != 0)
         return {};
     const unsigned long type = static_cast<unsigned long>(volume.f_type) & 0xFFFFFFFFul;
-    if (type == kFatMagic)
-        return VolumeNameRules{u"vfat"_s};
     if (type == kExFatMagic)
         return VolumeNameRules{u"exfat"_s};
-    if (type != kFuseMagic)
+    if (type != kFuseMagic && type != kFatMagic)
         return {};
-    // Only the mount table tells which driver serves a FUSE volume.
+    // Only the mount table tells which driver serves a FUSE volume, and how a FAT one was mounted.
     struct ::stat folder {};
     if (::fstat(folderFd, &folder) != 0)
+        return type == kFatMagic ? VolumeNameRules{u"vfat"_s} : VolumeNameRules{};
+    QString options;
+    QString mounted = typeInMountInfo(readMountInfo(), folder.st_dev, &options);
+    if (type == kFatMagic && mounted != u"msdos")
+        mounted = u"vfat"_s;
+    if (!isFatType(mounted))
         return {};
-    const QString mounted = typeInMountInfo(readMountInfo(), folder.st_dev);
-    return VolumeNameRules{isFatType(mounted) ? mounted : QString()};
+    return VolumeNameRules{mounted, characterSetOf(mounted, options)};
 }
 
 VolumeNameRules VolumeNameRules::forFolder(const QString& folderPath)
 {
     if (std::optional<QString> forced = forcedType())
-        return VolumeNameRules{isFatType(*forced) ? *forced : QString()};
+        return VolumeNameRules{isFatType(*forced) ? *forced : QString(), characterSetOf(*forced, {})};
     const int fd = ::open(QFile::encodeName(folderPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return {};

@@ -87,6 +87,9 @@ public:
     virtual void reportPipelineFailure(const PipelineFailure& failure) { (void)failure; }
     // Ends the application.
     virtual void terminate() {}
+    // A renaming run stopped before renaming anything: another run took counter numbers its preview
+    // showed. The names must be previewed again (and, where the user is asked, asked again).
+    virtual void countersMovedSincePreview() {}
     // The items a renaming run renamed since the last call, after each batch. Every item whose
     // `manualOrder` lies below `settledBelow` has been handed over by now (in this call or an earlier
     // one) or is not renamed by this run: what lies below it can be shown in its final order.

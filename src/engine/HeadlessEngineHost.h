@@ -6,6 +6,7 @@
 #include <QTextStream>
 
 #include <functional>
+#include <utility>
 
 namespace corvantis {
 
@@ -49,6 +50,9 @@ public:
     void showGenericErrorMessage() override;
     void reportPipelineFailure(const PipelineFailure& failure) override;
     void terminate() override;
+    void countersMovedSincePreview() override { m_countersMoved = true; }
+    // Whether the last renaming run stopped because the counters moved since its preview; forgets it.
+    [[nodiscard]] bool takeCountersMoved() { return std::exchange(m_countersMoved, false); }
 
     ConfirmationChoice confirmRename(const QVariantMap& info) override;
     ConfirmationChoice confirmSwap(const QVariantMap& info) override;
@@ -75,6 +79,7 @@ private:
     std::function<void()> m_terminateHandler;
     bool m_reportedProblems = false;
     bool m_reportedFailure = false;
+    bool m_countersMoved = false;
 };
 
 } // namespace corvantis

@@ -4,15 +4,16 @@
 
 namespace corvantis {
 
-// After the renames: stores the next values the numbering recorded as the persistent counters'
-// current values, so the next run continues where this one ended.
+// Before the renames: takes the counter numbers the preview used, so that no other run can use them
+// and the names on disk are the names shown. Where another run took some of them since the preview,
+// nothing is renamed: the engine tells its host, which makes the names again.
 class IncrementAutoIncrementCounterProcessingStage : public ProcessingStage {
 public:
     [[nodiscard]] QString stageName() const override
     {
         return QStringLiteral("IncrementAutoIncrementCounterProcessingStage");
     }
-    // YES.
+    // NO when the counters moved since the preview.
     [[nodiscard]] bool process() override;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/CaseFolding.h"
 #include "core/DebugLog.h"
+#include "core/VolumeNameRules.h"
 #include "engine/RenameRefusals.h"
 #include "platform/DisplayName.h"
 #include "platform/Folders.h"
@@ -313,6 +314,24 @@ QString ItemRenamer::reasonForError(int error)
     }
 }
 
+QString ItemRenamer::folderRenameRefusedReasonText(const QString& volumeType)
+{
+    if (volumeType.isEmpty())
+        return tr("The volume refused to rename the folder: its driver does not rename folders this way, "
+                  "so the folder keeps its name.");
+    return tr("The volume (%1) refused to rename the folder: its driver does not rename folders this way, "
+              "so the folder keeps its name.")
+        .arg(volumeType);
+}
+
+QString ItemRenamer::volumeTypeOf(const Folder& folder)
+{
+    QFile mounts(u"/proc/self/mountinfo"_s);
+    if (!mounts.open(QIODevice::ReadOnly))
+        return {};
+    return VolumeNameRules::typeInMountInfo(mounts.readAll(), folder.device);
+}
+
 QString ItemRenamer::nameNotAcceptedReasonText()
 {
     return tr("The volume does not accept the new name: it may hold characters that this file system "
@@ -578,6 +597,12 @@ int ItemRenamer::checkedRename(Folder& folder, const QByteArray& from, const QBy
     if (calls().renameat(folder.fd, from.constData(), folder.fd, to.constData()) != 0) {
         const int error = errno;
         removeStandIn();
+        // The name was free and accepted, and the folder can be written (the stand-in was made): it is
+        // the volume's driver that will not put a folder in the stand-in's place.
+        if (isFolder && error == EPERM) {
+            m_failureReasonString = folderRenameRefusedReasonText(volumeTypeOf(folder));
+            return kStopWithReason;
+        }
         return error;
     }
     // The item must now be found under its new name.

@@ -200,6 +200,9 @@ public:
     // The reason a call failed with `error` where the error tells more than the access text (an
     // input/output error, a full volume, another volume, a read-only volume); empty otherwise.
     [[nodiscard]] static QString reasonForError(int error);
+    // A volume whose driver would not put a folder in the place of the empty folder that held its
+    // new name (fusefat answers EPERM).
+    [[nodiscard]] static QString folderRenameRefusedReasonText(const QString& volumeType);
     // The reason a new name (as the program shows it, "/" for ":") is refused whatever the item; empty
     // when it is not. Broken UTF-16 is refused here, before it could be written as "?".
     [[nodiscard]] static QString reasonAgainstNewName(const QString& newName);
@@ -210,6 +213,8 @@ private:
 
     // The descriptor of the folder; none when it cannot be opened.
     [[nodiscard]] Folder* folderAt(const QString& folderPath);
+    // The type of the folder's volume as the mount table gives it; empty when it is not listed.
+    [[nodiscard]] static QString volumeTypeOf(const Folder& folder);
     void beginOperation();
     // Sets the reason, followed by where items were left that could not be given back their names;
     // answers NO.

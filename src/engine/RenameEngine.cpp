@@ -443,10 +443,15 @@ void RenameEngine::internalProcessRenamingThread(quint64 ticket, ProgressInfo* p
 {
     LockTurn turn(*m_engineLock, ticket);
     (void)leaveQueue(ticket);
+    m_countersMovedSincePreview.store(false);
     auto pipeline = createRenamingPipeline(progressInfo, ending == RenamingEnding::ThenContinue, snapshot);
     (void)runPipeline(*pipeline);
 
     callHostAndWait([](EngineHost& host) { host.stopProgressWindow(); });
+    if (m_countersMovedSincePreview.exchange(false) && !pipeline->failure()) {
+        callHostAndWait([](EngineHost& host) { host.countersMovedSincePreview(); });
+        return;
+    }
     if (const auto& failure = pipeline->failure())
         callHostAndWait([&failure](EngineHost& host) { host.reportPipelineFailure(*failure); });
     switch (ending) {
@@ -525,8 +530,9 @@ RenameEngine::createRenamingPipeline(ProgressInfo* progressInfo, bool andContinu
     pipeline->addStage(std::make_unique<CleanUpProcessingErrorsStage>());
     pipeline->addStage(std::make_unique<ResolveFileNameConflictsStage>());
     pipeline->addStage(std::make_unique<PrepareForRenamingStage>());
-    pipeline->addStage(std::make_unique<PerformRenameStage>());
+    // The numbers are taken before anything moves, so overlapping runs never share one.
     pipeline->addStage(std::make_unique<IncrementAutoIncrementCounterProcessingStage>());
+    pipeline->addStage(std::make_unique<PerformRenameStage>());
     if (andContinue)
         pipeline->addStage(std::make_unique<CleanUpFilesStage>());
     return pipeline;

@@ -93,6 +93,10 @@ public:
     // Preview requests between their start and their end.
     [[nodiscard]] int previewPipelinesWaiting() const;
 
+    // The renaming run's counter numbers were taken by another run since the preview: the run ends
+    // without renaming, and the host is told instead of the usual ending.
+    void noteCountersMovedSincePreview() { m_countersMovedSincePreview.store(true); }
+
     // --- Pass stamps (the worker holding the engine lock).
     // The next stamp: "0002" first in a launch, "0000" after "9999". At the wrap the store's stamps are
     // cleared through `context` first; when that fails, the failure is raised as a `ProcessingException`.
@@ -184,6 +188,7 @@ private:
     StageFlagCounter m_stageFlagCounter;
     std::atomic<bool> m_busyMigratingStore{false};
     std::atomic<bool> m_terminating{false};
+    std::atomic<bool> m_countersMovedSincePreview{false};
 
     mutable std::mutex m_workersMutex;
     std::list<std::unique_ptr<Worker>> m_workers;

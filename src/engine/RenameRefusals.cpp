@@ -10,10 +10,12 @@
 #include <QFile>
 
 #include <array>
+#include <cerrno>
 #include <deque>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -76,17 +78,55 @@ QString RenameRefusals::reasonAgainstNewName(const QString& newName, const QStri
     if (QString reason = reasonAgainstControlCharacters(newName, currentName); !reason.isEmpty())
         return reason;
     if (rules) {
-        if (const QString refused = rules->refusedCharactersIn(newName); !refused.isEmpty()) {
+        // Told in the name's file-system form: a ":" the user typed is a ":" there.
+        const QString onDisk = fileSystemNameFromDisplayName(newName);
+        if (const QString refused = rules->refusedCharactersIn(onDisk); !refused.isEmpty()) {
             QStringList shown;
             for (const QChar c : refused)
                 shown.append(quoted(QString(c)));
             return localizedFormat(
                 "The new file name holds %@, which this volume (%@) does not accept in file "
-                "names. FAT volumes refuse / : \\ * ? \" < > and |.",
+                "names. FAT volumes refuse the characters : * ? \" < > | and the backslash.",
+                {shown.join(u", "_s), rules->volumeType});
+        }
+        if (const QStringList unstorable = rules->unstorableCharactersIn(onDisk); !unstorable.isEmpty()) {
+            QStringList shown;
+            for (const QString& c : unstorable)
+                shown.append(quoted(c));
+            return localizedFormat(
+                "The new file name holds %@, which the character set of this volume (%@) cannot store.",
                 {shown.join(u", "_s), rules->volumeType});
         }
     }
     return {};
+}
+
+QString RenameRefusals::reasonAgainstFolder(int folderFd)
+{
+    if (folderFd < 0)
+        return {};
+    struct statvfs volume {};
+    if (::fstatvfs(folderFd, &volume) == 0 && (volume.f_flag & ST_RDONLY))
+        return ItemRenamer::reasonForError(EROFS);
+    // A rename writes the folder and searches it, as this user with the rights it has (root's
+    // included: the system answers as the rename would be answered).
+    int answer = ::faccessat(folderFd, "", W_OK | X_OK, AT_EACCESS | AT_EMPTY_PATH);
+    if (answer != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A system without faccessat2 is asked through the descriptor's own path.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(folderFd);
+        answer = ::faccessat(AT_FDCWD, self.constData(), W_OK | X_OK, AT_EACCESS);
+    }
+    if (answer == 0)
+        return {};
+    switch (errno) {
+    case EROFS:
+        return ItemRenamer::reasonForError(EROFS);
+    case EACCES:
+    case EPERM:
+        return ItemRenamer::accessReasonText();
+    default:
+        return {};
+    }
 }
 
 QString RenameRefusals::holderStaysReasonText(const QString& holderName)
@@ -114,6 +154,10 @@ RenameRefusals::ItemCheck RenameRefusals::checkItem(const QString& name, const Q
         return check;
     case EntryKind::Other:
         break;
+    }
+    if (!folder.folderReason.isEmpty()) {
+        check.reason = folder.folderReason;
+        return check;
     }
     // The item's own entry is the one that answers for its new name only where the folder compares
     // the two names as the same; anything else under the new name, a hard link of the item included,
@@ -155,6 +199,7 @@ struct RenameRefusals::FolderChecker::Folder {
     int fd = -1;
     VolumeNameRules rules;
     FolderView view;
+    bool caseKnown = false; // asked only where the entries of the folder are looked at
 
     ~Folder()
     {
@@ -179,7 +224,7 @@ RenameRefusals::ItemCheck RenameRefusals::FolderChecker::check(const QString& fo
         folder->fd = ::open(QFile::encodeName(folderPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (folder->fd >= 0) {
             folder->rules = VolumeNameRules::forOpenFolder(folder->fd);
-            folder->view.caseInsensitive = m_volumes->isCaseInsensitive(folderPath, folder->fd);
+            folder->view.folderReason = reasonAgainstFolder(folder->fd);
         }
         folder->view.rules = &folder->rules;
         const int fd = folder->fd;
@@ -192,9 +237,15 @@ RenameRefusals::ItemCheck RenameRefusals::FolderChecker::check(const QString& fo
         };
         m_folder = std::move(folder);
     }
-    if (!onDisk)
-        return ItemCheck{reasonAgainstNewName(newName, name, &m_folder->rules), false};
-    return checkItem(name, newName, m_folder->view);
+    Folder& folder = *m_folder;
+    if (!onDisk) {
+        QString reason = reasonAgainstNewName(newName, name, &folder.rules);
+        return ItemCheck{reason.isEmpty() ? folder.view.folderReason : reason, false};
+    }
+    if (!folder.caseKnown && folder.fd >= 0)
+        folder.view.caseInsensitive = m_volumes->isCaseInsensitive(folderPath, folder.fd);
+    folder.caseKnown = true;
+    return checkItem(name, newName, folder.view);
 }
 
 } // namespace corvantis

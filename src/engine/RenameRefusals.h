@@ -16,7 +16,8 @@ struct VolumeNameRules;
 // cannot tell different stories.
 //
 // An item is refused when its new name is one no file may have (or this volume does not accept),
-// when it is a symbolic link, when its new name is held by something the batch does not move (a file
+// when nothing in its folder can be renamed (a read-only volume, no write access), when it is a
+// symbolic link, when its new name is held by something the batch does not move (a file
 // outside the list, an item that keeps its name, the item's own hard link), or when what holds its new
 // name is itself refused: down a chain, and around a ring, one refusal refuses every item that waits
 // for it.
@@ -30,6 +31,8 @@ public:
     struct FolderView {
         bool caseInsensitive = false;
         const VolumeNameRules* rules = nullptr;
+        // Why nothing in the folder can be renamed (`reasonAgainstFolder`); empty when it can be.
+        QString folderReason;
         std::function<EntryKind(const QString& fileSystemName)> lookUp;
     };
 
@@ -57,6 +60,10 @@ public:
     [[nodiscard]] static QString reasonAgainstControlCharacters(const QString& newName,
                                                                 const QString& currentName);
     [[nodiscard]] static QString holderStaysReasonText(const QString& holderName);
+    // The reason nothing in the open folder can be renamed, in the rename's own words: its volume is
+    // read-only, or this user may not write in it or search it. Empty when it can be written, or when
+    // the folder cannot be examined (the rename then tells what it meets).
+    [[nodiscard]] static QString reasonAgainstFolder(int folderFd);
 
     // The item named `name` in the folder, to be renamed to `newName`.
     [[nodiscard]] static ItemCheck checkItem(const QString& name, const QString& newName,
@@ -73,8 +80,9 @@ public:
         FolderChecker(const FolderChecker&) = delete;
         FolderChecker& operator=(const FolderChecker&) = delete;
 
-        // `onDisk` false: the name rules alone, for an item nothing waits for, whose rename meets what
-        // the disk holds at its own turn.
+        // `onDisk` false: the name rules and the folder alone, for an item nothing waits for, whose
+        // rename meets what the folder holds at its own turn (and for the rows of the window, which
+        // do not list folders).
         [[nodiscard]] ItemCheck check(const QString& folderPath, const QString& name, const QString& newName,
                                       bool onDisk = true);
 

@@ -69,9 +69,13 @@ qint64 AutoIncrementCounterManager::currentValueLocked(const QString& name)
     if (!counters) {
         // Stored under the file's lock and only where still absent: a plain set would count as this
         // process's change and put an empty dictionary over the counters another process saved since.
-        (void)defaults.update(kDefaultsKey, [](const QVariant& stored) {
-            return stored.typeId() == QMetaType::QVariantMap ? stored : QVariant(QVariantMap());
-        });
+        // Only where the lock is free at once: reading counters (a preview) never waits for it.
+        (void)defaults.update(
+            kDefaultsKey,
+            [](const QVariant& stored) {
+                return stored.typeId() == QMetaType::QVariantMap ? stored : QVariant(QVariantMap());
+            },
+            UserDefaults::LockWait::TryOnce);
         return storedInteger(defaults.dictionary(kDefaultsKey).value_or(QVariantMap()).value(name)).value_or(0);
     }
     return storedInteger(counters->value(name)).value_or(0);
@@ -91,6 +95,13 @@ void AutoIncrementCounterManager::setWithCurrentValue(qint64 value, const QStrin
         counters.insert(name, value);
         return QVariant(counters);
     });
+}
+
+qint64 AutoIncrementCounterManager::previewBaseForName(const QString& name)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto base = m_baseValueForName.constFind(name);
+    return base != m_baseValueForName.cend() ? *base : currentValueLocked(name);
 }
 
 QHash<QString, qint64> AutoIncrementCounterManager::highestCounterIndexForName() const
@@ -115,7 +126,8 @@ void AutoIncrementCounterManager::resetHighestCounterIndex()
 void AutoIncrementCounterManager::registerCounterIndexForName(const QString& name, qint64 value)
 {
     QMutexLocker lock(&m_mutex);
-    if (currentValueLocked(name) >= value)
+    const auto base = m_baseValueForName.constFind(name);
+    if ((base != m_baseValueForName.cend() ? *base : currentValueLocked(name)) >= value)
         return;
     const auto collected = m_highestCounterIndexForName.constFind(name);
     if (collected != m_highestCounterIndexForName.cend() && *collected >= value)
@@ -154,6 +166,56 @@ void AutoIncrementCounterManager::incrementAllAutoIncrementCounters()
         for (auto it = steps.cbegin(); it != steps.cend(); ++it)
             m_baseValueForName.insert(it.key(), m_highestCounterIndexForName.value(it.key()));
     }
+}
+
+AutoIncrementCounterManager::Take AutoIncrementCounterManager::takeNumbersForRun()
+{
+    struct Wanted {
+        qint64 base = 0;
+        qint64 next = 0;
+    };
+    QHash<QString, Wanted> wanted;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (qint64 index = kFirstCounter; index <= kLastCounter; ++index) {
+            const QString name = nameForIndex(index);
+            const auto collected = m_highestCounterIndexForName.constFind(name);
+            const auto base = m_baseValueForName.constFind(name);
+            if (collected != m_highestCounterIndexForName.cend() && base != m_baseValueForName.cend() &&
+                *collected > *base)
+                wanted.insert(name, Wanted{*base, *collected});
+        }
+    }
+    // Most runs number from no counter: they need no lock.
+    if (wanted.isEmpty())
+        return Take::Taken;
+    // The file's lock is not taken under this object's own: nobody waits for that one meanwhile.
+    bool moved = false;
+    auto saved = UserDefaults::standard().update(kDefaultsKey, [&](const QVariant& stored) {
+        QVariantMap counters = stored.typeId() == QMetaType::QVariantMap ? stored.toMap() : QVariantMap();
+        moved = false;
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+            moved = moved || storedInteger(counters.value(it.key())).value_or(0) != it->base;
+        if (moved)
+            return stored;
+        // Every managed counter is stored, the others as they are.
+        for (qint64 index = kFirstCounter; index <= kLastCounter; ++index) {
+            const QString name = nameForIndex(index);
+            counters.insert(name, storedInteger(counters.value(name)).value_or(0));
+        }
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+            counters.insert(it.key(), it->next);
+        return QVariant(counters);
+    });
+    if (!saved)
+        return Take::NotSaved;
+    if (moved)
+        return Take::MovedSincePreview;
+    // Taken once: the same preview takes nothing more.
+    QMutexLocker lock(&m_mutex);
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        m_baseValueForName.insert(it.key(), std::max(m_baseValueForName.value(it.key()), it->next));
+    return Take::Taken;
 }
 
 } // namespace corvantis

@@ -39,6 +39,10 @@ public:
     // Stores the value for the name, keeping the other entries, and writes the defaults to disk.
     void setWithCurrentValue(qint64 value, const QString& name);
 
+    // The value a preview numbers from: the counter's value at the last reset, so that every name of
+    // one preview comes from one value however the counters move meanwhile.
+    [[nodiscard]] qint64 previewBaseForName(const QString& name);
+
     // The values collected since the last reset.
     [[nodiscard]] QHash<QString, qint64> highestCounterIndexForName() const;
     // Makes each managed counter's collected value its stored value; called when names are computed.
@@ -49,6 +53,17 @@ public:
     // Moves every managed counter on by the numbers the last preview used from it (its collected value
     // less its value at the reset), starting from its value on disk, in one locked write.
     void incrementAllAutoIncrementCounters();
+
+    // What taking a run's numbers found.
+    enum class Take {
+        Taken,             // the numbers the preview showed are this run's (or it used none)
+        MovedSincePreview, // another run took some of them: nothing was taken, the names must be made again
+        NotSaved,          // the settings could not be saved (a full volume, a lock held too long)
+    };
+    // Takes the numbers the last preview used, when a rename starts: under the settings file's lock,
+    // each counter moves on by the numbers used, but only where every counter still holds the value
+    // the preview numbered from. A killed run never hands out again what it took.
+    [[nodiscard]] Take takeNumbersForRun();
 
 private:
     AutoIncrementCounterManager() = default;

@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
+#include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -168,21 +171,46 @@ int removeLeftoverTemporaryFiles(const QString& path)
     return removed;
 }
 
+int FileLock::boundedWaitMilliseconds()
+{
+    bool ok = false;
+    const int set = qEnvironmentVariableIntValue("CORVANTIS_LOCK_WAIT_MS", &ok);
+    return ok && set >= 0 ? set : 10000;
+}
+
 Result<FileLock> FileLock::acquire(const QString& path, Wait wait)
 {
     const QByteArray lockPath = QFile::encodeName(QFileInfo(path).absoluteFilePath() + u".lock"_s);
     const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return writeError(errno, u"Cannot lock the file"_s, path);
+    // flock has no timeout of its own: a bounded wait asks again at growing intervals.
+    const int bound = wait == Wait::Bounded ? boundedWaitMilliseconds() : 0;
+    const QDeadlineTimer deadline(bound);
+    int pause = 2;
     int locked = 0;
-    do {
-        locked = ::flock(fd, LOCK_EX | (wait == Wait::DontWait ? LOCK_NB : 0));
-    } while (locked != 0 && errno == EINTR);
+    int error = 0;
+    for (;;) {
+        locked = ::flock(fd, LOCK_EX | (wait == Wait::Block ? 0 : LOCK_NB));
+        error = errno;
+        if (locked == 0)
+            break;
+        if (error == EINTR)
+            continue;
+        if (error != EWOULDBLOCK || wait != Wait::Bounded || deadline.hasExpired())
+            break;
+        QThread::msleep(ulong(std::clamp<qint64>(deadline.remainingTime(), 1, pause)));
+        pause = std::min(pause * 2, 100);
+    }
     if (locked != 0) {
-        const int error = errno;
         ::close(fd);
+        if (error == EWOULDBLOCK && wait == Wait::Bounded)
+            return fail(ErrorCode::TimedOut,
+                        u"another process kept the file locked for "_s + QString::number(bound / 1000.0) +
+                            u" seconds"_s,
+                        path);
         if (error == EWOULDBLOCK)
-            return fail(ErrorCode::Other, u"Another process is writing the file"_s, path);
+            return fail(ErrorCode::TimedOut, u"Another process is writing the file"_s, path);
         return writeError(error, u"Cannot lock the file"_s, path);
     }
     return FileLock(fd);

@@ -29,9 +29,15 @@ int removeLeftoverTemporaryFiles(const QString& path);
 // file itself is replaced by every write, so it cannot carry the lock). Released on destruction.
 class FileLock {
 public:
-    enum class Wait { Block, DontWait };
-    // Fails when the lock file cannot be made, or, with `DontWait`, when another holder has it.
+    // `Bounded` waits at most `boundedWaitMilliseconds` for another holder (a stopped or stalled
+    // process must not hang this one).
+    enum class Wait { Block, DontWait, Bounded };
+    // Fails when the lock file cannot be made, or (`ErrorCode::TimedOut`) when another holder keeps
+    // it: at once with `DontWait`, once the bound has passed with `Bounded`.
     [[nodiscard]] static Result<FileLock> acquire(const QString& path, Wait wait = Wait::Block);
+    // About ten seconds; the environment variable CORVANTIS_LOCK_WAIT_MS sets another bound (tests
+    // use a short one).
+    [[nodiscard]] static int boundedWaitMilliseconds();
 
     FileLock(FileLock&& other) noexcept;
     FileLock& operator=(FileLock&& other) noexcept;

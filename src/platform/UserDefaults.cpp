@@ -20,6 +20,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 namespace corvantis {
 
@@ -130,6 +131,9 @@ UserDefaults::UserDefaults(QString filePath, QObject* parent)
 
 UserDefaults::~UserDefaults()
 {
+    if (m_saver)
+        m_saver->waitForDone();
+    m_saver.reset();
     (void)synchronize();
 }
 
@@ -261,14 +265,37 @@ void UserDefaults::markDirty()
         QMetaObject::invokeMethod(m_flushTimer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
 }
 
+void UserDefaults::saveOffOwnThread()
+{
+    if (m_saver)
+        return;
+    m_saver = std::make_unique<QThreadPool>();
+    m_saver->setMaxThreadCount(1); // saves land in the order they were asked for
+    m_saver->setExpiryTimeout(-1);
+}
+
+bool UserDefaults::savesElsewhere() const
+{
+    return m_saver && QThread::currentThread() == thread();
+}
+
 Result<void> UserDefaults::synchronize()
 {
+    if (savesElsewhere()) {
+        m_saver->start([this] { (void)save(nullptr, nullptr); });
+        return {};
+    }
     return save(nullptr, nullptr);
 }
 
-Result<void> UserDefaults::update(const QString& key, const std::function<QVariant(const QVariant&)>& change)
+Result<void> UserDefaults::update(const QString& key, const std::function<QVariant(const QVariant&)>& change,
+                                  LockWait wait)
 {
-    return save(&key, &change);
+    if (savesElsewhere()) {
+        m_saver->start([this, key, change, wait] { (void)save(&key, &change, wait); });
+        return {};
+    }
+    return save(&key, &change, wait);
 }
 
 std::optional<Error> UserDefaults::lastSaveError() const
@@ -277,7 +304,8 @@ std::optional<Error> UserDefaults::lastSaveError() const
     return m_saveError;
 }
 
-Result<void> UserDefaults::save(const QString* key, const std::function<QVariant(const QVariant&)>* change)
+Result<void> UserDefaults::save(const QString* key, const std::function<QVariant(const QVariant&)>* change,
+                                LockWait wait)
 {
     QMutexLocker writing(&m_writeMutex);
     QVariantMap pending;
@@ -295,8 +323,23 @@ Result<void> UserDefaults::save(const QString* key, const std::function<QVariant
         m_changed.clear();
     }
     // Without the lock (a folder that cannot hold the lock file) the write goes ahead: its own
-    // failure, if any, is what the user must hear about.
-    const auto lock = FileLock::acquire(m_filePath);
+    // failure, if any, is what the user must hear about. A lock another process keeps past the bound
+    // (a stopped or stalled process) fails the save as a full volume does.
+    const auto lock = FileLock::acquire(
+        m_filePath, wait == LockWait::TryOnce ? FileLock::Wait::DontWait : FileLock::Wait::Bounded);
+    const auto keepPending = [&] {
+        QWriteLocker locker(&m_lock);
+        for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+            m_changed.insert(it.key());
+        for (const QString& gone : std::as_const(removed))
+            m_changed.insert(gone);
+    };
+    if (!lock && lock.error().code == ErrorCode::TimedOut) {
+        keepPending();
+        if (wait == LockWait::TryOnce)
+            return lock.error();
+        return failedSave(lock.error());
+    }
     QVariantMap merged;
     if (QFileInfo::exists(m_filePath)) {
         auto onDisk = plist::readFile(m_filePath);
@@ -319,20 +362,8 @@ Result<void> UserDefaults::save(const QString* key, const std::function<QVariant
 
     auto written = plist::writeFile(m_filePath, merged);
     if (!written) {
-        logLine("Could not save user defaults to %@: %@", m_filePath, written.error().message);
-        bool firstFailure = false;
-        {
-            QWriteLocker locker(&m_lock);
-            for (auto it = pending.cbegin(); it != pending.cend(); ++it)
-                m_changed.insert(it.key());
-            for (const QString& gone : std::as_const(removed))
-                m_changed.insert(gone);
-            firstFailure = !m_saveError.has_value();
-            m_saveError = written.error();
-        }
-        if (firstFailure)
-            Q_EMIT saveFailed(written.error().describe());
-        return written;
+        keepPending();
+        return failedSave(written.error());
     }
     {
         QWriteLocker locker(&m_lock);
@@ -341,6 +372,20 @@ Result<void> UserDefaults::save(const QString* key, const std::function<QVariant
     }
     adopt(merged);
     return {};
+}
+
+Error UserDefaults::failedSave(const Error& error)
+{
+    logLine("Could not save user defaults to %@: %@", m_filePath, error.message);
+    bool firstFailure = false;
+    {
+        QWriteLocker locker(&m_lock);
+        firstFailure = !m_saveError.has_value();
+        m_saveError = error;
+    }
+    if (firstFailure)
+        Q_EMIT saveFailed(error.describe());
+    return error;
 }
 
 void UserDefaults::followOtherProcesses()
@@ -355,7 +400,12 @@ void UserDefaults::followOtherProcesses()
 
 void UserDefaults::refresh()
 {
-    QMutexLocker writing(&m_writeMutex);
+    // A save under way reads the file anyway; the thread that must stay free does not wait for it.
+    std::unique_lock<QMutex> writing(m_writeMutex, std::defer_lock);
+    if (!savesElsewhere())
+        writing.lock();
+    else if (!writing.try_lock())
+        return;
     const DiskStamp stamp = stampOnDisk();
     {
         QReadLocker locker(&m_lock);

@@ -7,10 +7,12 @@
 #include <QReadWriteLock>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QFileSystemWatcher;
@@ -87,8 +89,15 @@ public:
     // Changes one key from its current value on disk, under the file's lock, and saves at once, so
     // that processes advancing the same value never lose one another's steps. `change` gets the
     // value (invalid when absent) and answers the new one (invalid removes the key). When the save
-    // fails, the key keeps its value.
-    Result<void> update(const QString& key, const std::function<QVariant(const QVariant&)>& change);
+    // fails, the key keeps its value. `TryOnce`: where another process holds the lock, nothing
+    // happens and no failure is recorded.
+    enum class LockWait { Bounded, TryOnce };
+    Result<void> update(const QString& key, const std::function<QVariant(const QVariant&)>& change,
+                        LockWait wait = LockWait::Bounded);
+    // From now on the saves asked for on this object's thread (the window's main thread) are made on
+    // a worker thread of their own, so that a lock another process holds never stalls that thread.
+    // They then answer at once; a failure is told through `saveFailed`.
+    void saveOffOwnThread();
     // Why the last save failed; none once a save succeeds again.
     [[nodiscard]] std::optional<Error> lastSaveError() const;
 
@@ -109,7 +118,12 @@ private:
     void load();
     void markDirty();
     [[nodiscard]] DiskStamp stampOnDisk() const;
-    Result<void> save(const QString* key, const std::function<QVariant(const QVariant&)>* change);
+    Result<void> save(const QString* key, const std::function<QVariant(const QVariant&)>* change,
+                      LockWait wait = LockWait::Bounded);
+    // Records and tells a failed save; answers `error`.
+    Error failedSave(const Error& error);
+    // Whether a save asked for now goes to the worker thread.
+    [[nodiscard]] bool savesElsewhere() const;
     // Takes over the values on disk for every key without a pending change of this process.
     void adopt(const QVariantMap& onDisk);
 
@@ -124,6 +138,7 @@ private:
     DiskStamp m_stamp;
     std::optional<Error> m_saveError;
     QTimer* m_flushTimer = nullptr;
+    std::unique_ptr<QThreadPool> m_saver; // one thread; set by `saveOffOwnThread`
     QFileSystemWatcher* m_watcher = nullptr;
 };
 

@@ -144,6 +144,7 @@ bool RunController::applyCurrentSettings(bool quit)
     if (settings.shouldProcessFiles() || settings.shouldProcessFolders()) {
         RenameEngine& engine = m_main.engine();
         ProgressInfo* progress = &m_main.progressInfo();
+        m_lastRenameQuits = quit;
         if (quit)
             engine.processRenamingPipelineThenQuit(progress);
         else if (settings.shouldContinueAfterRename())
@@ -297,6 +298,34 @@ void RunController::showFileListSavingCompletionDialog(int format)
 }
 
 // --- The engine's calls back about the run
+
+void RunController::countersMovedSincePreview()
+{
+    // The names shown used numbers another run has taken since: they are made again, and the rename
+    // asked for again, so that the names on disk are the names shown.
+    m_window.previewAndProgressBarTabView->setCurrentIndex(0);
+    m_main.updatePreview();
+    QTimer::singleShot(0, this, [this] { askAgainOncePreviewed(); });
+}
+
+void RunController::askAgainOncePreviewed()
+{
+    RenameEngine& engine = m_main.engine();
+    if (m_main.isPreviewPending() || engine.previewPipelinesWaiting() > 0 || engine.runningWorkerCount() > 0) {
+        QTimer::singleShot(20, this, [this] { askAgainOncePreviewed(); });
+        return;
+    }
+    if (!m_main.isSilentDroplet()) {
+        AlertRequest alert;
+        alert.messageText = tr("Another rename has used the counter's numbers since the preview.");
+        alert.informativeText = tr("Nothing was renamed. The preview now shows the names with the next free "
+                                   "numbers. Rename with these names?");
+        alert.buttons = {tr("Rename"), tr("Cancel")};
+        if (m_prompter.runAlert(alert) != 0)
+            return;
+    }
+    executeRenameAndQuit(m_lastRenameQuits);
+}
 
 void RunController::startProgressWindow()
 {

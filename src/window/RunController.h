@@ -63,6 +63,7 @@ public:
     void showGenericErrorMessage() override;
     void reportPipelineFailure(const PipelineFailure& failure) override;
     void terminate() override;
+    void countersMovedSincePreview() override;
     ConfirmationChoice confirmRename(const QVariantMap& info) override;
     ConfirmationChoice confirmSwap(const QVariantMap& info) override;
     ConfirmationChoice confirmNameCycle(const QVariantMap& info) override;
@@ -77,6 +78,8 @@ private:
     ConfirmationChoice showLibraryWarning(bool enabled, const AlertRequest& alert);
     void checkUpOnLongProcessingTimer();
     void closeWhenIdle();
+    // Once the new preview shows, asks whether to rename with its names.
+    void askAgainOncePreviewed();
 
     MainController& m_main;
     MainWindow& m_window;
@@ -85,6 +88,7 @@ private:
     bool m_currentlyShowingProgressTab = false;
     bool m_quitWhenRenameEnds = false;
     bool m_renameWaitsForList = false;
+    bool m_lastRenameQuits = false; // the rename started last ends the program
     QVariantMap m_confirmationDialogContext;
     QTimer m_longProcessingCheckTimer;
 };

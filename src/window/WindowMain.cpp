@@ -31,6 +31,9 @@ int runWindow(int& argc, char** argv, const QStringList& paths, const std::optio
     QApplication::setApplicationName(corvantis::applicationName());
     QApplication::setApplicationVersion(corvantis::applicationVersion());
     corvantis::UserDefaults::standard().registerDefault(QStringLiteral("loggerIsOn"), true);
+    // Another process may hold the settings lock for long (stopped in a terminal, a stalled home
+    // folder): the interface never waits for it.
+    corvantis::UserDefaults::standard().saveOffOwnThread();
     corvantis::DebugManager debugManager;
 
     // A running program takes the files; this start then ends. A droplet runs in a window of its own.

@@ -48,12 +48,12 @@ FuseFatVolume::FuseFatVolume()
         m_skipReason = u"FUSE is not available here (no usable /dev/fuse)"_s;
         return;
     }
-    const QString driver = findProgram(u"fusefat"_s);
+    m_driver = findProgram(u"fusefat"_s);
     const QString formatter = findProgram(u"mkfs.vfat"_s);
     m_unmountProgram = findProgram(u"fusermount"_s);
     if (m_unmountProgram.isEmpty())
         m_unmountProgram = findProgram(u"fusermount3"_s);
-    if (driver.isEmpty() || formatter.isEmpty() || m_unmountProgram.isEmpty()) {
+    if (m_driver.isEmpty() || formatter.isEmpty() || m_unmountProgram.isEmpty()) {
         m_skipReason =
             u"fusefat, mkfs.vfat or fusermount is not installed (Debian packages fusefat, dosfstools)"_s;
         return;
@@ -73,18 +73,41 @@ FuseFatVolume::FuseFatVolume()
         m_skipReason = failed;
         return;
     }
-    // The driver goes into the background once the volume is mounted.
-    if (const QString failed = run(driver, {u"-o"_s, u"rw+"_s, image, root()}); !failed.isEmpty()) {
-        m_skipReason = u"the FAT image could not be mounted: "_s + failed;
-        return;
-    }
-    struct ::statfs volume {};
-    if (::statfs(QFile::encodeName(root()).constData(), &volume) != 0 ||
-        (static_cast<unsigned long>(volume.f_type) & 0xFFFFFFFFul) != kFuseMagic) {
-        m_skipReason = u"the FAT image could not be mounted"_s;
+    if (const QString failed = mount(u"rw+"_s); !failed.isEmpty()) {
+        m_skipReason = failed;
         return;
     }
     m_mounted = true;
+}
+
+QString FuseFatVolume::mount(const QString& options)
+{
+    // The driver goes into the background once the volume is mounted.
+    if (const QString failed = run(m_driver, {u"-o"_s, options, m_dir.path() + u"/fat.img"_s, root()});
+        !failed.isEmpty())
+        return u"the FAT image could not be mounted: "_s + failed;
+    struct ::statfs volume {};
+    if (::statfs(QFile::encodeName(root()).constData(), &volume) != 0 ||
+        (static_cast<unsigned long>(volume.f_type) & 0xFFFFFFFFul) != kFuseMagic)
+        return u"the FAT image could not be mounted"_s;
+    return QString();
+}
+
+bool FuseFatVolume::remountReadOnly()
+{
+    if (!m_mounted)
+        return false;
+    if (const QString failed = run(m_unmountProgram, {u"-u"_s, root()}); !failed.isEmpty()) {
+        m_skipReason = failed;
+        return false;
+    }
+    m_mounted = false;
+    if (const QString failed = mount(u"ro"_s); !failed.isEmpty()) {
+        m_skipReason = failed;
+        return false;
+    }
+    m_mounted = true;
+    return true;
 }
 
 FuseFatVolume::~FuseFatVolume()

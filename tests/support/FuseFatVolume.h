@@ -27,9 +27,16 @@ public:
     // The mount point: the volume's root folder.
     [[nodiscard]] QString root() const { return m_dir.path() + u"/volume"; }
     [[nodiscard]] QString path(const QString& relative) const { return root() + u'/' + relative; }
+    // Mounts the volume again, read-only (what was written stays); false, with `skipReason` set, when
+    // that fails.
+    [[nodiscard]] bool remountReadOnly();
 
 private:
+    // Mounts the image with the driver's options; empty when it worked, else why not.
+    [[nodiscard]] QString mount(const QString& options);
+
     QTemporaryDir m_dir;
+    QString m_driver;
     QString m_unmountProgram;
     QString m_skipReason;
     bool m_mounted = false;

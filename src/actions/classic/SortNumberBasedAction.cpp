@@ -84,7 +84,7 @@ std::optional<qint64> SortNumberBasedAction::numberForFile(const InputContext& i
         return value;
     }
     AutoIncrementCounterManager& counters = *AutoIncrementCounterManager::sharedInstance();
-    const qint64 base = counters.getCurrentValueForName(m_paramAutoIncrementCounterName);
+    const qint64 base = counters.previewBaseForName(m_paramAutoIncrementCounterName);
     qint64 nextValue = 0;
     const std::optional<qint64> value = valueAtPlace(base, place, m_paramStepValue);
     if (__builtin_add_overflow(base, place, &nextValue) || !value) {

@@ -55,9 +55,10 @@ inline QVariantMap actionList(const QVariantList& steps)
 
 // Runs `corvantis <command> <arguments>` with its data, configuration, cache and runtime folders in
 // `home` (the configuration folder is `home`/config), so no run sees the user's settings or another
-// run's. `input` is what the program reads on its standard input (a pipe, never a terminal).
+// run's. `input` is what the program reads on its standard input (a pipe, never a terminal);
+// `variables` holds further environment variables ("NAME=value").
 inline CommandRun runCommand(const QString& home, const QString& command, const QStringList& arguments,
-                             const QByteArray& input = {})
+                             const QByteArray& input = {}, const QStringList& variables = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Run as a script runs where nobody sees a display: a droplet answers on the terminal.
@@ -74,6 +75,8 @@ inline CommandRun runCommand(const QString& home, const QString& command, const 
         QDir().mkpath(folder);
         environment.insert(QString::fromLatin1(variable), folder);
     }
+    for (const QString& variable : variables)
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     // The runtime folder must be private to its owner.
     QFile::setPermissions(QDir(home).filePath(QStringLiteral("runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

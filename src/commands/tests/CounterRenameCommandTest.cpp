@@ -1,14 +1,20 @@
 // Numbering from a persistent counter across runs of the rename command.
 #include "commands/tests/CommandTestSupport.h"
+#include "platform/AtomicFile.h"
 #include "platform/BuildInfo.h"
 #include "platform/PropertyList.h"
 #include "support/TempTree.h"
 
 #include <QDir>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -121,6 +127,108 @@ exit $status)"_s;
     const auto kept = plist::readFile(after);
     ASSERT_TRUE(kept.ok());
     EXPECT_EQ(kept.value().toMap(), stored);
+}
+
+// Overlapping runs never share a number: each takes its numbers under the settings lock as its
+// renaming starts, and where another run took them since its preview, it names its files anew. The
+// counter then counts every file renamed.
+TEST_F(CounterRenameCommandTest, OverlappingRunsNeverShareANumber)
+{
+    constexpr int kProcesses = 8;
+    constexpr int kRounds = 30;
+    constexpr int kFilesEach = 2;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"DISPLAY"_s);
+    environment.remove(u"WAYLAND_DISPLAY"_s);
+    for (const auto& [variable, name] :
+         {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CONFIG_HOME", "config"},
+          std::pair{"XDG_CACHE_HOME", "cache"}, std::pair{"XDG_RUNTIME_DIR", "runtime"}}) {
+        QDir().mkpath(m_home.filePath(QString::fromLatin1(name)));
+        environment.insert(QString::fromLatin1(variable), m_home.filePath(QString::fromLatin1(name)));
+    }
+    QFile::setPermissions(m_home.filePath(u"runtime"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // The folders are made first: the runs then go in eight lanes, each starting its next run as
+    // soon as its last one ends, so that eight overlap all the time.
+    QStringList folders;
+    std::vector<QStringList> runs;
+    for (int run = 0; run < kProcesses * kRounds; ++run) {
+        const QString folder = tree.folder(u"run%1"_s.arg(run));
+        folders.append(folder);
+        QStringList arguments{u"rename"_s, u"--yes"_s, u"--actions"_s, list};
+        for (int file = 0; file < kFilesEach; ++file)
+            arguments.append(tree.file(QDir(tree.root()).relativeFilePath(folder) + u"/f%1.txt"_s.arg(file)));
+        runs.push_back(arguments);
+    }
+    std::mutex failuresMutex;
+    QStringList failures;
+    std::vector<std::thread> lanes;
+    for (int lane = 0; lane < kProcesses; ++lane) {
+        lanes.emplace_back([&, lane] {
+            for (size_t run = size_t(lane); run < runs.size(); run += kProcesses) {
+                QProcess process;
+                process.setProcessEnvironment(environment);
+                process.start(QStringLiteral(CORVANTIS_BINARY), runs[run]);
+                if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+                    process.exitCode() != 0) {
+                    const std::lock_guard lock(failuresMutex);
+                    failures.append(QString::fromUtf8(process.readAllStandardError()));
+                }
+            }
+        });
+    }
+    for (std::thread& lane : lanes)
+        lane.join();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u"\n---\n"_s).toStdString();
+
+    QMap<qint64, QString> numbers;
+    int renamed = 0;
+    for (const QString& folder : std::as_const(folders)) {
+        for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+            const QString digits = name.left(name.indexOf(u'f'));
+            bool ok = false;
+            const qint64 number = digits.toLongLong(&ok);
+            ASSERT_TRUE(ok) << name.toStdString() << " was not numbered";
+            EXPECT_FALSE(numbers.contains(number))
+                << number << " was given to " << numbers.value(number).toStdString() << " and "
+                << QString(folder + u'/' + name).toStdString();
+            numbers.insert(number, folder + u'/' + name);
+            ++renamed;
+        }
+    }
+    EXPECT_EQ(renamed, kProcesses * kRounds * kFilesEach);
+    EXPECT_EQ(counter(u"counter#2"_s), qint64(renamed));
+}
+
+// Another process holding the settings lock (stopped in a terminal, a stalled home folder) makes no
+// run hang: the rename renames, tells what it renamed, then that the settings could not be saved;
+// the preview does not wait at all.
+TEST_F(CounterRenameCommandTest, AHeldSettingsLockMakesNoRunHang)
+{
+    ASSERT_TRUE(plist::writeFile(defaults, QVariantMap{{u"showInvisibles"_s, true}}).ok());
+    const auto held = FileLock::acquire(defaults, FileLock::Wait::DontWait);
+    ASSERT_TRUE(held.ok());
+    const QStringList shortWait{u"CORVANTIS_LOCK_WAIT_MS=200"_s};
+
+    const QString a = tree.file(u"files/a.txt"_s);
+    const QString b = tree.file(u"files/b.txt"_s);
+    const CommandRun preview = runCommand(m_home.path(), u"preview"_s, {u"--actions"_s, list, a, b}, {},
+                                          {u"CORVANTIS_LOCK_WAIT_MS=600000"_s});
+    EXPECT_EQ(preview.exitCode, 0) << preview.err.toStdString();
+    EXPECT_EQ(preview.out, a + u"\t00a.txt\n"_s + b + u"\t01b.txt\n"_s);
+
+    const CommandRun renamed =
+        runCommand(m_home.path(), u"rename"_s, {u"--yes"_s, u"--actions"_s, list, a, b}, {}, shortWait);
+    EXPECT_EQ(renamed.exitCode, 1) << renamed.err.toStdString();
+    EXPECT_EQ(renamed.out, a + u"\t00a.txt\n"_s + b + u"\t01b.txt\n"_s) << "the report is printed";
+    EXPECT_TRUE(renamed.err.trimmed().section(u'\n', -1).startsWith(
+        u"corvantis: the settings could not be saved, the old ones are kept: "_s))
+        << renamed.err.toStdString();
+    EXPECT_EQ(QDir(tree.path(u"files"_s)).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"00a.txt"_s, u"01b.txt"_s}));
+    const auto kept = plist::readFile(defaults);
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(kept.value().toMap(), (QVariantMap{{u"showInvisibles"_s, true}})) << "the old settings are kept";
 }
 
 } // namespace

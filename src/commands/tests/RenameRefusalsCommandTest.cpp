@@ -2,7 +2,9 @@
 // paired side-car files, through the built program on temporary trees.
 #include "commands/tests/CommandTestSupport.h"
 #include "platform/PropertyList.h"
+#include "support/FuseFatVolume.h"
 #include "support/TempTree.h"
+#include "support/UnwritableFolder.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -396,27 +398,111 @@ TEST_F(RenameRefusalsCommandTest, NamesAFatVolumeRefusesAreRefusedBeforeAnyMove)
         }
     } unmount{mount};
 
-    for (const char16_t* text : {u":x", u"/x", u"?", u"<b>"}) {
-        SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+    // The characters are told as they are in the name on disk; an emoji is beyond the driver's
+    // character set, which would lose the file too.
+    const struct {
+        const char16_t* text;
+        const char16_t* told;
+    } cases[] = {
+        {u":x", u"holds \u201C:\u201D, which this volume (fuse.fusefat) does not accept"},
+        {u"/x", u"holds \u201C:\u201D, which this volume (fuse.fusefat) does not accept"},
+        {u"?", u"holds \u201C?\u201D, which this volume (fuse.fusefat) does not accept"},
+        {u"<b>", u"holds \u201C<\u201D, \u201C>\u201D, which this volume (fuse.fusefat) does not accept"},
+        {u"\U0001F600", u"holds \u201C\U0001F600\u201D, which the character set of this volume (fuse.fusefat) "
+                        u"cannot store"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        const QString told = QString::fromUtf16(c.told);
         const QString file = mount + u"/a.txt"_s;
         {
             QFile out(file);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
             out.write("kept");
         }
-        const QVariantList steps{step(u"Add to end"_s, {{u"string"_s, QString::fromUtf16(text)}})};
+        const QVariantList steps{step(u"Add to end"_s, {{u"string"_s, QString::fromUtf16(c.text)}})};
         const CommandRun preview = run(u"preview"_s, steps, {file});
         EXPECT_EQ(preview.exitCode, 1);
-        EXPECT_TRUE(preview.err.contains(u"fuse.fusefat"_s) && preview.err.contains(u"does not accept"_s))
-            << preview.err.toStdString();
+        EXPECT_EQ(refusedByPreview(preview), QSet<QString>{file}) << preview.err.toStdString();
+        EXPECT_TRUE(preview.err.contains(told)) << preview.err.toStdString();
+        EXPECT_FALSE(preview.err.contains(u"\\\\"_s)) << "the list of characters is text";
         const CommandRun rename = run(u"rename"_s, steps, {file});
         EXPECT_EQ(rename.exitCode, 1);
-        EXPECT_TRUE(rename.err.contains(u"does not accept"_s)) << rename.err.toStdString();
+        EXPECT_TRUE(rename.err.contains(told)) << rename.err.toStdString();
         EXPECT_EQ(namesIn(mount), QStringList{u"a.txt"_s});
         QFile kept(file);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), "kept");
     }
+}
+
+// A folder the FUSE driver will not rename (it answers EPERM) is told so, with the volume named: the
+// user may write there, so the access text would mislead.
+TEST_F(RenameRefusalsCommandTest, AFolderTheFatDriverWillNotRenameNamesTheVolume)
+{
+    FuseFatVolume fat;
+    if (!fat.isMounted())
+        GTEST_SKIP() << fat.skipReason().toStdString();
+    ASSERT_TRUE(QDir().mkpath(fat.path(u"folder"_s)));
+    {
+        QFile inside(fat.path(u"folder/inside.txt"_s));
+        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+        inside.write("kept");
+    }
+    const QVariantList steps{step(u"Add to end"_s, {{u"string"_s, u"-x"_s}})};
+    const CommandRun rename = run(u"rename"_s, steps, {fat.path(u"folder"_s)});
+    EXPECT_EQ(rename.exitCode, 1);
+    EXPECT_TRUE(rename.err.contains(u"The volume (fuse.fusefat) refused to rename the folder"_s))
+        << rename.err.toStdString();
+    EXPECT_FALSE(rename.err.contains(u"sufficient access privileges"_s)) << rename.err.toStdString();
+    EXPECT_EQ(namesIn(fat.root()), QStringList{u"folder"_s});
+    EXPECT_EQ(namesIn(fat.path(u"folder"_s)), QStringList{u"inside.txt"_s});
+}
+
+// Nothing in a folder this user cannot write, or on a read-only volume, can be renamed: the preview
+// refuses it with the rename's own reason, and the rename moves nothing.
+TEST_F(RenameRefusalsCommandTest, PreviewAndRenameAgreeOnFoldersThatCannotBeWritten)
+{
+    const QString noAccess = u"You may not have sufficient access privileges to rename the file"_s;
+    const QString readOnly = u"The volume is read-only, so nothing on it can be renamed."_s;
+    const auto check = [&](const QString& folder, const QString& reason) {
+        const QString file = folder + u"/a.txt"_s;
+        const QVariantList steps{step(u"Add to end"_s, {{u"string"_s, u"-x"_s}})};
+        const CommandRun preview = run(u"preview"_s, steps, {file});
+        EXPECT_EQ(preview.exitCode, 1) << preview.err.toStdString();
+        EXPECT_EQ(refusedByPreview(preview), QSet<QString>{file}) << preview.err.toStdString();
+        EXPECT_TRUE(preview.err.contains(reason)) << preview.err.toStdString();
+        const CommandRun rename = run(u"rename"_s, steps, {file});
+        EXPECT_EQ(rename.exitCode, 1);
+        EXPECT_TRUE(rename.err.contains(reason)) << rename.err.toStdString();
+        EXPECT_EQ(namesIn(folder), QStringList{u"a.txt"_s});
+    };
+    int checked = 0;
+    {
+        const QString folder = tree.folder(u"locked"_s);
+        tree.file(u"locked/a.txt"_s);
+        const UnwritableFolder locked(folder);
+        SCOPED_TRACE(locked.how());
+        if (locked.isUnwritable()) {
+            check(folder, noAccess);
+            ++checked;
+        }
+    }
+    {
+        SCOPED_TRACE("a read-only FAT volume");
+        FuseFatVolume fat;
+        if (fat.isMounted()) {
+            QFile file(fat.path(u"a.txt"_s));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.close();
+            if (fat.remountReadOnly()) {
+                check(fat.root(), readOnly);
+                ++checked;
+            }
+        }
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "this user may write every folder, and no read-only volume could be mounted";
 }
 
 } // namespace

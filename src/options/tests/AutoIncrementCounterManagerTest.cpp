@@ -158,6 +158,37 @@ TEST_F(AutoIncrementCounterManagerTest, WritesFromSeveralThreadsAreNeverLost)
     EXPECT_EQ(counters.value(u"counter#1"_s), kWrites);
 }
 
+// A run takes the numbers its preview showed only where no other run took them since: then the
+// names are made again from the counter as it stands, and that run takes its own.
+TEST_F(AutoIncrementCounterManagerTest, ARunTakesOnlyTheNumbersNoOtherRunTookSinceItsPreview)
+{
+    using Take = AutoIncrementCounterManager::Take;
+    const QString path = UserDefaults::standard().filePath();
+    const auto preview = [&](qint64 files) {
+        manager.resetHighestCounterIndex();
+        const qint64 base = manager.previewBaseForName(u"counter#1"_s);
+        manager.registerCounterIndexForName(u"counter#1"_s, base + files);
+        return base;
+    };
+    const auto onDisk = [&] {
+        return UserDefaults(path).dictionary(AutoIncrementCounterManager::kDefaultsKey)->value(u"counter#1"_s);
+    };
+    manager.setWithCurrentValue(10, u"counter#1"_s);
+    EXPECT_EQ(preview(3), 10);
+    // Another process takes five numbers meanwhile.
+    ASSERT_TRUE(UserDefaults(path)
+                    .update(AutoIncrementCounterManager::kDefaultsKey,
+                            [](const QVariant&) { return QVariant(QVariantMap{{u"counter#1"_s, qint64(15)}}); })
+                    .ok());
+    EXPECT_EQ(manager.takeNumbersForRun(), Take::MovedSincePreview);
+    EXPECT_EQ(onDisk(), qint64(15)) << "nothing was taken";
+    EXPECT_EQ(preview(3), 15);
+    EXPECT_EQ(manager.takeNumbersForRun(), Take::Taken);
+    EXPECT_EQ(onDisk(), qint64(18));
+    EXPECT_EQ(manager.takeNumbersForRun(), Take::Taken);
+    EXPECT_EQ(onDisk(), qint64(18)) << "a preview's numbers are taken once";
+}
+
 constexpr char kChildFileVariable[] = "CORVANTIS_COUNTER_CHILD_FILE";
 
 // What one renaming process does a hundred times: a preview numbers one file from counter#1, the

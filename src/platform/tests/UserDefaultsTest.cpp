@@ -1,3 +1,4 @@
+#include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "support/LogCapture.h"
@@ -5,12 +6,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -193,6 +197,60 @@ TEST(UserDefaults, ConcurrentSavesKeepTheLastValueOnDisk)
     const UserDefaults reread(path);
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(reread.integer(u"writer%1"_s.arg(t)), 49);
+}
+
+// Another process holding the file's lock (stopped in a terminal, a stalled home folder): a save
+// waits a bounded time and then fails as on a full volume, keeping its changes; on the thread that
+// must stay free (the window's), a save never waits at all.
+TEST(UserDefaults, AHeldLockNeverHangsASave)
+{
+    test::TempTree tree;
+    const QString path = tree.path(u"domain.plist"_s);
+    std::optional<FileLock> held;
+    {
+        auto taken = FileLock::acquire(path, FileLock::Wait::DontWait);
+        ASSERT_TRUE(taken.ok());
+        held.emplace(std::move(taken).value());
+    }
+    struct Bound {
+        explicit Bound(const char* milliseconds) { qputenv("CORVANTIS_LOCK_WAIT_MS", milliseconds); }
+        ~Bound() { qunsetenv("CORVANTIS_LOCK_WAIT_MS"); }
+    };
+    {
+        const Bound bound("50");
+        UserDefaults defaults(path);
+        defaults.setObject(u"a"_s, u"b"_s);
+        Result<void> saved = Result<void>();
+        std::thread worker([&] { saved = defaults.synchronize(); });
+        worker.join();
+        ASSERT_FALSE(saved.ok());
+        EXPECT_EQ(saved.error().code, ErrorCode::TimedOut);
+        EXPECT_TRUE(defaults.lastSaveError().has_value());
+        EXPECT_FALSE(QFileInfo::exists(path));
+        held.reset();
+        ASSERT_TRUE(defaults.synchronize().ok()) << "the change was kept for the next save";
+        EXPECT_EQ(plist::readFile(path).value().toMap().value(u"a"_s), QVariant(u"b"_s));
+        auto again = FileLock::acquire(path, FileLock::Wait::DontWait);
+        ASSERT_TRUE(again.ok());
+        held.emplace(std::move(again).value());
+    }
+    {
+        // Far beyond the test's own limit: a wait on this thread would be seen.
+        const Bound bound("600000");
+        auto defaults = std::make_unique<UserDefaults>(path);
+        defaults->saveOffOwnThread();
+        defaults->setObject(u"a"_s, u"c"_s);
+        EXPECT_TRUE(defaults->synchronize().ok());
+        EXPECT_TRUE(defaults->update(u"n"_s, [](const QVariant&) { return QVariant(qint64(7)); }).ok());
+        defaults->refresh();
+        EXPECT_EQ(plist::readFile(path).value().toMap().value(u"a"_s), QVariant(u"b"_s)) << "not saved yet";
+        held.reset();
+        // Going away, it lets its saves end.
+        defaults.reset();
+        const QVariantMap onDisk = plist::readFile(path).value().toMap();
+        EXPECT_EQ(onDisk.value(u"a"_s), QVariant(u"c"_s));
+        EXPECT_EQ(onDisk.value(u"n"_s), QVariant(qint64(7)));
+    }
 }
 
 } // namespace corvantis

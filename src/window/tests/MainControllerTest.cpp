@@ -39,6 +39,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/ShownText.h"
 #include "support/TempTree.h"
+#include "support/UnwritableFolder.h"
 #include "toolkit/PopUpButton.h"
 #include "toolkit/SystemAppearance.h"
 
@@ -60,6 +61,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QMap>
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
@@ -88,6 +90,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 using namespace Qt::StringLiterals;
@@ -2941,4 +2944,68 @@ TEST_F(MainControllerTest, ANewStepKindLeavesNoRangesOfTheOldOne)
 }
 
 } // namespace
+// The rows tell what the rename will refuse, in its own words, as the headless preview does; the
+// rename then renames the rest.
+TEST_F(MainControllerTest, RowsTellWhatTheRenameWillRefuse)
+{
+    const QString folder = tree.folder(u"locked"_s);
+    const QString locked = tree.file(u"locked/a.txt"_s);
+    const QString free = tree.file(u"b.txt"_s);
+    const test::UnwritableFolder unwritable(folder);
+    if (!unwritable.isUnwritable())
+        GTEST_SKIP() << "this user may write in every folder here";
+    controller->applicationOpenFiles({locked, free});
+    settle();
+    const PreviewTableArrayController& model = controller->window().nodeController();
+    QMap<QString, QString> tips;
+    for (int row = 0; row < model.rowCount(); ++row)
+        tips.insert(model.index(row, PreviewTableArrayController::NameColumn).data().toString(),
+                    model.index(row, PreviewTableArrayController::FinalNameColumn)
+                        .data(Qt::ToolTipRole)
+                        .toString());
+    EXPECT_TRUE(tips.value(u"a.txt"_s).contains(
+        u"Will not be renamed: You may not have sufficient access privileges to rename the file"_s))
+        << tips.value(u"a.txt"_s).toStdString();
+    EXPECT_FALSE(tips.value(u"b.txt"_s).contains(u"Will not be renamed"_s)) << tips.value(u"b.txt"_s).toStdString();
+    controller->ok();
+    controller->engine().waitUntilIdle();
+    EXPECT_EQ(namesIn(folder), QStringList{u"a.txt"_s});
+    EXPECT_TRUE(QFileInfo::exists(tree.path(u"x_b.txt"_s)));
+}
+
+// Where another run took the counter's numbers since the preview, nothing is renamed with them: the
+// window previews again, asks again, and renames with the names it showed then.
+TEST_F(MainControllerTest, ACounterMovedSinceThePreviewIsPreviewedAndAskedAgain)
+{
+    const QVariantMap step{{u"action name"_s, u"Add number to start"_s},
+                           {u"action parameter list"_s,
+                            QVariantMap{{u"useAutoincrementCounter"_s, qint64(1)},
+                                        {u"autoIncrementCounterName"_s, u"counter#2"_s},
+                                        {u"sortingMode"_s, qint64(0)}}}};
+    controller->compositeAction().setFlatParameterList(
+        QVariantMap{{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, QVariantList{step}}});
+    controller->applicationOpenFiles({tree.file(u"a.txt"_s), tree.file(u"b.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    ASSERT_EQ(previewRows(w), (QStringList{u"00a.txt"_s, u"01b.txt"_s}));
+    // Another process takes ten numbers meanwhile.
+    const QString settings = UserDefaults::standard().filePath();
+    ASSERT_TRUE(UserDefaults(settings)
+                    .update(AutoIncrementCounterManager::kDefaultsKey,
+                            [](const QVariant&) { return QVariant(QVariantMap{{u"counter#2"_s, qint64(10)}}); })
+                    .ok());
+    controller->ok();
+    const QString asked = u"Another rename has used the counter's numbers since the preview."_s;
+    ASSERT_TRUE(serveUntil([&] {
+        return std::any_of(prompter.alerts.cbegin(), prompter.alerts.cend(),
+                           [&](const AlertRequest& alert) { return alert.messageText == asked; }) &&
+               !controller->isPreviewPending() && controller->engine().runningWorkerCount() == 0;
+    }));
+    controller->engine().waitUntilIdle();
+    // The names of the preview made again, from the counter as the other process left it.
+    EXPECT_EQ(namesIn(tree.root()), (QStringList{u"10a.txt"_s, u"11b.txt"_s}));
+    EXPECT_EQ(UserDefaults(settings).dictionary(AutoIncrementCounterManager::kDefaultsKey)->value(u"counter#2"_s),
+              QVariant(qint64(12)));
+}
+
 } // namespace corvantis

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QStyle>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -405,8 +406,11 @@ void PreviewNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             drawing.color = row->slaved ? colors.slaved : colors.name;
             drawing.font.setBold(row->root);
         } else {
-            // The new name is what the user came for: as strong as the current one.
-            drawing.color = row->diff ? colors.name : colors.unchanged;
+            // The new name is what the user came for: as strong as the current one; red where the
+            // rename will refuse it (the tooltip tells why).
+            drawing.color = !row->refusal.isEmpty() ? colors.distinguisherText
+                            : row->diff             ? colors.name
+                                                    : colors.unchanged;
         }
         const std::optional<QVariantList> script = highlight
             ? currentStepScript(current ? row->sourceNameChangeScript : row->resultNameChangeScript,
@@ -419,7 +423,17 @@ void PreviewNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         }
         if (!current)
             drawing.distinguisher = NameRange{row->distinguisherLocation, row->distinguisherLength};
-        drawing.draw(*painter, QRectF(bounds.x(), bounds.y(), bounds.width(), std::min<qreal>(bounds.height(), kLineHeight)));
+        QRectF band(bounds.x(), bounds.y(), bounds.width(), std::min<qreal>(bounds.height(), kLineHeight));
+        if (!current && !row->refusal.isEmpty()) {
+            // A warning sign at the cell's end, where it shows however long the name is.
+            const qreal side = std::min<qreal>(14, band.height() - 2);
+            const QRectF sign(band.right() - side - 3, band.center().y() - side / 2, side, side);
+            const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+            style->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, option.widget)
+                .paint(painter, sign.toAlignedRect());
+            band.setRight(sign.left() - 3);
+        }
+        drawing.draw(*painter, band);
         painter->restore();
         return;
     }

@@ -1,5 +1,7 @@
 #include "window/ui/PreviewTableArrayController.h"
 
+#include "engine/RenameRefusals.h"
+
 #include "platform/DisplayName.h"
 #include "platform/Prompter.h"
 #include "store/FileMO.h"
@@ -170,9 +172,18 @@ const PreviewRow* PreviewTableArrayController::rowAt(int row) const
             positions.reserve(qsizetype(pageIds.size()));
             for (size_t i = 0; i < pageIds.size(); ++i)
                 positions.insert(pageIds[i], i);
+            // The rows tell what the rename will refuse, as the headless preview does: what the
+            // name and the folder tell, without a listing of the folder on this thread.
+            RenameRefusals::FolderChecker refusals;
             for (const auto& file : objects.value()) {
-                if (auto position = positions.constFind(file->objectId()); position != positions.cend())
-                    page.rows[*position] = rowOf(*file);
+                auto position = positions.constFind(file->objectId());
+                if (position == positions.cend())
+                    continue;
+                PreviewRow& read = page.rows[*position] = rowOf(*file);
+                if (read.diff && !read.finalName.isEmpty() && read.fullPath.contains(u'/')) {
+                    const QString folder = read.fullPath.left(std::max<qsizetype>(1, read.fullPath.lastIndexOf(u'/')));
+                    read.refusal = refusals.check(folder, file->name(), file->finalName(), false).reason;
+                }
             }
         }
         ++m_pagesRead;
@@ -200,6 +211,11 @@ QVariant PreviewTableArrayController::data(const QModelIndex& index, int role) c
     case RowRole:
         return QVariant::fromValue(row);
     case Qt::ToolTipRole:
+        // A reason is a sentence or two: rich text, so that it wraps, escaped, so that a name in it
+        // shows as it is.
+        if (index.column() == FinalNameColumn && !row->refusal.isEmpty())
+            return QString(u"<p>"_s + tr("Will not be renamed: %1").arg(displayedMessage(row->refusal)).toHtmlEscaped() +
+                           u"</p>"_s);
         return plainToolTip(displayedText(data(index, Qt::DisplayRole).toString()));
     case Qt::DisplayRole:
         switch (index.column()) {

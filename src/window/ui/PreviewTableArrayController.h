@@ -43,6 +43,9 @@ struct PreviewRow {
     QByteArray filterChangeScript;
     QByteArray changeScriptSequence;
     std::array<QString, 6> regex;
+    // Why the rename will not give the new name (the folder cannot be written, the name is one the
+    // volume refuses, ...), in the rename's own words; empty when nothing stands in its way.
+    QString refusal;
 };
 
 // The preview table's rows: the file records of the main context in the order of a fetch. Only the
