@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
+#include <QLabel>
 
 namespace corvantis {
 
@@ -77,6 +77,18 @@ private:
 
 // Draws a key combination as a row of glyphs, the key rightmost and the modifiers before it, each
 // centred in a cell of `width`.
+// The title of a row: cut short with an ellipsis when the row is narrower than it.
+class RowTitleLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit RowTitleLabel(QWidget* parent = nullptr);
+    // The title as drawn in the current width.
+    [[nodiscard]] QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class KeyComboStaticLabel : public Wall {
     Q_OBJECT
 public:
