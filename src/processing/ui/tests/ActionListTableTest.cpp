@@ -312,7 +312,9 @@ TEST_F(ActionListTableTest, TheFilterRowFollowsItsStep)
 TEST_F(ActionListTableTest, ADescriptionKeepsItsLinesAndEndsAboveTheSample)
 {
     setSteps({u"Add number to start"_s, kEndStep}, 1);
-    list().actionAtIndex(1)->setParameterList({{u"text"_s, u"a long text to add "_s.repeated(12)}});
+    // Words too long for a line break anywhere.
+    list().actionAtIndex(1)->setParameterList(
+        QVariantMap{{u"string"_s, QString(u"a long text "_s.repeated(4) + u"x"_s.repeated(90))}});
     const auto darkPixels = [](const QImage& image, const QRect& band) {
         int found = 0;
         for (int y = band.top(); y <= band.bottom(); ++y)
