@@ -68,8 +68,9 @@ ProcessingErrorDialog::ProcessingErrorDialog(StoreContext& context, QWidget* par
     layout->addLayout(buttons);
     // As wide as the longest path asks, as far as the screen allows.
     int needed = m_table->frameWidth() * 2 + m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    for (int column = 0; column < 3; ++column)
-        needed += m_table->columnWidth(column);
+    // The last column stretches: its own width says nothing of its texts.
+    const QAbstractItemView* view = m_table;
+    needed += m_table->columnWidth(0) + m_table->columnWidth(1) + view->sizeHintForColumn(2) + 12;
     const QMargins margins = layout->contentsMargins();
     needed += margins.left() + margins.right();
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
