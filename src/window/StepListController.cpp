@@ -42,7 +42,7 @@ using namespace Qt::StringLiterals;
 namespace corvantis {
 
 namespace {
-// The least width of a panel wider than it, as of the Filter and date panels.
+// The least width a wide panel is given, as the Filter and date panels are.
 constexpr int kNarrowestWidePanelWidth = 360;
 } // namespace
 

@@ -6,13 +6,12 @@
 #include "toolkit/Walls.h"
 
 #include <QColor>
+#include <QLabel>
 #include <QSizeF>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
-
-#include <QLabel>
 
 namespace corvantis {
 
@@ -75,8 +74,6 @@ private:
     bool m_isHighlighted = false;
 };
 
-// Draws a key combination as a row of glyphs, the key rightmost and the modifiers before it, each
-// centred in a cell of `width`.
 // The title of a row: cut short with an ellipsis when the row is narrower than it.
 class RowTitleLabel : public QLabel {
     Q_OBJECT
@@ -89,6 +86,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// Draws a key combination as a row of glyphs, the key rightmost and the modifiers before it, each
+// centred in a cell of `width`.
 class KeyComboStaticLabel : public Wall {
     Q_OBJECT
 public:
