@@ -296,7 +296,9 @@ struct ConstraintLayout::Engine {
         solver.suggestValue(r.width, w);
         solver.suggestValue(r.height, h);
         solver.updateVariables();
-        const QSize size(int(std::ceil(r.width.value() - 1e-6)), int(std::ceil(r.height.value() - 1e-6)));
+        const QSizeF reach = extentOfShownViews();
+        const QSize size(int(std::ceil(std::max(r.width.value(), reach.width()) - 1e-6)),
+                         int(std::ceil(std::max(r.height.value(), reach.height()) - 1e-6)));
         if (strength != geometryStrength) {
             solver.removeEditVariable(r.width);
             solver.removeEditVariable(r.height);
@@ -307,6 +309,21 @@ struct ConstraintLayout::Engine {
         solver.suggestValue(r.height, height);
         solver.updateVariables();
         return size;
+    }
+
+    // How far the shown views reach in the last solve. A view that nothing ties to the root's right or
+    // bottom edge still counts: the root is never smaller than what it shows.
+    QSizeF extentOfShownViews() const
+    {
+        double right = 0;
+        double bottom = 0;
+        for (const auto& [key, vars] : views) {
+            if (key == root || !vars.view || !vars.view->isVisibleTo(root))
+                continue;
+            right = std::max(right, vars.left.value() + vars.width.value());
+            bottom = std::max(bottom, vars.top.value() + vars.height.value());
+        }
+        return {right, bottom};
     }
 
     void apply(double w, double h)

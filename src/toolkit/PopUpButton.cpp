@@ -164,20 +164,41 @@ void MenuButton::setBordered(bool bordered)
     update();
 }
 
+QString MenuButton::shownTitle() const
+{
+    QStyleOptionComboBox option;
+    option.initFrom(this);
+    option.editable = false;
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    // The label leaves a point on each side, and the image's width and a gap before the text.
+    const int room = field.width() - 2 - (faceIcon().isNull() ? 0 : 16 + 4);
+    return fontMetrics().elidedText(faceTitle(), Qt::ElideRight, std::max(room, 0));
+}
+
 void MenuButton::paintEvent(QPaintEvent*)
 {
     if (!m_bordered) {
         QPainter painter(this);
+        const QIcon face = faceIcon();
+        if (face.isNull()) {
+            // Without an image of its own the face shows the menu's arrow, so it never looks empty.
+            QStyleOption arrow;
+            arrow.initFrom(this);
+            const int side = std::min({width(), height(), 12});
+            arrow.rect = QRect((width() - side) / 2, (height() - side) / 2, side, side);
+            style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &painter, this);
+            return;
+        }
         const QSize size = iconSize();
         const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-        faceIcon().paint(&painter, target, Qt::AlignCenter, isDown() ? QIcon::Active : QIcon::Normal);
+        face.paint(&painter, target, Qt::AlignCenter, isDown() ? QIcon::Active : QIcon::Normal);
         return;
     }
     QStylePainter painter(this);
     QStyleOptionComboBox option;
     option.initFrom(this);
     option.editable = false;
-    option.currentText = faceTitle();
+    option.currentText = shownTitle();
     option.currentIcon = faceIcon();
     option.iconSize = QSize(16, 16);
     if (isDown())

@@ -38,6 +38,8 @@ public:
     void selectItem(QAction* item);
     [[nodiscard]] QAction* selectedItem() const { return m_selected; }
     [[nodiscard]] QString titleOfSelectedItem() const;
+    // The face's title as drawn in the current width: cut short with an ellipsis when it does not fit.
+    [[nodiscard]] QString shownTitle() const;
 
     // Runs before the menu shows (update-before-display of the items).
     virtual void menuWillOpen() {}

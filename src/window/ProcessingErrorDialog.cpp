@@ -4,10 +4,13 @@
 #include "store/StoreContext.h"
 #include "toolkit/commons/StringHelpers.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -25,6 +28,8 @@ ProcessingErrorDialog::ProcessingErrorDialog(StoreContext& context, QWidget* par
     // Tab goes on to the OK button; the arrows move inside the table.
     m_table->setTabKeyNavigation(false);
     m_table->setWordWrap(false);
+    // A path is read from its end: what does not fit goes from its middle, never its file name.
+    m_table->setTextElideMode(Qt::ElideMiddle);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
 
@@ -62,7 +67,16 @@ ProcessingErrorDialog::ProcessingErrorDialog(StoreContext& context, QWidget* par
     layout->addWidget(heading);
     layout->addWidget(m_table);
     layout->addLayout(buttons);
-    resize(920, 340);
+    // As wide as the longest path asks, as far as the screen allows.
+    int needed = m_table->frameWidth() * 2 + m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The last column stretches: its own width says nothing of its texts.
+    const QAbstractItemView* view = m_table;
+    needed += m_table->columnWidth(0) + m_table->columnWidth(1) + view->sizeHintForColumn(2) + 12;
+    const QMargins margins = layout->contentsMargins();
+    needed += margins.left() + margins.right();
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() - 80 : 920;
+    resize(std::max(920, std::min(needed, room)), 340);
 }
 
 void ProcessingErrorDialog::run()

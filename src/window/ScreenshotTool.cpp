@@ -1,9 +1,9 @@
 // Writes pictures of the main window and its dialogs, so that a person can look at them: the window
-// empty, with 20 files, with several steps, with the presets of its side bar and with the command window
-// open, its category pop-up, the details pane's path pop-up, the Edit and Help menus, help without a
-// browser, the error report being written, after a rename with problems, and the preferences, problem and
-// save-list windows, the alerts of refused migrations, and the window editing a droplet. Usage:
-// corvantis_screenshots OUTPUT_FOLDER (CORVANTIS_APPEARANCE=dark for the dark palette).
+// empty, with 20 files, with several steps, with a wide step panel, with the presets of its side bar and
+// with the command window open, its category pop-up, the details pane's path pop-up, the Edit and Help
+// menus, help without a browser, the error report being written, after a rename with problems, and the
+// preferences, problem and save-list windows, the alerts of refused migrations, and the window editing a
+// droplet. Usage: corvantis_screenshots OUTPUT_FOLDER (CORVANTIS_APPEARANCE=dark for the dark palette).
 #include "droplets/DropletFile.h"
 #include "app/DropletManager.h"
 #include "window/MainController.h"
@@ -255,13 +255,23 @@ int main(int argc, char** argv)
     const auto step = [](const QString& name, const QVariantMap& parameters) {
         return QVariantMap{{u"action name"_s, name}, {u"action parameter list"_s, parameters}};
     };
-    controller.compositeAction().setFlatParameterList(QVariantMap{
+    const QVariantMap severalSteps{
         {u"currentActionIndex"_s, qint64(2)},
         {u"composite actions array"_s,
          QVariantList{step(u"Add to front"_s, {{u"string"_s, u"Holiday "_s}}), step(u"Filter"_s, {}),
-                      step(u"Make uppercase"_s, {})}}});
+                      step(u"Make uppercase"_s, {})}}};
+    controller.compositeAction().setFlatParameterList(severalSteps);
     settle(controller);
     ok = save(window, output, u"main-steps"_s) && ok;
+    // A panel wider than its column beside the side bar: it scrolls sideways.
+    controller.compositeAction().setFlatParameterList(QVariantMap{
+        {u"currentActionIndex"_s, qint64(1)},
+        {u"composite actions array"_s, QVariantList{step(u"Add to front"_s, {{u"string"_s, u"Holiday "_s}}),
+                                                    step(u"Reg Ex Substitution"_s, {})}}});
+    settle(controller);
+    ok = save(window, output, u"main-wide-step"_s) && ok;
+    controller.compositeAction().setFlatParameterList(severalSteps);
+    settle(controller);
 
     // The Edit menu with its step commands and their keys, open over the window.
     if (auto* edit = qobject_cast<QMenu*>(window.clearStepsAction->parent())) {

@@ -41,6 +41,11 @@ using namespace Qt::StringLiterals;
 
 namespace corvantis {
 
+namespace {
+// The least width a wide panel is given, as the Filter and date panels are.
+constexpr int kNarrowestWidePanelWidth = 360;
+} // namespace
+
 StepListController::StepListController(MainController& main, MainWindow& window, UserDefaults& defaults,
                                        Prompter& prompter)
     : m_main(main)
@@ -359,6 +364,10 @@ void StepListController::showSelectedStep()
         width =
             std::max({panel->minimumWidth(), panel->minimumSizeHint().width(), panel->sizeHint().width()}) +
             bar;
+        // No panel holds the window wider than a 1,280-point screen with the side bar open: a wide one
+        // scrolls sideways below its width, as the Filter and date panels do.
+        if (narrowestPanelWidth(panel) <= 0 && width - bar > kNarrowestWidePanelWidth)
+            setNarrowestPanelWidth(panel, kNarrowestWidePanelWidth);
         if (const int least = narrowestPanelWidth(panel); least > 0 && least + bar < width)
             narrowest = least + bar;
     }

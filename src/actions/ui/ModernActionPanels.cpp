@@ -100,8 +100,8 @@ QWidget* regExPanel(ModernRegExBaseAction& action, const RegExPanelTexts& texts,
                              u"useLegacyCheckbox"_s));
     std::unique_ptr<Assembly> built = buildAssembly(evaluateBuilderClosure(
         [&] { return directives(bd::Wall([&] { return controls; }).onBuild([&](Wall* w) { panel = w; })); }));
-    // As wide as its content: the preview beside it keeps the rest of the window.
-    panel->setMinimumHeight(30);
+    // The fields' column and the help button beside it need the standard width.
+    panel->setMinimumSize(int(metrics.standardWidth), 30);
     Assembly& assembly = keepAssembly(panel, std::move(built));
 
     const LayoutDirective pattern = captures->reference(u"patternInput"_s);
@@ -257,7 +257,8 @@ QWidget* completelyRenamePanel(CompletelyRenameAction& action)
                         captures, u"descriptionLabel"_s));
             }).onBuild([&](Wall* w) { panel = w; }));
     }));
-    panel->setMinimumHeight(30);
+    // The explanation is wrapped for the field's width, which the standard width leaves it.
+    panel->setMinimumSize(int(metrics.standardWidth), 30);
     Assembly& assembly = keepAssembly(panel, std::move(built));
     const LayoutDirective description = captures->reference(u"descriptionLabel"_s);
     applyLayoutDirectives(
@@ -303,6 +304,7 @@ Wall* emptyPanel(int minimumHeight)
 QWidget* lexicalCasePanel(LexicalCaseConversionAction& action)
 {
     auto* panel = new Wall();
+    panel->setMinimumWidth(int(corvantis::LayoutHelper().standardWidth));
     BricksFactory& factory = *panel->factory();
     factory.brickSize = BrickSize::small;
     const QList<QPair<QString, QString>> left{

@@ -91,6 +91,26 @@ void BackgroundDrawingWallWithTintSupport::setTint(const QColor& tint)
     update();
 }
 
+RowTitleLabel::RowTitleLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    setWordWrap(false);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setTextFormat(Qt::PlainText);
+}
+
+QString RowTitleLabel::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+void RowTitleLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(contentsRect(), int(alignment()), shownText());
+}
+
 MatchingLineFragment::MatchingLineFragment(QWidget* parent)
     : FragmentWall(parent)
 {
@@ -146,7 +166,8 @@ void MatchingLineFragment::setUpRow()
             drawGroupIndicator(painter, tint, rect);
     };
 
-    m_titleTextField = bricks.label(QString(), [this](LayoutConstraintMaker& m) {
+    m_titleTextField = new RowTitleLabel;
+    bricks.place(m_titleTextField, [this](LayoutConstraintMaker& m) {
         m.relation(m_leftImageWall).align(A::Left, A::Right, kRowInset);
         m.superview().align(A::Top, A::Top, topInset);
         // A long title is cut, never widens the pop-up; a row with more at the right stops it earlier.

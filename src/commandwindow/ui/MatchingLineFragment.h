@@ -6,13 +6,12 @@
 #include "toolkit/Walls.h"
 
 #include <QColor>
+#include <QLabel>
 #include <QSizeF>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
-
-class QLabel;
 
 namespace corvantis {
 
@@ -73,6 +72,18 @@ private:
     QLabel* m_titleTextField = nullptr;
     QLabel* m_byLineTextField = nullptr;
     bool m_isHighlighted = false;
+};
+
+// The title of a row: cut short with an ellipsis when the row is narrower than it.
+class RowTitleLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit RowTitleLabel(QWidget* parent = nullptr);
+    // The title as drawn in the current width.
+    [[nodiscard]] QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // Draws a key combination as a row of glyphs, the key rightmost and the modifiers before it, each

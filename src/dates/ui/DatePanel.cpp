@@ -287,6 +287,8 @@ BuildDirectiveList monthNamesRow(const std::shared_ptr<StraightReadWriteVariable
             .tag(LayoutTag::pullDownButton())
             .configure([weak](PullDownButtonBrick* menuButton) {
                 menuButton->setObjectName(QStringLiteral("monthNamesMenu"));
+                // A face without a border: the menu's arrow beside the field.
+                menuButton->setBordered(false);
                 menuButton->setToolTip(QObject::tr("Ready-made month names"));
                 // Narrower than its widest entry: the menu itself shows the entries.
                 setContentCompressionResistancePriority(menuButton, Qt::Horizontal,

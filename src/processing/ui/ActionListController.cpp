@@ -137,7 +137,8 @@ int ActionListController::heightOfRow(qsizetype row, int width) const
         return FilterActionCellView::heightOfRow(*step, width);
     if (step->isAdvancedOptions())
         return 30;
-    const int h = ActionTableStyle::textHeight(step->primaryUserDescription(), width - ActionTableStyle::kTextLeft - 6);
+    const int h = ActionTableStyle::descriptionHeight(step->primaryUserDescription(),
+                                                      width - ActionTableStyle::kTextLeft - 6);
     return h + 14 + (step->isFragmentSelectionSupported() ? 22 : 0);
 }
 

@@ -4,6 +4,7 @@
 #include "toolkit/BrickType.h"
 
 #include <QFontMetrics>
+#include <QTextLayout>
 
 #include <array>
 #include <cmath>
@@ -58,6 +59,41 @@ int textHeight(const QString& text, int width)
         return 0;
     const QFontMetrics metrics(descriptionFont());
     return metrics.boundingRect(QRect(0, 0, std::max(width, 1), 100000), Qt::TextWordWrap, text).height();
+}
+
+QString descriptionLines(const QString& description)
+{
+    // A text layout breaks lines only at the line separator.
+    QString lines = description;
+    lines.replace(u'\n', QChar::LineSeparator);
+    return lines;
+}
+
+int layOutDescription(QTextLayout& layout, int width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(width, 1));
+        line.setPosition({0, y});
+        y += line.height();
+    }
+    layout.endLayout();
+    return int(std::ceil(y));
+}
+
+int descriptionHeight(const QString& description, int width)
+{
+    if (description.isEmpty())
+        return 0;
+    QTextLayout layout(descriptionLines(description), descriptionFont());
+    return layOutDescription(layout, width);
 }
 
 bool needsDarkText(const QColor& background)

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+class QTextLayout;
+
 namespace corvantis::ActionTableStyle {
 
 // Where a step's description starts, right of its check box.
@@ -18,6 +20,13 @@ inline constexpr int kTextLeft = 24;
 [[nodiscard]] QColor groupFrameColor(int index);
 // The height of a description wrapped to `width`; an empty text measures 0.
 [[nodiscard]] int textHeight(const QString& text, int width);
+// A step's description laid out in lines of `width` as its row draws it, a line break of the text
+// starting a new line; answers the height it takes. The layout must hold the description.
+int layOutDescription(QTextLayout& layout, int width);
+// The text a step row lays out for a description: its line breaks as the layout reads them.
+[[nodiscard]] QString descriptionLines(const QString& description);
+// The height of a step's description in its row; an empty text measures 0.
+[[nodiscard]] int descriptionHeight(const QString& description, int width);
 // Whether text on `background` must be dark to be read: white vanishes on the light group colours.
 [[nodiscard]] bool needsDarkText(const QColor& background);
 

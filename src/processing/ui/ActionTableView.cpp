@@ -43,10 +43,7 @@ void drawSeparator(QPainter& painter, const QRect& row)
 int drawDescription(QPainter& painter, const QString& text, int secondaryStart, const QPointF& topLeft,
                     int width, const QColor& main, const QColor& secondary)
 {
-    QTextLayout layout(text, ActionTableStyle::descriptionFont());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    QTextLayout layout(ActionTableStyle::descriptionLines(text), ActionTableStyle::descriptionFont());
     QList<QTextLayout::FormatRange> formats;
     QTextCharFormat mainFormat;
     mainFormat.setForeground(main);
@@ -57,19 +54,9 @@ int drawDescription(QPainter& painter, const QString& text, int secondaryStart, 
         formats.append({secondaryStart, int(text.size()) - secondaryStart, secondaryFormat});
     }
     layout.setFormats(formats);
-    layout.beginLayout();
-    qreal y = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(std::max(width, 1));
-        line.setPosition({0, y});
-        y += line.height();
-    }
-    layout.endLayout();
+    const int height = ActionTableStyle::layOutDescription(layout, width);
     layout.draw(&painter, topLeft);
-    return int(std::ceil(y));
+    return height;
 }
 
 } // namespace
@@ -138,8 +125,9 @@ void ActionTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         main = kit::actionTableTextMainColorSelected();
         secondary = kit::actionTableTextSecondaryColorSelected();
     } else if (selected) {
+        // The grey of the second sentence reads at only about 2:1 on the group colours.
         main = kit::actionTableTextMainColor();
-        secondary = kit::actionTableTextSecondaryColor();
+        secondary = main;
     }
 
     painter->save();

@@ -402,6 +402,31 @@ TEST(PopUpButtons, PullDownUpdatesItsItemsAndSubmenusBeforeOpening)
     EXPECT_EQ(updated, (QStringList{QStringLiteral("January"), QStringLiteral("February")}));
 }
 
+// A pop-up narrower than its choice ends the title in an ellipsis rather than cutting it; one wide
+// enough shows it whole. A pull-down without a border or an image shows its arrow, never an empty face.
+TEST(PopUpButtons, ANarrowFaceEndsInAnEllipsisAndAnEmptyOneShowsItsArrow)
+{
+    PopUpButtonBrick popUp;
+    QAction* item = popUp.menu()->addAction(u"By name and sequence number (from A to Z)"_s);
+    popUp.selectItem(item);
+    popUp.resize(popUp.sizeHint());
+    EXPECT_EQ(popUp.shownTitle(), item->text());
+    popUp.resize(120, popUp.sizeHint().height());
+    EXPECT_TRUE(popUp.shownTitle().endsWith(u'…')) << popUp.shownTitle().toStdString();
+    EXPECT_TRUE(popUp.shownTitle().startsWith(u"By name"_s)) << popUp.shownTitle().toStdString();
+
+    PullDownButtonBrick pullDown{QString()};
+    pullDown.menu()->addAction(u"Add full English month names"_s);
+    pullDown.setBordered(false);
+    pullDown.resize(34, 22);
+    const QImage face = pullDown.grab().toImage();
+    int drawn = 0;
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x)
+            drawn += face.pixelColor(x, y) != face.pixelColor(0, 0) ? 1 : 0;
+    EXPECT_GT(drawn, 10);
+}
+
 TEST(PopUpButtons, SmartItemsValidateWhenTheirMenuOpens)
 {
     QMenu menu;

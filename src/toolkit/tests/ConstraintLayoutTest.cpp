@@ -101,6 +101,26 @@ TEST(ConstraintLayout, NestedViewsShareTheRootSolverAndFittingSize)
     EXPECT_EQ(label->geometry(), QRect(8, 8, hint.width(), hint.height()));
 }
 
+// A view that nothing ties to the root's right or bottom edge still counts: the root's least and
+// fitting sizes reach past it, while a hidden view takes no room.
+TEST(ConstraintLayout, TheRootIsAsLargeAsTheViewsItShowsEvenWhenNothingTiesThemToItsEdges)
+{
+    QWidget root;
+    auto* field = new QLineEdit(&root);
+    auto* help = new QWidget(&root);
+    auto* hidden = new QWidget(&root);
+    addConstraints(&root, {pin(field, A::Top, &root, A::Top, 6), pin(field, A::Left, &root, A::Left, 120),
+                           fixed(field, A::Width, 373), pin(help, A::Left, field, A::Right, 8),
+                           pin(help, A::Top, &root, A::Top, 8), fixed(help, A::Width, 20), fixed(help, A::Height, 90),
+                           pin(hidden, A::Left, help, A::Right, 8), pin(hidden, A::Top, &root, A::Top, 0),
+                           fixed(hidden, A::Width, 300), fixed(hidden, A::Height, 400)});
+    hidden->hide();
+    EXPECT_EQ(root.minimumSizeHint(), QSize(120 + 373 + 8 + 20, 98));
+    EXPECT_EQ(root.sizeHint(), QSize(120 + 373 + 8 + 20, 98));
+    hidden->show();
+    EXPECT_EQ(root.minimumSizeHint(), QSize(120 + 373 + 8 + 20 + 8 + 300, 400));
+}
+
 TEST(ConstraintLayout, ConflictsAndForeignViewsAreLoggedAndLeftOut)
 {
     test::LogCapture log;

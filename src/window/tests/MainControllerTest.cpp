@@ -12,6 +12,7 @@
 #include "window/SaveListWindowController.h"
 #include "window/WidgetPrompter.h"
 #include "actions/classic/ActionList.h"
+#include "actions/ui/ActionPanels.h"
 #include "actions/ui/ParameterPanel.h"
 #include "processing/ui/ActionTableView.h"
 #include "processing/ui/CategoryArrowView.h"
@@ -44,6 +45,7 @@
 #include "toolkit/SystemAppearance.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -1021,6 +1023,100 @@ TEST_F(MainControllerTest, TheFilterAndDatePanelsScrollSidewaysSoThePreviewKeeps
     EXPECT_GE(panel->width(), 560);
 }
 
+// Why a shown control of a panel cannot be seen whole: it reaches past a view that neither holds it
+// nor scrolls to it, or its text needs more room than it has. Empty when it can be seen.
+QString whyNotSeen(QWidget* control, const QWidget* window)
+{
+    QRect area = control->rect();
+    QWidget* child = control;
+    for (QWidget* parent = control->parentWidget(); parent && child != window;
+         child = parent, parent = parent->parentWidget()) {
+        area.translate(child->pos());
+        const QRect room = parent->rect();
+        if (room.contains(area))
+            continue;
+        // The viewport of a scroll area holds more than it shows while its scroll bar for that
+        // direction is shown.
+        auto* scroller = qobject_cast<QAbstractScrollArea*>(parent->parentWidget());
+        const bool sideways = area.left() < room.left() || area.right() > room.right();
+        const bool downwards = area.top() < room.top() || area.bottom() > room.bottom();
+        if (scroller && scroller->viewport() == parent &&
+            (!sideways || scroller->horizontalScrollBar()->isVisible()) &&
+            (!downwards || scroller->verticalScrollBar()->isVisible())) {
+            area = room;
+            continue;
+        }
+        return u"reaches past %1 (%2,%3 %4x%5 in %6x%7)"_s.arg(QString::fromLatin1(parent->metaObject()->className()))
+            .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height()).arg(room.width()).arg(room.height());
+    }
+    if (auto* label = qobject_cast<QLabel*>(control); label && !label->text().isEmpty()) {
+        if (label->wordWrap() ? label->heightForWidth(label->width()) > label->height()
+                              : label->sizeHint().width() > label->width() + 1)
+            return u"its text is cut"_s;
+    }
+    return {};
+}
+
+// Every control of every panel of the registry is in sight or a scroll bar reaches it, in the window at
+// its first-start size on a 1,600 x 1,000 screen (the side bar closed, as it starts) and at 1,280 x 720
+// with the side bar open; and the window with the side bar fits a 1,280-point screen whatever panel it
+// shows.
+TEST_F(MainControllerTest, EveryPanelFitsTheWindow)
+{
+    MainWindow& w = controller->window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const auto layOut = [] {
+        // The splitter fits the step's column after the resize has been laid out.
+        for (int pass = 0; pass < 4; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    // One step of each, so that each panel is made once.
+    QVariantList steps;
+    for (const QString& name : registeredActionPanelNames())
+        steps.append(QVariantMap{{u"action name"_s, name}, {u"action parameter list"_s, QVariantMap{}}});
+    CompositeRenameAction& list = controller->compositeAction();
+    list.setFlatParameterList(QVariantMap{{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, steps}});
+    settle();
+    ASSERT_EQ(list.count(), steps.size());
+    QStringList found;
+    for (const auto& [size, sideBar] : {std::pair{QSize(1520, 760), false}, std::pair{QSize(1280, 720), true}}) {
+        w.resize(size);
+        if (controller->isSidebarShown() != sideBar)
+            w.showSidebarAction->trigger();
+        ASSERT_EQ(controller->isSidebarShown(), sideBar);
+        for (int index = 0; index < list.count(); ++index) {
+            list.setCurrentActionIndex(index);
+            const QString name = list.actionAtIndex(index)->actionName();
+            QWidget* panel = nullptr;
+            ASSERT_TRUE(serveUntil([&] {
+                panel = parameterWidgetOf(*list.actionAtIndex(index));
+                return panel && w.panelHost->isAncestorOf(panel) && panel->isVisible();
+            })) << name.toStdString();
+            layOut();
+            if (sideBar && w.minimumSizeHint().width() > 1280)
+                found += name + u": the window needs "_s + QString::number(w.minimumSizeHint().width());
+            for (QWidget* control : panel->findChildren<QWidget*>()) {
+                if (!control->isVisible() || control->rect().isEmpty() ||
+                    !control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+                    continue;
+                // What a scroll area inside the panel shows is its own business.
+                bool inside = false;
+                for (QWidget* up = control->parentWidget(); up && up != panel; up = up->parentWidget())
+                    inside = inside || qobject_cast<QAbstractScrollArea*>(up);
+                if (inside)
+                    continue;
+                if (const QString why = whyNotSeen(control, &w); !why.isEmpty())
+                    found += u"%1 at %2x%3: %4 %5 %6"_s.arg(name).arg(size.width()).arg(size.height())
+                                 .arg(QString::fromLatin1(control->metaObject()->className()), control->objectName(), why);
+            }
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString() << "\n(" << found.size() << ")";
+}
+
 TEST_F(MainControllerTest, TheActionButtonNamesASelectedFilterOrOptionsStep)
 {
     MainWindow& w = controller->window();
@@ -1668,6 +1764,10 @@ TEST_F(MainControllerTest, ProblemsOfARunAreListedInsteadOfTheSummary)
         error->setMessage(u"reason "_s + QString::number(i));
         error->setPath(u"/tmp/file"_s + QString::number(i));
     }
+    // A path longer than the dialog keeps its file name in sight.
+    const QString longPath = u"/home/someone/Pictures/"_s + QString(u"A folder with a long name/"_s).repeated(6) +
+                             u"IMG_2041 at the lake.jpg"_s;
+    context.insertProcessingError()->setPath(longPath);
     ASSERT_TRUE(context.save());
     int rows = -1;
     int choice = -1;
@@ -1676,11 +1776,13 @@ TEST_F(MainControllerTest, ProblemsOfARunAreListedInsteadOfTheSummary)
         ASSERT_NE(errors, nullptr);
         rows = errors->table()->rowCount();
         EXPECT_EQ(errors->table()->item(2, 1)->text(), u"reason 2"_s);
+        EXPECT_FALSE(errors->table()->findItems(longPath, Qt::MatchExactly).isEmpty());
+        EXPECT_EQ(errors->table()->textElideMode(), Qt::ElideMiddle);
         errors->reject(); // closed without OK
         choice = errors->choice();
     });
     controller->showCompletionDialog();
-    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(rows, 4);
     EXPECT_EQ(choice, 0);
     EXPECT_TRUE(prompter.alerts.isEmpty());
 }

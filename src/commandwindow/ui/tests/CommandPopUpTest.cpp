@@ -431,6 +431,13 @@ TEST(MatchingRowTest, ALongTitleEndsBeforeTheKeyCombination)
     EXPECT_EQ(row->keyComboLabel()->geometry().right(), 300 - 8 - 1);
     EXPECT_EQ(row->titleTextField()->geometry().right(), row->keyComboLabel()->geometry().left() - 8 - 1);
     EXPECT_EQ(row->titleTextField()->geometry().left(), 8 + 40 + 8);
+    // What does not fit ends in an ellipsis; a title that fits is shown whole.
+    auto* title = dynamic_cast<RowTitleLabel*>(row->titleTextField());
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->shownText().endsWith(u'…')) << title->shownText().toStdString();
+    EXPECT_TRUE(title->shownText().startsWith(u"Add a very"_s)) << title->shownText().toStdString();
+    row->setMatchingItem(entry(u"Add to end"_s, MatchingItemKind::item));
+    EXPECT_EQ(title->shownText(), u"Add to end"_s);
 }
 
 } // namespace

@@ -59,6 +59,8 @@ int main(int argc, char** argv)
     list.initialize();
     const QVariantList steps{
         step(u"Advanced Options"_s, {}),
+        // Two sentences, the second on a line of its own, selected.
+        step(u"Add number to start"_s, {}),
         step(u"Add to front"_s, {{u"string"_s, u"IMG_"_s}}),
         step(u"Insert at position"_s, {{u"text"_s, u"-draft"_s}, {u"fragmentSelection"_s, 1}}),
         step(u"Filter"_s, {}),

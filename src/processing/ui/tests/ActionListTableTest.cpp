@@ -2,6 +2,7 @@
 #include "processing/DynamicConditionEditorModel.h"
 #include "processing/FilterAction.h"
 #include "processing/ui/ActionListController.h"
+#include "processing/ui/ActionTableStyle.h"
 #include "processing/ui/ActionTableView.h"
 #include "processing/ui/FilterActionCellView.h"
 
@@ -11,6 +12,7 @@
 #include <QMimeData>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 
@@ -303,6 +305,44 @@ TEST_F(ActionListTableTest, TheFilterRowFollowsItsStep)
     const QImage selected = view.viewport()->grab().toImage();
     EXPECT_EQ(selected.pixelColor(view.visualRect(index).right() - 6, view.visualRect(index).bottom() - 4).rgb(),
               controller().highlightBackgroundColorForRow(1).rgb());
+}
+
+// A numbering step's description keeps its sentences on lines of their own, the second as readable on
+// the selected row as the first, and a long one ends above the fragment sample at any width.
+TEST_F(ActionListTableTest, ADescriptionKeepsItsLinesAndEndsAboveTheSample)
+{
+    setSteps({u"Add number to start"_s, kEndStep}, 1);
+    // Words too long for a line break anywhere.
+    list().actionAtIndex(1)->setParameterList(
+        QVariantMap{{u"string"_s, QString(u"a long text "_s.repeated(4) + u"x"_s.repeated(90))}});
+    const auto darkPixels = [](const QImage& image, const QRect& band) {
+        int found = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x)
+                found += qGray(image.pixel(x, y)) < 60 ? 1 : 0;
+        return found;
+    };
+    const int line = QFontMetrics(ActionTableStyle::descriptionFont()).height();
+    for (const int width : {1400, 420, 260, 180}) {
+        SCOPED_TRACE(width);
+        ActionTableView view(controller());
+        view.resize(width, 900);
+        view.show();
+        view.doItemsLayout();
+        for (const int row : {0, 1}) {
+            view.setCurrentIndex(controller().index(row));
+            const QImage image = view.viewport()->grab().toImage();
+            const QRect rect = view.visualRect(controller().index(row));
+            // Left of the sample, in the strip it stands in: nothing of the description.
+            const QRect strip(rect.left() + ActionTableStyle::kTextLeft, rect.bottom() - 20, 30, 16);
+            EXPECT_EQ(darkPixels(image, strip), 0) << row;
+            if (row == 0 && width == 1400) {
+                // The sorting sentence starts the second line, in the first one's colour when selected.
+                const QRect secondLine(rect.left() + ActionTableStyle::kTextLeft, rect.top() + 6 + line, 40, line);
+                EXPECT_GT(darkPixels(image, secondLine), 20);
+            }
+        }
+    }
 }
 
 // A drop on the table goes where the pointer is: just below a row's top edge is above that row.
