@@ -29,6 +29,14 @@ struct ChildRun {
     int status = -1;
 };
 
+// The program measured: `built` (this build's) unless the environment variable CORVANTIS_BINARY names
+// another, to compare two builds on one machine.
+inline QByteArray programUnderTest(const char* built)
+{
+    const QByteArray other = qgetenv("CORVANTIS_BINARY");
+    return other.isEmpty() ? QByteArray(built) : other;
+}
+
 // With `output`, the child's standard output goes to that file instead.
 inline ChildRun runProgram(const QByteArray& program, const QString& home, const QStringList& arguments,
                            const QString& output = QString())
