@@ -77,6 +77,8 @@ struct Listing {
 // Entries from which a folder counts as large, and how many of its entries are prepared at a time.
 constexpr size_t kLargeFolder = 16384;
 constexpr size_t kPreparedShare = 4096;
+size_t g_largeFolder = kLargeFolder;
+size_t g_preparedShare = kPreparedShare;
 
 // What one look at an entry takes: its kind and identity (the device too: an entry that is a mount
 // point lives on another one), and its dates and size for the sort orders.
@@ -303,7 +305,7 @@ std::optional<Listing> listFolder(const QByteArray& path, const QString& folderP
             }
         }
     };
-    if (entries.size() < kLargeFolder) {
+    if (entries.size() < g_largeFolder) {
         look(0, entries.size());
         listing.prepared.resize(entries.size());
         for (size_t i = 0; i < entries.size(); ++i)
@@ -312,8 +314,8 @@ std::optional<Listing> listFolder(const QByteArray& path, const QString& folderP
         // Shares of a large folder go to the pool; what no pool thread takes, this one looks at.
         WorkerPool& pool = WorkerPool::shared();
         std::vector<WorkerPool::Handle> shares;
-        for (size_t first = 0; first < entries.size(); first += kPreparedShare)
-            shares.push_back(pool.post([&look, first, end = std::min(entries.size(), first + kPreparedShare)] {
+        for (size_t first = 0; first < entries.size(); first += g_preparedShare)
+            shares.push_back(pool.post([&look, first, end = std::min(entries.size(), first + g_preparedShare)] {
                 look(first, end);
             }));
         for (const WorkerPool::Handle& share : shares)
@@ -769,6 +771,12 @@ private:
 };
 
 ReadItemsIntoDatabaseStage::ReadItemsIntoDatabaseStage() = default;
+
+void ReadItemsIntoDatabaseStage::setLargeFolderForTesting(size_t entries, size_t share)
+{
+    g_largeFolder = entries > 0 ? entries : kLargeFolder;
+    g_preparedShare = share > 0 ? share : kPreparedShare;
+}
 
 ReadItemsIntoDatabaseStage::~ReadItemsIntoDatabaseStage()
 {
@@ -1273,7 +1281,7 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
     const auto prepareNext = [&](size_t first) {
         preparing = WorkerPool::shared().post([&, first] {
             nextShare.clear();
-            nextShare.resize(std::min(kPreparedShare, entries.size() - first));
+            nextShare.resize(std::min(g_preparedShare, entries.size() - first));
             for (size_t i = 0; i < nextShare.size(); ++i)
                 prepare(entries[first + i], nextShare[i], folderPath, m_sortValueNeeds);
         });
@@ -1305,12 +1313,12 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
     int undecodable = 0;
     std::vector<PreparedEntry> share;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const size_t inShare = i % kPreparedShare;
+        const size_t inShare = i % g_preparedShare;
         if (!preparedAhead && inShare == 0) {
             WorkerPool::wait(preparing);
             share.swap(nextShare);
-            if (i + kPreparedShare < entries.size())
-                prepareNext(i + kPreparedShare);
+            if (i + g_preparedShare < entries.size())
+                prepareNext(i + g_preparedShare);
         }
         Entry& entry = entries[i];
         PreparedEntry& prepared = preparedAhead ? listing->prepared[i] : share[inShare];

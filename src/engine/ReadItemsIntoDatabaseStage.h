@@ -65,6 +65,10 @@ public:
     // went to the store folder by folder; the two give the same records.
     void setUsesRecordObjects(bool use) { m_usesRecordObjects = use; }
 
+    // Folders of `entries` entries or more count as large: their records are made `share` at a time.
+    // Zeros restore the usual sizes.
+    static void setLargeFolderForTesting(size_t entries, size_t share);
+
 private:
     enum class WalkResult { Done, SaveFailed };
 
