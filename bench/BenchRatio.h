@@ -25,6 +25,14 @@ inline void printLoad(const char* when)
                 std::thread::hardware_concurrency());
 }
 
+// Prints the load when made and again when gone: the first line of a benchmark's `main`.
+struct LoadReport {
+    LoadReport() { printLoad("before"); }
+    ~LoadReport() { printLoad("after"); }
+    LoadReport(const LoadReport&) = delete;
+    LoadReport& operator=(const LoadReport&) = delete;
+};
+
 inline double medianOf(std::vector<double> values)
 {
     if (values.empty())

@@ -115,12 +115,31 @@ QByteArray folderName(int folder)
     return QByteArray("Trip ") + QByteArray::number(folder).rightJustified(4, '0');
 }
 
+// "IMG_" and the number in `digits` digits, `added` once for each generation, ".JPG".
+QByteArray numberedName(int file, int digits, int generation, const char* added)
+{
+    QByteArray name = "IMG_" + QByteArray::number(file).rightJustified(digits, '0');
+    for (int i = 0; i < generation; ++i)
+        name += added;
+    return name + ".JPG";
+}
+
 QByteArray fileName(int file, int generation)
 {
-    QByteArray name = "IMG_" + QByteArray::number(file).rightJustified(4, '0');
-    for (int i = 0; i < generation; ++i)
-        name += "_r";
-    return name + ".JPG";
+    return numberedName(file, 4, generation, "_r");
+}
+
+// Makes `count` empty files of the first generation in the folder, which exists.
+template <class NameOf> bool makeFiles(const QByteArray& folder, int count, const NameOf& nameOf)
+{
+    for (int file = 0; file < count; ++file) {
+        const int fd = ::open(QByteArray(folder + '/' + nameOf(file, 0)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC,
+                              0644);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    return true;
 }
 
 bool makeTree(const QByteArray& root)
@@ -129,15 +148,8 @@ bool makeTree(const QByteArray& root)
         return false;
     for (int folder = 0; folder < kFolders; ++folder) {
         const QByteArray path = QByteArray(root + '/' + folderName(folder));
-        if (::mkdir(path.constData(), 0755) != 0)
+        if (::mkdir(path.constData(), 0755) != 0 || !makeFiles(path, kFilesPerFolder, fileName))
             return false;
-        for (int file = 0; file < kFilesPerFolder; ++file) {
-            const int fd = ::open(QByteArray(path + '/' + fileName(file, 0)).constData(),
-                                  O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-            if (fd < 0)
-                return false;
-            ::close(fd);
-        }
     }
     ::sync();
     return true;
@@ -346,24 +358,12 @@ constexpr int kOneFolderFiles = 100'000;
 
 QByteArray oneFolderName(int file, int generation)
 {
-    QByteArray name = "IMG_" + QByteArray::number(file).rightJustified(5, '0');
-    for (int i = 0; i < generation; ++i)
-        name += "_x";
-    return name + ".JPG";
+    return numberedName(file, 5, generation, "_x");
 }
 
 bool makeOneFolder(const QByteArray& path)
 {
-    if (::mkdir(path.constData(), 0755) != 0)
-        return false;
-    for (int file = 0; file < kOneFolderFiles; ++file) {
-        const int fd = ::open(QByteArray(path + '/' + oneFolderName(file, 0)).constData(),
-                              O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        ::close(fd);
-    }
-    return true;
+    return ::mkdir(path.constData(), 0755) == 0 && makeFiles(path, kOneFolderFiles, oneFolderName);
 }
 
 // Every file of the folder from generation `generation` to the next on one thread; answers the renames.
