@@ -23,6 +23,7 @@
 
 #include "BenchNames.h"
 #include "BenchTree.h"
+#include "BenchRatio.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -166,6 +167,7 @@ struct StoredScripts {
 
 int main(int argc, char** argv)
 {
+    const bench::LoadReport load;
     QCoreApplication app(argc, argv);
     ActionList& registry = ActionList::sharedActionList();
     registerClassicActions(registry);

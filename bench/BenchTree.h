@@ -1,6 +1,7 @@
 #pragma once
 
-// What the benchmarks over a file tree share: the tree of make_tree.sh and the one-step action list.
+// What the benchmarks over a file tree share: the trees of make_tree.sh (1,000 folders of 100 files, or
+// the one-folder tree) and the one-step action list.
 
 #include "platform/PropertyList.h"
 
@@ -14,6 +15,10 @@
 #include <cstdio>
 
 namespace corvantis::bench {
+
+// The sizes make_tree.sh takes for the one-folder tree: 100,000 files in one folder, as a camera or a
+// download folder holds them.
+inline const QStringList kOneFolderTree{QStringLiteral("1"), QStringLiteral("100000")};
 
 #ifdef MAKE_TREE_SCRIPT
 // The tree given as `given`, or one that make_tree.sh makes at `made` (with `size`, its folder and file

@@ -2,6 +2,10 @@
 
 // One run of the built program as a child process, its folders in a home of its own and its output
 // thrown away: the end-to-end measures of the benchmarks.
+//
+// The child's peak memory is read by /usr/bin/time, which starts it: a process made from the
+// benchmark's own inherits its peak (the kernel keeps the larger of the two across exec), so the
+// figure the benchmark's own wait would give is at least the benchmark's size.
 
 #include <QByteArray>
 #include <QDir>
@@ -25,9 +29,20 @@ struct ChildRun {
     double seconds = -1;
     // Processor time (user and system) of the child and the helpers it waited for.
     double processorSeconds = -1;
+    // The child's own peak, or with no /usr/bin/time the larger of it and the benchmark's.
     long peakKilobytes = 0;
     int status = -1;
 };
+
+inline const char* const kTimeProgram = "/usr/bin/time";
+
+// The program measured: `built` (this build's) unless the environment variable CORVANTIS_BINARY names
+// another, to compare two builds on one machine.
+inline QByteArray programUnderTest(const char* built)
+{
+    const QByteArray other = qgetenv("CORVANTIS_BINARY");
+    return other.isEmpty() ? QByteArray(built) : other;
+}
 
 // With `output`, the child's standard output goes to that file instead.
 inline ChildRun runProgram(const QByteArray& program, const QString& home, const QStringList& arguments,
@@ -48,7 +63,13 @@ inline ChildRun runProgram(const QByteArray& program, const QString& home, const
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    std::vector<QByteArray> argumentBytes{program};
+    // /usr/bin/time writes the peak to a file of its own, the child's output left as it was.
+    const bool timed = ::access(kTimeProgram, X_OK) == 0;
+    const QByteArray peakFile = QFile::encodeName(home + QStringLiteral("/peak-kilobytes"));
+    std::vector<QByteArray> argumentBytes;
+    if (timed)
+        argumentBytes = {kTimeProgram, "-f", "%M", "-o", peakFile};
+    argumentBytes.push_back(program);
     for (const QString& argument : arguments)
         argumentBytes.push_back(QFile::encodeName(argument));
     std::vector<char*> argv;
@@ -77,6 +98,15 @@ inline ChildRun runProgram(const QByteArray& program, const QString& home, const
         }
     }
     posix_spawn_file_actions_destroy(&actions);
+    if (timed) {
+        QFile peak(QFile::decodeName(peakFile));
+        // A child ended by a signal makes time write a line before the figure.
+        const QList<QByteArray> lines =
+            peak.open(QIODevice::ReadOnly) ? peak.readAll().trimmed().split('\n') : QList<QByteArray>();
+        bool read = false;
+        const long kilobytes = lines.isEmpty() ? 0 : lines.back().trimmed().toLong(&read);
+        run.peakKilobytes = read ? kilobytes : -1;
+    }
     return run;
 }
 

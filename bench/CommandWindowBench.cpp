@@ -14,6 +14,7 @@
 #include "actions/modern/ModernTextActions.h"
 #include "processing/ProcessingActions.h"
 #include "toolkit/commons/StringHelpers.h"
+#include "BenchRatio.h"
 
 #include <QCoreApplication>
 
@@ -72,6 +73,7 @@ QStringList typedPrefixes(const BrennicMatchingItemList& list)
 
 int main(int argc, char** argv)
 {
+    const bench::LoadReport load;
     QCoreApplication app(argc, argv);
     rankingtrace::setSink({});
     ActionList& registry = ActionList::sharedActionList();

@@ -28,6 +28,7 @@
 
 #include "BenchTree.h"
 #include "ChildRun.h"
+#include "BenchRatio.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -217,6 +218,7 @@ bool compareClashingPreviews(const QString& scratch, const QString& label, const
 
 int main(int argc, char** argv)
 {
+    const bench::LoadReport load;
     QCoreApplication app(argc, argv);
     const bool previews = !(argc > 1 && std::strcmp(argv[1], "--no-preview") == 0);
     QTemporaryDir folder;

@@ -15,6 +15,7 @@
 
 #include "BenchNames.h"
 #include "ExifToolRun.h"
+#include "BenchRatio.h"
 
 #include <algorithm>
 #include <chrono>
@@ -70,6 +71,7 @@ double childrenProcessorSeconds()
 
 int main(int argc, char** argv)
 {
+    const corvantis::bench::LoadReport load;
     QCoreApplication app(argc, argv);
     QTemporaryDir root;
     const QString folder = root.path() + u"/photos"_s;

@@ -3,6 +3,7 @@
 // measured in the same run.
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
+#include "BenchRatio.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -31,6 +32,7 @@ double secondsFor(F&& work)
 
 int main(int argc, char** argv)
 {
+    const corvantis::bench::LoadReport load;
     QCoreApplication app(argc, argv);
     QTemporaryDir folders;
     corvantis::setFolderOverrideRoot(folders.path());

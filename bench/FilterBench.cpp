@@ -1,10 +1,13 @@
 // What a filter step costs: `corvantis preview` over 100,000 files (1,000 folders of 100, made by
 // make_tree.sh, or the tree given as the first argument) with one "Add to end" step, against the same
 // preview with a filter of three conditions before that step. Every file passes the filter, so both
-// runs rename the same files; the difference is the filter's pass. Target: at most 15 % more time.
+// runs rename the same files; the difference is the filter's pass. Target: at most 15 % more time, as
+// the median of five interleaved pairs (the preview without the filter, then with it, on the same tree);
+// the range of the pairs and the machine's load are printed beside it.
 #include "platform/PropertyList.h"
 
 #include "ChildRun.h"
+#include "BenchRatio.h"
 #include "BenchTree.h"
 
 #include <QCoreApplication>
@@ -28,7 +31,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kRepeats = 3;
+constexpr int kPairs = 5;
 
 QVariantMap step(const QString& name, const QVariantMap& parameters)
 {
@@ -52,7 +55,7 @@ QString writeList(const QString& path, const QVariantList& steps)
 double runPreview(const QString& home, const QString& list, const QString& tree)
 {
     const bench::ChildRun run =
-        bench::runProgram(CORVANTIS_BINARY, home,
+        bench::runProgram(bench::programUnderTest(CORVANTIS_BINARY), home,
                           {u"preview"_s, u"--subfolders"_s, u"--no-metadata"_s, u"--actions"_s, list, tree});
     return run.status >= 0 && run.status <= 1 ? run.seconds : -1;
 }
@@ -63,6 +66,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
+    bench::printLoad("before");
     const QString tree = bench::benchTree(bench::givenTree(argc, argv), scratch.filePath(u"tree"_s));
     if (tree.isEmpty())
         return 1;
@@ -78,24 +82,19 @@ int main(int argc, char** argv)
     const QString plain = writeList(scratch.filePath(u"plain.plist"_s), {addEnd});
     const QString filtered = writeList(scratch.filePath(u"filtered.plist"_s), {filter, addEnd});
 
-    // Alternating runs, so that both lists see the same state of the machine.
-    double without = 1e9;
-    double with = 1e9;
-    for (int i = 0; i < kRepeats; ++i) {
+    // Interleaved pairs, so that both lists see the same state of the machine.
+    bench::PairedRatio ratio;
+    for (int i = 0; i < kPairs; ++i) {
         const double a = runPreview(scratch.filePath(u"plain%1"_s.arg(i)), plain, tree);
         const double b = runPreview(scratch.filePath(u"filtered%1"_s.arg(i)), filtered, tree);
         if (a < 0 || b < 0) {
             std::fprintf(stderr, "corvantis preview failed\n");
             return 1;
         }
-        without = std::min(without, a);
-        with = std::min(with, b);
+        ratio.add(b, a);
     }
-    const double ratio = with / without;
     std::printf("tree: %s\n", qPrintable(tree));
-    std::printf("%-62s %9.3f s\n", "corvantis preview, \"Add to end\" (best of 3)", without);
-    std::printf("%-62s %9.3f s\n", "the same with a filter of three conditions (best of 3)", with);
-    std::printf("%-62s %9.3f x  (target 1.150 x: %s)\n", "with filter / without", ratio,
-                ratio <= 1.15 ? "met" : "MISSED");
+    ratio.report("with filter / without", 1.15, "with a filter of three conditions", "\"Add to end\" alone");
+    bench::printLoad("after");
     return 0;
 }

@@ -1,6 +1,7 @@
 // Re-solving a panel of 2,000 constraints after its container's width changed, against solving the
 // same panel from scratch in the same run. The target is a re-solve well under one frame (2 ms).
 #include "toolkit/commons/ConstraintSolver.h"
+#include "BenchRatio.h"
 
 #include <chrono>
 #include <cstdio>
@@ -44,6 +45,7 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
 
 int main()
 {
+    const corvantis::bench::LoadReport load;
     auto start = std::chrono::steady_clock::now();
     constexpr int builds = 1;
     std::size_t constraints = 0;

@@ -12,6 +12,7 @@
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
 #include "BenchTree.h"
+#include "BenchRatio.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -64,6 +65,7 @@ double peakMemoryMiB()
 
 int main(int argc, char** argv)
 {
+    const bench::LoadReport load;
     // Settings, store and runtime folders of its own.
     QTemporaryDir home;
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {

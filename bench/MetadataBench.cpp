@@ -16,6 +16,7 @@
 
 #include "BenchNames.h"
 #include "ExifToolRun.h"
+#include "BenchRatio.h"
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +37,7 @@ using corvantis::bench::secondsFor;
 
 int main(int argc, char** argv)
 {
+    const corvantis::bench::LoadReport load;
     QCoreApplication app(argc, argv);
     QTemporaryDir root;
     corvantis::setFolderOverrideRoot(root.path());

@@ -9,6 +9,7 @@
 #include "actions/modern/ModernRegExReplacementAction.h"
 
 #include "BenchNames.h"
+#include "BenchRatio.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -138,6 +139,7 @@ void report(const char* label, double seconds, double bare, double target, int c
 
 int main(int argc, char** argv)
 {
+    const bench::LoadReport load;
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--lexical-only") == 0)
         return runLexicalOnly();

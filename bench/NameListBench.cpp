@@ -6,6 +6,7 @@
 #include "actions/classic/ActionList.h"
 #include "actions/classic/ClassicActions.h"
 #include "actions/classic/RenameFromListAction.h"
+#include "BenchRatio.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -70,6 +71,7 @@ QByteArray listText()
 
 int main(int argc, char** argv)
 {
+    const bench::LoadReport load;
     QCoreApplication app(argc, argv);
     ActionList& registry = ActionList::sharedActionList();
     registerClassicActions(registry);

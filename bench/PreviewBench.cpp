@@ -1,17 +1,26 @@
 // The preview at the size of a large list: 100,000 files in 1,000 folders of 100, made by
-// make_tree.sh (or the tree given as the first argument). `--million` makes a tree of 1,000,000
-// files in 10,000 folders instead and measures each figure once; it is never run by default.
+// make_tree.sh (or the tree given as the first argument). `--one-folder` makes the one-folder tree
+// instead, 100,000 files in one folder; `--million` makes 1,000,000 files in 10,000 folders and
+// `--one-folder-million` 1,000,000 in one folder, and measures each figure once; neither is run by
+// default.
+//
+// Every ratio is the median of interleaved pairs over the same tree: the baseline, then the measured
+// work, right after it, five times over (once at a million files); the range of the pairs' ratios is
+// printed beside it, and the machine's load before and after.
 //
 // 1. Reading the tree into the store (the reading stage on a fresh store), against a warm bare walk of
-//    the same tree that calls statx on every entry, measured in the same run: at most 4 times the walk
-//    and under 1.5 s.
+//    the same tree that calls statx on every entry: at most 4 times the walk and under 1.5 s.
 // 2. `corvantis preview --subfolders` with one "Add to end" step and the default settings (metadata
 //    reading on), end to end as a child process: within 1.5 times a bare walk that statx-es every entry
-//    and prints the same lines, and under 60 MB peak resident memory. With a tree of 1,000,000 files
-//    given as the argument the targets are 15 s and 400 MB.
-// 3. A list of 1,000 steps over 1,000 files, end to end: under 1 s. The steps add two characters and
-//    take them off again, 499 times over, then add "_x" twice, so every name stays short and is renamed;
-//    the run must succeed and print each item beside its new name.
+//    and prints the same lines (2 times on the one-folder tree), and under 60 MB peak resident memory
+//    (the largest run). At a million files the targets are 15 s and 400 MB.
+//
+// 3. A list of 1,000 steps over 1,000 files, end to end: under 1 s (the median of the runs). The steps
+//    add two characters and take them off again, 499 times over, then add "_x" twice, so every name
+//    stays short and is renamed; the run must succeed and print each item beside its new name.
+//
+// The environment variable CORVANTIS_BINARY names another program to run in place of this build's, to
+// compare two builds on one machine.
 #include "engine/EngineSnapshot.h"
 #include "engine/ProgressInfo.h"
 #include "engine/ReadItemsIntoDatabaseStage.h"
@@ -21,6 +30,7 @@
 #include "platform/PropertyList.h"
 
 #include "ChildRun.h"
+#include "BenchRatio.h"
 #include "BenchTree.h"
 
 #include <QCoreApplication>
@@ -48,7 +58,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kRepeats = 3;
+constexpr int kPairs = 5;
 
 template <typename F> double secondsFor(F&& work)
 {
@@ -131,7 +141,7 @@ using bench::ChildRun;
 // Runs the program with its folders in `home` and its output thrown away.
 ChildRun runPreview(const QString& home, const QString& list, const QString& tree, const QString& output = {})
 {
-    return bench::runProgram(CORVANTIS_BINARY, home,
+    return bench::runProgram(bench::programUnderTest(CORVANTIS_BINARY), home,
                              {u"preview"_s, u"--subfolders"_s, u"--actions"_s, list, tree}, output);
 }
 
@@ -153,60 +163,53 @@ void writeManyStepsList(const QString& path)
         path, QVariantMap{{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, steps}});
 }
 
-void report(const char* what, double value, const char* unit, double target)
-{
-    std::printf("%-62s %9.3f %s  (target %.3f %s: %s)\n", what, value, unit, target, unit,
-                value <= target ? "met" : "MISSED");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
-    const bool makeMillion = argc > 1 && std::strcmp(argv[1], "--million") == 0;
-    const int repeats = makeMillion ? 1 : kRepeats;
-    const QString tree =
-        bench::benchTree(makeMillion ? QString() : bench::givenTree(argc, argv), scratch.filePath(u"tree"_s),
-                         makeMillion ? QStringList{u"10000"_s, u"100"_s} : QStringList());
+    bench::printLoad("before");
+    const char* const option = argc > 1 && std::strncmp(argv[1], "--", 2) == 0 ? argv[1] : "";
+    const bool oneFolder = std::strcmp(option, "--one-folder") == 0;
+    const bool makeMillion = std::strcmp(option, "--million") == 0 || std::strcmp(option, "--one-folder-million") == 0;
+    const QStringList size = std::strcmp(option, "--million") == 0             ? QStringList{u"10000"_s, u"100"_s}
+                             : std::strcmp(option, "--one-folder-million") == 0 ? QStringList{u"1"_s, u"1000000"_s}
+                             : oneFolder                                        ? bench::kOneFolderTree
+                                                                                : QStringList();
+    const int pairs = makeMillion ? 1 : kPairs;
+    const QString tree = bench::benchTree(*option ? QString() : bench::givenTree(argc, argv),
+                                          scratch.filePath(u"tree"_s), size);
     if (tree.isEmpty())
         return 1;
     const QByteArray encodedTree = QFile::encodeName(tree);
-
-    long entries = bareWalk(encodedTree); // warms the caches
-    double walk = 1e9;
-    for (int i = 0; i < repeats; ++i)
-        walk = std::min(walk, secondsFor([&] { entries = bareWalk(encodedTree); }));
-    std::FILE* devNull = std::fopen("/dev/null", "w");
-    double printingWalk = 1e9;
-    for (int i = 0; i < repeats; ++i)
-        printingWalk = std::min(printingWalk, secondsFor([&] {
-                                    std::fprintf(devNull, "%s\ttree_x\n", encodedTree.constData());
-                                    (void)bareWalk(encodedTree, devNull);
-                                    std::fflush(devNull);
-                                }));
-    std::fclose(devNull);
-
-    double reading = 1e9;
-    quint64 filesRead = 0;
-    for (int i = 0; i < repeats; ++i)
-        reading = std::min(reading, readIntoStore(tree, scratch.filePath(u"store"_s), filesRead));
-
     const QString list = scratch.filePath(u"list.plist"_s);
     bench::writeAddToEndList(list);
-    ChildRun best;
-    long peak = 0;
-    for (int i = 0; i < repeats; ++i) {
+
+    long entries = bareWalk(encodedTree); // warms the caches
+    std::FILE* devNull = std::fopen("/dev/null", "w");
+    bench::PairedRatio reading;
+    bench::PairedRatio preview;
+    std::vector<double> peaks;
+    quint64 filesRead = 0;
+    for (int i = 0; i < pairs; ++i) {
+        const double walk = secondsFor([&] { entries = bareWalk(encodedTree); });
+        reading.add(readIntoStore(tree, scratch.filePath(u"store"_s), filesRead), walk);
+        const double printingWalk = secondsFor([&] {
+            std::fprintf(devNull, "%s\ttree_x\n", encodedTree.constData());
+            (void)bareWalk(encodedTree, devNull);
+            std::fflush(devNull);
+        });
         const ChildRun run = runPreview(scratch.filePath(u"home%1"_s.arg(i)), list, tree);
         if (run.seconds < 0 || run.status > 1) {
             std::fprintf(stderr, "corvantis preview failed (status %d)\n", run.status);
             return 1;
         }
-        if (best.seconds < 0 || run.seconds < best.seconds)
-            best = run;
-        peak = std::max(peak, run.peakKilobytes);
+        preview.add(run.seconds, printingWalk);
+        // The kernel counts kibibytes; the targets are in megabytes.
+        peaks.push_back(double(run.peakKilobytes) * 1024.0 / 1e6);
     }
+    std::fclose(devNull);
 
     // Many steps: 1,000 steps over 1,000 files of a folder of their own.
     const QString small = scratch.filePath(u"steps"_s);
@@ -222,8 +225,8 @@ int main(int argc, char** argv)
     std::sort(expected.begin(), expected.end());
     const QString longList = scratch.filePath(u"steps.plist"_s);
     writeManyStepsList(longList);
-    ChildRun steps;
-    for (int i = 0; i < repeats; ++i) {
+    std::vector<double> steps;
+    for (int i = 0; i < pairs; ++i) {
         const QString output = scratch.filePath(u"steps-output%1.txt"_s.arg(i));
         const ChildRun run = runPreview(scratch.filePath(u"steps-home%1"_s.arg(i)), longList, small, output);
         QFile printed(output);
@@ -236,23 +239,28 @@ int main(int argc, char** argv)
                          run.status, qlonglong(lines.size()));
             return 1;
         }
-        if (steps.seconds < 0 || run.seconds < steps.seconds)
-            steps = run;
+        steps.push_back(run.seconds);
     }
 
     const bool million = entries > 500000;
-    std::printf("tree: %s, %ld entries; %llu records read; the best of %d runs each\n", qPrintable(tree), entries,
-                qulonglong(filesRead), repeats);
-    std::printf("%-62s %9.3f s\n", "bare walk with statx (warm)", walk);
-    std::printf("%-62s %9.3f s\n", "bare walk with statx, printing the preview lines", printingWalk);
-    report("reading into the store", reading, "s", million ? 15.0 : 1.5);
-    report("reading / bare walk", reading / walk, "x", 4.0);
-    report("corvantis preview, one \"Add to end\" step, metadata on", best.seconds, "s",
-           million ? 15.0 : 3.0);
-    report("preview / printing bare walk", best.seconds / printingWalk, "x", 1.5);
-    // The kernel counts kibibytes; the targets are in megabytes.
-    report("corvantis preview peak resident memory (largest)", double(peak) * 1024.0 / 1e6, "MB",
-           million ? 400.0 : 60.0);
-    report("1,000 steps over 1,000 files, every name renamed", steps.seconds, "s", 1.0);
+    std::printf("tree: %s, %ld entries; %llu records read; %d interleaved pairs, each baseline run right "
+                "before the run it is compared with, on the same tree\n",
+                qPrintable(tree), entries, qulonglong(filesRead), pairs);
+    std::printf("%-62s %9.3f s\n", "bare walk with statx (warm), median", reading.medianBaseline());
+    std::printf("%-62s %9.3f s\n", "bare walk with statx, printing the preview lines, median",
+                preview.medianBaseline());
+    std::printf("%-62s %9.3f s  (median; target %.3f s: %s)\n", "reading into the store", reading.medianMeasured(),
+                million ? 15.0 : 1.5, reading.medianMeasured() <= (million ? 15.0 : 1.5) ? "met" : "MISSED");
+    reading.report("reading / bare walk", 4.0, "reading", "bare walk");
+    std::printf("%-62s %9.3f s  (median; target %.3f s: %s)\n",
+                "corvantis preview, one \"Add to end\" step, metadata on", preview.medianMeasured(),
+                million ? 15.0 : 3.0, preview.medianMeasured() <= (million ? 15.0 : 3.0) ? "met" : "MISSED");
+    preview.report("preview / printing bare walk", oneFolder ? 2.0 : 1.5, "preview", "printing walk");
+    const double peak = *std::max_element(peaks.begin(), peaks.end());
+    std::printf("%-62s %9.3f MB  (largest of %zu runs, median %.3f; target %.3f MB: %s)\n",
+                "corvantis preview peak resident memory", peak, peaks.size(), bench::medianOf(peaks),
+                million ? 400.0 : 60.0, peak <= (million ? 400.0 : 60.0) ? "met" : "MISSED");
+    bench::reportMedian("1,000 steps over 1,000 files, every name renamed", steps, "s", 1.0);
+    bench::printLoad("after");
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "platform/AppInfo.h"
 #include "platform/PropertyList.h"
 #include "BenchTree.h"
+#include "BenchRatio.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,6 +44,7 @@ protected:
 
 int main(int argc, char** argv)
 {
+    const bench::LoadReport load;
     QTemporaryDir scratch;
     // The program's folders, in the scratch folder.
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {

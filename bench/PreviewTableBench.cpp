@@ -7,6 +7,7 @@
 #include "store/FileMO.h"
 #include "store/StoreContext.h"
 #include "store/StoreStack.h"
+#include "BenchRatio.h"
 
 #include <QApplication>
 #include <QImage>
@@ -96,6 +97,7 @@ BENCHMARK(BM_RepaintAFullPageWhileScrolling)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    const bench::LoadReport load;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

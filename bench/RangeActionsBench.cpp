@@ -7,6 +7,7 @@
 #include "actions/classic/ActionList.h"
 #include "actions/classic/CompositeActionBackend.h"
 #include "actions/modern/ModernActions.h"
+#include "BenchRatio.h"
 
 #include <QCoreApplication>
 
@@ -79,6 +80,7 @@ double runStep(ActionList& registry, const QString& actionName, const QVariantMa
 
 int main(int argc, char** argv)
 {
+    const bench::LoadReport load;
     QCoreApplication app(argc, argv);
     ActionList& registry = ActionList::sharedActionList();
     registerModernActions(registry);

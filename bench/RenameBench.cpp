@@ -1,13 +1,17 @@
 // Renaming at the size of a large list: 100,000 files in 1,000 folders of 100, on a disk-backed tree
 // (a folder under /var/tmp unless another folder is given as the last argument), logging off.
 //
+// Every ratio is the median of the rounds' ratios: each round runs the baseline and the measured work one
+// right after the other, each on a tree of its own made the same way, five rounds; the range of the
+// rounds' ratios and the machine's load before and after are printed beside it.
+//
 // The rename order and the renames, run as a renaming pipeline on a store that holds the read tree
 // and the new names (the preview, not timed), against a bare loop of renameat2 calls over the same kind
-// of tree, one folder descriptor per folder, on one thread and shared among four threads, measured in
-// the same run: the aim is 1.3 times the one-thread loop, and the run fails beyond 3 times. The stages
-// share the folders out among threads; the same stages kept on one thread are measured too, for what
-// one thread costs. Processor time (user and system, all threads) is printed beside the wall clock:
-// on a shared machine it moves less with the other work on it.
+// of tree, one folder descriptor per folder, on one thread and shared among four threads: the aim is
+// 1.3 times the one-thread loop, and the run fails beyond 3 times. The stages share the folders out
+// among threads; the same stages kept on one thread are measured too, for what one thread costs.
+// Processor time (user and system, all threads) is printed beside the wall clock: on a shared machine
+// it moves less with the other work on it.
 //
 // Then `corvantis rename --yes --subfolders` with one "Add to end" step over a third such tree, end to
 // end as a child process (the preview included, with the default settings), against the same bare
@@ -16,6 +20,12 @@
 // Then a ring: 100,000 files in one folder, each taking the next one's name (the last the first's),
 // from a list file; `corvantis rename --yes` against `corvantis preview` of the same list and folder:
 // the aim is 3 times the preview. `--ring-only` measures the ring alone, `--without-ring` all but the ring.
+//
+// `--one-folder` measures the one-folder tree instead: 100,000 files in one folder, each round
+// renaming all of them (adding "_x") with `corvantis rename --yes --subfolders` and, on folders of
+// their own, a bare one-thread renameat2 loop, a Python loop of os.rename over os.listdir, and mmv
+// when it is installed: the aims are 1.5 times the bare loop and less than Python's and mmv's time.
+//
 // The environment variable CORVANTIS_BINARY names another program to run in place of this build's, to
 // compare two builds on one machine.
 #include "engine/EngineSnapshot.h"
@@ -32,11 +42,13 @@
 #include "platform/PropertyList.h"
 
 #include "ChildRun.h"
+#include "BenchRatio.h"
 #include "BenchTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -93,11 +105,9 @@ template <typename F> Seconds secondsFor(F&& work)
                    processorSeconds() - cpuStart};
 }
 
-// The program measured: this build's unless the environment names another.
 QByteArray program()
 {
-    const QByteArray other = qgetenv("CORVANTIS_BINARY");
-    return other.isEmpty() ? QByteArray(CORVANTIS_BINARY) : other;
+    return bench::programUnderTest(CORVANTIS_BINARY);
 }
 
 QByteArray folderName(int folder)
@@ -105,12 +115,31 @@ QByteArray folderName(int folder)
     return QByteArray("Trip ") + QByteArray::number(folder).rightJustified(4, '0');
 }
 
+// "IMG_" and the number in `digits` digits, `added` once for each generation, ".JPG".
+QByteArray numberedName(int file, int digits, int generation, const char* added)
+{
+    QByteArray name = "IMG_" + QByteArray::number(file).rightJustified(digits, '0');
+    for (int i = 0; i < generation; ++i)
+        name += added;
+    return name + ".JPG";
+}
+
 QByteArray fileName(int file, int generation)
 {
-    QByteArray name = "IMG_" + QByteArray::number(file).rightJustified(4, '0');
-    for (int i = 0; i < generation; ++i)
-        name += "_r";
-    return name + ".JPG";
+    return numberedName(file, 4, generation, "_r");
+}
+
+// Makes `count` empty files of the first generation in the folder, which exists.
+template <class NameOf> bool makeFiles(const QByteArray& folder, int count, const NameOf& nameOf)
+{
+    for (int file = 0; file < count; ++file) {
+        const int fd = ::open(QByteArray(folder + '/' + nameOf(file, 0)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC,
+                              0644);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    return true;
 }
 
 bool makeTree(const QByteArray& root)
@@ -119,15 +148,8 @@ bool makeTree(const QByteArray& root)
         return false;
     for (int folder = 0; folder < kFolders; ++folder) {
         const QByteArray path = QByteArray(root + '/' + folderName(folder));
-        if (::mkdir(path.constData(), 0755) != 0)
+        if (::mkdir(path.constData(), 0755) != 0 || !makeFiles(path, kFilesPerFolder, fileName))
             return false;
-        for (int file = 0; file < kFilesPerFolder; ++file) {
-            const int fd = ::open(QByteArray(path + '/' + fileName(file, 0)).constData(),
-                                  O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-            if (fd < 0)
-                return false;
-            ::close(fd);
-        }
     }
     ::sync();
     return true;
@@ -332,14 +354,139 @@ bool measureRing(const QString& scratch)
     return true;
 }
 
+constexpr int kOneFolderFiles = 100'000;
+
+QByteArray oneFolderName(int file, int generation)
+{
+    return numberedName(file, 5, generation, "_x");
+}
+
+bool makeOneFolder(const QByteArray& path)
+{
+    return ::mkdir(path.constData(), 0755) == 0 && makeFiles(path, kOneFolderFiles, oneFolderName);
+}
+
+// Every file of the folder from generation `generation` to the next on one thread; answers the renames.
+long bareOneFolderLoop(const QByteArray& folder, int generation)
+{
+    const int fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    long renamed = 0;
+    for (int file = 0; file < kOneFolderFiles; ++file) {
+        if (::renameat2(fd, oneFolderName(file, generation).constData(), fd,
+                        oneFolderName(file, generation + 1).constData(), RENAME_NOREPLACE) == 0)
+            ++renamed;
+    }
+    ::close(fd);
+    return renamed;
+}
+
+// The number of files of the folder whose names end in `ending`.
+long countEnding(const QString& folder, const QString& ending)
+{
+    return QDir(folder).entryList({u"*"_s + ending}, QDir::Files).size();
+}
+
+// The one-folder tree renamed by the program, a bare loop, Python and mmv, round by round, each on a
+// folder of its own; answers NO when a run failed or renamed too few.
+bool measureOneFolder(const QString& scratch)
+{
+    const QString python = QStandardPaths::findExecutable(u"python3"_s);
+    const QString mmv = QStandardPaths::findExecutable(u"mmv"_s);
+    std::printf("making four folders of %d files in %s ...\n", kOneFolderFiles, qPrintable(scratch));
+    const QString bareFolder = scratch + u"/bare"_s;
+    const QString pythonFolder = scratch + u"/python"_s;
+    const QString mmvFolder = scratch + u"/mmv"_s;
+    QString programFolder = scratch + u"/program"_s;
+    for (const QString& folder : {bareFolder, pythonFolder, mmvFolder, programFolder}) {
+        if (!makeOneFolder(QFile::encodeName(folder))) {
+            std::fprintf(stderr, "could not make %s\n", qPrintable(folder));
+            return false;
+        }
+    }
+    ::sync();
+    const QString list = scratch + u"/list.plist"_s;
+    bench::writeAddToEndList(list);
+    const QString pythonLoop = uR"(import os, sys
+d = sys.argv[1]
+for n in os.listdir(d):
+    s, e = os.path.splitext(n)
+    os.rename(os.path.join(d, n), os.path.join(d, s + "_x" + e))
+)"_s;
+    bench::PairedRatio toLoop;
+    bench::PairedRatio toPython;
+    bench::PairedRatio toMmv;
+    std::vector<double> peaks;
+    QString ending = u".JPG"_s;
+    for (int round = 0; round < kRepeats; ++round) {
+        ending = u"_x"_s + ending;
+        long bareRenamed = 0;
+        const Seconds loop =
+            secondsFor([&] { bareRenamed = bareOneFolderLoop(QFile::encodeName(bareFolder), round); });
+        const bench::ChildRun run = bench::runProgram(
+            program(), scratch + u"/home%1"_s.arg(round),
+            {u"rename"_s, u"--yes"_s, u"--subfolders"_s, u"--actions"_s, list, programFolder});
+        // The folder takes the new name too.
+        programFolder += u"_x"_s;
+        const long programRenamed = countEnding(programFolder, ending);
+        if (run.status != 0 || bareRenamed != kOneFolderFiles || programRenamed != kOneFolderFiles) {
+            std::fprintf(stderr, "round %d: the loop renamed %ld, corvantis rename (status %d) %ld\n", round + 1,
+                         bareRenamed, run.status, programRenamed);
+            return false;
+        }
+        toLoop.add(run.seconds, loop.wall);
+        peaks.push_back(double(run.peakKilobytes) * 1024.0 / 1e6);
+        if (!python.isEmpty()) {
+            const bench::ChildRun looped = bench::runProgram(
+                QFile::encodeName(python), scratch + u"/python-home"_s, {u"-c"_s, pythonLoop, pythonFolder});
+            if (looped.status != 0 || countEnding(pythonFolder, ending) != kOneFolderFiles) {
+                std::fprintf(stderr, "the Python loop failed (status %d)\n", looped.status);
+                return false;
+            }
+            toPython.add(run.seconds, looped.seconds);
+        }
+        if (!mmv.isEmpty()) {
+            const bench::ChildRun moved =
+                bench::runProgram(QFile::encodeName(mmv), scratch + u"/mmv-home"_s,
+                                  {u"--"_s, mmvFolder + u"/*.JPG"_s, mmvFolder + u"/#1_x.JPG"_s});
+            if (moved.status != 0 || countEnding(mmvFolder, ending) != kOneFolderFiles) {
+                std::fprintf(stderr, "mmv failed (status %d)\n", moved.status);
+                return false;
+            }
+            toMmv.add(run.seconds, moved.seconds);
+        }
+    }
+    std::printf("%d files in one folder, %d rounds; in each the bare loop ran right before corvantis rename, "
+                "Python and mmv right after it, each on a folder of its own\n",
+                kOneFolderFiles, kRepeats);
+    toLoop.report("one folder: rename --yes, times the one-thread bare loop", 1.5, "corvantis rename --yes",
+                  "one-thread loop");
+    if (python.isEmpty())
+        std::printf("one folder: python3 not found, its loop was left out\n");
+    else
+        toPython.report("one folder: rename --yes, times a Python os.rename loop", 1.0, "corvantis rename --yes",
+                        "Python loop");
+    if (mmv.isEmpty())
+        std::printf("one folder: mmv not installed, left out\n");
+    else
+        toMmv.report("one folder: rename --yes, times mmv", 1.0, "corvantis rename --yes", "mmv");
+    std::printf("%-62s %9.3f MB  (largest of %zu runs)\n", "one folder: rename --yes peak resident memory",
+                *std::max_element(peaks.begin(), peaks.end()), peaks.size());
+    return true;
+}
+
 } // namespace
 
-int main(int argc, char** argv)
+int main(
+int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    bench::printLoad("before");
     const bool ringOnly = argc > 1 && std::strcmp(argv[1], "--ring-only") == 0;
     const bool withoutRing = argc > 1 && std::strcmp(argv[1], "--without-ring") == 0;
-    const int folderArgument = ringOnly || withoutRing ? 2 : 1;
+    const bool oneFolder = argc > 1 && std::strcmp(argv[1], "--one-folder") == 0;
+    const int folderArgument = ringOnly || withoutRing || oneFolder ? 2 : 1;
     const QString base = argc > folderArgument ? QString::fromLocal8Bit(argv[folderArgument]) : u"/var/tmp"_s;
     QTemporaryDir scratch(base + u"/corvantis-rename-bench-XXXXXX"_s);
     if (!scratch.isValid()) {
@@ -350,8 +497,11 @@ int main(int argc, char** argv)
     if (::statfs(QFile::encodeName(scratch.path()).constData(), &volume) == 0 && volume.f_type == TMPFS_MAGIC)
         std::printf("warning: %s is on tmpfs, not on a disk\n", qPrintable(scratch.path()));
 
-    if (ringOnly)
-        return measureRing(scratch.path()) ? 0 : 1;
+    if (ringOnly || oneFolder) {
+        const bool done = ringOnly ? measureRing(scratch.path()) : measureOneFolder(scratch.path());
+        bench::printLoad("after");
+        return done ? 0 : 1;
+    }
 
     const QString bareTree = scratch.filePath(u"bare"_s);
     const QString stageTree = scratch.filePath(u"stages"_s);
@@ -376,25 +526,35 @@ int main(int argc, char** argv)
     Seconds stages;
     Seconds oneThread;
     Seconds whole;
+    bench::PairedRatio stagesToLoop;
+    bench::PairedRatio oneThreadToLoop;
+    bench::PairedRatio wholeToLoops;
     QString wholeRoot = wholeTree;
     long bareRenamed = 0;
     quint64 stagesRenamed = 0;
     for (int round = 0; round < kRepeats; ++round) {
-        bare.keepBest(secondsFor([&] { bareRenamed = bareRenameLoop(QFile::encodeName(bareTree), round); }));
+        const Seconds bareRound =
+            secondsFor([&] { bareRenamed = bareRenameLoop(QFile::encodeName(bareTree), round); });
+        bare.keepBest(bareRound);
         long bareOnThreadsRenamed = 0;
-        bareOnThreads.keepBest(secondsFor([&] {
+        const Seconds bareOnThreadsRound = secondsFor([&] {
             bareOnThreadsRenamed =
                 bareRenameLoopOnThreads(QFile::encodeName(scratch.filePath(u"bare4"_s)), round, 4);
-        }));
+        });
+        bareOnThreads.keepBest(bareOnThreadsRound);
         if (bareOnThreadsRenamed != bareRenamed)
             return 1;
         const Seconds seconds = renameWithStages(stageTree, scratch.filePath(u"store"_s), stagesRenamed);
         if (seconds.wall < 0)
             return 1;
         stages.keepBest(seconds);
+        stagesToLoop.add(seconds.wall, bareRound.wall);
         PerformRenameStage::setParallelMinimumForTesting(std::numeric_limits<int>::max());
         quint64 oneThreadRenamed = 0;
-        oneThread.keepBest(renameWithStages(stageTree, scratch.filePath(u"store"_s), oneThreadRenamed));
+        const Seconds oneThreadRound =
+            renameWithStages(stageTree, scratch.filePath(u"store"_s), oneThreadRenamed);
+        oneThread.keepBest(oneThreadRound);
+        oneThreadToLoop.add(oneThreadRound.wall, bareRound.wall);
         PerformRenameStage::setParallelMinimumForTesting(0);
         if (oneThreadRenamed != stagesRenamed)
             return 1;
@@ -407,6 +567,7 @@ int main(int argc, char** argv)
             return 1;
         }
         whole.keepBest(Seconds{run.seconds, run.processorSeconds});
+        wholeToLoops.add(run.seconds, bareOnThreadsRound.wall);
         wholeRoot += u"_x"_s;
         std::printf("round %d: bare loop renamed %ld, the stages renamed %llu\n", round + 1, bareRenamed,
                     static_cast<unsigned long long>(stagesRenamed));
@@ -422,18 +583,20 @@ int main(int argc, char** argv)
                 kRepeats, oneThread.wall, oneThread.cpu);
     std::printf("corvantis rename --yes, end to end (best of %d)      %9.3f s wall, %9.3f s processor\n",
                 kRepeats, whole.wall, whole.cpu);
-    std::printf(
-        "stages: %.3f x the one-thread loop's wall, %.3f x the four-thread loop's; processor time %.3f x "
-        "the loop's (one thread: %.3f x wall)\n",
-        stages.wall / bare.wall, stages.wall / bareOnThreads.wall, stages.cpu / bare.cpu,
-        oneThread.wall / bare.wall);
-    std::printf(
-        "rename --yes end to end: %.3f x the one-thread loop's wall, processor time %.3f x the loop's\n",
-        whole.wall / bare.wall, whole.cpu / bare.cpu);
-    report("renaming 100,000 files, wall clock, times the bare loop", stages.wall / bare.wall, "x", 1.3);
-    report("rename --yes of 100,000 files, times the four-thread loop", whole.wall / bareOnThreads.wall, "x",
-           1.5);
+    std::printf("stages: processor time %.3f x the one-thread loop's (best of each)\n", stages.cpu / bare.cpu);
+    std::printf("rename --yes end to end: processor time %.3f x the one-thread loop's (best of each)\n",
+                whole.cpu / bare.cpu);
+    std::printf("%d rounds; in each the one-thread loop, the four-thread loop, the stages, the stages on one "
+                "thread and rename --yes ran one after the other, each on a tree of its own\n",
+                kRepeats);
+    oneThreadToLoop.report("the stages on one thread, times the one-thread loop", 3.0, "stages on one thread",
+                           "one-thread loop");
+    stagesToLoop.report("renaming 100,000 files, wall clock, times the bare loop", 1.3, "stages",
+                        "one-thread loop");
+    wholeToLoops.report("rename --yes of 100,000 files, times the four-thread loop", 1.5, "rename --yes",
+                        "four-thread loop");
     const bool ring = withoutRing || measureRing(scratch.path());
-    return stages.wall / bare.wall <= 3.0 && stagesRenamed == quint64(kFolders * kFilesPerFolder) && ring ? 0
+    bench::printLoad("after");
+    return stagesToLoop.median() <= 3.0 && stagesRenamed == quint64(kFolders * kFilesPerFolder) && ring ? 0
                                                                                                           : 2;
 }

@@ -9,6 +9,7 @@
 #include "store/RecordBatches.h"
 #include "store/StoreContext.h"
 #include "store/StoreStack.h"
+#include "BenchRatio.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -177,6 +178,7 @@ void report(const char* what, double value, double bare, const char* unit, doubl
 
 int main(int argc, char** argv)
 {
+    const bench::LoadReport load;
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     auto stack = StoreStack::open({folder.path() + u"/support", folder.path() + u"/runtime", false});

@@ -42,9 +42,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -231,16 +233,76 @@ private:
     std::vector<int> m_slots; // entry indexes; -1 for a free slot
 };
 
-// The listings of the last few folders: items come folder by folder, with the folders themselves
-// between the contents of their siblings.
-class FolderListings {
+// The listings the checking threads hold, one for each folder however many threads check its items:
+// a folder of many items is checked by every thread at once. A listing lasts while a thread holds it.
+class SharedFolderListings {
 public:
-    explicit FolderListings(VolumeCaseSensitivity& volumes)
+    explicit SharedFolderListings(VolumeCaseSensitivity& volumes)
         : m_volumes(volumes)
     {
     }
 
-    FolderListing& of(QStringView folder)
+    // The folder's listing, made by the first thread that asks while the others wait for it.
+    std::shared_ptr<const FolderListing> of(QStringView folder)
+    {
+        std::shared_ptr<Made> made;
+        bool maker = false;
+        {
+            std::lock_guard lock(m_mutex);
+            std::weak_ptr<Made>& held = m_held[folder.toString()];
+            made = held.lock();
+            if (!made) {
+                made = std::make_shared<Made>();
+                held = made;
+                maker = true;
+                if (m_held.size() > 64)
+                    forgetUnheld();
+            }
+        }
+        if (maker) {
+            auto listing = std::make_shared<const FolderListing>(folder.toString(), m_volumes);
+            {
+                std::lock_guard lock(made->mutex);
+                made->listing = std::move(listing);
+            }
+            made->ready.notify_all();
+        } else {
+            std::unique_lock lock(made->mutex);
+            made->ready.wait(lock, [&] { return made->listing != nullptr; });
+        }
+        // The listing keeps its record in the map alive while it is held.
+        return std::shared_ptr<const FolderListing>(made, made->listing.get());
+    }
+
+private:
+    struct Made {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::shared_ptr<const FolderListing> listing;
+    };
+
+    // With the lock held.
+    void forgetUnheld()
+    {
+        for (auto it = m_held.begin(); it != m_held.end();)
+            it = it.value().expired() ? m_held.erase(it) : std::next(it);
+    }
+
+    VolumeCaseSensitivity& m_volumes;
+    std::mutex m_mutex;
+    QHash<QString, std::weak_ptr<Made>> m_held;
+};
+
+// The listings of the last few folders: items come folder by folder, with the folders themselves
+// between the contents of their siblings.
+class FolderListings {
+public:
+    explicit FolderListings(SharedFolderListings& shared)
+        : m_shared(shared)
+    {
+    }
+
+    const FolderListing& of(QStringView folder)
     {
         for (size_t i = 0; i < m_recent.size() && m_recent[i]; ++i) {
             if (m_recent[i]->folder() == folder) {
@@ -251,13 +313,13 @@ public:
         // The oldest listing makes way.
         std::rotate(m_recent.begin(), m_recent.end() - 1, m_recent.end());
         m_recent.front().reset();
-        m_recent.front() = std::make_unique<FolderListing>(folder.toString(), m_volumes);
+        m_recent.front() = m_shared.of(folder);
         return *m_recent.front();
     }
 
 private:
-    std::array<std::unique_ptr<FolderListing>, 4> m_recent;
-    VolumeCaseSensitivity& m_volumes;
+    std::array<std::shared_ptr<const FolderListing>, 4> m_recent;
+    SharedFolderListings& m_shared;
 };
 
 // What stands in the way of an item's new name before the batch moves anything: a refusal with its
@@ -401,8 +463,8 @@ void appendLine(OutputBuffer& out, const QString& path, const QString& newName)
 // Checks the new names of a share of the items on disk, as the rename will find them.
 class NameChecker {
 public:
-    explicit NameChecker(VolumeCaseSensitivity& volumes)
-        : m_folders(volumes)
+    explicit NameChecker(SharedFolderListings& listings)
+        : m_folders(listings)
     {
     }
 
@@ -443,6 +505,7 @@ Result<void> printNewNames(StoreContext& context, const Predicate& selection, st
                            Refusals& refusals)
 {
     VolumeCaseSensitivity volumes;
+    SharedFolderListings listings(volumes);
     OutputBuffer out;
     const auto writeWhenFull = [&] {
         if (out.size() >= size_t(kOutputBufferSize))
@@ -450,7 +513,7 @@ Result<void> printNewNames(StoreContext& context, const Predicate& selection, st
     };
     // Unsaved changes are only seen by the context's own reading.
     if (context.hasChanges()) {
-        NameChecker checker(volumes);
+        NameChecker checker(listings);
         auto read = context.fetchTexts(
             FetchRequest(Entity::File, selection, {SortDescriptor::by(u"manualOrder"_s)}),
             {u"fullPath"_s, u"finalName"_s, u"name"_s}, [&](const QStringList& values) {
@@ -516,7 +579,7 @@ Result<void> printNewNames(StoreContext& context, const Predicate& selection, st
     std::vector<std::jthread> checking;
     for (size_t helper = 0; helper < helpers; ++helper) {
         checking.emplace_back([&] {
-            NameChecker checker(volumes);
+            NameChecker checker(listings);
             checkParts(checker);
         });
     }
@@ -525,7 +588,7 @@ Result<void> printNewNames(StoreContext& context, const Predicate& selection, st
         writeWhenFull();
     });
     out.writeTo(stream);
-    NameChecker checker(volumes);
+    NameChecker checker(listings);
     checkParts(checker);
     checking.clear(); // joins them
     for (Refusals& part : found)

@@ -54,14 +54,31 @@ struct Entry {
     // Its dates and size for the sort orders, from the same look; none for a link, or for a folder
     // whose size is that of its contents.
     std::optional<AddFileSortingDataStage::Look> looked;
-    // Worked out by the thread that lists the folder, for a visible entry whose name is valid UTF-8
-    // (`decoded`): the name as text, whether it is a package, and its record with its full path.
+};
+
+// What is worked out of a visible entry whose name is valid UTF-8 (`decoded`): the name as text,
+// whether it is a package, and its record with its full path.
+struct PreparedEntry {
     bool decoded = false;
     bool bundle = false;
     QString text;
     NewNodeRow row;
     bool temporaryName = false; // whether its name is one that a rename gives for a moment
 };
+
+// One folder's entries in byte order of their names. A folder of a usual size comes with every entry
+// prepared by the thread that lists it; a large one without, its entries prepared a share at a time
+// while they are read, so that the records of the whole folder are never held at once.
+struct Listing {
+    std::vector<Entry> entries;
+    std::vector<PreparedEntry> prepared; // every entry's, or none
+};
+
+// Entries from which a folder counts as large, and how many of its entries are prepared at a time.
+constexpr size_t kLargeFolder = 16384;
+constexpr size_t kPreparedShare = 4096;
+size_t g_largeFolder = kLargeFolder;
+size_t g_preparedShare = kPreparedShare;
 
 // What one look at an entry takes: its kind and identity (the device too: an entry that is a mount
 // point lives on another one), and its dates and size for the sort orders.
@@ -180,20 +197,21 @@ QString lastComponent(const QString& path)
 
 // What the listing thread works out for a visible entry with a valid name (`folderPath` being the
 // folder's path as text), so that the reading thread mostly only stores it.
-void prepare(Entry& entry, const QString& folderPath, AddFileSortingDataStage::Needs needs)
+void prepare(const Entry& entry, PreparedEntry& prepared, const QString& folderPath,
+             AddFileSortingDataStage::Needs needs)
 {
     if (startsWithDot(entry.name))
         return;
     std::optional<QString> text = decodedName(entry.name);
     if (!text)
         return;
-    entry.decoded = true;
-    entry.text = std::move(*text);
-    entry.bundle = entry.directory && CVTSFileManager::instance().folderIsLikelyToBeABundle(entry.text);
-    entry.row =
-        newFileRow(joinedPath(folderPath, entry.text), entry.text, false, entry.directory && !entry.bundle,
-                   entry.identity, entry.looked ? &*entry.looked : nullptr, needs);
-    entry.temporaryName = isTemporaryName(entry.row.name);
+    prepared.decoded = true;
+    prepared.text = std::move(*text);
+    prepared.bundle = entry.directory && CVTSFileManager::instance().folderIsLikelyToBeABundle(prepared.text);
+    prepared.row = newFileRow(joinedPath(folderPath, prepared.text), prepared.text, false,
+                              entry.directory && !prepared.bundle, entry.identity,
+                              entry.looked ? &*entry.looked : nullptr, needs);
+    prepared.temporaryName = isTemporaryName(prepared.row.name);
 }
 
 } // namespace
@@ -237,11 +255,12 @@ EntryLook lookAtEntry(int dirfd, const char* name, bool accurateFolderSize)
 }
 
 // One folder's entries in byte order of their names, with their kinds and identities, each visible
-// one prepared (`folderPath` is the path as text). The folder is opened without following a final
-// link unless `followLink` (an added folder may be a link to one), and must be the folder `expected`
-// when that is known: one replaced since it was listed in its parent is not read (ENOTDIR).
-// `expected` is then the identity of the folder that was listed.
-std::optional<std::vector<Entry>> listFolder(const QByteArray& path, const QString& folderPath,
+// one prepared unless the folder is large (`folderPath` is the path as text). The folder is opened
+// without following a final link unless `followLink` (an added folder may be a link to one), and
+// must be the folder `expected` when that is known: one replaced since it was listed in its parent is
+// not read (ENOTDIR). `expected` is then the identity of the folder that was listed. A large folder's
+// entries are looked at on several threads.
+std::optional<Listing> listFolder(const QByteArray& path, const QString& folderPath,
                                              bool followLink, FileIdentity& expected, bool accurateFolderSize,
                                              AddFileSortingDataStage::Needs needs, int& error)
 {
@@ -264,28 +283,47 @@ std::optional<std::vector<Entry>> listFolder(const QByteArray& path, const QStri
         ::close(fd);
         return std::nullopt;
     }
-    std::vector<Entry> entries;
+    Listing listing;
+    std::vector<Entry>& entries = listing.entries;
     while (const struct ::dirent* found = ::readdir(dir)) {
         const char* name = found->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
-        Entry entry;
+        Entry& entry = entries.emplace_back();
         entry.name = QByteArray(name);
         entry.directory = found->d_type == DT_DIR;
         entry.symbolicLink = found->d_type == DT_LNK;
-        if (EntryLook look = lookAtEntry(fd, name, accurateFolderSize); look.exists) {
-            entry.identity = look.identity;
-            entry.symbolicLink = look.symbolicLink;
-            entry.directory = look.directory;
-            entry.looked = look.looked;
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    const auto look = [&](size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i) {
+            Entry& entry = entries[i];
+            if (EntryLook looked = lookAtEntry(fd, entry.name.constData(), accurateFolderSize); looked.exists) {
+                entry.identity = looked.identity;
+                entry.symbolicLink = looked.symbolicLink;
+                entry.directory = looked.directory;
+                entry.looked = looked.looked;
+            }
         }
-        entries.push_back(std::move(entry));
+    };
+    if (entries.size() < g_largeFolder) {
+        look(0, entries.size());
+        listing.prepared.resize(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            prepare(entries[i], listing.prepared[i], folderPath, needs);
+    } else {
+        // Shares of a large folder go to the pool; what no pool thread takes, this one looks at.
+        WorkerPool& pool = WorkerPool::shared();
+        std::vector<WorkerPool::Handle> shares;
+        for (size_t first = 0; first < entries.size(); first += g_preparedShare)
+            shares.push_back(pool.post([&look, first, end = std::min(entries.size(), first + g_preparedShare)] {
+                look(first, end);
+            }));
+        for (const WorkerPool::Handle& share : shares)
+            WorkerPool::wait(share);
     }
     ::closedir(dir);
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    for (Entry& entry : entries)
-        prepare(entry, folderPath, needs);
-    return entries;
+    return listing;
 }
 
 } // namespace
@@ -429,7 +467,7 @@ public:
     // The entries of the folder at `path` that was `expected`, when they were listed ahead and the
     // path still names that folder; `expected` is then the identity of the folder listed. Folders
     // waiting before it were passed over by the walk and are dropped.
-    std::optional<std::vector<Entry>> take(const QByteArray& path, FileIdentity& expected)
+    std::optional<Listing> take(const QByteArray& path, FileIdentity& expected)
     {
         std::unique_lock lock(m_mutex);
         const auto found = std::find_if(m_waiting.cbegin(), m_waiting.cend(), [&](const std::shared_ptr<Slot>& slot) {
@@ -452,7 +490,7 @@ public:
             FileIdentity::of(status) != slot->identity)
             return std::nullopt;
         expected = slot->identity;
-        return std::move(slot->entries);
+        return std::move(slot->listing);
     }
 
 private:
@@ -465,7 +503,7 @@ private:
         Folder folder;
         State state = State::Waiting;
         bool dropped = false;
-        std::vector<Entry> entries;
+        Listing listing;
         FileIdentity identity;
     };
 
@@ -475,7 +513,7 @@ private:
         for (size_t i = 0; i < count; ++i) {
             Slot& slot = *m_waiting[i];
             if (slot.state == State::Listed)
-                m_heldEntries -= slot.entries.size();
+                m_heldEntries -= slot.listing.entries.size();
             slot.dropped = true;
         }
         m_waiting.erase(m_waiting.begin(), m_waiting.begin() + qsizetype(count));
@@ -506,16 +544,16 @@ private:
             lock.unlock();
             int error = 0;
             FileIdentity identity = slot->folder.expected;
-            std::optional<std::vector<Entry>> entries =
+            std::optional<Listing> listing =
                 listFolder(slot->folder.path, slot->folder.textPath, false, identity, m_accurateFolderSize,
                            m_needs, error);
             lock.lock();
-            if (entries) {
-                slot->entries = std::move(*entries);
+            if (listing) {
+                slot->listing = std::move(*listing);
                 slot->identity = identity;
                 slot->state = State::Listed;
                 if (!slot->dropped)
-                    m_heldEntries += slot->entries.size();
+                    m_heldEntries += slot->listing.entries.size();
             } else {
                 slot->state = State::Failed;
             }
@@ -734,6 +772,12 @@ private:
 };
 
 ReadItemsIntoDatabaseStage::ReadItemsIntoDatabaseStage() = default;
+
+void ReadItemsIntoDatabaseStage::setLargeFolderForTesting(size_t entries, size_t share)
+{
+    g_largeFolder = entries > 0 ? entries : kLargeFolder;
+    g_preparedShare = share > 0 ? share : kPreparedShare;
+}
 
 ReadItemsIntoDatabaseStage::~ReadItemsIntoDatabaseStage()
 {
@@ -1213,29 +1257,53 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
                                        bool followLink, FileIdentity identity)
 {
     int error = 0;
-    std::optional<std::vector<Entry>> entries;
+    std::optional<Listing> listing;
     if (m_listingAhead) {
         // Only the folders inside an added one are listed ahead, never through a link.
         if (followLink)
             m_listingAhead->clear();
         else
-            entries = m_listingAhead->take(encodedFolderPath, identity);
+            listing = m_listingAhead->take(encodedFolderPath, identity);
     }
-    if (!entries)
-        entries = listFolder(encodedFolderPath, folderPath, followLink, identity,
+    if (!listing)
+        listing = listFolder(encodedFolderPath, folderPath, followLink, identity,
                              globalSettings().shouldCalculateAccurateFolderSize(), m_sortValueNeeds, error);
-    if (!entries) {
+    if (!listing) {
         DebugLog("cannot read the folder %@ (error %d)", folderPath, error);
         reportUnreadableFolder(folderPath, error);
         return WalkResult::Done;
     }
+    std::vector<Entry>& entries = listing->entries;
+    // A large folder's entries are prepared a share at a time, the next share on the pool while
+    // this one is read.
+    const bool preparedAhead = listing->prepared.size() == entries.size();
+    std::vector<PreparedEntry> nextShare;
+    WorkerPool::Handle preparing;
+    const auto prepareNext = [&](size_t first) {
+        preparing = WorkerPool::shared().post([&, first] {
+            nextShare.clear();
+            nextShare.resize(std::min(g_preparedShare, entries.size() - first));
+            for (size_t i = 0; i < nextShare.size(); ++i)
+                prepare(entries[first + i], nextShare[i], folderPath, m_sortValueNeeds);
+        });
+    };
+    // Leaving early waits for the share being prepared, which refers to this frame.
+    const auto waitForShare = qScopeGuard([&] { WorkerPool::wait(preparing); });
+    if (!preparedAhead && !entries.empty())
+        prepareNext(0);
     if (m_listingAhead) {
         // The subfolders this walk enters, in its order.
         std::vector<FolderListingAhead::Folder> next;
-        for (const Entry& entry : *entries) {
-            if (entry.directory && !entry.symbolicLink && entry.decoded && !entry.bundle)
-                next.push_back(
-                    {joinedPath(encodedFolderPath, entry.name), entry.identity, entry.row.fullPath});
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const Entry& entry = entries[i];
+            if (!entry.directory || entry.symbolicLink)
+                continue;
+            PreparedEntry own;
+            if (!preparedAhead)
+                prepare(entry, own, folderPath, m_sortValueNeeds);
+            const PreparedEntry& prepared = preparedAhead ? listing->prepared[i] : own;
+            if (prepared.decoded && !prepared.bundle)
+                next.push_back({joinedPath(encodedFolderPath, entry.name), entry.identity, prepared.row.fullPath});
         }
         m_listingAhead->comesNext(next);
     }
@@ -1244,15 +1312,25 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
     const bool walkedBefore = noteWalk(identity, folderPath);
     const int repeatsBefore = m_repeatedWalks;
     int undecodable = 0;
-    for (Entry& entry : *entries) {
+    std::vector<PreparedEntry> share;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const size_t inShare = i % g_preparedShare;
+        if (!preparedAhead && inShare == 0) {
+            WorkerPool::wait(preparing);
+            share.swap(nextShare);
+            if (i + g_preparedShare < entries.size())
+                prepareNext(i + g_preparedShare);
+        }
+        Entry& entry = entries[i];
+        PreparedEntry& prepared = preparedAhead ? listing->prepared[i] : share[inShare];
         // Invisible items are skipped, and with an invisible folder everything below it.
         if (startsWithDot(entry.name))
             continue;
-        if (!entry.decoded) {
+        if (!prepared.decoded) {
             ++undecodable;
             continue;
         }
-        const QString path = entry.row.fullPath;
+        const QString path = prepared.row.fullPath;
         if (walkedBefore || m_repeatedWalks != repeatsBefore) {
             if (isReadAlready(identity, entry.name, path))
                 continue;
@@ -1261,9 +1339,9 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
             continue;
         }
         // A package is one item; nothing inside it is read.
-        const bool folder = entry.directory && !entry.bundle;
-        const bool inserted = m_appendsRows ? appendRecord(std::move(entry.row), entry.temporaryName)
-                                            : insertRecord(path, entry.text, false, folder, entry.identity,
+        const bool folder = entry.directory && !prepared.bundle;
+        const bool inserted = m_appendsRows ? appendRecord(std::move(prepared.row), prepared.temporaryName)
+                                            : insertRecord(path, prepared.text, false, folder, entry.identity,
                                                            entry.looked ? &*entry.looked : nullptr);
         if (!inserted)
             return WalkResult::SaveFailed;
@@ -1524,7 +1602,7 @@ bool ReadItemsIntoDatabaseStage::appendRowsToStore(bool saveFirst)
         forgetRows();
         return true;
     }
-    // The rows go to the store on a thread of their own while the next ones are made; the folders of
+    // The rows go to the store on a pool thread while the next ones are made; the folders of
     // the items that come next are looked up first, as the store is without them, and the rows sent
     // are kept at hand for those look-ups.
     lookUpNextItemFolders();
@@ -1546,18 +1624,14 @@ bool ReadItemsIntoDatabaseStage::appendRowsToStore(bool saveFirst)
         sending->itemWrites.clear();
         std::vector<SentRow>().swap(spent);
     };
-    try {
-        m_appending = std::thread(std::move(append));
-    } catch (const std::system_error&) {
-        append(); // no thread to spare
-    }
+    m_appending = WorkerPool::shared().post(std::move(append));
     return true;
 }
 
 void ReadItemsIntoDatabaseStage::finishAppending()
 {
-    if (m_appending.joinable())
-        m_appending.join();
+    WorkerPool::wait(m_appending);
+    m_appending.reset();
 }
 
 void ReadItemsIntoDatabaseStage::lookUpNextItemFolders()

@@ -4,6 +4,7 @@
 #include "core/FlatSet.h"
 #include "engine/FileIdentity.h"
 #include "engine/ProcessingStage.h"
+#include "platform/WorkerPool.h"
 #include "store/SavedRecords.h"
 #include "store/StoreTables.h"
 
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace corvantis {
@@ -64,6 +64,10 @@ public:
     // Makes every record through a record object of the context, as the reading did before records
     // went to the store folder by folder; the two give the same records.
     void setUsesRecordObjects(bool use) { m_usesRecordObjects = use; }
+
+    // Folders of `entries` entries or more count as large: their records are made `share` at a time.
+    // Zeros restore the usual sizes.
+    static void setLargeFolderForTesting(size_t entries, size_t share);
 
 private:
     enum class WalkResult { Done, SaveFailed };
@@ -118,8 +122,8 @@ private:
     // The rows made since the last save with exactly this path (file records only, or any).
     [[nodiscard]] std::vector<int> rowsWithPath(const QString& path, bool filesOnly);
     // Appends the rows to the store, after saving the context when `saveFirst`; answers NO (the rows
-    // dropped) when that save failed. A periodic save (`saveFirst`) appends them on a thread of its
-    // own while the reading goes on (see `finishAppending`).
+    // dropped) when that save failed. A periodic save (`saveFirst`) appends them on a thread of the
+    // shared pool while the reading goes on (see `finishAppending`).
     bool appendRowsToStore(bool saveFirst);
     void forgetRows();
     // Waits until the rows being appended are in the store; the reading asks the store only after.
@@ -142,7 +146,7 @@ private:
     bool m_usesRecordObjects = false;
     bool m_appendsRows = false;
     std::vector<NewNodeRow> m_rows;
-    // The rows of the last periodic save, appended on `m_appending` while the next ones are made: their
+    // The rows of the last periodic save, appended by `m_appending` while the next ones are made: their
     // paths, kinds and ids, for the look-ups of folders until the next save.
     struct SentRow {
         QString fullPath;
@@ -158,7 +162,7 @@ private:
         std::vector<SavedWrite> itemWrites;
     };
     std::unique_ptr<Sending> m_sending;
-    std::thread m_appending;
+    WorkerPool::Handle m_appending; // a job of the shared pool
     // The ids the store held, when the last rows were sent, for the folders of the added items that
     // come next, by path.
     QHash<QString, std::vector<qint64>> m_storedFolderIds;

@@ -1,6 +1,7 @@
 #include "store/StoreTables.h"
 
 #include "core/QVStringUtilities.h"
+#include "platform/WorkerPool.h"
 #include "platform/WorkerThreads.h"
 
 #include <QHashFunctions>
@@ -9,9 +10,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
-#include <system_error>
 #include <functional>
-#include <thread>
 #include <unordered_map>
 
 namespace corvantis {
@@ -1699,22 +1698,15 @@ void TableData::appendNodeRows(std::vector<NewNodeRow>& rows)
         otherTexts();
         flagsAndNumbers();
     } else {
-        // The columns are filled while the rows are added, each group by a thread of its own; only
-        // the rows' own slots wait for that.
-        std::vector<std::thread> helpers;
-        for (const std::function<void()>& part :
-             {std::function<void()>(indexes), std::function<void()>(namesAndPaths),
-              std::function<void()>(flagsAndNumbers), std::function<void()>(otherTexts)}) {
-            try {
-                helpers.emplace_back(part);
-            } catch (const std::system_error&) {
-                part(); // no thread to spare
-            }
-        }
+        // The columns are filled while the rows are added, each group by a pool thread; only the rows'
+        // own slots wait for that.
+        WorkerPool& pool = WorkerPool::shared();
+        const WorkerPool::Handle parts[] = {pool.post(indexes), pool.post(namesAndPaths),
+                                            pool.post(flagsAndNumbers), pool.post(otherTexts)};
         addRows();
         keysAndIdentities();
-        for (std::thread& helper : helpers)
-            helper.join();
+        for (const WorkerPool::Handle& part : parts)
+            WorkerPool::wait(part);
     }
     Column& sortNames = m_columns[size_t(NodeAttr::smartName)];
     auto kept = keptSortNames.begin();

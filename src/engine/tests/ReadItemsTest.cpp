@@ -707,6 +707,7 @@ TEST_F(ReadItemsTest, RowsAndRecordObjectsMakeTheSameRecords)
     tree.file(u"root/sub/b.txt"_s);
     tree.file(u"root/sub/deeper/c:d.txt"_s);
     tree.file(u"root/sub/Ärger 12.txt"_s);
+    fileWithRawName(root + u"/sub"_s, QByteArray("bad\xff.txt"));
     ASSERT_EQ(::symlink("sub", QFile::encodeName(root + u"/link"_s).constData()), 0);
     // The same folder walked again through a link given as an item.
     ASSERT_EQ(::symlink("root/sub", QFile::encodeName(tree.path(u"alias"_s)).constData()), 0);
@@ -767,19 +768,34 @@ TEST_F(ReadItemsTest, RowsAndRecordObjectsMakeTheSameRecords)
         return std::pair(dump, stage.filesRead());
     };
 
-    const auto [objects, objectsRead] = readAll(true);
     // Everything read again from scratch.
-    ASSERT_TRUE(bool(worker->deleteAll(FetchRequest(Entity::Node))));
-    ASSERT_TRUE(bool(worker->deleteAll(FetchRequest(Entity::ProcessingError))));
-    expectOk(worker->save());
-    worker->reset();
-    SourceItemManager::resetCache();
-    ASSERT_TRUE(records().isEmpty());
+    const auto forgetAll = [&] {
+        ASSERT_TRUE(bool(worker->deleteAll(FetchRequest(Entity::Node))));
+        ASSERT_TRUE(bool(worker->deleteAll(FetchRequest(Entity::ProcessingError))));
+        expectOk(worker->save());
+        worker->reset();
+        SourceItemManager::resetCache();
+        ASSERT_TRUE(records().isEmpty());
+    };
+    const auto [objects, objectsRead] = readAll(true);
+    forgetAll();
     const auto [rows, rowsRead] = readAll(false);
 
     EXPECT_EQ(rowsRead, objectsRead);
-    EXPECT_EQ(objects.size(), 17 + 10 + 1) << objects.join(u'\n').toStdString();
+    // Nodes, added items, and the errors: the undecodable name, in the folder and through the link to
+    // it, and the root folder given as an item.
+    EXPECT_EQ(objects.size(), 17 + 10 + 3) << objects.join(u'\n').toStdString();
     EXPECT_EQ(rows, objects);
+    // Every folder read as a large one: its records made two at a time, the next two on another
+    // thread while a subfolder is walked in between.
+    ReadItemsIntoDatabaseStage::setLargeFolderForTesting(1, 2);
+    const auto usualSizes = qScopeGuard([] { ReadItemsIntoDatabaseStage::setLargeFolderForTesting(0, 0); });
+    for (const bool recordObjects : {false, true}) {
+        forgetAll();
+        const auto [large, largeRead] = readAll(recordObjects);
+        EXPECT_EQ(largeRead, objectsRead) << recordObjects;
+        EXPECT_EQ(large, objects) << recordObjects;
+    }
     // The path index keys the rows as it keys saved records.
     auto reader = store.newContext();
     for (const QString& path :
