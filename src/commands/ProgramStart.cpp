@@ -78,7 +78,7 @@ std::optional<QVariantMap> dropletForWindow(int argc, char** argv, bool withoutT
     for (int i = 2; i < argc; ++i)
         arguments.append(QFile::decodeName(argv[i]));
     const auto start =
-        DropletFile::startFromArguments(arguments, qEnvironmentVariable("GIO_LAUNCHED_DESKTOP_FILE"));
+        DropletFile::startFromArguments(arguments, DropletFile::launchedDesktopFile());
     if (!start)
         return std::nullopt;
     // With files, or locked against editing, the droplet speaks to a terminal when it has one.

@@ -203,6 +203,7 @@ void prepare(Entry& entry, const QString& folderPath, AddFileSortingDataStage::N
 // to: it counts as that, as the file-system queries see it.
 struct EntryLook {
     bool exists = false;
+    int error = 0; // why the look failed, when it did
     bool symbolicLink = false;
     bool directory = false; // a directory, or a link to one
     FileIdentity identity;  // of the entry itself
@@ -217,8 +218,10 @@ EntryLook lookAtEntry(int dirfd, const char* name, bool accurateFolderSize)
 {
     EntryLook look;
     struct ::statx info {};
-    if (CVTSFileManager::statxAt(dirfd, name, AT_SYMLINK_NOFOLLOW, kLookMask, &info) != 0)
+    if (CVTSFileManager::statxAt(dirfd, name, AT_SYMLINK_NOFOLLOW, kLookMask, &info) != 0) {
+        look.error = errno;
         return look;
+    }
     look.exists = true;
     look.identity = FileIdentity::ofEntry(dirfd, name, info);
     look.reached = look.identity;
@@ -1166,6 +1169,13 @@ void ReadItemsIntoDatabaseStage::readSourceItem(GivenItem& item, bool processSub
         return insertRecord(path, lastComponent(path), true, folder, look.identity, dates);
     };
 
+    // An item gone since it was added still counts as a file, but the preview must not pass for one
+    // that read it: its rename would fail.
+    if (look.needed && needsRoot && (look.error == ENOENT || look.error == ENOTDIR))
+        addErrorWithTitle(localized("An item could not be read"),
+                          localized("This file or folder no longer exists: it was moved, renamed or deleted "
+                                    "after it was added."),
+                          path);
     // A path that no longer exists counts as a file.
     if (!look.directory || look.bundle) {
         if (needsRoot && !invisible) {

@@ -317,9 +317,11 @@ Result<void> UserDefaults::save(const QString* key, const std::function<QVariant
             merged.remove(*key);
     }
 
-    auto written = plist::writeFile(m_filePath, merged);
+    // A folder that cannot be made gives its own reason (a read-only volume, no home), not a missing file.
+    Result<void> written = makeFolder(QFileInfo(m_filePath).absolutePath());
+    if (written)
+        written = plist::writeFile(m_filePath, merged);
     if (!written) {
-        logLine("Could not save user defaults to %@: %@", m_filePath, written.error().message);
         bool firstFailure = false;
         {
             QWriteLocker locker(&m_lock);
@@ -330,8 +332,11 @@ Result<void> UserDefaults::save(const QString* key, const std::function<QVariant
             firstFailure = !m_saveError.has_value();
             m_saveError = written.error();
         }
-        if (firstFailure)
+        // Every later try (the flush timer, the quit) fails alike: the log tells the first.
+        if (firstFailure) {
+            logLine("Could not save user defaults to %@: %@", m_filePath, written.error().message);
             Q_EMIT saveFailed(written.error().describe());
+        }
         return written;
     }
     {

@@ -178,6 +178,8 @@ TEST_F(RenameCommandTest, SaveListWritesTheNewNamesWithoutRenaming)
                                  u"--actions"_s, list, a});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(failed.err.contains(u"Could not save the file list"_s)) << failed.err.toStdString();
+    // Told once.
+    EXPECT_EQ(failed.err.count(tree.path(u"missing/list.txt"_s)), 1) << failed.err.toStdString();
 }
 
 } // namespace

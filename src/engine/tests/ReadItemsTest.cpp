@@ -6,6 +6,7 @@
 #include "engine/tests/StagesTestSupport.h"
 #include "core/CVTSFileManager.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -427,6 +428,27 @@ TEST_F(ReadItemsTest, AnItemGivenBeforeItsFolderOrReachedAgainInTheSameRunIsRead
     tree.file(u"album/c.jpg"_s);
     readItems({tree.path(u"alias/a.jpg"_s), tree.path(u"alias/c.jpg"_s)});
     EXPECT_EQ(files(), (QStringList{u"album/a.jpg"_s, u"alias/b.jpg"_s, u"alias/c.jpg"_s}));
+}
+
+// An item gone between being added and being read still counts as a file, and an error names it.
+TEST_F(ReadItemsTest, AnItemGoneBeforeItIsReadIsNamedInAnError)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    const QString folder = tree.folder(u"gone"_s);
+    const QString file = tree.file(u"gone.txt"_s);
+    const QString kept = tree.file(u"kept.txt"_s);
+    add(folder);
+    add(file);
+    add(kept);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile::remove(file));
+    ReadItemsIntoDatabaseStage stage;
+    ASSERT_TRUE(run(stage));
+    EXPECT_EQ(errorPaths(), (QStringList{folder, file}));
+    const auto read = records();
+    EXPECT_FALSE(read.value(folder).folder);
+    EXPECT_TRUE(read.contains(file));
+    EXPECT_TRUE(read.contains(kept));
 }
 
 TEST_F(ReadItemsTest, FoldersThatCannotBeOpenedAreNamedInAnError)
