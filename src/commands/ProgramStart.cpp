@@ -9,6 +9,7 @@
 #include "core/DebugLog.h"
 #include "engine/GlobalSettings.h"
 #include "platform/AppInfo.h"
+#include "platform/Folders.h"
 #include "platform/UserDefaults.h"
 #include "toolkit/commons/StringHelpers.h"
 
@@ -120,7 +121,8 @@ int withSettingsSaved(int status)
     UserDefaults& defaults = UserDefaults::standard();
     (void)defaults.synchronize();
     const auto error = defaults.lastSaveError();
-    if (!error)
+    // Without a home nothing is ever saved, which the run has told already.
+    if (!error || isBelowMissingHome(error->path))
         return status;
     const QByteArray reason = escapedControlCharacters(error->describe()).toUtf8();
     std::fprintf(stderr, "corvantis: the settings could not be saved, the old ones are kept: %s\n",

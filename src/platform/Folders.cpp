@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -89,19 +90,23 @@ QString xdgBaseFolder(const char* variable, const QString& belowHome)
     return base;
 }
 
+bool isBelowMissingHome(const QString& path)
+{
+    QMutexLocker locker(&g_foldersMutex);
+    return std::any_of(g_homelessBases.cbegin(), g_homelessBases.cend(),
+                       [&](const QString& base) { return path == base || path.startsWith(base + u'/'); });
+}
+
 Result<void> makeFolder(const QString& path)
 {
     if (QFileInfo(path).isDir())
         return {};
-    bool homeless = false;
-    bool tell = false;
-    {
-        QMutexLocker locker(&g_foldersMutex);
-        for (const QString& base : std::as_const(g_homelessBases))
-            homeless = homeless || path == base || path.startsWith(base + u'/');
-        tell = homeless && !std::exchange(g_toldMissingHome, true);
-    }
-    if (homeless) {
+    if (isBelowMissingHome(path)) {
+        bool tell = false;
+        {
+            QMutexLocker locker(&g_foldersMutex);
+            tell = !std::exchange(g_toldMissingHome, true);
+        }
         const Error error = fail(ErrorCode::NotFound,
                                  u"There is no home folder ("_s + missingHome().value_or(u"HOME changed"_s) +
                                      u"): nothing can be saved in "_s + path,

@@ -31,6 +31,9 @@ inline constexpr char16_t kApplicationSupportFolderName[] = u"Corvantis 12";
 // made: the error says where nothing can be saved, and the log says it once.
 [[nodiscard]] Result<void> makeFolder(const QString& path);
 
+// Whether the path lies in a place named below a home folder that does not exist.
+[[nodiscard]] bool isBelowMissingHome(const QString& path);
+
 // Makes the folder with mode 0700 when missing; answers whether it is a folder (not a link) that this
 // user owns and no one else may enter, setting mode 0700 on an own folder that had more. A folder in a
 // place every user can write to is used only then.

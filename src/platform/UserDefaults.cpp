@@ -334,7 +334,9 @@ Result<void> UserDefaults::save(const QString* key, const std::function<QVariant
         }
         // Every later try (the flush timer, the quit) fails alike: the log tells the first.
         if (firstFailure) {
-            logLine("Could not save user defaults to %@: %@", m_filePath, written.error().message);
+            // Without a home the folders have told it once already.
+            if (!isBelowMissingHome(m_filePath))
+                logLine("Could not save user defaults to %@: %@", m_filePath, written.error().message);
             Q_EMIT saveFailed(written.error().describe());
         }
         return written;

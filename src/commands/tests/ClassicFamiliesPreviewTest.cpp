@@ -142,7 +142,7 @@ TEST(ClassicFamiliesPreviewTest, DamagedNumbersAreWarnedAboutAndRenameNothing)
                                                             {{QString::fromLatin1(c.key), c.value}})}))
                         .ok());
         const CommandRun run = runCommand(home.path(), u"preview"_s,
-                                          {u"--process"_s, u"files"_s, u"--actions"_s, list, root});
+                                          {u"--subfolders"_s, u"--process"_s, u"files"_s, u"--actions"_s, list, root});
         EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(u"warning: step 1 (\"Add number to start\"): The parameter \""_s +
                                      QString::fromLatin1(c.key) + u"\" = "_s))
