@@ -93,15 +93,19 @@ public:
         m_featureSignalStore = std::make_shared<MarkerFileFeatureSignalStore>(m_folder + u"/signals"_s);
         return true;
     }
-    // Counts the requests for the feed instead of making them.
+    // Counts the requests for the feed.
     class CountingDatabaseManager : public CentralDatabaseManager {
     public:
         using CentralDatabaseManager::CentralDatabaseManager;
-        void refreshIfStale(std::function<void()>) override { ++*requests; }
+        void refreshIfStale(std::function<void()> finished) override
+        {
+            ++*requests;
+            CentralDatabaseManager::refreshIfStale(std::move(finished));
+        }
         void fetchNow(std::function<void(std::optional<JsonNewsFeed>)> completion) override
         {
             ++*requests;
-            completion(std::nullopt);
+            CentralDatabaseManager::fetchNow(std::move(completion));
         }
         std::shared_ptr<int> requests;
     };

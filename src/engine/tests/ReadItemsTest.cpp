@@ -430,6 +430,31 @@ TEST_F(ReadItemsTest, AnItemGivenBeforeItsFolderOrReachedAgainInTheSameRunIsRead
     EXPECT_EQ(files(), (QStringList{u"album/a.jpg"_s, u"alias/b.jpg"_s, u"alias/c.jpg"_s}));
 }
 
+// Items whose folders are the same folder on disk hang under one folder: one given through a link to
+// the folder is read by the path the folder was read by first, and its source item follows.
+TEST_F(ReadItemsTest, ItemsOfOneFolderGivenByTwoPathsHangUnderOneFolder)
+{
+    for (const bool recordObjects : {true, false}) {
+        SCOPED_TRACE(recordObjects ? "record objects" : "rows");
+        test::TempTree own;
+        const QString a = own.file(u"real/a.txt"_s);
+        own.file(u"real/b.txt"_s);
+        ASSERT_EQ(::symlink("real", QFile::encodeName(own.path(u"link"_s)).constData()), 0);
+        add(a);
+        add(own.path(u"link/b.txt"_s));
+        ReadItemsIntoDatabaseStage stage;
+        stage.setUsesRecordObjects(recordObjects);
+        ASSERT_TRUE(run(stage));
+        const auto read = records();
+        EXPECT_FALSE(read.contains(own.path(u"link/b.txt"_s)));
+        EXPECT_FALSE(read.contains(own.path(u"link"_s)));
+        EXPECT_EQ(read.value(own.path(u"real/b.txt"_s)).parent, own.path(u"real"_s));
+        EXPECT_EQ(read.value(a).parent, own.path(u"real"_s));
+        EXPECT_TRUE(SourceItemManager::pathArray().contains(own.path(u"real/b.txt"_s)));
+        SourceItemManager::removeItems({a, own.path(u"real/b.txt"_s)});
+    }
+}
+
 // An item gone between being added and being read still counts as a file, and an error names it.
 TEST_F(ReadItemsTest, AnItemGoneBeforeItIsReadIsNamedInAnError)
 {
@@ -800,7 +825,8 @@ TEST_F(ReadItemsTest, RowsAndRecordObjectsMakeTheSameRecords)
     const auto [rows, rowsRead] = readAll(false);
 
     EXPECT_EQ(rowsRead, objectsRead);
-    EXPECT_EQ(objects.size(), 17 + 10 + 1) << objects.join(u'\n').toStdString();
+    // 17 records, 10 source items, the errors of the vanished item and of the root folder.
+    EXPECT_EQ(objects.size(), 17 + 10 + 2) << objects.join(u'\n').toStdString();
     EXPECT_EQ(rows, objects);
     // The path index keys the rows as it keys saved records.
     auto reader = store.newContext();
