@@ -152,6 +152,16 @@ QString composedForm(const QString& text)
     return U_SUCCESS(status) ? fromIcu(composed) : text;
 }
 
+QString decomposedForm(const QString& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status))
+        return text;
+    const icu::UnicodeString decomposed = normalizer->normalize(aliasOf(text), status);
+    return U_SUCCESS(status) ? fromIcu(decomposed) : text;
+}
+
 NameFacts factsOf(QStringView text)
 {
     const Look look = lookAt(text);

@@ -14,6 +14,8 @@ namespace corvantis {
 // string without a copy, which is nearly every name.
 [[nodiscard]] QString composedForm(const QString& text);
 [[nodiscard]] bool isComposedForm(const QString& text);
+// The canonical decomposed form (NFD).
+[[nodiscard]] QString decomposedForm(const QString& text);
 // Whether any text in canonical composition stays so with this text after it: true when every code
 // unit lies below U+0300, where code points are composed themselves and never combine with or
 // reorder around what precedes them.

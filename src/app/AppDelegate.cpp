@@ -95,6 +95,12 @@ bool AppDelegate::isSilentDroplet() const
     return controller && controller->isSilentDroplet();
 }
 
+bool AppDelegate::isDropletRun() const
+{
+    const MainControllerAPI* controller = MainControllerAPI::sharedInstance();
+    return controller && controller->isDropletRun();
+}
+
 TerminateReply AppDelegate::applicationShouldTerminate()
 {
     MainControllerAPI* controller = MainControllerAPI::sharedInstance();

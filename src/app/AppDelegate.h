@@ -28,6 +28,7 @@ public:
     virtual bool applicationOpenFile(const QString& path) = 0;
     virtual void applicationOpenFiles(const QStringList& paths) = 0;
     [[nodiscard]] virtual bool isSilentDroplet() const = 0;
+    [[nodiscard]] virtual bool isDropletRun() const { return false; }
 };
 
 // The application's delegate: registers the feature modules at set-up and forwards the requests to
@@ -46,6 +47,7 @@ public:
     [[nodiscard]] NewsHuskFacade* newsHuskFacade() const { return m_newsHuskFacade.get(); }
 
     [[nodiscard]] bool isSilentDroplet() const override;
+    [[nodiscard]] bool isDropletRun() const override;
     // Quitting goes ahead when there is no controller to ask.
     [[nodiscard]] virtual TerminateReply applicationShouldTerminate();
     virtual bool applicationOpenFile(const QString& path);

@@ -122,7 +122,8 @@ bool NewsHuskFacade::isAutomaticNewsSuppressed() const
     if (UserDefaults::standard().boolValue(key(kSuppressKey)))
         return true;
     const SmartAppDelegate* appDelegate = delegate();
-    return appDelegate && appDelegate->isSilentDroplet();
+    // A droplet run neither fetches nor shows news.
+    return appDelegate && (appDelegate->isSilentDroplet() || appDelegate->isDropletRun());
 }
 
 void NewsHuskFacade::toggleSuppressAutomaticNews()
@@ -441,7 +442,7 @@ void NewsHuskFacade::scheduleAutomaticNews(Trigger trigger, double delay)
     if (UserDefaults::standard().boolValue(key(kSuppressKey)))
         return;
     const SmartAppDelegate* appDelegate = delegate();
-    if (!appDelegate || appDelegate->isSilentDroplet())
+    if (!appDelegate || appDelegate->isSilentDroplet() || appDelegate->isDropletRun())
         return;
     if (!appDelegate->isNewsTriggerSupported(trigger))
         return;

@@ -55,6 +55,8 @@ public:
     void setAppDescription(std::optional<AppDescription> description) { m_appDescription = std::move(description); }
 
     [[nodiscard]] virtual bool isSilentDroplet() const { return false; }
+    // A droplet renaming the files dropped on it: nothing of the run reaches the network.
+    [[nodiscard]] virtual bool isDropletRun() const { return false; }
     // Whether news may show itself on the trigger: the description's triggers, else launch and update.
     [[nodiscard]] virtual bool isNewsTriggerSupported(NewsTrigger trigger) const;
 

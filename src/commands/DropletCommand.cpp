@@ -60,7 +60,7 @@ int DropletCommand::runWithArguments(const QList<QByteArray>& arguments, std::FI
     QStringList given;
     for (const QByteArray& argument : arguments)
         given.append(QFile::decodeName(argument));
-    auto start = DropletFile::startFromArguments(given, qEnvironmentVariable("GIO_LAUNCHED_DESKTOP_FILE"));
+    auto start = DropletFile::startFromArguments(given, DropletFile::launchedDesktopFile());
     if (!start) {
         writeTo(err, u"corvantis: the droplet cannot be used, nothing was renamed: "_s +
                          start.error().describe() + u'\n');

@@ -9,6 +9,7 @@
 #include "core/DebugLog.h"
 #include "engine/GlobalSettings.h"
 #include "platform/AppInfo.h"
+#include "platform/Folders.h"
 #include "platform/UserDefaults.h"
 #include "toolkit/commons/StringHelpers.h"
 
@@ -78,7 +79,7 @@ std::optional<QVariantMap> dropletForWindow(int argc, char** argv, bool withoutT
     for (int i = 2; i < argc; ++i)
         arguments.append(QFile::decodeName(argv[i]));
     const auto start =
-        DropletFile::startFromArguments(arguments, qEnvironmentVariable("GIO_LAUNCHED_DESKTOP_FILE"));
+        DropletFile::startFromArguments(arguments, DropletFile::launchedDesktopFile());
     if (!start)
         return std::nullopt;
     // With files, or locked against editing, the droplet speaks to a terminal when it has one.
@@ -120,7 +121,8 @@ int withSettingsSaved(int status)
     UserDefaults& defaults = UserDefaults::standard();
     (void)defaults.synchronize();
     const auto error = defaults.lastSaveError();
-    if (!error)
+    // Without a home nothing is ever saved, which the run has told already.
+    if (!error || isBelowMissingHome(error->path))
         return status;
     const QByteArray reason = escapedControlCharacters(error->describe()).toUtf8();
     std::fprintf(stderr, "corvantis: the settings could not be saved, the old ones are kept: %s\n",

@@ -291,7 +291,7 @@ bool RenameCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host,
     const size_t renamed = static_cast<CommandLineRenameHost&>(host).printRemainingRenamedItems();
     if (const qint64 notRenamed = planned.value() - qint64(renamed); notRenamed > 0) {
         error(QString::number(notRenamed) + u" of "_s + QString::number(planned.value()) +
-              u" items were not renamed"_s);
+              (planned.value() == 1 ? u" item was not renamed"_s : u" items were not renamed"_s));
         problems = true;
     }
     return !problems;

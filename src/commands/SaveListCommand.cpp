@@ -24,13 +24,15 @@ public:
         (void)format;
         m_saved = true;
     }
-    // Called when the list was not written.
-    void showCompletionDialog() override { (void)writeProcessingErrors(); }
+    // Called when the list was not written: the run's errors say why.
+    void showCompletionDialog() override { m_toldFailure = writeProcessingErrors() > 0; }
 
     [[nodiscard]] bool saved() const { return m_saved; }
+    [[nodiscard]] bool toldFailure() const { return m_toldFailure; }
 
 private:
     bool m_saved = false;
+    bool m_toldFailure = false;
 };
 
 } // namespace
@@ -120,7 +122,8 @@ bool SaveListCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& hos
     engine.processFileListPipeline(&progress, m_format, m_onlyAffected, output);
     engine.waitUntilIdle();
     if (!static_cast<SaveListHost&>(host).saved()) {
-        error(u"the file list was not written: "_s + output);
+        if (!static_cast<SaveListHost&>(host).toldFailure())
+            error(u"the file list was not written: "_s + output);
         return false;
     }
     write(m_err, u"file list written to "_s + output + u'\n');

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -179,11 +180,16 @@ QString execArgumentsFor(const QString& launcherPath)
 }
 
 // GLib looks the program up by its Exec word before it expands "%%", so a program path holding "%" is
-// started through env, whose own path holds none.
+// started through env, whose own path holds none; env takes a word with "=" for a variable, so such
+// a path goes through the shell, which runs its first argument.
 QString execProgramFor(const QString& hostExecutable)
 {
     const QString quoted = DropletFile::quotedExecArgument(hostExecutable);
-    return hostExecutable.contains(u'%') ? u"/usr/bin/env "_s + quoted : quoted;
+    if (!hostExecutable.contains(u'%'))
+        return quoted;
+    if (hostExecutable.contains(u'='))
+        return u"/bin/sh -c "_s + DropletFile::quotedExecArgument(u"exec \"$0\" \"$@\""_s) + u' ' + quoted;
+    return u"/usr/bin/env "_s + quoted;
 }
 
 // The Exec line of the launcher's group names `launcherPath`; a line that does not start the program
@@ -446,6 +452,17 @@ Result<QVariantMap> DropletFile::takeHandOverFromDefaults(UserDefaults& defaults
     handOver.insert(kSettingsPlistPathKey, dropletPath);
     handOver.insert(kFileListKey, QVariant(files));
     return handOver;
+}
+
+QString DropletFile::launchedDesktopFile()
+{
+    // Inherited from whatever the desktop started before us (a droplet that ran this program), the
+    // name is another launcher's: only the process the desktop started is meant.
+    bool isNumber = false;
+    const qint64 pid = qEnvironmentVariable("GIO_LAUNCHED_DESKTOP_FILE_PID").toLongLong(&isNumber);
+    if (!isNumber || pid != qint64(::getpid()))
+        return {};
+    return qEnvironmentVariable("GIO_LAUNCHED_DESKTOP_FILE");
 }
 
 Result<DropletFile::Start> DropletFile::startFromArguments(const QStringList& arguments,

@@ -72,7 +72,10 @@ public:
         QString launcher;
         QStringList files;
     };
-    // `launchedDesktopFile` is GIO_LAUNCHED_DESKTOP_FILE. A launcher of the written form passes its own
+    // The launcher the desktop started this process from (GIO_LAUNCHED_DESKTOP_FILE), when
+    // GIO_LAUNCHED_DESKTOP_FILE_PID says this process; empty otherwise.
+    [[nodiscard]] static QString launchedDesktopFile();
+    // `launchedDesktopFile` is that launcher. A launcher of the written form passes its own
     // path and "--"; an older one passed "%k", which GLib expands to nothing, so there the first argument
     // counts as the launcher only when it is the launched file (or nothing says which file was launched).
     [[nodiscard]] static Result<Start> startFromArguments(const QStringList& arguments,

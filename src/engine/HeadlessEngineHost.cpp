@@ -44,7 +44,9 @@ namespace {
 // One line, whatever the message and the path hold: a file name cannot steer the terminal.
 QString problemLine(const QString& title, const QString& message, const QString& path)
 {
-    return escapedControlCharacters(title + u": "_s + message + u" ("_s + path + u")"_s);
+    // A title written as a sentence loses its full stop before the colon.
+    const QString heading = title.endsWith(u'.') && !title.endsWith(u"..") ? title.chopped(1) : title;
+    return escapedControlCharacters(heading + u": "_s + message + u" ("_s + path + u")"_s);
 }
 
 std::shared_ptr<EngineControl> engineControl(StoreStack* stack)
@@ -55,23 +57,28 @@ std::shared_ptr<EngineControl> engineControl(StoreStack* stack)
     return records && records.value().size() == 1 ? records.value().front() : nullptr;
 }
 
+// "1 item", "2 items".
+QString counted(quint64 count, const char* one, const char* many)
+{
+    return QString::number(count) + u' ' + QString::fromLatin1(count == 1 ? one : many);
+}
+
 } // namespace
 
 void HeadlessEngineHost::showStats()
 {
     if (auto control = engineControl(m_storeStack)) {
-        writeError(QString::asprintf(
-            "%llu items read, %llu selected, %llu to be renamed, %llu folders",
-            qulonglong(control->totalNumberOfFilesSelectedOrNot()), qulonglong(control->totalNumberOfFiles()),
-            qulonglong(control->numberOfFilesThatNeedRenaming()), qulonglong(control->numberOfFolders())));
+        writeError(counted(control->totalNumberOfFilesSelectedOrNot(), "item", "items") + u" read, "_s +
+                   QString::number(control->totalNumberOfFiles()) + u" selected, "_s +
+                   QString::number(control->numberOfFilesThatNeedRenaming()) + u" to be renamed, "_s +
+                   counted(control->numberOfFolders(), "folder", "folders"));
     }
 }
 
 void HeadlessEngineHost::showCompletionDialog()
 {
     if (auto control = engineControl(m_storeStack))
-        writeError(
-            QString::asprintf("%llu items renamed", qulonglong(control->numberOfActuallyRenamedFiles())));
+        writeError(counted(control->numberOfActuallyRenamedFiles(), "item", "items") + u" renamed"_s);
     (void)writeProcessingErrors();
 }
 

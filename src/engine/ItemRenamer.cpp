@@ -6,6 +6,7 @@
 #include "engine/RenameRefusals.h"
 #include "platform/DisplayName.h"
 #include "platform/Folders.h"
+#include "platform/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -166,14 +167,24 @@ QByteArray escapedForJournal(const QByteArray& text)
 void writeToJournal(const QByteArray& temporaryPath, const QByteArray& originalName)
 {
     std::lock_guard lock(g_journalMutex);
-    QFile journal(journalPath());
-    const bool startAnew = journal.size() > kJournalLimit;
-    if (!journal.open(QIODevice::WriteOnly | (startAnew ? QIODevice::Truncate : QIODevice::Append)))
+    // Opened without blocking and only as a regular file: a FIFO put in its place never hangs a rename.
+    const QByteArray path = QFile::encodeName(journalPath());
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+    if (fd < 0)
         return;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    if (status.st_size > kJournalLimit)
+        (void)::ftruncate(fd, 0);
     // One write, so that lines of two processes never mix.
     const QByteArray line = escapedForJournal(temporaryPath) + '\t' + escapedForJournal(originalName) + '\n';
-    if (journal.write(line) != line.size())
+    if (::write(fd, line.constData(), size_t(line.size())) != line.size())
         DebugLog("could not note the original name of %@", fileSystemNameFromBytes(temporaryPath));
+    ::close(fd);
 }
 
 // The original name the journal holds for the temporary name at `temporaryPath`; none when it holds
@@ -181,17 +192,20 @@ void writeToJournal(const QByteArray& temporaryPath, const QByteArray& originalN
 std::optional<QByteArray> originalFromJournal(const QByteArray& temporaryPath)
 {
     std::lock_guard lock(g_journalMutex);
-    QFile journal(journalPath());
-    if (!journal.open(QIODevice::ReadOnly))
+    // Read only when it is a regular file: a FIFO in its place would hang the preview.
+    const Result<QByteArray> journal = readRegularFile(journalPath(), 2 * kJournalLimit);
+    if (!journal)
         return std::nullopt;
     const QByteArray key = escapedForJournal(temporaryPath) + '\t';
     std::optional<QByteArray> found;
-    while (!journal.atEnd()) {
-        const QByteArray line = journal.readLine();
-        if (!line.startsWith(key) || !line.endsWith('\n'))
+    QList<QByteArray> lines = journal.value().split('\n');
+    // What follows the last line feed is a line cut off while it was written.
+    lines.removeLast();
+    for (const QByteArray& line : std::as_const(lines)) {
+        if (!line.startsWith(key))
             continue;
         QByteArray original;
-        const QByteArray escaped = line.mid(key.size(), line.size() - key.size() - 1);
+        const QByteArray escaped = line.mid(key.size());
         for (qsizetype i = 0; i < escaped.size(); ++i) {
             if (escaped[i] == '\\' && i + 1 < escaped.size()) {
                 ++i;
@@ -585,9 +599,24 @@ int ItemRenamer::checkedRename(Folder& folder, const QByteArray& from, const QBy
                now.st_dev == standIn.st_dev && now.st_ino == standIn.st_ino &&
                (isFolder ? S_ISDIR(now.st_mode) : S_ISREG(now.st_mode) && now.st_size == 0);
     };
+    // Whether the stand-in is gone. A second try outlasts a passing fault; a name that no longer
+    // holds the stand-in is not ours to remove.
     const auto removeStandIn = [&] {
-        if (stillTheStandIn())
-            (void)::unlinkat(folder.fd, to.constData(), isFolder ? AT_REMOVEDIR : 0);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!stillTheStandIn())
+                return true;
+            if (calls().unlinkat(folder.fd, to.constData(), isFolder ? AT_REMOVEDIR : 0) == 0)
+                return true;
+        }
+        return false;
+    };
+    // The item stayed where it was, but the empty stand-in is left under a name of the batch.
+    const auto standInLeft = [&](int error) {
+        noteFailure(error);
+        m_failureReasonString += u' ' + tr("The empty placeholder made for the new name could not be removed "
+                                           "and is left at '%1'.")
+                                             .arg(joined(folder.path, fileSystemNameFromBytes(to)));
+        return kStopWithReason;
     };
     // The name made is not found again under itself: the volume changed it.
     if (!madeKnown) {
@@ -596,7 +625,8 @@ int ItemRenamer::checkedRename(Folder& folder, const QByteArray& from, const QBy
     }
     if (calls().renameat(folder.fd, from.constData(), folder.fd, to.constData()) != 0) {
         const int error = errno;
-        removeStandIn();
+        if (!removeStandIn())
+            return standInLeft(error);
         // The name was free and accepted, and the folder can be written (the stand-in was made): it is
         // the volume's driver that will not put a folder in the stand-in's place.
         if (isFolder && error == EPERM) {
@@ -609,10 +639,8 @@ int ItemRenamer::checkedRename(Folder& folder, const QByteArray& from, const QBy
     struct stat moved {};
     if (::fstatat(folder.fd, to.constData(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && !stillTheStandIn())
         return 0;
-    if (::fstatat(folder.fd, from.constData(), &moved, AT_SYMLINK_NOFOLLOW) == 0) {
-        removeStandIn();
-        return EINVAL;
-    }
+    if (::fstatat(folder.fd, from.constData(), &moved, AT_SYMLINK_NOFOLLOW) == 0)
+        return removeStandIn() ? EINVAL : standInLeft(EINVAL);
     m_failureReasonString = tr("The volume reported the file as renamed to '%1', but the file is now found "
                                "neither under that name nor under its old name '%2'.")
                                 .arg(fromDisk(to), fromDisk(from));

@@ -222,6 +222,7 @@ void prepare(const Entry& entry, PreparedEntry& prepared, const QString& folderP
 // to: it counts as that, as the file-system queries see it.
 struct EntryLook {
     bool exists = false;
+    int error = 0; // why the look failed, when it did
     bool symbolicLink = false;
     bool directory = false; // a directory, or a link to one
     FileIdentity identity;  // of the entry itself
@@ -236,8 +237,10 @@ EntryLook lookAtEntry(int dirfd, const char* name, bool accurateFolderSize)
 {
     EntryLook look;
     struct ::statx info {};
-    if (CVTSFileManager::statxAt(dirfd, name, AT_SYMLINK_NOFOLLOW, kLookMask, &info) != 0)
+    if (CVTSFileManager::statxAt(dirfd, name, AT_SYMLINK_NOFOLLOW, kLookMask, &info) != 0) {
+        look.error = errno;
         return look;
+    }
     look.exists = true;
     look.identity = FileIdentity::ofEntry(dirfd, name, info);
     look.reached = look.identity;
@@ -900,6 +903,7 @@ bool ReadItemsIntoDatabaseStage::process()
     forgetNotedEntries();
     m_walkedFolders.clear();
     m_itemFolderIdentities.clear();
+    m_folderSpellings.clear();
     m_lastItemFolder.reset();
     reportLeftoverTemporaryNames();
 
@@ -936,8 +940,11 @@ void ReadItemsIntoDatabaseStage::noteItemsAlreadyRead()
             any = true;
             const QString folder = containingFolder(values[0]);
             auto known = folders.constFind(folder);
-            if (known == folders.cend())
+            if (known == folders.cend()) {
                 known = folders.insert(folder, identityOfFolder(folder));
+                if (known->isKnown() && !m_folderSpellings.contains(*known))
+                    m_folderSpellings.insert(*known, folder);
+            }
             (void)isReadAlready(*known, QFile::encodeName(lastComponent(values[0])), values[0]);
         });
     m_filesBefore = any || !fetched;
@@ -1168,12 +1175,16 @@ void ReadItemsIntoDatabaseStage::noteItemRead(const GivenItem& item,
 {
     if (!objects.empty()) {
         SourceItem& object = *objects[index];
+        if (item.respelled)
+            object.setPath(item.path);
         if (item.readInRoot != before.readInRoot)
             object.setReadInRoot(item.readInRoot);
         if (item.readInSubfolders != before.readInSubfolders)
             object.setReadInSubfolders(item.readInSubfolders);
         return;
     }
+    if (item.respelled)
+        m_itemWrites.push_back({item.id, SourceItemAttr::path, StoredValue(item.path)});
     if (item.readInRoot != before.readInRoot)
         m_itemWrites.push_back({item.id, SourceItemAttr::readInRoot, StoredValue(qint64(item.readInRoot))});
     if (item.readInSubfolders != before.readInSubfolders)
@@ -1183,7 +1194,7 @@ void ReadItemsIntoDatabaseStage::noteItemRead(const GivenItem& item,
 
 void ReadItemsIntoDatabaseStage::readSourceItem(GivenItem& item, bool processSubfolders, ItemLook& look)
 {
-    const QString path = item.path;
+    QString path = item.path;
     // The item is the name itself (a link, when it is one); its contents are read through it.
     if (path == u"/" || (look.reached.isKnown() && look.reached == rootIdentity())) {
         if (!item.readInRoot)
@@ -1202,6 +1213,29 @@ void ReadItemsIntoDatabaseStage::readSourceItem(GivenItem& item, bool processSub
         return;
     }
 
+    // An item given through another path to a folder read already (a link to it, a mount of it
+    // elsewhere) is read by the path the folder was read by: it hangs under that folder with its
+    // neighbours, whose names it may take or swap.
+    if (needsRoot && look.exists) {
+        const QStringView folderView = containingFolderView(path);
+        const QString spelled = spellingOfFolder(folderView.toString(), identityOfItemFolder(folderView));
+        if (spelled != folderView) {
+            const QString respelled = (spelled == u"/" ? spelled : spelled + u'/') + lastComponent(path);
+            if (hasFileRecord(respelled)) {
+                item.readInRoot = true;
+                item.readInSubfolders = true;
+                return;
+            }
+            DebugLog("%@ is read as %@, the path its folder was read by", path, respelled);
+            path = respelled;
+            item.path = respelled;
+            item.respelled = true;
+            look.encoded = QFile::encodeName(respelled);
+            // The record made ahead names the old path.
+            look.row.reset();
+        }
+    }
+
     const AddFileSortingDataStage::Look* dates = look.looked ? &*look.looked : nullptr;
     const bool invisible = look.exists && QStringView(path).mid(path.lastIndexOf(u'/') + 1).startsWith(u'.');
     // The record made ahead, or one made now.
@@ -1211,6 +1245,13 @@ void ReadItemsIntoDatabaseStage::readSourceItem(GivenItem& item, bool processSub
         return insertRecord(path, lastComponent(path), true, folder, look.identity, dates);
     };
 
+    // An item gone since it was added still counts as a file, but the preview must not pass for one
+    // that read it: its rename would fail.
+    if (look.needed && needsRoot && (look.error == ENOENT || look.error == ENOTDIR))
+        addErrorWithTitle(localized("An item could not be read"),
+                          localized("This file or folder no longer exists: it was moved, renamed or deleted "
+                                    "after it was added."),
+                          path);
     // A path that no longer exists counts as a file.
     if (!look.directory || look.bundle) {
         if (needsRoot && !invisible) {
@@ -1229,6 +1270,28 @@ void ReadItemsIntoDatabaseStage::readSourceItem(GivenItem& item, bool processSub
         item.readInSubfolders = true;
         (void)walkFolder(path, look.encoded, true, look.reached);
     }
+}
+
+QString ReadItemsIntoDatabaseStage::spellingOfFolder(const QString& folderPath, FileIdentity identity)
+{
+    if (!identity.isKnown())
+        return folderPath;
+    const auto known = m_folderSpellings.constFind(identity);
+    if (known != m_folderSpellings.cend())
+        return *known;
+    m_folderSpellings.insert(identity, folderPath);
+    return folderPath;
+}
+
+bool ReadItemsIntoDatabaseStage::hasFileRecord(const QString& path)
+{
+    if (m_appendsRows) {
+        if (!rowsWithPath(path, true).empty())
+            return true;
+        finishAppending();
+    }
+    const auto found = context()->fetchIds(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, path)));
+    return !found || !found.value().empty();
 }
 
 FileIdentity ReadItemsIntoDatabaseStage::rootIdentity()
@@ -1307,6 +1370,8 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         }
         m_listingAhead->comesNext(next);
     }
+    if (identity.isKnown() && !m_folderSpellings.contains(identity))
+        m_folderSpellings.insert(identity, folderPath);
     // A folder walked for the first time is noted as a whole rather than entry by entry: its entries
     // need a look only when it is reached again, or when some were noted one by one.
     const bool walkedBefore = noteWalk(identity, folderPath);

@@ -82,6 +82,7 @@ private:
         QString path;
         bool readInRoot = false;
         bool readInSubfolders = false;
+        bool respelled = false; // `path` now names the item through the path its folder was read by
     };
     // The added items in the list's order; their record objects too when records are made through
     // them, otherwise the values are read straight from the saved records. NO when there are none.
@@ -104,6 +105,11 @@ private:
     void noteTemporaryName(const QString& name);
     [[nodiscard]] FileIdentity rootIdentity();
     [[nodiscard]] FileIdentity identityOfItemFolder(QStringView folderPath);
+    // The path by which the folder with this identity was read first (by an earlier run, or this one);
+    // `folderPath` for a folder not read yet, which is then noted as read by it.
+    [[nodiscard]] QString spellingOfFolder(const QString& folderPath, FileIdentity identity);
+    // Whether a file record with exactly this path exists, saved or among the rows made.
+    [[nodiscard]] bool hasFileRecord(const QString& path);
     // Whether the entry `name` of the folder with identity `folder` was read already into the store;
     // notes it when not. `nameKey`: the part of its key the name gives, when it was worked out ahead.
     [[nodiscard]] bool isReadAlready(FileIdentity folder, const QByteArray& name, const QString& path,
@@ -219,6 +225,8 @@ private:
     [[nodiscard]] bool noteWalk(FileIdentity folder, const QString& folderPath);
     // What the folders of the added items and "/" were when this run first looked.
     QHash<QString, FileIdentity> m_itemFolderIdentities;
+    // The first path each folder was read by: items given through another path to it are read by that one.
+    QHash<FileIdentity, QString> m_folderSpellings;
     std::optional<std::pair<QString, FileIdentity>> m_lastItemFolder;
     std::optional<FileIdentity> m_rootIdentity;
     QString m_processingFormat;

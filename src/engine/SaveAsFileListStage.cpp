@@ -38,8 +38,7 @@ QString SaveAsFileListStage::lineFor(int format, const QString& name, const QStr
 
 void SaveAsFileListStage::reportFailure(const QString& message)
 {
-    DebugLog("Error!");
-    logLine("the file list was not saved: %@", message);
+    DebugLog("the file list was not saved: %@", message);
     addErrorWithTitle(localized("Could not save the file list"), message, m_path);
 }
 

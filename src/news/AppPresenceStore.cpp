@@ -8,6 +8,7 @@
 #include "core/StartupInstrumentation.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/Folders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -87,7 +88,7 @@ FilePresenceStore::FilePresenceStore(const QString& folderPath, const QString& p
     const QString folder = folderPath.isEmpty() ? defaultNewsFolderPath() : folderPath;
     m_fileURL = folder + u"/presence.json";
     m_preferencesDirectoryURL = preferencesFolderPath.isEmpty() ? userConfigRoot() : preferencesFolderPath;
-    QDir().mkpath(folder);
+    (void)makeFolder(folder);
 
     Result<QJsonValue> loaded = readJsonStateFile(m_fileURL);
     if (!loaded.ok()) {

@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/UserDefaults.h"
+#include "platform/Folders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,7 +81,7 @@ CentralDatabaseManager::CentralDatabaseManager(const QString& directoryPath,
     , m_bundleDatabasePath(bundleDatabasePath.isEmpty() ? resourcePath(QStringLiteral("news-database.json"))
                                                         : bundleDatabasePath)
 {
-    QDir().mkpath(m_directoryURL);
+    (void)makeFolder(m_directoryURL);
 }
 
 CentralDatabaseManager::~CentralDatabaseManager()

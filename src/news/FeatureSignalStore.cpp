@@ -3,6 +3,7 @@
 #include "news/NewsFolders.h"
 
 #include "platform/Log.h"
+#include "platform/Folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ int hexValue(QChar c)
 MarkerFileFeatureSignalStore::MarkerFileFeatureSignalStore(const QString& rootPath)
     : m_rootDirectoryURL(rootPath.isEmpty() ? defaultNewsFolderPath() + u"/feature-signals/v1" : rootPath)
 {
-    QDir().mkpath(m_rootDirectoryURL);
+    (void)makeFolder(m_rootDirectoryURL);
 }
 
 std::unique_ptr<MarkerFileFeatureSignalStore>
@@ -119,7 +120,7 @@ QSet<QString>& MarkerFileFeatureSignalStore::cachedSignalsLocked(const QString& 
 bool MarkerFileFeatureSignalStore::persistSignalMarker(const QString& bundleID, const QString& signal) const
 {
     const QString folder = m_rootDirectoryURL + u'/' + encodedName(bundleID);
-    if (!QDir().mkpath(folder)) {
+    if (!makeFolder(folder)) {
         logLine("{Kelvary} FeatureSignalStore: failed to create directory %@: %@", folder,
                 QStringLiteral("The folder could not be created."));
         return false;

@@ -13,10 +13,7 @@ QString xdgRoot(const char* variable, const QString& overrideSubfolder, const QS
     const QString root = folderOverrideRoot();
     if (!root.isEmpty())
         return root + u'/' + overrideSubfolder;
-    const QString value = qEnvironmentVariable(variable);
-    if (!value.isEmpty() && QDir::isAbsolutePath(value))
-        return value;
-    return QDir::homePath() + u'/' + belowHome;
+    return xdgBaseFolder(variable, belowHome);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/Folders.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -106,7 +107,7 @@ FileImpressionStore::FileImpressionStore(const QString& folderPath)
     m_automaticPresentationFileURL = folder + u"/automatic-presentation.json";
     m_seenItemsFileURL = folder + u"/seen-items.json";
     m_rolloutDatesFileURL = folder + u"/rollout-dates.json";
-    QDir().mkpath(folder);
+    (void)makeFolder(folder);
     loadRecords();
     loadVariantAssignments();
     loadLegacyCategoryImpressions();
@@ -378,7 +379,7 @@ std::shared_ptr<UserDefaults> openDefaultsSuite(const QString& suiteName)
 {
     // The suite lives in the group's shared folder, so every application of the group reads it.
     const QString container = applicationGroupContainerPath(suiteName);
-    if (container.isEmpty() || !QDir().mkpath(container + u"/Preferences"))
+    if (container.isEmpty() || !makeFolder(container + u"/Preferences"))
         return nullptr;
     return std::make_shared<UserDefaults>(container + u"/Preferences/" + suiteName + u".plist");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QString>
 
 namespace corvantis {
@@ -20,6 +22,17 @@ inline constexpr char16_t kApplicationSupportFolderName[] = u"Corvantis 12";
 
 // The folder's path, created (with mode 0700 where the folder is ours) when missing.
 [[nodiscard]] QString folderPath(StandardFolder folder);
+
+// The XDG base folder that `variable` names, else `belowHome` below the home folder (HOME).
+[[nodiscard]] QString xdgBaseFolder(const char* variable, const QString& belowHome);
+
+// Makes the folder, with the missing folders above it; an error with the reason of the level that could
+// not be made. Below a home folder that does not exist (HOME unset, empty or naming nothing) nothing is
+// made: the error says where nothing can be saved, and the log says it once.
+[[nodiscard]] Result<void> makeFolder(const QString& path);
+
+// Whether the path lies in a place named below a home folder that does not exist.
+[[nodiscard]] bool isBelowMissingHome(const QString& path);
 
 // Makes the folder with mode 0700 when missing; answers whether it is a folder (not a link) that this
 // user owns and no one else may enter, setting mode 0700 on an own folder that had more. A folder in a

@@ -1,7 +1,9 @@
 #include "platform/RegularFile.h"
 
+#include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,6 +56,15 @@ Error notRegular(const QString& path)
 
 } // namespace
 
+bool isInSystemFolder(const QString& path)
+{
+    static const QStringList kFolders{u"/etc"_s, u"/var"_s, u"/proc"_s, u"/sys"_s, u"/dev"_s, u"/run"_s};
+    const QString clean = QDir::cleanPath(path);
+    return std::any_of(kFolders.cbegin(), kFolders.cend(), [&](const QString& folder) {
+        return clean == folder || clean.startsWith(folder + u'/');
+    });
+}
+
 Result<QByteArray> readRegularFile(const QString& path, qint64 maximumSize, std::optional<unsigned> owner)
 {
     if (path.isEmpty())
@@ -75,8 +86,19 @@ Result<QByteArray> readRegularFile(const QString& path, qint64 maximumSize, std:
         return notRegular(path);
     if (status.st_size > maximumSize)
         return fail(ErrorCode::TooLarge, u"The file is too large"_s, path);
-    if (owner && status.st_uid != *owner)
-        return fail(ErrorCode::PermissionDenied, u"The file belongs to another user"_s, path);
+    if (owner) {
+        if (status.st_uid != *owner)
+            return fail(ErrorCode::PermissionDenied, u"The file belongs to another user"_s, path);
+        if ((status.st_mode & (S_IRGRP | S_IROTH)) == 0)
+            return fail(ErrorCode::PermissionDenied, u"The file is private: only its owner may read it"_s,
+                        path);
+        if (status.st_nlink != 1)
+            return fail(ErrorCode::PermissionDenied, u"The file has more than one name (a hard link)"_s, path);
+        // Where the opened file really is, whatever links led there.
+        const QString opened = QFile::symLinkTarget(u"/proc/self/fd/"_s + QString::number(file.get()));
+        if (isInSystemFolder(path) || isInSystemFolder(opened))
+            return fail(ErrorCode::PermissionDenied, u"The file lies in a folder of the system"_s, path);
+    }
 
     // The file may grow while it is read: never read more than one buffer past the limit.
     QByteArray bytes;

@@ -360,7 +360,10 @@ Result<void> UserDefaults::save(const QString* key, const std::function<QVariant
             merged.remove(*key);
     }
 
-    auto written = plist::writeFile(m_filePath, merged);
+    // A folder that cannot be made gives its own reason (a read-only volume, no home), not a missing file.
+    Result<void> written = makeFolder(QFileInfo(m_filePath).absolutePath());
+    if (written)
+        written = plist::writeFile(m_filePath, merged);
     if (!written) {
         keepPending();
         return failedSave(written.error());
@@ -376,15 +379,19 @@ Result<void> UserDefaults::save(const QString* key, const std::function<QVariant
 
 Error UserDefaults::failedSave(const Error& error)
 {
-    logLine("Could not save user defaults to %@: %@", m_filePath, error.message);
     bool firstFailure = false;
     {
         QWriteLocker locker(&m_lock);
         firstFailure = !m_saveError.has_value();
         m_saveError = error;
     }
-    if (firstFailure)
+    // Every later try (the flush timer, the quit) fails alike: the log tells the first.
+    if (firstFailure) {
+        // Without a home the folders have told it once already.
+        if (!isBelowMissingHome(m_filePath))
+            logLine("Could not save user defaults to %@: %@", m_filePath, error.message);
         Q_EMIT saveFailed(error.describe());
+    }
     return error;
 }
 

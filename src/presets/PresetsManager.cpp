@@ -7,6 +7,7 @@
 #include "platform/Prompter.h"
 #include "presets/OutsideListFiles.h"
 #include "presets/PresetsHost.h"
+#include "platform/Folders.h"
 #include "toolkit/commons/StringHelpers.h"
 
 #include <QCoreApplication>
@@ -212,7 +213,7 @@ QString PresetsManager::uniqueName(const QString& name) const
 void PresetsManager::createFolderIfNeeded()
 {
     if (!QFileInfo::exists(m_folder)) {
-        QDir().mkpath(m_folder);
+        (void)makeFolder(m_folder);
     }
 }
 
@@ -220,6 +221,8 @@ bool PresetsManager::applyPresetAtPath(const QString& path)
 {
     const auto composite = readCompositeAction(path);
     if (!composite) {
+        // The user chose it: a damaged preset says so instead of doing nothing.
+        tellDamagedPresetFile(path, tr("\u201c%1\u201d is damaged or is not a preset file. Nothing was changed."));
         return false;
     }
     m_host.setFlatParameterList(*composite);
@@ -401,6 +404,16 @@ bool PresetsManager::storeImported(const QString& path, const QString& name, con
     return writePresetFile(pathForPresetNamed(uniqueName(name)), kept);
 }
 
+void PresetsManager::tellDamagedPresetFile(const QString& path, const QString& informativeText)
+{
+    AlertRequest failed;
+    failed.style = AlertRequest::Style::Warning;
+    failed.messageText = tr("The preset file could not be opened.");
+    failed.informativeText = informativeText.arg(displayedText(QFileInfo(path).fileName()));
+    failed.buttons = {tr("OK")};
+    (void)m_prompter.runAlert(failed);
+}
+
 void PresetsManager::handleDoubleClickedPresetFile(const QString& path)
 {
     if (isInsideLocalFolder(path)) {
@@ -421,14 +434,8 @@ void PresetsManager::handleDoubleClickedPresetFile(const QString& path)
             m_host.switchToActionPanelButDontForceSidebarToOpen();
         } else {
             // The user asked for something: a file that holds no steps says so instead of doing nothing.
-            AlertRequest failed;
-            failed.style = AlertRequest::Style::Warning;
-            failed.messageText = tr("The preset file could not be opened.");
-            failed.informativeText =
-                tr("\u201c%1\u201d is damaged or is not a preset file. Nothing was imported or changed.")
-                    .arg(displayedText(QFileInfo(path).fileName()));
-            failed.buttons = {tr("OK")};
-            (void)m_prompter.runAlert(failed);
+            tellDamagedPresetFile(
+                path, tr("\u201c%1\u201d is damaged or is not a preset file. Nothing was imported or changed."));
         }
     }
     loadPresets();

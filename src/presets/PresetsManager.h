@@ -85,6 +85,8 @@ private:
     // The file as it is when the user kept everything (`kept` equals `read`), else a new preset file.
     bool storeImported(const QString& path, const QString& name, const QVariantMap& read,
                        const QVariantMap& kept);
+    // The alert for a preset file that holds no action list; `informativeText` takes the file's name.
+    void tellDamagedPresetFile(const QString& path, const QString& informativeText);
 
     PresetsHost& m_host;
     Prompter& m_prompter;

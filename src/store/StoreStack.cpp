@@ -5,6 +5,8 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
+#include <QFileInfo>
+
 #include <atomic>
 
 #include <unistd.h>
@@ -24,7 +26,10 @@ StoreStack::Options StoreStack::defaultOptions()
     Options options;
     options.supportFolder = folderPath(StandardFolder::ApplicationSupport);
     options.runtimeFolder = folderPath(StandardFolder::RuntimeStore);
-    options.inMemory = UserDefaults::standard().integer(u"store"_s) == 1;
+    // Without a support folder (no home to make it in) the store lives in the runtime folder: it is
+    // made anew at every launch anyway.
+    options.inMemory =
+        UserDefaults::standard().integer(u"store"_s) == 1 || !QFileInfo(options.supportFolder).isDir();
     return options;
 }
 

@@ -74,6 +74,7 @@ public:
     bool applicationOpenFile(const QString& path) override;
     void applicationOpenFiles(const QStringList& paths) override;
     [[nodiscard]] bool isSilentDroplet() const override;
+    [[nodiscard]] bool isDropletRun() const override { return m_operationMode == DropletMode; }
     void saveUserDefaults();
     void updateAll();
 

@@ -118,7 +118,25 @@ qint32 BaseAction::getParamInt(const QString& key, qint32 defaultValue) const
     const auto found = m_dic.constFind(key);
     if (found == m_dic.cend() || !found->isValid())
         return defaultValue;
-    return saturated(UserDefaults::toInteger(*found).value_or(0));
+    const std::optional<qint64> value = UserDefaults::toInteger(*found);
+    const bool number = found->typeId() != QMetaType::QString && found->typeId() != QMetaType::Bool;
+    if (number && (!value || saturated(*value) != *value)) {
+        const QString damaged = u'"' + key + u"\" = "_s + found->toString();
+        if (!m_damagedNumbers.contains(damaged))
+            m_damagedNumbers.append(damaged);
+    }
+    return saturated(value.value_or(0));
+}
+
+QString BaseAction::parameterProblem() const
+{
+    // Prepared lazily: the damage is known once the parameters were read.
+    const_cast<BaseAction*>(this)->ensureParametersPrepared();
+    if (m_damagedNumbers.isEmpty())
+        return {};
+    return ActionStrings::format(
+        ActionStrings::localized("The parameter %@ cannot be used; the step leaves names unchanged."),
+        {m_damagedNumbers.join(u", "_s)});
 }
 
 QString BaseAction::limitTextFieldInputTo1Character(const QString& key)
@@ -218,6 +236,7 @@ void BaseAction::ensureParametersPrepared()
     if (!m_parametersChanged)
         return;
     m_parametersChanged = false;
+    m_damagedNumbers.clear();
     prepareParameters();
 }
 
@@ -240,6 +259,11 @@ void BaseAction::executeWithInputContext(InputContext& input, OutputContext& out
     if (!input.currentNameIsComposed)
         composedName = composedForm(input.currentName);
     const QString& currentName = input.currentNameIsComposed ? input.currentName : composedName;
+    if (!m_damagedNumbers.isEmpty()) {
+        output.newName = currentName;
+        output.newNameIsComposed = true;
+        return;
+    }
     const qsizetype dot = currentName.lastIndexOf(u'.');
     const FragmentSelection mode = clampedFragmentSelection();
 

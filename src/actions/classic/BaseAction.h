@@ -42,8 +42,12 @@ public:
     // The value under the key as text; the empty string when there is none.
     [[nodiscard]] QString getParamString(const QString& key) const;
     // The value under the key as a 32-bit integer (a number's value, a text's leading integer, both
-    // saturated); `defaultValue` when there is none.
+    // saturated); `defaultValue` when there is none. A number that no 32-bit integer holds (an
+    // infinity, NaN, 3.66e169) is damaged: it reads as the saturated value, and the step, once its
+    // parameters are prepared, has a parameter problem and leaves names unchanged.
     [[nodiscard]] qint32 getParamInt(const QString& key, qint32 defaultValue) const;
+    // The damaged numbers read when the parameters were last prepared, for the user.
+    [[nodiscard]] QString parameterProblem() const override;
     // Cuts a text parameter to its first character (a whole composed character, never half of one)
     // and stores the cut value through the key bridge when it was longer.
     QString limitTextFieldInputTo1Character(const QString& key);
@@ -105,6 +109,8 @@ protected:
 private:
     QVariantMap m_dic;
     bool m_parametersChanged = true;
+    // "key" = value of each damaged number, in the order read.
+    mutable QStringList m_damagedNumbers;
 };
 
 } // namespace corvantis

@@ -4,7 +4,6 @@
 #include "actions/classic/AddToBeginningAction.h"
 #include "actions/classic/BaseAction.h"
 #include "actions/classic/UnavailableAction.h"
-#include "platform/Log.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,9 +21,6 @@ std::unique_ptr<Action> makeStepForFlatListEntry(const FlatParameterListStep& st
 {
     if (!created) {
         if (!registry.isKnownActionName(step.actionName)) {
-            logLine("new action could not be loaded: \"%@\" is not an action of this program; the step is "
-                    "left out",
-                    step.actionName);
             report.unknownActionNames.append(step.actionName);
             return nullptr;
         }
@@ -81,8 +77,6 @@ CompositeActionBackend::initializeBackendWithFlatParameterList(const QVariant& f
                                                  m_registry, report))
             m_steps.push_back(std::move(step));
     }
-    if (report.malformedStepCount > 0)
-        logLine("%d entries of the action list are not steps and were left out", report.malformedStepCount);
     return report;
 }
 

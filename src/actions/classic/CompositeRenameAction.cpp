@@ -5,6 +5,7 @@
 #include "actions/classic/CompositeActionBackend.h"
 #include "actions/classic/UnavailableAction.h"
 #include "core/DebugLog.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
 #include <algorithm>
@@ -362,6 +363,12 @@ FlatParameterListReport CompositeRenameAction::setFlatParameterList(const QVaria
                 steps.push_back(std::move(step));
         }
     }
+    // Told once, by the list the user edits: the engine's copies of it take the same steps quietly.
+    for (const QString& unknown : std::as_const(report.unknownActionNames))
+        logLine("new action could not be loaded: \"%@\" is not an action of this program; the step is left out",
+                unknown);
+    if (report.malformedStepCount > 0)
+        logLine("%d entries of the action list are not steps and were left out", report.malformedStepCount);
     qint64 currentIndex = 0;
     if (steps.empty()) {
         resetToPlaceholder(report);

@@ -46,6 +46,9 @@ std::optional<Error> refusedAsOutsideInput(const QString& path)
     const QString canonical = info.canonicalFilePath();
     if (hasHiddenComponent(path) || hasHiddenComponent(canonical))
         return refused(u"the list file is hidden or in a hidden folder"_s, path);
+    // Not even opened: a file there may be a device, or the user's mail (/var/mail).
+    if (isInSystemFolder(path) || isInSystemFolder(canonical))
+        return refused(u"the list file lies in a folder of the system"_s, path);
     // The superuser owns the system's secrets too (/etc/shadow): it reads only a list anyone may read.
     if (::geteuid() == 0 && !info.permission(QFileDevice::ReadOther))
         return refused(u"as the superuser a droplet reads only a list file that everyone may read"_s, path);

@@ -21,8 +21,9 @@ public:
 
     // How this process reads list files. A list path stored in a droplet is outside input: a droplet
     // run (`outsideInput`) reads only a regular text file of at most `kMaximumOutsideInputSize` bytes,
-    // owned by the user, neither hidden nor in a hidden folder (and, for the superuser, one that
-    // everyone may read), so a crafted droplet cannot copy a private key or a system file into file names.
+    // owned by the user, that someone else may read too, with a single link, neither hidden nor in a
+    // hidden folder nor in a folder of the system (and, for the superuser, one that everyone may
+    // read), so a crafted droplet cannot copy a private key, the mail or a system file into file names.
     // `reading` hears of every list file before it is read (the headless runs print them).
     struct Rules {
         bool outsideInput = false;

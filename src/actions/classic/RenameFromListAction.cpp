@@ -8,6 +8,10 @@
 #include "core/QVStringUtilities.h"
 #include "toolkit/commons/StringHelpers.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -30,8 +34,8 @@ QString statusOfReadError(const Error& error)
     case ErrorCode::PermissionDenied:
         if (ListFileReader::isRefusedAsOutsideInput(error))
             return ActionStrings::localized(
-                "A droplet reads only a list file of your own, neither hidden nor in a "
-                "hidden folder. Nothing loaded.");
+                "A droplet reads only a list file of your own that others may read too, with a "
+                "single name, neither hidden nor in a hidden or system folder. Nothing loaded.");
         return ActionStrings::localized("The file could not be read. Nothing loaded.");
     case ErrorCode::Unsupported:
         return ActionStrings::localized("Not a regular file (a folder, device or pipe is never read). "
@@ -39,6 +43,31 @@ QString statusOfReadError(const Error& error)
     default:
         return ActionStrings::localized("The file could not be read. Nothing loaded.");
     }
+}
+
+// Whether the file's folder also holds its name in the other canonical form (composed or decomposed) as
+// another file: two names that only their spelling tells apart.
+bool hasOtherSpellingBeside(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString name = path.mid(slash + 1);
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat own {};
+    bool ownKnown = false;
+    for (const QString& spelling : {composedForm(name), decomposedForm(name)}) {
+        if (spelling == name)
+            continue;
+        struct stat other {};
+        if (::lstat(QFile::encodeName(path.left(slash + 1) + spelling).constData(), &other) != 0)
+            continue;
+        if (!ownKnown && ::lstat(encoded.constData(), &own) != 0)
+            return true;
+        ownKnown = true;
+        // A volume that keeps one spelling finds the file itself under the other.
+        if (other.st_dev != own.st_dev || other.st_ino != own.st_ino)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -77,6 +106,7 @@ void RenameFromListAction::forgetList()
     m_fileNames.clear();
     m_newNames.clear();
     m_indexOfFileName.clear();
+    m_indexOfWrittenName.clear();
     m_paramIsTabDelimitedList = false;
 }
 
@@ -105,6 +135,14 @@ void RenameFromListAction::load(const QString& path)
             for (qsizetype i = 0; i < m_fileNames.size(); ++i) {
                 if (!m_indexOfFileName.contains(m_fileNames.at(i)))
                     m_indexOfFileName.insert(m_fileNames.at(i), i);
+            }
+            // Nearly every list is composed already: then the composed keys are the written ones.
+            if (pairs.getWrittenFileArray() != m_fileNames) {
+                const QStringList& written = pairs.getWrittenFileArray();
+                for (qsizetype i = 0; i < written.size(); ++i) {
+                    if (!m_indexOfWrittenName.contains(written.at(i)))
+                        m_indexOfWrittenName.insert(written.at(i), i);
+                }
             }
             m_paramIsTabDelimitedList = !m_fileNames.isEmpty();
             setStatus(ActionStrings::format(
@@ -144,10 +182,14 @@ void RenameFromListAction::clear()
     load(u"<no file>"_s);
 }
 
-std::optional<QString> RenameFromListAction::newNameForKey(const QString& key) const
+std::optional<QString> RenameFromListAction::newNameForKey(const QString& key, const QString& path) const
 {
-    const auto found = m_indexOfFileName.constFind(key);
-    if (found == m_indexOfFileName.cend())
+    const QHash<QString, qsizetype>& written =
+        m_indexOfWrittenName.isEmpty() ? m_indexOfFileName : m_indexOfWrittenName;
+    if (const auto found = written.constFind(key); found != written.cend())
+        return m_newNames.at(*found);
+    const auto found = m_indexOfFileName.constFind(composedForm(key));
+    if (found == m_indexOfFileName.cend() || hasOtherSpellingBeside(path))
         return std::nullopt;
     return m_newNames.at(*found);
 }
@@ -161,13 +203,12 @@ QString RenameFromListAction::processNameWithPathWithInputContext(const QString&
         QString key = m_usesFullPosixPath ? path : lastPathComponent(path);
         if (m_paramIgnoreCase)
             key = lowerCased(key);
-        key = composedForm(key);
-        if (std::optional<QString> newName = newNameForKey(key))
+        if (std::optional<QString> newName = newNameForKey(key, path))
             return *newName;
         if (m_usesFullPosixPath)
             return fragment;
         // The list shows a ":" of a name on disk as "/", as the program does everywhere.
-        return newNameForKey(QVStringUtilities::replaceColonWithForwardSlash(key)).value_or(fragment);
+        return newNameForKey(QVStringUtilities::replaceColonWithForwardSlash(key), path).value_or(fragment);
     }
     const qint64 place = input.rank;
     if (place < 1 || place > m_newNames.size())

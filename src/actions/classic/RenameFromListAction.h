@@ -24,8 +24,11 @@ public:
     void setParameterList(const QVariantMap& parameters) override;
     [[nodiscard]] QString userDescription2() override;
     [[nodiscard]] bool hasLongParameterList() override { return true; }
-    // The status of the last load when it failed.
-    [[nodiscard]] QString parameterProblem() const override { return m_loadProblem; }
+    // The status of the last load when it failed, else the base's.
+    [[nodiscard]] QString parameterProblem() const override
+    {
+        return m_loadProblem.isEmpty() ? SortBasedAction::parameterProblem() : m_loadProblem;
+    }
 
     // Reads the list file at `path` and reports the outcome in "status"; "listFilePath" becomes `path`.
     // A failed load leaves no names in effect.
@@ -49,12 +52,16 @@ private:
     void forgetList();
     // `failed`: the status also becomes the step's problem.
     void setStatus(const QString& status, bool failed);
-    // The new name listed for the key; the first pair of a key wins.
-    [[nodiscard]] std::optional<QString> newNameForKey(const QString& key) const;
+    // The new name listed for the key of the file at `path`; the first pair of a key wins. A key
+    // spelled as the list spells it matches; one that only the composed forms make equal matches as
+    // long as no other spelling of the name lies beside the file, which the list would then name.
+    [[nodiscard]] std::optional<QString> newNameForKey(const QString& key, const QString& path) const;
 
     QStringList m_fileNames;
     QStringList m_newNames;
+    // By composed key; and, when the list spells any key in another form, by key as written.
     QHash<QString, qsizetype> m_indexOfFileName;
+    QHash<QString, qsizetype> m_indexOfWrittenName;
     QString m_paramListFilePath;
     bool m_paramIgnoreCase = true;
     bool m_paramIsTabDelimitedList = false;

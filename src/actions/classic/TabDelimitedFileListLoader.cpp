@@ -8,6 +8,7 @@ namespace corvantis {
 Result<int> TabDelimitedFileListLoader::loadFromPath(const QString& path)
 {
     m_fileArray.clear();
+    m_writtenFileArray.clear();
     m_newNameArray.clear();
     Result<QString> text = ListFileReader::readText(path);
     if (!text)
@@ -18,6 +19,7 @@ Result<int> TabDelimitedFileListLoader::loadFromPath(const QString& path)
 int TabDelimitedFileListLoader::fail(int line)
 {
     m_fileArray.clear();
+    m_writtenFileArray.clear();
     m_newNameArray.clear();
     return line;
 }
@@ -25,6 +27,7 @@ int TabDelimitedFileListLoader::fail(int line)
 int TabDelimitedFileListLoader::loadFromText(QStringView text)
 {
     m_fileArray.clear();
+    m_writtenFileArray.clear();
     m_newNameArray.clear();
     ListLineScanner scanner(text);
     if (!scanner.skipWhiteSpace())
@@ -54,7 +57,8 @@ int TabDelimitedFileListLoader::loadFromText(QStringView text)
             return fail(line);
 
         const QString fileText = file.toString();
-        m_fileArray.append(composedForm(m_ignoreCase ? lowerCased(fileText) : fileText));
+        m_writtenFileArray.append(m_ignoreCase ? lowerCased(fileText) : fileText);
+        m_fileArray.append(composedForm(m_writtenFileArray.constLast()));
         m_newNameArray.append(composedForm(newName.toString()));
 
         scanner.skipLineFeed();

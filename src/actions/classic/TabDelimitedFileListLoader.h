@@ -28,12 +28,15 @@ public:
     // The first fields (lower-cased when asked) and the new names, both composed (NFC), in file order.
     [[nodiscard]] const QStringList& getFileArray() const { return m_fileArray; }
     [[nodiscard]] const QStringList& getNewNameArray() const { return m_newNameArray; }
+    // The first fields as the file spells them (lower-cased when asked), not composed.
+    [[nodiscard]] const QStringList& getWrittenFileArray() const { return m_writtenFileArray; }
     [[nodiscard]] bool usesFullPosixPath() const { return m_usesFullPosixPath; }
 
 private:
     int fail(int line);
 
     QStringList m_fileArray;
+    QStringList m_writtenFileArray;
     QStringList m_newNameArray;
     bool m_usesFullPosixPath = true;
     bool m_ignoreCase = false;

@@ -1,4 +1,5 @@
 #include "ActionsTestSupport.h"
+#include "actions/UnicodeText.h"
 #include "actions/classic/ListFileReader.h"
 #include "actions/classic/RenameFromListAction.h"
 #include "actions/classic/RenameListLoader.h"
@@ -180,6 +181,41 @@ TEST_F(RenameFromListActionTest, PairListRenamesByTheNameOnDisk)
     auto caseSensitive = actionWithList(path, {{u"ignoreCase"_s, 0}});
     EXPECT_EQ(newNameOf(*caseSensitive, u"/x/img_0001.jpg"_s), u"img_0001.jpg"_s);
     EXPECT_EQ(newNameOf(*caseSensitive, u"/x/IMG_0001.JPG"_s), u"Holiday.JPG"_s);
+}
+
+// A pair names one spelling of a name: where a folder holds "Café.txt" both composed and decomposed,
+// only the file spelled as the list spells it matches; where it holds one of them, that one matches
+// whichever form the list uses.
+TEST_F(RenameFromListActionTest, APairNamesTheSpellingItGivesWhereBothAreOnDisk)
+{
+    const QString composed = u"Caf\u00e9"_s;
+    const QString decomposed = u"Cafe\u0301"_s;
+    const QString both = m_tree.file(u"both/"_s + composed + u".txt"_s);
+    const QString bothDecomposed = m_tree.file(u"both/"_s + decomposed + u".txt"_s);
+    const QString onlyDecomposed = m_tree.file(u"one/"_s + decomposed + u".txt"_s);
+    const QString onlyComposed = m_tree.file(u"other/"_s + composed + u".txt"_s);
+    struct Case {
+        const char* label;
+        QString line;
+        QString file;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"composed list, composed file beside its twin", composed, both, u"New.txt"_s},
+        {"composed list, decomposed twin", composed, bothDecomposed, decomposed + u".txt"_s},
+        {"decomposed list, decomposed file beside its twin", decomposed, bothDecomposed, u"New.txt"_s},
+        {"decomposed list, composed twin", decomposed, both, composed + u".txt"_s},
+        {"composed list, the only spelling is decomposed", composed, onlyDecomposed, u"New.txt"_s},
+        {"decomposed list, the only spelling is composed", decomposed, onlyComposed, u"New.txt"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const int ignoreCase : {0, 1}) {
+            auto action = actionWithList(listFile((c.line + u".txt\tNew\n"_s).toUtf8(), u"pairs.txt"_s),
+                                         {{u"ignoreCase"_s, ignoreCase}});
+            EXPECT_EQ(newNameOf(*action, c.file), composedForm(c.expected)) << ignoreCase;
+        }
+    }
 }
 
 TEST_F(RenameFromListActionTest, FullPathListMatchesWholePaths)

@@ -93,10 +93,30 @@ public:
         m_featureSignalStore = std::make_shared<MarkerFileFeatureSignalStore>(m_folder + u"/signals"_s);
         return true;
     }
+    // Counts the requests for the feed.
+    class CountingDatabaseManager : public CentralDatabaseManager {
+    public:
+        using CentralDatabaseManager::CentralDatabaseManager;
+        void refreshIfStale(std::function<void()> finished) override
+        {
+            ++*requests;
+            CentralDatabaseManager::refreshIfStale(std::move(finished));
+        }
+        void fetchNow(std::function<void(std::optional<JsonNewsFeed>)> completion) override
+        {
+            ++*requests;
+            CentralDatabaseManager::fetchNow(std::move(completion));
+        }
+        std::shared_ptr<int> requests;
+    };
     std::shared_ptr<CentralDatabaseManager> makeDatabaseManager() override
     {
-        return std::make_shared<CentralDatabaseManager>(m_folder + u"/db"_s, m_folder + u"/none.json"_s);
+        auto manager =
+            std::make_shared<CountingDatabaseManager>(m_folder + u"/db"_s, m_folder + u"/none.json"_s);
+        manager->requests = feedRequests;
+        return manager;
     }
+    std::shared_ptr<int> feedRequests = std::make_shared<int>(0);
     QString bundleShortVersion() const override { return version; }
 
     QString version = u"12.0"_s;
@@ -112,7 +132,9 @@ class TestAppDelegate : public SmartAppDelegate {
 
 public:
     bool isSilentDroplet() const override { return silent; }
+    bool isDropletRun() const override { return droplet; }
     bool silent = false;
+    bool droplet = false;
 
 protected:
     void setUp() override
@@ -267,6 +289,24 @@ TEST(NewsHuskFacade, AFinishedBatchOpensACrossSellItemOnceTheUserHasHadTheProgra
     // A failed automatic window is forgotten.
     request.onPresentationFailure(request.items.first(), u"http status 404"_s);
     EXPECT_FALSE(f.facade->currentNewsWindow());
+}
+
+// A droplet renaming its files asks the network for nothing: no feed is fetched at its launch, and
+// its finished batch opens no news page.
+TEST(NewsHuskFacade, ADropletRunFetchesAndShowsNothing)
+{
+    for (const bool droplet : {false, true}) {
+        SCOPED_TRACE(droplet ? "droplet run" : "window run");
+        Fixture f;
+        UserDefaults::standard().setObject(u"news.firstLaunchDate"_s, QDateTime::currentDateTime().addDays(-30));
+        f.delegate->droplet = droplet;
+        f.start();
+        f.delegate->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+        EXPECT_EQ(*f.facade->feedRequests, droplet ? 0 : 1);
+        f.facade->setNewsFeed(f.feed({crossSellItem(u"other-app"_s)}));
+        f.facade->notifyFinishedProcessing();
+        EXPECT_EQ(f.windows->requests.size(), droplet ? 0 : 1);
+    }
 }
 
 TEST(NewsHuskFacade, NothingAutomaticOpensWhenSuppressedFreshOrTheImpressionCannotBeStored)

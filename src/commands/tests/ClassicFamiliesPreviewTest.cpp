@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -112,6 +114,40 @@ TEST(ClassicFamiliesPreviewTest, EachFamilyGivesTheNamesItsRulesDescribe)
                        {u"--subfolders"_s, u"--process"_s, u"files"_s, u"--actions"_s, list, root});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(printedNames(root, run.out).toStdString(), sortedLines(expected).toStdString());
+    }
+}
+
+// A number of an older step that no integer holds (a damaged preset) is warned about as the newer
+// steps' damaged values are: the step leaves names unchanged and the run fails.
+TEST(ClassicFamiliesPreviewTest, DamagedNumbersAreWarnedAboutAndRenameNothing)
+{
+    const struct {
+        const char* key;
+        double value;
+    } cases[] = {
+        {"startValue", 3.66e169},
+        {"stepValue", std::nan("")},
+        {"padding", 1e300},
+        {"startValue", -std::numeric_limits<double>::infinity()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        TempTree tree;
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QString root = tree.folder(u"root"_s);
+        tree.file(u"root/a.txt"_s);
+        const QString list = tree.path(u"actions.plist"_s);
+        ASSERT_TRUE(plist::writeFile(list, actionList({step(u"Add number to start"_s,
+                                                            {{QString::fromLatin1(c.key), c.value}})}))
+                        .ok());
+        const CommandRun run = runCommand(home.path(), u"preview"_s,
+                                          {u"--subfolders"_s, u"--process"_s, u"files"_s, u"--actions"_s, list, root});
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(u"warning: step 1 (\"Add number to start\"): The parameter \""_s +
+                                     QString::fromLatin1(c.key) + u"\" = "_s))
+            << run.err.toStdString();
+        EXPECT_EQ(printedNames(root, run.out).toStdString(), "a.txt -> a.txt");
     }
 }
 

@@ -49,6 +49,22 @@ protected:
                       : QVariant();
     }
 
+    // The program's folders in the run's home, the configuration folder too.
+    QProcessEnvironment folderEnvironment()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [variable, name] :
+             {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"},
+              std::pair{"XDG_RUNTIME_DIR", "runtime"}}) {
+            QDir().mkpath(m_home.filePath(QString::fromLatin1(name)));
+            environment.insert(QString::fromLatin1(variable), m_home.filePath(QString::fromLatin1(name)));
+        }
+        environment.insert(u"XDG_CONFIG_HOME"_s, m_home.filePath(u"config"_s));
+        QFile::setPermissions(m_home.filePath(u"runtime"_s),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return environment;
+    }
+
     TempTree tree;
     QString defaults;
     QString list;
@@ -98,17 +114,8 @@ shift 4
 status=$?
 cp "$settings" "$AFTER"
 exit $status)"_s;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = folderEnvironment();
     environment.insert(u"AFTER"_s, after);
-    for (const auto& [variable, name] :
-         {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"},
-          std::pair{"XDG_RUNTIME_DIR", "runtime"}}) {
-        QDir().mkpath(m_home.filePath(QString::fromLatin1(name)));
-        environment.insert(QString::fromLatin1(variable), m_home.filePath(QString::fromLatin1(name)));
-    }
-    environment.insert(u"XDG_CONFIG_HOME"_s, m_home.filePath(u"config"_s));
-    QFile::setPermissions(m_home.filePath(u"runtime"_s),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(u"unshare"_s,
@@ -229,6 +236,36 @@ TEST_F(CounterRenameCommandTest, AHeldSettingsLockMakesNoRunHang)
     const auto kept = plist::readFile(defaults);
     ASSERT_TRUE(kept.ok());
     EXPECT_EQ(kept.value().toMap(), (QVariantMap{{u"showInvisibles"_s, true}})) << "the old settings are kept";
+}
+
+// A settings folder that cannot be made (its volume is read-only) is told once, with that reason, not
+// as a missing file at every try to save. Needs a read-only tmpfs, mounted in a user namespace.
+TEST_F(CounterRenameCommandTest, ASettingsFolderThatCannotBeMadeIsToldOnceWithItsReason)
+{
+    if (QProcess::execute(u"unshare"_s, {u"-rm"_s, u"true"_s}) != 0)
+        GTEST_SKIP() << "user namespaces (unshare -rm) are not available here, so no tmpfs can be mounted";
+    const QString config = m_home.filePath(u"config"_s);
+    ASSERT_TRUE(QDir(config).removeRecursively() && QDir().mkpath(config));
+    const QString files = tree.folder(u"files"_s);
+    const QString script = uR"(mount -t tmpfs -o ro tmpfs "$1" || exit 77
+shift 2
+exec "$@")"_s;
+    QProcess process;
+    process.setProcessEnvironment(folderEnvironment());
+    process.start(u"unshare"_s, {u"-rm"_s, u"sh"_s, u"-c"_s, script, u"sh"_s, config, u"--"_s,
+                                 QStringLiteral(CORVANTIS_BINARY), u"rename"_s, u"--yes"_s, u"--actions"_s, list,
+                                 tree.file(u"files/a.txt"_s)});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    if (process.exitCode() == 77)
+        GTEST_SKIP() << "no tmpfs could be mounted: " << err.toStdString();
+    EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+    EXPECT_EQ(err.count(u"Could not save user defaults"_s), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(u"the settings could not be saved, the old ones are kept: Cannot make the folder "_s))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(u"the volume is read-only"_s)) << err.toStdString();
+    EXPECT_FALSE(err.contains(u"No such file or directory"_s)) << err.toStdString();
+    EXPECT_NE(QDir(files).entryList(QDir::Files, QDir::Name), QStringList{u"a.txt"_s}) << "renamed all the same";
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace corvantis;
 using namespace corvantis::app;
 using namespace corvantis::test;
@@ -98,8 +100,9 @@ TEST_F(DropletCommandTest, RunsAsItsExecLineSaysAndTakesNoDroppedFileForTheDropl
     EXPECT_EQ(names(), (QStringList{u"Other_x.desktop"_s, u"a_x.txt"_s}));
 }
 
-// A droplet names its list file itself: it reads only a text file of the user's own that is neither
-// hidden nor in a hidden folder, and says which file it reads.
+// A droplet names its list file itself: it reads only a text file of the user's own that someone else
+// may read too, with one name, neither hidden nor in a hidden folder nor in a folder of the system, and
+// says which file it reads.
 TEST_F(DropletCommandTest, ReadsOnlyAListFileThatCannotBeAPrivateOne)
 {
     const QString file = tree.file(u"a.txt"_s);
@@ -108,7 +111,14 @@ TEST_F(DropletCommandTest, ReadsOnlyAListFileThatCannotBeAPrivateOne)
     const QString binary = tree.fileWithContents(u"lists/names.bin"_s, QByteArray("one\0two\n", 8));
     const QString linkToKey = tree.path(u"lists/names-link.txt"_s);
     ASSERT_TRUE(QFile::link(key, linkToKey));
-    for (const QString& listFile : {key, hiddenList, binary, linkToKey}) {
+    const QString privateList = tree.fileWithContents(u"lists/private.txt"_s, "secret\n");
+    ASSERT_TRUE(QFile::setPermissions(privateList, QFile::ReadOwner | QFile::WriteOwner));
+    const QString secondNameOfKey = tree.path(u"lists/key.txt"_s);
+    ASSERT_EQ(::link(QFile::encodeName(key).constData(), QFile::encodeName(secondNameOfKey).constData()), 0);
+    const QString linkToSystemFile = tree.path(u"lists/hostname.txt"_s);
+    ASSERT_TRUE(QFile::link(u"/etc/hostname"_s, linkToSystemFile));
+    for (const QString& listFile : {key, hiddenList, binary, linkToKey, privateList, secondNameOfKey,
+                                    u"/etc/hostname"_s, linkToSystemFile, u"/proc/self/environ"_s}) {
         SCOPED_TRACE(listFile.toStdString());
         const QString launcher =
             droplet(actionList({step(u"Rename from list"_s, {{u"listFilePath"_s, listFile}})}));

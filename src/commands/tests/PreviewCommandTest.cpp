@@ -7,9 +7,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -110,7 +114,53 @@ TEST_F(PreviewCommandTest, UnknownStepsAreSkippedWithAWarning)
     const CommandRun run = preview({u"--actions"_s, list, file});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, file + u"\tx_a.txt\n");
-    EXPECT_TRUE(run.err.contains(u"\"Frobnicate\""_s)) << run.err.toStdString();
+    // The warning alone: the engine's own copies of the list take the same step without a word.
+    EXPECT_EQ(run.err.count(u"Frobnicate"_s), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(u"warning: step 1 (\"Frobnicate\") is not an action of this program"_s))
+        << run.err.toStdString();
+}
+
+// Without a home folder (HOME unset, empty or naming nothing) and without XDG folders, the program makes
+// no folder where the home would be, nor the home itself: it runs, and says where nothing is saved.
+TEST_F(PreviewCommandTest, WithoutAHomeNothingIsMadeAndTheRunGoesOn)
+{
+    const QString file = tree.file(u"a.txt"_s);
+    const QString list = writeList(actionList({step(u"Add to front"_s, {{u"string"_s, u"x_"_s}})}));
+    const QString missingHome = tree.path(u"no-home"_s);
+    const QString runtime = tree.folder(u"runtime"_s);
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const struct {
+        const char* label;
+        std::optional<QString> home;
+        QString notMade;
+    } cases[] = {
+        {"a home that does not exist", missingHome, missingHome},
+        {"an empty home", QString(), u"/.config/corvantis"_s},
+        {"no home", std::nullopt, u"/.local/share/Corvantis 12"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool madeBefore = QFileInfo::exists(c.notMade);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "HOME",
+                                     "CORVANTIS_FOLDERS_ROOT", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(variable));
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+        if (c.home)
+            environment.insert(u"HOME"_s, *c.home);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(CORVANTIS_BINARY), {u"preview"_s, u"--actions"_s, list, file});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), file + u"\tx_a.txt\n");
+        EXPECT_TRUE(err.contains(u"There is no home folder"_s) && err.contains(u"nothing can be saved in"_s))
+            << err.toStdString();
+        if (!madeBefore) {
+            EXPECT_FALSE(QFileInfo::exists(c.notMade));
+        }
+    }
 }
 
 // Each load problem of a list step is told, and the names stay as they were.

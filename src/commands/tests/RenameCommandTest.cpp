@@ -166,6 +166,34 @@ TEST_F(RenameCommandTest, AProblemEndsTheRunOnlyWhenAskedTo)
     }
 }
 
+// A file given through a link to its folder is an item of that folder: it swaps names with a file
+// given directly there, and the preview shows both under the folder's one path.
+TEST_F(RenameCommandTest, FilesOfOneFolderGivenByTwoPathsSwapTheirNames)
+{
+    const QString a = tree.fileWithContents(u"real/a.txt"_s, "A");
+    tree.fileWithContents(u"real/b.txt"_s, "B");
+    ASSERT_TRUE(QFile::link(tree.path(u"real"_s), tree.path(u"link"_s)));
+    const QString pairs = tree.fileWithContents(u"pairs.txt"_s, "a.txt\tb\nb.txt\ta\n");
+    const QString swap = tree.path(u"swap.plist"_s);
+    ASSERT_TRUE(
+        plist::writeFile(swap, actionList({step(u"Rename from list"_s, {{u"listFilePath"_s, pairs}})})).ok());
+    const QStringList given{u"--actions"_s, swap, a, tree.path(u"link/b.txt"_s)};
+
+    const CommandRun preview = command(u"preview"_s, given);
+    EXPECT_EQ(preview.exitCode, 0) << preview.err.toStdString();
+    EXPECT_EQ(sortedLines(preview.out.split(u'\n', Qt::SkipEmptyParts)),
+              sortedLines({a + u"\tb.txt"_s, tree.path(u"real/b.txt"_s) + u"\ta.txt"_s}));
+
+    const CommandRun run = command(u"rename"_s, QStringList{u"--yes"_s} + given);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile first(a);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), "B");
+    QFile second(tree.path(u"real/b.txt"_s));
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), "A");
+}
+
 TEST_F(RenameCommandTest, SaveListWritesTheNewNamesWithoutRenaming)
 {
     const QString a = tree.file(u"a.txt"_s);
@@ -194,6 +222,8 @@ TEST_F(RenameCommandTest, SaveListWritesTheNewNamesWithoutRenaming)
                                  u"--actions"_s, list, a});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(failed.err.contains(u"Could not save the file list"_s)) << failed.err.toStdString();
+    // Told once.
+    EXPECT_EQ(failed.err.count(tree.path(u"missing/list.txt"_s)), 1) << failed.err.toStdString();
 }
 
 } // namespace

@@ -15,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvantis;
 using namespace corvantis::app;
@@ -390,6 +394,81 @@ TEST_F(DropletFileTest, AProgramPathWithAPercentSignStillLoadsInGLib)
     gio.start(u"gio"_s, {u"launch"_s, launcher});
     ASSERT_TRUE(gio.waitForFinished(30000));
     EXPECT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
+}
+
+// env takes a word holding "=" for a variable: a program path with both "%" and "=" still starts, with
+// the launcher's arguments as they were written.
+TEST_F(DropletFileTest, AProgramPathWithPercentAndEqualsSignsStarts)
+{
+    ASSERT_TRUE(QDir().mkpath(path(u"50% off=yes"_s)));
+    const QString host = path(u"50% off=yes/corvantis"_s);
+    const QString heard = path(u"arguments"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(heard).constData(), 0600), 0);
+    // Open for writing too, so that the read end never waits for a writer nor sees one leave.
+    const int pipe = ::open(QFile::encodeName(heard).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    QFile script(host);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"" + heard.toUtf8() + "\"\n");
+    script.close();
+    ASSERT_TRUE(QFile::setPermissions(host, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString launcher = path(u"Drop.desktop"_s);
+    ASSERT_TRUE(DropletFile::writeDroplet(settings, launcher, host).ok());
+
+    if (!QStandardPaths::findExecutable(u"desktop-file-validate"_s).isEmpty()) {
+        QProcess validate;
+        validate.start(u"desktop-file-validate"_s, {launcher});
+        ASSERT_TRUE(validate.waitForFinished(30000));
+        const QByteArray said = validate.readAllStandardOutput() + validate.readAllStandardError();
+        EXPECT_FALSE(said.contains("error")) << said.toStdString();
+    }
+    if (QStandardPaths::findExecutable(u"gio"_s).isEmpty())
+        GTEST_SKIP() << "gio is not installed: the launcher's form is checked, not GLib's reading of it";
+    QProcess gio;
+    gio.start(u"gio"_s, {u"launch"_s, launcher, path(u"a b.txt"_s)});
+    ASSERT_TRUE(gio.waitForFinished(30000));
+    EXPECT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
+    // gio does not wait for the program it started: its words come through the pipe.
+    const QByteArray expected =
+        (QStringList{host, u"--droplet"_s, launcher, u"--"_s, path(u"a b.txt"_s)}.join(u'\n') + u'\n').toUtf8();
+    QByteArray said;
+    while (said.size() < expected.size()) {
+        struct pollfd ready {pipe, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 30000), 1) << said.toStdString();
+        char buffer[4096];
+        const ssize_t count = ::read(pipe, buffer, sizeof buffer);
+        ASSERT_GT(count, 0);
+        said.append(buffer, count);
+    }
+    ::close(pipe);
+    EXPECT_EQ(said, expected);
+}
+
+// GIO_LAUNCHED_DESKTOP_FILE is inherited by every process a launched one starts: it names this
+// process's launcher only with GIO_LAUNCHED_DESKTOP_FILE_PID naming this process.
+TEST_F(DropletFileTest, TheLaunchedDesktopFileCountsOnlyForTheProcessTheDesktopStarted)
+{
+    const QString launcher = path(u"Drop.desktop"_s);
+    ASSERT_TRUE(DropletFile::writeDroplet(settings, launcher, kHost).ok());
+    const QByteArray previousFile = qgetenv("GIO_LAUNCHED_DESKTOP_FILE");
+    const QByteArray previousPid = qgetenv("GIO_LAUNCHED_DESKTOP_FILE_PID");
+    qputenv("GIO_LAUNCHED_DESKTOP_FILE", QFile::encodeName(launcher));
+    const struct {
+        const char* pid;
+        bool counts;
+    } cases[] = {
+        {"", false},
+        {"1", false},
+        {"not a number", false},
+        {nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pid ? c.pid : "this process");
+        qputenv("GIO_LAUNCHED_DESKTOP_FILE_PID", c.pid ? QByteArray(c.pid) : QByteArray::number(::getpid()));
+        EXPECT_EQ(DropletFile::launchedDesktopFile(), c.counts ? launcher : QString());
+    }
+    qputenv("GIO_LAUNCHED_DESKTOP_FILE", previousFile);
+    qputenv("GIO_LAUNCHED_DESKTOP_FILE_PID", previousPid);
 }
 
 } // namespace

@@ -92,6 +92,10 @@ TEST(HeadlessEngineHostTest, WritesTheCountsAndTheProblemsOfTheRun)
     error->setTitle(u"Name not valid"_s);
     error->setMessage(u"The name is not valid UTF-8."_s);
     error->setPath(u"/photos"_s);
+    auto sentence = main.insertProcessingError();
+    sentence->setTitle(u"Could not undo a temporary rename while resolving a dependency chain."_s);
+    sentence->setMessage(u"The volume is full."_s);
+    sentence->setPath(u"/photos/a"_s);
     auto control = valueOf(main.fetch<EngineControl>(FetchRequest(Entity::EngineControl))).front();
     control->setTotalNumberOfFilesSelectedOrNot(12);
     control->setTotalNumberOfFiles(10);
@@ -107,8 +111,21 @@ TEST(HeadlessEngineHostTest, WritesTheCountsAndTheProblemsOfTheRun)
     host.showStats();
     host.showCompletionDialog();
     EXPECT_EQ(written, u"12 items read, 10 selected, 4 to be renamed, 2 folders\n3 items renamed\n"
-                       u"Name not valid: The name is not valid UTF-8. (/photos)\n"_s);
+                       u"Name not valid: The name is not valid UTF-8. (/photos)\n"
+                       u"Could not undo a temporary rename while resolving a dependency chain: The volume is "
+                       u"full. (/photos/a)\n"_s);
     EXPECT_TRUE(host.reportedProblems());
+
+    // One of a kind is named in the singular.
+    control->setTotalNumberOfFilesSelectedOrNot(1);
+    control->setNumberOfFolders(1);
+    control->setNumberOfActuallyRenamedFiles(1);
+    expectOk(main.save());
+    written.clear();
+    host.showStats();
+    host.showCompletionDialog();
+    EXPECT_TRUE(written.startsWith(u"1 item read, 10 selected, 4 to be renamed, 1 folder\n1 item renamed\n"_s))
+        << written.toStdString();
 }
 
 } // namespace

@@ -718,6 +718,37 @@ TEST(ItemRenamerTest, APlainRenameIsCheckedAfterwards)
     EXPECT_EQ(treeContents(tree.root()), (RenamerContents{{u"b"_s, "A"}}));
 }
 
+// Where only a plain rename is left, the new name is first taken by an empty stand-in. When the rename
+// fails and so does the stand-in's removal, the reason names the placeholder left behind; a removal
+// that fails once is tried again and leaves nothing.
+TEST(ItemRenamerTest, AStandInThatCannotBeRemovedIsNamedInTheReason)
+{
+    for (const int unlinkFailures : {1, 2}) {
+        SCOPED_TRACE(unlinkFailures);
+        test::TempTree tree;
+        makeFiles(tree, {{u"a"_s, "A"}});
+        FakeDiskScope scope(/*refuseFlags=*/true, /*refuseLinks=*/true);
+        FakeDisk::failMove = [](const QByteArray&, const QByteArray& to) { return to == "b" ? EIO : 0; };
+        int failures = unlinkFailures;
+        FakeDisk::failUnlink = [&failures](const QByteArray& name) {
+            return name == "b" && failures-- > 0 ? EIO : 0;
+        };
+        ItemRenamer renamer;
+        EXPECT_FALSE(renamer.renameCurrentName(u"a"_s, tree.path(u"a"_s), u"b"_s, false));
+        const QString reason = renamer.failureReasonString();
+        EXPECT_TRUE(reason.startsWith(ItemRenamer::reasonForError(EIO))) << reason.toStdString();
+        if (unlinkFailures == 1) {
+            EXPECT_EQ(reason, ItemRenamer::reasonForError(EIO));
+            EXPECT_EQ(treeContents(tree.root()), (RenamerContents{{u"a"_s, "A"}}));
+        } else {
+            EXPECT_TRUE(reason.contains(u"empty placeholder"_s) && reason.contains(tree.path(u"b"_s)))
+                << reason.toStdString();
+            EXPECT_EQ(treeContents(tree.root()), (RenamerContents{{u"a"_s, "A"}, {u"b"_s, ""}}));
+        }
+        FakeDisk::failUnlink = nullptr;
+    }
+}
+
 // A temporary name holds 255 bytes: of a longer original it keeps the beginning, and the journal of
 // cut names keeps the whole, so the report of a name left behind gives the right original, or says
 // that it was cut.
@@ -761,6 +792,28 @@ TEST(ItemRenamerTest, ALongOriginalNameIsFoundAgainOrSaidToBeCut)
     EXPECT_EQ(whole->name, u"holiday.jpg"_s);
     EXPECT_FALSE(ItemRenamer::originOfTemporaryItem(tree.path(u"holiday.jpg"_s)));
     ASSERT_TRUE(QFile::remove(leftover));
+}
+
+// A FIFO in the journal's place is neither read nor written: the name left behind is told as cut, and
+// a rename that would note a long name goes on.
+TEST(ItemRenamerTest, AFifoInPlaceOfTheJournalHangsNothing)
+{
+    const QString journal = folderPath(StandardFolder::ApplicationSupport) + u"/temporary names.journal"_s;
+    QFile::remove(journal);
+    ASSERT_TRUE(QDir().mkpath(folderPath(StandardFolder::ApplicationSupport)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+    test::TempTree tree;
+    const QString longName = QString(250, u'n') + u".txt"_s;
+    const QString cutName = u"_temp_ab12cd34~"_s + longName.left(240);
+    const auto origin = ItemRenamer::originOfTemporaryItem(tree.path(cutName));
+    ASSERT_TRUE(origin);
+    EXPECT_FALSE(origin->whole);
+
+    tree.fileWithContents(longName, "L");
+    ItemRenamer renamer;
+    EXPECT_TRUE(renamer.renameCurrentName(longName, tree.path(longName), longName.toUpper(), false));
+    EXPECT_EQ(treeContents(tree.root()), (RenamerContents{{longName.toUpper(), "L"}}));
+    ASSERT_TRUE(QFile::remove(journal));
 }
 
 // A FAT volume through FUSE: case-insensitive, with an inode number for each spelling, and a driver

@@ -6,6 +6,7 @@
 #include "engine/tests/StagesTestSupport.h"
 #include "core/CVTSFileManager.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -429,6 +430,52 @@ TEST_F(ReadItemsTest, AnItemGivenBeforeItsFolderOrReachedAgainInTheSameRunIsRead
     EXPECT_EQ(files(), (QStringList{u"album/a.jpg"_s, u"alias/b.jpg"_s, u"alias/c.jpg"_s}));
 }
 
+// Items whose folders are the same folder on disk hang under one folder: one given through a link to
+// the folder is read by the path the folder was read by first, and its source item follows.
+TEST_F(ReadItemsTest, ItemsOfOneFolderGivenByTwoPathsHangUnderOneFolder)
+{
+    for (const bool recordObjects : {true, false}) {
+        SCOPED_TRACE(recordObjects ? "record objects" : "rows");
+        test::TempTree own;
+        const QString a = own.file(u"real/a.txt"_s);
+        own.file(u"real/b.txt"_s);
+        ASSERT_EQ(::symlink("real", QFile::encodeName(own.path(u"link"_s)).constData()), 0);
+        add(a);
+        add(own.path(u"link/b.txt"_s));
+        ReadItemsIntoDatabaseStage stage;
+        stage.setUsesRecordObjects(recordObjects);
+        ASSERT_TRUE(run(stage));
+        const auto read = records();
+        EXPECT_FALSE(read.contains(own.path(u"link/b.txt"_s)));
+        EXPECT_FALSE(read.contains(own.path(u"link"_s)));
+        EXPECT_EQ(read.value(own.path(u"real/b.txt"_s)).parent, own.path(u"real"_s));
+        EXPECT_EQ(read.value(a).parent, own.path(u"real"_s));
+        EXPECT_TRUE(SourceItemManager::pathArray().contains(own.path(u"real/b.txt"_s)));
+        SourceItemManager::removeItems({a, own.path(u"real/b.txt"_s)});
+    }
+}
+
+// An item gone between being added and being read still counts as a file, and an error names it.
+TEST_F(ReadItemsTest, AnItemGoneBeforeItIsReadIsNamedInAnError)
+{
+    settings.setValue(u"processSubfolders"_s, 1);
+    const QString folder = tree.folder(u"gone"_s);
+    const QString file = tree.file(u"gone.txt"_s);
+    const QString kept = tree.file(u"kept.txt"_s);
+    add(folder);
+    add(file);
+    add(kept);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile::remove(file));
+    ReadItemsIntoDatabaseStage stage;
+    ASSERT_TRUE(run(stage));
+    EXPECT_EQ(errorPaths(), (QStringList{folder, file}));
+    const auto read = records();
+    EXPECT_FALSE(read.value(folder).folder);
+    EXPECT_TRUE(read.contains(file));
+    EXPECT_TRUE(read.contains(kept));
+}
+
 TEST_F(ReadItemsTest, FoldersThatCannotBeOpenedAreNamedInAnError)
 {
     settings.setValue(u"processSubfolders"_s, 1);
@@ -783,8 +830,8 @@ TEST_F(ReadItemsTest, RowsAndRecordObjectsMakeTheSameRecords)
 
     EXPECT_EQ(rowsRead, objectsRead);
     // Nodes, added items, and the errors: the undecodable name, in the folder and through the link to
-    // it, and the root folder given as an item.
-    EXPECT_EQ(objects.size(), 17 + 10 + 3) << objects.join(u'\n').toStdString();
+    // it, the vanished item, and the root folder given as an item.
+    EXPECT_EQ(objects.size(), 17 + 10 + 4) << objects.join(u'\n').toStdString();
     EXPECT_EQ(rows, objects);
     // Every folder read as a large one: its records made two at a time, the next two on another
     // thread while a subfolder is walked in between.

@@ -19,6 +19,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <utility>
+
 namespace corvantis {
 namespace {
 
@@ -66,6 +68,10 @@ public:
     }
     bool m_loadedOnce = false;
 
+    // Whether a link was handed to the browser since the last call: the navigation refused for it
+    // ends as a failed load, which is no failure.
+    bool takeLinkHandedOn() { return std::exchange(m_linkHandedOn, false); }
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
@@ -78,10 +84,12 @@ protected:
         }
         if (m_window)
             m_window->openTileLink(m_view, url);
+        m_linkHandedOn = true;
         return false;
     }
 
 private:
+    bool m_linkHandedOn = false;
     QPointer<OtherProductsWindow> m_window;
     QWebEngineView* m_view;
 };
@@ -164,7 +172,7 @@ OtherProductsWindow::OtherProductsWindow(const QList<ProductTile>& tiles, QWidge
         connect(page, &QWebEnginePage::loadFinished, this, [page, dark](bool ok) {
             if (ok && dark)
                 page->runJavaScript(QStringLiteral("document.documentElement.classList.add('dark')"));
-            if (!ok)
+            if (!ok && !page->takeLinkHandedOn())
                 logLine("{Kelvary} OtherProductsWindow: navigation failed: %@", QStringLiteral("the tile did not load"));
         });
     }

@@ -1341,6 +1341,57 @@ TEST_F(MainControllerTest, FilesGivenWithTheStartOfferThePresetsAndAChosenOneRen
     EXPECT_EQ(controller->operationMode(), MainController::NormalMode);
 }
 
+// A damaged preset in the presets folder, chosen from the presets menu or from the start pop-up, tells
+// so in one alert and changes nothing.
+TEST_F(MainControllerTest, ADamagedPresetChosenFromTheMenuOrThePopUpGivesOneAlert)
+{
+    const auto writeDamaged = [&] {
+        QFile damaged(controller->presetsManager().pathForPresetNamed(u"Broken"_s));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("<?xml version=\"1.0\"?><plist><dict><key>compositeAction</key>");
+    };
+    const auto alertTexts = [&] {
+        QStringList texts;
+        for (const AlertRequest& alert : prompter.alerts)
+            texts += alert.messageText + u" / "_s + alert.informativeText;
+        return texts;
+    };
+    const QStringList oneAlert{u"The preset file could not be opened. / \u201cBroken"_s +
+                               controller->presetsManager().presetsFileExtension() +
+                               u"\u201d is damaged or is not a preset file. Nothing was changed."_s};
+    writeDamaged();
+    controller->applicationOpenFiles({tree.file(u"menu/a.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    controller->presetsManager().loadPresets();
+    Q_EMIT w.presetsMenu->aboutToShow();
+    QAction* broken = nullptr;
+    for (QAction* item : w.presetsMenu->actions()) {
+        if (item->text() == u"Broken"_s)
+            broken = item;
+    }
+    ASSERT_NE(broken, nullptr);
+    prompter.alerts.clear();
+    broken->trigger();
+    EXPECT_EQ(alertTexts(), oneAlert);
+    EXPECT_EQ(controller->compositeAction().count(), 1);
+
+    startAgain();
+    prompter.alerts.clear();
+    const QString file = tree.file(u"popup/a.txt"_s);
+    controller->setPresetsPopUpRunner([&](PresetsPopUpMenuController& popUp) {
+        popUp.prepareDisplay();
+        ASSERT_EQ(popUp.rows().size(), 1);
+        QTest::mouseClick(popUp.rows().first(), Qt::LeftButton);
+    });
+    controller->applicationOpenFiles({file});
+    controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+    EXPECT_EQ(controller->operationMode(), MainController::NormalMode);
+    settle();
+    EXPECT_EQ(alertTexts(), oneAlert);
+    EXPECT_EQ(namesIn(tree.path(u"popup"_s)), QStringList{u"a.txt"_s});
+}
+
 // The program as started with files: its own event loop runs, and the pop-up is the real modal one.
 TEST_F(MainControllerTest, ThePresetsPopUpDeclinedOpensTheWindowWithTheFilesAndTheProgramRuns)
 {

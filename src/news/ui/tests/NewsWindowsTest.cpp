@@ -3,6 +3,7 @@
 #include "news/ui/OtherProductsWindow.h"
 
 #include "LoopbackPageServer.h"
+#include "support/LogCapture.h"
 #include "support/TempTree.h"
 
 #include <QAction>
@@ -15,9 +16,11 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -276,6 +279,34 @@ TEST(OtherProductsWindow, TilesFillTwoColumnsAndLinksOpenTagged)
     EXPECT_EQ(seven->height(), 806);
     seven->close();
     delete seven;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A link clicked in a tile goes to the browser; the navigation the tile refuses for it is no failure
+// to log.
+TEST(OtherProductsWindow, AClickedLinkIsNoFailedNavigation)
+{
+    test::TempTree tree;
+    tree.fileWithContents(u"t/a.html"_s, "<p><a id=\"more\" href=\"https://example.com/more\">Learn more</a></p>");
+    tree.fileWithContents(u"t/product-tiles.json"_s, R"([{"name":"A","file":"a.html"}])");
+    OtherProductsWindow::show(std::nullopt, NewsChannel::direct, tree.path(u"t"_s));
+    OtherProductsWindow* window = OtherProductsWindow::currentWindow();
+    ASSERT_TRUE(window);
+    QWebEngineView* view = window->webViews().first();
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_TRUE(loaded.first().first().toBool());
+
+    QList<QUrl> opened;
+    window->setLinkOpener([&opened](const QUrl& url) { opened.append(url); });
+    test::LogCapture log;
+    QSignalSpy ended(view, &QWebEngineView::loadFinished);
+    view->page()->runJavaScript(u"document.getElementById('more').click()"_s);
+    ASSERT_TRUE(ended.wait(30000));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_FALSE(log.contains(u"navigation failed"_s)) << log.lines().join(u'\n').toStdString();
+    window->close();
+    delete window;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
