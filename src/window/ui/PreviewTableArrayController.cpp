@@ -3,6 +3,7 @@
 #include "platform/DisplayName.h"
 #include "platform/Prompter.h"
 #include "store/FileMO.h"
+#include "store/ProcessingError.h"
 #include "store/StoreContext.h"
 #include "store/StoreSchema.h"
 #include "toolkit/commons/StringHelpers.h"
@@ -184,6 +185,20 @@ const PreviewRow* PreviewTableArrayController::rowAt(int row) const
     return &found->rows[inPage];
 }
 
+QStringList PreviewTableArrayController::problemsOf(const PreviewRow& row) const
+{
+    QStringList problems;
+    if (!m_context)
+        return problems;
+    const auto errors = m_context->fetch<ProcessingError>(
+        FetchRequest(Entity::ProcessingError, Predicate::equal(u"path"_s, row.fullPath)));
+    if (errors) {
+        for (const auto& error : errors.value())
+            problems.append(error->title() + u": "_s + error->message());
+    }
+    return problems;
+}
+
 qint64 PreviewTableArrayController::idAt(int row) const
 {
     return row >= 0 && row < int(m_ids.size()) ? m_ids[size_t(row)] : 0;
@@ -200,6 +215,11 @@ QVariant PreviewTableArrayController::data(const QModelIndex& index, int role) c
     case RowRole:
         return QVariant::fromValue(row);
     case Qt::ToolTipRole:
+        if (index.column() == FinalNameColumn) {
+            // A name left as it was says why.
+            if (const QStringList why = problemsOf(*row); !why.isEmpty())
+                return plainToolTip(row->finalName + u'\n' + why.join(u'\n'));
+        }
         return plainToolTip(data(index, Qt::DisplayRole).toString());
     case Qt::DisplayRole:
         switch (index.column()) {
