@@ -1219,7 +1219,8 @@ TEST_F(MainControllerTest, EachEditIsOneUndoStepAndTheKeysTypedIntoOneFieldAreOn
     settle();
     MainWindow& w = controller->window();
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     CompositeRenameAction& list = controller->compositeAction();
     const auto newName = [&] {
         return w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString();
