@@ -2145,7 +2145,8 @@ TEST_F(MainControllerTest, FoldersAreAddedFromTheirOwnPanelWithTheSubfolderSetti
     EXPECT_EQ(*chosen, QStringList{folder});
 }
 
-// Add Files… and Add Folder… open in the folder last added from, whichever of the two added.
+// Add Files… and Add Folder… open in the folder last added from, as the settings keep it (also from an
+// earlier run), whichever of the two added.
 TEST_F(MainControllerTest, TheAddPanelsOpenInTheFolderLastAddedFrom)
 {
     const QString photos = tree.folder(u"Photos"_s);
@@ -2179,16 +2180,19 @@ TEST_F(MainControllerTest, TheAddPanelsOpenInTheFolderLastAddedFrom)
             QTest::keyClick(dialog, Qt::Key_Return);
         });
     };
+    controller->globalSettings().setLastAddDirectory(albums);
     answerNextPanel(photos, picture);
     w.addFilesAction->trigger();
+    EXPECT_EQ(controller->globalSettings().settings().lastAddDirectory(), photos);
+    // Kept from elsewhere (another window, the last run): the panels follow the setting, not themselves.
+    controller->globalSettings().setLastAddDirectory(year);
     answerNextPanel({}, {});
     w.addFolderAction->trigger();
     answerNextPanel(albums, year);
     w.addFolderButton->click();
     answerNextPanel({}, {});
     w.addButton->click();
-    ASSERT_EQ(startedIn.size(), 4);
-    EXPECT_EQ(startedIn.mid(1), (QStringList{photos, photos, albums}));
+    EXPECT_EQ(startedIn, (QStringList{albums, year, year, albums}));
     settle();
     QStringList added;
     for (int row = 0; row < w.nodeController().rowCount(); ++row)
