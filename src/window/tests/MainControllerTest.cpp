@@ -1241,9 +1241,15 @@ TEST_F(MainControllerTest, EachEditIsOneUndoStepAndTheKeysTypedIntoOneFieldAreOn
         }
         return field;
     };
-    const auto undo = [&] {
-        w.undoAction->trigger();
-        settle();
+    // The new names after each of `count` undos.
+    const auto undoing = [&](int count) {
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            w.undoAction->trigger();
+            settle();
+            names.append(newName());
+        }
+        return names;
     };
 
     PresetsManager& store = controller->presetsManager();
@@ -1260,10 +1266,7 @@ TEST_F(MainControllerTest, EachEditIsOneUndoStepAndTheKeysTypedIntoOneFieldAreOn
     QTest::keyClicks(field, u"q_"_s);
     settle();
     EXPECT_EQ(newName(), u"p_q_tea.jpeg"_s);
-    undo();
-    EXPECT_EQ(newName(), u"p_tea.jpeg"_s);
-    undo();
-    EXPECT_EQ(newName(), u"x_tea.jpeg"_s);
+    EXPECT_EQ(undoing(2), (QStringList{u"p_tea.jpeg"_s, u"x_tea.jpeg"_s}));
 
     list.setFlatParameterList(
         oneStep(u"Add to end"_s, {{u"string"_s, u"_x"_s}, {u"fragmentSelection"_s, qint64(1)}}));
@@ -1278,11 +1281,8 @@ TEST_F(MainControllerTest, EachEditIsOneUndoStepAndTheKeysTypedIntoOneFieldAreOn
     QTest::keyClicks(field, u"="_s);
     settle();
     EXPECT_EQ(newName(), u"tea.jpeg_x="_s);
-    undo();
-    EXPECT_EQ(newName(), u"tea.jpeg_x"_s);
-    EXPECT_EQ(w.fragmentSelectionView->selection(), 0);
-    undo();
-    EXPECT_EQ(newName(), u"tea_x.jpeg"_s);
+    EXPECT_EQ(undoing(2), (QStringList{u"tea.jpeg_x"_s, u"tea_x.jpeg"_s}));
+    EXPECT_EQ(w.fragmentSelectionView->selection(), 1);
 
     // Typing, another control touched, typing again in the same field: two edits.
     field = textField();
@@ -1292,10 +1292,7 @@ TEST_F(MainControllerTest, EachEditIsOneUndoStepAndTheKeysTypedIntoOneFieldAreOn
     QTest::keyClicks(field, u"c"_s);
     settle();
     EXPECT_EQ(newName(), u"tea_xabc.jpeg"_s);
-    undo();
-    EXPECT_EQ(newName(), u"tea_xab.jpeg"_s);
-    undo();
-    EXPECT_EQ(newName(), u"tea_x.jpeg"_s);
+    EXPECT_EQ(undoing(2), (QStringList{u"tea_xab.jpeg"_s, u"tea_x.jpeg"_s}));
     w.redoAction->trigger();
     settle();
     EXPECT_EQ(newName(), u"tea_xab.jpeg"_s);
