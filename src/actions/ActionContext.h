@@ -82,6 +82,9 @@ struct OutputContext {
     // Why the step could not do its work for this file (a pattern that ran out of time, data that
     // could not be read); the step then leaves the name as it was. Empty when nothing went wrong.
     QString problem;
+    // Why the step left the name as it was although nothing went wrong (a tag without a value for the
+    // file): told with the file, not counted as a failure of the run.
+    QString unchangedReason;
     // A filter's verdict for a file whose record it did not load (see `InputContext::folder`): the
     // caller keeps it in the record.
     std::optional<bool> passedFilter;
@@ -97,6 +100,7 @@ struct OutputContext {
         filterChangeScript.reset();
         regex.reset();
         problem.clear();
+        unchangedReason.clear();
         passedFilter.reset();
     }
 };

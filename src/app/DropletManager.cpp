@@ -5,6 +5,7 @@
 #include "engine/GlobalSettings.h"
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
+#include "toolkit/commons/DefaultsStorage.h"
 
 #include "app/HelpManager.h"
 #include "droplets/ProgramPaths.h"
@@ -72,11 +73,17 @@ DropletManager::Hooks DropletManager::windowHooks(QWidget* parent)
 }
 
 DropletManager::DropletManager(UserDefaults& defaults, Prompter& prompter, Hooks hooks)
+    : DropletManager(defaults, prompter, std::move(hooks), StandardUserDefaultsStorage::standard())
+{
+}
+
+DropletManager::DropletManager(UserDefaults& defaults, Prompter& prompter, Hooks hooks,
+                               DefaultsStorageAPI& noteDefaults)
     : m_defaults(defaults)
+    , m_noteDefaults(noteDefaults)
     , m_prompter(prompter)
     , m_hooks(std::move(hooks))
 {
-    m_defaults.registerDefault(kShowLaunchMessageKey, true);
 }
 
 DropletManager::Created DropletManager::createDroplet(const QVariantMap& flatParameterList,
@@ -179,7 +186,8 @@ bool DropletManager::saveEdits(const QString& dropletPath, const QVariantMap& fl
 
 void DropletManager::displayLaunchNote()
 {
-    if (!m_defaults.boolValue(kShowLaunchMessageKey, true) || !m_hooks.runLaunchNote)
+    m_noteDefaults.registerDefaultBool(true, kShowLaunchMessageKey);
+    if (!m_noteDefaults.boolForKey(kShowLaunchMessageKey) || !m_hooks.runLaunchNote)
         return;
     bool suppress = false;
     const int button = m_hooks.runLaunchNote(
@@ -188,7 +196,7 @@ void DropletManager::displayLaunchNote()
            "\"Allow Launching\", or mark it as trusted in its properties."),
         &suppress);
     if (suppress)
-        m_defaults.setObject(kShowLaunchMessageKey, false);
+        m_noteDefaults.setBool(false, kShowLaunchMessageKey);
     if (button == 1 && m_hooks.showHelpAnchor)
         m_hooks.showHelpAnchor(u"DropletsInSequoia"_s);
 }

@@ -11,6 +11,7 @@
 class QWidget;
 
 namespace corvantis {
+class DefaultsStorageAPI;
 class GlobalSettings;
 class Prompter;
 class UserDefaults;
@@ -43,7 +44,10 @@ public:
     // the help pages and this program's own path.
     [[nodiscard]] static Hooks windowHooks(QWidget* parent);
 
+    // The one-time launch note keeps its do-not-show-again key in `noteDefaults`, the application's
+    // shared defaults storage unless a test hands in its own.
     DropletManager(UserDefaults& defaults, Prompter& prompter, Hooks hooks);
+    DropletManager(UserDefaults& defaults, Prompter& prompter, Hooks hooks, DefaultsStorageAPI& noteDefaults);
 
     enum class Created { Created, Cancelled, Failed };
     // Asks where, writes the droplet and tells the user about it (the caller first checks that a step
@@ -65,6 +69,7 @@ public:
 
 private:
     UserDefaults& m_defaults;
+    DefaultsStorageAPI& m_noteDefaults;
     Prompter& m_prompter;
     Hooks m_hooks;
 };

@@ -63,9 +63,11 @@ Notice noticeNamed(const QString& name)
                    "Check the options of the steps and the settings."),
                 {{tr("Cancel"), C::CancelChoice}, {tr("Continue"), C::OkChoice}}};
     if (name == C::kSimpleTemplateFileListInformation)
-        return {tr("File List"), tr("The list of names is saved in the simple form."),
-                tr("Each line holds one path and its new name, so the list can be read by other programs."),
-                {{tr("OK"), C::OkChoice}}};
+        return {tr("Simple Template File List"), tr("The file list was saved as a simple template."),
+                tr("It holds the new names alone, one a line, in the order of the list. Change the names in "
+                   "a text editor, then give them to the files with a \"Rename from list\" step: the first "
+                   "name goes to the first file, and so on."),
+                {{tr("Help"), C::HelpChoice}, {tr("OK"), C::OkChoice}}};
     return {name, QString(), QString(), {{tr("OK"), C::OkChoice}}};
 }
 
@@ -75,6 +77,7 @@ GenericDontShowAgainDialogController::GenericDontShowAgainDialogController(const
     : QDialog(parent)
 {
     const Notice notice = noticeNamed(windowNibName);
+    setObjectName(windowNibName);
     setWindowTitle(notice.title);
     setModal(true);
 

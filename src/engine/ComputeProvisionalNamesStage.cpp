@@ -13,6 +13,7 @@
 #include "toolkit/commons/Clock.h"
 #include "store/FileMO.h"
 #include "store/FileMetadataSource.h"
+#include "store/ProcessingError.h"
 #include "metadata/ExifToolHelper.h"
 #include "engine/FilterManager.h"
 #include "core/QVStringUtilities.h"
@@ -1072,6 +1073,8 @@ void ComputeProvisionalNamesStage::visit(Lane& lane, RecordInPass& record, Actio
         }
         if (!output.problem.isEmpty())
             reportProblem(lane, action.actionName(), output.problem, record.path);
+        if (!output.unchangedReason.isEmpty())
+            reportProblem(lane, ProcessingError::leftUnchangedTitle(), output.unchangedReason, record.path);
         if (output.regex)
             record.regex = *output.regex;
         ++pass.rank;

@@ -90,11 +90,15 @@ int HeadlessEngineHost::writeProcessingErrors()
         m_storeStack->managedObjectContext().fetch<ProcessingError>(FetchRequest(Entity::ProcessingError));
     if (!errors)
         return 0;
-    for (const auto& error : errors.value())
-        writeError(problemLine(error->title(), error->message(), error->path()));
-    if (!errors.value().empty())
+    int failures = 0;
+    for (const auto& error : errors.value()) {
+        const QString title = error->title();
+        writeError(problemLine(title, error->message(), error->path()));
+        failures += title == ProcessingError::leftUnchangedTitle() ? 0 : 1;
+    }
+    if (failures > 0)
         m_reportedProblems = true;
-    return int(errors.value().size());
+    return failures;
 }
 
 void HeadlessEngineHost::updatePreview()

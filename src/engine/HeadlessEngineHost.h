@@ -60,7 +60,8 @@ public:
     ConfirmationChoice reportProblem(const QVariantMap& info) override;
 
     // Writes every problem the last run recorded (the `ProcessingError` records of the main context),
-    // one line each: "title: message (path)". Answers how many there were.
+    // one line each: "title: message (path)". Answers how many were failures: a name left unchanged by
+    // design is told but is none.
     int writeProcessingErrors();
 
     // Whether anything was reported (problems, failures, the alert).

@@ -24,6 +24,7 @@ struct OpenPanelRequest {
     bool canCreateDirectories = false;
     QStringList allowedFileTypes; // extensions without the dot; empty allows all
     QString message;
+    QString directory; // where the panel starts; empty for the default
 };
 
 struct SavePanelRequest {

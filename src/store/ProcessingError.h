@@ -7,6 +7,10 @@ namespace corvantis {
 // A problem a stage reported, listed to the user after the run.
 class ProcessingError : public ManagedObject {
 public:
+    // The title of a report that says why a step left a name as it was by design (a tag without a
+    // value for the file): told with the file, not a failure of the run.
+    [[nodiscard]] static QString leftUnchangedTitle() { return QStringLiteral("Name left unchanged"); }
+
     [[nodiscard]] QString title() { return stringAt(ProcessingErrorAttr::title); }
     void setTitle(const QString& title) { setStringAt(ProcessingErrorAttr::title, title); }
     [[nodiscard]] QString message() { return stringAt(ProcessingErrorAttr::message); }

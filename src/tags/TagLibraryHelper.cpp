@@ -260,7 +260,8 @@ bool TagLibraryHelper::patternReadsRandomKey(const QString& pattern) const
 }
 
 std::optional<QString> TagLibraryHelper::resolvePattern(const QString& pattern, FileMO* fileMo,
-                                                        bool interactiveWarningIfNecessary) const
+                                                        bool interactiveWarningIfNecessary,
+                                                        QStringList* missingTags) const
 {
     if (pattern.isEmpty())
         return std::nullopt;
@@ -277,10 +278,13 @@ std::optional<QString> TagLibraryHelper::resolvePattern(const QString& pattern, 
         if (character != u">")
             return;
         if (const TagItem* item = tagItemNamed(tag)) {
-            if (const std::optional<QString> value = item->extractStringFromFile(fileMo))
+            if (const std::optional<QString> value = item->extractStringFromFile(fileMo)) {
                 result += withControlCharactersAsSpaces(*value);
-            else
+            } else {
                 missing = true;
+                if (missingTags && !missingTags->contains(tag))
+                    missingTags->append(tag);
+            }
         }
         tag.clear();
         open = false;
@@ -316,6 +320,12 @@ QStringList TagLibraryHelper::decomposeStringIntoTokenArray(const QString& patte
     if (!text.isEmpty())
         pieces << text;
     return pieces;
+}
+
+QString TagLibraryHelper::missingValueProblem(const QStringList& missingTags)
+{
+    return QCoreApplication::translate("TagLibraryHelper", "The file has no value for %1.")
+        .arg(missingTags.join(u", "_s));
 }
 
 void TagLibraryHelper::informUser()

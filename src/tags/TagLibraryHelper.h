@@ -60,9 +60,13 @@ public:
 
     // The pattern with every tag replaced by the file's value. None when the pattern is empty or a tag
     // has no value for the file; then, when `interactiveWarningIfNecessary` is set, the user is told
-    // once per run (`informUser`). Unknown tags contribute nothing.
+    // once per run (`informUser`), and the tag without a value is added to `missingTags` when given.
+    // Unknown tags contribute nothing.
     [[nodiscard]] std::optional<QString> resolvePattern(const QString& pattern, FileMO* fileMo,
-                                                        bool interactiveWarningIfNecessary) const;
+                                                        bool interactiveWarningIfNecessary,
+                                                        QStringList* missingTags = nullptr) const;
+    // Why a tag step left a name as it was: the tags that had no value for the file.
+    [[nodiscard]] static QString missingValueProblem(const QStringList& missingTags);
 
     // Whether a tag of the pattern reads the record's random key (the UUID tags), which the reading
     // stage stores only for runs that read it.

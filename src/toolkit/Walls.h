@@ -85,7 +85,9 @@ public:
     // Two new walls inside this one; the one on the named side is sized by `amount`.
     std::pair<Wall*, Wall*> split(SplittingSize sizing, SplitDirection direction, double amount);
 
-    // The one-point strips the border flags select, in the wall's own (spec) coordinates.
+    // The one-point strips the border flags select, in the wall's drawing coordinates: the origin at
+    // its bottom-left corner and y growing upwards; in a wall that inherits flipped coordinates, the
+    // origin at its top-left corner and y growing downwards.
     [[nodiscard]] std::vector<QRectF> borderStrips() const;
 
 protected:

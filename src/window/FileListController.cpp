@@ -1,5 +1,7 @@
 #include "window/FileListController.h"
 
+#include "actions/classic/CompositeRenameAction.h"
+#include "app/GenericDontShowAgainDialogController.h"
 #include "app/HelpManager.h"
 #include "core/DebugLog.h"
 #include "core/VolumeChecker.h"
@@ -42,6 +44,9 @@
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
+
+const QString FileListController::kSimpleTemplateInformationShownKey =
+    u"don't show simple template file list information again"_s;
 
 namespace {
 
@@ -464,8 +469,9 @@ void FileListController::showFolderDialog()
     runAddPanel(request);
 }
 
-void FileListController::runAddPanel(const OpenPanelRequest& request)
+void FileListController::runAddPanel(OpenPanelRequest request)
 {
+    request.directory = m_main.globalSettings().settings().lastAddDirectory();
     if (auto chosen = m_prompter.runOpenPanel(request)) {
         m_main.addFilePaths(*chosen, true, false);
         if (!chosen->isEmpty())
@@ -587,7 +593,22 @@ void FileListController::createFileList()
 
 void FileListController::showFileListSavingCompletionDialog(int format)
 {
-    (void)format;
+    using Notice = app::GenericDontShowAgainDialogController;
+    CompositeRenameAction* list = m_main.compositeActionIfAny();
+    Action* step = list ? &list->getCurrentAction() : nullptr;
+    if (format == SaveListWindowController::NewNameFormat && !(step && step->requiresSorting())) {
+        const std::optional<int> choice = Notice::runUnlessSuppressed(
+            m_main.defaults(), Notice::kSimpleTemplateFileListInformation, kSimpleTemplateInformationShownKey,
+            [this](const QString& name, bool* ticked) {
+                Notice notice(name, &m_window);
+                m_main.runModal(notice);
+                *ticked = notice.showAgainCheckBoxState() == 1;
+                return notice.choice();
+            });
+        if (choice == Notice::HelpChoice)
+            HelpManager::showAnchor(u"SavingFileLists"_s);
+        return;
+    }
     AlertRequest alert;
     alert.messageText = tr("The file list was successfully saved.");
     alert.buttons = {tr("OK")};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Prompter.h"
+
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -12,7 +14,6 @@ class MainController;
 class MainWindow;
 class Prompter;
 struct Error;
-struct OpenPanelRequest;
 
 // The list of files and folders to rename: adding paths (a long list on a worker in the engine's
 // queue), removing rows, clearing the list's records, saving the list to a file, and telling the user
@@ -23,6 +24,9 @@ class FileListController : public QObject {
     Q_OBJECT
 
 public:
+    // Where a ticked box of the notice after saving the simple form is remembered.
+    static const QString kSimpleTemplateInformationShownKey;
+
     FileListController(MainController& main, MainWindow& window, Prompter& prompter);
     ~FileListController() override;
 
@@ -43,7 +47,8 @@ public:
     [[nodiscard]] bool isAddingFiles() const { return m_listsBeingAdded > 0; }
 
 private:
-    void runAddPanel(const OpenPanelRequest& request);
+    // Runs the panel in the folder last added from and remembers the folder of what was chosen.
+    void runAddPanel(OpenPanelRequest request);
     void showSubfoldersSetting();
     void showListSaveFailure(const Error& error);
     void updateRemoveCommands();

@@ -220,6 +220,7 @@ public:
     [[nodiscard]] RenameEngine& engine() const { return *m_engine; }
     [[nodiscard]] CVTSGlobalPreferencesPseudoAction& globalSettings() const { return *m_globalSettings; }
     [[nodiscard]] CompositeRenameAction& compositeAction() const { return *m_compositeAction; }
+    [[nodiscard]] UserDefaults& defaults() const { return m_defaults; }
     // The list of steps; none before launching finished.
     [[nodiscard]] CompositeRenameAction* compositeActionIfAny() const { return m_compositeAction.get(); }
     // The step list's editor; none before launching finished.

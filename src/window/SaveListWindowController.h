@@ -14,6 +14,8 @@ class SaveListWindowController : public QDialog {
 
 public:
     enum Choice { None = 0, Save = 1, Cancel = 2, Help = 3 };
+    // The formats, in the order of the tabs.
+    enum Format { CurrentAndNewNameFormat = 0, NewNameFormat = 1, PathAndNewNameFormat = 2 };
 
     explicit SaveListWindowController(QWidget* parent = nullptr);
 

@@ -2,8 +2,9 @@
 // empty, with 20 files, with several steps, with a wide step panel, with the presets of its side bar and
 // with the command window open, its category pop-up, the details pane's path pop-up, the Edit and Help
 // menus, help without a browser, the error report being written, after a rename with problems, and the
-// preferences, problem and save-list windows, the alerts of refused migrations, and the window editing a
-// droplet. Usage: corvantis_screenshots OUTPUT_FOLDER (CORVANTIS_APPEARANCE=dark for the dark palette).
+// preferences, problem and save-list windows, the notice after saving a simple file list, the alerts of
+// refused migrations, and the window editing a droplet. Usage: corvantis_screenshots OUTPUT_FOLDER
+// (CORVANTIS_APPEARANCE=dark for the dark palette).
 #include "droplets/DropletFile.h"
 #include "app/DropletManager.h"
 #include "window/MainController.h"
@@ -403,9 +404,11 @@ int main(int argc, char** argv)
 
     controller.setModalRunner([&](QDialog& dialog) {
         dialog.show();
-        ok = save(dialog, output, dialog.inherits("corvantis::SaveListWindowController") ? u"save-list"_s
-                                                                                          : u"preferences"_s) &&
-             ok;
+        const QString name = dialog.inherits("corvantis::SaveListWindowController") ? u"save-list"_s
+                             : dialog.inherits("corvantis::app::GenericDontShowAgainDialogController")
+                                 ? u"notice-simple-file-list"_s
+                                 : u"preferences"_s;
+        ok = save(dialog, output, name) && ok;
         if (auto* preferences = qobject_cast<corvantis::PreferencesController*>(&dialog)) {
             preferences->tabView()->setCurrentIndex(preferences->tabView()->count() - 1);
             ok = save(dialog, output, u"preferences-updates"_s) && ok;
@@ -414,5 +417,6 @@ int main(int argc, char** argv)
     });
     controller.showPreferencesDialog();
     controller.createFileList();
+    controller.showFileListSavingCompletionDialog(1);
     return ok ? 0 : 1;
 }

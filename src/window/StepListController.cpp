@@ -122,6 +122,8 @@ void StepListController::setUpActionListEditing()
     CompositeRenameAction& list = m_main.compositeAction();
     list.registerObserverForAllValues([this](const QString& key, const QVariant&, const QVariant&) {
         if (key == u"currentActionIndex" || key == u"transientActionIndex") {
+            if (m_actionListEditor)
+                m_actionListEditor->noteListChanged();
             refreshActionList();
             return;
         }
@@ -151,7 +153,14 @@ void StepListController::setUpActionListEditing()
     });
     // Undo and redo restore the whole list, which the list announces; the commands' state follows.
     connect(w.undoStack, &QUndoStack::indexChanged, this, [this] { refreshActionList(); });
+    // Keys typed into one field are one edit until another control takes the focus.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (m_actionListEditor)
+            m_actionListEditor->endParameterEdit();
+    });
     list.addObserver(u"actionList"_s, [this](const QString&, const QVariant&, const QVariant&) {
+        if (m_actionListEditor)
+            m_actionListEditor->noteListChanged();
         observeSteps();
         refreshActionList();
         Q_EMIT stepsReplaced();
@@ -203,6 +212,8 @@ void StepListController::observeSteps()
     // Every parameter edit of a step of the list, also of steps added later, reaches the preview; the
     // steps other parts of the program make for themselves do not.
     const auto changed = [this](const QString& key, const QVariant&, const QVariant&) {
+        if (m_actionListEditor)
+            m_actionListEditor->noteParameterEdit();
         Q_EMIT stepParameterChanged(key);
     };
     // The newer steps announce any change of theirs as one of "parameterList".

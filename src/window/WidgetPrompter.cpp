@@ -62,6 +62,8 @@ public:
         , m_types(request.allowedFileTypes)
     {
         setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
+        if (!request.directory.isEmpty())
+            setDirectory(request.directory);
         if (request.canChooseDirectories && !request.canChooseFiles) {
             setFileMode(QFileDialog::Directory);
             setOption(QFileDialog::ShowDirsOnly, true);

@@ -26,10 +26,7 @@ const char16_t* const kPatternSets[5][5] = {
 
 } // namespace
 
-MP3Action::MP3Action()
-{
-    m_interactiveWarning = false;
-}
+MP3Action::MP3Action() = default;
 
 QString MP3Action::actionName() const
 {
@@ -68,22 +65,29 @@ QStringList MP3Action::tagPatterns() const
     return patterns;
 }
 
-std::optional<QString> MP3Action::getFormattedString(InputContext& input)
+std::optional<QString> MP3Action::getFormattedString(InputContext& input, QStringList* missingTags)
 {
     ensureParametersPrepared();
     const TagLibraryHelper& library = TagLibraryHelper::sharedInstance();
     FileMO* file = input.file();
+    QStringList missing;
     for (const QString* pattern : {&m_paramPattern, &m_paramPattern1, &m_paramPattern2, &m_paramPattern3}) {
-        std::optional<QString> value = library.resolvePattern(*pattern, file, false);
+        std::optional<QString> value = library.resolvePattern(*pattern, file, false, &missing);
         if (value && !value->isEmpty())
             return value;
     }
-    return library.resolvePattern(m_paramPattern4, file, true);
+    std::optional<QString> value = library.resolvePattern(m_paramPattern4, file, false, &missing);
+    // Told whichever pattern came last: an empty last fallback must not keep the user from hearing why.
+    if (!value && !missing.isEmpty() && m_interactiveWarning)
+        TagLibraryHelper::informUser();
+    if (!value && missingTags)
+        *missingTags = missing;
+    return value;
 }
 
-std::optional<QString> MP3Action::resolvedValue(InputContext& input)
+std::optional<QString> MP3Action::resolvedValue(InputContext& input, QStringList* missingTags)
 {
-    return getFormattedString(input);
+    return getFormattedString(input, missingTags);
 }
 
 void MP3Action::selectPattern(int item)
@@ -114,9 +118,9 @@ QString AddMP3ToStartAction::actionName() const
     return u"Add MP3 to start"_s;
 }
 
-std::optional<QString> AddMP3ToStartAction::resolvedValue(InputContext& input)
+std::optional<QString> AddMP3ToStartAction::resolvedValue(InputContext& input, QStringList* missingTags)
 {
-    std::optional<QString> value = getFormattedString(input);
+    std::optional<QString> value = getFormattedString(input, missingTags);
     return value && !value->isEmpty() ? value : std::nullopt;
 }
 

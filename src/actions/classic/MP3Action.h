@@ -6,8 +6,8 @@ namespace corvantis {
 
 // Names music files from their tags with up to five patterns tried in turn: "pattern", then the
 // fallbacks "pattern1" to "pattern4", so a file without an album still gets a name from a shorter
-// pattern. Only the last fallback may ask for the missing-tag alert. This class is "MP3 rename": the
-// value replaces the fragment.
+// pattern. When none gives a value because tags have none, the missing-tag alert is asked for. This
+// class is "MP3 rename": the value replaces the fragment.
 class MP3Action : public TagBasedAction {
 public:
     MP3Action();
@@ -22,8 +22,10 @@ public:
 
     // The value of the five patterns for the file: the first of "pattern" to "pattern3" that resolves to
     // a non-empty text, else whatever "pattern4" resolves to (possibly empty), else none.
-    [[nodiscard]] std::optional<QString> getFormattedString(InputContext& input);
-    [[nodiscard]] std::optional<QString> resolvedValue(InputContext& input) override;
+    [[nodiscard]] std::optional<QString> getFormattedString(InputContext& input,
+                                                            QStringList* missingTags = nullptr);
+    [[nodiscard]] std::optional<QString> resolvedValue(InputContext& input,
+                                                       QStringList* missingTags = nullptr) override;
 
     // Sets the five patterns to ready-made set 0 to 4 of the pattern pop-up; other items set nothing.
     void selectPattern(int item);
@@ -44,7 +46,8 @@ class AddMP3ToStartAction : public MP3Action {
 public:
     [[nodiscard]] QString actionName() const override;
     [[nodiscard]] QString userDescription2() override;
-    [[nodiscard]] std::optional<QString> resolvedValue(InputContext& input) override;
+    [[nodiscard]] std::optional<QString> resolvedValue(InputContext& input,
+                                                       QStringList* missingTags = nullptr) override;
 
 protected:
     [[nodiscard]] TextPlacement placement() const override { return TextPlacement::Front; }

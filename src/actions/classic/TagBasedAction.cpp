@@ -30,17 +30,20 @@ QStringList TagBasedAction::tagPatterns() const
     return {getParamString(u"pattern"_s)};
 }
 
-std::optional<QString> TagBasedAction::resolvedValue(InputContext& input)
+std::optional<QString> TagBasedAction::resolvedValue(InputContext& input, QStringList* missingTags)
 {
     ensureParametersPrepared();
     return TagLibraryHelper::sharedInstance().resolvePattern(m_paramPattern, input.file(),
-                                                             m_interactiveWarning);
+                                                             m_interactiveWarning, missingTags);
 }
 
 QString TagBasedAction::processName(const QString& fragment, const QString&, InputContext& input,
                                     OutputContext& output)
 {
-    const std::optional<QString> value = resolvedValue(input);
+    QStringList missingTags;
+    const std::optional<QString> value = resolvedValue(input, &missingTags);
+    if (!value && !missingTags.isEmpty())
+        output.unchangedReason = TagLibraryHelper::missingValueProblem(missingTags);
     return placeText(value, fragment, placement(), m_placement, output);
 }
 

@@ -8,8 +8,9 @@
 namespace corvantis {
 
 // The base of the actions that put a resolved tag pattern ("pattern", "<ImageWidth>x<ImageHeight>"
-// by default) into the name. A file lacking a value of the pattern keeps its name; the user is told
-// once per run when `interactiveWarning` is set. The base replaces the fragment.
+// by default) into the name. A file lacking a value of the pattern keeps its name, with the reason as
+// the step's problem for that file; the user is told once per run when `interactiveWarning` is set.
+// The base replaces the fragment.
 class TagBasedAction : public BaseAction {
 public:
     [[nodiscard]] QString actionName() const override;
@@ -20,8 +21,9 @@ public:
     [[nodiscard]] QString processName(const QString& fragment, const QString& path, InputContext& input,
                                       OutputContext& output) override;
 
-    // The pattern resolved for the file, or none.
-    [[nodiscard]] virtual std::optional<QString> resolvedValue(InputContext& input);
+    // The pattern resolved for the file, or none; the tags that had no value go to `missingTags`.
+    [[nodiscard]] virtual std::optional<QString> resolvedValue(InputContext& input,
+                                                               QStringList* missingTags = nullptr);
 
     [[nodiscard]] bool interactiveWarning() const { return m_interactiveWarning; }
 

@@ -19,9 +19,14 @@ void TagsContentStrategy::prepareParameters()
 }
 
 std::optional<QString> TagsContentStrategy::processName(const QString&, const QString&, InputContext& input,
-                                                        OutputContext&)
+                                                        OutputContext& output)
 {
-    return TagLibraryHelper::sharedInstance().resolvePattern(m_paramPattern, input.file(), false);
+    QStringList missingTags;
+    std::optional<QString> value =
+        TagLibraryHelper::sharedInstance().resolvePattern(m_paramPattern, input.file(), true, &missingTags);
+    if (!value && !missingTags.isEmpty())
+        output.unchangedReason = TagLibraryHelper::missingValueProblem(missingTags);
+    return value;
 }
 
 std::unique_ptr<ContentStrategy> TagContentBasedAction::createContentStrategy() const

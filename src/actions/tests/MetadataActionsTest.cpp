@@ -238,25 +238,35 @@ TEST_F(MetadataActionsTest, TagPatternsPlaced)
     EXPECT_EQ(alerts, 0);
 }
 
-TEST_F(MetadataActionsTest, MissingTagValuesKeepTheNameAndAlertOnlyFromTheWholeNameActions)
+// Every tag step that keeps a name for want of a value says why for that file and asks for the alert,
+// which comes once per run; an empty pattern is no missing value.
+TEST_F(MetadataActionsTest, MissingTagValuesKeepTheNameSayWhyAndAlertOncePerRun)
 {
     FileMO* first = file(u"/p/a.txt"_s);
     FileMO* second = file(u"/p/b.txt"_s);
+    auto empty = backend("Rename from tag", {{u"pattern"_s, u""_s}});
+    const OutputContext unchanged = run(*empty, u"a"_s, first);
+    EXPECT_EQ(unchanged.newName, u"a"_s);
+    EXPECT_TRUE(unchanged.unchangedReason.isEmpty());
+    EXPECT_EQ(alerts, 0);
+
+    const QString why = u"The file has no value for <ImageWidth>."_s;
     for (const char* name : {"Insert tags at position", "Insert tags in front of existing text",
                              "Insert tags after existing text"}) {
         auto action = backend(name, {{u"searchTerm"_s, u"a"_s}});
-        EXPECT_EQ(run(*action, u"a"_s, first).newName, u"a"_s) << name;
+        const OutputContext output = run(*action, u"a"_s, first);
+        EXPECT_EQ(output.newName, u"a"_s) << name;
+        EXPECT_EQ(output.unchangedReason, why) << name;
     }
-    auto empty = backend("Rename from tag", {{u"pattern"_s, u""_s}});
-    EXPECT_EQ(run(*empty, u"a"_s, first).newName, u"a"_s);
-    EXPECT_EQ(alerts, 0);
+    EXPECT_EQ(alerts, 1);
 
     auto rename = backend("Rename from tag");
-    EXPECT_EQ(run(*rename, u"a"_s, first).newName, u"a"_s);
+    EXPECT_EQ(run(*rename, u"a"_s, first).unchangedReason, why);
     EXPECT_EQ(run(*rename, u"b"_s, second).newName, u"b"_s);
     auto addToEnd = backend("Add tag to end");
     const OutputContext output = run(*addToEnd, u"a"_s, first);
     EXPECT_EQ(output.newName, u"a"_s);
+    EXPECT_EQ(output.unchangedReason, why);
     EXPECT_TRUE(resultMarks(output).empty());
     EXPECT_EQ(alerts, 1);
 }
@@ -272,8 +282,13 @@ TEST_F(MetadataActionsTest, MusicTagsFallBackThroughFivePatterns)
     EXPECT_EQ(run(*action, u"02"_s, file(u"/m/2.mp3"_s, withoutAlbum)).newName, u"Air - La Femme"_s);
     EXPECT_EQ(run(*action, u"03"_s, file(u"/m/3.mp3"_s, {{u"Title#"_s, u"La Femme"_s}})).newName,
               u"La Femme"_s);
-    EXPECT_EQ(run(*action, u"04"_s, file(u"/m/4.mp3"_s)).newName, u"04"_s);
-    EXPECT_EQ(alerts, 0); // the last fallback is empty by default
+    EXPECT_EQ(alerts, 0);
+    // No pattern gives a value: the name stays, the file's reason names the tags, and the user is told
+    // although the last fallback is empty.
+    const OutputContext untitled = run(*action, u"04"_s, file(u"/m/4.mp3"_s));
+    EXPECT_EQ(untitled.newName, u"04"_s);
+    EXPECT_EQ(untitled.unchangedReason, u"The file has no value for <Artist>, <Song>."_s);
+    EXPECT_EQ(alerts, 1);
 
     // A pattern that resolves to the empty text falls through, except the last one.
     auto last = backend("MP3 rename", {{u"pattern"_s, u"<NoSuchTag>"_s},
@@ -282,7 +297,7 @@ TEST_F(MetadataActionsTest, MusicTagsFallBackThroughFivePatterns)
                                        {u"pattern4"_s, u"<Genre>"_s}});
     EXPECT_EQ(run(*last, u"05"_s, file(u"/m/5.mp3"_s, {{u"Genre"_s, u"Trip-Hop"_s}})).newName, u"Trip-Hop"_s);
     EXPECT_EQ(run(*last, u"06"_s, file(u"/m/6.mp3"_s)).newName, u"06"_s);
-    EXPECT_EQ(alerts, 1);
+    EXPECT_EQ(alerts, 1); // once per run
 
     FileMO* artistOnly = file(u"/m/7.mp3"_s, {{u"Artist#"_s, u"Air"_s}});
     auto addToEnd = backend("Add MP3 to end", {{u"pattern"_s, u" <Artist>"_s}});

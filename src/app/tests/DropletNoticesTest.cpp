@@ -5,6 +5,7 @@
 #include "engine/GlobalSettings.h"
 #include "platform/UserDefaults.h"
 #include "support/ScriptedPrompter.h"
+#include "toolkit/commons/DefaultsStorage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -121,6 +122,10 @@ protected:
 
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(u"defaults.plist"_s)};
+    // The note's key in the same domain, through the typed storage.
+    StandardUserDefaultsStorage noteDefaults{
+        [this](const std::function<void(UserDefaults&)>& body) { body(defaults); },
+        [this](const std::function<QVariant(UserDefaults&)>& body) { return body(defaults); }};
     test::ScriptedPrompter prompter;
     DropletManager::Hooks hooks;
     std::optional<QString> chosenPath;
@@ -135,7 +140,7 @@ protected:
 
 TEST_F(DropletRoadsTest, CreatingADropletWritesItAndTellsAboutLaunching)
 {
-    DropletManager manager(defaults, prompter, hooks);
+    DropletManager manager(defaults, prompter, hooks, noteDefaults);
     chosenPath = dir.filePath(u"Renamer.app"_s);
     GlobalSettings silent;
     silent.setValue(u"silentDroplet"_s, qint64(1));
@@ -165,7 +170,7 @@ TEST_F(DropletRoadsTest, CreatingADropletWritesItAndTellsAboutLaunching)
 
 TEST_F(DropletRoadsTest, CancelHelpAndFailureWriteNothing)
 {
-    DropletManager manager(defaults, prompter, hooks);
+    DropletManager manager(defaults, prompter, hooks, noteDefaults);
     chosenPath = dir.filePath(u"Renamer"_s);
     noticeAnswer = Dialog::CancelChoice;
     EXPECT_EQ(manager.createDroplet(flatList(), GlobalSettings()), DropletManager::Created::Cancelled);
@@ -192,7 +197,7 @@ TEST_F(DropletRoadsTest, CancelHelpAndFailureWriteNothing)
 
 TEST_F(DropletRoadsTest, EditingALockedDropletQuitsAndSavingNeverLosesTheEdits)
 {
-    DropletManager manager(defaults, prompter, hooks);
+    DropletManager manager(defaults, prompter, hooks, noteDefaults);
     GlobalSettings locked;
     locked.setValue(u"lockedDroplet"_s, true);
     EXPECT_FALSE(manager.startEditing(locked));

@@ -606,7 +606,9 @@ CommandPopUpWindow* CommandPopUpWindow::make(Wall* contentWall,
 
 bool CommandPopUpWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate)
+    // An activation that arrives after the pop-up was hidden must not leave the key monitor running:
+    // it would take every key typed into the window.
+    if (event->type() == QEvent::WindowActivate && isVisible())
         m_controller->windowDidBecomeKey();
     else if (event->type() == QEvent::WindowDeactivate && m_controller->isRunning() &&
              !windowFlags().testFlag(Qt::Popup))

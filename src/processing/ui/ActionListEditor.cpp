@@ -9,6 +9,9 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include <optional>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -17,11 +20,20 @@ namespace corvantis {
 // pushed after the edit happened, so its first redo has nothing to do.
 class ActionListSnapshotCommand : public QUndoCommand {
 public:
-    ActionListSnapshotCommand(ActionListEditor& editor, QVariantMap before)
+    // `editSession` is set for a parameter edit: the next edit of the same session merges into it.
+    ActionListSnapshotCommand(ActionListEditor& editor, QVariantMap before, std::optional<int> editSession = {})
         : m_editor(editor)
         , m_before(std::move(before))
+        , m_editSession(editSession)
     {
         setText(QCoreApplication::translate("ActionListEditor", "Edit Actions"));
+    }
+
+    [[nodiscard]] int id() const override { return m_editSession ? kParameterEditId : -1; }
+
+    bool mergeWith(const QUndoCommand* other) override
+    {
+        return static_cast<const ActionListSnapshotCommand*>(other)->m_editSession == m_editSession;
     }
 
     void undo() override
@@ -41,18 +53,23 @@ public:
     }
 
 private:
+    static constexpr int kParameterEditId = 1;
+
     void restore(const QVariantMap& snapshot)
     {
         const bool wasRestoring = m_editor.m_restoring;
         m_editor.m_restoring = true;
         m_editor.m_list.setFlatParameterList(snapshot);
         m_editor.m_restoring = wasRestoring;
+        m_editor.endParameterEdit();
+        m_editor.settle();
         Q_EMIT m_editor.rowHeightsMayHaveChanged();
     }
 
     ActionListEditor& m_editor;
     QVariantMap m_before;
     QVariantMap m_after;
+    std::optional<int> m_editSession;
     bool m_firstRedo = true;
 };
 
@@ -64,6 +81,7 @@ ActionListEditor::ActionListEditor(CompositeRenameAction& list, ActionList& regi
     , m_undoStack(undoStack)
 {
     m_list.setOwner(this);
+    settle();
 }
 
 ActionListEditor::~ActionListEditor()
@@ -81,7 +99,30 @@ void ActionListEditor::pushSnapshot(const QVariantMap& before)
 {
     if (m_restoring)
         return;
+    endParameterEdit();
     m_undoStack.push(new ActionListSnapshotCommand(*this, before));
+    settle();
+}
+
+void ActionListEditor::settle()
+{
+    m_settled = m_list.getFlatParameterList();
+}
+
+void ActionListEditor::noteParameterEdit()
+{
+    if (m_editing || m_restoring)
+        return;
+    const QVariantMap now = m_list.getFlatParameterList();
+    if (now == m_settled)
+        return;
+    m_undoStack.push(new ActionListSnapshotCommand(*this, std::exchange(m_settled, now), m_editSession));
+}
+
+void ActionListEditor::noteListChanged()
+{
+    if (!m_editing && !m_restoring)
+        settle();
 }
 
 bool ActionListEditor::edit(const std::function<bool()>& change)

@@ -14,7 +14,9 @@ namespace corvantis {
 class ActionList;
 
 // The editing commands of the action list and their undo. Every structural edit is one undo step that
-// restores the whole list (steps, parameters and selection) as it was; redo restores the edit.
+// restores the whole list (steps, parameters and selection) as it was; redo restores the edit. So is
+// every edit of a step's parameters in its panel, where the edits made one after another in one control
+// (the keys typed into a field) make one step until another control is touched.
 //
 // Each command checks its own preconditions rather than trusting the state of the buttons that offer
 // it: the list never becomes empty, never loses its last ordinary step, and holds at most one Advanced
@@ -71,6 +73,15 @@ public:
     // Called by the list before it replaces the selected step's action.
     void registerActionSelectionUndo() override;
 
+    // A parameter of a step changed through its panel: one undo step, or part of the one before while
+    // the same control is being edited. Changes made by the commands, by undo and redo are theirs.
+    void noteParameterEdit();
+    // The list changed outside the commands (its selection, or the whole list set by its owner); the
+    // next parameter edit undoes back to this state.
+    void noteListChanged();
+    // Another control was touched: the next parameter edit starts an undo step of its own.
+    void endParameterEdit() { ++m_editSession; }
+
 Q_SIGNALS:
     void beep();
     void advancedOptionsAlreadyPresent();
@@ -84,6 +95,7 @@ private:
     [[nodiscard]] int selectedIndex() const { return m_list.getCurrentActionIndexAsInt(); }
     [[nodiscard]] bool hasAdvancedOptionsFirst() const;
     void pushSnapshot(const QVariantMap& before);
+    void settle();
 
     CompositeRenameAction& m_list;
     ActionList& m_registry;
@@ -91,6 +103,9 @@ private:
     bool m_editing = false;
     friend class ActionListSnapshotCommand;
     bool m_restoring = false;
+    // The list as the last edit, undo or outside change left it: what a parameter edit undoes to.
+    QVariantMap m_settled;
+    int m_editSession = 0;
 };
 
 } // namespace corvantis

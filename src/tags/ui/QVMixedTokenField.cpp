@@ -166,17 +166,26 @@ void QVMixedTokenField::setValidTokens(const QStringList& tokens)
 
 QStringList QVMixedTokenField::content() const
 {
+    return pieces(nullptr);
+}
+
+QStringList QVMixedTokenField::pieces(QList<bool>* drawnAsToken) const
+{
     QStringList pieces;
     bool inPlain = false;
     QVariant current;
     walk(*document(), [&](int, const QString* token, QChar c, const QVariant& piece) {
         if (token) {
             pieces.append(*token);
+            if (drawnAsToken)
+                drawnAsToken->append(true);
             inPlain = false;
             return;
         }
         if (!inPlain || piece != current) {
             pieces.append(QString());
+            if (drawnAsToken)
+                drawnAsToken->append(false);
             current = piece;
             inPlain = true;
         }
@@ -204,10 +213,12 @@ void QVMixedTokenField::setContent(const QStringList& pieces)
 int QVMixedTokenField::tokenIndexFromInsertionPoint() const
 {
     const int location = textCursor().selectionStart();
-    const QStringList pieces = content();
+    QList<bool> drawnAsToken;
+    const QStringList pieces = this->pieces(&drawnAsToken);
     int start = 0;
     for (int i = 0; i < pieces.size(); ++i) {
-        const int end = start + (isToken(pieces[i]) ? 1 : int(pieces[i].size()));
+        // A tag name still typed as text spans its length until it turns into a token.
+        const int end = start + (drawnAsToken[i] ? 1 : int(pieces[i].size()));
         if (start <= location && location <= end)
             return i;
         start = end;
@@ -219,7 +230,8 @@ void QVMixedTokenField::controlTextDidChange()
 {
     if (m_updating)
         return;
-    QStringList pieces = content();
+    QList<bool> drawnAsToken;
+    QStringList pieces = this->pieces(&drawnAsToken);
     DebugLog("array: %@", pieces.join(u", "_s));
     if (!pieces.isEmpty()) {
         const int i = tokenIndexFromInsertionPoint();
@@ -256,7 +268,9 @@ void QVMixedTokenField::controlTextDidChange()
         pending += w.mid(e);
         if (!pending.isEmpty())
             converted.append(pending);
-        if (!converted.isEmpty() && converted != QStringList{w}) {
+        // A piece that is one whole tag name typed as text turns too; a token stays as it is.
+        const bool changed = converted != QStringList{w} || (!drawnAsToken[i] && isToken(w));
+        if (!converted.isEmpty() && changed) {
             // The insertion point keeps its distance from the end: text after it is unchanged.
             const int fromEnd = document()->characterCount() - 1 - textCursor().position();
             pieces.removeAt(i);

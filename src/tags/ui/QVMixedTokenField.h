@@ -55,6 +55,8 @@ private:
     // Turns completed tags of the edited piece into tokens, then tells the delegate.
     void controlTextDidChange();
     void keepTypingPlain();
+    // The pieces shown, and for each whether it is drawn as a token.
+    [[nodiscard]] QStringList pieces(QList<bool>* drawnAsToken) const;
     [[nodiscard]] QString patternBetween(int from, int to) const;
 
     QStringList m_validTokens;

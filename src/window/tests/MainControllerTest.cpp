@@ -1,5 +1,8 @@
 #include "droplets/DropletFile.h"
 #include "app/DropletManager.h"
+#include "app/HelpManager.h"
+#include "app/GenericDontShowAgainDialogController.h"
+#include "window/FileListController.h"
 #include "window/MainController.h"
 #include "window/MainWindow.h"
 #include "window/PreferencesController.h"
@@ -33,16 +36,21 @@
 #include "platform/UserDefaults.h"
 #include "store/ProcessingError.h"
 #include "tags/TagLibraryHelper.h"
+#include "tags/TagItem.h"
 #include "tags/ui/QVMixedTokenField.h"
+#include "tags/ui/TagArrayController.h"
 #include "news/tests/LoopbackFeedServer.h"
+#include "support/MediaFixtures.h"
 #include "support/ServeUntil.h"
 #include "support/HostileNames.h"
 #include "support/ScriptedPrompter.h"
 #include "support/ShownText.h"
+#include "support/ShownTokens.h"
 #include "support/TempTree.h"
 #include "support/UnwritableFolder.h"
 #include "toolkit/PopUpButton.h"
 #include "toolkit/SystemAppearance.h"
+#include "toolkit/commons/DefaultsStorage.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -143,6 +151,41 @@ QAction* itemTitled(const QMenu& menu, const QString& title)
     }
     return nullptr;
 }
+
+// Answers every message box the window runs modally, as it appears: notes its text, ticks its
+// do-not-show-again box as told and presses its OK button.
+class MessageBoxAnswerer : public QObject {
+public:
+    explicit MessageBoxAnswerer(bool tick)
+        : m_tick(tick)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~MessageBoxAnswerer() override { qApp->removeEventFilter(this); }
+
+    QStringList texts;
+    int withBox = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = event->type() == QEvent::Show ? qobject_cast<QMessageBox*>(watched) : nullptr;
+        if (!box)
+            return false;
+        texts.append(box->text());
+        withBox += box->checkBox() ? 1 : 0;
+        QTimer::singleShot(0, box, [this, box] {
+            if (box->checkBox() && box->checkBox()->isChecked() != m_tick)
+                QTest::mouseClick(box->checkBox(), Qt::LeftButton);
+            QAbstractButton* ok = box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->defaultButton();
+            ok->click();
+        });
+        return false;
+    }
+
+private:
+    bool m_tick;
+};
 
 // The action's category index.
 int categoryOf(const QString& name)
@@ -274,8 +317,12 @@ TEST_F(MainControllerTest, AStepAddedInTheWindowIsEditedInItsPanelAndUndone)
     EXPECT_EQ(newName(), u"y_x_a.txt"_s);
     EXPECT_TRUE(w.removeStepButton->isEnabled());
 
-    // Undo takes the added step away with its edits; the preview and the panel follow, redo brings both.
+    // Undo takes back the typing, then the added step; the preview and the panel follow, redo brings both.
     ASSERT_TRUE(w.undoAction->isEnabled());
+    w.undoAction->trigger();
+    ASSERT_EQ(list.count(), 2);
+    settle();
+    EXPECT_EQ(newName(), u"x_x_a.txt"_s);
     w.undoAction->trigger();
     ASSERT_EQ(list.count(), 1);
     EXPECT_FALSE(w.removeStepButton->isEnabled());
@@ -283,6 +330,7 @@ TEST_F(MainControllerTest, AStepAddedInTheWindowIsEditedInItsPanelAndUndone)
     EXPECT_EQ(newName(), u"x_a.txt"_s);
     QWidget* first = parameterWidgetOf(*list.actionAtIndex(0));
     ASSERT_TRUE(serveUntil([&] { return first && w.panelHost->isAncestorOf(first); }));
+    w.redoAction->trigger();
     w.redoAction->trigger();
     settle();
     EXPECT_EQ(newName(), u"y_x_a.txt"_s);
@@ -785,14 +833,7 @@ TEST_F(MainControllerTest, ATagTypedPastedOrDroppedIntoAPatternBecomesATokenAndC
     const auto pattern = [&] {
         return list.getCurrentAction().parameterList().value(u"pattern"_s).toString();
     };
-    const auto tokens = [&] {
-        QStringList found;
-        for (const QString& piece : field->content()) {
-            if (field->isToken(piece))
-                found.append(piece);
-        }
-        return found;
-    };
+    const auto tokens = [&] { return test::shownTokens(*field); };
     field->setFocus();
     field->moveCursor(QTextCursor::End);
 
@@ -826,6 +867,72 @@ TEST_F(MainControllerTest, ATagTypedPastedOrDroppedIntoAPatternBecomesATokenAndC
     QTest::keyClick(field, Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), u"<Year>"_s);
+}
+
+// A tag that makes up the whole piece being edited turns too: alone in the field, or right after a token.
+TEST_F(MainControllerTest, AWholeTagTypedPastedOrDraggedFromTheLibraryBecomesAToken)
+{
+    MainWindow& w = controller->window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    CompositeRenameAction& list = controller->compositeAction();
+    controller->setFlatParameterList(oneStep(u"Rename from tag"_s, {{u"pattern"_s, QString()}}));
+    QVMixedTokenField* field = nullptr;
+    TagLibraryPanel* library = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        QWidget* panel = parameterWidgetOf(list.getCurrentAction());
+        field = panel && w.panelHost->isAncestorOf(panel) ? panel->findChild<QVMixedTokenField*>(u"pattern"_s)
+                                                          : nullptr;
+        for (TagLibraryPanel* shown : w.findChildren<TagLibraryPanel*>()) {
+            if (shown->isVisible())
+                library = shown;
+        }
+        return field && field->isVisible() && library;
+    }));
+    const auto pattern = [&] {
+        return list.getCurrentAction().parameterList().value(u"pattern"_s).toString();
+    };
+    const auto empty = [&] {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        ASSERT_TRUE(field->content().isEmpty());
+    };
+    const auto dropFromLibrary = [&](const QString& tag) {
+        TagArrayController& rows = library->controller();
+        int row = 0;
+        while (row < rows.rowCount() && rows.content().at(row)->name() != tag)
+            ++row;
+        ASSERT_LT(row, rows.rowCount()) << tag.toStdString();
+        std::unique_ptr<QMimeData> dragged(rows.mimeData({rows.index(row, 0)}));
+        const QPoint at = field->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field->viewport(), &move);
+        QDropEvent drop(at, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field->viewport(), &drop);
+    };
+
+    empty();
+    QTest::keyClicks(field, u"<Dpi>"_s);
+    EXPECT_EQ(test::shownTokens(*field), QStringList{u"<Dpi>"_s});
+    EXPECT_EQ(pattern(), u"<Dpi>"_s);
+
+    QTest::keyClicks(field, u"<Year>"_s);
+    EXPECT_EQ(test::shownTokens(*field), (QStringList{u"<Dpi>"_s, u"<Year>"_s}));
+    EXPECT_EQ(pattern(), u"<Dpi><Year>"_s);
+
+    empty();
+    QApplication::clipboard()->setText(u"<Year>"_s);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(test::shownTokens(*field), QStringList{u"<Year>"_s});
+    EXPECT_EQ(pattern(), u"<Year>"_s);
+
+    empty();
+    dropFromLibrary(u"<Dpi>"_s);
+    EXPECT_EQ(test::shownTokens(*field), QStringList{u"<Dpi>"_s});
+    EXPECT_EQ(pattern(), u"<Dpi>"_s);
 }
 
 TEST_F(MainControllerTest, TheFragmentControlChoosesThePartOfTheNameAsOneUndoableEdit)
@@ -1206,6 +1313,94 @@ TEST_F(MainControllerTest, EveryActionOfTheRegistryIsOfferedByTheKindMenuAndTheC
     EXPECT_EQ(list.getCurrentAction().actionName(), u"LexicalCaseConversion"_s);
 }
 
+// Every edit is an undo step of its own: a preset applied and the keys typed after it, the part of the
+// name chosen and the text typed after it. The keys typed into one field make one edit until another
+// control takes the focus.
+TEST_F(MainControllerTest, EachEditIsOneUndoStepAndTheKeysTypedIntoOneFieldAreOne)
+{
+    controller->applicationOpenFiles({tree.file(u"tea.jpeg"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    CompositeRenameAction& list = controller->compositeAction();
+    const auto newName = [&] {
+        return w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString();
+    };
+    const auto textField = [&] {
+        QLineEdit* field = nullptr;
+        EXPECT_TRUE(serveUntil([&] {
+            QWidget* panel = parameterWidgetOf(list.getCurrentAction());
+            field = panel && w.panelHost->isAncestorOf(panel) ? panel->findChild<QLineEdit*>(u"string"_s)
+                                                              : nullptr;
+            // Shown, and showing the selected step.
+            return field && field->isVisible() &&
+                   field->text() == list.getCurrentAction().parameterList().value(u"string"_s).toString();
+        }));
+        if (field) {
+            field->setFocus();
+            field->end(false);
+        }
+        return field;
+    };
+    // The new names after each of `count` undos.
+    const auto undoing = [&](int count) {
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            w.undoAction->trigger();
+            settle();
+            names.append(newName());
+        }
+        return names;
+    };
+
+    PresetsManager& store = controller->presetsManager();
+    ASSERT_TRUE(PresetsManager::writePresetFile(store.pathForPresetNamed(u"Front"_s), addToFront(u"p_"_s)));
+    store.loadPresets();
+    Q_EMIT w.presetsMenu->aboutToShow();
+    QAction* preset = itemTitled(*w.presetsMenu, u"Front"_s);
+    ASSERT_NE(preset, nullptr);
+    preset->trigger();
+    settle();
+    ASSERT_EQ(newName(), u"p_tea.jpeg"_s);
+    QLineEdit* field = textField();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, u"q_"_s);
+    settle();
+    EXPECT_EQ(newName(), u"p_q_tea.jpeg"_s);
+    EXPECT_EQ(undoing(2), (QStringList{u"p_tea.jpeg"_s, u"x_tea.jpeg"_s}));
+
+    list.setFlatParameterList(
+        oneStep(u"Add to end"_s, {{u"string"_s, u"_x"_s}, {u"fragmentSelection"_s, qint64(1)}}));
+    settle();
+    ASSERT_EQ(newName(), u"tea_x.jpeg"_s);
+    ASSERT_TRUE(serveUntil([&] { return w.panelHost->isAncestorOf(w.fragmentSelectionView); }));
+    QAbstractButton* wholeName = w.fragmentSelectionView->button(0);
+    ASSERT_EQ(wholeName->text(), u"Whole name"_s);
+    QTest::mouseClick(wholeName, Qt::LeftButton);
+    field = textField();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, u"="_s);
+    settle();
+    EXPECT_EQ(newName(), u"tea.jpeg_x="_s);
+    EXPECT_EQ(undoing(2), (QStringList{u"tea.jpeg_x"_s, u"tea_x.jpeg"_s}));
+    EXPECT_EQ(w.fragmentSelectionView->selection(), 1);
+
+    // Typing, another control touched, typing again in the same field: two edits.
+    field = textField();
+    QTest::keyClicks(field, u"ab"_s);
+    w.fragmentSelectionView->button(1)->setFocus();
+    field->setFocus();
+    QTest::keyClicks(field, u"c"_s);
+    settle();
+    EXPECT_EQ(newName(), u"tea_xabc.jpeg"_s);
+    EXPECT_EQ(undoing(2), (QStringList{u"tea_xab.jpeg"_s, u"tea_x.jpeg"_s}));
+    w.redoAction->trigger();
+    settle();
+    EXPECT_EQ(newName(), u"tea_xab.jpeg"_s);
+}
+
 TEST_F(MainControllerTest, APresetAppliedFromTheSideBarReplacesTheStepsUndoably)
 {
     controller->applicationOpenFiles({tree.file(u"a.txt"_s)});
@@ -1567,6 +1762,61 @@ TEST_F(MainControllerTest, ADamagedPresetFileIsRefusedWithOneAlert)
 }
 
 // A tag without a value shows the real notice once per run; its box turns it off for good.
+// A tag step that leaves a file as it was for want of a value shows the notice, with its box, once per
+// run, and the file's row says why; the rename leaves that file alone.
+TEST_F(MainControllerTest, AMusicTrackWithoutATitleKeepsItsNameWithTheNoticeAndItsRowSaysWhy)
+{
+    TagLibraryHelper::resetInformedUserForTesting();
+    const QString untitled = tree.fileWithContents(u"music/01.mp3"_s, test::mp3WithId3TextFrames({{"TRCK", u"3"_s}}));
+    const QString titled = tree.fileWithContents(
+        u"music/02.mp3"_s, test::mp3WithId3TextFrames({{"TRCK", u"4"_s}, {"TIT2", u"Sexy Boy"_s}}));
+    MainWindow& w = controller->window();
+    const PreviewTableArrayController& rows = w.nodeController();
+    const auto rowNamed = [&](const QString& name) {
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            if (rows.rowAt(row) && rows.rowAt(row)->name == name)
+                return row;
+        }
+        return -1;
+    };
+    MessageBoxAnswerer answerer(false);
+    const auto musicStep = [](const QString& pattern) {
+        return oneStep(u"MP3 rename"_s, {{u"pattern"_s, pattern},
+                                         {u"pattern1"_s, QString()},
+                                         {u"pattern2"_s, QString()},
+                                         {u"pattern3"_s, QString()},
+                                         {u"pattern4"_s, QString()}});
+    };
+    controller->setFlatParameterList(musicStep(u"<TrackNum> - <Song>"_s));
+    controller->applicationOpenFiles({untitled, titled});
+    settle();
+    ASSERT_EQ(answerer.texts,
+              QStringList{u"Some files will not be renamed as they do not contain all the required information."_s});
+    EXPECT_EQ(answerer.withBox, 1);
+    const int kept = rowNamed(u"01.mp3"_s);
+    ASSERT_GE(kept, 0);
+    EXPECT_EQ(rows.rowAt(kept)->finalName, u"01.mp3"_s);
+    const QString why = rows.index(kept, PreviewTableArrayController::FinalNameColumn).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(why.contains(u"Name left unchanged: The file has no value for &lt;Song&gt;."_s)) << why.toStdString();
+    const int renamed = rowNamed(u"02.mp3"_s);
+    ASSERT_GE(renamed, 0);
+    const QString newName = rows.rowAt(renamed)->finalName;
+    EXPECT_TRUE(newName.endsWith(u" - Sexy Boy.mp3"_s)) << newName.toStdString();
+    EXPECT_FALSE(rows.index(renamed, PreviewTableArrayController::FinalNameColumn)
+                     .data(Qt::ToolTipRole).toString().contains(u"Name left unchanged"_s));
+
+    // Once per run: another preview that finds no value asks nothing more.
+    controller->setFlatParameterList(musicStep(u"<Song> (<TrackNum>)"_s));
+    settle();
+    EXPECT_EQ(answerer.texts.size(), 1);
+    controller->setFlatParameterList(musicStep(u"<TrackNum> - <Song>"_s));
+    settle();
+    controller->ok();
+    controller->engine().waitUntilIdle();
+    EXPECT_EQ(namesIn(tree.path(u"music"_s)), (QStringList{u"01.mp3"_s, newName}));
+    TagLibraryHelper::resetInformedUserForTesting();
+}
+
 TEST_F(MainControllerTest, AMissingTagValueShowsTheNoticeUntilItIsTurnedOff)
 {
     QStringList shown;
@@ -1844,22 +2094,106 @@ TEST_F(MainControllerTest, SaveListWritesEachFormat)
     controller->applicationOpenFiles({file});
     settle();
     const QString expected[] = {u"in.txt\tx_in.txt\n"_s, u"x_in.txt\n"_s, file + u"\tx_in.txt\n"_s};
+    QStringList notices;
     for (int format = 0; format < 3; ++format) {
-        controller->setModalRunner([format](QDialog& dialog) {
-            auto& sheet = static_cast<SaveListWindowController&>(dialog);
-            sheet.tab()->setCurrentIndex(format);
-            sheet.checkbox()->setChecked(true);
-            sheet.save();
+        controller->setModalRunner([format, &notices](QDialog& dialog) {
+            if (auto* sheet = qobject_cast<SaveListWindowController*>(&dialog)) {
+                sheet->tab()->setCurrentIndex(format);
+                sheet->checkbox()->setChecked(true);
+                sheet->save();
+                return;
+            }
+            notices.append(dialog.objectName());
+            dialog.reject();
         });
         const QString out = tree.path(u"list"_s + QString::number(format) + u".txt"_s);
         prompter.savePanelAnswers = {out};
+        const qsizetype alerts = prompter.alerts.size();
         controller->createFileList();
         controller->engine().waitUntilIdle();
         QFile written(out);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << format;
         EXPECT_EQ(QString::fromUtf8(written.readAll()), expected[format]) << format;
-        EXPECT_EQ(prompter.alerts.last().messageText, u"The file list was successfully saved."_s);
+        // The simple form has its own notice.
+        if (format == SaveListWindowController::NewNameFormat) {
+            EXPECT_EQ(notices, QStringList{u"Simple Template File List Information"_s});
+            EXPECT_EQ(prompter.alerts.size(), alerts);
+        } else {
+            EXPECT_EQ(prompter.alerts.last().messageText, u"The file list was successfully saved."_s);
+        }
     }
+}
+
+// The notice after saving the simple form: what it says, its help, its box; after a sorting step the
+// order of the names is the step's, and the plain message comes instead.
+TEST_F(MainControllerTest, TheSimpleFileListHasItsOwnNoticeUntilItIsTurnedOff)
+{
+    controller->applicationOpenFiles({tree.file(u"in.txt"_s)});
+    settle();
+    QStringList shown;
+    bool tick = false;
+    int button = app::GenericDontShowAgainDialogController::OkChoice;
+    const auto save = [&] {
+        controller->setModalRunner([&](QDialog& dialog) {
+            if (auto* sheet = qobject_cast<SaveListWindowController*>(&dialog)) {
+                sheet->tab()->setCurrentIndex(SaveListWindowController::NewNameFormat);
+                sheet->save();
+                return;
+            }
+            auto* notice = qobject_cast<app::GenericDontShowAgainDialogController*>(&dialog);
+            ASSERT_NE(notice, nullptr);
+            dialog.show();
+            shown.append(dialog.windowTitle());
+            for (QLabel* label : dialog.findChildren<QLabel*>()) {
+                if (!label->text().isEmpty())
+                    shown.append(label->text());
+            }
+            if (tick)
+                QTest::mouseClick(notice->checkbox(), Qt::LeftButton);
+            auto* pressed = dialog.findChild<QPushButton*>(u"button%1"_s.arg(button));
+            ASSERT_NE(pressed, nullptr);
+            QTest::mouseClick(pressed, Qt::LeftButton);
+            EXPECT_FALSE(dialog.isVisible());
+        });
+        prompter.savePanelAnswers = {tree.path(u"names.txt"_s)};
+        controller->createFileList();
+        controller->engine().waitUntilIdle();
+    };
+
+    save();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0], u"Simple Template File List"_s);
+    EXPECT_EQ(shown[1], u"The file list was saved as a simple template."_s);
+    EXPECT_TRUE(shown[2].contains(u"\"Rename from list\""_s)) << shown[2].toStdString();
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+
+    // Help is offered; the box, ticked, keeps the notice away from then on.
+    shown.clear();
+    button = app::GenericDontShowAgainDialogController::HelpChoice;
+    tick = true;
+    QStringList anchors;
+    HelpManager::setUrlOpener([&anchors](const QUrl& url) {
+        anchors.append(url.fragment().isEmpty() ? url.toString() : url.fragment());
+        return true;
+    });
+    save();
+    HelpManager::setUrlOpener({});
+    EXPECT_EQ(shown.size(), 3);
+    ASSERT_EQ(anchors.size(), 1);
+    EXPECT_TRUE(anchors[0].contains(u"SavingFileLists"_s)) << anchors[0].toStdString();
+    shown.clear();
+    save();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+
+    controller->defaults().removeObject(FileListController::kSimpleTemplateInformationShownKey);
+    controller->setFlatParameterList(oneStep(u"Produce numbered list"_s, {}));
+    settle();
+    ASSERT_TRUE(controller->compositeAction().getCurrentAction().requiresSorting());
+    save();
+    EXPECT_TRUE(shown.isEmpty());
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_EQ(prompter.alerts.last().messageText, u"The file list was successfully saved."_s);
 }
 
 TEST_F(MainControllerTest, SaveListSheetClosedOrCancelledSavesNothing)
@@ -1966,6 +2300,62 @@ TEST_F(MainControllerTest, FoldersAreAddedFromTheirOwnPanelWithTheSubfolderSetti
     const std::optional<QStringList> chosen = real.runOpenPanel(request);
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, QStringList{folder});
+}
+
+// Add Files… and Add Folder… open in the folder last added from, as the settings keep it (also from an
+// earlier run), whichever of the two added.
+TEST_F(MainControllerTest, TheAddPanelsOpenInTheFolderLastAddedFrom)
+{
+    const QString photos = tree.folder(u"Photos"_s);
+    const QString picture = tree.file(u"Photos/a.jpg"_s);
+    const QString albums = tree.folder(u"Albums"_s);
+    const QString year = tree.folder(u"Albums/2024"_s);
+    WidgetPrompter panels;
+    controller.reset();
+    controller = std::make_unique<MainController>(
+        panels, UserDefaults::standard(),
+        MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+    controller->setTerminateHandler([this] { ++terminations; });
+    controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+    MainWindow& w = controller->window();
+    panels.setParentWindow(&w);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QStringList startedIn;
+    // Notes where the next panel starts, then chooses `chosen` from `folder` in it, or cancels.
+    const auto answerNextPanel = [&](const QString& folder, const QString& chosen) {
+        QTimer::singleShot(0, &w, [&startedIn, folder, chosen] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            startedIn.append(dialog->directory().absolutePath());
+            if (chosen.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(folder);
+            dialog->selectFile(chosen);
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+    };
+    controller->globalSettings().setLastAddDirectory(albums);
+    answerNextPanel(photos, picture);
+    w.addFilesAction->trigger();
+    EXPECT_EQ(controller->globalSettings().settings().lastAddDirectory(), photos);
+    // Kept from elsewhere (another window, the last run): the panels follow the setting, not themselves.
+    controller->globalSettings().setLastAddDirectory(year);
+    answerNextPanel({}, {});
+    w.addFolderAction->trigger();
+    answerNextPanel(albums, year);
+    w.addFolderButton->click();
+    answerNextPanel({}, {});
+    w.addButton->click();
+    EXPECT_EQ(startedIn, (QStringList{albums, year, year, albums}));
+    settle();
+    QStringList added;
+    for (int row = 0; row < w.nodeController().rowCount(); ++row)
+        added.append(w.nodeController().rowAt(row)->fullPath);
+    EXPECT_TRUE(added.contains(picture) && added.contains(year)) << added.join(u", "_s).toStdString();
+    controller.reset();
 }
 
 TEST_F(MainControllerTest, QuittingDuringARenameWaitsForItsEnd)
@@ -2282,6 +2672,66 @@ protected:
     int notices = 0;
     QStringList modalTexts;
 };
+
+// The note on allowing a new droplet to start, as the window shows it after a droplet was made: its
+// ticked box keeps it away in the application's defaults, also after the program starts again.
+TEST_F(DropletWindowTest, TheLaunchNoteTickedAwayStaysAwayAfterTheProgramStartsAgain)
+{
+    int launchNotes = 0;
+    const auto windowHooks = [&] {
+        app::DropletManager::Hooks real = app::DropletManager::windowHooks(&controller->window());
+        real.chooseDropletPath = [this]() -> std::optional<QString> { return chosenPath; };
+        real.runNotice = [](const QString&, bool* ticked) {
+            *ticked = false;
+            return int(app::GenericDontShowAgainDialogController::OkChoice);
+        };
+        real.hostExecutable = u"/usr/bin/corvantis"_s;
+        real.runLaunchNote = [&launchNotes, note = real.runLaunchNote](const QString& message,
+                                                                       const QString& information, bool* suppress) {
+            ++launchNotes;
+            return note(message, information, suppress);
+        };
+        return real;
+    };
+    const auto createDroplet = [&](const QString& name) {
+        controller->setDropletManager(
+            std::make_unique<app::DropletManager>(UserDefaults::standard(), prompter, windowHooks()));
+        chosenPath = tree.path(name);
+        controller->window().createDropletAction->trigger();
+        EXPECT_TRUE(app::DropletFile::isDroplet(*chosenPath)) << name.toStdString();
+    };
+
+    {
+        MessageBoxAnswerer answerer(false);
+        createDroplet(u"First.desktop"_s);
+        createDroplet(u"Second.desktop"_s);
+        EXPECT_EQ(answerer.texts, QStringList(2, u"Your desktop may ask before it starts the droplet."_s));
+    }
+    {
+        MessageBoxAnswerer answerer(true);
+        createDroplet(u"Third.desktop"_s);
+        EXPECT_EQ(answerer.withBox, 1);
+    }
+    EXPECT_EQ(launchNotes, 3);
+
+    // A new program, reading the defaults from where the last one saved them.
+    controller.reset();
+    const QString saved = UserDefaults::standard().filePath();
+    UserDefaults::installStandard(new UserDefaults(saved));
+    startAgain();
+    controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+    controller->compositeAction().setFlatParameterList(addToFront(u"x_"_s));
+    MessageBoxAnswerer answerer(false);
+    createDroplet(u"Fourth.desktop"_s);
+    EXPECT_EQ(launchNotes, 3);
+    EXPECT_TRUE(answerer.texts.isEmpty());
+    EXPECT_FALSE(StandardUserDefaultsStorage::standard().boolForKey(app::DropletManager::kShowLaunchMessageKey));
+
+    // Cleared again through the shared storage, the note comes back.
+    StandardUserDefaultsStorage::standard().setBool(true, app::DropletManager::kShowLaunchMessageKey);
+    createDroplet(u"Fifth.desktop"_s);
+    EXPECT_EQ(launchNotes, 4);
+}
 
 TEST_F(DropletWindowTest, CreateDropletWritesTheStepsOnlyWhenOneIsActive)
 {

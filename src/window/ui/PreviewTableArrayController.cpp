@@ -5,6 +5,7 @@
 #include "platform/DisplayName.h"
 #include "platform/Prompter.h"
 #include "store/FileMO.h"
+#include "store/ProcessingError.h"
 #include "store/StoreContext.h"
 #include "store/StoreSchema.h"
 #include "toolkit/commons/StringHelpers.h"
@@ -195,6 +196,20 @@ const PreviewRow* PreviewTableArrayController::rowAt(int row) const
     return &found->rows[inPage];
 }
 
+QStringList PreviewTableArrayController::problemsOf(const PreviewRow& row) const
+{
+    QStringList problems;
+    if (!m_context)
+        return problems;
+    const auto errors = m_context->fetch<ProcessingError>(
+        FetchRequest(Entity::ProcessingError, Predicate::equal(u"path"_s, row.fullPath)));
+    if (errors) {
+        for (const auto& error : errors.value())
+            problems.append(error->title() + u": "_s + error->message());
+    }
+    return problems;
+}
+
 qint64 PreviewTableArrayController::idAt(int row) const
 {
     return row >= 0 && row < int(m_ids.size()) ? m_ids[size_t(row)] : 0;
@@ -214,8 +229,14 @@ QVariant PreviewTableArrayController::data(const QModelIndex& index, int role) c
         // A reason is a sentence or two: rich text, so that it wraps, escaped, so that a name in it
         // shows as it is.
         if (index.column() == FinalNameColumn && !row->refusal.isEmpty())
-            return QString(u"<p>"_s + tr("Will not be renamed: %1").arg(displayedMessage(row->refusal)).toHtmlEscaped() +
+            return QString(u"<p>"_s +
+                           tr("Will not be renamed: %1").arg(displayedMessage(row->refusal)).toHtmlEscaped() +
                            u"</p>"_s);
+        if (index.column() == FinalNameColumn) {
+            // A name left as it was says why.
+            if (const QStringList why = problemsOf(*row); !why.isEmpty())
+                return plainToolTip(displayedName(row->finalName) + u'\n' + displayedMessage(why.join(u'\n')));
+        }
         return plainToolTip(displayedText(data(index, Qt::DisplayRole).toString()));
     case Qt::DisplayRole:
         switch (index.column()) {

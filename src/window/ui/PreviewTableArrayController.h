@@ -103,6 +103,9 @@ public:
     // The row, read from its page; null outside the table or when its record is gone.
     [[nodiscard]] const PreviewRow* rowAt(int row) const;
     [[nodiscard]] qint64 idAt(int row) const;
+    // What the last run reported for the row's file, "title: message" each: why a step could not do its
+    // work for it, or left its name as it was.
+    [[nodiscard]] QStringList problemsOf(const PreviewRow& row) const;
     [[nodiscard]] const std::vector<qint64>& ids() const { return m_ids; }
     [[nodiscard]] int pagesRead() const { return m_pagesRead; }
 

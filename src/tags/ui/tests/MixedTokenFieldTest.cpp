@@ -2,6 +2,7 @@
 #include "toolkit/SystemAppearance.h"
 
 #include "support/Contrast.h"
+#include "support/ShownTokens.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -37,6 +38,8 @@ TEST(MixedTokenField, TypedTagsBecomeTokensAndTheRestStaysText)
         {u"<ARTISt>", {u"<ARTISt>"_s}, {}},
         // A tag no panel lists is still a token.
         {u"<Scene>", {u"<Scene>"_s}, {u"<Scene>"_s}},
+        // A tag that is the whole field.
+        {u"<Dpi>", {u"<Dpi>"_s}, {u"<Dpi>"_s}},
     };
     for (const auto& c : cases) {
         const QString typed = QString::fromUtf16(c.typed);
@@ -46,17 +49,22 @@ TEST(MixedTokenField, TypedTagsBecomeTokensAndTheRestStaysText)
         field.setTagBasedAction(&delegate);
         field.show();
         QTest::keyClicks(&field, typed);
-        const QStringList pieces = field.content();
-        EXPECT_EQ(pieces, c.pieces);
-        QStringList tokens;
-        for (const QString& piece : pieces) {
-            if (field.isToken(piece))
-                tokens.append(piece);
-        }
-        EXPECT_EQ(tokens, c.tokens);
+        EXPECT_EQ(field.content(), c.pieces);
+        EXPECT_EQ(test::shownTokens(field), c.tokens);
         // Told after every change, also when nothing turned into a token.
         EXPECT_EQ(delegate.updates, typed.size());
     }
+
+    // A tag typed right after a token is a piece of its own, and turns as well.
+    QVMixedTokenField field;
+    field.show();
+    field.setContent({u"<Artist>"_s});
+    field.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&field, u"<Year>"_s);
+    EXPECT_EQ(test::shownTokens(field), (QStringList{u"<Artist>"_s, u"<Year>"_s}));
+    EXPECT_EQ(field.textCursor().position(), 2);
+    QTest::keyClicks(&field, u"x"_s);
+    EXPECT_EQ(field.content(), (QStringList{u"<Artist>"_s, u"<Year>"_s, u"x"_s}));
 }
 
 // A token's name reads on its pill, also under the selection's tint, light and dark. The name is
@@ -180,8 +188,9 @@ TEST(MixedTokenField, PastedTagsTurnIntoTokensWhereTheyLand)
         QApplication::clipboard()->setText(QString::fromUtf16(c.pasted));
         field.paste();
         EXPECT_EQ(field.content(), c.after);
-        for (const QString& piece : c.after)
-            EXPECT_EQ(field.isToken(piece), piece.startsWith(u'<')) << piece.toStdString();
+        QStringList tokens = c.after;
+        tokens.removeIf([](const QString& piece) { return !piece.startsWith(u'<'); });
+        EXPECT_EQ(test::shownTokens(field), tokens);
     }
 }
 
