@@ -199,8 +199,19 @@ QVariant PreviewTableArrayController::data(const QModelIndex& index, int role) c
     switch (role) {
     case RowRole:
         return QVariant::fromValue(row);
-    case Qt::ToolTipRole:
-        return plainToolTip(data(index, Qt::DisplayRole).toString());
+    case Qt::ToolTipRole: {
+        QString tip = data(index, Qt::DisplayRole).toString();
+        // The boxed letters of a new name are not the step's work: say where they come from.
+        const qint64 at = row->distinguisherLocation;
+        const qint64 length = row->distinguisherLength;
+        if (index.column() == FinalNameColumn && length > 0 && at >= 0 &&
+            at + length <= row->finalName.size())
+            tip += u"\n\n"_s +
+                   tr("“%1” was added to tell this name apart from another item in the folder that would "
+                      "get the same name.")
+                       .arg(row->finalName.mid(at, length));
+        return plainToolTip(tip);
+    }
     case Qt::DisplayRole:
         switch (index.column()) {
         case NameColumn:

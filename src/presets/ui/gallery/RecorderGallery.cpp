@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         {"Recording", State::recordingNoKeyPressedPreviousShortcutDoesNotExist, std::nullopt, {}},
         {"Recording, one before", State::recordingNoKeyPressedPreviousShortcutExists, cmdShiftK, {}},
         {"Modifiers held", State::recordingModifiersDownWaitingForKeyPress, cmdShiftK,
-         modifiers::symbolString(modifiers::option | modifiers::command)},
+         modifiers::desktopText(modifiers::option | modifiers::command)},
         {"Disabled, empty", State::notRecordingPreviousShortcutDoesNotExist, std::nullopt, {}, false},
         {"Disabled, recorded", State::notRecordingPreviousShortcutExists, cmdShiftK, {}, false},
     };
