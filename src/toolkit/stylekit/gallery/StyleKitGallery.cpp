@@ -267,7 +267,8 @@ std::vector<ImageEntry> images()
         {QStringLiteral("minuscirclefill"),
          [](const QColor& c) { return templated(Kit::imageOfMinuscirclefill(), c); }},
         {QStringLiteral("advanced"), Kit::imageOfAdvancedOptionsWithTint},
-        {QStringLiteral("gears"), [](const QColor&) { return Kit::imageOfAdvancedOptionsLargeIcon(); }},
+        {QStringLiteral("gears"),
+         [](const QColor& c) { return templated(Kit::imageOfAdvancedOptionsLargeIcon(), c); }},
     };
 }
 
