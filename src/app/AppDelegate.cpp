@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/CommonsHuskFacade.h"
+#include "app/HelpManager.h"
 #include "app/NewsHuskFacade.h"
 #include "news/ReviewPrompter.h"
 #include "news/ui/AppWindowPresentation.h"
@@ -79,7 +80,10 @@ void AppDelegate::setUp()
         return presentation;
     });
     m_newsHuskFacade = std::make_shared<NewsHuskFacade>();
-    m_newsHuskFacade->setWindowPresenter(makeNewsWindowPresenter());
+    // Links of the news pages and the product tiles open like the help pages: without a browser an
+    // alert names the address.
+    m_newsHuskFacade->setWindowPresenter(
+        makeNewsWindowPresenter([](const QUrl& url) { HelpManager::openPage(url); }));
     m_newsHuskFacade->finishInitialization(*this);
 
     // The review prompter learns at set-up whether the user is new, and dates the first use once

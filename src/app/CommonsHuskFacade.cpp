@@ -1,11 +1,11 @@
 #include "app/CommonsHuskFacade.h"
 
+#include "app/HelpManager.h"
 #include "app/MenuItemManager.h"
 #include "platform/UserDefaults.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QUrl>
 
@@ -63,7 +63,8 @@ void CommonsHuskFacade::insertContactGroup(MenuItemManager& menus)
 QAction* CommonsHuskFacade::makeContactMenuItem()
 {
     auto* item = new QAction(QCoreApplication::translate("menu item title", "Contact the Developer"));
-    QObject::connect(item, &QAction::triggered, item, [] { QDesktopServices::openUrl(contactPageUrl()); });
+    // Like the help pages: without a browser an alert names the address.
+    QObject::connect(item, &QAction::triggered, item, [] { HelpManager::openPage(contactPageUrl()); });
     return item;
 }
 

@@ -35,6 +35,23 @@ std::function<void(const QString&)>& installedPresenter()
     return function;
 }
 
+std::function<void(const QString&, const QString&)>& installedFailurePresenter()
+{
+    static std::function<void(const QString&, const QString&)> function;
+    return function;
+}
+
+void reportNotWritten(const QString& path, const QString& failure)
+{
+    std::function<void(const QString&, const QString&)> show;
+    {
+        QMutexLocker lock(&presenterMutex());
+        show = installedFailurePresenter();
+    }
+    if (show)
+        show(path, failure);
+}
+
 void reportPresent(const QString& path)
 {
     std::function<void(const QString&)> show;
@@ -67,7 +84,7 @@ QString ErrorReportManager::requestTitle()
     QString title =
         u"This report contains information designed to make it easier for us to track down problems "
         u"and make %@ an even better product.\n\nWhen you report a problem to us, we may ask you to "
-        u"create and send us this report to help us see exactly what happened on your Mac and what "
+        u"create and send us this report to help us see exactly what happened on this computer and what "
         u"your configuration is like. This will save you having to laboriously assemble the "
         u"information from different sources.\n\n---------\n\n"_s;
     return title.replace(u"%@"_s, QString::fromUtf16(kProductName));
@@ -120,6 +137,7 @@ QString ErrorReportManager::writeErrorReportWithString(const QString& descriptio
     const QString path = reportFilePath();
     if (auto written = writeFileAtomically(path, report.toUtf8()); !written) {
         logLine("could not write the error report %@: %@", path, written.error().message);
+        reportNotWritten(path, written.error().message);
         return {};
     }
     reportPresent(path);
@@ -157,6 +175,12 @@ void ErrorReportManager::setReportPresenter(std::function<void(const QString&)> 
 {
     QMutexLocker lock(&presenterMutex());
     installedPresenter() = std::move(presenter);
+}
+
+void ErrorReportManager::setFailurePresenter(std::function<void(const QString&, const QString&)> presenter)
+{
+    QMutexLocker lock(&presenterMutex());
+    installedFailurePresenter() = std::move(presenter);
 }
 
 } // namespace corvantis

@@ -51,6 +51,10 @@ public:
     // What shows a written report: the desktop reveals and opens it; the default writes its path to
     // standard error. An empty function restores the default.
     static void setReportPresenter(std::function<void(const QString& path)> presenter);
+    // Told, on the writing thread, the path and the failure of a report that could not be written (a
+    // full volume, a folder that cannot be made); without one the failure is only logged.
+    static void
+    setFailurePresenter(std::function<void(const QString& path, const QString& failure)> presenter);
 };
 
 } // namespace corvantis

@@ -252,6 +252,89 @@ QString description(Key key)
     return QString::fromUtf8(kKeys[static_cast<std::size_t>(key)].glyph);
 }
 
+QString desktopName(Key key)
+{
+    if (key >= Key::f1 && key <= Key::f20) {
+        return QStringLiteral("F%1").arg(static_cast<int>(key) - static_cast<int>(Key::f1) + 1);
+    }
+    if (key >= Key::keypad0 && key <= Key::keypad9) {
+        return QStringLiteral("Keypad %1").arg(static_cast<int>(key) - static_cast<int>(Key::keypad0));
+    }
+    // The keys of a PC keyboard at the places the model's codes stand for; the others read as drawn.
+    switch (key) {
+    case Key::space:
+        return QStringLiteral("Space");
+    case Key::tab:
+        return QStringLiteral("Tab");
+    case Key::return_:
+        return QStringLiteral("Return");
+    case Key::command:
+    case Key::rightCommand:
+        return QStringLiteral("Ctrl");
+    case Key::option:
+    case Key::rightOption:
+        return QStringLiteral("Alt");
+    case Key::control:
+    case Key::rightControl:
+        return QStringLiteral("Super");
+    case Key::shift:
+    case Key::rightShift:
+        return QStringLiteral("Shift");
+    case Key::function:
+        return QStringLiteral("Fn");
+    case Key::capsLock:
+        return QStringLiteral("Caps Lock");
+    case Key::pageUp:
+        return QStringLiteral("Page Up");
+    case Key::pageDown:
+        return QStringLiteral("Page Down");
+    case Key::home:
+        return QStringLiteral("Home");
+    case Key::end:
+        return QStringLiteral("End");
+    case Key::upArrow:
+        return QStringLiteral("Up");
+    case Key::rightArrow:
+        return QStringLiteral("Right");
+    case Key::downArrow:
+        return QStringLiteral("Down");
+    case Key::leftArrow:
+        return QStringLiteral("Left");
+    case Key::keypadClear:
+        return QStringLiteral("Num Lock");
+    case Key::keypadDecimal:
+        return QStringLiteral("Keypad .");
+    case Key::keypadDivide:
+        return QStringLiteral("Keypad /");
+    case Key::keypadEnter:
+        return QStringLiteral("Keypad Enter");
+    case Key::keypadEquals:
+        return QStringLiteral("Keypad =");
+    case Key::keypadMinus:
+        return QStringLiteral("Keypad -");
+    case Key::keypadMultiply:
+        return QStringLiteral("Keypad *");
+    case Key::keypadPlus:
+        return QStringLiteral("Keypad +");
+    case Key::escape:
+        return QStringLiteral("Escape");
+    case Key::delete_:
+        return QStringLiteral("Backspace");
+    case Key::forwardDelete:
+        return QStringLiteral("Delete");
+    case Key::help:
+        return QStringLiteral("Insert");
+    case Key::volumeUp:
+        return QStringLiteral("Volume Up");
+    case Key::volumeDown:
+        return QStringLiteral("Volume Down");
+    case Key::mute:
+        return QStringLiteral("Mute");
+    default:
+        return description(key);
+    }
+}
+
 QString caseName(Key key)
 {
     return QString::fromLatin1(kKeys[static_cast<std::size_t>(key)].caseName);

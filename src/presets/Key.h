@@ -135,6 +135,8 @@ namespace keys {
 [[nodiscard]] quint32 carbonKeyCode(Key key);
 // The display glyph ("A", "⌘", "↩︎", ...).
 [[nodiscard]] QString description(Key key);
+// The key's name as a Linux desktop writes it in a shortcut ("A", "Ctrl", "Return", "Page Up", "F5").
+[[nodiscard]] QString desktopName(Key key);
 // The key named or drawn by `name`, compared without regard to letter case.
 [[nodiscard]] std::optional<Key> keyFromName(const QString& name);
 // The case name ("rightCommand", "return").

@@ -26,6 +26,15 @@ QString KeyCombo::description() const
     return text;
 }
 
+QString KeyCombo::desktopText() const
+{
+    QString text = modifiers::desktopText(modifiers());
+    if (const auto mapped = key()) {
+        text += (text.isEmpty() ? QString() : QStringLiteral("+")) + keys::desktopName(*mapped);
+    }
+    return text;
+}
+
 QJsonObject KeyCombo::toJson() const
 {
     return QJsonObject{{QStringLiteral("carbonKeyCode"), static_cast<qint64>(m_carbonKeyCode)},

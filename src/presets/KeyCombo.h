@@ -35,6 +35,9 @@ public:
 
     // The modifier glyphs followed by the key's glyph when the code stands for a key ("⇧⌘K").
     [[nodiscard]] QString description() const;
+    // As a Linux desktop writes it ("Shift+Ctrl+K", "Alt+F5"): the modifiers, then the key when the code
+    // stands for one.
+    [[nodiscard]] QString desktopText() const;
 
     // {"carbonKeyCode": n, "carbonModifiers": n}
     [[nodiscard]] QJsonObject toJson() const;

@@ -2,6 +2,10 @@
 
 #include "presets/Key.h"
 
+#include <QStringList>
+
+#include <utility>
+
 namespace corvantis::modifiers {
 
 quint32 carbonModifiers(ModifierFlags flags)
@@ -61,6 +65,19 @@ QString symbolString(ModifierFlags flags)
         text += keys::description(Key::command);
     }
     return text;
+}
+
+QString desktopText(ModifierFlags flags)
+{
+    QStringList names;
+    const std::pair<ModifierFlags, Key> order[] = {
+        {shift, Key::shift}, {command, Key::command}, {option, Key::option}, {control, Key::control}};
+    for (const auto& [flag, key] : order) {
+        if (flags & flag) {
+            names.append(keys::desktopName(key));
+        }
+    }
+    return names.join(QLatin1Char('+'));
 }
 
 } // namespace corvantis::modifiers

@@ -32,6 +32,9 @@ inline constexpr quint32 carbonControl = 0x1000;
 [[nodiscard]] ModifierFlags relevantModifierFlags(ModifierFlags flags);
 // ⌃⌥⇧⌘ in this order, each only when set.
 [[nodiscard]] QString symbolString(ModifierFlags flags);
+// The modifiers as a Linux desktop names them, in its order, joined by "+": "Shift+Ctrl+Alt+Super".
+// Command is the Ctrl key and control the Super key, as the keyboard events arrive.
+[[nodiscard]] QString desktopText(ModifierFlags flags);
 
 } // namespace modifiers
 } // namespace corvantis

@@ -11,8 +11,10 @@
 #include "window/MainWindow.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QUrl>
@@ -53,12 +55,26 @@ HelpController::HelpController(MainController& main, MainWindow& window, Prompte
 
     HelpManager::setOpenFailureHandler([this](const QUrl& page) { showPageNotOpened(page); });
     setHelpAnchorHandler([](const QString& anchor) { HelpManager::showAnchor(anchor); });
-    ErrorReportManager::setReportPresenter(&HelpController::presentReport);
+    // Reports are written on workers too: shown on the main thread, while this controller lives.
+    const QPointer<HelpController> self(this);
+    ErrorReportManager::setReportPresenter([self](const QString& path) {
+        postToMainThread([self, path] {
+            if (self)
+                self->presentReport(path);
+        });
+    });
+    ErrorReportManager::setFailurePresenter([self](const QString& path, const QString& failure) {
+        postToMainThread([self, path, failure] {
+            if (self)
+                self->showReportNotWritten(path, failure);
+        });
+    });
 }
 
 HelpController::~HelpController()
 {
     ErrorReportManager::setReportPresenter({});
+    ErrorReportManager::setFailurePresenter({});
     setHelpAnchorHandler({});
     HelpManager::setOpenFailureHandler({});
 }
@@ -95,10 +111,49 @@ void HelpController::createProfile()
 
 void HelpController::presentReport(const QString& path)
 {
-    postToMainThread([path] {
-        if (DesktopWorkspace::revealInFileManager(path))
-            DesktopWorkspace::openUrl(QUrl::fromLocalFile(path));
+    const QPointer<HelpController> self(this);
+    if (DesktopWorkspace::revealInFileManager(path, [self, path] {
+            if (self)
+                self->showNotRevealed(path, true);
+        }))
+        DesktopWorkspace::openUrl(QUrl::fromLocalFile(path));
+}
+
+void HelpController::reveal(const QString& path)
+{
+    const QPointer<HelpController> self(this);
+    DesktopWorkspace::revealInFileManager(path, [self, path] {
+        if (self)
+            self->showNotRevealed(path, false);
     });
+}
+
+void HelpController::showNotRevealed(const QString& path, bool report)
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Warning;
+    const bool gone = !QFileInfo(path).exists() && !QFileInfo(path).isSymLink();
+    if (gone) {
+        alert.messageText = tr("The item could not be shown because it no longer exists.");
+        alert.informativeText = path;
+    } else {
+        alert.messageText =
+            report ? tr("The error report was written, but neither a file manager nor its folder could be "
+                        "opened.")
+                   : tr("The item could not be shown because neither a file manager nor its folder could be "
+                        "opened.");
+        alert.informativeText = tr("You can find it here:\n\n%1").arg(path);
+    }
+    m_prompter.runAlert(alert);
+}
+
+void HelpController::showReportNotWritten(const QString& path, const QString& failure)
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Warning;
+    alert.messageText = tr("The error report could not be written.");
+    alert.informativeText = path + u"\n\n"_s + failure;
+    m_prompter.runAlert(alert);
 }
 
 void HelpController::showPageNotOpened(const QUrl& page)

@@ -122,7 +122,7 @@ public:
     }
     void dismissPreviewPopOver() { m_preview->dismissPreviewPopOver(); }
     // Shows a component of a listed path in the file manager, selected in its folder.
-    void revealPath(const QString& path) { DesktopWorkspace::revealInFileManager(path); }
+    void revealPath(const QString& path) { m_help->reveal(path); }
     [[nodiscard]] QWidget* previewPopOver() const { return m_preview->previewPopOver(); }
 
     // --- Renaming.

@@ -8,9 +8,11 @@
 namespace corvantis::test {
 
 // A desktop that starts nothing: it keeps what it was asked to open and to show in the file manager,
-// and its file manager answers as the test says. Installed for its lifetime.
+// and its file manager and its programs answer as the test says. Installed for its lifetime.
 struct StandInDesktop {
     bool fileManagerAnswers = true;
+    // Whether a program opens what it is asked to (a browser, a folder window).
+    bool urlsOpen = true;
     QList<QUrl> opened;
     QList<QUrl> shown;
 
@@ -18,7 +20,7 @@ struct StandInDesktop {
     {
         DesktopWorkspace::setBackend({[this](const QUrl& url) {
                                           opened.append(url);
-                                          return true;
+                                          return urlsOpen;
                                       },
                                       [this](const QList<QUrl>& items, std::function<void(bool)> done) {
                                           shown.append(items);

@@ -5,6 +5,7 @@
 #include "toolkit/TextField.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -144,12 +145,55 @@ QLabel* warningLabel()
     return label;
 }
 
+namespace {
+
+// Keeps a warning's red readable on the window's ground: a deep red on a light window, a light one on a
+// dark window, chosen again whenever the appearance changes.
+class WarningColour : public QObject {
+public:
+    // Not a child of the label: the label's other helpers look for their own among its children.
+    explicit WarningColour(QLabel* label)
+        : m_label(label)
+    {
+        label->installEventFilter(this);
+        QObject::connect(label, &QObject::destroyed, this, [this] { delete this; });
+        apply();
+    }
+
+    [[nodiscard]] static QColor colourOn(const QColor& ground)
+    {
+        return ground.lightness() < 128 ? QColor(0xff, 0x8a, 0x80) : QColor(0xb3, 0x26, 0x1e);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::PaletteChange)
+            apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply()
+    {
+        const QColor wanted = colourOn(m_label->palette().color(QPalette::Window));
+        if (m_label->palette().color(QPalette::WindowText) == wanted)
+            return;
+        // Only this role is the label's own; the others follow the window's.
+        QPalette palette;
+        palette.setColor(QPalette::WindowText, wanted);
+        m_label->setPalette(palette);
+    }
+
+    QLabel* m_label;
+};
+
+} // namespace
+
 void configureWarningLabel(QLabel* label)
 {
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xd7, 0x26, 0x1e));
-    label->setPalette(palette);
+    new WarningColour(label);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);

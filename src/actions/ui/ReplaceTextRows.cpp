@@ -5,6 +5,7 @@
 #include "actions/ui/PanelDirectives.h"
 #include "toolkit/TextField.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -15,6 +16,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace corvantis {
 
@@ -232,8 +235,12 @@ void ReplaceTextRows::removeRow(int row)
     // One pair always stays.
     if (row < 0 || row >= static_cast<int>(list.size()) || list.size() < 2)
         return;
+    const bool hadKeyboard = isAncestorOf(QApplication::focusWidget());
     list.erase(list.begin() + row);
     m_action.replaceItemList->setValue(list);
+    // The keyboard stays in the list, on the pair that took the removed one's place.
+    if (hadKeyboard && rowCount() > 0)
+        replaceField(std::min(row, rowCount() - 1))->setFocus(Qt::OtherFocusReason);
 }
 
 void ReplaceTextRows::insertRowAfter(int row)
@@ -243,6 +250,10 @@ void ReplaceTextRows::insertRowAfter(int row)
         return;
     list.insert(list.begin() + row + 1, m_action.makeItem(QString(), QString()));
     m_action.replaceItemList->setValue(list);
+    // The rows were built anew and the field that had the keyboard is gone: the new pair takes it, ready
+    // to be typed into.
+    if (row + 1 < rowCount())
+        replaceField(row + 1)->setFocus(Qt::OtherFocusReason);
 }
 
 void ReplaceTextRows::moveRow(int from, int to)

@@ -31,9 +31,16 @@ private:
 
 class WebNewsWindowPresenter : public NewsWindowPresenter {
 public:
+    explicit WebNewsWindowPresenter(std::function<void(const QUrl&)> openLink)
+        : m_openLink(std::move(openLink))
+    {
+    }
+
     std::shared_ptr<NewsItemWindowHandle> presentItems(ItemsRequest request) override
     {
         auto* window = new NewsItemWindow(std::move(request));
+        if (m_openLink)
+            window->setLinkOpener(m_openLink);
         auto handle = std::make_shared<WindowHandle>(window);
         window->presentation()->start();
         return handle;
@@ -45,14 +52,19 @@ public:
     void showOtherProducts(std::optional<QString> excluded, NewsChannel channel) override
     {
         OtherProductsWindow::show(excluded, channel);
+        if (OtherProductsWindow* window = OtherProductsWindow::currentWindow(); window && m_openLink)
+            window->setLinkOpener(m_openLink);
     }
+
+private:
+    std::function<void(const QUrl&)> m_openLink;
 };
 
 } // namespace
 
-std::shared_ptr<NewsWindowPresenter> makeNewsWindowPresenter()
+std::shared_ptr<NewsWindowPresenter> makeNewsWindowPresenter(std::function<void(const QUrl&)> openLink)
 {
-    return std::make_shared<WebNewsWindowPresenter>();
+    return std::make_shared<WebNewsWindowPresenter>(std::move(openLink));
 }
 
 } // namespace corvantis

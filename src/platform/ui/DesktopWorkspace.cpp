@@ -54,16 +54,22 @@ bool DesktopWorkspace::openUrl(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
-bool DesktopWorkspace::revealInFileManager(const QString& path)
+bool DesktopWorkspace::revealInFileManager(const QString& path, std::function<void()> notShown)
 {
     const QFileInfo info(path);
-    if (path.isEmpty() || !(info.exists() || info.isSymLink()))
+    if (path.isEmpty() || !(info.exists() || info.isSymLink())) {
+        if (notShown)
+            notShown();
         return false;
+    }
     const QString folder = info.absolutePath();
-    const auto fallBack = [folder](bool shown) {
+    const auto fallBack = [folder, notShown = std::move(notShown)](bool shown) {
         // The folder alone is the next best thing; it is a folder, so no program is started from it.
-        if (!shown && QFileInfo(folder).isDir())
-            openUrl(QUrl::fromLocalFile(folder));
+        if (shown || (QFileInfo(folder).isDir() && openUrl(QUrl::fromLocalFile(folder))))
+            return;
+        logLine("neither a file manager nor the folder opened: %@", folder);
+        if (notShown)
+            notShown();
     };
     const QList<QUrl> items{QUrl::fromLocalFile(info.absoluteFilePath())};
     if (g_backend.showItems)

@@ -28,8 +28,9 @@ public:
     static bool openUrl(const QUrl& url);
     // Shows the item in the file manager: its folder opened with the item selected. Where no file
     // manager answers, the folder is opened instead. The item itself is never opened: it may be a
-    // program or a launcher. False when the item does not exist.
-    static bool revealInFileManager(const QString& path);
+    // program or a launcher. False when the item does not exist. `notShown` is told, later or at once,
+    // when the item could not be shown at all: gone, or neither a file manager nor the folder opened.
+    static bool revealInFileManager(const QString& path, std::function<void()> notShown = {});
 
     // The freedesktop file manager's call that shows the items selected.
     [[nodiscard]] static QDBusMessage showItemsMessage(const QList<QUrl>& items);

@@ -154,6 +154,37 @@ TEST(KeyCombos, KeysModifiersAndDescriptions)
     EXPECT_NE(KeyCombo(40, 0x100), KeyCombo(40, 0x200));
 }
 
+// What the recorder shows: the names a Linux desktop writes, modifiers in its order.
+TEST(KeyCombos, DesktopTextNamesModifiersAndKeysAsTheDesktopWritesThem)
+{
+    const struct {
+        KeyCombo combo;
+        const char* text;
+    } rows[] = {
+        {KeyCombo(Key::k, modifiers::command | modifiers::shift), "Shift+Ctrl+K"},
+        {KeyCombo(Key::f5, modifiers::option), "Alt+F5"},
+        {KeyCombo(Key::f12, 0), "F12"},
+        {KeyCombo(Key::return_,
+                  modifiers::control | modifiers::option | modifiers::shift | modifiers::command),
+         "Shift+Ctrl+Alt+Super+Return"},
+        {KeyCombo(Key::space, modifiers::command), "Ctrl+Space"},
+        {KeyCombo(Key::pageDown, modifiers::command), "Ctrl+Page Down"},
+        {KeyCombo(Key::leftArrow, modifiers::option), "Alt+Left"},
+        {KeyCombo(Key::delete_, modifiers::command), "Ctrl+Backspace"},
+        {KeyCombo(Key::keypad7, modifiers::command), "Ctrl+Keypad 7"},
+        {KeyCombo(Key::slash, modifiers::command), "Ctrl+/"},
+        // A code of no key: the modifiers alone.
+        {KeyCombo(300, modifiers::carbonOption), "Alt"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.combo.desktopText(), QString::fromUtf8(row.text)) << row.text;
+        // Nothing of the other platform's glyphs is left.
+        for (const QChar c : row.combo.desktopText())
+            EXPECT_LT(c.unicode(), 0x2000) << row.text;
+    }
+    EXPECT_EQ(modifiers::desktopText(modifiers::option | modifiers::command), QStringLiteral("Ctrl+Alt"));
+}
+
 TEST(KeyCombos, JsonAndDictionaryFormsRoundTrip)
 {
     for (const KeyCombo& combo :

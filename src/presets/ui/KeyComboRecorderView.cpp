@@ -399,7 +399,7 @@ void KeyComboRecorderView::handleModifiers(Qt::KeyboardModifiers held)
                                                                   modifiers::option | modifiers::command);
     if (flags != 0) {
         setRecorderState(RecorderState::recordingModifiersDownWaitingForKeyPress);
-        setDisplayTitle(modifiers::symbolString(flags));
+        setDisplayTitle(modifiers::desktopText(flags));
     } else {
         setRecorderState(m_currentKeyCombo
                              ? RecorderState::recordingNoKeyPressedPreviousShortcutExists
@@ -425,7 +425,7 @@ std::optional<QString> KeyComboRecorderView::title() const
         if (!m_currentKeyCombo) {
             return std::nullopt;
         }
-        return m_currentKeyCombo->description();
+        return m_currentKeyCombo->desktopText();
     }
     return std::nullopt;
 }

@@ -144,6 +144,10 @@ PresetsMenuItemWall::PresetsMenuItemWall(PresetsPopUpMenuController& controller,
 void PresetsMenuItemWall::enterEvent(QEnterEvent* event)
 {
     m_mouseIsOver = true;
+    // The highlight is light blue in both appearances: the name is dark on it.
+    QPalette dark;
+    dark.setColor(QPalette::WindowText, CVTSVersion10StyleKit::actionTableTextMainColor());
+    m_label->setPalette(dark);
     update();
     QWidget::enterEvent(event);
 }
@@ -151,6 +155,7 @@ void PresetsMenuItemWall::enterEvent(QEnterEvent* event)
 void PresetsMenuItemWall::leaveEvent(QEvent* event)
 {
     m_mouseIsOver = false;
+    m_label->setPalette(QPalette());
     update();
     QWidget::leaveEvent(event);
 }

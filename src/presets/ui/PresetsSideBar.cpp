@@ -226,8 +226,12 @@ PresetsTableViewController::PresetsTableViewController(PresetsManager& store, QO
     m_tableView->setMouseTracking(true);
     m_tableView->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tableView->viewport()->installEventFilter(this);
+    // Clear through its palette's ground alone: a style sheet would fix every colour of the rows at the
+    // appearance of the moment, and the names would keep it after a switch.
     m_tableView->viewport()->setAutoFillBackground(false);
-    m_tableView->setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
+    QPalette clear;
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_tableView->setPalette(clear);
     // The table scrolls itself; it fills the effect view of a wall that fills the controller's view.
     // Its size comes from the side bar, never from the rows it holds.
     setContentCompressionResistancePriority(m_tableView, Qt::Horizontal, LayoutPriority::defaultLow);
@@ -543,9 +547,8 @@ PresetsSideBarViewController::PresetsSideBarViewController(PresetsTableViewContr
     };
     m_controlWall = strip;
 
-    const QColor symbol = m_mainWall->palette().color(QPalette::ButtonText);
     // A 20-point square symbol button of the strip, a point above its bottom.
-    const auto button = [strip](const QIcon& icon, const QString& tip, std::function<void()> action,
+    const auto button = [strip](const QString& tip, std::function<void()> action,
                                 const std::function<void(LayoutConstraintMaker&)>& across) {
         PushButtonBrick* b = strip->factory()->borderlessButton(
             std::nullopt, std::move(action), [&across](LayoutConstraintMaker& m) {
@@ -553,14 +556,12 @@ PresetsSideBarViewController::PresetsSideBarViewController(PresetsTableViewContr
                 m.superview().align(A::Bottom, A::Bottom, -1);
                 m.widthEqual(20).heightEqual(20);
             });
-        b->setIcon(icon);
         b->setIconSize(QSize(16, 16));
         b->setToolTip(tip);
         b->setAccessibleName(tip);
         return b;
     };
     m_newButton = button(
-        CVTSVersion10StyleKit::imageOfAddSymbolWithButtonSymbol(symbol),
         tr("Creates a new preset with the current settings."),
         [this] {
             // Ends a name edit in progress before the list changes under it.
@@ -571,21 +572,37 @@ PresetsSideBarViewController::PresetsSideBarViewController(PresetsTableViewContr
         },
         [](LayoutConstraintMaker& m) { m.superview().align(A::Left, A::Left, 0); });
     m_deleteButton = button(
-        CVTSVersion10StyleKit::imageOfRemoveSymbolWithButtonSymbol(symbol), tr("Delete"),
-        [this] { m_table.deleteSelectedPresets(); },
+        tr("Delete"), [this] { m_table.deleteSelectedPresets(); },
         [this](LayoutConstraintMaker& m) { m.relation(m_newButton).align(A::Left, A::Right, 3); });
     m_exportButton = button(
-        CVTSVersion10StyleKit::imageOfExportSymbolWithButtonSymbol(symbol), tr("Export"),
-        [this] { m_table.presetManager().exportSelectedPresets(); },
+        tr("Export"), [this] { m_table.presetManager().exportSelectedPresets(); },
         [](LayoutConstraintMaker& m) { m.superview().align(A::Right, A::Right, -3); });
     m_importButton = button(
-        CVTSVersion10StyleKit::imageOfImportSymbolWithButtonSymbol(symbol), tr("Import"),
-        [this] { m_table.presetManager().importPresets(); },
+        tr("Import"), [this] { m_table.presetManager().importPresets(); },
         [this](LayoutConstraintMaker& m) { m.relation(m_exportButton).align(A::Right, A::Left, -8); });
 
     connect(&m_table, &PresetsTableViewController::selectionIndexesChanged, this,
             &PresetsSideBarViewController::updateButtons);
     updateButtons();
+    drawSymbols();
+    // A change of appearance draws the symbols anew.
+    m_mainWall->installEventFilter(this);
+}
+
+bool PresetsSideBarViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_mainWall && event->type() == QEvent::PaletteChange)
+        drawSymbols();
+    return QObject::eventFilter(watched, event);
+}
+
+void PresetsSideBarViewController::drawSymbols()
+{
+    const QColor symbol = m_mainWall->palette().color(QPalette::ButtonText);
+    m_newButton->setIcon(CVTSVersion10StyleKit::imageOfAddSymbolWithButtonSymbol(symbol));
+    m_deleteButton->setIcon(CVTSVersion10StyleKit::imageOfRemoveSymbolWithButtonSymbol(symbol));
+    m_exportButton->setIcon(CVTSVersion10StyleKit::imageOfExportSymbolWithButtonSymbol(symbol));
+    m_importButton->setIcon(CVTSVersion10StyleKit::imageOfImportSymbolWithButtonSymbol(symbol));
 }
 
 PresetsSideBarViewController::~PresetsSideBarViewController()

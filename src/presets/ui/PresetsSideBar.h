@@ -153,8 +153,13 @@ public:
     // A preset "Untitled" (made unique) from the current actions, first in the list and in editing.
     void newPreset();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateButtons();
+    // The symbols in the text colour of the moment.
+    void drawSymbols();
 
     PresetsTableViewController& m_table;
     QPointer<QWidget> m_mainWall;

@@ -897,8 +897,9 @@ void drawPresetTableViewCellWithFrame(QPainter& painter, const QRectF& frame)
 
 void drawPresetTableViewCellSelectedWithFrame(QPainter& painter, const QRectF& frame)
 {
+    // The selected name is white: on the lighter selection blue it would read at about 2:1.
     fillRect(painter, {frame.x() + 1, frame.y() + 1, frame.width() - 2, frame.height() - 2},
-             palette().selectionBlue);
+             kRowSelectionBlue);
     placePresetSymbol(painter, {frame.x() + 3, frame.y() + 4, 20, 20}, true, true);
 }
 

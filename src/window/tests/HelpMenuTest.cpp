@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -187,6 +188,51 @@ TEST_F(HelpMenuTest, TheErrorReportCommandShowsItsProgressThenTheReportInTheFile
     EXPECT_TRUE(serveUntil(
         [&] { return w.progressStageLabel->text() == u"Writing comprehensive error report..."_s; }));
     EXPECT_TRUE(prompter.alerts.isEmpty());
+}
+
+// Without a file manager and without a program for the folder, the path pop-ups and the error report
+// say where the item is; a report that cannot be written says where and why.
+TEST_F(HelpMenuTest, WhatTheDesktopCannotShowAndAReportNotWrittenAreToldWithThePath)
+{
+    const QString file = tree.file(u"Trip/a.txt"_s);
+    controller->applicationOpenFiles({file});
+    settle();
+    MainWindow& w = controller->window();
+    fileManagerAnswers = false;
+    urlsOpen = false;
+
+    w.previewTableView->selectRow(0);
+    const QList<QAction*> components = w.previewPaneView->pathPopUp().menu()->actions();
+    ASSERT_GE(components.size(), 2);
+    components[1]->trigger();
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_TRUE(prompter.alerts[0].messageText.contains(u"neither a file manager nor its folder"_s))
+        << prompter.alerts[0].messageText.toStdString();
+    EXPECT_TRUE(prompter.alerts[0].informativeText.endsWith(u'\n' + tree.path(u"Trip"_s)));
+
+    const QString report = ErrorReportManager::reportFilePath();
+    w.createProfileAction->trigger();
+    ASSERT_TRUE(serveUntil([&] { return prompter.alerts.size() == 2; }));
+    EXPECT_TRUE(prompter.alerts[1].messageText.startsWith(u"The error report was written"_s));
+    EXPECT_TRUE(prompter.alerts[1].informativeText.endsWith(u'\n' + report));
+    // The report speaks of the computer it was written on.
+    QFile written(report);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    EXPECT_TRUE(text.contains(u"what happened on this computer"_s));
+    EXPECT_FALSE(text.contains(u"your Mac"_s));
+    written.close();
+
+    // The report's place is taken (as a full volume refuses it): the alert names the path and the failure.
+    ASSERT_TRUE(QFile::remove(report));
+    ASSERT_TRUE(QDir().mkpath(report));
+    w.createProfileAction->trigger();
+    ASSERT_TRUE(serveUntil([&] { return prompter.alerts.size() == 3; }));
+    EXPECT_EQ(prompter.alerts[2].messageText, u"The error report could not be written."_s);
+    EXPECT_TRUE(prompter.alerts[2].informativeText.startsWith(report + u"\n\n"_s));
+    EXPECT_GT(prompter.alerts[2].informativeText.size(), report.size() + 2);
+    EXPECT_TRUE(QDir(report).removeRecursively());
+    EXPECT_TRUE(w.menuBar()->isEnabled());
 }
 
 TEST_F(HelpMenuTest, ThePathPopUpsRevealTheChosenComponentSelectedInItsFolder)

@@ -15,7 +15,9 @@
 #include "window/SaveListWindowController.h"
 #include "window/WidgetPrompter.h"
 #include "actions/classic/ActionList.h"
+#include "actions/modern/ModernReplaceTextAction.h"
 #include "actions/ui/ActionPanels.h"
+#include "actions/ui/ReplaceTextRows.h"
 #include "actions/ui/ParameterPanel.h"
 #include "processing/ui/ActionTableView.h"
 #include "processing/ui/CategoryArrowView.h"
@@ -26,6 +28,7 @@
 #include "presets/PresetsManager.h"
 #include "presets/Preset.h"
 #include "presets/ui/PresetsPopUpMenu.h"
+#include "presets/ui/PresetTableCellView.h"
 #include "presets/ui/PresetsSideBar.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "engine/RenameEngine.h"
@@ -40,6 +43,7 @@
 #include "tags/ui/QVMixedTokenField.h"
 #include "tags/ui/TagArrayController.h"
 #include "news/tests/LoopbackFeedServer.h"
+#include "support/Contrast.h"
 #include "support/MediaFixtures.h"
 #include "support/ServeUntil.h"
 #include "support/HostileNames.h"
@@ -48,8 +52,11 @@
 #include "support/ShownTokens.h"
 #include "support/TempTree.h"
 #include "support/UnwritableFolder.h"
+#include "toolkit/Buttons.h"
+#include "toolkit/Label.h"
 #include "toolkit/PopUpButton.h"
 #include "toolkit/SystemAppearance.h"
+#include "toolkit/TextField.h"
 #include "toolkit/commons/DefaultsStorage.h"
 
 #include <QAbstractItemView>
@@ -2434,6 +2441,82 @@ TEST_F(MainControllerTest, TheAppearanceChoiceIsShownAtOnceAndKept)
     QApplication::setPalette(before);
 }
 
+// A change of appearance reaches every view at once: after light, dark and light again the names of the
+// presets, the side bar's buttons, the steps and the preview read on their grounds. Names and texts are
+// written with solid glyphs, so that their colour shows unblended.
+TEST_F(MainControllerTest, EveryViewFollowsAChangeOfAppearanceAtOnce)
+{
+    MacOSVersion& appearance = MacOSVersion::singleton();
+    const QPalette before = QApplication::palette();
+    appearance.setAppearanceSetting(AppearanceSetting::light);
+    const QString solid = u"\u2588\u2588\u2588\u2588"_s;
+    PresetsManager& store = controller->presetsManager();
+    ASSERT_TRUE(PresetsManager::writePresetFile(store.pathForPresetNamed(solid), addToFront(solid)));
+    store.loadPresets();
+    controller->compositeAction().setFlatParameterList(addToFront(solid));
+    controller->applicationOpenFiles({tree.file(solid + u".txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    w.resize(1280, 760);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.togglePresetsSidebarAction->trigger();
+    PresetsTableViewController& table = *controller->presetsTableController();
+    table.reload();
+    QWidget* strip = w.presetsTabContentView->findChild<QWidget*>(u"presetsSideBar"_s);
+    ASSERT_NE(strip, nullptr);
+    const QList<PushButtonBrick*> buttons = strip->findChildren<PushButtonBrick*>();
+    ASSERT_EQ(buttons.size(), 4);
+
+    // The strongest contrast inside the widget's rectangle of the window's picture.
+    const auto ink = [&w](QWidget* widget, QRect area = {}) {
+        const QImage picture = w.grab().toImage();
+        if (area.isNull())
+            area = widget->rect();
+        return test::inkContrast(picture, area.translated(widget->mapTo(&w, QPoint())));
+    };
+    for (const AppearanceSetting setting :
+         {AppearanceSetting::light, AppearanceSetting::dark, AppearanceSetting::light}) {
+        const bool dark = setting == AppearanceSetting::dark;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance.setAppearanceSetting(setting);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::palette().color(QPalette::Window).lightness() < 128, dark);
+
+        w.togglePresetsSidebarAction->trigger();
+        QApplication::processEvents();
+        PresetTableCellView* cell = table.cellView(0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_GE(ink(cell->nameLabel()), 4.5) << "a preset's name";
+        // The buttons are symbols, not texts: 3:1 against the strip.
+        for (PushButtonBrick* button : buttons) {
+            button->setEnabled(true);
+            EXPECT_GE(ink(button), 3.0) << button->toolTip().toStdString();
+        }
+        table.setSelectionIndexes({0});
+        QApplication::processEvents();
+        EXPECT_GE(ink(cell->nameLabel()), 4.5) << "a selected preset's name";
+        table.setSelectionIndexes({});
+
+        w.toggleActionsSidebarAction->trigger();
+        QApplication::processEvents();
+        ActionTableView& steps = *w.actionTable;
+        const QRect step = steps.visualRect(steps.model()->index(0, 0));
+        ASSERT_FALSE(step.isEmpty());
+        EXPECT_GE(ink(steps.viewport(), step), 4.5) << "a step";
+
+        QTableView& preview = *w.previewTableView;
+        for (const int column : {int(PreviewTableArrayController::NameColumn),
+                                 int(PreviewTableArrayController::FinalNameColumn)}) {
+            const QRect name = preview.visualRect(preview.model()->index(0, column));
+            ASSERT_FALSE(name.isEmpty()) << column;
+            EXPECT_GE(ink(preview.viewport(), name), 4.5) << "the preview, column " << column;
+        }
+    }
+    appearance.setAppearanceSetting(AppearanceSetting::system);
+    QApplication::setPalette(before);
+}
+
 // The current names in the order the preview shows them.
 QStringList shownNames(const MainController& controller)
 {
@@ -3260,6 +3343,144 @@ TEST_F(MainControllerTest, ReturnInAnOlderStepsFieldRenamesWhatThePreviewShows)
                 << "the key adds nothing to the text";
         }
     }
+}
+
+// "+" of a pair of the Replace text step gives the keyboard to the new pair's "Replace:" field, whatever
+// the window holds around the panel.
+TEST_F(MainControllerTest, APairAddedWithItsButtonTakesTheKeyboard)
+{
+    MainWindow& w = controller->window();
+    w.resize(1280, 760);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    chooseFromMenus(w, u"Replace text"_s);
+    auto* action = dynamic_cast<ModernReplaceTextAction*>(&controller->compositeAction().getCurrentAction());
+    ASSERT_NE(action, nullptr);
+    action->mode->setValue(ModernReplaceTextMode::advanced);
+    ReplaceTextRows* rows = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        rows = dynamic_cast<ReplaceTextRows*>(w.panelHost->findChild<QWidget*>(u"pairs"_s));
+        return rows && rows->isVisible() && rows->rowCount() == 1;
+    }));
+    QTest::mouseClick(rows->replaceField(0), Qt::LeftButton);
+    QTest::keyClicks(rows->replaceField(0), u"a"_s);
+    PushButtonBrick* plus = nullptr;
+    for (PushButtonBrick* button : rows->replaceField(0)->parentWidget()->findChildren<PushButtonBrick*>()) {
+        if (button->text() == u"+"_s)
+            plus = button;
+    }
+    ASSERT_NE(plus, nullptr);
+
+    QTest::mouseClick(plus, Qt::LeftButton);
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), rows->replaceField(1));
+    QTest::keyClicks(QApplication::focusWidget(), u"b"_s);
+    ASSERT_EQ(action->replaceItemList->value().size(), 2u);
+    EXPECT_EQ(action->replaceItemList->value()[0]->replace(), u"a"_s);
+    EXPECT_EQ(action->replaceItemList->value()[1]->replace(), u"b"_s);
+}
+
+// The program's own message boxes, each answered by a mouse click on the button with the answer's title
+// (the default button when no answer is left); the save panel answers with a path.
+class ClickingPrompter : public WidgetPrompter {
+public:
+    QStringList answers;
+    QStringList asked;
+    QString savePath;
+
+    int runAlert(const AlertRequest& request) override
+    {
+        asked.append(request.messageText);
+        const QString title = answers.isEmpty() ? QString() : answers.takeFirst();
+        auto* clicker = new QTimer();
+        clicker->setInterval(5);
+        QObject::connect(clicker, &QTimer::timeout, clicker, [clicker, title] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            for (QAbstractButton* button : box->buttons()) {
+                if (title.isEmpty() ? button == box->defaultButton() : button->text() == title) {
+                    clicker->stop();
+                    clicker->deleteLater();
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    return;
+                }
+            }
+        });
+        clicker->start();
+        return WidgetPrompter::runAlert(request);
+    }
+
+    std::optional<QString> runSavePanel(const SavePanelRequest&) override { return savePath; }
+};
+
+// After the question asked before each item and after the notice that the list was saved, one click on
+// Rename renames, and the disk then holds what the preview showed.
+TEST_F(MainControllerTest, OneClickOnRenameRenamesAfterTheQuestionsOfARunAndAfterTheListIsSaved)
+{
+    ClickingPrompter clicking;
+    controller.reset();
+    controller = std::make_unique<MainController>(
+        clicking, UserDefaults::standard(),
+        MainController::Options{StoreStack::defaultOptions(), {}, tree.path(u"presets"_s)});
+    controller->setTerminateHandler([] {});
+    controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+    controller->compositeAction().setFlatParameterList(addToFront(u"x_"_s));
+    MainWindow& w = controller->window();
+    clicking.setParentWindow(&w);
+    controller->globalSettings().setValueForKey(u"interactiveMode"_s, qint64(1));
+    controller->globalSettings().setShouldContinueAfterRename(true);
+    const QString folder = tree.folder(u"run"_s);
+    controller->applicationOpenFiles({tree.file(u"run/a.txt"_s), tree.file(u"run/b.txt"_s)});
+    settle();
+    w.resize(1280, 760);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    // A click on Rename, then every box of the run answered; the window is quiet again.
+    const auto clickRename = [&] {
+        QTest::mouseClick(w.okButton, Qt::LeftButton);
+        ASSERT_TRUE(serveUntil([&] {
+            return controller->engine().runningWorkerCount() == 0 && !QApplication::activeModalWidget() &&
+                   !controller->isPreviewPending();
+        }));
+        settle();
+    };
+    QStringList shown = previewRows(w);
+    ASSERT_EQ(shown, (QStringList{u"x_a.txt"_s, u"x_b.txt"_s}));
+    clicking.answers = {u"Rename"_s, u"Rename"_s};
+    clickRename();
+    EXPECT_EQ(namesIn(folder), shown);
+    EXPECT_EQ(clicking.asked.size(), 3) << clicking.asked.join(u" | "_s).toStdString();
+
+    // The next click renames again, at once.
+    shown = previewRows(w);
+    ASSERT_EQ(shown, (QStringList{u"x_x_a.txt"_s, u"x_x_b.txt"_s}));
+    clicking.asked.clear();
+    clicking.answers = {u"Rename All"_s};
+    clickRename();
+    EXPECT_EQ(namesIn(folder), shown);
+
+    // The list saved, its notice answered with OK: one click renames.
+    controller->setModalRunner(
+        [](QDialog& dialog) { static_cast<SaveListWindowController&>(dialog).save(); });
+    clicking.savePath = tree.path(u"list.txt"_s);
+    clicking.asked.clear();
+    w.saveListAction->trigger();
+    ASSERT_TRUE(serveUntil([&] {
+        return controller->engine().runningWorkerCount() == 0 && !QApplication::activeModalWidget() &&
+               clicking.asked.size() == 1;
+    }));
+    EXPECT_EQ(clicking.asked.first(), u"The file list was successfully saved."_s);
+    settle();
+    controller->setModalRunner({});
+    shown = previewRows(w);
+    clicking.answers = {u"Rename All"_s};
+    clickRename();
+    EXPECT_EQ(namesIn(folder), shown);
+    EXPECT_EQ(namesIn(folder), (QStringList{u"x_x_x_a.txt"_s, u"x_x_x_b.txt"_s}));
 }
 
 // The table shows names as the disk holds them: ":" where the records keep "/".

@@ -123,7 +123,7 @@ PreviewNameColors PreviewNameColors::forAppearance(bool dark)
     c.boxText = QColor(0x33, 0x33, 0x33);
     c.distinguisherFill = QColor(0xff, 0xc4, 0xc4);
     c.distinguisherStroke = QColor(0xe0, 0x1a, 0x1a);
-    c.distinguisherText = QColor(0xa3, 0x00, 0x00);
+    c.distinguisherText = QColor(0x8a, 0x00, 0x00);
     return c;
 }
 

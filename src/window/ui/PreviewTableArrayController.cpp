@@ -225,7 +225,7 @@ QVariant PreviewTableArrayController::data(const QModelIndex& index, int role) c
     switch (role) {
     case RowRole:
         return QVariant::fromValue(row);
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
         // A reason is a sentence or two: rich text, so that it wraps, escaped, so that a name in it
         // shows as it is.
         if (index.column() == FinalNameColumn && !row->refusal.isEmpty())
@@ -237,7 +237,17 @@ QVariant PreviewTableArrayController::data(const QModelIndex& index, int role) c
             if (const QStringList why = problemsOf(*row); !why.isEmpty())
                 return plainToolTip(displayedName(row->finalName) + u'\n' + displayedMessage(why.join(u'\n')));
         }
-        return plainToolTip(displayedText(data(index, Qt::DisplayRole).toString()));
+        QString tip = displayedText(data(index, Qt::DisplayRole).toString());
+        // The boxed letters of a new name are not the step's work: say where they come from.
+        const qint64 at = row->distinguisherLocation;
+        const qint64 length = row->distinguisherLength;
+        if (index.column() == FinalNameColumn && length > 0 && at >= 0 && at + length <= row->finalName.size())
+            tip += u"\n\n"_s +
+                   tr("“%1” was added to tell this name apart from another item in the folder that would "
+                      "get the same name.")
+                       .arg(displayedText(row->finalName.mid(at, length)));
+        return plainToolTip(tip);
+    }
     case Qt::DisplayRole:
         switch (index.column()) {
         case NameColumn:

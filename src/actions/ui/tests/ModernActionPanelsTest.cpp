@@ -7,7 +7,10 @@
 #include "toolkit/PopUpButton.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/MultiLineTextField.h"
+#include "toolkit/SystemAppearance.h"
 #include "toolkit/TextField.h"
+
+#include "support/Contrast.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -86,6 +89,35 @@ TEST(RegExPanels, ValidationLineFollowsThePatternWhetherTypedOrLoaded)
     // A preset loaded while the panel is up.
     action->paramSearchPattern->setValue(u"[x"_s);
     EXPECT_FALSE(line->text().isEmpty());
+}
+
+// The pattern's problem reads on the panel in both appearances, and follows a switch between them.
+TEST(RegExPanels, TheProblemReadsOnThePanelLightAndDarkAndAfterASwitch)
+{
+    const QPalette before = QApplication::palette();
+    auto action = createAction<ModernRegExAction>();
+    action->paramSearchPattern->setValue(u"(ab"_s);
+    QApplication::setPalette(lightPalette());
+    const PanelUnderTest p = makePanel(*action);
+    auto* line = p.find<QLabel>(u"validationLabel"_s);
+    ASSERT_NE(line, nullptr);
+    p.panel->resize(600, 400);
+    p.panel->show();
+    QApplication::processEvents();
+    ASSERT_FALSE(line->geometry().isEmpty()) << line->geometry().width() << " " << line->geometry().height();
+    for (const bool dark : {false, true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        QApplication::processEvents();
+        QImage picture(p.panel->size(), QImage::Format_RGB32);
+        picture.fill(p.panel->palette().color(QPalette::Window));
+        p.panel->render(&picture);
+        const QRect area(line->mapTo(p.panel.get(), QPoint()), line->size());
+        const QColor ground = test::groundColor(picture, area);
+        EXPECT_GE(test::contrastRatio(line->palette().color(QPalette::WindowText), ground), 4.5);
+        EXPECT_GE(test::inkContrast(picture, area), 4.5);
+    }
+    QApplication::setPalette(before);
 }
 
 TEST(LexicalCasePanel, APopUpWritesItsKeyAndReportsOneChange)

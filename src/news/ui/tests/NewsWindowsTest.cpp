@@ -1,5 +1,6 @@
 #include "news/ui/AppWindowPresentation.h"
 #include "news/ui/NewsItemWindow.h"
+#include "news/ui/NewsWindows.h"
 #include "news/ui/OtherProductsWindow.h"
 
 #include "LoopbackPageServer.h"
@@ -307,6 +308,41 @@ TEST(OtherProductsWindow, AClickedLinkIsNoFailedNavigation)
     EXPECT_FALSE(log.contains(u"navigation failed"_s)) << log.lines().join(u'\n').toStdString();
     window->close();
     delete window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The program's windows hand every link that leaves them to the program's opener, which tells the user
+// when no browser took it.
+TEST(NewsWindows, TheWindowsOfThePresenterOpenTheirLinksThroughTheProgramsOpener)
+{
+    QList<QUrl> opened;
+    const std::shared_ptr<NewsWindowPresenter> presenter =
+        makeNewsWindowPresenter([&opened](const QUrl& url) { opened.append(url); });
+
+    presenter->showOtherProducts(std::nullopt, NewsChannel::direct);
+    OtherProductsWindow* products = OtherProductsWindow::currentWindow();
+    ASSERT_TRUE(products);
+    ASSERT_FALSE(products->webViews().isEmpty());
+    products->openTileLink(products->webViews().first(), QUrl(u"https://www.corvantis.net/"_s));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].host(), u"www.corvantis.net"_s);
+    products->close();
+    delete products;
+
+    NewsWindowPresenter::ItemsRequest request;
+    request.items = {itemAt(QUrl(u"about:blank"_s))};
+    const QWidgetList before = QApplication::topLevelWidgets();
+    const std::shared_ptr<NewsItemWindowHandle> handle = presenter->presentItems(std::move(request));
+    NewsItemWindow* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* news = qobject_cast<NewsItemWindow*>(top); news && !before.contains(top))
+            window = news;
+    }
+    ASSERT_TRUE(window);
+    window->openExternally(QUrl(u"https://www.corvantis.net/news"_s));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].path(), u"/news"_s);
+    handle->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

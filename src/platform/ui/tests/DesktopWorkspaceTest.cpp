@@ -38,13 +38,22 @@ TEST_F(DesktopWorkspaceTest, AnItemIsShownSelectedInItsFolderOrItsFolderIsOpened
     EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(tree.path(u"Trip #1"_s)),
                                    QUrl::fromLocalFile(tree.path(u"Trip #1"_s))}));
 
+    // Nor a program for the folder: the caller is told, and only then.
+    int notShown = 0;
+    EXPECT_TRUE(DesktopWorkspace::revealInFileManager(file, [&] { ++notShown; }));
+    EXPECT_EQ(notShown, 0);
+    urlsOpen = false;
+    EXPECT_TRUE(DesktopWorkspace::revealInFileManager(file, [&] { ++notShown; }));
+    EXPECT_EQ(notShown, 1);
+
     // An item that is gone is not looked for.
     shown.clear();
     opened.clear();
-    EXPECT_FALSE(DesktopWorkspace::revealInFileManager(tree.path(u"gone.txt"_s)));
+    EXPECT_FALSE(DesktopWorkspace::revealInFileManager(tree.path(u"gone.txt"_s), [&] { ++notShown; }));
     EXPECT_FALSE(DesktopWorkspace::revealInFileManager(QString()));
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(notShown, 2);
 }
 
 TEST(DesktopWorkspace, TheFileManagerIsAskedToShowItemsByTheirEncodedAddresses)

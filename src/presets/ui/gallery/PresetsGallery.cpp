@@ -7,6 +7,7 @@
 #include "presets/PresetsManager.h"
 #include "presets/ui/PresetsPopUpMenu.h"
 #include "presets/ui/PresetsSideBar.h"
+#include "toolkit/ProgramStyle.h"
 #include "toolkit/SystemAppearance.h"
 
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -60,7 +60,8 @@ int main(int argc, char** argv)
     parser.addOptions({dark, popup, longList, screenshot});
     parser.process(app);
 
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The program's own style, so that the pictures show what the program shows.
+    QApplication::setStyle(makeProgramStyle());
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
     QApplication::setFont(font);

@@ -1,6 +1,7 @@
 // Shows the key-combination recorder in each of its states, in both sizes, for looking at it
 // (scripts/screenshots). `--dark` uses the dark palette, `--screenshot FILE` writes the window and quits.
 #include "presets/ui/KeyComboRecorderView.h"
+#include "toolkit/ProgramStyle.h"
 #include "toolkit/SystemAppearance.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QLabel>
-#include <QStyleFactory>
 #include <QWidget>
 
 using namespace corvantis;
@@ -38,7 +38,8 @@ int main(int argc, char** argv)
     parser.addOptions({dark, screenshot});
     parser.process(app);
 
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The program's own style, so that the pictures show what the program shows.
+    QApplication::setStyle(makeProgramStyle());
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
     QApplication::setFont(font);
@@ -56,7 +57,7 @@ int main(int argc, char** argv)
         {"Recording", State::recordingNoKeyPressedPreviousShortcutDoesNotExist, std::nullopt, {}},
         {"Recording, one before", State::recordingNoKeyPressedPreviousShortcutExists, cmdShiftK, {}},
         {"Modifiers held", State::recordingModifiersDownWaitingForKeyPress, cmdShiftK,
-         modifiers::symbolString(modifiers::option | modifiers::command)},
+         modifiers::desktopText(modifiers::option | modifiers::command)},
         {"Disabled, empty", State::notRecordingPreviousShortcutDoesNotExist, std::nullopt, {}, false},
         {"Disabled, recorded", State::notRecordingPreviousShortcutExists, cmdShiftK, {}, false},
     };

@@ -83,10 +83,10 @@ TEST_F(RecorderTest, RecordingShowsModifiersAndEndsWithTheFirstValidCombination)
 
     key(QEvent::KeyPress, Qt::Key_Control);
     key(QEvent::KeyPress, Qt::Key_Alt, Qt::ControlModifier);
-    expectShown(State::recordingModifiersDownWaitingForKeyPress, QStringLiteral("⌥⌘"), true, false);
+    expectShown(State::recordingModifiersDownWaitingForKeyPress, QStringLiteral("Ctrl+Alt"), true, false);
     // Release events carry the modifier being let go; it counts as released all the same.
     key(QEvent::KeyRelease, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(recorder->title(), QStringLiteral("⌘"));
+    EXPECT_EQ(recorder->title(), QStringLiteral("Ctrl"));
     key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
     expectShown(State::recordingNoKeyPressedPreviousShortcutDoesNotExist, QStringLiteral("Type Shortcut"),
                 false, true);
@@ -101,7 +101,7 @@ TEST_F(RecorderTest, RecordingShowsModifiersAndEndsWithTheFirstValidCombination)
     EXPECT_FALSE(recorder->isRecording()->value());
     EXPECT_EQ(recorder->currentKeyCombo(), cmdK);
     EXPECT_EQ(told, (std::vector<std::optional<KeyCombo>>{cmdK}));
-    expectShown(State::notRecordingPreviousShortcutExists, QStringLiteral("⌘K"), false, true);
+    expectShown(State::notRecordingPreviousShortcutExists, QStringLiteral("Ctrl+K"), false, true);
 
     // With a combination before, the prompt asks for a new one; modifiers let go bring it back.
     recorder->keyComboButtonBrick()->click();
@@ -114,6 +114,7 @@ TEST_F(RecorderTest, RecordingShowsModifiersAndEndsWithTheFirstValidCombination)
     // A function key needs no modifier.
     press(Qt::Key_F5);
     EXPECT_EQ(recorder->currentKeyCombo(), KeyCombo(Key::f5, 0));
+    expectShown(State::notRecordingPreviousShortcutExists, QStringLiteral("F5"), false, true);
 }
 
 TEST_F(RecorderTest, EscapeClicksAndUndoKeepTheCombinationOnlyDeleteRemovesIt)
@@ -208,7 +209,7 @@ TEST_F(RecorderTest, ADisabledRecorderShowsNothingAndDoesNotStart)
     recorder->startRecordingSession();
     EXPECT_FALSE(recorder->isRecording()->value());
     recorder->setCurrentKeyCombo(cmdK);
-    expectShown(State::notRecordingPreviousShortcutExists, QStringLiteral("⌘K"), false, false);
+    expectShown(State::notRecordingPreviousShortcutExists, QStringLiteral("Ctrl+K"), false, false);
     EXPECT_EQ(recorder->titleColor(), recorder->palette().color(QPalette::Disabled, QPalette::WindowText));
 }
 

@@ -2,9 +2,14 @@
 #include "presets/ui/tests/PresetsUiTestSupport.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/PopUpButton.h"
+#include "toolkit/ProgramStyle.h"
+#include "toolkit/SystemAppearance.h"
 #include "toolkit/tests/LayoutIssues.h"
 
+#include "support/Contrast.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QEnterEvent>
 #include <QImage>
 #include <QLabel>
@@ -12,6 +17,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 using namespace corvantis;
@@ -250,6 +257,34 @@ TEST_F(PopUpTest, TheContentPassesTheLayoutValidatorAndKeepsItsPlaces)
 
 // The keyboard walks the scope, the two boxes and "Continue"; the list of rows takes no stop. Space
 // uses the focused control.
+// With the program's style the pop-up's check boxes stand out from its ground, light and dark, checked
+// or not.
+TEST_F(PopUpTest, TheCheckBoxesStandOutFromTheGroundInBothAppearances)
+{
+    const QPalette before = QApplication::palette();
+    QApplication::setStyle(makeProgramStyle());
+    popUp->prepareDisplay();
+    popUp->window()->show();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        for (const bool on : {false, true}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (on ? ", on" : ", off"));
+            popUp->interactiveCheckbox()->setChecked(on);
+            QApplication::processEvents();
+            const QImage picture = popUp->window()->grab().toImage();
+            QCheckBox& box = *popUp->interactiveCheckbox();
+            QStyleOptionButton option;
+            option.initFrom(&box);
+            const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+            const QRect area = indicator.translated(box.mapTo(popUp->window(), QPoint()));
+            const QColor ground = popUp->window()->palette().color(QPalette::Window);
+            EXPECT_GE(strongestContrast(picture, area, ground), 3.0);
+        }
+    }
+    QApplication::setPalette(before);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+}
+
 TEST_F(PopUpTest, TabWalksTheControlsAndSpaceUsesThem)
 {
     putPresets({QStringLiteral("Work")});

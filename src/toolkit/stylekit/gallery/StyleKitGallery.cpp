@@ -223,6 +223,21 @@ struct ImageEntry {
     std::function<QIcon(const QColor&)> make;
 };
 
+// A glyph drawn in black is a template: a control shows it in its text colour, as on a dark window.
+QIcon templated(const QIcon& glyph, const QColor& color)
+{
+    QIcon icon;
+    for (const QSize& size : glyph.availableSizes()) {
+        for (const qreal scale : {1.0, 2.0}) {
+            const QPixmap pixmap = glyph.pixmap(size, scale);
+            QImage tinted = tintedImage(pixmap.toImage(), color);
+            tinted.setDevicePixelRatio(pixmap.devicePixelRatio());
+            icon.addPixmap(QPixmap::fromImage(tinted));
+        }
+    }
+    return icon;
+}
+
 std::vector<ImageEntry> images()
 {
     return {
@@ -240,14 +255,20 @@ std::vector<ImageEntry> images()
         {QStringLiteral("preset sel."), [](const QColor&) { return Kit::imageOfPresetSymbolSelected(); }},
         {QStringLiteral("import"), Kit::imageOfImportSymbolWithButtonSymbol},
         {QStringLiteral("export"), Kit::imageOfExportSymbolWithButtonSymbol},
-        {QStringLiteral("plussquare"), [](const QColor&) { return Kit::imageOfPlussquare(); }},
-        {QStringLiteral("pluscircle"), [](const QColor&) { return Kit::imageOfPluscircle(); }},
-        {QStringLiteral("plusapp"), [](const QColor&) { return Kit::imageOfPlusapp(); }},
-        {QStringLiteral("plusappfill"), [](const QColor&) { return Kit::imageOfPlusappfill(); }},
-        {QStringLiteral("pluscirclefill"), [](const QColor&) { return Kit::imageOfPluscirclefill(); }},
-        {QStringLiteral("minuscirclefill"), [](const QColor&) { return Kit::imageOfMinuscirclefill(); }},
+        {QStringLiteral("plussquare"),
+         [](const QColor& c) { return templated(Kit::imageOfPlussquare(), c); }},
+        {QStringLiteral("pluscircle"),
+         [](const QColor& c) { return templated(Kit::imageOfPluscircle(), c); }},
+        {QStringLiteral("plusapp"), [](const QColor& c) { return templated(Kit::imageOfPlusapp(), c); }},
+        {QStringLiteral("plusappfill"),
+         [](const QColor& c) { return templated(Kit::imageOfPlusappfill(), c); }},
+        {QStringLiteral("pluscirclefill"),
+         [](const QColor& c) { return templated(Kit::imageOfPluscirclefill(), c); }},
+        {QStringLiteral("minuscirclefill"),
+         [](const QColor& c) { return templated(Kit::imageOfMinuscirclefill(), c); }},
         {QStringLiteral("advanced"), Kit::imageOfAdvancedOptionsWithTint},
-        {QStringLiteral("gears"), [](const QColor&) { return Kit::imageOfAdvancedOptionsLargeIcon(); }},
+        {QStringLiteral("gears"),
+         [](const QColor& c) { return templated(Kit::imageOfAdvancedOptionsLargeIcon(), c); }},
     };
 }
 
@@ -426,7 +447,7 @@ QWidget* controlsPanel(Counter& counter)
     numberRow->addWidget(small);
     for (bool enabled : {true, false}) {
         auto* icon = new SimpleIconButtonCell;
-        icon->setIcon(Kit::imageOfPluscirclefill());
+        icon->setIcon(templated(Kit::imageOfPluscirclefill(), panel->palette().color(QPalette::ButtonText)));
         icon->setIconSize({16, 16});
         icon->setEnabled(enabled);
         numberRow->addWidget(icon);
