@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using namespace corvantis;
 using namespace Qt::StringLiterals;
@@ -106,12 +108,17 @@ int main(int argc, char** argv)
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setInterval(5);
+    QElapsedTimer clock;
+    // The removal's stalls over 20 ms: when each ended, and how long it was.
+    std::vector<std::pair<qint64, qint64>> longStalls;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestStall = std::max(longestStall, sinceTick.restart());
+        const qint64 stall = sinceTick.restart();
+        longestStall = std::max(longestStall, stall);
+        if (stall > 20)
+            longStalls.emplace_back(clock.elapsed(), stall);
     });
 
     const int previewsBefore = controller.previewRequestCount();
-    QElapsedTimer clock;
     clock.start();
     sinceTick.start();
     ticker.start();
@@ -150,11 +157,14 @@ int main(int argc, char** argv)
     // Then every row selected and removed, until the preview shows the empty list.
     QCoreApplication::processEvents();
     longestStall = 0;
+    longStalls.clear();
     clock.restart();
     sinceTick.restart();
     ticker.start();
     controller.window().previewTableView->selectAll();
+    const qint64 selected = clock.elapsed();
     controller.removeFile();
+    const qint64 asked = clock.elapsed();
     while ((controller.isAddingFiles() || controller.isPreviewPending() ||
             controller.window().previewRowCount() > 0) &&
            !deadline.hasExpired())
@@ -164,5 +174,10 @@ int main(int argc, char** argv)
     std::printf("every row removed in %.3f s; rows shown: %d; longest main-thread stall: %lld ms\n",
                 double(clock.elapsed()) / 1000.0, controller.window().previewRowCount(),
                 static_cast<long long>(longestStall));
+    std::printf("  of which selecting every row: %lld ms; asking for their removal: %lld ms\n",
+                static_cast<long long>(selected), static_cast<long long>(asked - selected));
+    for (const auto& [at, stall] : longStalls)
+        std::printf("  a stall of %lld ms ended at %lld ms\n", static_cast<long long>(stall),
+                    static_cast<long long>(at));
     return shown && controller.window().previewRowCount() == 0 ? 0 : 1;
 }

@@ -482,7 +482,26 @@ void FileListController::runAddPanel(OpenPanelRequest request)
 
 void FileListController::removeFile()
 {
-    removeRows(m_main.selectedPreviewRows());
+    const auto spans = m_main.selectedPreviewSpans();
+    qsizetype count = 0;
+    for (const auto& [first, last] : spans)
+        count += last - first + 1;
+    if (count <= kPathsAddedAtOnce) {
+        removeRows(m_main.selectedPreviewRows());
+        return;
+    }
+    // Many rows: the worker lists their ids from the table's ids as they are now, so the main thread
+    // neither lists a million rows nor fills memory for them.
+    removeRecordsOnWorker([ids = m_window.nodeController().sharedIds(), spans] {
+        std::vector<qint64> selected;
+        for (const auto& [first, last] : spans) {
+            for (size_t row = size_t(first); row <= size_t(last) && row < ids->size(); ++row) {
+                if (const qint64 id = (*ids)[row])
+                    selected.push_back(id);
+            }
+        }
+        return selected;
+    });
 }
 
 void FileListController::removeRows(const QList<int>& rows)
@@ -506,7 +525,13 @@ void FileListController::removeRows(const QList<int>& rows)
         if (const qint64 id = nodes.idAt(row))
             ids.push_back(id);
     }
-    changeListOnWorker([this, ids = std::move(ids)]() -> std::function<void()> {
+    removeRecordsOnWorker([ids = std::move(ids)]() mutable { return std::move(ids); });
+}
+
+void FileListController::removeRecordsOnWorker(std::function<std::vector<qint64>()> listIds)
+{
+    changeListOnWorker([this, listIds = std::move(listIds)]() -> std::function<void()> {
+        const std::vector<qint64> ids = listIds();
         // Only the paths are read, a batch of records at a time: a whole list of records loaded at once
         // would take long and hold much.
         constexpr size_t kBatch = 4096;

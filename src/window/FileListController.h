@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace corvantis {
 
@@ -55,6 +56,8 @@ private:
     // Runs `change` on a worker in the engine's queue, with the worker's context published; what it
     // answers runs on the main thread afterwards (not when this object is gone by then).
     void changeListOnWorker(std::function<std::function<void()>()> change);
+    // Removes from the list the items of the records `listIds` gives, which runs on the worker too.
+    void removeRecordsOnWorker(std::function<std::vector<qint64>()> listIds);
     // After a long change of the list, which took its time already: the preview at once, unless
     // another change is under way, whose end asks for it.
     void previewAfterLongChange();

@@ -112,6 +112,10 @@ public:
     [[nodiscard]] bool isRenameButtonEnabled() const { return m_run->isRenameButtonEnabled(); }
     // The preview's selected rows, in order.
     [[nodiscard]] QList<int> selectedPreviewRows() const { return m_preview->selectedPreviewRows(); }
+    [[nodiscard]] std::vector<std::pair<int, int>> selectedPreviewSpans() const
+    {
+        return m_preview->selectedPreviewSpans();
+    }
     // Folds the details pane below the preview away, or back to 110 points.
     void togglePreviewPane() { m_preview->togglePreviewPane(); }
     // The larger picture of the single selected file, above the calling view; nothing without one.

@@ -35,6 +35,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -281,17 +283,36 @@ void PreviewController::showEmptyList()
     m_window.previewTableView->setEmptyHint(PreviewTableView::EmptyHint::DragHere);
 }
 
+std::vector<std::pair<int, int>> PreviewController::selectedPreviewSpans() const
+{
+    // The table selects whole rows, and its few ranges say what a list of every row would: asking the
+    // selection model for its rows checks every cell, and listing and sorting a million rows takes long.
+    std::vector<std::pair<int, int>> ranges;
+    for (const QItemSelectionRange& range : m_window.previewTableView->selectionModel()->selection())
+        ranges.emplace_back(range.top(), range.bottom());
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<int, int>> spans;
+    for (const auto& [top, bottom] : ranges) {
+        if (!spans.empty() && top <= spans.back().second + 1)
+            spans.back().second = std::max(spans.back().second, bottom);
+        else
+            spans.emplace_back(top, bottom);
+    }
+    return spans;
+}
+
 QList<int> PreviewController::selectedPreviewRows() const
 {
-    // From the selection's ranges (the table selects whole rows): asking the selection model for its
-    // rows checks every cell, which takes long at 100,000 rows.
+    const auto spans = selectedPreviewSpans();
+    qsizetype count = 0;
+    for (const auto& [first, last] : spans)
+        count += last - first + 1;
     QList<int> rows;
-    for (const QItemSelectionRange& range : m_window.previewTableView->selectionModel()->selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row)
+    rows.reserve(count);
+    for (const auto& [first, last] : spans) {
+        for (int row = first; row <= last; ++row)
             rows.append(row);
     }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
@@ -341,12 +362,13 @@ void PreviewController::observePreviewTable()
 void PreviewController::updateInfoPane()
 {
     MainWindow& w = m_window;
-    const QList<int> selected = selectedPreviewRows();
+    // Only a single row is shown: however many there are, the spans tell without listing them.
+    const auto selected = selectedPreviewSpans();
     QStringList paths;
     std::shared_ptr<FileMO> record;
-    if (selected.size() == 1) {
+    if (selected.size() == 1 && selected.front().first == selected.front().second) {
         const PreviewTableArrayController& nodes = w.nodeController();
-        if (const PreviewRow* row = nodes.rowAt(selected.front())) {
+        if (const PreviewRow* row = nodes.rowAt(selected.front().first)) {
             paths.append(row->fullPath);
             // The tag tabs read the record itself.
             if (StoreContext* context = m_main.managedObjectContext()) {

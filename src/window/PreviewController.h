@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QDialog;
@@ -54,6 +55,8 @@ public:
     [[nodiscard]] QString statsText() const { return m_statsText; }
     [[nodiscard]] bool isPreviewEmpty() const;
     [[nodiscard]] QList<int> selectedPreviewRows() const;
+    // The same rows as spans [first, last], in order, apart and not touching.
+    [[nodiscard]] std::vector<std::pair<int, int>> selectedPreviewSpans() const;
     // An empty table, before the list is cleared.
     void showEmptyList();
 

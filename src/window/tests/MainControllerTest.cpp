@@ -1689,17 +1689,25 @@ TEST_F(MainControllerTest, ALongListIsAddedOnAWorkerAndPreviewedOnce)
     EXPECT_EQ(messages, (QStringList{u"Some files could not be added."_s,
                                      u"Some files could not be added because they no longer exist."_s}));
 
-    // Removing many rows goes the same way; a few rows are removed at once.
+    // Removing many rows goes the same way; a few rows are removed at once. The selection's ranges
+    // overlap and leave gaps: only the rows left out stay.
     QTableView& table = *controller->window().previewTableView;
     table.selectAll();
-    table.selectionModel()->select(table.model()->index(0, 0),
-                                   QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    const QString kept = controller->window().nodeController().rowAt(0)->fullPath;
+    for (const int row : {0, 7})
+        table.selectionModel()->select(table.model()->index(row, 0),
+                                       QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    table.selectionModel()->select(QItemSelection(table.model()->index(2, 0), table.model()->index(6, 0)),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QStringList kept{controller->window().nodeController().rowAt(0)->fullPath,
+                     controller->window().nodeController().rowAt(7)->fullPath};
     controller->removeFile();
     EXPECT_TRUE(controller->isAddingFiles());
     settle();
-    EXPECT_EQ(SourceItemManager::pathArray(), QStringList{kept});
-    EXPECT_EQ(controller->window().previewRowCount(), 1);
+    QStringList left = SourceItemManager::pathArray();
+    left.sort();
+    kept.sort();
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(controller->window().previewRowCount(), 2);
     table.selectAll();
     controller->removeFile();
     EXPECT_TRUE(SourceItemManager::isEmpty());

@@ -89,18 +89,18 @@ void PreviewTableArrayController::refresh(StoreContext& context, const FetchRequ
 void PreviewTableArrayController::showRows(StoreContext& context, const FetchRequest& rows,
                                            std::vector<qint64> newIds)
 {
-    const bool sameRows = m_context == &context && newIds == m_ids;
+    const bool sameRows = m_context == &context && newIds == *m_ids;
     m_context = &context;
     m_request = rows;
     m_pages.clear();
     m_pagesRead = 0;
     if (sameRows) {
-        if (!m_ids.empty())
-            Q_EMIT dataChanged(index(0, 0), index(int(m_ids.size()) - 1, ColumnCount - 1));
+        if (!ids().empty())
+            Q_EMIT dataChanged(index(0, 0), index(int(ids().size()) - 1, ColumnCount - 1));
         return;
     }
     beginResetModel();
-    m_ids = std::move(newIds);
+    m_ids = std::make_shared<const std::vector<qint64>>(std::move(newIds));
     endResetModel();
 }
 
@@ -109,7 +109,7 @@ void PreviewTableArrayController::clear()
     beginResetModel();
     m_context = nullptr;
     m_request.sortDescriptors.clear();
-    m_ids.clear();
+    m_ids = std::make_shared<const std::vector<qint64>>();
     m_pages.clear();
     endResetModel();
 }
@@ -144,7 +144,7 @@ void PreviewTableArrayController::sort(int column, Qt::SortOrder order)
 
 int PreviewTableArrayController::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_ids.size());
+    return parent.isValid() ? 0 : int(ids().size());
 }
 
 int PreviewTableArrayController::columnCount(const QModelIndex& parent) const
@@ -154,16 +154,16 @@ int PreviewTableArrayController::columnCount(const QModelIndex& parent) const
 
 const PreviewRow* PreviewTableArrayController::rowAt(int row) const
 {
-    if (!m_context || row < 0 || row >= int(m_ids.size()))
+    if (!m_context || row < 0 || row >= int(ids().size()))
         return nullptr;
     const int pageNumber = row / kPageSize;
     auto found = m_pages.find(pageNumber);
     if (found == m_pages.end()) {
         if (m_pages.size() >= kMaximumPages)
             m_pages.clear();
-        const auto first = m_ids.begin() + qsizetype(pageNumber) * kPageSize;
+        const auto first = ids().begin() + qsizetype(pageNumber) * kPageSize;
         const auto last =
-            m_ids.begin() + std::min<qsizetype>(qsizetype(m_ids.size()), qsizetype(pageNumber + 1) * kPageSize);
+            ids().begin() + std::min<qsizetype>(qsizetype(ids().size()), qsizetype(pageNumber + 1) * kPageSize);
         const std::vector<qint64> pageIds(first, last);
         Page page;
         page.rows.resize(pageIds.size());
@@ -212,7 +212,7 @@ QStringList PreviewTableArrayController::problemsOf(const PreviewRow& row) const
 
 qint64 PreviewTableArrayController::idAt(int row) const
 {
-    return row >= 0 && row < int(m_ids.size()) ? m_ids[size_t(row)] : 0;
+    return row >= 0 && row < int(ids().size()) ? ids()[size_t(row)] : 0;
 }
 
 QVariant PreviewTableArrayController::data(const QModelIndex& index, int role) const
@@ -335,20 +335,20 @@ bool PreviewTableArrayController::insertManualIndices(const QList<int>& dragged,
     if (!m_context)
         return false;
     const QList<int> moved = sortedUnique(dragged);
-    const int count = int(m_ids.size());
+    const int count = int(ids().size());
     row = std::clamp(row, 0, count);
     std::vector<qint64> order;
-    order.reserve(m_ids.size());
+    order.reserve(ids().size());
     auto isMoved = [&](int i) { return std::binary_search(moved.begin(), moved.end(), i); };
     for (int i = 0; i < row; ++i)
         if (!isMoved(i))
-            order.push_back(m_ids[size_t(i)]);
+            order.push_back(ids()[size_t(i)]);
     for (int i : moved)
         if (i >= 0 && i < count)
-            order.push_back(m_ids[size_t(i)]);
+            order.push_back(ids()[size_t(i)]);
     for (int i = row; i < count; ++i)
         if (!isMoved(i))
-            order.push_back(m_ids[size_t(i)]);
+            order.push_back(ids()[size_t(i)]);
 
     // One page of records at a time, all in the context's one transaction, saved once.
     bool written = true;

@@ -106,7 +106,9 @@ public:
     // What the last run reported for the row's file, "title: message" each: why a step could not do its
     // work for it, or left its name as it was.
     [[nodiscard]] QStringList problemsOf(const PreviewRow& row) const;
-    [[nodiscard]] const std::vector<qint64>& ids() const { return m_ids; }
+    [[nodiscard]] const std::vector<qint64>& ids() const { return *m_ids; }
+    // The rows' ids as they are now, for a worker to read while the table moves on.
+    [[nodiscard]] std::shared_ptr<const std::vector<qint64>> sharedIds() const { return m_ids; }
     [[nodiscard]] int pagesRead() const { return m_pagesRead; }
 
     // --- Removing and reordering.
@@ -150,7 +152,7 @@ private:
 
     StoreContext* m_context = nullptr;
     FetchRequest m_request;
-    std::vector<qint64> m_ids;
+    std::shared_ptr<const std::vector<qint64>> m_ids = std::make_shared<const std::vector<qint64>>();
     mutable QHash<int, Page> m_pages;
     mutable int m_pagesRead = 0;
     Hooks m_hooks;
