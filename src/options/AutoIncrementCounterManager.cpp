@@ -90,7 +90,8 @@ qint64 AutoIncrementCounterManager::getCurrentValueForName(const QString& name)
 void AutoIncrementCounterManager::setWithCurrentValue(qint64 value, const QString& name)
 {
     QMutexLocker lock(&m_mutex);
-    (void)UserDefaults::standard().update(kDefaultsKey, [&](const QVariant& stored) {
+    // By value: in the window the change runs later, on the settings' own saving thread.
+    (void)UserDefaults::standard().update(kDefaultsKey, [name, value](const QVariant& stored) {
         QVariantMap counters = stored.typeId() == QMetaType::QVariantMap ? stored.toMap() : QVariantMap();
         counters.insert(name, value);
         return QVariant(counters);

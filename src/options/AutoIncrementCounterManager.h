@@ -62,7 +62,8 @@ public:
     };
     // Takes the numbers the last preview used, when a rename starts: under the settings file's lock,
     // each counter moves on by the numbers used, but only where every counter still holds the value
-    // the preview numbered from. A killed run never hands out again what it took.
+    // the preview numbered from. A killed run never hands out again what it took. Called from the
+    // engine's worker thread: its answer needs the save made there and then.
     [[nodiscard]] Take takeNumbersForRun();
 
 private:

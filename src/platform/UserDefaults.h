@@ -96,7 +96,9 @@ public:
                         LockWait wait = LockWait::Bounded);
     // From now on the saves asked for on this object's thread (the window's main thread) are made on
     // a worker thread of their own, so that a lock another process holds never stalls that thread.
-    // They then answer at once; a failure is told through `saveFailed`.
+    // They then answer at once; a failure is told through `saveFailed`. An `update` asked for there
+    // runs its `change` later, on that worker: it must own what it reads, and its caller learns nothing
+    // from it.
     void saveOffOwnThread();
     // Why the last save failed; none once a save succeeds again.
     [[nodiscard]] std::optional<Error> lastSaveError() const;
