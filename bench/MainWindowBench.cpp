@@ -4,9 +4,12 @@
 // between two ticks of a 5 ms main-thread timer (the longest stall) under 50 ms. Then every row is
 // selected and removed, with its own time and stall (under 50 ms too). With `--million` (or a tree of
 // 1,000,000 files given), 1,000,000 files in 10,000 folders of 100: rows shown within 5 s, peak memory
-// under 600 MB. Usage: bench_mainwindow [--million] [TREE]
+// under 600 MB. With `--folder`, the tree is added as one folder with its subfolders' contents, and
+// selecting every row but the folder's own (all rows the user did not add) must take under 50 ms too.
+// Usage: bench_mainwindow [--million | --folder] [TREE]
 #include "window/MainController.h"
 #include "window/MainWindow.h"
+#include "window/ui/PreviewTableArrayController.h"
 #include "window/ui/PreviewTableView.h"
 #include "engine/RenameEngine.h"
 #include "platform/Prompter.h"
@@ -19,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -81,7 +85,8 @@ int main(int argc, char** argv)
 
     // The large case is asked for: making its tree alone takes a minute.
     const bool million = argc > 1 && std::strcmp(argv[1], "--million") == 0;
-    const int shift = million ? 1 : 0;
+    const bool asFolder = argc > 1 && std::strcmp(argv[1], "--folder") == 0;
+    const int shift = million || asFolder ? 1 : 0;
     QTemporaryDir made;
     const QString tree = bench::benchTree(bench::givenTree(argc - shift, argv + shift), made.filePath(u"tree"_s),
                                           million ? QStringList{u"10000"_s, u"100"_s} : QStringList{});
@@ -94,11 +99,17 @@ int main(int argc, char** argv)
             paths.append(dir.filePath(file));
     }
     paths.squeeze();
+    qsizetype folderRows = 0;
+    if (asFolder) {
+        folderRows = paths.size();
+        paths = QStringList{tree};
+    }
 
     SilentPrompter prompter;
     MainController controller(prompter, UserDefaults::standard(), {StoreStack::defaultOptions(), {}, {}});
     UserDefaults::standard().setObject(u"actions"_s, QVariantMap{
-        {u"CVTS global settings"_s, QVariantMap{{u"retrieveEXIFInformation"_s, false}}}});
+        {u"CVTS global settings"_s,
+         QVariantMap{{u"retrieveEXIFInformation"_s, false}, {u"processSubfolders"_s, qint64(asFolder ? 1 : 0)}}}});
     controller.applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
     controller.window().show();
     controller.engine().waitUntilIdle();
@@ -123,7 +134,7 @@ int main(int argc, char** argv)
     sinceTick.start();
     ticker.start();
     controller.applicationOpenFiles(paths);
-    const qsizetype expected = paths.size();
+    const qsizetype expected = asFolder ? folderRows : paths.size();
     const QDeadlineTimer deadline(120000);
     qint64 added = -1;
     while (controller.window().previewRowCount() < expected && !deadline.hasExpired()) {
@@ -143,7 +154,9 @@ int main(int argc, char** argv)
     std::printf("longest main-thread stall: %lld ms (target 50 ms)\n", static_cast<long long>(longestStall));
     std::printf("%s\n", qPrintable(controller.statsText()));
     std::printf("peak memory so far: %.0f MiB\n", peakMemoryMiB());
-    const bool shown = controller.window().previewRowCount() == expected;
+    // A folder shows itself and its subfolders beside the files.
+    const bool shown = asFolder ? controller.window().previewRowCount() >= expected
+                                : controller.window().previewRowCount() == expected;
 
     // Until the window is at rest: a preview that changed nothing must not have asked for another.
     do {
@@ -154,6 +167,31 @@ int main(int argc, char** argv)
     std::printf("window at rest after %.3f s; previews run for the new list: %d (target 1)\n",
                 double(clock.elapsed()) / 1000.0, controller.previewRequestCount() - previewsBefore);
 
+    if (asFolder) {
+        auto* view = controller.window().previewTableView;
+        auto* model = view->model();
+        // The added folder's row, found before the clock starts.
+        const int last = model->rowCount() - 1;
+        int folderRow = 0;
+        while (folderRow < last && !(controller.window().nodeController().rowAt(folderRow) &&
+                                     controller.window().nodeController().rowAt(folderRow)->root))
+            ++folderRow;
+        QItemSelection inside;
+        if (folderRow > 0)
+            inside.select(model->index(0, 0), model->index(folderRow - 1, 0));
+        if (folderRow < last)
+            inside.select(model->index(folderRow + 1, 0), model->index(last, 0));
+        QElapsedTimer t;
+        t.start();
+        // One selection of all the rows inside the folder, as a shift-click makes it.
+        view->selectionModel()->select(inside, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        std::printf("selecting every row but the added folder's (the Remove button asks whether it may "
+                    "remove them): %lld ms (target 50 ms); Remove %s\n",
+                    static_cast<long long>(t.elapsed()),
+                    controller.window().removeButton->isEnabled() ? "enabled (wrongly)" : "disabled");
+        view->clearSelection();
+        QCoreApplication::processEvents();
+    }
     // Then every row selected and removed, until the preview shows the empty list.
     QCoreApplication::processEvents();
     longestStall = 0;

@@ -511,7 +511,7 @@ void FileListController::removeRows(const QList<int>& rows)
     if (rows.size() <= kPathsAddedAtOnce) {
         QStringList paths;
         for (int row : rows) {
-            if (const PreviewRow* found = nodes.rowAt(row))
+            if (const PreviewRow* found = nodes.rowAt(row); found && found->root)
                 paths.append(found->fullPath);
         }
         SourceItemManager::removeItems(paths);
@@ -532,10 +532,11 @@ void FileListController::removeRecordsOnWorker(std::function<std::vector<qint64>
 {
     changeListOnWorker([this, listIds = std::move(listIds)]() -> std::function<void()> {
         const std::vector<qint64> ids = listIds();
+        // Only the items the user added are items of the list; the others go with them.
         // Only the paths are read, a batch of records at a time: a whole list of records loaded at once
         // would take long and hold much.
         constexpr size_t kBatch = 4096;
-        const quint64 allButPath = ~(quint64(1) << NodeAttr::fullPath);
+        const quint64 allButPathAndRoot = ~((quint64(1) << NodeAttr::fullPath) | (quint64(1) << NodeAttr::root));
         StoreContext& context = *StoreContext::current();
         // With nothing unsaved, straight from the saved records, without a record object each.
         const bool saved = !context.hasChanges();
@@ -547,16 +548,19 @@ void FileListController::removeRecordsOnWorker(std::function<std::vector<qint64>
                 (void)readSavedRecords(context, Entity::File, std::span(ids).subspan(first, count),
                                        [&paths](qint64, const FieldSource& fields) {
                                            const FieldRef path = fields.field(NodeAttr::fullPath);
-                                           paths.append(path.kind == FieldRef::Kind::Text ? *path.text
-                                                                                          : QString());
+                                           if (fields.field(NodeAttr::root).integer != 0 &&
+                                               path.kind == FieldRef::Kind::Text)
+                                               paths.append(*path.text);
                                        });
                 continue;
             }
             const std::vector<qint64> batch(ids.begin() + qsizetype(first),
                                             ids.begin() + qsizetype(first + count));
-            if (auto files = context.objectsWithIds<FileMO>(Entity::File, batch, allButPath)) {
-                for (const auto& file : files.value())
-                    paths.append(file->fullPath());
+            if (auto files = context.objectsWithIds<FileMO>(Entity::File, batch, allButPathAndRoot)) {
+                for (const auto& file : files.value()) {
+                    if (file->root())
+                        paths.append(file->fullPath());
+                }
             }
         }
         SourceItemManager::removeItems(paths);

@@ -94,6 +94,7 @@ void PreviewTableArrayController::showRows(StoreContext& context, const FetchReq
     m_request = rows;
     m_pages.clear();
     m_pagesRead = 0;
+    m_addedIds.reset();
     if (sameRows) {
         if (!ids().empty())
             Q_EMIT dataChanged(index(0, 0), index(int(ids().size()) - 1, ColumnCount - 1));
@@ -111,6 +112,7 @@ void PreviewTableArrayController::clear()
     m_request.sortDescriptors.clear();
     m_ids = std::make_shared<const std::vector<qint64>>();
     m_pages.clear();
+    m_addedIds.reset();
     endResetModel();
 }
 
@@ -320,10 +322,35 @@ QList<int> PreviewTableArrayController::filterOutInappropriateIndexes(const QLis
 
 bool PreviewTableArrayController::canRemove(const QItemSelection& selection) const
 {
+    // A few rows are read from their pages, which are mostly at hand already; a selection longer than
+    // that is matched by id against the added rows, which are few when the rows come from folders,
+    // rather than read page by page on this thread.
+    constexpr int kRowsRead = 64;
+    int read = 0;
     for (const QItemSelectionRange& range : selection) {
-        for (int row = range.top(); row <= range.bottom(); ++row) {
+        for (int row = range.top(); row <= range.bottom() && read < kRowsRead; ++row, ++read) {
             const PreviewRow* found = rowAt(row);
             if (found && found->root)
+                return true;
+        }
+    }
+    if (read < kRowsRead || !m_context)
+        return false;
+    if (!m_addedIds) {
+        auto added = m_context->fetchIds(FetchRequest(Entity::File, Predicate::equal(u"root"_s, true)));
+        if (!added)
+            return false;
+        std::vector<qint64> sorted = std::move(added).value();
+        std::sort(sorted.begin(), sorted.end());
+        m_addedIds = std::move(sorted);
+    }
+    const std::vector<qint64>& addedIds = *m_addedIds;
+    if (addedIds.empty())
+        return false;
+    const int count = int(ids().size());
+    for (const QItemSelectionRange& range : selection) {
+        for (int row = std::max(0, range.top()); row <= std::min(range.bottom(), count - 1); ++row) {
+            if (std::binary_search(addedIds.cbegin(), addedIds.cend(), ids()[size_t(row)]))
                 return true;
         }
     }

@@ -155,6 +155,8 @@ private:
     std::shared_ptr<const std::vector<qint64>> m_ids = std::make_shared<const std::vector<qint64>>();
     mutable QHash<int, Page> m_pages;
     mutable int m_pagesRead = 0;
+    // The ids of the rows the user added, sorted; read when first asked for after the rows changed.
+    mutable std::optional<std::vector<qint64>> m_addedIds;
     Hooks m_hooks;
     Prompter* m_prompter = nullptr;
     mutable bool m_shouldDeleteRows = false;

@@ -133,6 +133,37 @@ TEST_F(PreviewRowsTest, RowsDraggedOutAreRemovedWhenAddedByTheUserWithAnAlertFor
     EXPECT_TRUE(rows.canRemove(rowsSelected({1, 2})));
 }
 
+TEST_F(PreviewRowsTest, ALongSelectionIsJudgedByTheAddedRowsWithoutReadingItsPages)
+{
+    // The rows of a folder, with one file added by the user among them.
+    for (int i = 0; i < 2000; ++i) {
+        auto file = addFile(store.main(), u"/f/%1"_s.arg(i));
+        file->setRoot(i == 1500);
+        file->setManualOrder(quint64(i));
+    }
+    expectOk(store.main().save());
+    rows.refresh(store.main(), request);
+    const auto span = [&](int top, int bottom) {
+        return QItemSelection(rows.index(top, 0), rows.index(bottom, PreviewTableArrayController::PathColumn));
+    };
+    EXPECT_TRUE(rows.canRemove(span(1, 1999)));
+    EXPECT_FALSE(rows.canRemove(span(1, 1499)));
+    EXPECT_FALSE(rows.canRemove(span(1501, 1999)));
+    QItemSelection twoSpans = span(0, 700);
+    twoSpans.merge(span(1400, 1600), QItemSelectionModel::Select);
+    EXPECT_TRUE(rows.canRemove(twoSpans));
+    // Only the first rows of each question were read from their pages.
+    EXPECT_LE(rows.pagesRead(), 3);
+
+    // Once the rows are read again, the added rows are too.
+    auto added = store.main().objectsWithIds<FileMO>(Entity::File, {rows.idAt(1200)});
+    ASSERT_TRUE(added && added.value().size() == 1);
+    added.value().front()->setRoot(true);
+    expectOk(store.main().save());
+    rows.refresh(store.main(), request);
+    EXPECT_TRUE(rows.canRemove(span(1, 1499)));
+}
+
 TEST_F(PreviewRowsTest, DropsReorderBetweenRowsRefuseRowsAndAddOutsideFiles)
 {
     addFiles(3);
