@@ -1,6 +1,7 @@
 #include "engine/PerformRenameStage.h"
 
 #include "actions/ActionStrings.h"
+#include "core/CaseFolding.h"
 #include "core/DebugLog.h"
 #include "engine/FilterManager.h"
 #include "engine/GlobalSettings.h"
@@ -113,6 +114,29 @@ int compareShownNames(const QByteArray& a, const QByteArray& b)
             return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// A key under which two file-system names meet when a volume that folds case, or composes
+// characters, could take them for one name: ASCII names lower-cased, the others folded in full. Two
+// names that differ may share a key (a 64-bit hash): that only keeps their items on one thread.
+quint64 foldedNameKey(const QByteArray& name)
+{
+    quint64 hash = 0xcbf29ce484222325ULL;
+    const auto mix = [&hash](uchar byte) { hash = (hash ^ byte) * 0x100000001b3ULL; };
+    if (std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; })) {
+        for (const char c : name)
+            mix(uchar(c >= 'A' && c <= 'Z' ? c | 0x20 : c));
+    } else {
+        const QString folded = caseFolded(QString::fromUtf8(name));
+        for (const QChar c : folded) {
+            mix(uchar(c.unicode()));
+            mix(uchar(c.unicode() >> 8));
+        }
+    }
+    // FNV's last bytes spread poorly over the high bits a sort compares first.
+    hash ^= hash >> 31;
+    hash *= 0x7fb5d329728ea185ULL;
+    return hash ^ (hash >> 27);
 }
 
 } // namespace
@@ -273,6 +297,8 @@ namespace {
 
 int g_parallelMinimum = 0;
 constexpr int kDefaultParallelMinimum = 4000;
+int g_sliceMinimum = 0;
+constexpr int kDefaultSliceMinimum = 4000;
 constexpr unsigned kMaximumThreads = 4;
 
 } // namespace
@@ -280,6 +306,11 @@ constexpr unsigned kMaximumThreads = 4;
 void PerformRenameStage::setParallelMinimumForTesting(int items)
 {
     g_parallelMinimum = items;
+}
+
+void PerformRenameStage::setSliceMinimumForTesting(int items)
+{
+    g_sliceMinimum = items;
 }
 
 void PerformRenameStage::startRun()
@@ -814,12 +845,21 @@ void PerformRenameStage::runLevel(size_t first, size_t end)
     lane.renamer = m_renamer.get();
     lane.store = context();
     for (size_t group = first; group < end && !m_shouldAbort; ++group) {
-        // Once nothing can be asked any more, the rest of a large level is shared out.
-        if (mayShareOut(group, end)) {
-            runShared(group, end);
-            return;
+        if (maySlice(group)) {
+            runSliced(lane, group);
+        } else {
+            // Once nothing can be asked any more, the rest of a large level, up to the next folder
+            // whose own items are shared out, is shared out folder by folder.
+            size_t shareEnd = group + 1;
+            while (shareEnd < end && !maySlice(shareEnd))
+                ++shareEnd;
+            if (mayShareOut(group, shareEnd)) {
+                runShared(group, shareEnd);
+                group = shareEnd - 1;
+                continue;
+            }
+            runGroup(lane, group);
         }
-        runGroup(lane, group);
         releaseGroup(m_plan->groups[group]);
         m_plan->groupSettled[group] = 1;
     }
@@ -841,7 +881,9 @@ bool PerformRenameStage::mayShareOut(size_t first, size_t end) const
     if (m_shouldBeInteractive || m_shouldAbort || !plan.singleSourceItem || end - first < 2)
         return false;
     const size_t minimum = size_t(g_parallelMinimum > 0 ? g_parallelMinimum : kDefaultParallelMinimum);
-    if (plan.groups[first].itemsToLevelEnd < minimum)
+    const bool levelGoesOn =
+        end < plan.groups.size() && plan.groups[end].isFolder && plan.groups[end].depth == plan.groups[first].depth;
+    if (plan.groups[first].itemsToLevelEnd - (levelGoesOn ? plan.groups[end].itemsToLevelEnd : 0) < minimum)
         return false;
     for (size_t g = first; g < end; ++g) {
         const Group& group = plan.groups[g];
@@ -932,6 +974,146 @@ void PerformRenameStage::runShared(size_t first, size_t end)
         records[g - first] = {};
         releaseGroup(group);
         plan.groupSettled[g] = 1;
+    }
+}
+
+bool PerformRenameStage::maySlice(size_t index) const
+{
+    const Plan& plan = *m_plan;
+    const Group& group = plan.groups[index];
+    if (m_shouldBeInteractive || m_shouldAbort || !plan.singleSourceItem || !group.isFolder)
+        return false;
+    const size_t minimum = size_t(g_sliceMinimum > 0 ? g_sliceMinimum : kDefaultSliceMinimum);
+    return group.ids.size() >= std::max<size_t>(minimum, 2) &&
+           !(m_shouldWarnIfInsideIPhotoLibray && group.holdsIPhotoLibrary) &&
+           !(m_shouldWarnIfInsideITunesLibary && group.holdsITunes) && workerThreadCount(kMaximumThreads) > 1;
+}
+
+std::vector<int> PerformRenameStage::sliceablePlaces(const Group& group) const
+{
+    // Every name an item has or gets, by its key; an item's new spelling of its own name counts once.
+    std::vector<std::pair<quint64, int>> keys;
+    keys.reserve(2 * group.entries.size());
+    std::vector<char> plain(group.entries.size(), 0);
+    for (size_t place = 0; place < group.entries.size(); ++place) {
+        const Entry& item = entryAt(group.entries[place]);
+        plain[place] = item.blocker < 0 && item.waiter < 0 && !item.mustBeSwapped && item.independent &&
+                       !m_plan->done[size_t(group.entries[place])];
+        const quint64 current = foldedNameKey(item.name);
+        const quint64 next = foldedNameKey(item.finalName);
+        keys.emplace_back(current, int(place));
+        if (next != current)
+            keys.emplace_back(next, int(place));
+    }
+    std::sort(keys.begin(), keys.end());
+    // A name two items touch keeps both on the run's thread, in order, so that the same one gets it.
+    for (size_t i = 0; i < keys.size();) {
+        size_t j = i + 1;
+        while (j < keys.size() && keys[j].first == keys[i].first)
+            ++j;
+        if (j - i > 1) {
+            for (size_t k = i; k < j; ++k)
+                plain[size_t(keys[k].second)] = 0;
+        }
+        i = j;
+    }
+    std::vector<int> places;
+    for (size_t place = 0; place < plain.size(); ++place) {
+        if (plain[place])
+            places.push_back(int(place));
+    }
+    return places;
+}
+
+void PerformRenameStage::runSliced(Lane& own, size_t index)
+{
+    if (!loadGroup(own, index))
+        return;
+    Plan& plan = *m_plan;
+    const Group& group = plan.groups[index];
+    own.renamer->setFolderIdentity(group.path, group.identity, group.mayBeLink);
+    const std::vector<int> places = sliceablePlaces(group);
+    const unsigned threads = workerThreadCount(kMaximumThreads);
+    if (places.size() < 2) {
+        runGroup(own, index);
+        return;
+    }
+    // Slices small enough for the run's thread to follow closely, large enough to cost little.
+    const size_t sliceSize = std::clamp<size_t>(places.size() / (8 * threads), 1, 512);
+    const size_t slices = (places.size() + sliceSize - 1) / sliceSize;
+    std::vector<Record> records(slices);
+    std::vector<char> finished(slices, 0);
+    std::mutex mutex;
+    std::condition_variable settled;
+    unsigned running = threads;
+    std::atomic<bool> stopAll{false};
+    std::atomic<size_t> nextSlice{0};
+    const bool stopsAtFailure = m_showErrorDialog && engine() != nullptr;
+    const int renameMode = m_renamer->renameMode();
+    std::vector<std::jthread> workers;
+    workers.reserve(threads);
+    const auto stopAndWait = qScopeGuard([&] {
+        stopAll.store(true);
+        workers.clear();
+    });
+    for (unsigned i = 0; i < threads; ++i) {
+        workers.emplace_back([&, i] {
+            ItemRenamer renamer(renameMode);
+            renamer.setFolderIdentity(group.path, group.identity, group.mayBeLink);
+            Lane lane;
+            lane.renamer = &renamer;
+            lane.index = int(i);
+            lane.stopAll = &stopAll;
+            lane.stopsAtFailure = stopsAtFailure;
+            for (size_t slice;
+                 !stopAll.load(std::memory_order_relaxed) && (slice = nextSlice.fetch_add(1)) < slices;) {
+                lane.record = &records[slice];
+                const size_t end = std::min(places.size(), (slice + 1) * sliceSize);
+                for (size_t p = slice * sliceSize;
+                     p < end && !lane.mustStop && !stopAll.load(std::memory_order_relaxed); ++p)
+                    renameEntry(lane, group.entries[size_t(places[p])]);
+                {
+                    const std::lock_guard lock(mutex);
+                    finished[slice] = 1;
+                }
+                settled.notify_all();
+            }
+            {
+                const std::lock_guard lock(mutex);
+                --running;
+            }
+            settled.notify_all();
+        });
+    }
+
+    // In the folder's order: the items of the slices as their threads left them, the others here,
+    // meanwhile. What no thread reached is renamed here too.
+    size_t nextPlace = 0;
+    for (size_t place = 0; place < group.entries.size(); ++place) {
+        const int entry = group.entries[place];
+        if (nextPlace < places.size() && size_t(places[nextPlace]) == place) {
+            const size_t slice = nextPlace++ / sliceSize;
+            {
+                std::unique_lock lock(mutex);
+                settled.wait(lock, [&] { return finished[slice] || running == 0; });
+            }
+            if (plan.operationOf[size_t(entry)] >= 0)
+                replay(records[slice], entry);
+            else if (!m_shouldAbort)
+                renameEntry(own, entry);
+            else
+                continue;
+            if (nextPlace % sliceSize == 0)
+                records[slice] = {};
+        } else if (!m_shouldAbort) {
+            renameEntry(own, entry);
+        } else {
+            continue; // one thread would have stopped before it
+        }
+        if (m_shouldAbort)
+            stopAll.store(true, std::memory_order_relaxed);
+        else
+            entryHandled();
     }
 }
 
