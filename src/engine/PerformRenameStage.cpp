@@ -858,7 +858,7 @@ void PerformRenameStage::runLevel(size_t first, size_t end)
                 group = shareEnd - 1;
                 continue;
             }
-            runGroup(lane, group);
+            runGroup(lane, group, true);
         }
         releaseGroup(m_plan->groups[group]);
         m_plan->groupSettled[group] = 1;
@@ -984,9 +984,10 @@ bool PerformRenameStage::maySlice(size_t index) const
     if (m_shouldBeInteractive || m_shouldAbort || !plan.singleSourceItem || !group.isFolder)
         return false;
     const size_t minimum = size_t(g_sliceMinimum > 0 ? g_sliceMinimum : kDefaultSliceMinimum);
+    static const unsigned threads = workerThreadCount(kMaximumThreads);
     return group.ids.size() >= std::max<size_t>(minimum, 2) &&
            !(m_shouldWarnIfInsideIPhotoLibray && group.holdsIPhotoLibrary) &&
-           !(m_shouldWarnIfInsideITunesLibary && group.holdsITunes) && workerThreadCount(kMaximumThreads) > 1;
+           !(m_shouldWarnIfInsideITunesLibary && group.holdsITunes) && threads > 1;
 }
 
 std::vector<int> PerformRenameStage::sliceablePlaces(const Group& group) const
@@ -1025,17 +1026,18 @@ std::vector<int> PerformRenameStage::sliceablePlaces(const Group& group) const
     return places;
 }
 
-void PerformRenameStage::runSliced(Lane& own, size_t index)
+void PerformRenameStage::runSliced(Lane& own, size_t index, size_t from)
 {
     if (!loadGroup(own, index))
         return;
     Plan& plan = *m_plan;
     const Group& group = plan.groups[index];
     own.renamer->setFolderIdentity(group.path, group.identity, group.mayBeLink);
-    const std::vector<int> places = sliceablePlaces(group);
+    std::vector<int> places = sliceablePlaces(group);
+    places.erase(places.begin(), std::lower_bound(places.begin(), places.end(), int(from)));
     const unsigned threads = workerThreadCount(kMaximumThreads);
     if (places.size() < 2) {
-        runGroup(own, index);
+        runGroup(own, index, false, from);
         return;
     }
     // Slices small enough for the run's thread to follow closely, large enough to cost little.
@@ -1089,7 +1091,7 @@ void PerformRenameStage::runSliced(Lane& own, size_t index)
     // In the folder's order: the items of the slices as their threads left them, the others here,
     // meanwhile. What no thread reached is renamed here too.
     size_t nextPlace = 0;
-    for (size_t place = 0; place < group.entries.size(); ++place) {
+    for (size_t place = from; place < group.entries.size(); ++place) {
         const int entry = group.entries[place];
         if (nextPlace < places.size() && size_t(places[nextPlace]) == place) {
             const size_t slice = nextPlace++ / sliceSize;
@@ -1117,7 +1119,7 @@ void PerformRenameStage::runSliced(Lane& own, size_t index)
     }
 }
 
-void PerformRenameStage::runGroup(Lane& lane, size_t group)
+void PerformRenameStage::runGroup(Lane& lane, size_t group, bool maySliceRest, size_t from)
 {
     if (!loadGroup(lane, group))
         return;
@@ -1125,10 +1127,16 @@ void PerformRenameStage::runGroup(Lane& lane, size_t group)
     const Group& folder = plan.groups[group];
     if (folder.isFolder)
         lane.renamer->setFolderIdentity(folder.path, folder.identity, folder.mayBeLink);
-    for (size_t i = 0; i < folder.entries.size(); ++i) {
+    for (size_t i = from; i < folder.entries.size(); ++i) {
         if (lane.deferred() ? (lane.mustStop || lane.stopAll->load(std::memory_order_relaxed))
                             : m_shouldAbort)
             return;
+        // Once nothing can be asked any more (the first answer was for all), the rest of a large folder
+        // is shared out.
+        if (maySliceRest && !m_shouldBeInteractive && maySlice(group)) {
+            runSliced(lane, group, i);
+            return;
+        }
         renameEntry(lane, folder.entries[i]);
         if (!lane.deferred())
             entryHandled();

@@ -120,11 +120,13 @@ private:
     void runShared(size_t first, size_t end);
     // Whether the folder's plain items may be renamed on several threads.
     [[nodiscard]] bool maySlice(size_t group) const;
-    void runSliced(Lane& own, size_t group);
+    // Renames the folder's items from this place of its order on.
+    void runSliced(Lane& own, size_t group, size_t from = 0);
     // The places in the folder's order of renaming of the items whose rename touches no name another
     // item of the folder has or gets.
     [[nodiscard]] std::vector<int> sliceablePlaces(const Group& group) const;
-    void runGroup(Lane& lane, size_t group);
+    // `maySliceRest`: the rest of a large folder goes to `runSliced` once nothing can be asked.
+    void runGroup(Lane& lane, size_t group, bool maySliceRest = false, size_t from = 0);
     // The entry at this place of the run's order is handled; commits after every batch.
     void entryHandled();
     // `last`: the run's last batch, after which the plan is no longer needed.

@@ -661,7 +661,9 @@ protected:
         if (GetParam() > 0 && workerThreadCount(4) < 2)
             GTEST_SKIP() << "one processor: nothing is shared out";
         PerformRenameStage::setSliceMinimumForTesting(GetParam());
-        settings.setValue(u"interactiveMode"_s, 0);
+        // Asked first, the way `rename --yes` answers: for all later questions.
+        settings.setValue(u"interactiveMode"_s, 1);
+        host.answer = [](const QString&) { return ConfirmationChoice::ThisAndAllLater; };
         MoveThreads::moves.clear();
         m_calls = ItemRenamer::realSystemCalls();
         m_calls.renameat2 = &MoveThreads::renameat2;
@@ -709,16 +711,16 @@ TEST_P(SlicedRenamingTest, SlicesGiveTheOutcomeOfOneThread)
         finalNames.insert(u"top/big/"_s + QString::fromLatin1(from), QString::fromLatin1(to));
     }
     files.insert(u"top/big/t-taken"_s, "outside");
-    // A failure in a deeper folder comes first; answered for all later ones, the rest are recorded.
+    // A question and a failure in a deeper folder come first; both answered for all later ones, the
+    // rest of the failures are recorded.
     files.insert(u"top/big/sub/x"_s, "x");
     files.insert(u"top/big/sub/x-taken"_s, "outside");
     finalNames.insert(u"top/big/sub/x"_s, u"x-taken"_s);
     readTree(files, {u"top"_s});
     rename(finalNames);
-    host.answer = [](const QString&) { return ConfirmationChoice::ThisAndAllLater; };
     renameOnDisk();
 
-    EXPECT_EQ(host.requests, QStringList{u"problem Could not change a file name"_s});
+    EXPECT_EQ(host.requests, (QStringList{u"rename x"_s, u"problem Could not change a file name"_s}));
     EXPECT_EQ(errorPaths(), (QStringList{tree.path(u"top/big/bad"_s), tree.path(u"top/big/d2"_s),
                                          tree.path(u"top/big/t"_s)}));
     // The swap, then the items that go at once by name (a chain's head brings its waiter), then the
@@ -763,12 +765,12 @@ TEST_P(SlicedRenamingTest, AFileChangedSinceThePreviewIsReportedAndTheRestRename
     // Made again while the first is kept elsewhere, so it cannot have the first one's inode.
     ASSERT_TRUE(QFile::rename(tree.path(u"big/p17"_s), tree.path(u"p17-before"_s)));
     tree.fileWithContents(u"big/p17"_s, "made again");
-    host.answer = [](const QString&) { return ConfirmationChoice::ThisAndAllLater; };
     PerformRenameStage perform;
     perform.setEngine(&engine);
     ASSERT_TRUE(run(perform));
 
-    EXPECT_EQ(host.requests, QStringList{u"problem Could not change a file name"_s});
+    // The answer to the first question lets the rest of the folder go to the threads.
+    EXPECT_EQ(host.requests, (QStringList{u"rename p00"_s, u"problem Could not change a file name"_s}));
     EXPECT_EQ(host.messages, QStringList{ItemRenamer::changedSinceThePreviewReasonText()});
     QStringList order;
     for (int i = 0; i < kPlain; ++i) {
@@ -785,6 +787,7 @@ TEST_P(SlicedRenamingTest, AFileChangedSinceThePreviewIsReportedAndTheRestRename
             EXPECT_EQ(after.value(u"big/"_s + plain(i, u"n")), plain(i).toUtf8());
         }
     }
+    EXPECT_EQ(sharedOut(), GetParam() > 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(OneAndSeveralThreads, SlicedRenamingTest, ::testing::Values(0, 1));
