@@ -692,7 +692,7 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
 
 void PerformRenameStage::sortGroup(Group& group)
 {
-    std::sort(group.entries.begin(), group.entries.end(), [&](int x, int y) {
+    const auto before = [&](int x, int y) {
         const Entry& a = group.items[size_t(x - group.firstEntry)];
         const Entry& b = group.items[size_t(y - group.firstEntry)];
         if (a.mustBeSwapped != b.mustBeSwapped)
@@ -702,7 +702,10 @@ void PerformRenameStage::sortGroup(Group& group)
         if (const int order = compareShownNames(a.name, b.name); order != 0)
             return order < 0;
         return a.id < b.id;
-    });
+    };
+    // The items mostly come read in the order of their names already.
+    if (!std::is_sorted(group.entries.begin(), group.entries.end(), before))
+        std::sort(group.entries.begin(), group.entries.end(), before);
 }
 
 bool PerformRenameStage::loadGroup(Lane& lane, size_t index)
@@ -992,35 +995,50 @@ bool PerformRenameStage::maySlice(size_t index) const
 
 std::vector<int> PerformRenameStage::sliceablePlaces(const Group& group) const
 {
-    // Every name an item has or gets, by its key; an item's new spelling of its own name counts once.
-    std::vector<std::pair<quint64, int>> keys;
-    keys.reserve(2 * group.entries.size());
-    std::vector<char> plain(group.entries.size(), 0);
-    for (size_t place = 0; place < group.entries.size(); ++place) {
-        const Entry& item = entryAt(group.entries[place]);
-        plain[place] = item.blocker < 0 && item.waiter < 0 && !item.mustBeSwapped && item.independent &&
-                       !m_plan->done[size_t(group.entries[place])];
-        const quint64 current = foldedNameKey(item.name);
-        const quint64 next = foldedNameKey(item.finalName);
-        keys.emplace_back(current, int(place));
-        if (next != current)
-            keys.emplace_back(next, int(place));
-    }
-    std::sort(keys.begin(), keys.end());
-    // A name two items touch keeps both on the run's thread, in order, so that the same one gets it.
-    for (size_t i = 0; i < keys.size();) {
-        size_t j = i + 1;
-        while (j < keys.size() && keys[j].first == keys[i].first)
-            ++j;
-        if (j - i > 1) {
-            for (size_t k = i; k < j; ++k)
-                plain[size_t(keys[k].second)] = 0;
+    // The key of every name an item has or gets (an item's new spelling of its own name is that
+    // name), worked out on several threads.
+    const size_t count = group.entries.size();
+    std::vector<quint64> currentKeys(count);
+    std::vector<quint64> nextKeys(count);
+    constexpr size_t kPart = 4096;
+    forEachOnThreads((count + kPart - 1) / kPart, workerThreadCount(kMaximumThreads), [&](size_t part) {
+        for (size_t place = part * kPart; place < std::min(count, (part + 1) * kPart); ++place) {
+            const Entry& item = entryAt(group.entries[place]);
+            currentKeys[place] = foldedNameKey(item.name);
+            nextKeys[place] = foldedNameKey(item.finalName);
         }
-        i = j;
+    });
+    // How many names have each key (one or more), in a table open to linear probing; 0 marks a free
+    // slot, so a key of 0 counts as 1.
+    size_t slots = 1024;
+    while (slots < 4 * count)
+        slots *= 2;
+    std::vector<quint64> keys(slots, 0);
+    std::vector<char> several(slots, 0);
+    const auto slotOf = [&](quint64 key) {
+        key = key ? key : 1;
+        size_t slot = size_t(key) & (slots - 1);
+        while (keys[slot] != 0 && keys[slot] != key)
+            slot = (slot + 1) & (slots - 1);
+        return slot;
+    };
+    const auto note = [&](quint64 key) {
+        const size_t slot = slotOf(key);
+        several[slot] = keys[slot] != 0;
+        keys[slot] = key ? key : 1;
+    };
+    for (size_t place = 0; place < count; ++place) {
+        note(currentKeys[place]);
+        if (nextKeys[place] != currentKeys[place])
+            note(nextKeys[place]);
     }
+    // A name two items touch keeps both on the run's thread, in order, so that the same one gets it.
     std::vector<int> places;
-    for (size_t place = 0; place < plain.size(); ++place) {
-        if (plain[place])
+    for (size_t place = 0; place < count; ++place) {
+        const Entry& item = entryAt(group.entries[place]);
+        if (item.blocker < 0 && item.waiter < 0 && !item.mustBeSwapped && item.independent &&
+            !m_plan->done[size_t(group.entries[place])] && !several[slotOf(currentKeys[place])] &&
+            !several[slotOf(nextKeys[place])])
             places.push_back(int(place));
     }
     return places;
@@ -1035,7 +1053,9 @@ void PerformRenameStage::runSliced(Lane& own, size_t index, size_t from)
     own.renamer->setFolderIdentity(group.path, group.identity, group.mayBeLink);
     std::vector<int> places = sliceablePlaces(group);
     places.erase(places.begin(), std::lower_bound(places.begin(), places.end(), int(from)));
-    const unsigned threads = workerThreadCount(kMaximumThreads);
+    // The kernel takes one folder's renames one at a time: three threads keep it busy, more only wait
+    // for its lock.
+    const unsigned threads = workerThreadCount(kMaximumThreads - 1);
     if (places.size() < 2) {
         runGroup(own, index, false, from);
         return;
