@@ -313,6 +313,15 @@ void PerformRenameStage::setSliceMinimumForTesting(int items)
     g_sliceMinimum = items;
 }
 
+namespace {
+
+size_t sliceMinimum()
+{
+    return size_t(std::max(g_sliceMinimum > 0 ? g_sliceMinimum : kDefaultSliceMinimum, 2));
+}
+
+} // namespace
+
 void PerformRenameStage::startRun()
 {
     m_renamer = std::make_unique<ItemRenamer>(renameModeForRun());
@@ -847,18 +856,21 @@ void PerformRenameStage::runLevel(size_t first, size_t end)
     Lane lane;
     lane.renamer = m_renamer.get();
     lane.store = context();
+    size_t nextLarge = first; // the first folder after the one in hand large enough to be sliced
     for (size_t group = first; group < end && !m_shouldAbort; ++group) {
         if (maySlice(group)) {
             runSliced(lane, group);
         } else {
             // Once nothing can be asked any more, the rest of a large level, up to the next folder
-            // whose own items are shared out, is shared out folder by folder.
-            size_t shareEnd = group + 1;
-            while (shareEnd < end && !maySlice(shareEnd))
-                ++shareEnd;
-            if (mayShareOut(group, shareEnd)) {
-                runShared(group, shareEnd);
-                group = shareEnd - 1;
+            // whose own items may be shared out, is shared out folder by folder.
+            if (nextLarge <= group) {
+                nextLarge = group + 1;
+                while (nextLarge < end && m_plan->groups[nextLarge].ids.size() < sliceMinimum())
+                    ++nextLarge;
+            }
+            if (mayShareOut(group, nextLarge)) {
+                runShared(group, nextLarge);
+                group = nextLarge - 1;
                 continue;
             }
             runGroup(lane, group, true);
@@ -986,9 +998,8 @@ bool PerformRenameStage::maySlice(size_t index) const
     const Group& group = plan.groups[index];
     if (m_shouldBeInteractive || m_shouldAbort || !plan.singleSourceItem || !group.isFolder)
         return false;
-    const size_t minimum = size_t(g_sliceMinimum > 0 ? g_sliceMinimum : kDefaultSliceMinimum);
     static const unsigned threads = workerThreadCount(kMaximumThreads);
-    return group.ids.size() >= std::max<size_t>(minimum, 2) &&
+    return group.ids.size() >= sliceMinimum() &&
            !(m_shouldWarnIfInsideIPhotoLibray && group.holdsIPhotoLibrary) &&
            !(m_shouldWarnIfInsideITunesLibary && group.holdsITunes) && threads > 1;
 }

@@ -661,6 +661,7 @@ protected:
         if (GetParam() > 0 && workerThreadCount(4) < 2)
             GTEST_SKIP() << "one processor: nothing is shared out";
         PerformRenameStage::setSliceMinimumForTesting(GetParam());
+        PerformRenameStage::setParallelMinimumForTesting(GetParam());
         // Asked first, the way `rename --yes` answers: for all later questions.
         settings.setValue(u"interactiveMode"_s, 1);
         host.answer = [](const QString&) { return ConfirmationChoice::ThisAndAllLater; };
@@ -673,6 +674,7 @@ protected:
     {
         ItemRenamer::setSystemCallsForTesting(nullptr);
         PerformRenameStage::setSliceMinimumForTesting(0);
+        PerformRenameStage::setParallelMinimumForTesting(0);
         RenamingStagesTest::TearDown();
     }
     // The plain items p00.. of "big", to be named n00..
@@ -716,6 +718,11 @@ TEST_P(SlicedRenamingTest, SlicesGiveTheOutcomeOfOneThread)
     files.insert(u"top/big/sub/x"_s, "x");
     files.insert(u"top/big/sub/x-taken"_s, "outside");
     finalNames.insert(u"top/big/sub/x"_s, u"x-taken"_s);
+    // Two small folders beside it, shared out among threads before it.
+    for (const QString& folder : {u"top/a1/"_s, u"top/a2/"_s}) {
+        files.insert(folder + u"f"_s, folder.toUtf8());
+        finalNames.insert(folder + u"f"_s, u"g"_s);
+    }
     readTree(files, {u"top"_s});
     rename(finalNames);
     renameOnDisk();
@@ -723,9 +730,10 @@ TEST_P(SlicedRenamingTest, SlicesGiveTheOutcomeOfOneThread)
     EXPECT_EQ(host.requests, (QStringList{u"rename x"_s, u"problem Could not change a file name"_s}));
     EXPECT_EQ(errorPaths(), (QStringList{tree.path(u"top/big/bad"_s), tree.path(u"top/big/d2"_s),
                                          tree.path(u"top/big/t"_s)}));
-    // The swap, then the items that go at once by name (a chain's head brings its waiter), then the
-    // ring.
-    QStringList order{u"s1->s2"_s, u"s2->s1"_s, u"c2->c3"_s, u"c1->c2"_s, u"d1->same"_s, u"e1->E"_s, u"e2->e"_s};
+    // The small folders; then in "big" the swap, the items that go at once by name (a chain's head
+    // brings its waiter), and the ring.
+    QStringList order{u"f->g"_s,    u"f->g"_s,      u"s1->s2"_s, u"s2->s1"_s, u"c2->c3"_s,
+                      u"c1->c2"_s, u"d1->same"_s, u"e1->E"_s,  u"e2->e"_s};
     for (int i = 0; i < kPlain; ++i)
         order.append(plain(i) + u"->"_s + plain(i, u"n"));
     order += QStringList{u"r1->r2"_s, u"r2->r3"_s, u"r3->r1"_s};
@@ -739,9 +747,11 @@ TEST_P(SlicedRenamingTest, SlicesGiveTheOutcomeOfOneThread)
              {"s1", "s2"}, {"s2", "s1"}, {"c2", "c1"}, {"c3", "c2"}, {"r1", "r3"}, {"r2", "r1"}, {"r3", "r2"},
              {"bad", "bad"}, {"t", "t"}, {"same", "d1"}, {"d2", "d2"}, {"E", "e1"}, {"e", "e2"}})
         EXPECT_EQ(after.value(u"top/big/"_s + QString::fromLatin1(name)), QByteArray(was)) << name;
+    EXPECT_EQ(after.value(u"top/a1/g"_s), "top/a1/");
+    EXPECT_EQ(after.value(u"top/a2/g"_s), "top/a2/");
 
     // Only the items whose names no other item touches ever leave the run's thread.
-    const QRegularExpression plainMove(u"^(p\\d\\d->n\\d\\d|t->t-taken)$"_s);
+    const QRegularExpression plainMove(u"^(p\\d\\d->n\\d\\d|t->t-taken|f->g)$"_s);
     for (const auto& [thread, move] : std::as_const(MoveThreads::moves)) {
         if (thread != std::this_thread::get_id()) {
             EXPECT_TRUE(plainMove.match(QString::fromUtf8(move)).hasMatch()) << move.toStdString();
