@@ -20,7 +20,6 @@
 #include "platform/WorkerThreads.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -291,6 +290,77 @@ struct PerformRenameStage::Lane {
     std::atomic<bool>* stopAll = nullptr;
 
     [[nodiscard]] bool deferred() const { return index >= 0; }
+};
+
+// Tasks taken in turn by lanes on threads of their own, each lane with its own renamer (and a view of
+// the store when one is given); each task's outcomes go to its record. The run's thread waits for the
+// tasks one by one, in order. Leaving early (a save that failed) stops the lanes before they are
+// waited for.
+struct PerformRenameStage::Lanes {
+    std::vector<Record> records;
+    std::vector<char> finished;
+    std::mutex mutex;
+    std::condition_variable settled;
+    unsigned running = 0;
+    std::atomic<bool> stopAll{false};
+    std::atomic<size_t> nextTask{0};
+    std::function<void(Lane&, size_t)> work;
+    std::vector<std::jthread> workers;
+
+    Lanes(const PerformRenameStage& stage, size_t tasks, unsigned threads,
+          const std::shared_ptr<ObjectStore>& store, std::function<void(Lane&, size_t)> doTask)
+        : records(tasks)
+        , finished(tasks, 0)
+        , running(threads)
+        , work(std::move(doTask))
+    {
+        const bool stopsAtFailure = stage.m_showErrorDialog && stage.engine() != nullptr;
+        const int renameMode = stage.m_renamer->renameMode();
+        workers.reserve(threads);
+        for (unsigned i = 0; i < threads; ++i) {
+            workers.emplace_back([this, i, store, stopsAtFailure, renameMode] {
+                ItemRenamer renamer(renameMode);
+                std::optional<StoreContext> view;
+                if (store)
+                    view.emplace(store);
+                Lane lane;
+                lane.renamer = &renamer;
+                lane.store = view ? &*view : nullptr;
+                lane.index = int(i);
+                lane.stopAll = &stopAll;
+                lane.stopsAtFailure = stopsAtFailure;
+                for (size_t task;
+                     !stopAll.load(std::memory_order_relaxed) && (task = nextTask.fetch_add(1)) < records.size();) {
+                    lane.record = &records[task];
+                    work(lane, task);
+                    {
+                        const std::lock_guard lock(mutex);
+                        finished[task] = 1;
+                    }
+                    settled.notify_all();
+                }
+                {
+                    const std::lock_guard lock(mutex);
+                    --running;
+                }
+                settled.notify_all();
+            });
+        }
+    }
+    ~Lanes()
+    {
+        stopAll.store(true);
+        workers.clear();
+    }
+    Lanes(const Lanes&) = delete;
+    Lanes& operator=(const Lanes&) = delete;
+
+    // Waits until the task is done, or no lane is left to do it.
+    void waitFor(size_t task)
+    {
+        std::unique_lock lock(mutex);
+        settled.wait(lock, [&] { return finished[task] || running == 0; });
+    }
 };
 
 namespace {
@@ -914,52 +984,9 @@ void PerformRenameStage::runShared(size_t first, size_t end)
 {
     Plan& plan = *m_plan;
     const unsigned threads = std::min(workerThreadCount(kMaximumThreads), unsigned(end - first));
-    // Each folder's record, and whether the thread that took it is done with it.
-    std::vector<Record> records(end - first);
-    std::vector<char> finished(end - first, 0);
-    std::mutex mutex;
-    std::condition_variable settled;
-    unsigned running = threads;
-    std::atomic<bool> stopAll{false};
-    std::atomic<size_t> nextGroup{first};
-    const bool stopsAtFailure = m_showErrorDialog && engine() != nullptr;
-    const int renameMode = m_renamer->renameMode();
-    const std::shared_ptr<ObjectStore> storePointer = context()->storePointer();
-    std::vector<std::jthread> workers;
-    workers.reserve(threads);
-    // Leaving early (a save that failed) stops the threads before they are waited for.
-    const auto stopAndWait = qScopeGuard([&] {
-        stopAll.store(true);
-        workers.clear();
-    });
-    for (unsigned i = 0; i < threads; ++i) {
-        workers.emplace_back([&, i] {
-            // Each thread reads the folders it takes with its own view of the store.
-            ItemRenamer renamer(renameMode);
-            StoreContext store(storePointer);
-            Lane lane;
-            lane.renamer = &renamer;
-            lane.store = &store;
-            lane.index = int(i);
-            lane.stopAll = &stopAll;
-            lane.stopsAtFailure = stopsAtFailure;
-            for (size_t group;
-                 !stopAll.load(std::memory_order_relaxed) && (group = nextGroup.fetch_add(1)) < end;) {
-                lane.record = &records[group - first];
-                runGroup(lane, group);
-                {
-                    const std::lock_guard lock(mutex);
-                    finished[group - first] = 1;
-                }
-                settled.notify_all();
-            }
-            {
-                const std::lock_guard lock(mutex);
-                --running;
-            }
-            settled.notify_all();
-        });
-    }
+    // Each thread reads the folders it takes with its own view of the store.
+    Lanes lanes(*this, end - first, threads, context()->storePointer(),
+                [this, first](Lane& lane, size_t task) { runGroup(lane, first + task); });
 
     // The outcomes in the order of one thread, each folder as soon as its thread is done with it; what
     // no thread reached is renamed here.
@@ -967,15 +994,12 @@ void PerformRenameStage::runShared(size_t first, size_t end)
     own.renamer = m_renamer.get();
     own.store = context();
     for (size_t g = first; g < end; ++g) {
-        {
-            std::unique_lock lock(mutex);
-            settled.wait(lock, [&] { return finished[g - first] || running == 0; });
-        }
+        lanes.waitFor(g - first);
         Group& group = plan.groups[g];
         own.renamer->setFolderIdentity(group.path, group.identity, group.mayBeLink);
         if (!group.loaded && !m_shouldAbort)
             (void)loadGroup(own, g);
-        const Record& record = records[g - first];
+        const Record& record = lanes.records[g - first];
         for (const int entry : group.entries) {
             if (plan.operationOf[size_t(entry)] >= 0)
                 replay(record, entry);
@@ -986,7 +1010,7 @@ void PerformRenameStage::runShared(size_t first, size_t end)
             if (!m_shouldAbort)
                 entryHandled();
         }
-        records[g - first] = {};
+        lanes.records[g - first] = {};
         releaseGroup(group);
         plan.groupSettled[g] = 1;
     }
@@ -1073,51 +1097,14 @@ void PerformRenameStage::runSliced(Lane& own, size_t index, size_t from)
     }
     // Slices small enough for the run's thread to follow closely, large enough to cost little.
     const size_t sliceSize = std::clamp<size_t>(places.size() / (8 * threads), 1, 512);
-    const size_t slices = (places.size() + sliceSize - 1) / sliceSize;
-    std::vector<Record> records(slices);
-    std::vector<char> finished(slices, 0);
-    std::mutex mutex;
-    std::condition_variable settled;
-    unsigned running = threads;
-    std::atomic<bool> stopAll{false};
-    std::atomic<size_t> nextSlice{0};
-    const bool stopsAtFailure = m_showErrorDialog && engine() != nullptr;
-    const int renameMode = m_renamer->renameMode();
-    std::vector<std::jthread> workers;
-    workers.reserve(threads);
-    const auto stopAndWait = qScopeGuard([&] {
-        stopAll.store(true);
-        workers.clear();
-    });
-    for (unsigned i = 0; i < threads; ++i) {
-        workers.emplace_back([&, i] {
-            ItemRenamer renamer(renameMode);
-            renamer.setFolderIdentity(group.path, group.identity, group.mayBeLink);
-            Lane lane;
-            lane.renamer = &renamer;
-            lane.index = int(i);
-            lane.stopAll = &stopAll;
-            lane.stopsAtFailure = stopsAtFailure;
-            for (size_t slice;
-                 !stopAll.load(std::memory_order_relaxed) && (slice = nextSlice.fetch_add(1)) < slices;) {
-                lane.record = &records[slice];
-                const size_t end = std::min(places.size(), (slice + 1) * sliceSize);
-                for (size_t p = slice * sliceSize;
-                     p < end && !lane.mustStop && !stopAll.load(std::memory_order_relaxed); ++p)
-                    renameEntry(lane, group.entries[size_t(places[p])]);
-                {
-                    const std::lock_guard lock(mutex);
-                    finished[slice] = 1;
-                }
-                settled.notify_all();
-            }
-            {
-                const std::lock_guard lock(mutex);
-                --running;
-            }
-            settled.notify_all();
-        });
-    }
+    Lanes lanes(*this, (places.size() + sliceSize - 1) / sliceSize, threads, nullptr,
+                [&](Lane& lane, size_t slice) {
+                    lane.renamer->setFolderIdentity(group.path, group.identity, group.mayBeLink);
+                    const size_t end = std::min(places.size(), (slice + 1) * sliceSize);
+                    for (size_t p = slice * sliceSize;
+                         p < end && !lane.mustStop && !lane.stopAll->load(std::memory_order_relaxed); ++p)
+                        renameEntry(lane, group.entries[size_t(places[p])]);
+                });
 
     // In the folder's order: the items of the slices as their threads left them, the others here,
     // meanwhile. What no thread reached is renamed here too.
@@ -1126,25 +1113,22 @@ void PerformRenameStage::runSliced(Lane& own, size_t index, size_t from)
         const int entry = group.entries[place];
         if (nextPlace < places.size() && size_t(places[nextPlace]) == place) {
             const size_t slice = nextPlace++ / sliceSize;
-            {
-                std::unique_lock lock(mutex);
-                settled.wait(lock, [&] { return finished[slice] || running == 0; });
-            }
+            lanes.waitFor(slice);
             if (plan.operationOf[size_t(entry)] >= 0)
-                replay(records[slice], entry);
+                replay(lanes.records[slice], entry);
             else if (!m_shouldAbort)
                 renameEntry(own, entry);
             else
                 continue;
             if (nextPlace % sliceSize == 0)
-                records[slice] = {};
+                lanes.records[slice] = {};
         } else if (!m_shouldAbort) {
             renameEntry(own, entry);
         } else {
             continue; // one thread would have stopped before it
         }
         if (m_shouldAbort)
-            stopAll.store(true, std::memory_order_relaxed);
+            lanes.stopAll.store(true, std::memory_order_relaxed);
         else
             entryHandled();
     }

@@ -90,6 +90,7 @@ private:
     struct Plan;
     struct Record;
     struct Lane;
+    struct Lanes;
     struct Event;
 
     // Settings and state of the run.

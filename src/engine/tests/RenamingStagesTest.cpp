@@ -677,10 +677,18 @@ protected:
         PerformRenameStage::setParallelMinimumForTesting(0);
         RenamingStagesTest::TearDown();
     }
-    // The plain items p00.. of "big", to be named n00..
+    // The name of the plain item i: "p07" (or with another prefix, "n07").
     static QString plain(int i, const char16_t* prefix = u"p")
     {
         return QString::fromUtf16(prefix) + QString::number(i).rightJustified(2, u'0');
+    }
+    // The plain items p00.. in `folder`, each to be named n00..
+    static void addPlainItems(const QString& folder, Contents& files, QMap<QString, QString>& finalNames)
+    {
+        for (int i = 0; i < kPlain; ++i) {
+            files.insert(folder + plain(i), plain(i).toUtf8());
+            finalNames.insert(folder + plain(i), plain(i, u"n"));
+        }
     }
     // Whether moves of items other than those named were made on another thread than the run's.
     static bool sharedOut()
@@ -701,10 +709,7 @@ TEST_P(SlicedRenamingTest, SlicesGiveTheOutcomeOfOneThread)
     // a file left alone, two items given one name, and two given names that meet when case is folded.
     Contents files;
     QMap<QString, QString> finalNames;
-    for (int i = 0; i < kPlain; ++i) {
-        files.insert(u"top/big/"_s + plain(i), plain(i).toUtf8());
-        finalNames.insert(u"top/big/"_s + plain(i), plain(i, u"n"));
-    }
+    addPlainItems(u"top/big/"_s, files, finalNames);
     const QList<std::pair<const char*, const char*>> others{
         {"s1", "s2"}, {"s2", "s1"}, {"c1", "c2"}, {"c2", "c3"}, {"r1", "r2"}, {"r2", "r3"}, {"r3", "r1"},
         {"bad", ".bad"}, {"t", "t-taken"}, {"d1", "same"}, {"d2", "same"}, {"e1", "E"}, {"e2", "e"}};
@@ -764,10 +769,7 @@ TEST_P(SlicedRenamingTest, AFileChangedSinceThePreviewIsReportedAndTheRestRename
 {
     Contents files;
     QMap<QString, QString> finalNames;
-    for (int i = 0; i < kPlain; ++i) {
-        files.insert(u"big/"_s + plain(i), plain(i).toUtf8());
-        finalNames.insert(u"big/"_s + plain(i), plain(i, u"n"));
-    }
+    addPlainItems(u"big/"_s, files, finalNames);
     readTree(files, {u"big"_s});
     rename(finalNames);
     PrepareForRenamingStage prepare;
