@@ -566,9 +566,10 @@ int argc, char** argv)
         if (oneThreadRenamed != stagesRenamed)
             return 1;
         // The preview of what the rename then does, on the same tree.
-        const bench::ChildRun preview = bench::runProgram(
-            program(), scratch.filePath(u"preview-home%1"_s.arg(round)),
-            {u"preview"_s, u"--subfolders"_s, u"--actions"_s, list, wholeRoot}, scratch.filePath(u"preview.txt"_s));
+        const bench::ChildRun preview =
+            bench::runProgram(program(), scratch.filePath(u"preview-home%1"_s.arg(round)),
+                              {u"preview"_s, u"--subfolders"_s, u"--actions"_s, list, wholeRoot},
+                              scratch.filePath(u"preview.txt"_s));
         if (preview.seconds < 0 || preview.status != 0) {
             std::fprintf(stderr, "corvantis preview failed (status %d)\n", preview.status);
             return 1;
@@ -604,15 +605,17 @@ int argc, char** argv)
                 whole.cpu / bare.cpu);
     std::printf("corvantis preview of the same list and tree (median of %d)   %9.3f s wall\n", kRepeats,
                 bench::medianOf(previews));
-    std::printf("%d rounds; in each the one-thread loop, the four-thread loop, the stages, the stages on one "
-                "thread, corvantis preview and rename --yes ran one after the other, each loop and the stages "
-                "on a tree of their own, the preview and the rename on the same one\n",
-                kRepeats);
+    std::printf(
+        "%d rounds; in each the one-thread loop, the four-thread loop, the stages, the stages on one "
+        "thread, corvantis preview and rename --yes ran one after the other, each loop and the stages "
+        "on a tree of their own, the preview and the rename on the same one\n",
+        kRepeats);
     oneThreadToLoop.report("the stages on one thread, times the one-thread loop", 3.0, "stages on one thread",
                            "one-thread loop");
     stagesToLoop.report("renaming 100,000 files, wall clock, times the bare loop", 1.3, "stages",
                         "one-thread loop");
-    stagesToFourThreadLoop.report("the stages, times the four-thread loop", 1.4, "stages", "four-thread loop");
+    stagesToFourThreadLoop.report("the stages, times the four-thread loop", 1.4, "stages",
+                                  "four-thread loop");
     wholeToPreviewAndLoop.report("rename --yes, times (its preview + 1.3 x the four-thread loop)", 1.0,
                                  "rename --yes", "preview + 1.3 x four-thread loop");
     const bool ring = withoutRing || measureRing(scratch.path());

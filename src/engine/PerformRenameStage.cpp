@@ -329,8 +329,8 @@ struct PerformRenameStage::Lanes {
                 lane.index = int(i);
                 lane.stopAll = &stopAll;
                 lane.stopsAtFailure = stopsAtFailure;
-                for (size_t task;
-                     !stopAll.load(std::memory_order_relaxed) && (task = nextTask.fetch_add(1)) < records.size();) {
+                for (size_t task; !stopAll.load(std::memory_order_relaxed) &&
+                                  (task = nextTask.fetch_add(1)) < records.size();) {
                     lane.record = &records[task];
                     work(lane, task);
                     {
@@ -966,8 +966,8 @@ bool PerformRenameStage::mayShareOut(size_t first, size_t end) const
     if (m_shouldBeInteractive || m_shouldAbort || !plan.singleSourceItem || end - first < 2)
         return false;
     const size_t minimum = size_t(g_parallelMinimum > 0 ? g_parallelMinimum : kDefaultParallelMinimum);
-    const bool levelGoesOn =
-        end < plan.groups.size() && plan.groups[end].isFolder && plan.groups[end].depth == plan.groups[first].depth;
+    const bool levelGoesOn = end < plan.groups.size() && plan.groups[end].isFolder &&
+                             plan.groups[end].depth == plan.groups[first].depth;
     if (plan.groups[first].itemsToLevelEnd - (levelGoesOn ? plan.groups[end].itemsToLevelEnd : 0) < minimum)
         return false;
     for (size_t g = first; g < end; ++g) {

@@ -177,9 +177,10 @@ bool PrepareForRenamingStage::mayHoldBlockedItem(StoreContext& store, qint64 fol
     // through the full comparison, which tells them apart.
     const Predicate inFolder = Predicate::equal(u"parent"_s, folder);
     std::vector<size_t> wanted;
-    if (!store.fetchTexts(
-            FetchRequest(Entity::Node, inFolder && Predicate::equal(u"diff"_s, true)), {u"finalName"_s},
-            [&](const QStringList& values) { wanted.push_back(qHash(siblingKey(values[0], caseInsensitive))); }))
+    if (!store.fetchTexts(FetchRequest(Entity::Node, inFolder && Predicate::equal(u"diff"_s, true)),
+                          {u"finalName"_s}, [&](const QStringList& values) {
+                              wanted.push_back(qHash(siblingKey(values[0], caseInsensitive)));
+                          }))
         return true;
     if (wanted.empty())
         return false;
@@ -188,8 +189,8 @@ bool PrepareForRenamingStage::mayHoldBlockedItem(StoreContext& store, qint64 fol
     // A final name that is a current name here, the item's own included (a change of case), sends the
     // folder through the full comparison.
     if (!store.fetchTexts(FetchRequest(Entity::Node, inFolder), {u"name"_s}, [&](const QStringList& values) {
-            met = met ||
-                  std::binary_search(wanted.cbegin(), wanted.cend(), qHash(siblingKey(values[0], caseInsensitive)));
+            met = met || std::binary_search(wanted.cbegin(), wanted.cend(),
+                                            qHash(siblingKey(values[0], caseInsensitive)));
         }))
         return true;
     return met;

@@ -711,8 +711,9 @@ TEST_P(SlicedRenamingTest, SlicesGiveTheOutcomeOfOneThread)
     QMap<QString, QString> finalNames;
     addPlainItems(u"top/big/"_s, files, finalNames);
     const QList<std::pair<const char*, const char*>> others{
-        {"s1", "s2"}, {"s2", "s1"}, {"c1", "c2"}, {"c2", "c3"}, {"r1", "r2"}, {"r2", "r3"}, {"r3", "r1"},
-        {"bad", ".bad"}, {"t", "t-taken"}, {"d1", "same"}, {"d2", "same"}, {"e1", "E"}, {"e2", "e"}};
+        {"s1", "s2"},   {"s2", "s1"}, {"c1", "c2"},    {"c2", "c3"},     {"r1", "r2"},
+        {"r2", "r3"},   {"r3", "r1"}, {"bad", ".bad"}, {"t", "t-taken"}, {"d1", "same"},
+        {"d2", "same"}, {"e1", "E"},  {"e2", "e"}};
     for (const auto& [from, to] : others) {
         files.insert(u"top/big/"_s + QString::fromLatin1(from), from);
         finalNames.insert(u"top/big/"_s + QString::fromLatin1(from), QString::fromLatin1(to));
@@ -737,7 +738,7 @@ TEST_P(SlicedRenamingTest, SlicesGiveTheOutcomeOfOneThread)
                                          tree.path(u"top/big/t"_s)}));
     // The small folders; then in "big" the swap, the items that go at once by name (a chain's head
     // brings its waiter), and the ring.
-    QStringList order{u"f->g"_s,    u"f->g"_s,      u"s1->s2"_s, u"s2->s1"_s, u"c2->c3"_s,
+    QStringList order{u"f->g"_s,   u"f->g"_s,     u"s1->s2"_s, u"s2->s1"_s, u"c2->c3"_s,
                       u"c1->c2"_s, u"d1->same"_s, u"e1->E"_s,  u"e2->e"_s};
     for (int i = 0; i < kPlain; ++i)
         order.append(plain(i) + u"->"_s + plain(i, u"n"));
@@ -748,9 +749,11 @@ TEST_P(SlicedRenamingTest, SlicesGiveTheOutcomeOfOneThread)
     const Contents after = contents();
     for (int i = 0; i < kPlain; ++i)
         EXPECT_EQ(after.value(u"top/big/"_s + plain(i, u"n")), plain(i).toUtf8());
-    for (const auto& [name, was] : QList<std::pair<const char*, const char*>>{
-             {"s1", "s2"}, {"s2", "s1"}, {"c2", "c1"}, {"c3", "c2"}, {"r1", "r3"}, {"r2", "r1"}, {"r3", "r2"},
-             {"bad", "bad"}, {"t", "t"}, {"same", "d1"}, {"d2", "d2"}, {"E", "e1"}, {"e", "e2"}})
+    // Each name in "big" and what it held before.
+    const QList<std::pair<const char*, const char*>> held{
+        {"s1", "s2"},   {"s2", "s1"}, {"c2", "c1"},   {"c3", "c2"}, {"r1", "r3"}, {"r2", "r1"}, {"r3", "r2"},
+        {"bad", "bad"}, {"t", "t"},   {"same", "d1"}, {"d2", "d2"}, {"E", "e1"},  {"e", "e2"}};
+    for (const auto& [name, was] : held)
         EXPECT_EQ(after.value(u"top/big/"_s + QString::fromLatin1(name)), QByteArray(was)) << name;
     EXPECT_EQ(after.value(u"top/a1/g"_s), "top/a1/");
     EXPECT_EQ(after.value(u"top/a2/g"_s), "top/a2/");
