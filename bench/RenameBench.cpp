@@ -7,15 +7,19 @@
 //
 // The rename order and the renames, run as a renaming pipeline on a store that holds the read tree
 // and the new names (the preview, not timed), against a bare loop of renameat2 calls over the same kind
-// of tree, one folder descriptor per folder, on one thread and shared among four threads: the aim is
-// 1.3 times the one-thread loop, and the run fails beyond 3 times. The stages share the folders out
-// among threads; the same stages kept on one thread are measured too, for what one thread costs.
-// Processor time (user and system, all threads) is printed beside the wall clock: on a shared machine
-// it moves less with the other work on it.
+// of tree, one folder descriptor per folder, on one thread and shared among four threads. The stages'
+// ratio to the four-thread loop pairs, in each round, the stages with the four-thread loop run just
+// before them: the aim is 1.4 times. Their ratio to the one-thread loop, paired the same way, aims at
+// 1.3 times, and the run fails beyond 3 times. The stages share the folders out among threads; the
+// same stages kept on one thread are measured too, for what one thread costs. Processor time (user and
+// system, all threads) is printed beside the wall clock: on a shared machine it moves less with the
+// other work on it.
 //
 // Then `corvantis rename --yes --subfolders` with one "Add to end" step over a third such tree, end to
-// end as a child process (the preview included, with the default settings), against the same bare
-// loops: the aim is 1.5 times the four-thread loop.
+// end as a child process (the preview included, with the default settings). In each round
+// `corvantis preview` of the same list on that same tree runs just before it, and the four-thread loop
+// earlier in the round: the ratio is the rename's time over the preview's time plus 1.3 times the
+// loop's, each round's three figures taken together, and the aim is at most 1.
 //
 // Then a ring: 100,000 files in one folder, each taking the next one's name (the last the first's),
 // from a list file; `corvantis rename --yes` against `corvantis preview` of the same list and folder:
@@ -527,11 +531,13 @@ int argc, char** argv)
     Seconds oneThread;
     Seconds whole;
     bench::PairedRatio stagesToLoop;
+    bench::PairedRatio stagesToFourThreadLoop;
     bench::PairedRatio oneThreadToLoop;
-    bench::PairedRatio wholeToLoops;
+    bench::PairedRatio wholeToPreviewAndLoop;
     QString wholeRoot = wholeTree;
     long bareRenamed = 0;
     quint64 stagesRenamed = 0;
+    std::vector<double> previews;
     for (int round = 0; round < kRepeats; ++round) {
         const Seconds bareRound =
             secondsFor([&] { bareRenamed = bareRenameLoop(QFile::encodeName(bareTree), round); });
@@ -549,6 +555,7 @@ int argc, char** argv)
             return 1;
         stages.keepBest(seconds);
         stagesToLoop.add(seconds.wall, bareRound.wall);
+        stagesToFourThreadLoop.add(seconds.wall, bareOnThreadsRound.wall);
         PerformRenameStage::setParallelMinimumForTesting(std::numeric_limits<int>::max());
         quint64 oneThreadRenamed = 0;
         const Seconds oneThreadRound =
@@ -558,6 +565,16 @@ int argc, char** argv)
         PerformRenameStage::setParallelMinimumForTesting(0);
         if (oneThreadRenamed != stagesRenamed)
             return 1;
+        // The preview of what the rename then does, on the same tree.
+        const bench::ChildRun preview =
+            bench::runProgram(program(), scratch.filePath(u"preview-home%1"_s.arg(round)),
+                              {u"preview"_s, u"--subfolders"_s, u"--actions"_s, list, wholeRoot},
+                              scratch.filePath(u"preview.txt"_s));
+        if (preview.seconds < 0 || preview.status != 0) {
+            std::fprintf(stderr, "corvantis preview failed (status %d)\n", preview.status);
+            return 1;
+        }
+        previews.push_back(preview.seconds);
         // The root folder takes the new name too; the next round starts from it.
         const bench::ChildRun run =
             bench::runProgram(program(), scratch.filePath(u"home%1"_s.arg(round)),
@@ -567,7 +584,7 @@ int argc, char** argv)
             return 1;
         }
         whole.keepBest(Seconds{run.seconds, run.processorSeconds});
-        wholeToLoops.add(run.seconds, bareOnThreadsRound.wall);
+        wholeToPreviewAndLoop.add(run.seconds, preview.seconds + 1.3 * bareOnThreadsRound.wall);
         wholeRoot += u"_x"_s;
         std::printf("round %d: bare loop renamed %ld, the stages renamed %llu\n", round + 1, bareRenamed,
                     static_cast<unsigned long long>(stagesRenamed));
@@ -586,15 +603,21 @@ int argc, char** argv)
     std::printf("stages: processor time %.3f x the one-thread loop's (best of each)\n", stages.cpu / bare.cpu);
     std::printf("rename --yes end to end: processor time %.3f x the one-thread loop's (best of each)\n",
                 whole.cpu / bare.cpu);
-    std::printf("%d rounds; in each the one-thread loop, the four-thread loop, the stages, the stages on one "
-                "thread and rename --yes ran one after the other, each on a tree of its own\n",
-                kRepeats);
+    std::printf("corvantis preview of the same list and tree (median of %d)   %9.3f s wall\n", kRepeats,
+                bench::medianOf(previews));
+    std::printf(
+        "%d rounds; in each the one-thread loop, the four-thread loop, the stages, the stages on one "
+        "thread, corvantis preview and rename --yes ran one after the other, each loop and the stages "
+        "on a tree of their own, the preview and the rename on the same one\n",
+        kRepeats);
     oneThreadToLoop.report("the stages on one thread, times the one-thread loop", 3.0, "stages on one thread",
                            "one-thread loop");
     stagesToLoop.report("renaming 100,000 files, wall clock, times the bare loop", 1.3, "stages",
                         "one-thread loop");
-    wholeToLoops.report("rename --yes of 100,000 files, times the four-thread loop", 1.5, "rename --yes",
-                        "four-thread loop");
+    stagesToFourThreadLoop.report("the stages, times the four-thread loop", 1.4, "stages",
+                                  "four-thread loop");
+    wholeToPreviewAndLoop.report("rename --yes, times (its preview + 1.3 x the four-thread loop)", 1.0,
+                                 "rename --yes", "preview + 1.3 x four-thread loop");
     const bool ring = withoutRing || measureRing(scratch.path());
     bench::printLoad("after");
     return stagesToLoop.median() <= 3.0 && stagesRenamed == quint64(kFolders * kFilesPerFolder) && ring ? 0

@@ -1,6 +1,7 @@
 #include "engine/PerformRenameStage.h"
 
 #include "actions/ActionStrings.h"
+#include "core/CaseFolding.h"
 #include "core/DebugLog.h"
 #include "engine/FilterManager.h"
 #include "engine/GlobalSettings.h"
@@ -19,7 +20,6 @@
 #include "platform/WorkerThreads.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -113,6 +113,29 @@ int compareShownNames(const QByteArray& a, const QByteArray& b)
             return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// A key under which two file-system names meet when a volume that folds case, or composes
+// characters, could take them for one name: ASCII names lower-cased, the others folded in full. Two
+// names that differ may share a key (a 64-bit hash): that only keeps their items on one thread.
+quint64 foldedNameKey(const QByteArray& name)
+{
+    quint64 hash = 0xcbf29ce484222325ULL;
+    const auto mix = [&hash](uchar byte) { hash = (hash ^ byte) * 0x100000001b3ULL; };
+    if (std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; })) {
+        for (const char c : name)
+            mix(uchar(c >= 'A' && c <= 'Z' ? c | 0x20 : c));
+    } else {
+        const QString folded = caseFolded(QString::fromUtf8(name));
+        for (const QChar c : folded) {
+            mix(uchar(c.unicode()));
+            mix(uchar(c.unicode() >> 8));
+        }
+    }
+    // FNV's last bytes spread poorly over the high bits a sort compares first.
+    hash ^= hash >> 31;
+    hash *= 0x7fb5d329728ea185ULL;
+    return hash ^ (hash >> 27);
 }
 
 } // namespace
@@ -269,10 +292,83 @@ struct PerformRenameStage::Lane {
     [[nodiscard]] bool deferred() const { return index >= 0; }
 };
 
+// Tasks taken in turn by lanes on threads of their own, each lane with its own renamer (and a view of
+// the store when one is given); each task's outcomes go to its record. The run's thread waits for the
+// tasks one by one, in order. Leaving early (a save that failed) stops the lanes before they are
+// waited for.
+struct PerformRenameStage::Lanes {
+    std::vector<Record> records;
+    std::vector<char> finished;
+    std::mutex mutex;
+    std::condition_variable settled;
+    unsigned running = 0;
+    std::atomic<bool> stopAll{false};
+    std::atomic<size_t> nextTask{0};
+    std::function<void(Lane&, size_t)> work;
+    std::vector<std::jthread> workers;
+
+    Lanes(const PerformRenameStage& stage, size_t tasks, unsigned threads,
+          const std::shared_ptr<ObjectStore>& store, std::function<void(Lane&, size_t)> doTask)
+        : records(tasks)
+        , finished(tasks, 0)
+        , running(threads)
+        , work(std::move(doTask))
+    {
+        const bool stopsAtFailure = stage.m_showErrorDialog && stage.engine() != nullptr;
+        const int renameMode = stage.m_renamer->renameMode();
+        workers.reserve(threads);
+        for (unsigned i = 0; i < threads; ++i) {
+            workers.emplace_back([this, i, store, stopsAtFailure, renameMode] {
+                ItemRenamer renamer(renameMode);
+                std::optional<StoreContext> view;
+                if (store)
+                    view.emplace(store);
+                Lane lane;
+                lane.renamer = &renamer;
+                lane.store = view ? &*view : nullptr;
+                lane.index = int(i);
+                lane.stopAll = &stopAll;
+                lane.stopsAtFailure = stopsAtFailure;
+                for (size_t task; !stopAll.load(std::memory_order_relaxed) &&
+                                  (task = nextTask.fetch_add(1)) < records.size();) {
+                    lane.record = &records[task];
+                    work(lane, task);
+                    {
+                        const std::lock_guard lock(mutex);
+                        finished[task] = 1;
+                    }
+                    settled.notify_all();
+                }
+                {
+                    const std::lock_guard lock(mutex);
+                    --running;
+                }
+                settled.notify_all();
+            });
+        }
+    }
+    ~Lanes()
+    {
+        stopAll.store(true);
+        workers.clear();
+    }
+    Lanes(const Lanes&) = delete;
+    Lanes& operator=(const Lanes&) = delete;
+
+    // Waits until the task is done, or no lane is left to do it.
+    void waitFor(size_t task)
+    {
+        std::unique_lock lock(mutex);
+        settled.wait(lock, [&] { return finished[task] || running == 0; });
+    }
+};
+
 namespace {
 
 int g_parallelMinimum = 0;
 constexpr int kDefaultParallelMinimum = 4000;
+int g_sliceMinimum = 0;
+constexpr int kDefaultSliceMinimum = 4000;
 constexpr unsigned kMaximumThreads = 4;
 
 } // namespace
@@ -281,6 +377,20 @@ void PerformRenameStage::setParallelMinimumForTesting(int items)
 {
     g_parallelMinimum = items;
 }
+
+void PerformRenameStage::setSliceMinimumForTesting(int items)
+{
+    g_sliceMinimum = items;
+}
+
+namespace {
+
+size_t sliceMinimum()
+{
+    return size_t(std::max(g_sliceMinimum > 0 ? g_sliceMinimum : kDefaultSliceMinimum, 2));
+}
+
+} // namespace
 
 void PerformRenameStage::startRun()
 {
@@ -661,7 +771,7 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
 
 void PerformRenameStage::sortGroup(Group& group)
 {
-    std::sort(group.entries.begin(), group.entries.end(), [&](int x, int y) {
+    const auto before = [&](int x, int y) {
         const Entry& a = group.items[size_t(x - group.firstEntry)];
         const Entry& b = group.items[size_t(y - group.firstEntry)];
         if (a.mustBeSwapped != b.mustBeSwapped)
@@ -671,7 +781,10 @@ void PerformRenameStage::sortGroup(Group& group)
         if (const int order = compareShownNames(a.name, b.name); order != 0)
             return order < 0;
         return a.id < b.id;
-    });
+    };
+    // The items mostly come read in the order of their names already.
+    if (!std::is_sorted(group.entries.begin(), group.entries.end(), before))
+        std::sort(group.entries.begin(), group.entries.end(), before);
 }
 
 bool PerformRenameStage::loadGroup(Lane& lane, size_t index)
@@ -813,13 +926,25 @@ void PerformRenameStage::runLevel(size_t first, size_t end)
     Lane lane;
     lane.renamer = m_renamer.get();
     lane.store = context();
+    size_t nextLarge = first; // the first folder after the one in hand large enough to be sliced
     for (size_t group = first; group < end && !m_shouldAbort; ++group) {
-        // Once nothing can be asked any more, the rest of a large level is shared out.
-        if (mayShareOut(group, end)) {
-            runShared(group, end);
-            return;
+        if (maySlice(group)) {
+            runSliced(lane, group);
+        } else {
+            // Once nothing can be asked any more, the rest of a large level, up to the next folder
+            // whose own items may be shared out, is shared out folder by folder.
+            if (nextLarge <= group) {
+                nextLarge = group + 1;
+                while (nextLarge < end && m_plan->groups[nextLarge].ids.size() < sliceMinimum())
+                    ++nextLarge;
+            }
+            if (mayShareOut(group, nextLarge)) {
+                runShared(group, nextLarge);
+                group = nextLarge - 1;
+                continue;
+            }
+            runGroup(lane, group, true);
         }
-        runGroup(lane, group);
         releaseGroup(m_plan->groups[group]);
         m_plan->groupSettled[group] = 1;
     }
@@ -841,7 +966,9 @@ bool PerformRenameStage::mayShareOut(size_t first, size_t end) const
     if (m_shouldBeInteractive || m_shouldAbort || !plan.singleSourceItem || end - first < 2)
         return false;
     const size_t minimum = size_t(g_parallelMinimum > 0 ? g_parallelMinimum : kDefaultParallelMinimum);
-    if (plan.groups[first].itemsToLevelEnd < minimum)
+    const bool levelGoesOn = end < plan.groups.size() && plan.groups[end].isFolder &&
+                             plan.groups[end].depth == plan.groups[first].depth;
+    if (plan.groups[first].itemsToLevelEnd - (levelGoesOn ? plan.groups[end].itemsToLevelEnd : 0) < minimum)
         return false;
     for (size_t g = first; g < end; ++g) {
         const Group& group = plan.groups[g];
@@ -857,52 +984,9 @@ void PerformRenameStage::runShared(size_t first, size_t end)
 {
     Plan& plan = *m_plan;
     const unsigned threads = std::min(workerThreadCount(kMaximumThreads), unsigned(end - first));
-    // Each folder's record, and whether the thread that took it is done with it.
-    std::vector<Record> records(end - first);
-    std::vector<char> finished(end - first, 0);
-    std::mutex mutex;
-    std::condition_variable settled;
-    unsigned running = threads;
-    std::atomic<bool> stopAll{false};
-    std::atomic<size_t> nextGroup{first};
-    const bool stopsAtFailure = m_showErrorDialog && engine() != nullptr;
-    const int renameMode = m_renamer->renameMode();
-    const std::shared_ptr<ObjectStore> storePointer = context()->storePointer();
-    std::vector<std::jthread> workers;
-    workers.reserve(threads);
-    // Leaving early (a save that failed) stops the threads before they are waited for.
-    const auto stopAndWait = qScopeGuard([&] {
-        stopAll.store(true);
-        workers.clear();
-    });
-    for (unsigned i = 0; i < threads; ++i) {
-        workers.emplace_back([&, i] {
-            // Each thread reads the folders it takes with its own view of the store.
-            ItemRenamer renamer(renameMode);
-            StoreContext store(storePointer);
-            Lane lane;
-            lane.renamer = &renamer;
-            lane.store = &store;
-            lane.index = int(i);
-            lane.stopAll = &stopAll;
-            lane.stopsAtFailure = stopsAtFailure;
-            for (size_t group;
-                 !stopAll.load(std::memory_order_relaxed) && (group = nextGroup.fetch_add(1)) < end;) {
-                lane.record = &records[group - first];
-                runGroup(lane, group);
-                {
-                    const std::lock_guard lock(mutex);
-                    finished[group - first] = 1;
-                }
-                settled.notify_all();
-            }
-            {
-                const std::lock_guard lock(mutex);
-                --running;
-            }
-            settled.notify_all();
-        });
-    }
+    // Each thread reads the folders it takes with its own view of the store.
+    Lanes lanes(*this, end - first, threads, context()->storePointer(),
+                [this, first](Lane& lane, size_t task) { runGroup(lane, first + task); });
 
     // The outcomes in the order of one thread, each folder as soon as its thread is done with it; what
     // no thread reached is renamed here.
@@ -910,15 +994,12 @@ void PerformRenameStage::runShared(size_t first, size_t end)
     own.renamer = m_renamer.get();
     own.store = context();
     for (size_t g = first; g < end; ++g) {
-        {
-            std::unique_lock lock(mutex);
-            settled.wait(lock, [&] { return finished[g - first] || running == 0; });
-        }
+        lanes.waitFor(g - first);
         Group& group = plan.groups[g];
         own.renamer->setFolderIdentity(group.path, group.identity, group.mayBeLink);
         if (!group.loaded && !m_shouldAbort)
             (void)loadGroup(own, g);
-        const Record& record = records[g - first];
+        const Record& record = lanes.records[g - first];
         for (const int entry : group.entries) {
             if (plan.operationOf[size_t(entry)] >= 0)
                 replay(record, entry);
@@ -929,13 +1010,131 @@ void PerformRenameStage::runShared(size_t first, size_t end)
             if (!m_shouldAbort)
                 entryHandled();
         }
-        records[g - first] = {};
+        lanes.records[g - first] = {};
         releaseGroup(group);
         plan.groupSettled[g] = 1;
     }
 }
 
-void PerformRenameStage::runGroup(Lane& lane, size_t group)
+bool PerformRenameStage::maySlice(size_t index) const
+{
+    const Plan& plan = *m_plan;
+    const Group& group = plan.groups[index];
+    if (m_shouldBeInteractive || m_shouldAbort || !plan.singleSourceItem || !group.isFolder)
+        return false;
+    static const unsigned threads = workerThreadCount(kMaximumThreads);
+    return group.ids.size() >= sliceMinimum() &&
+           !(m_shouldWarnIfInsideIPhotoLibray && group.holdsIPhotoLibrary) &&
+           !(m_shouldWarnIfInsideITunesLibary && group.holdsITunes) && threads > 1;
+}
+
+std::vector<int> PerformRenameStage::sliceablePlaces(const Group& group) const
+{
+    // The key of every name an item has or gets (an item's new spelling of its own name is that
+    // name), worked out on several threads.
+    const size_t count = group.entries.size();
+    std::vector<quint64> currentKeys(count);
+    std::vector<quint64> nextKeys(count);
+    constexpr size_t kPart = 4096;
+    forEachOnThreads((count + kPart - 1) / kPart, workerThreadCount(kMaximumThreads), [&](size_t part) {
+        for (size_t place = part * kPart; place < std::min(count, (part + 1) * kPart); ++place) {
+            const Entry& item = entryAt(group.entries[place]);
+            currentKeys[place] = foldedNameKey(item.name);
+            nextKeys[place] = foldedNameKey(item.finalName);
+        }
+    });
+    // How many names have each key (one or more), in a table open to linear probing; 0 marks a free
+    // slot, so a key of 0 counts as 1.
+    size_t slots = 1024;
+    while (slots < 4 * count)
+        slots *= 2;
+    std::vector<quint64> keys(slots, 0);
+    std::vector<char> several(slots, 0);
+    const auto slotOf = [&](quint64 key) {
+        key = key ? key : 1;
+        size_t slot = size_t(key) & (slots - 1);
+        while (keys[slot] != 0 && keys[slot] != key)
+            slot = (slot + 1) & (slots - 1);
+        return slot;
+    };
+    const auto note = [&](quint64 key) {
+        const size_t slot = slotOf(key);
+        several[slot] = keys[slot] != 0;
+        keys[slot] = key ? key : 1;
+    };
+    for (size_t place = 0; place < count; ++place) {
+        note(currentKeys[place]);
+        if (nextKeys[place] != currentKeys[place])
+            note(nextKeys[place]);
+    }
+    // A name two items touch keeps both on the run's thread, in order, so that the same one gets it.
+    std::vector<int> places;
+    for (size_t place = 0; place < count; ++place) {
+        const Entry& item = entryAt(group.entries[place]);
+        if (item.blocker < 0 && item.waiter < 0 && !item.mustBeSwapped && item.independent &&
+            !m_plan->done[size_t(group.entries[place])] && !several[slotOf(currentKeys[place])] &&
+            !several[slotOf(nextKeys[place])])
+            places.push_back(int(place));
+    }
+    return places;
+}
+
+void PerformRenameStage::runSliced(Lane& own, size_t index, size_t from)
+{
+    if (!loadGroup(own, index))
+        return;
+    Plan& plan = *m_plan;
+    const Group& group = plan.groups[index];
+    own.renamer->setFolderIdentity(group.path, group.identity, group.mayBeLink);
+    std::vector<int> places = sliceablePlaces(group);
+    places.erase(places.begin(), std::lower_bound(places.begin(), places.end(), int(from)));
+    // The kernel takes one folder's renames one at a time: three threads keep it busy, more only wait
+    // for its lock.
+    const unsigned threads = workerThreadCount(kMaximumThreads - 1);
+    if (places.size() < 2) {
+        runGroup(own, index, false, from);
+        return;
+    }
+    // Slices small enough for the run's thread to follow closely, large enough to cost little.
+    const size_t sliceSize = std::clamp<size_t>(places.size() / (8 * threads), 1, 512);
+    Lanes lanes(*this, (places.size() + sliceSize - 1) / sliceSize, threads, nullptr,
+                [&](Lane& lane, size_t slice) {
+                    lane.renamer->setFolderIdentity(group.path, group.identity, group.mayBeLink);
+                    const size_t end = std::min(places.size(), (slice + 1) * sliceSize);
+                    for (size_t p = slice * sliceSize;
+                         p < end && !lane.mustStop && !lane.stopAll->load(std::memory_order_relaxed); ++p)
+                        renameEntry(lane, group.entries[size_t(places[p])]);
+                });
+
+    // In the folder's order: the items of the slices as their threads left them, the others here,
+    // meanwhile. What no thread reached is renamed here too.
+    size_t nextPlace = 0;
+    for (size_t place = from; place < group.entries.size(); ++place) {
+        const int entry = group.entries[place];
+        if (nextPlace < places.size() && size_t(places[nextPlace]) == place) {
+            const size_t slice = nextPlace++ / sliceSize;
+            lanes.waitFor(slice);
+            if (plan.operationOf[size_t(entry)] >= 0)
+                replay(lanes.records[slice], entry);
+            else if (!m_shouldAbort)
+                renameEntry(own, entry);
+            else
+                continue;
+            if (nextPlace % sliceSize == 0)
+                lanes.records[slice] = {};
+        } else if (!m_shouldAbort) {
+            renameEntry(own, entry);
+        } else {
+            continue; // one thread would have stopped before it
+        }
+        if (m_shouldAbort)
+            lanes.stopAll.store(true, std::memory_order_relaxed);
+        else
+            entryHandled();
+    }
+}
+
+void PerformRenameStage::runGroup(Lane& lane, size_t group, bool maySliceRest, size_t from)
 {
     if (!loadGroup(lane, group))
         return;
@@ -943,10 +1142,16 @@ void PerformRenameStage::runGroup(Lane& lane, size_t group)
     const Group& folder = plan.groups[group];
     if (folder.isFolder)
         lane.renamer->setFolderIdentity(folder.path, folder.identity, folder.mayBeLink);
-    for (size_t i = 0; i < folder.entries.size(); ++i) {
+    for (size_t i = from; i < folder.entries.size(); ++i) {
         if (lane.deferred() ? (lane.mustStop || lane.stopAll->load(std::memory_order_relaxed))
                             : m_shouldAbort)
             return;
+        // Once nothing can be asked any more (the first answer was for all), the rest of a large folder
+        // is shared out.
+        if (maySliceRest && !m_shouldBeInteractive && maySlice(group)) {
+            runSliced(lane, group, i);
+            return;
+        }
         renameEntry(lane, folder.entries[i]);
         if (!lane.deferred())
             entryHandled();

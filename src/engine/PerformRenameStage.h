@@ -40,6 +40,12 @@ class Predicate;
 // order of one thread, so counts, batches, source items and reports come out as one thread gives them.
 // A failure that would be shown to the user stops the threads after the item in hand; the run then
 // goes on from there on one thread, reporting in order.
+//
+// A large folder is cut the same way under the same conditions: its plain items (none swapped, in a
+// ring, waiting or waited for, and none whose names meet another item's, ignoring case) are renamed in
+// slices of their order on those threads, while the run's thread renames the others in order and
+// takes the slices' outcomes in turn. Which of two items gets a name therefore never depends on the
+// threads.
 class PerformRenameStage : public ProcessingStage {
 public:
     static constexpr int kBatchSize = 1000;
@@ -72,6 +78,9 @@ public:
     // Test seam: the number of items that must remain in a level of folders before its folders are
     // shared out among threads (0 restores the default).
     static void setParallelMinimumForTesting(int items);
+    // Test seam: the number of items a folder must hold before its items are shared out among threads
+    // (0 restores the default).
+    static void setSliceMinimumForTesting(int items);
 
 private:
     enum class Answer { GoAhead, Skip };
@@ -81,6 +90,7 @@ private:
     struct Plan;
     struct Record;
     struct Lane;
+    struct Lanes;
     struct Event;
 
     // Settings and state of the run.
@@ -109,7 +119,15 @@ private:
     [[nodiscard]] bool reportRefusal(Lane& lane, int entry);
     [[nodiscard]] bool mayShareOut(size_t first, size_t end) const;
     void runShared(size_t first, size_t end);
-    void runGroup(Lane& lane, size_t group);
+    // Whether the folder's plain items may be renamed on several threads.
+    [[nodiscard]] bool maySlice(size_t group) const;
+    // Renames the folder's items from this place of its order on.
+    void runSliced(Lane& own, size_t group, size_t from = 0);
+    // The places in the folder's order of renaming of the items whose rename touches no name another
+    // item of the folder has or gets.
+    [[nodiscard]] std::vector<int> sliceablePlaces(const Group& group) const;
+    // `maySliceRest`: the rest of a large folder goes to `runSliced` once nothing can be asked.
+    void runGroup(Lane& lane, size_t group, bool maySliceRest = false, size_t from = 0);
     // The entry at this place of the run's order is handled; commits after every batch.
     void entryHandled();
     // `last`: the run's last batch, after which the plan is no longer needed.

@@ -173,23 +173,27 @@ std::vector<char> PrepareForRenamingStage::foldersThatMayHoldBlockedItems(const 
 bool PrepareForRenamingStage::mayHoldBlockedItem(StoreContext& store, qint64 folder, bool caseInsensitive)
 {
     // The changed items first: most folders hold none, or none whose new name is a current name here.
+    // Names are compared by the hashes of their keys: two keys that share one only send the folder
+    // through the full comparison, which tells them apart.
     const Predicate inFolder = Predicate::equal(u"parent"_s, folder);
-    QStringList wanted;
-    if (!store.fetchTexts(
-            FetchRequest(Entity::Node, inFolder && Predicate::equal(u"diff"_s, true)), {u"finalName"_s},
-            [&](const QStringList& values) { wanted.append(siblingKey(values[0], caseInsensitive)); }))
+    std::vector<size_t> wanted;
+    if (!store.fetchTexts(FetchRequest(Entity::Node, inFolder && Predicate::equal(u"diff"_s, true)),
+                          {u"finalName"_s}, [&](const QStringList& values) {
+                              wanted.push_back(qHash(siblingKey(values[0], caseInsensitive)));
+                          }))
         return true;
-    if (wanted.isEmpty())
+    if (wanted.empty())
         return false;
-    QSet<QString> names;
-    if (!store.fetchTexts(FetchRequest(Entity::Node, inFolder), {u"name"_s}, [&](const QStringList& values) {
-            names.insert(siblingKey(values[0], caseInsensitive));
-        }))
-        return true;
+    std::sort(wanted.begin(), wanted.end());
+    bool met = false;
     // A final name that is a current name here, the item's own included (a change of case), sends the
     // folder through the full comparison.
-    return std::any_of(wanted.cbegin(), wanted.cend(),
-                       [&](const QString& key) { return names.contains(key); });
+    if (!store.fetchTexts(FetchRequest(Entity::Node, inFolder), {u"name"_s}, [&](const QStringList& values) {
+            met = met || std::binary_search(wanted.cbegin(), wanted.cend(),
+                                            qHash(siblingKey(values[0], caseInsensitive)));
+        }))
+        return true;
+    return met;
 }
 
 void PrepareForRenamingStage::prepareFolder(Node& folder, bool mayHoldBlocked)

@@ -11,10 +11,15 @@
 #include "engine/tests/RenameTestSupport.h"
 #include "engine/tests/StagesTestSupport.h"
 #include "platform/Folders.h"
+#include "platform/WorkerThreads.h"
 #include "support/FuseFatVolume.h"
 
+#include <QRegularExpression>
+
 #include <functional>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include <csignal>
 #include <fcntl.h>
@@ -53,13 +58,22 @@ public:
     }
     ConfirmationChoice reportProblem(const QVariantMap& info) override
     {
+        messages.append(info.value(u"message"_s).toString());
         return ask(u"problem "_s + info.value(u"title"_s).toString());
+    }
+    void itemsRenamed(const QList<RenamedItem>& items, quint64) override
+    {
+        for (const RenamedItem& item : items)
+            renamed.append(QString::fromUtf8(item.oldName + "->" + item.newName));
     }
     ConfirmationChoice showITunesWarning() override { return ask(u"itunes"_s); }
     ConfirmationChoice showIPhotoWarning() override { return ask(u"iphoto"_s); }
 
     std::function<ConfirmationChoice(const QString& request)> answer;
     QStringList requests;
+    QStringList messages;
+    // "old->new" for every item the host was told of, in the order told.
+    QStringList renamed;
 
 private:
     ConfirmationChoice ask(const QString& request)
@@ -620,6 +634,178 @@ TEST_P(SharedRenamingTest, AStopAtAFailureEndsTheRunAtThatItem)
 }
 
 INSTANTIATE_TEST_SUITE_P(OneAndSeveralThreads, SharedRenamingTest, ::testing::Values(0, 1));
+
+// --- The items of one large folder renamed on several threads (parameter: the items a folder needs
+// for that; 0 keeps the default, which these small folders never reach, so one thread renames them).
+
+// Notes on which thread each move of the renamer was made.
+struct MoveThreads {
+    static inline std::mutex mutex;
+    static inline QList<std::pair<std::thread::id, QByteArray>> moves; // the thread, "from->to"
+
+    static int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, unsigned flags)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            moves.append({std::this_thread::get_id(), QByteArray(oldpath) + "->" + newpath});
+        }
+        return ItemRenamer::realSystemCalls().renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
+    }
+};
+
+class SlicedRenamingTest : public RenamingStagesTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        RenamingStagesTest::SetUp();
+        if (GetParam() > 0 && workerThreadCount(4) < 2)
+            GTEST_SKIP() << "one processor: nothing is shared out";
+        PerformRenameStage::setSliceMinimumForTesting(GetParam());
+        PerformRenameStage::setParallelMinimumForTesting(GetParam());
+        // Asked first, the way `rename --yes` answers: for all later questions.
+        settings.setValue(u"interactiveMode"_s, 1);
+        host.answer = [](const QString&) { return ConfirmationChoice::ThisAndAllLater; };
+        MoveThreads::moves.clear();
+        m_calls = ItemRenamer::realSystemCalls();
+        m_calls.renameat2 = &MoveThreads::renameat2;
+        ItemRenamer::setSystemCallsForTesting(&m_calls);
+    }
+    void TearDown() override
+    {
+        ItemRenamer::setSystemCallsForTesting(nullptr);
+        PerformRenameStage::setSliceMinimumForTesting(0);
+        PerformRenameStage::setParallelMinimumForTesting(0);
+        RenamingStagesTest::TearDown();
+    }
+    // The name of the plain item i: "p07" (or with another prefix, "n07").
+    static QString plain(int i, const char16_t* prefix = u"p")
+    {
+        return QString::fromUtf16(prefix) + QString::number(i).rightJustified(2, u'0');
+    }
+    // The plain items p00.. in `folder`, each to be named n00..
+    static void addPlainItems(const QString& folder, Contents& files, QMap<QString, QString>& finalNames)
+    {
+        for (int i = 0; i < kPlain; ++i) {
+            files.insert(folder + plain(i), plain(i).toUtf8());
+            finalNames.insert(folder + plain(i), plain(i, u"n"));
+        }
+    }
+    // Whether moves of items other than those named were made on another thread than the run's.
+    static bool sharedOut()
+    {
+        return std::any_of(MoveThreads::moves.cbegin(), MoveThreads::moves.cend(),
+                           [](const auto& move) { return move.first != std::this_thread::get_id(); });
+    }
+
+    static constexpr int kPlain = 30;
+
+private:
+    ItemRenamer::SystemCalls m_calls{};
+};
+
+TEST_P(SlicedRenamingTest, SlicesGiveTheOutcomeOfOneThread)
+{
+    // Around plain items: a swap, a chain (c1 waits for c2), a ring, a refused name, a name taken by
+    // a file left alone, two items given one name, and two given names that meet when case is folded.
+    Contents files;
+    QMap<QString, QString> finalNames;
+    addPlainItems(u"top/big/"_s, files, finalNames);
+    const QList<std::pair<const char*, const char*>> others{
+        {"s1", "s2"},   {"s2", "s1"}, {"c1", "c2"},    {"c2", "c3"},     {"r1", "r2"},
+        {"r2", "r3"},   {"r3", "r1"}, {"bad", ".bad"}, {"t", "t-taken"}, {"d1", "same"},
+        {"d2", "same"}, {"e1", "E"},  {"e2", "e"}};
+    for (const auto& [from, to] : others) {
+        files.insert(u"top/big/"_s + QString::fromLatin1(from), from);
+        finalNames.insert(u"top/big/"_s + QString::fromLatin1(from), QString::fromLatin1(to));
+    }
+    files.insert(u"top/big/t-taken"_s, "outside");
+    // A question and a failure in a deeper folder come first; both answered for all later ones, the
+    // rest of the failures are recorded.
+    files.insert(u"top/big/sub/x"_s, "x");
+    files.insert(u"top/big/sub/x-taken"_s, "outside");
+    finalNames.insert(u"top/big/sub/x"_s, u"x-taken"_s);
+    // Two small folders beside it, shared out among threads before it.
+    for (const QString& folder : {u"top/a1/"_s, u"top/a2/"_s}) {
+        files.insert(folder + u"f"_s, folder.toUtf8());
+        finalNames.insert(folder + u"f"_s, u"g"_s);
+    }
+    readTree(files, {u"top"_s});
+    rename(finalNames);
+    renameOnDisk();
+
+    EXPECT_EQ(host.requests, (QStringList{u"rename x"_s, u"problem Could not change a file name"_s}));
+    EXPECT_EQ(errorPaths(), (QStringList{tree.path(u"top/big/bad"_s), tree.path(u"top/big/d2"_s),
+                                         tree.path(u"top/big/t"_s)}));
+    // The small folders; then in "big" the swap, the items that go at once by name (a chain's head
+    // brings its waiter), and the ring.
+    QStringList order{u"f->g"_s,   u"f->g"_s,     u"s1->s2"_s, u"s2->s1"_s, u"c2->c3"_s,
+                      u"c1->c2"_s, u"d1->same"_s, u"e1->E"_s,  u"e2->e"_s};
+    for (int i = 0; i < kPlain; ++i)
+        order.append(plain(i) + u"->"_s + plain(i, u"n"));
+    order += QStringList{u"r1->r2"_s, u"r2->r3"_s, u"r3->r1"_s};
+    EXPECT_EQ(host.renamed, order);
+    EXPECT_EQ(renamedCount(), quint64(order.size()));
+
+    const Contents after = contents();
+    for (int i = 0; i < kPlain; ++i)
+        EXPECT_EQ(after.value(u"top/big/"_s + plain(i, u"n")), plain(i).toUtf8());
+    // Each name in "big" and what it held before.
+    const QList<std::pair<const char*, const char*>> held{
+        {"s1", "s2"},   {"s2", "s1"}, {"c2", "c1"},   {"c3", "c2"}, {"r1", "r3"}, {"r2", "r1"}, {"r3", "r2"},
+        {"bad", "bad"}, {"t", "t"},   {"same", "d1"}, {"d2", "d2"}, {"E", "e1"},  {"e", "e2"}};
+    for (const auto& [name, was] : held)
+        EXPECT_EQ(after.value(u"top/big/"_s + QString::fromLatin1(name)), QByteArray(was)) << name;
+    EXPECT_EQ(after.value(u"top/a1/g"_s), "top/a1/");
+    EXPECT_EQ(after.value(u"top/a2/g"_s), "top/a2/");
+
+    // Only the items whose names no other item touches ever leave the run's thread.
+    const QRegularExpression plainMove(u"^(p\\d\\d->n\\d\\d|t->t-taken|f->g)$"_s);
+    for (const auto& [thread, move] : std::as_const(MoveThreads::moves)) {
+        if (thread != std::this_thread::get_id()) {
+            EXPECT_TRUE(plainMove.match(QString::fromUtf8(move)).hasMatch()) << move.toStdString();
+        }
+    }
+    EXPECT_EQ(sharedOut(), GetParam() > 0);
+}
+
+TEST_P(SlicedRenamingTest, AFileChangedSinceThePreviewIsReportedAndTheRestRenamed)
+{
+    Contents files;
+    QMap<QString, QString> finalNames;
+    addPlainItems(u"big/"_s, files, finalNames);
+    readTree(files, {u"big"_s});
+    rename(finalNames);
+    PrepareForRenamingStage prepare;
+    ASSERT_TRUE(run(prepare));
+    // Made again while the first is kept elsewhere, so it cannot have the first one's inode.
+    ASSERT_TRUE(QFile::rename(tree.path(u"big/p17"_s), tree.path(u"p17-before"_s)));
+    tree.fileWithContents(u"big/p17"_s, "made again");
+    PerformRenameStage perform;
+    perform.setEngine(&engine);
+    ASSERT_TRUE(run(perform));
+
+    // The answer to the first question lets the rest of the folder go to the threads.
+    EXPECT_EQ(host.requests, (QStringList{u"rename p00"_s, u"problem Could not change a file name"_s}));
+    EXPECT_EQ(host.messages, QStringList{ItemRenamer::changedSinceThePreviewReasonText()});
+    QStringList order;
+    for (int i = 0; i < kPlain; ++i) {
+        if (i != 17)
+            order.append(plain(i) + u"->"_s + plain(i, u"n"));
+    }
+    EXPECT_EQ(host.renamed, order);
+    EXPECT_EQ(renamedCount(), quint64(kPlain - 1));
+    const Contents after = contents();
+    EXPECT_EQ(after.value(u"big/p17"_s), "made again");
+    EXPECT_FALSE(after.contains(u"big/n17"_s));
+    for (int i = 0; i < kPlain; ++i) {
+        if (i != 17) {
+            EXPECT_EQ(after.value(u"big/"_s + plain(i, u"n")), plain(i).toUtf8());
+        }
+    }
+    EXPECT_EQ(sharedOut(), GetParam() > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndSeveralThreads, SlicedRenamingTest, ::testing::Values(0, 1));
 
 TEST_F(RenamingStagesTest, LibraryWarningIsGivenOnceAndDecliningStopsBeforeTheItem)
 {
