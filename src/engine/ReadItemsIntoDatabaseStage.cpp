@@ -288,19 +288,8 @@ std::optional<Listing> listFolder(const QByteArray& path, const QString& folderP
     }
     Listing listing;
     std::vector<Entry>& entries = listing.entries;
-    while (const struct ::dirent* found = ::readdir(dir)) {
-        const char* name = found->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        Entry& entry = entries.emplace_back();
-        entry.name = QByteArray(name);
-        entry.directory = found->d_type == DT_DIR;
-        entry.symbolicLink = found->d_type == DT_LNK;
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    const auto look = [&](size_t first, size_t end) {
-        for (size_t i = first; i < end; ++i) {
-            Entry& entry = entries[i];
+    const auto look = [fd, accurateFolderSize](std::vector<Entry>& share) {
+        for (Entry& entry : share) {
             if (EntryLook looked = lookAtEntry(fd, entry.name.constData(), accurateFolderSize); looked.exists) {
                 entry.identity = looked.identity;
                 entry.symbolicLink = looked.symbolicLink;
@@ -309,21 +298,73 @@ std::optional<Listing> listFolder(const QByteArray& path, const QString& folderP
             }
         }
     };
+    const auto byName = [](const Entry& a, const Entry& b) { return a.name < b.name; };
+    // In a folder of many entries the looks take far longer than the listing: each full share is
+    // looked at, and put in order, on the pool while the listing goes on. The deque keeps the shares
+    // in place for the jobs as it grows.
+    struct Share {
+        std::vector<Entry> entries;
+        WorkerPool::Handle looking;
+    };
+    std::deque<Share> shares;
+    while (const struct ::dirent* found = ::readdir(dir)) {
+        const char* name = found->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        Entry& entry = entries.emplace_back();
+        entry.name = QByteArray(name);
+        entry.directory = found->d_type == DT_DIR;
+        entry.symbolicLink = found->d_type == DT_LNK;
+        if (entries.size() >= g_preparedShare) {
+            Share& share = shares.emplace_back();
+            share.entries = std::move(entries);
+            entries = {};
+            entries.reserve(g_preparedShare);
+            share.looking = WorkerPool::shared().post([&look, &byName, &share] {
+                look(share.entries);
+                std::sort(share.entries.begin(), share.entries.end(), byName);
+            });
+        }
+    }
+    look(entries);
+    std::sort(entries.begin(), entries.end(), byName);
+    if (!shares.empty()) {
+        for (const Share& share : shares)
+            WorkerPool::wait(share.looking);
+        // The shares merged, each entry moved once, the room of a share let go as soon as it is used up.
+        std::vector<Entry> rest = std::move(entries);
+        size_t total = rest.size();
+        for (const Share& share : shares)
+            total += share.entries.size();
+        entries = {};
+        entries.reserve(total);
+        std::vector<std::pair<std::vector<Entry>*, size_t>> heads; // a share and its next entry
+        heads.reserve(shares.size() + 1);
+        for (Share& share : shares)
+            heads.emplace_back(&share.entries, 0);
+        if (!rest.empty())
+            heads.emplace_back(&rest, 0);
+        const auto later = [](const std::pair<std::vector<Entry>*, size_t>& a,
+                              const std::pair<std::vector<Entry>*, size_t>& b) {
+            return (*b.first)[b.second].name < (*a.first)[a.second].name;
+        };
+        std::make_heap(heads.begin(), heads.end(), later);
+        while (!heads.empty()) {
+            std::pop_heap(heads.begin(), heads.end(), later);
+            auto& [share, next] = heads.back();
+            entries.push_back(std::move((*share)[next]));
+            if (++next < share->size()) {
+                std::push_heap(heads.begin(), heads.end(), later);
+            } else {
+                std::vector<Entry>().swap(*share);
+                heads.pop_back();
+            }
+        }
+    }
     if (entries.size() < g_largeFolder) {
-        look(0, entries.size());
         listing.prepared.resize(entries.size());
         for (size_t i = 0; i < entries.size(); ++i)
             prepare(entries[i], listing.prepared[i], folderPath, needs);
-    } else {
-        // Shares of a large folder go to the pool; what no pool thread takes, this one looks at.
-        WorkerPool& pool = WorkerPool::shared();
-        std::vector<WorkerPool::Handle> shares;
-        for (size_t first = 0; first < entries.size(); first += g_preparedShare)
-            shares.push_back(pool.post([&look, first, end = std::min(entries.size(), first + g_preparedShare)] {
-                look(first, end);
-            }));
-        for (const WorkerPool::Handle& share : shares)
-            WorkerPool::wait(share);
     }
     ::closedir(dir);
     return listing;
@@ -803,6 +844,7 @@ bool ReadItemsIntoDatabaseStage::process()
     m_lastParentId = 0;
     m_lastParentFolderPath = QString(u""_s);
     m_saveFailed = false;
+    m_folderGoesOn = false;
     forgetNotedEntries();
     m_walkedFolders.clear();
     m_repeatedWalks = 0;
@@ -1405,6 +1447,7 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         }
         // A package is one item; nothing inside it is read.
         const bool folder = entry.directory && !prepared.bundle;
+        m_folderGoesOn = entries.size() - i > kSaveInterval;
         const bool inserted = m_appendsRows ? appendRecord(std::move(prepared.row), prepared.temporaryName)
                                             : insertRecord(path, prepared.text, false, folder, entry.identity,
                                                            entry.looked ? &*entry.looked : nullptr);
@@ -1658,9 +1701,10 @@ bool ReadItemsIntoDatabaseStage::appendRowsToStore(bool saveFirst)
         return false;
     }
     StoreContext* store = context();
-    // Only added items still to come gain from it: a walk asks the store at every folder.
+    // Only added items still to come, or the rest of a large folder, gain from it: a walk asks the
+    // store at every folder.
     const bool itemsFollow = m_givenItems && m_givenAt + 1 < m_givenItems->size();
-    if (!saveFirst || m_rows.size() < 256 || !itemsFollow) {
+    if (!saveFirst || m_rows.size() < 256 || !(itemsFollow || m_folderGoesOn)) {
         store->appendNewNodes(m_rows);
         // The items these rows were read from are marked read in the same step.
         writeSavedRecords(*store, StoreTable::SourceItem, m_itemWrites);
