@@ -1596,6 +1596,9 @@ bool ReadItemsIntoDatabaseStage::appendRecord(NewNodeRow&& row, bool temporaryNa
     row.id = store->store().nextObjectId(StoreTable::Node);
     row.entity = Entity::File;
     row.manualOrder = qint64(s_manualOrderCounter.fetch_add(1));
+    // A batch's rows are moved once: the room of a batch, kept from one to the next, is made at once.
+    if (m_rows.capacity() < size_t(kSaveInterval))
+        m_rows.reserve(size_t(kSaveInterval) + 16);
     const size_t at = m_rows.size();
     m_rows.push_back(std::move(row));
     const QStringView folderPath = containingFolderView(m_rows[at].fullPath);
