@@ -445,37 +445,37 @@ void ResolveFileNameConflictsStage::lookThroughLargeFolders(const std::vector<qi
             return !data.isLive(row) || !entity.includes(data.entityAt(row)) ||
                    !matcher.value().matches(TableRowFields(data, row));
         });
-        // Each item's key and its hash, a share of the items on each thread; equal keys then meet
-        // among equal hashes.
-        std::vector<QString> keys(rows.size());
-        std::vector<std::pair<size_t, std::uint32_t>> hashes(rows.size());
+        // The hash of each item's key, a share of the items on each thread; equal keys then meet among
+        // equal hashes, and only those keys are worked out again to compare them.
         const auto textOf = [&](int row, int index) {
             const FieldRef field = data.field(row, index);
             return field.kind == FieldRef::Kind::Text ? *field.text : QString();
         };
-        const auto keyShare = [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                const QString name = textOf(rows[i], nameIndex);
-                const QString finalName = textOf(rows[i], finalIndex);
-                keys[i] = diskKeyFor(finalName.isNull() ? name : finalName, name, caseInsensitive);
-                hashes[i] = {qHash(keys[i]), std::uint32_t(i)};
-            }
+        const auto keyOf = [&](size_t i) {
+            const QString name = textOf(rows[i], nameIndex);
+            const QString finalName = textOf(rows[i], finalIndex);
+            return diskKeyFor(finalName.isNull() ? name : finalName, name, caseInsensitive);
+        };
+        std::vector<std::pair<size_t, std::uint32_t>> hashes(rows.size());
+        const auto hashShare = [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                hashes[i] = {qHash(keyOf(i)), std::uint32_t(i)};
         };
         std::vector<WorkerPool::Handle> shares;
         for (size_t share = 1; share < threads; ++share)
             shares.push_back(WorkerPool::shared().post([&, share] {
-                keyShare(rows.size() * share / threads, rows.size() * (share + 1) / threads);
+                hashShare(rows.size() * share / threads, rows.size() * (share + 1) / threads);
             }));
-        keyShare(0, rows.size() / threads);
+        hashShare(0, rows.size() / threads);
         for (const WorkerPool::Handle& share : shares)
             WorkerPool::wait(share);
-        lock.unlock();
         std::sort(hashes.begin(), hashes.end());
         bool meet = false;
         for (size_t i = 0; i < hashes.size() && !meet; ++i) {
             for (size_t j = i + 1; j < hashes.size() && hashes[j].first == hashes[i].first && !meet; ++j)
-                meet = keys[hashes[i].second] == keys[hashes[j].second];
+                meet = keyOf(hashes[i].second) == keyOf(hashes[j].second);
         }
+        lock.unlock();
         if (!meet)
             clean[place] = qint64(rows.size());
     }
