@@ -1437,7 +1437,8 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
             ++undecodable;
             continue;
         }
-        const QString path = prepared.row.fullPath;
+        // Moved away with the row: copied only for a folder to walk into.
+        const QString& path = prepared.row.fullPath;
         if (walkedBefore || m_repeatedWalks != repeatsBefore) {
             if (isReadAlready(identity, entry.name, path))
                 continue;
@@ -1447,22 +1448,24 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         }
         // A package is one item; nothing inside it is read.
         const bool folder = entry.directory && !prepared.bundle;
+        // A link to a folder is listed as a folder but not entered: it may lead out of the tree or
+        // round in a circle.
+        const bool entered = folder && !entry.symbolicLink;
+        const QString walkedPath = entered ? path : QString();
         m_folderGoesOn = entries.size() - i > kSaveInterval;
         const bool inserted = m_appendsRows ? appendRecord(std::move(prepared.row), prepared.temporaryName)
                                             : insertRecord(path, prepared.text, false, folder, entry.identity,
                                                            entry.looked ? &*entry.looked : nullptr);
         if (!inserted)
             return WalkResult::SaveFailed;
-        // A link to a folder is listed as a folder but not entered: it may lead out of the tree or
-        // round in a circle.
-        if (!folder || entry.symbolicLink)
+        if (!entered)
             continue;
         // The rest of this folder's entries go under the node found for them already rather than
         // being looked up again after the subfolder.
         std::shared_ptr<Node> folderNode = m_lastParentFolder;
         const qint64 folderNodeId = m_lastParentId;
         QString folderNodePath = m_lastParentFolderPath;
-        if (walkFolder(path, joinedPath(encodedFolderPath, entry.name), false, entry.identity) ==
+        if (walkFolder(walkedPath, joinedPath(encodedFolderPath, entry.name), false, entry.identity) ==
             WalkResult::SaveFailed)
             return WalkResult::SaveFailed;
         m_lastParentFolder = std::move(folderNode);
@@ -1470,6 +1473,9 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         m_lastParentFolderPath = std::move(folderNodePath);
     }
     reportUndecodableNames(folderPath, undecodable);
+    // A large folder's entries are let go on the pool while the reading goes on.
+    if (entries.size() >= g_largeFolder)
+        (void)WorkerPool::shared().post([spent = std::make_shared<Listing>(std::move(*listing))] {});
     return WalkResult::Done;
 }
 
