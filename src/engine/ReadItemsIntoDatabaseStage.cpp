@@ -20,12 +20,14 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -67,16 +69,42 @@ struct PreparedEntry {
 };
 
 // One folder's entries in byte order of their names. A folder of a usual size comes with every entry
-// prepared by the thread that lists it; a large one without, its entries prepared a share at a time
-// while they are read, so that the records of the whole folder are never held at once.
+// looked at and prepared by the thread that lists it; a large one with its names alone and the folder
+// held open, its entries looked at and prepared a share at a time while they are read, so that the
+// records of the whole folder are never held at once and the reading starts on the first share.
 struct Listing {
     std::vector<Entry> entries;
     std::vector<PreparedEntry> prepared; // every entry's, or none
+    std::unique_ptr<DIR, int (*)(DIR*)> folder{nullptr, &::closedir}; // a large folder's
+    // The names of a large folder's entries, each followed by a NUL, in blocks that never move: a
+    // name is a view of its place there rather than a heap block of its own.
+    std::vector<std::unique_ptr<char[]>> nameBlocks;
+    char* nextName = nullptr;
+    size_t roomForNames = 0;
+
+    QByteArray keepName(const char* name)
+    {
+        constexpr size_t kBlock = 65536;
+        const size_t length = std::strlen(name);
+        if (length + 1 > roomForNames) {
+            roomForNames = std::max(kBlock, length + 1);
+            nameBlocks.push_back(std::make_unique_for_overwrite<char[]>(roomForNames));
+            nextName = nameBlocks.back().get();
+        }
+        char* kept = nextName;
+        std::memcpy(kept, name, length + 1);
+        nextName += length + 1;
+        roomForNames -= length + 1;
+        return QByteArray::fromRawData(kept, qsizetype(length));
+    }
 };
 
-// Entries from which a folder counts as large, and how many of its entries are prepared at a time.
+// Entries from which a folder counts as large, how many of its entries are prepared at a time, and how
+// many shares are prepared ahead of the one being read: enough to keep the pool busy, as the looks
+// take far longer than the reading.
 constexpr size_t kLargeFolder = 16384;
-constexpr size_t kPreparedShare = 4096;
+constexpr size_t kPreparedShare = 1024;
+constexpr size_t kSharesAhead = 8;
 size_t g_largeFolder = kLargeFolder;
 size_t g_preparedShare = kPreparedShare;
 
@@ -257,6 +285,20 @@ EntryLook lookAtEntry(int dirfd, const char* name, bool accurateFolderSize)
     return look;
 }
 
+// Looks at the entries from `first` to `end` of the folder `dirfd`.
+void lookAtEntries(int dirfd, std::vector<Entry>& entries, size_t first, size_t end, bool accurateFolderSize)
+{
+    for (size_t i = first; i < end; ++i) {
+        Entry& entry = entries[i];
+        if (EntryLook looked = lookAtEntry(dirfd, entry.name.constData(), accurateFolderSize); looked.exists) {
+            entry.identity = looked.identity;
+            entry.symbolicLink = looked.symbolicLink;
+            entry.directory = looked.directory;
+            entry.looked = looked.looked;
+        }
+    }
+}
+
 // One folder's entries in byte order of their names, with their kinds and identities, each visible
 // one prepared unless the folder is large (`folderPath` is the path as text). The folder is opened
 // without following a final link unless `followLink` (an added folder may be a link to one), and
@@ -288,84 +330,30 @@ std::optional<Listing> listFolder(const QByteArray& path, const QString& folderP
     }
     Listing listing;
     std::vector<Entry>& entries = listing.entries;
-    const auto look = [fd, accurateFolderSize](std::vector<Entry>& share) {
-        for (Entry& entry : share) {
-            if (EntryLook looked = lookAtEntry(fd, entry.name.constData(), accurateFolderSize); looked.exists) {
-                entry.identity = looked.identity;
-                entry.symbolicLink = looked.symbolicLink;
-                entry.directory = looked.directory;
-                entry.looked = looked.looked;
-            }
-        }
-    };
-    const auto byName = [](const Entry& a, const Entry& b) { return a.name < b.name; };
-    // In a folder of many entries the looks take far longer than the listing: each full share is
-    // looked at, and put in order, on the pool while the listing goes on. The deque keeps the shares
-    // in place for the jobs as it grows.
-    struct Share {
-        std::vector<Entry> entries;
-        WorkerPool::Handle looking;
-    };
-    std::deque<Share> shares;
+    // A folder's size on disk tells roughly how many entries it holds; a large one gets their room
+    // at once (what goes unused is never touched) and keeps their names in blocks.
+    constexpr qint64 kLargeFolderBytes = 65536;
+    const bool large = folderStatus.st_size >= kLargeFolderBytes;
+    if (large)
+        entries.reserve(size_t(std::min<qint64>(folderStatus.st_size / 16, qint64(1) << 24)));
     while (const struct ::dirent* found = ::readdir(dir)) {
         const char* name = found->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
         Entry& entry = entries.emplace_back();
-        entry.name = QByteArray(name);
+        entry.name = large ? listing.keepName(name) : QByteArray(name);
         entry.directory = found->d_type == DT_DIR;
         entry.symbolicLink = found->d_type == DT_LNK;
-        if (entries.size() >= g_preparedShare) {
-            Share& share = shares.emplace_back();
-            share.entries = std::move(entries);
-            entries = {};
-            entries.reserve(g_preparedShare);
-            share.looking = WorkerPool::shared().post([&look, &byName, &share] {
-                look(share.entries);
-                std::sort(share.entries.begin(), share.entries.end(), byName);
-            });
-        }
     }
-    look(entries);
-    std::sort(entries.begin(), entries.end(), byName);
-    if (!shares.empty()) {
-        for (const Share& share : shares)
-            WorkerPool::wait(share.looking);
-        // The shares merged, each entry moved once, the room of a share let go as soon as it is used up.
-        std::vector<Entry> rest = std::move(entries);
-        size_t total = rest.size();
-        for (const Share& share : shares)
-            total += share.entries.size();
-        entries = {};
-        entries.reserve(total);
-        std::vector<std::pair<std::vector<Entry>*, size_t>> heads; // a share and its next entry
-        heads.reserve(shares.size() + 1);
-        for (Share& share : shares)
-            heads.emplace_back(&share.entries, 0);
-        if (!rest.empty())
-            heads.emplace_back(&rest, 0);
-        const auto later = [](const std::pair<std::vector<Entry>*, size_t>& a,
-                              const std::pair<std::vector<Entry>*, size_t>& b) {
-            return (*b.first)[b.second].name < (*a.first)[a.second].name;
-        };
-        std::make_heap(heads.begin(), heads.end(), later);
-        while (!heads.empty()) {
-            std::pop_heap(heads.begin(), heads.end(), later);
-            auto& [share, next] = heads.back();
-            entries.push_back(std::move((*share)[next]));
-            if (++next < share->size()) {
-                std::push_heap(heads.begin(), heads.end(), later);
-            } else {
-                std::vector<Entry>().swap(*share);
-                heads.pop_back();
-            }
-        }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    if (entries.size() >= g_largeFolder) {
+        listing.folder.reset(dir);
+        return listing;
     }
-    if (entries.size() < g_largeFolder) {
-        listing.prepared.resize(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i)
-            prepare(entries[i], listing.prepared[i], folderPath, needs);
-    }
+    lookAtEntries(fd, entries, 0, entries.size(), accurateFolderSize);
+    listing.prepared.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        prepare(entries[i], listing.prepared[i], folderPath, needs);
     ::closedir(dir);
     return listing;
 }
@@ -1382,32 +1370,43 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
     // A large folder's entries are prepared a share at a time, the next share on the pool while
     // this one is read.
     const bool preparedAhead = listing->prepared.size() == entries.size();
-    std::vector<PreparedEntry> nextShare;
-    WorkerPool::Handle preparing;
-    const auto prepareNext = [&](size_t first) {
-        preparing = WorkerPool::shared().post([&, first] {
-            nextShare.clear();
-            nextShare.resize(std::min(g_preparedShare, entries.size() - first));
-            for (size_t i = 0; i < nextShare.size(); ++i)
-                prepare(entries[first + i], nextShare[i], folderPath, m_sortValueNeeds);
+    // A large folder's shares are looked at and prepared on the pool, a few ahead of the one read.
+    const size_t shares = (entries.size() + g_preparedShare - 1) / g_preparedShare;
+    constexpr size_t ahead = kSharesAhead;
+    std::array<std::vector<PreparedEntry>, ahead> preparedShares;
+    std::array<WorkerPool::Handle, ahead> preparing;
+    const int folderFd = listing->folder ? ::dirfd(listing->folder.get()) : -1;
+    const bool accurateFolderSize = globalSettings().shouldCalculateAccurateFolderSize();
+    const auto prepareShare = [&](size_t share) {
+        if (share >= shares)
+            return;
+        preparing[share % ahead] = WorkerPool::shared().post([&, share] {
+            const size_t first = share * g_preparedShare;
+            const size_t end = std::min(entries.size(), first + g_preparedShare);
+            lookAtEntries(folderFd, entries, first, end, accurateFolderSize);
+            std::vector<PreparedEntry>& prepared = preparedShares[share % ahead];
+            prepared.clear();
+            prepared.resize(end - first);
+            for (size_t i = first; i < end; ++i)
+                prepare(entries[i], prepared[i - first], folderPath, m_sortValueNeeds);
         });
     };
-    // Leaving early waits for the share being prepared, which refers to this frame.
-    const auto waitForShare = qScopeGuard([&] { WorkerPool::wait(preparing); });
-    if (!preparedAhead && !entries.empty())
-        prepareNext(0);
-    if (m_listingAhead) {
-        // The subfolders this walk enters, in its order.
+    // Leaving early waits for the shares being prepared, which refer to this frame.
+    const auto waitForShares = qScopeGuard([&] {
+        for (const WorkerPool::Handle& job : preparing)
+            WorkerPool::wait(job);
+    });
+    if (!preparedAhead) {
+        for (size_t share = 0; share < ahead; ++share)
+            prepareShare(share);
+    } else if (m_listingAhead) {
+        // The subfolders this walk enters, in its order. Those of a large folder are listed when
+        // the walk comes to them: its entries are not looked at yet.
         std::vector<FolderListingAhead::Folder> next;
         for (size_t i = 0; i < entries.size(); ++i) {
             const Entry& entry = entries[i];
-            if (!entry.directory || entry.symbolicLink)
-                continue;
-            PreparedEntry own;
-            if (!preparedAhead)
-                prepare(entry, own, folderPath, m_sortValueNeeds);
-            const PreparedEntry& prepared = preparedAhead ? listing->prepared[i] : own;
-            if (prepared.decoded && !prepared.bundle)
+            const PreparedEntry& prepared = listing->prepared[i];
+            if (entry.directory && !entry.symbolicLink && prepared.decoded && !prepared.bundle)
                 next.push_back({joinedPath(encodedFolderPath, entry.name), entry.identity, prepared.row.fullPath});
         }
         m_listingAhead->comesNext(next);
@@ -1423,10 +1422,10 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
     for (size_t i = 0; i < entries.size(); ++i) {
         const size_t inShare = i % g_preparedShare;
         if (!preparedAhead && inShare == 0) {
-            WorkerPool::wait(preparing);
-            share.swap(nextShare);
-            if (i + g_preparedShare < entries.size())
-                prepareNext(i + g_preparedShare);
+            const size_t next = i / g_preparedShare;
+            WorkerPool::wait(preparing[next % ahead]);
+            share.swap(preparedShares[next % ahead]);
+            prepareShare(next + ahead);
         }
         Entry& entry = entries[i];
         PreparedEntry& prepared = preparedAhead ? listing->prepared[i] : share[inShare];
