@@ -676,11 +676,13 @@ TEST_F(ReadItemsTest, ManyFilesAreSavedInBatchesAndAFailedSaveEndsTheReading)
     EXPECT_EQ(records().size(), 12002);
 }
 
-// A folder larger than a batch is listed in shares on several threads, and its rows go to the store
+// A large folder is looked at and prepared in shares on several threads, and its rows go to the store
 // while the walk goes on: a subfolder met in its middle, just after a batch, still finds its own record,
 // and the files after it their folder's.
 TEST_F(ReadItemsTest, AFolderOfManyBatchesKeepsItsOrderAndTheFoldersOfItsRecords)
 {
+    ReadItemsIntoDatabaseStage::setLargeFolderForTesting(8192, 0);
+    const auto usualSizes = qScopeGuard([] { ReadItemsIntoDatabaseStage::setLargeFolderForTesting(0, 0); });
     settings.setValue(u"processSubfolders"_s, 1);
     const QString root = manyFiles(u"many"_s, 12000);
     // "f5 sub" sorts after some 6,400 of the files: the walk enters it after the first batch.
