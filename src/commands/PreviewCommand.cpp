@@ -957,9 +957,9 @@ bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host
     // Every item the settings select, in the order they were read.
     mainContext.reset();
 #if defined(__GLIBC__)
-    // What the preview let go is given back before the lines take their own: a long list's run would
-    // otherwise reach its highest memory here.
-    ::malloc_trim(0);
+    // What the preview let go is given back while the lines are printed: a long list's run would
+    // otherwise reach its highest memory here. The lines take what is not given back yet first.
+    std::jthread trimming([] { ::malloc_trim(0); });
 #endif
     const Predicate selection = FilterManager::currentFilterPredicate(settings);
     Refusals refusals;
