@@ -1721,11 +1721,15 @@ bool ReadItemsIntoDatabaseStage::appendRowsToStore(bool saveFirst)
     }
     // The rows go to the store on a pool thread while the next ones are made; the folders of
     // the items that come next are looked up first, as the store is without them, and the rows sent
-    // are kept at hand for those look-ups.
-    lookUpNextItemFolders();
-    m_sentRows.reserve(m_rows.size());
-    for (const NewNodeRow& row : m_rows)
-        m_sentRows.push_back({row.fullPath, row.id, row.pathKey != 0 ? row.pathKey : foldedPathHash(row.fullPath)});
+    // are kept at hand for those look-ups. A walk looks its folders up in the store once the rows are
+    // there, and needs neither.
+    if (itemsFollow) {
+        lookUpNextItemFolders();
+        m_sentRows.reserve(m_rows.size());
+        for (const NewNodeRow& row : m_rows)
+            m_sentRows.push_back(
+                {row.fullPath, row.id, row.pathKey != 0 ? row.pathKey : foldedPathHash(row.fullPath)});
+    }
     if (!m_sending)
         m_sending = std::make_unique<Sending>();
     Sending* const sending = m_sending.get();
