@@ -1399,18 +1399,23 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
     if (!preparedAhead) {
         for (size_t share = 0; share < ahead; ++share)
             prepareShare(share);
-    } else if (m_listingAhead) {
-        // The subfolders this walk enters, in its order. Those of a large folder are listed when
-        // the walk comes to them: its entries are not looked at yet.
+    }
+    // The subfolders this walk enters among the entries from `first` on, in its order: all of them,
+    // or a large folder's a share at a time, once the share is looked at.
+    const auto announceSubfolders = [&](size_t first, const std::vector<PreparedEntry>& prepared) {
+        if (!m_listingAhead)
+            return;
         std::vector<FolderListingAhead::Folder> next;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const Entry& entry = entries[i];
-            const PreparedEntry& prepared = listing->prepared[i];
-            if (entry.directory && !entry.symbolicLink && prepared.decoded && !prepared.bundle)
-                next.push_back({joinedPath(encodedFolderPath, entry.name), entry.identity, prepared.row.fullPath});
+        for (size_t i = 0; i < prepared.size(); ++i) {
+            const Entry& entry = entries[first + i];
+            if (entry.directory && !entry.symbolicLink && prepared[i].decoded && !prepared[i].bundle)
+                next.push_back(
+                    {joinedPath(encodedFolderPath, entry.name), entry.identity, prepared[i].row.fullPath});
         }
         m_listingAhead->comesNext(next);
-    }
+    };
+    if (preparedAhead)
+        announceSubfolders(0, listing->prepared);
     if (identity.isKnown() && !m_folderSpellings.contains(identity))
         m_folderSpellings.insert(identity, folderPath);
     // A folder walked for the first time is noted as a whole rather than entry by entry: its entries
@@ -1426,6 +1431,7 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
             WorkerPool::wait(preparing[next % ahead]);
             share.swap(preparedShares[next % ahead]);
             prepareShare(next + ahead);
+            announceSubfolders(i, share);
         }
         Entry& entry = entries[i];
         PreparedEntry& prepared = preparedAhead ? listing->prepared[i] : share[inShare];
