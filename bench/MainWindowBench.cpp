@@ -4,9 +4,11 @@
 // between two ticks of a 5 ms main-thread timer (the longest stall) under 50 ms. Then every row is
 // selected and removed, with its own time and stall (under 50 ms too). With `--million` (or a tree of
 // 1,000,000 files given), 1,000,000 files in 10,000 folders of 100: rows shown within 5 s, peak memory
-// under 600 MB. With `--folder`, the tree is added as one folder with its subfolders' contents, and
-// selecting every row but the folder's own (all rows the user did not add) must take under 50 ms too.
-// Usage: bench_mainwindow [--million | --folder] [TREE]
+// under 600 MB; with `--one-folder-million`, 1,000,000 files in one folder, peak memory under 600 MB.
+// With `--folder`, the tree is added as one folder with its subfolders' contents (as a drop of the
+// folder does), and selecting every row but the folder's own (rows the user did not add, which the
+// Remove button may not remove) must take under 50 ms too.
+// Usage: bench_mainwindow [--million | --one-folder-million | --folder] [TREE]
 #include "window/MainController.h"
 #include "window/MainWindow.h"
 #include "window/ui/PreviewTableArrayController.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
@@ -83,27 +86,39 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    // The large case is asked for: making its tree alone takes a minute.
+    // The large cases are asked for: making their trees alone takes a minute.
     const bool million = argc > 1 && std::strcmp(argv[1], "--million") == 0;
+    const bool oneFolderMillion = argc > 1 && std::strcmp(argv[1], "--one-folder-million") == 0;
     const bool asFolder = argc > 1 && std::strcmp(argv[1], "--folder") == 0;
-    const int shift = million || asFolder ? 1 : 0;
+    const int shift = million || oneFolderMillion || asFolder ? 1 : 0;
     QTemporaryDir made;
     const QString tree = bench::benchTree(bench::givenTree(argc - shift, argv + shift), made.filePath(u"tree"_s),
-                                          million ? QStringList{u"10000"_s, u"100"_s} : QStringList{});
+                                          million            ? QStringList{u"10000"_s, u"100"_s}
+                                          : oneFolderMillion ? QStringList{u"1"_s, u"1000000"_s}
+                                                             : QStringList{});
     if (tree.isEmpty())
         return 1;
+    // The paths in name order, listed without a file-information record each: a folder of a million
+    // files would otherwise hold hundreds of megabytes in this harness, counted in the window's peak.
     QStringList paths;
-    for (const QString& folder : QDir(tree).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QDir dir(tree + u'/' + folder);
-        for (const QString& file : dir.entryList(QDir::Files, QDir::Name))
-            paths.append(dir.filePath(file));
-    }
-    paths.squeeze();
+    // With `--folder` only the files are counted: the folder alone is handed over.
     qsizetype folderRows = 0;
-    if (asFolder) {
-        folderRows = paths.size();
-        paths = QStringList{tree};
+    for (const QString& folder : QDir(tree).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        QStringList files;
+        for (QDirIterator it(tree + u'/' + folder, QDir::Files); it.hasNext();) {
+            if (asFolder) {
+                it.next();
+                ++folderRows;
+            } else {
+                files.append(it.next());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        paths.append(files);
     }
+    if (asFolder)
+        paths = QStringList{tree};
+    paths.squeeze();
 
     SilentPrompter prompter;
     MainController controller(prompter, UserDefaults::standard(), {StoreStack::defaultOptions(), {}, {}});
@@ -133,8 +148,9 @@ int main(int argc, char** argv)
     clock.start();
     sinceTick.start();
     ticker.start();
-    controller.applicationOpenFiles(paths);
     const qsizetype expected = asFolder ? folderRows : paths.size();
+    // Handed over, as a drop hands them: the window keeps what it needs of them, this harness nothing.
+    controller.applicationOpenFiles(std::exchange(paths, QStringList()));
     const QDeadlineTimer deadline(120000);
     qint64 added = -1;
     while (controller.window().previewRowCount() < expected && !deadline.hasExpired()) {
@@ -153,7 +169,12 @@ int main(int argc, char** argv)
     std::printf("  of which adding the paths to the list: %.3f s\n", double(added) / 1000.0);
     std::printf("longest main-thread stall: %lld ms (target 50 ms)\n", static_cast<long long>(longestStall));
     std::printf("%s\n", qPrintable(controller.statsText()));
-    std::printf("peak memory so far: %.0f MiB\n", peakMemoryMiB());
+    const double peak = peakMemoryMiB() * 1024.0 * 1024.0 / 1e6;
+    if (expected >= 1000000)
+        std::printf("peak resident memory with the rows shown: %.0f MB (target 600 MB: %s)\n", peak,
+                    peak < 600 ? "met" : "MISSED");
+    else
+        std::printf("peak resident memory with the rows shown: %.0f MB\n", peak);
     // A folder shows itself and its subfolders beside the files.
     const bool shown = asFolder ? controller.window().previewRowCount() >= expected
                                 : controller.window().previewRowCount() == expected;

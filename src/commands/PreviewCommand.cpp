@@ -109,6 +109,16 @@ QString parameterProblemOf(const FlatParameterListStep& step, const ActionList& 
     return action && action->isActive() ? action->parameterProblem() : QString();
 }
 
+// Whether the text is all ASCII; one pass without branches.
+bool isAscii(QStringView text)
+{
+    const char16_t* unit = text.utf16();
+    char16_t all = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        all |= unit[i];
+    return all < 0x80;
+}
+
 // A folder of the items being checked, listed once for all its items: most items need no look of their
 // own, only their names in the listing. The names sit in one block with an open-addressed index, so
 // a listing costs a few allocations however many entries the folder holds.
@@ -170,18 +180,29 @@ private:
     [[nodiscard]] RenameRefusals::EntryKind lookUp(const QString& fileSystemName) const
     {
         using Kind = RenameRefusals::EntryKind;
-        const QByteArray name =
-            QFile::encodeName(isOpen() ? fileSystemName : m_folder + u'/' + fileSystemName);
+        // Nearly every name is short ASCII: its bytes are its units, and need no block of their own.
+        char ascii[256];
+        QByteArray encoded;
+        const char* name = ascii;
+        size_t length = size_t(fileSystemName.size());
+        if (isOpen() && length < sizeof ascii && isAscii(fileSystemName)) {
+            for (size_t i = 0; i < length; ++i)
+                ascii[i] = char(fileSystemName.utf16()[i]);
+            ascii[length] = '\0';
+        } else {
+            encoded = QFile::encodeName(isOpen() ? fileSystemName : m_folder + u'/' + fileSystemName);
+            name = encoded.constData();
+            length = size_t(encoded.size());
+        }
         if (m_listed) {
-            const std::optional<unsigned char> type =
-                typeOf(std::string_view(name.constData(), size_t(name.size())));
+            const std::optional<unsigned char> type = typeOf(std::string_view(name, length));
             if (!type)
                 return Kind::Absent;
             if (*type != DT_UNKNOWN)
                 return *type == DT_LNK ? Kind::SymbolicLink : Kind::Other;
         }
         struct ::stat status {};
-        if (::fstatat(fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(fd(), name, &status, AT_SYMLINK_NOFOLLOW) != 0)
             return Kind::Absent;
         return S_ISLNK(status.st_mode) ? Kind::SymbolicLink : Kind::Other;
     }
@@ -194,6 +215,13 @@ private:
     // Reads the whole listing from the folder's descriptor; false when the system refused it.
     bool readEntries()
     {
+        // A folder's size on disk tells roughly how much its names take: a large one gets the room
+        // at once rather than growing it over and over.
+        struct ::stat status {};
+        if (::fstat(m_fd, &status) == 0 && status.st_size >= 65536) {
+            m_names.reserve(size_t(std::min<qint64>(status.st_size, qint64(1) << 28)));
+            m_entries.reserve(size_t(std::min<qint64>(status.st_size / 16, qint64(1) << 24)));
+        }
         alignas(struct ::dirent64) char block[32768];
         for (;;) {
             const ssize_t read = ::getdents64(m_fd, block, sizeof block);
@@ -330,16 +358,6 @@ struct Refusal {
     QString taken;
     bool caseInsensitive = false; // how the folder compares the path of what holds the name
 };
-
-// Whether the text is all ASCII; one pass without branches.
-bool isAscii(QStringView text)
-{
-    const char16_t* unit = text.utf16();
-    char16_t all = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        all |= unit[i];
-    return all < 0x80;
-}
 
 // Bytes as they go out or to the file system, in one block that grows as needed.
 class OutputBuffer {
@@ -939,9 +957,9 @@ bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host
     // Every item the settings select, in the order they were read.
     mainContext.reset();
 #if defined(__GLIBC__)
-    // What the preview let go is given back before the lines take their own: a long list's run would
-    // otherwise reach its highest memory here.
-    ::malloc_trim(0);
+    // What the preview let go is given back while the lines are printed: a long list's run would
+    // otherwise reach its highest memory here. The lines take what is not given back yet first.
+    std::jthread trimming([] { ::malloc_trim(0); });
 #endif
     const Predicate selection = FilterManager::currentFilterPredicate(settings);
     Refusals refusals;

@@ -20,12 +20,14 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -67,16 +69,42 @@ struct PreparedEntry {
 };
 
 // One folder's entries in byte order of their names. A folder of a usual size comes with every entry
-// prepared by the thread that lists it; a large one without, its entries prepared a share at a time
-// while they are read, so that the records of the whole folder are never held at once.
+// looked at and prepared by the thread that lists it; a large one with its names alone and the folder
+// held open, its entries looked at and prepared a share at a time while they are read, so that the
+// records of the whole folder are never held at once and the reading starts on the first share.
 struct Listing {
     std::vector<Entry> entries;
     std::vector<PreparedEntry> prepared; // every entry's, or none
+    std::unique_ptr<DIR, int (*)(DIR*)> folder{nullptr, &::closedir}; // a large folder's
+    // The names of a large folder's entries, each followed by a NUL, in blocks that never move: a
+    // name is a view of its place there rather than a heap block of its own.
+    std::vector<std::unique_ptr<char[]>> nameBlocks;
+    char* nextName = nullptr;
+    size_t roomForNames = 0;
+
+    QByteArray keepName(const char* name)
+    {
+        constexpr size_t kBlock = 65536;
+        const size_t length = std::strlen(name);
+        if (length + 1 > roomForNames) {
+            roomForNames = std::max(kBlock, length + 1);
+            nameBlocks.push_back(std::make_unique_for_overwrite<char[]>(roomForNames));
+            nextName = nameBlocks.back().get();
+        }
+        char* kept = nextName;
+        std::memcpy(kept, name, length + 1);
+        nextName += length + 1;
+        roomForNames -= length + 1;
+        return QByteArray::fromRawData(kept, qsizetype(length));
+    }
 };
 
-// Entries from which a folder counts as large, and how many of its entries are prepared at a time.
+// Entries from which a folder counts as large, how many of its entries are prepared at a time, and how
+// many shares are prepared ahead of the one being read: enough to keep the pool busy, as the looks
+// take far longer than the reading.
 constexpr size_t kLargeFolder = 16384;
-constexpr size_t kPreparedShare = 4096;
+constexpr size_t kPreparedShare = 1024;
+constexpr size_t kSharesAhead = 8;
 size_t g_largeFolder = kLargeFolder;
 size_t g_preparedShare = kPreparedShare;
 
@@ -257,6 +285,20 @@ EntryLook lookAtEntry(int dirfd, const char* name, bool accurateFolderSize)
     return look;
 }
 
+// Looks at the entries from `first` to `end` of the folder `dirfd`.
+void lookAtEntries(int dirfd, std::vector<Entry>& entries, size_t first, size_t end, bool accurateFolderSize)
+{
+    for (size_t i = first; i < end; ++i) {
+        Entry& entry = entries[i];
+        if (EntryLook looked = lookAtEntry(dirfd, entry.name.constData(), accurateFolderSize); looked.exists) {
+            entry.identity = looked.identity;
+            entry.symbolicLink = looked.symbolicLink;
+            entry.directory = looked.directory;
+            entry.looked = looked.looked;
+        }
+    }
+}
+
 // One folder's entries in byte order of their names, with their kinds and identities, each visible
 // one prepared unless the folder is large (`folderPath` is the path as text). The folder is opened
 // without following a final link unless `followLink` (an added folder may be a link to one), and
@@ -288,43 +330,30 @@ std::optional<Listing> listFolder(const QByteArray& path, const QString& folderP
     }
     Listing listing;
     std::vector<Entry>& entries = listing.entries;
+    // A folder's size on disk tells roughly how many entries it holds; a large one gets their room
+    // at once (what goes unused is never touched) and keeps their names in blocks.
+    constexpr qint64 kLargeFolderBytes = 65536;
+    const bool large = folderStatus.st_size >= kLargeFolderBytes;
+    if (large)
+        entries.reserve(size_t(std::min<qint64>(folderStatus.st_size / 16, qint64(1) << 24)));
     while (const struct ::dirent* found = ::readdir(dir)) {
         const char* name = found->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
         Entry& entry = entries.emplace_back();
-        entry.name = QByteArray(name);
+        entry.name = large ? listing.keepName(name) : QByteArray(name);
         entry.directory = found->d_type == DT_DIR;
         entry.symbolicLink = found->d_type == DT_LNK;
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    const auto look = [&](size_t first, size_t end) {
-        for (size_t i = first; i < end; ++i) {
-            Entry& entry = entries[i];
-            if (EntryLook looked = lookAtEntry(fd, entry.name.constData(), accurateFolderSize); looked.exists) {
-                entry.identity = looked.identity;
-                entry.symbolicLink = looked.symbolicLink;
-                entry.directory = looked.directory;
-                entry.looked = looked.looked;
-            }
-        }
-    };
-    if (entries.size() < g_largeFolder) {
-        look(0, entries.size());
-        listing.prepared.resize(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i)
-            prepare(entries[i], listing.prepared[i], folderPath, needs);
-    } else {
-        // Shares of a large folder go to the pool; what no pool thread takes, this one looks at.
-        WorkerPool& pool = WorkerPool::shared();
-        std::vector<WorkerPool::Handle> shares;
-        for (size_t first = 0; first < entries.size(); first += g_preparedShare)
-            shares.push_back(pool.post([&look, first, end = std::min(entries.size(), first + g_preparedShare)] {
-                look(first, end);
-            }));
-        for (const WorkerPool::Handle& share : shares)
-            WorkerPool::wait(share);
+    if (entries.size() >= g_largeFolder) {
+        listing.folder.reset(dir);
+        return listing;
     }
+    lookAtEntries(fd, entries, 0, entries.size(), accurateFolderSize);
+    listing.prepared.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        prepare(entries[i], listing.prepared[i], folderPath, needs);
     ::closedir(dir);
     return listing;
 }
@@ -803,6 +832,7 @@ bool ReadItemsIntoDatabaseStage::process()
     m_lastParentId = 0;
     m_lastParentFolderPath = QString(u""_s);
     m_saveFailed = false;
+    m_folderGoesOn = false;
     forgetNotedEntries();
     m_walkedFolders.clear();
     m_repeatedWalks = 0;
@@ -1340,36 +1370,52 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
     // A large folder's entries are prepared a share at a time, the next share on the pool while
     // this one is read.
     const bool preparedAhead = listing->prepared.size() == entries.size();
-    std::vector<PreparedEntry> nextShare;
-    WorkerPool::Handle preparing;
-    const auto prepareNext = [&](size_t first) {
-        preparing = WorkerPool::shared().post([&, first] {
-            nextShare.clear();
-            nextShare.resize(std::min(g_preparedShare, entries.size() - first));
-            for (size_t i = 0; i < nextShare.size(); ++i)
-                prepare(entries[first + i], nextShare[i], folderPath, m_sortValueNeeds);
+    // A large folder's shares are looked at and prepared on the pool, a few ahead of the one read.
+    const size_t shares = (entries.size() + g_preparedShare - 1) / g_preparedShare;
+    constexpr size_t ahead = kSharesAhead;
+    std::array<std::vector<PreparedEntry>, ahead> preparedShares;
+    std::array<WorkerPool::Handle, ahead> preparing;
+    const int folderFd = listing->folder ? ::dirfd(listing->folder.get()) : -1;
+    const bool accurateFolderSize = globalSettings().shouldCalculateAccurateFolderSize();
+    const auto prepareShare = [&](size_t share) {
+        if (share >= shares)
+            return;
+        preparing[share % ahead] = WorkerPool::shared().post([&, share] {
+            const size_t first = share * g_preparedShare;
+            const size_t end = std::min(entries.size(), first + g_preparedShare);
+            lookAtEntries(folderFd, entries, first, end, accurateFolderSize);
+            std::vector<PreparedEntry>& prepared = preparedShares[share % ahead];
+            prepared.clear();
+            prepared.resize(end - first);
+            for (size_t i = first; i < end; ++i)
+                prepare(entries[i], prepared[i - first], folderPath, m_sortValueNeeds);
         });
     };
-    // Leaving early waits for the share being prepared, which refers to this frame.
-    const auto waitForShare = qScopeGuard([&] { WorkerPool::wait(preparing); });
-    if (!preparedAhead && !entries.empty())
-        prepareNext(0);
-    if (m_listingAhead) {
-        // The subfolders this walk enters, in its order.
+    // Leaving early waits for the shares being prepared, which refer to this frame.
+    const auto waitForShares = qScopeGuard([&] {
+        for (const WorkerPool::Handle& job : preparing)
+            WorkerPool::wait(job);
+    });
+    if (!preparedAhead) {
+        for (size_t share = 0; share < ahead; ++share)
+            prepareShare(share);
+    }
+    // The subfolders this walk enters among the entries from `first` on, in its order: all of them,
+    // or a large folder's a share at a time, once the share is looked at.
+    const auto announceSubfolders = [&](size_t first, const std::vector<PreparedEntry>& prepared) {
+        if (!m_listingAhead)
+            return;
         std::vector<FolderListingAhead::Folder> next;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const Entry& entry = entries[i];
-            if (!entry.directory || entry.symbolicLink)
-                continue;
-            PreparedEntry own;
-            if (!preparedAhead)
-                prepare(entry, own, folderPath, m_sortValueNeeds);
-            const PreparedEntry& prepared = preparedAhead ? listing->prepared[i] : own;
-            if (prepared.decoded && !prepared.bundle)
-                next.push_back({joinedPath(encodedFolderPath, entry.name), entry.identity, prepared.row.fullPath});
+        for (size_t i = 0; i < prepared.size(); ++i) {
+            const Entry& entry = entries[first + i];
+            if (entry.directory && !entry.symbolicLink && prepared[i].decoded && !prepared[i].bundle)
+                next.push_back(
+                    {joinedPath(encodedFolderPath, entry.name), entry.identity, prepared[i].row.fullPath});
         }
         m_listingAhead->comesNext(next);
-    }
+    };
+    if (preparedAhead)
+        announceSubfolders(0, listing->prepared);
     if (identity.isKnown() && !m_folderSpellings.contains(identity))
         m_folderSpellings.insert(identity, folderPath);
     // A folder walked for the first time is noted as a whole rather than entry by entry: its entries
@@ -1381,10 +1427,11 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
     for (size_t i = 0; i < entries.size(); ++i) {
         const size_t inShare = i % g_preparedShare;
         if (!preparedAhead && inShare == 0) {
-            WorkerPool::wait(preparing);
-            share.swap(nextShare);
-            if (i + g_preparedShare < entries.size())
-                prepareNext(i + g_preparedShare);
+            const size_t next = i / g_preparedShare;
+            WorkerPool::wait(preparing[next % ahead]);
+            share.swap(preparedShares[next % ahead]);
+            prepareShare(next + ahead);
+            announceSubfolders(i, share);
         }
         Entry& entry = entries[i];
         PreparedEntry& prepared = preparedAhead ? listing->prepared[i] : share[inShare];
@@ -1395,7 +1442,8 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
             ++undecodable;
             continue;
         }
-        const QString path = prepared.row.fullPath;
+        // Moved away with the row: copied only for a folder to walk into.
+        const QString& path = prepared.row.fullPath;
         if (walkedBefore || m_repeatedWalks != repeatsBefore) {
             if (isReadAlready(identity, entry.name, path))
                 continue;
@@ -1405,21 +1453,24 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         }
         // A package is one item; nothing inside it is read.
         const bool folder = entry.directory && !prepared.bundle;
+        // A link to a folder is listed as a folder but not entered: it may lead out of the tree or
+        // round in a circle.
+        const bool entered = folder && !entry.symbolicLink;
+        const QString walkedPath = entered ? path : QString();
+        m_folderGoesOn = entries.size() - i > kSaveInterval;
         const bool inserted = m_appendsRows ? appendRecord(std::move(prepared.row), prepared.temporaryName)
                                             : insertRecord(path, prepared.text, false, folder, entry.identity,
                                                            entry.looked ? &*entry.looked : nullptr);
         if (!inserted)
             return WalkResult::SaveFailed;
-        // A link to a folder is listed as a folder but not entered: it may lead out of the tree or
-        // round in a circle.
-        if (!folder || entry.symbolicLink)
+        if (!entered)
             continue;
         // The rest of this folder's entries go under the node found for them already rather than
         // being looked up again after the subfolder.
         std::shared_ptr<Node> folderNode = m_lastParentFolder;
         const qint64 folderNodeId = m_lastParentId;
         QString folderNodePath = m_lastParentFolderPath;
-        if (walkFolder(path, joinedPath(encodedFolderPath, entry.name), false, entry.identity) ==
+        if (walkFolder(walkedPath, joinedPath(encodedFolderPath, entry.name), false, entry.identity) ==
             WalkResult::SaveFailed)
             return WalkResult::SaveFailed;
         m_lastParentFolder = std::move(folderNode);
@@ -1427,6 +1478,9 @@ ReadItemsIntoDatabaseStage::walkFolder(const QString& folderPath, const QByteArr
         m_lastParentFolderPath = std::move(folderNodePath);
     }
     reportUndecodableNames(folderPath, undecodable);
+    // A large folder's entries are let go on the pool while the reading goes on.
+    if (entries.size() >= g_largeFolder)
+        (void)WorkerPool::shared().post([spent = std::make_shared<Listing>(std::move(*listing))] {});
     return WalkResult::Done;
 }
 
@@ -1553,6 +1607,9 @@ bool ReadItemsIntoDatabaseStage::appendRecord(NewNodeRow&& row, bool temporaryNa
     row.id = store->store().nextObjectId(StoreTable::Node);
     row.entity = Entity::File;
     row.manualOrder = qint64(s_manualOrderCounter.fetch_add(1));
+    // A batch's rows are moved once: the room of a batch, kept from one to the next, is made at once.
+    if (m_rows.capacity() < size_t(kSaveInterval))
+        m_rows.reserve(size_t(kSaveInterval) + 16);
     const size_t at = m_rows.size();
     m_rows.push_back(std::move(row));
     const QStringView folderPath = containingFolderView(m_rows[at].fullPath);
@@ -1658,9 +1715,10 @@ bool ReadItemsIntoDatabaseStage::appendRowsToStore(bool saveFirst)
         return false;
     }
     StoreContext* store = context();
-    // Only added items still to come gain from it: a walk asks the store at every folder.
+    // Only added items still to come, or the rest of a large folder, gain from it: a walk asks the
+    // store at every folder.
     const bool itemsFollow = m_givenItems && m_givenAt + 1 < m_givenItems->size();
-    if (!saveFirst || m_rows.size() < 256 || !itemsFollow) {
+    if (!saveFirst || m_rows.size() < 256 || !(itemsFollow || m_folderGoesOn)) {
         store->appendNewNodes(m_rows);
         // The items these rows were read from are marked read in the same step.
         writeSavedRecords(*store, StoreTable::SourceItem, m_itemWrites);
@@ -1669,11 +1727,15 @@ bool ReadItemsIntoDatabaseStage::appendRowsToStore(bool saveFirst)
     }
     // The rows go to the store on a pool thread while the next ones are made; the folders of
     // the items that come next are looked up first, as the store is without them, and the rows sent
-    // are kept at hand for those look-ups.
-    lookUpNextItemFolders();
-    m_sentRows.reserve(m_rows.size());
-    for (const NewNodeRow& row : m_rows)
-        m_sentRows.push_back({row.fullPath, row.id, row.pathKey != 0 ? row.pathKey : foldedPathHash(row.fullPath)});
+    // are kept at hand for those look-ups. A walk looks its folders up in the store once the rows are
+    // there, and needs neither.
+    if (itemsFollow) {
+        lookUpNextItemFolders();
+        m_sentRows.reserve(m_rows.size());
+        for (const NewNodeRow& row : m_rows)
+            m_sentRows.push_back(
+                {row.fullPath, row.id, row.pathKey != 0 ? row.pathKey : foldedPathHash(row.fullPath)});
+    }
     if (!m_sending)
         m_sending = std::make_unique<Sending>();
     Sending* const sending = m_sending.get();

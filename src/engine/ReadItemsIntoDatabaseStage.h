@@ -181,6 +181,8 @@ private:
     size_t m_rowsIndexed = 0;
     quint64 m_filesRead = 0;
     bool m_saveFailed = false;
+    // Whether the folder being walked holds more entries after this one than a save takes.
+    bool m_folderGoesOn = false;
     // An entry of a folder noted one by one: its folder's number among `m_entryFolders` and its name,
     // kept among `names` (a length, then the bytes) from `at`, so that a million entries hold no heap
     // block each.

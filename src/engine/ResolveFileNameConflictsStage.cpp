@@ -13,6 +13,7 @@
 #include "engine/RenameRefusals.h"
 #include "store/StoreContext.h"
 #include "platform/Log.h"
+#include "platform/WorkerPool.h"
 #include "platform/WorkerThreads.h"
 
 #include <QHash>
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <numeric>
 #include <optional>
+#include <shared_mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -357,9 +359,13 @@ std::vector<qint64> ResolveFileNameConflictsStage::lookForConflicts(const std::v
 {
     std::vector<qint64> clean(folderIds.size(), -1);
     const size_t threads = workerThreadCount(unsigned(m_threadLimit));
-    if (threads < 2 || folderIds.size() < kParallelFolders ||
-        (m_pairing.active && !m_pairing.masterExtensions.isEmpty()))
+    if (threads < 2 || (m_pairing.active && !m_pairing.masterExtensions.isEmpty()))
         return clean;
+    if (folderIds.size() < kParallelFolders) {
+        // A large folder whose names meet is resolved as a small one is, its metadata read there.
+        lookThroughLargeFolders(folderIds, clean, threads);
+        return clean;
+    }
     // Each thread reads through a context of its own, which sees what was saved.
     if (!saveAndRefaultObjects())
         return clean;
@@ -400,6 +406,79 @@ std::vector<qint64> ResolveFileNameConflictsStage::lookForConflicts(const std::v
     for (std::thread& thread : running)
         thread.join();
     return clean;
+}
+
+void ResolveFileNameConflictsStage::lookThroughLargeFolders(const std::vector<qint64>& folderIds,
+                                                            std::vector<qint64>& clean, size_t threads)
+{
+    StoreContext& store = *context();
+    const TableData& data = store.store().table(StoreTable::Node);
+    std::vector<size_t> large;
+    {
+        std::shared_lock lock(store.store().lock());
+        for (size_t place = 0; place < folderIds.size(); ++place) {
+            if (data.rowsWithParent(folderIds[place]).size() >= kLargeFolder)
+                large.push_back(place);
+        }
+    }
+    // The names are read in place, as saved.
+    if (large.empty() || !saveAndRefaultObjects())
+        return;
+    const EntityDescription& entity = EntityDescription::of(Entity::File);
+    const int finalIndex = entity.attributeIndex(u"finalName"_s);
+    const int nameIndex = entity.attributeIndex(u"name"_s);
+    for (const size_t place : large) {
+        auto folders = store.objectsWithIds<Node>(Entity::Node, {folderIds[place]});
+        if (!folders || folders.value().size() != 1)
+            continue;
+        Node& folder = *folders.value().front();
+        const bool caseInsensitive = m_volumes.isCaseInsensitive(folder.fullPath());
+        auto matcher = Predicate::equal(u"parent"_s, &folder).compile(entity);
+        if (!matcher)
+            continue;
+        std::shared_lock lock(store.store().lock());
+        // The index may name a row twice, or rows gone or moved since.
+        std::vector<int> rows = data.rowsWithParent(folderIds[place]);
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        std::erase_if(rows, [&](int row) {
+            return !data.isLive(row) || !entity.includes(data.entityAt(row)) ||
+                   !matcher.value().matches(TableRowFields(data, row));
+        });
+        // The hash of each item's key, a share of the items on each thread; equal keys then meet among
+        // equal hashes, and only those keys are worked out again to compare them.
+        const auto textOf = [&](int row, int index) {
+            const FieldRef field = data.field(row, index);
+            return field.kind == FieldRef::Kind::Text ? *field.text : QString();
+        };
+        const auto keyOf = [&](size_t i) {
+            const QString name = textOf(rows[i], nameIndex);
+            const QString finalName = textOf(rows[i], finalIndex);
+            return diskKeyFor(finalName.isNull() ? name : finalName, name, caseInsensitive);
+        };
+        std::vector<std::pair<size_t, std::uint32_t>> hashes(rows.size());
+        const auto hashShare = [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                hashes[i] = {qHash(keyOf(i)), std::uint32_t(i)};
+        };
+        std::vector<WorkerPool::Handle> shares;
+        for (size_t share = 1; share < threads; ++share)
+            shares.push_back(WorkerPool::shared().post([&, share] {
+                hashShare(rows.size() * share / threads, rows.size() * (share + 1) / threads);
+            }));
+        hashShare(0, rows.size() / threads);
+        for (const WorkerPool::Handle& share : shares)
+            WorkerPool::wait(share);
+        std::sort(hashes.begin(), hashes.end());
+        bool meet = false;
+        for (size_t i = 0; i < hashes.size() && !meet; ++i) {
+            for (size_t j = i + 1; j < hashes.size() && hashes[j].first == hashes[i].first && !meet; ++j)
+                meet = keyOf(hashes[i].second) == keyOf(hashes[j].second);
+        }
+        lock.unlock();
+        if (!meet)
+            clean[place] = qint64(rows.size());
+    }
 }
 
 void ResolveFileNameConflictsStage::processFolder(Node& folder)

@@ -43,6 +43,8 @@ public:
     static constexpr int kDefaultScheme = 9;
     // Fewer folders are looked through on the stage's thread alone; more on at most this many threads.
     static constexpr size_t kParallelFolders = 64;
+    // Among fewer, a folder of this many items or more is looked through on several threads.
+    static constexpr size_t kLargeFolder = 4096;
     static constexpr size_t kMaximumThreads = 4;
 
     struct Distinguished {
@@ -96,6 +98,10 @@ private:
     // folder), the paths of the items whose names meet.
     [[nodiscard]] std::vector<qint64> lookForConflicts(const std::vector<qint64>& folderIds,
                                                        std::vector<QStringList>* clashing);
+    // The same for the folders of `kLargeFolder` items or more among a few, each looked through on
+    // `threads` threads; the others are left as they are in `clean`.
+    void lookThroughLargeFolders(const std::vector<qint64>& folderIds, std::vector<qint64>& clean,
+                                 size_t threads);
     // Where groups are ordered by shooting date: reads the metadata of the files side by side, on
     // several extraction children when there are many, before each asks for its date.
     void readMetadataAhead(const QStringList& paths) const;

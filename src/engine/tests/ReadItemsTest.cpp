@@ -676,6 +676,41 @@ TEST_F(ReadItemsTest, ManyFilesAreSavedInBatchesAndAFailedSaveEndsTheReading)
     EXPECT_EQ(records().size(), 12002);
 }
 
+// A large folder is looked at and prepared in shares on several threads, and its rows go to the store
+// while the walk goes on: a subfolder met in its middle, just after a batch, still finds its own record,
+// and the files after it their folder's.
+TEST_F(ReadItemsTest, AFolderOfManyBatchesKeepsItsOrderAndTheFoldersOfItsRecords)
+{
+    ReadItemsIntoDatabaseStage::setLargeFolderForTesting(8192, 0);
+    const auto usualSizes = qScopeGuard([] { ReadItemsIntoDatabaseStage::setLargeFolderForTesting(0, 0); });
+    settings.setValue(u"processSubfolders"_s, 1);
+    const QString root = manyFiles(u"many"_s, 12000);
+    // "f5 sub" sorts after some 6,400 of the files: the walk enters it after the first batch.
+    const QString inner = tree.file(u"many/f5 sub/inner.txt"_s);
+    add(root);
+
+    ReadItemsIntoDatabaseStage stage;
+    ASSERT_TRUE(run(stage));
+    const auto read = records();
+    EXPECT_EQ(read.size(), 12004) << "the files, the subfolder with its file, the folder and its ghost";
+    const QString sub = root + u"/f5 sub"_s;
+    EXPECT_FALSE(read.value(sub).ghost);
+    EXPECT_EQ(read.value(sub).parent, root);
+    EXPECT_EQ(read.value(inner).parent, sub);
+    EXPECT_EQ(read.value(root + u"/f6"_s).parent, root);
+    auto reader = store.newContext();
+    EXPECT_EQ(valueOf(reader->count(FetchRequest(Entity::Node, Predicate::equal(u"fullPath"_s, sub)))), 1);
+    // Read in byte order of the names, across the shares.
+    QStringList order;
+    expectOk(reader->fetchTexts(FetchRequest(Entity::File, Predicate(), {SortDescriptor::by(u"manualOrder"_s)}),
+                                {u"fullPath"_s}, [&](const QStringList& values) {
+                                    if (values[0].startsWith(root + u'/') && values[0] != inner)
+                                        order.append(values[0]);
+                                }));
+    EXPECT_EQ(order.size(), 12001);
+    EXPECT_TRUE(std::is_sorted(order.cbegin(), order.cend()));
+}
+
 // The rows go to the store a batch at a time while the next batch is read: a file added after a
 // batch boundary still finds its folder's record, whether the folder is an added item or the ghost
 // made for an earlier file, and no folder gets a second ghost.

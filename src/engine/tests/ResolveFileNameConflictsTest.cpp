@@ -244,6 +244,33 @@ TEST_F(ResolveConflictsTest, ManyFoldersAreLookedThroughAndOnlyThoseWhereNamesMe
     EXPECT_FALSE(RenameEngine::needToRedoConflictResolution(*worker));
 }
 
+// A folder of many items among few is looked through on several threads: names that meet there, at
+// either end of it or only as the volume folds case, are still resolved; elsewhere every name stands.
+TEST_F(ResolveConflictsTest, NamesThatMeetInALargeFolderAreResolved)
+{
+    settings.setValue(u"conflictResolutionScheme"_s, 0);
+    constexpr int kItems = int(ResolveFileNameConflictsStage::kLargeFolder) + 10;
+    for (const bool caseInsensitive : {false, true}) {
+        SCOPED_TRACE(caseInsensitive);
+        VolumeCaseSensitivity::setForcedAnswerForTesting(caseInsensitive);
+        const QString path = caseInsensitive ? u"/large-ci"_s : u"/large-cs"_s;
+        auto parent = folder(path);
+        for (int i = 0; i < kItems; ++i) {
+            const QString finalName = i == kItems - 1 ? u"x.txt"_s : u"n"_s + QString::number(i) + u".txt"_s;
+            item(*parent, u"i"_s + QString::number(i), finalName)->setModDate(100 + i);
+        }
+        item(*parent, u"first"_s, u"X.TXT"_s)->setModDate(1);
+        commit();
+
+        EXPECT_TRUE(resolve());
+        const auto result = records();
+        EXPECT_EQ(result.value(path + u"/first").finalName, caseInsensitive ? u"X(1).TXT"_s : u"X.TXT"_s);
+        EXPECT_EQ(result.value(path + u"/i"_s + QString::number(kItems - 1)).finalName,
+                  caseInsensitive ? u"x(2).txt"_s : u"x.txt"_s);
+        EXPECT_EQ(result.value(path + u"/i0"_s).finalName, u"n0.txt"_s);
+    }
+}
+
 TEST_F(ResolveConflictsTest, AnItemOfAKindNotProcessedKeepsItsName)
 {
     VolumeCaseSensitivity::setForcedAnswerForTesting(true);
