@@ -12,6 +12,7 @@
 #include "engine/SourceItemManager.h"
 #include "store/Node.h"
 #include "store/ObjectStore.h"
+#include "store/SavedRecords.h"
 #include "store/StoreContext.h"
 #include "store/StoreTables.h"
 #include "platform/DisplayName.h"
@@ -434,10 +435,13 @@ bool PerformRenameStage::process()
     const Predicate candidates =
         selection && Predicate::notEqual(u"stageFlag"_s, m_stamp) && Predicate::equal(u"diff"_s, true);
     const bool planned = makePlan(candidates);
-    if (planned)
+    if (planned) {
         RenameEngine::setNumberOfFilesThatNeedRenaming(m_plan->groupOf.size(), *store);
-    else
+        // Saved, so that a large folder's items can be read in place on several threads.
+        saveOrRaise();
+    } else {
         RenameEngine::computeNumberOfFilesThatNeedRenaming(*store, selection);
+    }
     setNumberOfItems(RenameEngine::numberOfFilesThatNeedRenaming(*store));
     updateIsIndeterminate(false);
     if (!planned)
@@ -798,10 +802,13 @@ bool PerformRenameStage::loadGroup(Lane& lane, size_t index)
     // the plan was made; what the disk holds is looked at for the few items others wait for.
     // One query gives the ids and the texts: the folder holds the same items when the ids come as
     // the plan listed them.
-    const FetchRequest items(Entity::File, plan.candidates && Predicate::equal(u"parent"_s, group.id));
+    const Predicate matching = plan.candidates && Predicate::equal(u"parent"_s, group.id);
+    const FetchRequest items(Entity::File, matching);
     bool same = true;
-    group.items.reserve(group.ids.size());
-    {
+    if (const std::optional<bool> read = readGroupInShares(lane, index, matching)) {
+        same = *read;
+    } else {
+        group.items.reserve(group.ids.size());
         auto texts = lane.store->fetchTextsWithIds(
             items, {u"name"_s, u"finalName"_s, u"fileIdentity"_s}, [&](qint64 id, const QStringList& values) {
                 same = same && group.items.size() < group.ids.size() && group.ids[group.items.size()] == id;
@@ -834,6 +841,87 @@ bool PerformRenameStage::loadGroup(Lane& lane, size_t index)
     }
     arrangeGroup(lane, group);
     return true;
+}
+
+std::optional<bool> PerformRenameStage::readGroupInShares(Lane& lane, size_t index, const Predicate& matching)
+{
+    Plan& plan = *m_plan;
+    Group& group = plan.groups[index];
+    static const unsigned threads = workerThreadCount(kMaximumThreads);
+    // The saved records are read in place, which a view with unsaved changes would not see.
+    if (!group.isFolder || threads < 2 || group.ids.size() < sliceMinimum() || lane.store->hasChanges())
+        return std::nullopt;
+    auto matcher = matching.compile(EntityDescription::of(Entity::File));
+    if (!matcher)
+        return std::nullopt;
+
+    // Each share's refusals and shown final names by the item's place, merged in order afterwards so
+    // that they come out as one thread reads them; the last task counts what the folder holds now.
+    struct Share {
+        std::vector<std::pair<int, QString>> refusals;
+        std::vector<std::pair<int, QString>> shownFinalNames;
+        bool same = true;
+    };
+    const size_t count = group.ids.size();
+    // More shares than threads, so that a thread held up elsewhere leaves its share to the others.
+    const size_t shares = std::min(count, size_t(4) * threads);
+    std::vector<Share> read(shares);
+    std::optional<Result<qint64>> held;
+    group.items.resize(count);
+    const std::shared_ptr<ObjectStore>& store = lane.store->storePointer();
+    forEachOnThreads(shares + 1, threads, [&](size_t task) {
+        StoreContext view(store);
+        if (task == shares) {
+            held = view.count(FetchRequest(Entity::File, matching));
+            return;
+        }
+        Share& share = read[task];
+        RenameRefusals::FolderChecker checker;
+        const size_t first = count * task / shares;
+        const size_t end = count * (task + 1) / shares;
+        size_t next = first;
+        const auto text = [](const FieldSource& fields, int attribute) {
+            FieldRef field = fields.field(attribute);
+            if (field.kind != FieldRef::Kind::Text)
+                return QString();
+            return field.text == &field.derived ? std::move(field.derived) : *field.text;
+        };
+        const auto done = readSavedRecords(
+            view, Entity::File, std::span(group.ids).subspan(first, end - first),
+            [&](qint64 id, const FieldSource& fields) {
+                // A record gone or no longer a candidate in this folder leaves the folder unrenamed.
+                share.same = share.same && next < end && group.ids[next] == id && matcher.value().matches(fields);
+                if (!share.same)
+                    return;
+                const int at = group.firstEntry + int(next);
+                Entry& entry = group.items[next++];
+                const QString name = text(fields, NodeAttr::name);
+                const QString finalName = text(fields, NodeAttr::finalName);
+                entry.id = id;
+                entry.group = int(index);
+                entry.name = QFile::encodeName(fileSystemNameFromDisplayName(name));
+                entry.finalName = QFile::encodeName(fileSystemNameFromDisplayName(finalName));
+                entry.identity = FileIdentity::fromText(text(fields, NodeAttr::fileIdentity));
+                if (finalName.contains(u':'))
+                    share.shownFinalNames.emplace_back(at, finalName);
+                if (QString reason = checker.check(group.path, name, finalName, false).reason; !reason.isEmpty())
+                    share.refusals.emplace_back(int(next - 1), std::move(reason));
+            });
+        share.same = share.same && done && next == end;
+    });
+    bool same = held && *held && held->value() == qint64(count);
+    for (Share& share : read) {
+        same = same && share.same;
+        if (!same)
+            break;
+        for (auto& [at, name] : share.shownFinalNames)
+            group.shownFinalNames.insert(at, std::move(name));
+        for (auto& [item, reason] : share.refusals) {
+            group.items[size_t(item)].refusal = int(group.refusals.size());
+            group.refusals.push_back(std::move(reason));
+        }
+    }
+    return same;
 }
 
 void PerformRenameStage::arrangeGroup(Lane& lane, Group& group)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace corvantis {
@@ -103,6 +104,10 @@ private:
     // them in the order of renaming; NO when what the folder holds changed since the plan was made
     // (then none of its items is renamed).
     [[nodiscard]] bool loadGroup(Lane& lane, size_t group);
+    // Reads a large folder's items for `loadGroup` a share on each of several threads: none when it
+    // cannot (the run's view of the store holds unsaved changes), else whether the folder holds the
+    // items the plan listed, still `matching`.
+    [[nodiscard]] std::optional<bool> readGroupInShares(Lane& lane, size_t group, const Predicate& matching);
     // Gives the folder's items their marks and puts them in the order of renaming.
     void arrangeGroup(Lane& lane, Group& group);
     void sortGroup(Group& group);
