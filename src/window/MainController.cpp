@@ -44,6 +44,8 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <malloc.h>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -90,6 +92,11 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     , m_globalSettings(createAction<CVTSGlobalPreferencesPseudoAction>())
     , m_window(std::make_unique<MainWindow>())
 {
+    // Workers free the texts of a long list (a million dropped paths) into the main thread's heap. Kept
+    // in fast bins, they are all merged at once by the next large allocation on the main thread: a stall
+    // of a quarter second once a million rows are removed. Without fast bins each free merges its own
+    // block, on the thread that frees it.
+    ::mallopt(M_MXFAST, 0);
     DebugLog("resetting pathOfPresetFileThatShouldBeOpenedOnceTheApplicationHasFinishedLaunching to nil");
     // The settings that several parts read; each collaborator registers its own.
     m_defaults.registerDefaults({{u"version"_s, 0},
