@@ -94,9 +94,10 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
 {
     // Workers free the texts of a long list (a million dropped paths) into the main thread's heap. Kept
     // in fast bins, they are all merged at once by the next large allocation on the main thread: a stall
-    // of a quarter second once a million rows are removed. Without fast bins each free merges its own
-    // block, on the thread that frees it.
-    ::mallopt(M_MXFAST, 0);
+    // of a quarter second once a million rows are removed. Only blocks of up to 64 bytes stay fast
+    // (a path of 24 characters or more is larger): the others merge as they are freed, on the thread
+    // that frees them. No fast bins at all would slow the preview's workers by a tenth.
+    ::mallopt(M_MXFAST, 64);
     DebugLog("resetting pathOfPresetFileThatShouldBeOpenedOnceTheApplicationHasFinishedLaunching to nil");
     // The settings that several parts read; each collaborator registers its own.
     m_defaults.registerDefaults({{u"version"_s, 0},
