@@ -120,6 +120,8 @@ int main(int argc, char** argv)
         paths = QStringList{tree};
     paths.squeeze();
 
+    // As the program starts: settings are saved on a thread of their own, never by the interface.
+    UserDefaults::standard().saveOffOwnThread();
     SilentPrompter prompter;
     MainController controller(prompter, UserDefaults::standard(), {StoreStack::defaultOptions(), {}, {}});
     UserDefaults::standard().setObject(u"actions"_s, QVariantMap{
