@@ -44,7 +44,9 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -97,7 +99,9 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     // of a quarter second once a million rows are removed. Only blocks of up to 64 bytes stay fast
     // (a path of 24 characters or more is larger): the others merge as they are freed, on the thread
     // that frees them. No fast bins at all would slow the preview's workers by a tenth.
+#if defined(__GLIBC__)
     ::mallopt(M_MXFAST, 64);
+#endif
     DebugLog("resetting pathOfPresetFileThatShouldBeOpenedOnceTheApplicationHasFinishedLaunching to nil");
     // The settings that several parts read; each collaborator registers its own.
     m_defaults.registerDefaults({{u"version"_s, 0},
