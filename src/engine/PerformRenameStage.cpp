@@ -195,6 +195,17 @@ struct PerformRenameStage::Entry {
     bool root = false;
     bool mustBeSwapped = false;
     bool independent = true;
+
+    // The item as the store holds it: its names as shown, and its identity as text.
+    void read(qint64 record, int inGroup, const QString& shownName, const QString& shownFinalName,
+              const QString& identityText)
+    {
+        id = record;
+        group = inGroup;
+        name = QFile::encodeName(fileSystemNameFromDisplayName(shownName));
+        finalName = QFile::encodeName(fileSystemNameFromDisplayName(shownFinalName));
+        identity = FileIdentity::fromText(identityText);
+    }
 };
 
 // The items of one folder, in the order they are renamed.
@@ -600,11 +611,8 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
             for (const size_t i : items) {
                 const int index = int(total++);
                 Entry entry;
-                entry.id = parentlessIds.value()[i];
-                entry.group = int(plan.groups.size());
-                entry.name = QFile::encodeName(fileSystemNameFromDisplayName(read[i].name));
-                entry.finalName = QFile::encodeName(fileSystemNameFromDisplayName(read[i].finalName));
-                entry.identity = FileIdentity::fromText(read[i].identity);
+                entry.read(parentlessIds.value()[i], int(plan.groups.size()), read[i].name, read[i].finalName,
+                           read[i].identity);
                 if (read[i].finalName.contains(u':'))
                     group.shownFinalNames.insert(index, read[i].finalName);
                 if (QString reason =
@@ -816,11 +824,7 @@ bool PerformRenameStage::loadGroup(Lane& lane, size_t index)
                     return;
                 const int at = group.firstEntry + int(group.items.size());
                 Entry& entry = group.items.emplace_back();
-                entry.id = id;
-                entry.group = int(index);
-                entry.name = QFile::encodeName(fileSystemNameFromDisplayName(values[0]));
-                entry.finalName = QFile::encodeName(fileSystemNameFromDisplayName(values[1]));
-                entry.identity = FileIdentity::fromText(values[2]);
+                entry.read(id, int(index), values[0], values[1], values[2]);
                 if (values[1].contains(u':'))
                     group.shownFinalNames.insert(at, values[1]);
                 if (QString reason = lane.checker.check(group.path, values[0], values[1], false).reason;
@@ -897,11 +901,7 @@ std::optional<bool> PerformRenameStage::readGroupInShares(Lane& lane, size_t ind
                 Entry& entry = group.items[next++];
                 const QString name = text(fields, NodeAttr::name);
                 const QString finalName = text(fields, NodeAttr::finalName);
-                entry.id = id;
-                entry.group = int(index);
-                entry.name = QFile::encodeName(fileSystemNameFromDisplayName(name));
-                entry.finalName = QFile::encodeName(fileSystemNameFromDisplayName(finalName));
-                entry.identity = FileIdentity::fromText(text(fields, NodeAttr::fileIdentity));
+                entry.read(id, int(index), name, finalName, text(fields, NodeAttr::fileIdentity));
                 if (finalName.contains(u':'))
                     share.shownFinalNames.emplace_back(at, finalName);
                 if (QString reason = checker.check(group.path, name, finalName, false).reason; !reason.isEmpty())
