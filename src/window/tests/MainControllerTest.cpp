@@ -2610,6 +2610,46 @@ TEST_F(MainControllerTest, RowsDraggedOutAreRemovedOnlyWhenTheUserAddedThem)
     EXPECT_FALSE(shownNames(*controller).contains(u"top.txt"_s));
 }
 
+TEST_F(MainControllerTest, ALongSelectionInsideAFolderCannotBeRemovedAndRemovingItKeepsTheList)
+{
+    // More rows than are read one by one, and than are removed on the main thread.
+    const QString folder = tree.path(u"pics"_s);
+    for (int i = 0; i < 300; ++i)
+        tree.file(u"pics/z%1.jpg"_s.arg(i, 3, 10, QChar(u'0')));
+    const QString top = tree.file(u"top.txt"_s);
+    controller->globalSettings().setShouldProcessSubfolders(true);
+    controller->applicationOpenFiles({folder, top});
+    settle();
+    const QStringList names = shownNames(*controller);
+    const int first = int(names.indexOf(u"z000.jpg"_s));
+    ASSERT_EQ(first, names.size() - 300) << names.mid(0, 4).join(u", "_s).toStdString();
+
+    // A click on the folder's first file, then a shift-click on its last: every file inside, nothing the
+    // user added.
+    MainWindow& w = controller->window();
+    QTableView& view = *w.previewTableView;
+    const auto clickRow = [&](int row, Qt::KeyboardModifiers modifiers) {
+        view.scrollTo(view.model()->index(row, 0));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers,
+                          view.visualRect(view.model()->index(row, 0)).center());
+    };
+    clickRow(first, {});
+    clickRow(first + 299, Qt::ShiftModifier);
+    ASSERT_EQ(view.selectionModel()->selectedRows().size(), 300);
+    EXPECT_FALSE(w.removeButton->isEnabled());
+
+    // Removing it anyway leaves the list as it was.
+    controller->removeFile();
+    settle();
+    EXPECT_EQ(SourceItemManager::pathArray(), (QStringList{folder, top}));
+    EXPECT_TRUE(shownNames(*controller).contains(u"z299.jpg"_s));
+
+    // Stretched up to the added items, the selection can be removed.
+    view.selectionModel()->select(QItemSelection(view.model()->index(0, 0), view.model()->index(first + 299, 0)),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_TRUE(w.removeButton->isEnabled());
+}
+
 TEST_F(MainControllerTest, TheDetailsPaneAndItsPopOverShowTheOneSelectedFile)
 {
     const QString a = tree.file(u"a.txt"_s);
