@@ -382,6 +382,10 @@ constexpr int kDefaultParallelMinimum = 4000;
 int g_sliceMinimum = 0;
 constexpr int kDefaultSliceMinimum = 4000;
 constexpr unsigned kMaximumThreads = 4;
+// Folders of a level are renamed on up to this many lanes, one per processor: renames in different
+// folders scale with the processors, while the renames of one folder wait for its lock in the kernel
+// (a sliced folder keeps to `kMaximumThreads`).
+constexpr unsigned kMaximumLanes = 8;
 
 } // namespace
 
@@ -1071,7 +1075,7 @@ bool PerformRenameStage::mayShareOut(size_t first, size_t end) const
 void PerformRenameStage::runShared(size_t first, size_t end)
 {
     Plan& plan = *m_plan;
-    const unsigned threads = std::min(workerThreadCount(kMaximumThreads), unsigned(end - first));
+    const unsigned threads = std::min(workerThreadCount(kMaximumLanes), unsigned(end - first));
     // Each thread reads the folders it takes with its own view of the store.
     Lanes lanes(*this, end - first, threads, context()->storePointer(),
                 [this, first](Lane& lane, size_t task) { runGroup(lane, first + task); });
