@@ -224,15 +224,26 @@ void RenamedItemPrinter::write(const std::vector<quint64>& ready)
     // The lines are made in slices, a few slices at a time on as many threads, and written in
     // order: a long list is written at the pace of the threads, holding no more than those slices.
     constexpr size_t kSlice = 8192;
+    // A slice's buffer is given its room at once, from the sizes of its names, and keeps it from slice
+    // to slice: growing it line by line costs more than making the lines.
     const auto makeSlice = [&](size_t first, QByteArray& lines) {
-        lines.clear();
+        const size_t end = std::min(ready.size(), first + kSlice);
+        qsizetype room = 0;
+        for (size_t i = first; i < end; ++i) {
+            const auto unit = quint32(ready[i]);
+            const Sizes sizes = Sizes::readFrom(bytesAt(unit));
+            room += m_folders[folderAt(unit)].escaped.size() + 2 * qsizetype(sizes.oldName) +
+                    qsizetype(sizes.middle) + 2;
+        }
+        lines.resize(0);
+        lines.reserve(room);
         QByteArray newName;
-        for (size_t i = first; i < std::min(ready.size(), first + kSlice); ++i) {
+        for (size_t i = first; i < end; ++i) {
             const auto unit = quint32(ready[i]);
             const char* bytes = bytesAt(unit);
             const Sizes sizes = Sizes::readFrom(bytes);
             const QByteArrayView oldName(bytes + sizes.headerSize(), qsizetype(sizes.oldName));
-            newName.clear();
+            newName.resize(0);
             newName.append(oldName.first(sizes.start));
             newName.append(oldName.data() + oldName.size(), qsizetype(sizes.middle));
             newName.append(oldName.last(sizes.end));
