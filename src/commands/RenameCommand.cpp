@@ -9,9 +9,6 @@
 #include "store/StoreContext.h"
 
 #include <unistd.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <utility>
 
@@ -263,10 +260,6 @@ bool RenameCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host,
     }
 
     static_cast<CommandLineRenameHost&>(host).expectRenamedItems(size_t(planned.value()));
-#if defined(__GLIBC__)
-    // What the preview let go is given back before the renaming takes its own.
-    ::malloc_trim(0);
-#endif
     // Where another run took counter numbers this preview showed, the names are made again from the
     // counters as they are now, until this run takes the numbers it names the files with.
     auto& commandHost = static_cast<CommandLineRenameHost&>(host);
