@@ -106,7 +106,8 @@ Result<PlanScan> scanForPlan(StoreContext& view, const Predicate& candidates)
     std::vector<Result<PredicateMatcher>> compiled;
     for (const Predicate& predicate :
          {candidates, Predicate::equal(u"parent"_s, nullptr), Predicate::equal(u"mustBeSwapped"_s, true),
-          Predicate::equal(u"canBeRenamedIndependently"_s, false), Predicate::equal(u"root"_s, true), libraryLike})
+          Predicate::equal(u"canBeRenamedIndependently"_s, false), Predicate::equal(u"root"_s, true),
+          libraryLike})
         compiled.push_back(predicate.compile(files));
     compiled.push_back(Predicate::notEqual(u"cannotBeRenamedBefore"_s, nullptr).compile(nodes));
     compiled.push_back(Predicate::equal(u"root"_s, true).compile(nodes));
@@ -167,17 +168,17 @@ Result<PlanScan> scanForPlan(StoreContext& view, const Predicate& candidates)
             if (waits.matches(fields)) {
                 const FieldRef blocker = data.field(row, NodeAttr::cannotBeRenamedBefore);
                 found.waiters.emplace_back(id, blocker.kind == FieldRef::Kind::Integer ? blocker.integer
-                                               : blocker.kind == FieldRef::Kind::Real   ? qint64(blocker.real)
-                                                                                        : 0);
+                                               : blocker.kind == FieldRef::Kind::Real  ? qint64(blocker.real)
+                                                                                       : 0);
             }
             if (isSourceItem.matches(fields))
                 ++found.sourceItems;
             if (!files.includes(entity) || !isCandidate.matches(fields))
                 continue;
             if (isParentless.matches(fields))
-                found.parentless.push_back({id, folderOf(text(data, row, NodeAttr::fullPath)),
-                                            text(data, row, NodeAttr::name), text(data, row, NodeAttr::finalName),
-                                            text(data, row, NodeAttr::fileIdentity)});
+                found.parentless.push_back(
+                    {id, folderOf(text(data, row, NodeAttr::fullPath)), text(data, row, NodeAttr::name),
+                     text(data, row, NodeAttr::finalName), text(data, row, NodeAttr::fileIdentity)});
             if (isSwapped.matches(fields))
                 found.swapped.push_back(id);
             if (isDependent.matches(fields))
@@ -211,7 +212,8 @@ Result<PlanScan> scanForPlan(StoreContext& view, const Predicate& candidates)
         scan.sourceItems += share.sourceItems;
     if (!idOrder) {
         const auto byId = [](auto& list, auto idOf) {
-            std::sort(list.begin(), list.end(), [&](const auto& a, const auto& b) { return idOf(a) < idOf(b); });
+            std::sort(list.begin(), list.end(),
+                      [&](const auto& a, const auto& b) { return idOf(a) < idOf(b); });
         };
         byId(scan.parentless, [](const PlanScan::Parentless& read) { return read.id; });
         std::sort(scan.swapped.begin(), scan.swapped.end());
