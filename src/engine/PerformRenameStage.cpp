@@ -70,6 +70,20 @@ bool nameHolds(const QByteArray& name, QStringView library)
            holdsIgnoringCase(u'/' + fileSystemNameFromBytes(name), library);
 }
 
+// A saved record's text as its record object gives it ("" for none), and its number.
+QString textAt(const TableData& data, int row, int index)
+{
+    const FieldRef field = data.field(row, index);
+    return field.kind == FieldRef::Kind::Text ? *field.text : QString();
+}
+
+qint64 integerOf(const FieldRef& field)
+{
+    if (field.kind == FieldRef::Kind::Integer)
+        return field.integer;
+    return field.kind == FieldRef::Kind::Real ? qint64(field.real) : 0;
+}
+
 // The threads of one pass over a long table, beside the plan's other readers.
 constexpr unsigned kScanThreads = 3;
 
@@ -126,10 +140,6 @@ Result<PlanScan> scanForPlan(StoreContext& view, const Predicate& candidates)
     if (view.hasChanges() || files.table() != nodes.table())
         return fail(ErrorCode::InvalidArgument, u"The plan's rows cannot be read in place"_s);
 
-    const auto text = [](const TableData& data, int row, int index) {
-        const FieldRef field = data.field(row, index);
-        return field.kind == FieldRef::Kind::Text ? *field.text : QString();
-    };
     // Both library names begin with "i" and a "t" or a "p": most names are passed over by two
     // characters without making a text of them.
     const auto mayHoldLibraryName = [](const TableData& data, int row) {
@@ -166,10 +176,7 @@ Result<PlanScan> scanForPlan(StoreContext& view, const Predicate& candidates)
             const qint64 id = data.idAt(row);
             const TableRowFields fields(data, row);
             if (waits.matches(fields)) {
-                const FieldRef blocker = data.field(row, NodeAttr::cannotBeRenamedBefore);
-                found.waiters.emplace_back(id, blocker.kind == FieldRef::Kind::Integer ? blocker.integer
-                                               : blocker.kind == FieldRef::Kind::Real  ? qint64(blocker.real)
-                                                                                       : 0);
+                found.waiters.emplace_back(id, integerOf(data.field(row, NodeAttr::cannotBeRenamedBefore)));
             }
             if (isSourceItem.matches(fields))
                 ++found.sourceItems;
@@ -177,8 +184,8 @@ Result<PlanScan> scanForPlan(StoreContext& view, const Predicate& candidates)
                 continue;
             if (isParentless.matches(fields))
                 found.parentless.push_back(
-                    {id, folderOf(text(data, row, NodeAttr::fullPath)), text(data, row, NodeAttr::name),
-                     text(data, row, NodeAttr::finalName), text(data, row, NodeAttr::fileIdentity)});
+                    {id, folderOf(textAt(data, row, NodeAttr::fullPath)), textAt(data, row, NodeAttr::name),
+                     textAt(data, row, NodeAttr::finalName), textAt(data, row, NodeAttr::fileIdentity)});
             if (isSwapped.matches(fields))
                 found.swapped.push_back(id);
             if (isDependent.matches(fields))
@@ -187,7 +194,7 @@ Result<PlanScan> scanForPlan(StoreContext& view, const Predicate& candidates)
                 found.roots.push_back(id);
             if (mayHoldLibraryName(data, row) && mayBeLibrary.matches(fields))
                 found.libraryNames.emplace_back(
-                    id, QFile::encodeName(fileSystemNameFromDisplayName(text(data, row, NodeAttr::name))));
+                    id, QFile::encodeName(fileSystemNameFromDisplayName(textAt(data, row, NodeAttr::name))));
         }
     });
     const bool idOrder = data.rowsAscendById();
@@ -640,24 +647,27 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
     if (!folderIds)
         return failed("the folders", folderIds.error());
     plan.groups.reserve(folderIds.value().size() + 1);
-    for (size_t start = 0; start < folderIds.value().size(); start += kBatchSize) {
-        const std::vector<qint64> batch(
-            folderIds.value().begin() + qsizetype(start),
-            folderIds.value().begin() + qsizetype(std::min(folderIds.value().size(), start + kBatchSize)));
-        auto folders = store.objectsWithIds<Node>(Entity::Node, batch);
-        if (!folders)
-            return failed("the folders", folders.error());
-        for (const auto& folder : folders.value()) {
+    // Read in place, without loading the records: the run's view holds nothing unsaved here.
+    if (store.hasChanges())
+        return failed("the folders", fail(ErrorCode::InvalidArgument, u"The folders were changed unsaved"_s));
+    {
+        const EntityDescription& nodes = EntityDescription::of(Entity::Node);
+        std::shared_lock lock(store.store().lock());
+        const TableData& data = store.store().table(nodes.table());
+        for (const qint64 id : folderIds.value()) {
+            const int row = data.rowOf(id);
+            if (row < 0 || !nodes.includes(data.entityAt(row)))
+                continue;
             Group group;
-            group.id = folder->objectId();
-            group.path = folder->fullPath();
-            group.identity = FileIdentity::fromText(folder->fileIdentity());
+            group.id = id;
+            group.path = textAt(data, row, NodeAttr::fullPath);
+            group.identity = FileIdentity::fromText(textAt(data, row, NodeAttr::fileIdentity));
             // An added folder, or the folder holding an added item, is reached by the path the user gave.
-            group.mayBeLink = folder->isGhostNode() || folder->root();
-            group.depth = folder->depth();
+            group.mayBeLink =
+                data.entityAt(row) == Entity::GhostNode || integerOf(data.field(row, NodeAttr::root)) != 0;
+            group.depth = integerOf(data.field(row, NodeAttr::depth));
             plan.groups.push_back(std::move(group));
         }
-        store.reset();
     }
 
     // Which items each folder holds: their names are read later, folder by folder, by the thread that
