@@ -118,25 +118,21 @@ Result<PlanScan> scanForPlan(StoreContext& view, const Predicate& candidates)
     for (const char* start : {"it", "iT", "It", "IT", "ip", "iP", "Ip", "IP"})
         libraryLike = libraryLike || Predicate::beginsWith(u"name"_s, QString::fromLatin1(start));
     std::vector<Result<PredicateMatcher>> compiled;
-    for (const Predicate& predicate :
-         {candidates, Predicate::equal(u"parent"_s, nullptr), Predicate::equal(u"mustBeSwapped"_s, true),
-          Predicate::equal(u"canBeRenamedIndependently"_s, false), Predicate::equal(u"root"_s, true),
-          libraryLike})
+    for (const Predicate& predicate : {candidates, Predicate::equal(u"mustBeSwapped"_s, true),
+                                       Predicate::equal(u"canBeRenamedIndependently"_s, false),
+                                       Predicate::equal(u"root"_s, true), libraryLike})
         compiled.push_back(predicate.compile(files));
-    compiled.push_back(Predicate::notEqual(u"cannotBeRenamedBefore"_s, nullptr).compile(nodes));
     compiled.push_back(Predicate::equal(u"root"_s, true).compile(nodes));
     for (const auto& matcher : compiled) {
         if (!matcher)
             return matcher.error();
     }
     const PredicateMatcher& isCandidate = compiled[0].value();
-    const PredicateMatcher& isParentless = compiled[1].value();
-    const PredicateMatcher& isSwapped = compiled[2].value();
-    const PredicateMatcher& isDependent = compiled[3].value();
-    const PredicateMatcher& isRoot = compiled[4].value();
-    const PredicateMatcher& mayBeLibrary = compiled[5].value();
-    const PredicateMatcher& waits = compiled[6].value();
-    const PredicateMatcher& isSourceItem = compiled[7].value();
+    const PredicateMatcher& isSwapped = compiled[1].value();
+    const PredicateMatcher& isDependent = compiled[2].value();
+    const PredicateMatcher& isRoot = compiled[3].value();
+    const PredicateMatcher& mayBeLibrary = compiled[4].value();
+    const PredicateMatcher& isSourceItem = compiled[5].value();
     if (view.hasChanges() || files.table() != nodes.table())
         return fail(ErrorCode::InvalidArgument, u"The plan's rows cannot be read in place"_s);
 
@@ -157,7 +153,7 @@ Result<PlanScan> scanForPlan(StoreContext& view, const Predicate& candidates)
         return (at(0) | 0x20) == u'i' && (second == u't' || second == u'p');
     };
 
-    constexpr int kShare = 16384;
+    constexpr int kShare = 8192;
     const std::shared_ptr<ObjectStore>& store = view.storePointer();
     std::shared_lock lock(store->lock());
     const TableData& data = store->table(files.table());
@@ -175,14 +171,15 @@ Result<PlanScan> scanForPlan(StoreContext& view, const Predicate& candidates)
                 continue;
             const qint64 id = data.idAt(row);
             const TableRowFields fields(data, row);
-            if (waits.matches(fields)) {
-                found.waiters.emplace_back(id, integerOf(data.field(row, NodeAttr::cannotBeRenamedBefore)));
-            }
+            // "!= nil" and "== nil" hold as the value is there or not.
+            if (const FieldRef blocker = data.field(row, NodeAttr::cannotBeRenamedBefore);
+                blocker.kind != FieldRef::Kind::Null)
+                found.waiters.emplace_back(id, integerOf(blocker));
             if (isSourceItem.matches(fields))
                 ++found.sourceItems;
             if (!files.includes(entity) || !isCandidate.matches(fields))
                 continue;
-            if (isParentless.matches(fields))
+            if (data.field(row, NodeAttr::parent).kind == FieldRef::Kind::Null)
                 found.parentless.push_back(
                     {id, folderOf(textAt(data, row, NodeAttr::fullPath)), textAt(data, row, NodeAttr::name),
                      textAt(data, row, NodeAttr::finalName), textAt(data, row, NodeAttr::fileIdentity)});
