@@ -70,29 +70,163 @@ bool nameHolds(const QByteArray& name, QStringView library)
            holdsIgnoringCase(u'/' + fileSystemNameFromBytes(name), library);
 }
 
-// The ids and file-system names of the candidates whose names could be a library's: each library's
-// name begins with "i" and a letter, which few names do.
-Result<std::vector<std::pair<qint64, QByteArray>>> readLibraryNames(StoreContext& store,
-                                                                    const Predicate& candidates)
+// A saved record's text as its record object gives it ("" for none), and its number.
+QString textAt(const TableData& data, int row, int index)
 {
+    const FieldRef field = data.field(row, index);
+    return field.kind == FieldRef::Kind::Text ? *field.text : QString();
+}
+
+qint64 integerOf(const FieldRef& field)
+{
+    if (field.kind == FieldRef::Kind::Integer)
+        return field.integer;
+    return field.kind == FieldRef::Kind::Real ? qint64(field.real) : 0;
+}
+
+// The threads of one pass over a long table, beside the plan's other readers.
+constexpr unsigned kScanThreads = 3;
+
+// What one pass over the node table finds for the plan besides the folders and their items: the
+// candidates without a parent folder (with their texts), the marked candidates, the candidates whose
+// names could be a library's, who waits for whom and how many source items the list holds. Each list
+// is in id order, as the store's queries give them.
+struct PlanScan {
+    struct Parentless {
+        qint64 id = 0;
+        QString folder;
+        QString name;
+        QString finalName;
+        QString identity;
+    };
+    std::vector<Parentless> parentless;
+    std::vector<qint64> swapped;
+    std::vector<qint64> dependent;
+    std::vector<qint64> roots;
+    std::vector<std::pair<qint64, QByteArray>> libraryNames;
+    std::vector<std::pair<qint64, qint64>> waiters; // a node and the node it waits for
+    qint64 sourceItems = 0;
+};
+
+// Reads the scan from the saved rows in place: the view must hold no changes of its own, or its queries
+// would see more. A long table is read a share of rows at a time on a few threads.
+Result<PlanScan> scanForPlan(StoreContext& view, const Predicate& candidates)
+{
+    const EntityDescription& files = EntityDescription::of(Entity::File);
+    const EntityDescription& nodes = EntityDescription::of(Entity::Node);
     Predicate libraryLike = Predicate::falsePredicate();
     for (const char* start : {"it", "iT", "It", "IT", "ip", "iP", "Ip", "IP"})
         libraryLike = libraryLike || Predicate::beginsWith(u"name"_s, QString::fromLatin1(start));
-    const FetchRequest request(Entity::File, libraryLike && candidates);
-    auto ids = store.fetchIds(request);
-    if (!ids)
-        return ids.error();
-    std::vector<std::pair<qint64, QByteArray>> names;
-    if (ids.value().empty())
-        return names;
-    auto texts = store.fetchTexts(request, {u"name"_s}, [&](const QStringList& values) {
-        if (names.size() < ids.value().size())
-            names.emplace_back(ids.value()[names.size()],
-                               QFile::encodeName(fileSystemNameFromDisplayName(values[0])));
+    std::vector<Result<PredicateMatcher>> compiled;
+    for (const Predicate& predicate : {candidates, Predicate::equal(u"mustBeSwapped"_s, true),
+                                       Predicate::equal(u"canBeRenamedIndependently"_s, false),
+                                       Predicate::equal(u"root"_s, true), libraryLike})
+        compiled.push_back(predicate.compile(files));
+    compiled.push_back(Predicate::equal(u"root"_s, true).compile(nodes));
+    for (const auto& matcher : compiled) {
+        if (!matcher)
+            return matcher.error();
+    }
+    const PredicateMatcher& isCandidate = compiled[0].value();
+    const PredicateMatcher& isSwapped = compiled[1].value();
+    const PredicateMatcher& isDependent = compiled[2].value();
+    const PredicateMatcher& isRoot = compiled[3].value();
+    const PredicateMatcher& mayBeLibrary = compiled[4].value();
+    const PredicateMatcher& isSourceItem = compiled[5].value();
+    if (view.hasChanges() || files.table() != nodes.table())
+        return fail(ErrorCode::InvalidArgument, u"The plan's rows cannot be read in place"_s);
+
+    // Both library names begin with "i" and a "t" or a "p": most names are passed over by two
+    // characters without making a text of them.
+    const auto mayHoldLibraryName = [](const TableData& data, int row) {
+        TextKey key;
+        if (!data.textKey(row, NodeAttr::name, key) || key.workedOut)
+            return true;
+        const size_t length = key.wide ? key.size / 2 : key.size;
+        if (length < 2)
+            return false;
+        const auto at = [&](size_t i) {
+            return key.wide ? char16_t(static_cast<const char16_t*>(key.bytes)[i])
+                            : char16_t(static_cast<const uchar*>(key.bytes)[i]);
+        };
+        const char16_t second = at(1) | 0x20;
+        return (at(0) | 0x20) == u'i' && (second == u't' || second == u'p');
+    };
+
+    constexpr int kShare = 8192;
+    const std::shared_ptr<ObjectStore>& store = view.storePointer();
+    std::shared_lock lock(store->lock());
+    const TableData& data = store->table(files.table());
+    const int rowCount = data.rowCount();
+    std::vector<PlanScan> shares(size_t((rowCount + kShare - 1) / kShare));
+    const unsigned threads = rowCount >= 2 * kShare ? workerThreadCount(kScanThreads) : 1;
+    forEachOnThreads(shares.size(), threads, [&](size_t share) {
+        PlanScan& found = shares[share];
+        const int end = std::min(rowCount, int(share + 1) * kShare);
+        for (int row = int(share) * kShare; row < end; ++row) {
+            if (!data.isLive(row))
+                continue;
+            const Entity entity = data.entityAt(row);
+            if (!nodes.includes(entity))
+                continue;
+            const qint64 id = data.idAt(row);
+            const TableRowFields fields(data, row);
+            // "!= nil" and "== nil" hold as the value is there or not.
+            if (const FieldRef blocker = data.field(row, NodeAttr::cannotBeRenamedBefore);
+                blocker.kind != FieldRef::Kind::Null)
+                found.waiters.emplace_back(id, integerOf(blocker));
+            if (isSourceItem.matches(fields))
+                ++found.sourceItems;
+            if (!files.includes(entity) || !isCandidate.matches(fields))
+                continue;
+            if (data.field(row, NodeAttr::parent).kind == FieldRef::Kind::Null)
+                found.parentless.push_back(
+                    {id, folderOf(textAt(data, row, NodeAttr::fullPath)), textAt(data, row, NodeAttr::name),
+                     textAt(data, row, NodeAttr::finalName), textAt(data, row, NodeAttr::fileIdentity)});
+            if (isSwapped.matches(fields))
+                found.swapped.push_back(id);
+            if (isDependent.matches(fields))
+                found.dependent.push_back(id);
+            if (isRoot.matches(fields))
+                found.roots.push_back(id);
+            if (mayHoldLibraryName(data, row) && mayBeLibrary.matches(fields))
+                found.libraryNames.emplace_back(
+                    id, QFile::encodeName(fileSystemNameFromDisplayName(textAt(data, row, NodeAttr::name))));
+        }
     });
-    if (!texts)
-        return texts.error();
-    return names;
+    const bool idOrder = data.rowsAscendById();
+    lock.unlock();
+
+    PlanScan scan;
+    const auto join = [&](auto member) {
+        auto& all = scan.*member;
+        for (PlanScan& share : shares) {
+            auto& part = share.*member;
+            all.insert(all.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+            std::decay_t<decltype(part)>().swap(part);
+        }
+    };
+    join(&PlanScan::parentless);
+    join(&PlanScan::swapped);
+    join(&PlanScan::dependent);
+    join(&PlanScan::roots);
+    join(&PlanScan::libraryNames);
+    join(&PlanScan::waiters);
+    for (const PlanScan& share : shares)
+        scan.sourceItems += share.sourceItems;
+    if (!idOrder) {
+        const auto byId = [](auto& list, auto idOf) {
+            std::sort(list.begin(), list.end(),
+                      [&](const auto& a, const auto& b) { return idOf(a) < idOf(b); });
+        };
+        byId(scan.parentless, [](const PlanScan::Parentless& read) { return read.id; });
+        std::sort(scan.swapped.begin(), scan.swapped.end());
+        std::sort(scan.dependent.begin(), scan.dependent.end());
+        std::sort(scan.roots.begin(), scan.roots.end());
+        byId(scan.libraryNames, [](const auto& named) { return named.first; });
+        byId(scan.waiters, [](const auto& waiter) { return waiter.first; });
+    }
+    return scan;
 }
 
 // A name as the program shows it, from its file-system form.
@@ -490,17 +624,18 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
         return false;
     };
 
-    // The order the items were read in, and the names that could lie in a library, are read
-    // meanwhile, each on a thread of its own with its own view of the store.
+    // The order the items were read in, and what else one pass over the table finds (the items
+    // without a folder, the marks, the names that could lie in a library, who waits for whom), are
+    // read meanwhile, each on a thread of its own with its own view of the store.
     std::optional<Result<std::vector<int>>> readOrder;
     std::jthread orderReader([&] {
         StoreContext view(store.storePointer());
         readOrder = rowsInReadOrder(view, candidates);
     });
-    std::optional<Result<std::vector<std::pair<qint64, QByteArray>>>> libraryNames;
-    std::jthread libraryReader([&] {
+    std::optional<Result<PlanScan>> scanned;
+    std::jthread scanner([&] {
         StoreContext view(store.storePointer());
-        libraryNames = readLibraryNames(view, candidates);
+        scanned = scanForPlan(view, candidates);
     });
     // The folders, deepest first.
     auto folderIds = store.fetchIds(
@@ -509,24 +644,27 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
     if (!folderIds)
         return failed("the folders", folderIds.error());
     plan.groups.reserve(folderIds.value().size() + 1);
-    for (size_t start = 0; start < folderIds.value().size(); start += kBatchSize) {
-        const std::vector<qint64> batch(
-            folderIds.value().begin() + qsizetype(start),
-            folderIds.value().begin() + qsizetype(std::min(folderIds.value().size(), start + kBatchSize)));
-        auto folders = store.objectsWithIds<Node>(Entity::Node, batch);
-        if (!folders)
-            return failed("the folders", folders.error());
-        for (const auto& folder : folders.value()) {
+    // Read in place, without loading the records: the run's view holds nothing unsaved here.
+    if (store.hasChanges())
+        return failed("the folders", fail(ErrorCode::InvalidArgument, u"The folders were changed unsaved"_s));
+    {
+        const EntityDescription& nodes = EntityDescription::of(Entity::Node);
+        std::shared_lock lock(store.store().lock());
+        const TableData& data = store.store().table(nodes.table());
+        for (const qint64 id : folderIds.value()) {
+            const int row = data.rowOf(id);
+            if (row < 0 || !nodes.includes(data.entityAt(row)))
+                continue;
             Group group;
-            group.id = folder->objectId();
-            group.path = folder->fullPath();
-            group.identity = FileIdentity::fromText(folder->fileIdentity());
+            group.id = id;
+            group.path = textAt(data, row, NodeAttr::fullPath);
+            group.identity = FileIdentity::fromText(textAt(data, row, NodeAttr::fileIdentity));
             // An added folder, or the folder holding an added item, is reached by the path the user gave.
-            group.mayBeLink = folder->isGhostNode() || folder->root();
-            group.depth = folder->depth();
+            group.mayBeLink =
+                data.entityAt(row) == Entity::GhostNode || integerOf(data.field(row, NodeAttr::root)) != 0;
+            group.depth = integerOf(data.field(row, NodeAttr::depth));
             plan.groups.push_back(std::move(group));
         }
-        store.reset();
     }
 
     // Which items each folder holds: their names are read later, folder by folder, by the thread that
@@ -568,31 +706,13 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
         group.firstEntry = int(total);
         total += group.ids.size();
     }
-    // The items whose parent is no folder are read at once, grouped by the folder of their path: few
-    // lists hold any.
-    const FetchRequest parentless(Entity::File, candidates && Predicate::equal(u"parent"_s, nullptr));
-    auto parentlessIds = store.fetchIds(parentless);
-    if (!parentlessIds)
-        return failed("the files to rename", parentlessIds.error());
-    if (!parentlessIds.value().empty()) {
-        struct Read {
-            QString folder;
-            QString name;
-            QString finalName;
-            QString identity;
-        };
-        std::vector<Read> read;
-        auto texts =
-            store.fetchTexts(parentless, {u"name"_s, u"finalName"_s, u"fileIdentity"_s, u"fullPath"_s},
-                             [&](const QStringList& values) {
-                                 read.push_back(Read{folderOf(values[3]), values[0], values[1], values[2]});
-                             });
-        if (!texts)
-            return failed("the files to rename", texts.error());
-        if (read.size() != parentlessIds.value().size()) {
-            DebugLog("the files to rename changed while they were read");
-            return false;
-        }
+    scanner.join();
+    if (!*scanned)
+        return failed("the files to rename", scanned->error());
+    const PlanScan& scan = scanned->value();
+    // The items whose parent is no folder are grouped by the folder of their path: few lists hold any.
+    if (!scan.parentless.empty()) {
+        const std::vector<PlanScan::Parentless>& read = scan.parentless;
         // Each folder's items in one range, the folders in the order they first come.
         QHash<QString, int> parentlessGroups;
         std::vector<std::vector<size_t>> members;
@@ -615,7 +735,7 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
             for (const size_t i : items) {
                 const int index = int(total++);
                 Entry entry;
-                entry.read(parentlessIds.value()[i], int(plan.groups.size()), read[i].name, read[i].finalName,
+                entry.read(read[i].id, int(plan.groups.size()), read[i].name, read[i].finalName,
                            read[i].identity);
                 if (read[i].finalName.contains(u':'))
                     group.shownFinalNames.insert(index, read[i].finalName);
@@ -670,43 +790,23 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
     };
 
     // The marks by id: few items carry them.
-    const auto mark = [&](const Predicate& marked, const std::function<void(Marks&)>& apply) {
-        // The mark first: most records fail it at once.
-        auto ids = store.fetchIds(FetchRequest(Entity::File, marked && candidates));
-        if (!ids)
-            return failed("the files to rename", ids.error());
-        for (const qint64 id : ids.value()) {
+    const auto mark = [&](const std::vector<qint64>& ids, const std::function<void(Marks&)>& apply) {
+        for (const qint64 id : ids) {
             if (const int entry = entryOf(id); entry >= 0)
                 apply(plan.marks[entry]);
         }
-        return true;
     };
-    if (!mark(Predicate::equal(u"mustBeSwapped"_s, true), [](Marks& m) { m.mustBeSwapped = true; }) ||
-        !mark(Predicate::equal(u"canBeRenamedIndependently"_s, false),
-              [](Marks& m) { m.independent = false; }) ||
-        !mark(Predicate::equal(u"root"_s, true), [](Marks& m) { m.root = true; }))
-        return false;
+    mark(scan.swapped, [](Marks& m) { m.mustBeSwapped = true; });
+    mark(scan.dependent, [](Marks& m) { m.independent = false; });
+    mark(scan.roots, [](Marks& m) { m.root = true; });
     // Who waits for whom: few items wait for a sibling.
-    auto waiters =
-        store.fetchIds(FetchRequest(Entity::Node, Predicate::notEqual(u"cannotBeRenamedBefore"_s, nullptr)));
-    if (!waiters)
-        return failed("the rename order", waiters.error());
-    for (size_t start = 0; start < waiters.value().size(); start += kBatchSize) {
-        const std::vector<qint64> batch(waiters.value().begin() + qsizetype(start),
-                                        waiters.value().begin() +
-                                            qsizetype(std::min(waiters.value().size(), start + kBatchSize)));
-        auto nodes = store.objectsWithIds<Node>(Entity::Node, batch);
-        if (!nodes)
-            return failed("the rename order", nodes.error());
-        for (const auto& node : nodes.value()) {
-            const int waiter = entryOf(node->objectId());
-            const int blocker = entryOf(node->integerAt(NodeAttr::cannotBeRenamedBefore));
-            if (waiter >= 0)
-                plan.marks[waiter].blocker = blocker;
-            if (blocker >= 0)
-                plan.marks[blocker].waiter = waiter;
-        }
-        store.reset();
+    for (const auto& [node, heldBy] : scan.waiters) {
+        const int waiter = entryOf(node);
+        const int blocker = entryOf(heldBy);
+        if (waiter >= 0)
+            plan.marks[waiter].blocker = blocker;
+        if (blocker >= 0)
+            plan.marks[blocker].waiter = waiter;
     }
     orderReader.join();
     if (!*readOrder)
@@ -733,10 +833,7 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
     if (plan.entryAtPlace.size() != total || readOrder->value().size() != total)
         std::vector<int>().swap(plan.entryAtPlace);
     readOrder.reset();
-    libraryReader.join();
-    if (!*libraryNames)
-        return failed("the files to rename", libraryNames->error());
-    for (const auto& [id, name] : libraryNames->value()) {
+    for (const auto& [id, name] : scan.libraryNames) {
         const int entry = entryOf(id);
         if (entry < 0)
             continue;
@@ -744,8 +841,7 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
         group.holdsIPhotoLibrary = group.holdsIPhotoLibrary || nameHolds(name, kIPhotoLibrary);
         group.holdsITunes = group.holdsITunes || nameHolds(name, kITunes);
     }
-    auto sourceItems = store.count(FetchRequest(Entity::Node, Predicate::equal(u"root"_s, true)));
-    plan.singleSourceItem = sourceItems && sourceItems.value() <= 1;
+    plan.singleSourceItem = scan.sourceItems <= 1;
 
     // What the choice of threads needs, per level.
     for (size_t first = 0; first < plan.groups.size();) {

@@ -15,6 +15,7 @@
 #include "support/FuseFatVolume.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <functional>
 #include <mutex>
@@ -824,6 +825,50 @@ TEST_F(RenamingStagesTest, LibraryWarningIsGivenOnceAndDecliningStopsBeforeTheIt
     renameOnDisk();
     EXPECT_EQ(host.requests, QStringList{u"itunes"_s});
     EXPECT_TRUE(contents().contains(u"Music/ITUNES Media/a2"_s));
+}
+
+TEST_F(RenamingStagesTest, AFolderHoldingALibraryIsNotSharedOutSoItsWarningIsStillGiven)
+{
+    // Once the first answer was for all, the rest of the level would go to other threads, which ask
+    // nothing: the folder whose item is named like a library stays on the run's thread.
+    PerformRenameStage::setParallelMinimumForTesting(1);
+    const auto restore = qScopeGuard([] { PerformRenameStage::setParallelMinimumForTesting(0); });
+    Contents files;
+    QMap<QString, QString> finalNames;
+    for (const char* folder : {"d0", "d1", "d2", "d3"}) {
+        const QString path = u"top/"_s + QString::fromLatin1(folder) + u"/a"_s;
+        files.insert(path, path.toUtf8());
+        finalNames.insert(path, u"a2"_s);
+    }
+    files.insert(u"top/d2/itunes Library.xml"_s, "library");
+    finalNames.insert(u"top/d2/itunes Library.xml"_s, u"itunes Library 2.xml"_s);
+    readTree(files, {u"top"_s});
+    rename(finalNames);
+    host.answer = [](const QString&) { return ConfirmationChoice::ThisAndAllLater; };
+    renameOnDisk();
+
+    EXPECT_EQ(host.requests, (QStringList{u"rename a"_s, u"itunes"_s}));
+    EXPECT_EQ(contents().value(u"top/d2/itunes Library 2.xml"_s), "library");
+    EXPECT_EQ(renamedCount(), 5u);
+}
+
+TEST_F(RenamingStagesTest, ItemsWithoutAParentFolderAreRenamedByTheirPaths)
+{
+    readTree({{u"f/a"_s, "a"}, {u"f/b"_s, "b"}, {u"g/c"_s, "c"}, {u"g/d"_s, "d"}}, {u"f"_s, u"g"_s});
+    rename({{u"f/a"_s, u"a2"_s}, {u"f/b"_s, u"b2"_s}, {u"g/c"_s, u"c2"_s}, {u"g/d"_s, u"d2"_s}});
+    {
+        auto context = store.newContext();
+        for (const QString& path : {u"g/c"_s, u"f/b"_s, u"f/a"_s})
+            nodeAt(*context, path)->setParent(nullptr);
+        expectOk(context->save());
+    }
+    renameOnDisk();
+
+    const Contents after = contents();
+    for (const char* renamed : {"f/a2", "f/b2", "g/c2", "g/d2"})
+        EXPECT_EQ(after.value(QString::fromLatin1(renamed)), QByteArray(renamed).mid(2, 1));
+    EXPECT_EQ(host.renamed, (QStringList{u"d->d2"_s, u"a->a2"_s, u"b->b2"_s, u"c->c2"_s}));
+    EXPECT_EQ(renamedCount(), 4u);
 }
 
 TEST_F(RenamingStagesTest, SilentDropletsAndRunsWithoutAHostAskNothing)
