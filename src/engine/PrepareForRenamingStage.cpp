@@ -5,7 +5,6 @@
 #include "engine/FilterManager.h"
 #include "store/Node.h"
 #include "engine/RenameEngine.h"
-#include "engine/RenameEngineUtilities.h"
 #include "store/StageFlagCounter.h"
 #include "store/StoreContext.h"
 #include "store/Predicate.h"
@@ -17,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -84,28 +84,40 @@ bool PrepareForRenamingStage::process()
         return true;
     updateCurrentActionDescription(localized("Preparing.."));
     updateIsIndeterminate(true);
-    RenameEngine::computeNumberOfFolders(*store, FilterManager::currentFilterPredicate(globalSettings()));
+    // The folder list is taken once; the stamps still mark what is done. Where every folder counts,
+    // the list is the count.
+    const Predicate selection = FilterManager::currentFilterPredicate(globalSettings());
+    const FetchRequest folders(Entity::Node, Predicate::equal(u"treatAsFolder"_s, true));
+    std::optional<Result<std::vector<qint64>>> ids;
+    if (selection.isTrue())
+        ids = store->fetchIds(folders);
+    if (ids && *ids)
+        RenameEngine::setNumberOfFolders(quint64(ids->value().size()), *store);
+    else
+        RenameEngine::computeNumberOfFolders(*store, selection);
     setNumberOfItems(RenameEngine::numberOfFolders(*store));
     updateIsIndeterminate(false);
 
     const QString stamp = nextPassStampFor(engine(), *store);
     m_foldersDone = 0;
+    m_processingFormat = localized("Processing: %@");
 
-    // The folder list is taken once; the stamps still mark what is done.
-    const FetchRequest folders(Entity::Node, Predicate::equal(u"treatAsFolder"_s, true) &&
-                                                 Predicate::notEqual(u"stageFlag"_s, stamp));
-    auto ids = store->fetchIds(folders);
-    if (!ids) {
-        DebugLog("could not fetch the folders: %@", ids.error().describe());
+    if (!ids || !*ids)
+        ids = store->fetchIds(folders);
+    if (!*ids) {
+        DebugLog("could not fetch the folders: %@", ids->error().describe());
         return true;
     }
-    const std::vector<qint64>& all = ids.value();
-    const std::vector<char> mayHold = foldersThatMayHoldBlockedItems(all);
+    const std::vector<qint64>& all = ids->value();
+    std::vector<FolderSurvey> surveys = surveyFolders(all, stamp);
+    workOutDepths(all, surveys);
+    // The folders are only written here: what was needed of them is in their surveys.
+    constexpr quint64 kNothingRead = ~quint64(0);
     size_t place = 0;
     for (size_t start = 0; start < all.size(); start += kBatchSize) {
         const std::vector<qint64> batch(all.begin() + qsizetype(start),
                                         all.begin() + qsizetype(std::min(all.size(), start + kBatchSize)));
-        auto loaded = store->objectsWithIds<Node>(Entity::Node, batch);
+        auto loaded = store->objectsWithIds<Node>(Entity::Node, batch, kNothingRead);
         if (!loaded) {
             DebugLog("could not fetch the folders: %@", loaded.error().describe());
             break;
@@ -114,12 +126,22 @@ bool PrepareForRenamingStage::process()
             // The records come in the order asked for; one that no longer exists is left out.
             while (place < all.size() && all[place] != folder->objectId())
                 ++place;
-            const bool mayHoldBlocked = place >= all.size() || mayHold[place];
-            if (folder->stageFlag() == stamp)
+            FolderSurvey unsurveyed;
+            FolderSurvey& survey = place < all.size() ? surveys[place] : unsurveyed;
+            if (!survey.found) {
+                survey.path = folder->fullPath();
+                survey.stamped = folder->stageFlag() == stamp;
+                survey.caseInsensitive = m_volumes.isCaseInsensitive(survey.path);
+                survey.mayHoldBlocked = true;
+                survey.depth = -1;
+            }
+            if (survey.stamped)
                 continue;
-            prepareFolder(*folder, mayHoldBlocked);
+            prepareFolder(*folder, survey);
             folder->setStageFlag(stamp);
             updateCurrentItemNumber(++m_foldersDone);
+            // Held no longer than its batch.
+            survey.path = QString();
         }
         updateCurrentActionDescription(
             localizedFormat("Prepared %d folders. Committing..", {QString::number(m_foldersDone)}));
@@ -130,34 +152,45 @@ bool PrepareForRenamingStage::process()
     return true;
 }
 
-bool PrepareForRenamingStage::isCaseInsensitive(const QString& folderPath)
-{
-    const auto known = m_caseInsensitiveFolders.constFind(folderPath);
-    if (known != m_caseInsensitiveFolders.cend())
-        return known.value();
-    const bool caseInsensitive = m_volumes.isCaseInsensitive(folderPath);
-    m_caseInsensitiveFolders.insert(folderPath, caseInsensitive);
-    return caseInsensitive;
-}
-
-std::vector<char> PrepareForRenamingStage::foldersThatMayHoldBlockedItems(const std::vector<qint64>& folders)
+std::vector<PrepareForRenamingStage::FolderSurvey>
+PrepareForRenamingStage::surveyFolders(const std::vector<qint64>& folders, const QString& stamp)
 {
     // Each thread reads a slice of folders at a time with its own view of the store, which holds
     // what earlier stages saved: the names do not change in this stage.
-    std::vector<char> mayHold(folders.size(), 1);
+    std::vector<FolderSurvey> surveys(folders.size());
     constexpr size_t kSlice = 64;
-    const unsigned threads =
-        folders.size() > kSlice ? workerThreadCount(4) : 1;
+    const size_t slices = (folders.size() + kSlice - 1) / kSlice;
+    const unsigned threads = unsigned(std::min<size_t>(workerThreadCount(8), slices));
+    // Of a folder only what the survey reads is loaded.
+    const quint64 notRead = ~((quint64(1) << NodeAttr::fullPath) | (quint64(1) << NodeAttr::parent) |
+                              (quint64(1) << NodeAttr::stageFlag));
     std::atomic<size_t> next{0};
     const std::shared_ptr<ObjectStore> storePointer = context()->storePointer();
     const auto work = [&] {
         StoreContext view(storePointer);
         for (size_t first; (first = next.fetch_add(kSlice)) < folders.size();) {
             const size_t end = std::min(folders.size(), first + kSlice);
-            RenameEngineUtilities::forEachFolderOfSlice(view, folders, first, end, [&](size_t place, Node& folder) {
-                mayHold[place] =
-                    mayHoldBlockedItem(view, folder.objectId(), m_volumes.isCaseInsensitive(folder.fullPath()));
-            });
+            auto loaded = view.objectsWithIds<Node>(
+                Entity::Node,
+                std::vector<qint64>(folders.begin() + qsizetype(first), folders.begin() + qsizetype(end)), notRead);
+            // A folder left unread is surveyed by the stage's own thread.
+            if (!loaded)
+                continue;
+            size_t place = first;
+            for (const auto& folder : loaded.value()) {
+                while (place < end && folders[place] != folder->objectId())
+                    ++place;
+                if (place >= end)
+                    break;
+                FolderSurvey& survey = surveys[place];
+                survey.path = folder->fullPath();
+                survey.parent = folder->parentId();
+                survey.stamped = folder->stageFlag() == stamp;
+                survey.caseInsensitive = m_volumes.isCaseInsensitive(survey.path);
+                if (!survey.stamped)
+                    survey.mayHoldBlocked = mayHoldBlockedItem(view, folder->objectId(), survey.caseInsensitive);
+                survey.found = true;
+            }
             view.reset();
         }
     };
@@ -167,44 +200,87 @@ std::vector<char> PrepareForRenamingStage::foldersThatMayHoldBlockedItems(const 
             helpers.emplace_back(work);
         work();
     }
-    return mayHold;
+    return surveys;
+}
+
+void PrepareForRenamingStage::workOutDepths(const std::vector<qint64>& folders, std::vector<FolderSurvey>& surveys)
+{
+    QHash<qint64, size_t> placeOf;
+    placeOf.reserve(qsizetype(folders.size()));
+    for (size_t place = 0; place < folders.size(); ++place) {
+        if (surveys[place].found)
+            placeOf.insert(folders[place], place);
+    }
+    // A walk up from a folder stops at the first folder whose depth is known; a walk that leaves the
+    // folders or comes back onto itself leaves each folder on it to `getDepthFor`.
+    enum : char { Unknown, OnWalk, Known, LeftToRecords };
+    std::vector<char> state(folders.size(), Unknown);
+    std::vector<size_t> walk;
+    for (size_t first = 0; first < folders.size(); ++first) {
+        if (!surveys[first].found || state[first] != Unknown)
+            continue;
+        walk.clear();
+        qint32 top = -1; // the depth of the walk's last folder
+        for (size_t at = first;;) {
+            state[at] = OnWalk;
+            walk.push_back(at);
+            if (surveys[at].parent == 0) {
+                top = 0;
+                break;
+            }
+            const auto parent = placeOf.constFind(surveys[at].parent);
+            if (parent == placeOf.cend())
+                break;
+            if (state[*parent] == Known) {
+                top = surveys[*parent].depth + 1;
+                break;
+            }
+            if (state[*parent] != Unknown)
+                break;
+            at = *parent;
+        }
+        for (size_t step = 0; step < walk.size(); ++step) {
+            state[walk[step]] = top >= 0 ? Known : LeftToRecords;
+            if (top >= 0)
+                surveys[walk[step]].depth = top + qint32(walk.size() - 1 - step);
+        }
+    }
 }
 
 bool PrepareForRenamingStage::mayHoldBlockedItem(StoreContext& store, qint64 folder, bool caseInsensitive)
 {
-    // The changed items first: most folders hold none, or none whose new name is a current name here.
     // Names are compared by the hashes of their keys: two keys that share one only send the folder
-    // through the full comparison, which tells them apart.
-    const Predicate inFolder = Predicate::equal(u"parent"_s, folder);
+    // through the full comparison, which tells them apart. Both names of each item come in one read:
+    // a final name other than the item's own name is looked for among the current names whether or
+    // not the item changes (an unchanged item can only send its folder through the full comparison
+    // for nothing), and a final name that is the item's own blocks only where two items share a key.
+    std::vector<size_t> current;
     std::vector<size_t> wanted;
-    if (!store.fetchTexts(FetchRequest(Entity::Node, inFolder && Predicate::equal(u"diff"_s, true)),
-                          {u"finalName"_s}, [&](const QStringList& values) {
-                              wanted.push_back(qHash(siblingKey(values[0], caseInsensitive)));
+    if (!store.fetchTexts(FetchRequest(Entity::Node, Predicate::equal(u"parent"_s, folder)),
+                          {u"name"_s, u"finalName"_s}, [&](const QStringList& values) {
+                              current.push_back(qHash(siblingKey(values[0], caseInsensitive)));
+                              if (values[1] != values[0])
+                                  wanted.push_back(qHash(siblingKey(values[1], caseInsensitive)));
                           }))
         return true;
-    if (wanted.empty())
+    if (wanted.empty() && current.size() < 2)
         return false;
-    std::sort(wanted.begin(), wanted.end());
-    bool met = false;
-    // A final name that is a current name here, the item's own included (a change of case), sends the
-    // folder through the full comparison.
-    if (!store.fetchTexts(FetchRequest(Entity::Node, inFolder), {u"name"_s}, [&](const QStringList& values) {
-            met = met || std::binary_search(wanted.cbegin(), wanted.cend(),
-                                            qHash(siblingKey(values[0], caseInsensitive)));
-        }))
+    std::sort(current.begin(), current.end());
+    if (std::adjacent_find(current.cbegin(), current.cend()) != current.cend())
         return true;
-    return met;
+    return std::any_of(wanted.cbegin(), wanted.cend(), [&](size_t key) {
+        return std::binary_search(current.cbegin(), current.cend(), key);
+    });
 }
 
-void PrepareForRenamingStage::prepareFolder(Node& folder, bool mayHoldBlocked)
+void PrepareForRenamingStage::prepareFolder(Node& folder, const FolderSurvey& survey)
 {
-    const QString path = folder.fullPath();
-    updateCurrentActionDescription(localizedFormat("Processing: %@", {path}));
-    const qint32 depth = getDepthFor(folder);
-    folder.setDepth(depth);
-    const bool caseInsensitive = isCaseInsensitive(path);
+    const QString& path = survey.path;
+    updateCurrentActionDescription(m_processingFormat, path);
+    folder.setDepth(survey.depth >= 0 ? survey.depth : getDepthFor(folder));
+    const bool caseInsensitive = survey.caseInsensitive;
     // Most folders hold no item that wants a sibling's name: their records are not loaded.
-    if (!mayHoldBlocked)
+    if (!survey.mayHoldBlocked)
         return;
     auto children = folder.children();
     if (!children) {
