@@ -254,15 +254,27 @@ bool PrepareForRenamingStage::mayHoldBlockedItem(StoreContext& store, qint64 fol
     // a final name other than the item's own name is looked for among the current names whether or
     // not the item changes (an unchanged item can only send its folder through the full comparison
     // for nothing), and a final name that is the item's own blocks only where two items share a key.
+    const FetchRequest items(Entity::Node, Predicate::equal(u"parent"_s, folder));
+    const QStringList names{u"name"_s, u"finalName"_s};
+    std::vector<size_t> hashes; // of each item's name, then of its final name
+    if (caseInsensitive) {
+        if (!store.fetchTexts(items, names, [&](const QStringList& values) {
+                hashes.push_back(qHash(siblingKey(values[0], true)));
+                hashes.push_back(qHash(siblingKey(values[1], true)));
+            }))
+            return true;
+    } else if (!store.fetchTextHashes(items, names, hashes)) {
+        return true;
+    }
     std::vector<size_t> current;
     std::vector<size_t> wanted;
-    if (!store.fetchTexts(FetchRequest(Entity::Node, Predicate::equal(u"parent"_s, folder)),
-                          {u"name"_s, u"finalName"_s}, [&](const QStringList& values) {
-                              current.push_back(qHash(siblingKey(values[0], caseInsensitive)));
-                              if (values[1] != values[0])
-                                  wanted.push_back(qHash(siblingKey(values[1], caseInsensitive)));
-                          }))
-        return true;
+    current.reserve(hashes.size() / 2);
+    for (size_t at = 0; at + 1 < hashes.size(); at += 2) {
+        current.push_back(hashes[at]);
+        // Where the two hashes meet, a sibling with the same key shows among the current names.
+        if (hashes[at + 1] != hashes[at])
+            wanted.push_back(hashes[at + 1]);
+    }
     if (wanted.empty() && current.size() < 2)
         return false;
     std::sort(current.begin(), current.end());

@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <bit>
@@ -927,6 +928,48 @@ Result<void> StoreContext::fetchTextsWithIds(const FetchRequest& request, const 
         }
     }
     return {};
+}
+
+Result<void> StoreContext::fetchTextHashes(const FetchRequest& request, const QStringList& keys,
+                                           std::vector<size_t>& hashes)
+{
+    const EntityDescription& entity = EntityDescription::of(request.entity);
+    std::vector<int> indexes;
+    for (const QString& key : keys) {
+        const int index = entity.attributeIndex(key);
+        if (index < 0 || entity.tableDescription().attribute(index).type != AttributeType::String)
+            return fail(ErrorCode::InvalidArgument, u"No text attribute of that name: "_s + key);
+        indexes.push_back(index);
+    }
+    const TableData& data = m_store->table(entity.table());
+    const PendingRecords& pendingRecords = m_pending[size_t(entity.table())];
+    const auto hashOf = [](const FieldRef& field) {
+        return field.kind == FieldRef::Kind::Text ? qHash(*field.text) : qHash(QStringView());
+    };
+    // A saved text is hashed where it lies; one kept in single bytes is widened first, for the hash
+    // of a text does not depend on how the store keeps it.
+    QVarLengthArray<char16_t, 256> widened;
+    return query(request, true, [&](const std::vector<Hit>& hits) {
+        hashes.reserve(hashes.size() + hits.size() * indexes.size());
+        for (const Hit& hit : hits) {
+            for (const int index : indexes) {
+                TextKey key;
+                if (hit.unsaved()) {
+                    hashes.push_back(hashOf(FieldRef::of((*pendingRecords.at(hit.id).values)[size_t(index)])));
+                } else if (!data.textKey(hit.row, index, key)) {
+                    hashes.push_back(hashOf(data.field(hit.row, index)));
+                } else if (key.wide) {
+                    hashes.push_back(qHash(QStringView(static_cast<const char16_t*>(key.bytes),
+                                                       qsizetype(key.size / sizeof(char16_t)))));
+                } else {
+                    const auto* bytes = static_cast<const uchar*>(key.bytes);
+                    widened.resize(qsizetype(key.size));
+                    std::copy(bytes, bytes + key.size, widened.begin());
+                    hashes.push_back(qHash(QStringView(widened.constData(), widened.size())));
+                }
+            }
+        }
+    });
 }
 
 Result<qint64> StoreContext::count(const FetchRequest& request)
