@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -109,15 +110,21 @@ bool PrepareForRenamingStage::process()
         return true;
     }
     const std::vector<qint64>& all = ids->value();
-    std::vector<FolderSurvey> surveys = surveyFolders(all, stamp);
-    workOutDepths(all, surveys);
-    // The folders are only written here: what was needed of them is in their surveys.
+    // The folders are only written here: what was needed of them is in their surveys. The first batch
+    // is loaded while they are surveyed.
     constexpr quint64 kNothingRead = ~quint64(0);
+    const auto load = [&](size_t start) {
+        return store->objectsWithIds<Node>(
+            Entity::Node, std::vector<qint64>(all.begin() + qsizetype(start),
+                                              all.begin() + qsizetype(std::min(all.size(), start + kBatchSize))),
+            kNothingRead);
+    };
+    std::optional<Result<std::vector<std::shared_ptr<Node>>>> firstBatch;
+    std::vector<FolderSurvey> surveys = surveyFolders(all, stamp, [&] { firstBatch = load(0); });
+    workOutDepths(all, surveys);
     size_t place = 0;
     for (size_t start = 0; start < all.size(); start += kBatchSize) {
-        const std::vector<qint64> batch(all.begin() + qsizetype(start),
-                                        all.begin() + qsizetype(std::min(all.size(), start + kBatchSize)));
-        auto loaded = store->objectsWithIds<Node>(Entity::Node, batch, kNothingRead);
+        auto loaded = start == 0 && firstBatch ? std::move(*firstBatch) : load(start);
         if (!loaded) {
             DebugLog("could not fetch the folders: %@", loaded.error().describe());
             break;
@@ -153,7 +160,8 @@ bool PrepareForRenamingStage::process()
 }
 
 std::vector<PrepareForRenamingStage::FolderSurvey>
-PrepareForRenamingStage::surveyFolders(const std::vector<qint64>& folders, const QString& stamp)
+PrepareForRenamingStage::surveyFolders(const std::vector<qint64>& folders, const QString& stamp,
+                                       const std::function<void()>& meanwhile)
 {
     // Each thread reads a slice of folders at a time with its own view of the store, which holds
     // what earlier stages saved: the names do not change in this stage.
@@ -168,6 +176,8 @@ PrepareForRenamingStage::surveyFolders(const std::vector<qint64>& folders, const
     const std::shared_ptr<ObjectStore> storePointer = context()->storePointer();
     const auto work = [&] {
         StoreContext view(storePointer);
+        // Each folder is asked once: a thread keeps its own answers rather than wait on the others'.
+        VolumeCaseSensitivity volumes;
         for (size_t first; (first = next.fetch_add(kSlice)) < folders.size();) {
             const size_t end = std::min(folders.size(), first + kSlice);
             auto loaded = view.objectsWithIds<Node>(
@@ -186,7 +196,7 @@ PrepareForRenamingStage::surveyFolders(const std::vector<qint64>& folders, const
                 survey.path = folder->fullPath();
                 survey.parent = folder->parentId();
                 survey.stamped = folder->stageFlag() == stamp;
-                survey.caseInsensitive = m_volumes.isCaseInsensitive(survey.path);
+                survey.caseInsensitive = volumes.isCaseInsensitive(survey.path);
                 if (!survey.stamped)
                     survey.mayHoldBlocked = mayHoldBlockedItem(view, folder->objectId(), survey.caseInsensitive);
                 survey.found = true;
@@ -198,6 +208,7 @@ PrepareForRenamingStage::surveyFolders(const std::vector<qint64>& folders, const
         std::vector<std::jthread> helpers;
         for (unsigned t = 1; t < threads; ++t)
             helpers.emplace_back(work);
+        meanwhile();
         work();
     }
     return surveys;

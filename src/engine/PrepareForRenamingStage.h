@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,8 +71,10 @@ private:
     // Whether, from the names alone, an item of the folder may want a name a sibling holds; when the
     // names cannot be read, it may.
     [[nodiscard]] static bool mayHoldBlockedItem(StoreContext& store, qint64 folder, bool caseInsensitive);
-    // The survey of each of these folders, read on several threads.
-    [[nodiscard]] std::vector<FolderSurvey> surveyFolders(const std::vector<qint64>& folders, const QString& stamp);
+    // The survey of each of these folders, read on several threads; the calling thread runs
+    // `meanwhile` before it takes its share.
+    [[nodiscard]] std::vector<FolderSurvey> surveyFolders(const std::vector<qint64>& folders, const QString& stamp,
+                                                          const std::function<void()>& meanwhile);
     // The depths that follow from the folders' parents among these folders; the others (a parent that
     // is not among them, a cycle) are left to `getDepthFor`.
     static void workOutDepths(const std::vector<qint64>& folders, std::vector<FolderSurvey>& surveys);
