@@ -5,6 +5,7 @@
 #include "engine/FilterManager.h"
 #include "store/Node.h"
 #include "engine/RenameEngine.h"
+#include "engine/RenameEngineUtilities.h"
 #include "store/StageFlagCounter.h"
 #include "store/StoreContext.h"
 #include "store/Predicate.h"
@@ -180,27 +181,20 @@ PrepareForRenamingStage::surveyFolders(const std::vector<qint64>& folders, const
         VolumeCaseSensitivity volumes;
         for (size_t first; (first = next.fetch_add(kSlice)) < folders.size();) {
             const size_t end = std::min(folders.size(), first + kSlice);
-            auto loaded = view.objectsWithIds<Node>(
-                Entity::Node,
-                std::vector<qint64>(folders.begin() + qsizetype(first), folders.begin() + qsizetype(end)), notRead);
             // A folder left unread is surveyed by the stage's own thread.
-            if (!loaded)
-                continue;
-            size_t place = first;
-            for (const auto& folder : loaded.value()) {
-                while (place < end && folders[place] != folder->objectId())
-                    ++place;
-                if (place >= end)
-                    break;
-                FolderSurvey& survey = surveys[place];
-                survey.path = folder->fullPath();
-                survey.parent = folder->parentId();
-                survey.stamped = folder->stageFlag() == stamp;
-                survey.caseInsensitive = volumes.isCaseInsensitive(survey.path);
-                if (!survey.stamped)
-                    survey.mayHoldBlocked = mayHoldBlockedItem(view, folder->objectId(), survey.caseInsensitive);
-                survey.found = true;
-            }
+            RenameEngineUtilities::forEachFolderOfSlice(
+                view, folders, first, end,
+                [&](size_t place, Node& folder) {
+                    FolderSurvey& survey = surveys[place];
+                    survey.path = folder.fullPath();
+                    survey.parent = folder.parentId();
+                    survey.stamped = folder.stageFlag() == stamp;
+                    survey.caseInsensitive = volumes.isCaseInsensitive(survey.path);
+                    if (!survey.stamped)
+                        survey.mayHoldBlocked = mayHoldBlockedItem(view, folder.objectId(), survey.caseInsensitive);
+                    survey.found = true;
+                },
+                notRead);
             view.reset();
         }
     };
@@ -277,22 +271,25 @@ bool PrepareForRenamingStage::mayHoldBlockedItem(StoreContext& store, qint64 fol
     } else if (!store.fetchTextHashes(items, names, hashes)) {
         return true;
     }
-    std::vector<size_t> current;
+    // The current names' hashes are gathered in the front of the list, the wanted ones apart. A final
+    // name that hashes as the item's own name can meet only a sibling whose name hashes the same,
+    // which the look for a shared hash finds.
+    const size_t count = hashes.size() / 2;
     std::vector<size_t> wanted;
-    current.reserve(hashes.size() / 2);
-    for (size_t at = 0; at + 1 < hashes.size(); at += 2) {
-        current.push_back(hashes[at]);
-        // Where the two hashes meet, a sibling with the same key shows among the current names.
-        if (hashes[at + 1] != hashes[at])
-            wanted.push_back(hashes[at + 1]);
+    for (size_t item = 0; item < count; ++item) {
+        const size_t name = hashes[2 * item];
+        if (const size_t finalName = hashes[2 * item + 1]; finalName != name)
+            wanted.push_back(finalName);
+        hashes[item] = name;
     }
-    if (wanted.empty() && current.size() < 2)
+    hashes.resize(count);
+    if (wanted.empty() && count < 2)
         return false;
-    std::sort(current.begin(), current.end());
-    if (std::adjacent_find(current.cbegin(), current.cend()) != current.cend())
+    std::sort(hashes.begin(), hashes.end());
+    if (std::adjacent_find(hashes.cbegin(), hashes.cend()) != hashes.cend())
         return true;
     return std::any_of(wanted.cbegin(), wanted.cend(), [&](size_t key) {
-        return std::binary_search(current.cbegin(), current.cend(), key);
+        return std::binary_search(hashes.cbegin(), hashes.cend(), key);
     });
 }
 

@@ -851,12 +851,11 @@ Result<void> StoreContext::fetchTexts(const FetchRequest& request, const QString
                              [&onRecord](qint64, const QStringList& record) { onRecord(record); });
 }
 
-Result<void> StoreContext::fetchTextsWithIds(const FetchRequest& request, const QStringList& keys,
-                                             const std::function<void(qint64 id, const QStringList&)>& onRecord)
+namespace {
+
+// The column indexes of text attributes of the entity, by name.
+Result<std::vector<int>> textAttributeIndexes(const EntityDescription& entity, const QStringList& keys)
 {
-    const EntityDescription& entity = EntityDescription::of(request.entity);
-    if (keys.isEmpty())
-        return fail(ErrorCode::InvalidArgument, u"No attributes asked for"_s);
     std::vector<int> indexes;
     for (const QString& key : keys) {
         const int index = entity.attributeIndex(key);
@@ -864,6 +863,21 @@ Result<void> StoreContext::fetchTextsWithIds(const FetchRequest& request, const 
             return fail(ErrorCode::InvalidArgument, u"No text attribute of that name: "_s + key);
         indexes.push_back(index);
     }
+    return indexes;
+}
+
+} // namespace
+
+Result<void> StoreContext::fetchTextsWithIds(const FetchRequest& request, const QStringList& keys,
+                                             const std::function<void(qint64 id, const QStringList&)>& onRecord)
+{
+    const EntityDescription& entity = EntityDescription::of(request.entity);
+    if (keys.isEmpty())
+        return fail(ErrorCode::InvalidArgument, u"No attributes asked for"_s);
+    auto found = textAttributeIndexes(entity, keys);
+    if (!found)
+        return found.error();
+    const std::vector<int>& indexes = found.value();
     const TableData& data = m_store->table(entity.table());
     // The matches are listed once; their texts are then read a chunk at a time, so a long list never
     // holds every text twice. Unsaved values are taken at once (they are few, and the callback may
@@ -934,13 +948,10 @@ Result<void> StoreContext::fetchTextHashes(const FetchRequest& request, const QS
                                            std::vector<size_t>& hashes)
 {
     const EntityDescription& entity = EntityDescription::of(request.entity);
-    std::vector<int> indexes;
-    for (const QString& key : keys) {
-        const int index = entity.attributeIndex(key);
-        if (index < 0 || entity.tableDescription().attribute(index).type != AttributeType::String)
-            return fail(ErrorCode::InvalidArgument, u"No text attribute of that name: "_s + key);
-        indexes.push_back(index);
-    }
+    auto found = textAttributeIndexes(entity, keys);
+    if (!found)
+        return found.error();
+    const std::vector<int>& indexes = found.value();
     const TableData& data = m_store->table(entity.table());
     const PendingRecords& pendingRecords = m_pending[size_t(entity.table())];
     const auto hashOf = [](const FieldRef& field) {
