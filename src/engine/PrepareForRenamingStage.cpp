@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -84,28 +86,46 @@ bool PrepareForRenamingStage::process()
         return true;
     updateCurrentActionDescription(localized("Preparing.."));
     updateIsIndeterminate(true);
-    RenameEngine::computeNumberOfFolders(*store, FilterManager::currentFilterPredicate(globalSettings()));
+    // The folder list is taken once; the stamps still mark what is done. Where every folder counts,
+    // the list is the count.
+    const Predicate selection = FilterManager::currentFilterPredicate(globalSettings());
+    const FetchRequest folders(Entity::Node, Predicate::equal(u"treatAsFolder"_s, true));
+    std::optional<Result<std::vector<qint64>>> ids;
+    if (selection.isTrue())
+        ids = store->fetchIds(folders);
+    if (ids && *ids)
+        RenameEngine::setNumberOfFolders(quint64(ids->value().size()), *store);
+    else
+        RenameEngine::computeNumberOfFolders(*store, selection);
     setNumberOfItems(RenameEngine::numberOfFolders(*store));
     updateIsIndeterminate(false);
 
     const QString stamp = nextPassStampFor(engine(), *store);
     m_foldersDone = 0;
+    m_processingFormat = localized("Processing: %@");
 
-    // The folder list is taken once; the stamps still mark what is done.
-    const FetchRequest folders(Entity::Node, Predicate::equal(u"treatAsFolder"_s, true) &&
-                                                 Predicate::notEqual(u"stageFlag"_s, stamp));
-    auto ids = store->fetchIds(folders);
-    if (!ids) {
-        DebugLog("could not fetch the folders: %@", ids.error().describe());
+    if (!ids || !*ids)
+        ids = store->fetchIds(folders);
+    if (!*ids) {
+        DebugLog("could not fetch the folders: %@", ids->error().describe());
         return true;
     }
-    const std::vector<qint64>& all = ids.value();
-    const std::vector<char> mayHold = foldersThatMayHoldBlockedItems(all);
+    const std::vector<qint64>& all = ids->value();
+    // The folders are only written here: what was needed of them is in their surveys. The first batch
+    // is loaded while they are surveyed.
+    constexpr quint64 kNothingRead = ~quint64(0);
+    const auto load = [&](size_t start) {
+        return store->objectsWithIds<Node>(
+            Entity::Node, std::vector<qint64>(all.begin() + qsizetype(start),
+                                              all.begin() + qsizetype(std::min(all.size(), start + kBatchSize))),
+            kNothingRead);
+    };
+    std::optional<Result<std::vector<std::shared_ptr<Node>>>> firstBatch;
+    std::vector<FolderSurvey> surveys = surveyFolders(all, stamp, [&] { firstBatch = load(0); });
+    workOutDepths(all, surveys);
     size_t place = 0;
     for (size_t start = 0; start < all.size(); start += kBatchSize) {
-        const std::vector<qint64> batch(all.begin() + qsizetype(start),
-                                        all.begin() + qsizetype(std::min(all.size(), start + kBatchSize)));
-        auto loaded = store->objectsWithIds<Node>(Entity::Node, batch);
+        auto loaded = start == 0 && firstBatch ? std::move(*firstBatch) : load(start);
         if (!loaded) {
             DebugLog("could not fetch the folders: %@", loaded.error().describe());
             break;
@@ -114,12 +134,22 @@ bool PrepareForRenamingStage::process()
             // The records come in the order asked for; one that no longer exists is left out.
             while (place < all.size() && all[place] != folder->objectId())
                 ++place;
-            const bool mayHoldBlocked = place >= all.size() || mayHold[place];
-            if (folder->stageFlag() == stamp)
+            FolderSurvey unsurveyed;
+            FolderSurvey& survey = place < all.size() ? surveys[place] : unsurveyed;
+            if (!survey.found) {
+                survey.path = folder->fullPath();
+                survey.stamped = folder->stageFlag() == stamp;
+                survey.caseInsensitive = m_volumes.isCaseInsensitive(survey.path);
+                survey.mayHoldBlocked = true;
+                survey.depth = -1;
+            }
+            if (survey.stamped)
                 continue;
-            prepareFolder(*folder, mayHoldBlocked);
+            prepareFolder(*folder, survey);
             folder->setStageFlag(stamp);
             updateCurrentItemNumber(++m_foldersDone);
+            // Held no longer than its batch.
+            survey.path = QString();
         }
         updateCurrentActionDescription(
             localizedFormat("Prepared %d folders. Committing..", {QString::number(m_foldersDone)}));
@@ -130,34 +160,41 @@ bool PrepareForRenamingStage::process()
     return true;
 }
 
-bool PrepareForRenamingStage::isCaseInsensitive(const QString& folderPath)
-{
-    const auto known = m_caseInsensitiveFolders.constFind(folderPath);
-    if (known != m_caseInsensitiveFolders.cend())
-        return known.value();
-    const bool caseInsensitive = m_volumes.isCaseInsensitive(folderPath);
-    m_caseInsensitiveFolders.insert(folderPath, caseInsensitive);
-    return caseInsensitive;
-}
-
-std::vector<char> PrepareForRenamingStage::foldersThatMayHoldBlockedItems(const std::vector<qint64>& folders)
+std::vector<PrepareForRenamingStage::FolderSurvey>
+PrepareForRenamingStage::surveyFolders(const std::vector<qint64>& folders, const QString& stamp,
+                                       const std::function<void()>& meanwhile)
 {
     // Each thread reads a slice of folders at a time with its own view of the store, which holds
     // what earlier stages saved: the names do not change in this stage.
-    std::vector<char> mayHold(folders.size(), 1);
+    std::vector<FolderSurvey> surveys(folders.size());
     constexpr size_t kSlice = 64;
-    const unsigned threads =
-        folders.size() > kSlice ? workerThreadCount(4) : 1;
+    const size_t slices = (folders.size() + kSlice - 1) / kSlice;
+    const unsigned threads = unsigned(std::min<size_t>(workerThreadCount(8), slices));
+    // Of a folder only what the survey reads is loaded.
+    const quint64 notRead = ~((quint64(1) << NodeAttr::fullPath) | (quint64(1) << NodeAttr::parent) |
+                              (quint64(1) << NodeAttr::stageFlag));
     std::atomic<size_t> next{0};
     const std::shared_ptr<ObjectStore> storePointer = context()->storePointer();
     const auto work = [&] {
         StoreContext view(storePointer);
+        // Each folder is asked once: a thread keeps its own answers rather than wait on the others'.
+        VolumeCaseSensitivity volumes;
         for (size_t first; (first = next.fetch_add(kSlice)) < folders.size();) {
             const size_t end = std::min(folders.size(), first + kSlice);
-            RenameEngineUtilities::forEachFolderOfSlice(view, folders, first, end, [&](size_t place, Node& folder) {
-                mayHold[place] =
-                    mayHoldBlockedItem(view, folder.objectId(), m_volumes.isCaseInsensitive(folder.fullPath()));
-            });
+            // A folder left unread is surveyed by the stage's own thread.
+            RenameEngineUtilities::forEachFolderOfSlice(
+                view, folders, first, end,
+                [&](size_t place, Node& folder) {
+                    FolderSurvey& survey = surveys[place];
+                    survey.path = folder.fullPath();
+                    survey.parent = folder.parentId();
+                    survey.stamped = folder.stageFlag() == stamp;
+                    survey.caseInsensitive = volumes.isCaseInsensitive(survey.path);
+                    if (!survey.stamped)
+                        survey.mayHoldBlocked = mayHoldBlockedItem(view, folder.objectId(), survey.caseInsensitive);
+                    survey.found = true;
+                },
+                notRead);
             view.reset();
         }
     };
@@ -165,46 +202,105 @@ std::vector<char> PrepareForRenamingStage::foldersThatMayHoldBlockedItems(const 
         std::vector<std::jthread> helpers;
         for (unsigned t = 1; t < threads; ++t)
             helpers.emplace_back(work);
+        meanwhile();
         work();
     }
-    return mayHold;
+    return surveys;
+}
+
+void PrepareForRenamingStage::workOutDepths(const std::vector<qint64>& folders, std::vector<FolderSurvey>& surveys)
+{
+    QHash<qint64, size_t> placeOf;
+    placeOf.reserve(qsizetype(folders.size()));
+    for (size_t place = 0; place < folders.size(); ++place) {
+        if (surveys[place].found)
+            placeOf.insert(folders[place], place);
+    }
+    // A walk up from a folder stops at the first folder whose depth is known; a walk that leaves the
+    // folders or comes back onto itself leaves each folder on it to `getDepthFor`.
+    enum : char { Unknown, OnWalk, Known, LeftToRecords };
+    std::vector<char> state(folders.size(), Unknown);
+    std::vector<size_t> walk;
+    for (size_t first = 0; first < folders.size(); ++first) {
+        if (!surveys[first].found || state[first] != Unknown)
+            continue;
+        walk.clear();
+        qint32 top = -1; // the depth of the walk's last folder
+        for (size_t at = first;;) {
+            state[at] = OnWalk;
+            walk.push_back(at);
+            if (surveys[at].parent == 0) {
+                top = 0;
+                break;
+            }
+            const auto parent = placeOf.constFind(surveys[at].parent);
+            if (parent == placeOf.cend())
+                break;
+            if (state[*parent] == Known) {
+                top = surveys[*parent].depth + 1;
+                break;
+            }
+            if (state[*parent] != Unknown)
+                break;
+            at = *parent;
+        }
+        for (size_t step = 0; step < walk.size(); ++step) {
+            state[walk[step]] = top >= 0 ? Known : LeftToRecords;
+            if (top >= 0)
+                surveys[walk[step]].depth = top + qint32(walk.size() - 1 - step);
+        }
+    }
 }
 
 bool PrepareForRenamingStage::mayHoldBlockedItem(StoreContext& store, qint64 folder, bool caseInsensitive)
 {
-    // The changed items first: most folders hold none, or none whose new name is a current name here.
     // Names are compared by the hashes of their keys: two keys that share one only send the folder
-    // through the full comparison, which tells them apart.
-    const Predicate inFolder = Predicate::equal(u"parent"_s, folder);
+    // through the full comparison, which tells them apart. Both names of each item come in one read:
+    // a final name other than the item's own name is looked for among the current names whether or
+    // not the item changes (an unchanged item can only send its folder through the full comparison
+    // for nothing), and a final name that is the item's own blocks only where two items share a key.
+    const FetchRequest items(Entity::Node, Predicate::equal(u"parent"_s, folder));
+    const QStringList names{u"name"_s, u"finalName"_s};
+    std::vector<size_t> hashes; // of each item's name, then of its final name
+    if (caseInsensitive) {
+        if (!store.fetchTexts(items, names, [&](const QStringList& values) {
+                hashes.push_back(qHash(siblingKey(values[0], true)));
+                hashes.push_back(qHash(siblingKey(values[1], true)));
+            }))
+            return true;
+    } else if (!store.fetchTextHashes(items, names, hashes)) {
+        return true;
+    }
+    // The current names' hashes are gathered in the front of the list, the wanted ones apart. A final
+    // name that hashes as the item's own name can meet only a sibling whose name hashes the same,
+    // which the look for a shared hash finds.
+    const size_t count = hashes.size() / 2;
     std::vector<size_t> wanted;
-    if (!store.fetchTexts(FetchRequest(Entity::Node, inFolder && Predicate::equal(u"diff"_s, true)),
-                          {u"finalName"_s}, [&](const QStringList& values) {
-                              wanted.push_back(qHash(siblingKey(values[0], caseInsensitive)));
-                          }))
-        return true;
-    if (wanted.empty())
+    for (size_t item = 0; item < count; ++item) {
+        const size_t name = hashes[2 * item];
+        if (const size_t finalName = hashes[2 * item + 1]; finalName != name)
+            wanted.push_back(finalName);
+        hashes[item] = name;
+    }
+    hashes.resize(count);
+    if (wanted.empty() && count < 2)
         return false;
-    std::sort(wanted.begin(), wanted.end());
-    bool met = false;
-    // A final name that is a current name here, the item's own included (a change of case), sends the
-    // folder through the full comparison.
-    if (!store.fetchTexts(FetchRequest(Entity::Node, inFolder), {u"name"_s}, [&](const QStringList& values) {
-            met = met || std::binary_search(wanted.cbegin(), wanted.cend(),
-                                            qHash(siblingKey(values[0], caseInsensitive)));
-        }))
+    std::sort(hashes.begin(), hashes.end());
+    if (std::adjacent_find(hashes.cbegin(), hashes.cend()) != hashes.cend())
         return true;
-    return met;
+    return std::any_of(wanted.cbegin(), wanted.cend(), [&](size_t key) {
+        return std::binary_search(hashes.cbegin(), hashes.cend(), key);
+    });
 }
 
-void PrepareForRenamingStage::prepareFolder(Node& folder, bool mayHoldBlocked)
+void PrepareForRenamingStage::prepareFolder(Node& folder, const FolderSurvey& survey)
 {
-    const QString path = folder.fullPath();
-    updateCurrentActionDescription(localizedFormat("Processing: %@", {path}));
-    const qint32 depth = getDepthFor(folder);
-    folder.setDepth(depth);
-    const bool caseInsensitive = isCaseInsensitive(path);
+    const QString& path = survey.path;
+    updateCurrentActionDescription(m_processingFormat, path);
+    folder.setDepth(survey.depth >= 0 ? survey.depth : getDepthFor(folder));
+    const bool caseInsensitive = survey.caseInsensitive;
     // Most folders hold no item that wants a sibling's name: their records are not loaded.
-    if (!mayHoldBlocked)
+    if (!survey.mayHoldBlocked)
         return;
     auto children = folder.children();
     if (!children) {

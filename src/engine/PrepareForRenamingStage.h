@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,17 +55,32 @@ public:
                                                                      bool caseInsensitive);
 
 private:
-    // `mayHoldBlocked`: whether an item of the folder may want a name a sibling holds.
-    void prepareFolder(Node& folder, bool mayHoldBlocked);
+    // What is read of one folder before it is prepared, on the threads that read many folders.
+    struct FolderSurvey {
+        QString path;
+        qint64 parent = 0;
+        // -1 where the walk along the records decides (see `workOutDepths`).
+        qint32 depth = -1;
+        bool found = false;
+        bool stamped = false;
+        bool caseInsensitive = false;
+        bool mayHoldBlocked = true;
+    };
+
+    void prepareFolder(Node& folder, const FolderSurvey& survey);
     // Whether, from the names alone, an item of the folder may want a name a sibling holds; when the
     // names cannot be read, it may.
     [[nodiscard]] static bool mayHoldBlockedItem(StoreContext& store, qint64 folder, bool caseInsensitive);
-    // The same for each of these folders, read on several threads.
-    [[nodiscard]] std::vector<char> foldersThatMayHoldBlockedItems(const std::vector<qint64>& folders);
-    [[nodiscard]] bool isCaseInsensitive(const QString& folderPath);
+    // The survey of each of these folders, read on several threads; the calling thread runs
+    // `meanwhile` before it takes its share.
+    [[nodiscard]] std::vector<FolderSurvey> surveyFolders(const std::vector<qint64>& folders, const QString& stamp,
+                                                          const std::function<void()>& meanwhile);
+    // The depths that follow from the folders' parents among these folders; the others (a parent that
+    // is not among them, a cycle) are left to `getDepthFor`.
+    static void workOutDepths(const std::vector<qint64>& folders, std::vector<FolderSurvey>& surveys);
 
     quint64 m_foldersDone = 0;
-    QHash<QString, bool> m_caseInsensitiveFolders;
+    QString m_processingFormat;
     VolumeCaseSensitivity m_volumes;
 };
 

@@ -140,10 +140,11 @@ void RenameEngineUtilities::printOneNodeHierarchyTree(StoreContext& context, Nod
 }
 
 bool RenameEngineUtilities::forEachFolderOfSlice(StoreContext& view, const std::vector<qint64>& ids, size_t first,
-                                                 size_t last, const std::function<void(size_t, Node&)>& visit)
+                                                 size_t last, const std::function<void(size_t, Node&)>& visit,
+                                                 quint64 deferred)
 {
     auto loaded = view.objectsWithIds<Node>(
-        Entity::Node, std::vector<qint64>(ids.begin() + qsizetype(first), ids.begin() + qsizetype(last)));
+        Entity::Node, std::vector<qint64>(ids.begin() + qsizetype(first), ids.begin() + qsizetype(last)), deferred);
     if (!loaded)
         return false;
     size_t place = first;

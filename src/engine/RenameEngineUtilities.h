@@ -36,8 +36,9 @@ public:
 
     // Loads the folders of ids[first, last) with one query and calls visit(place, folder) for each, in the
     // order of ids; a folder the store no longer holds is passed over. False when the query fails.
+    // `deferred`: the attributes left in the store until one of them is read.
     static bool forEachFolderOfSlice(StoreContext& view, const std::vector<qint64>& ids, size_t first, size_t last,
-                                     const std::function<void(size_t, Node&)>& visit);
+                                     const std::function<void(size_t, Node&)>& visit, quint64 deferred = 0);
 };
 
 } // namespace corvantis

@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <bit>
@@ -850,12 +851,11 @@ Result<void> StoreContext::fetchTexts(const FetchRequest& request, const QString
                              [&onRecord](qint64, const QStringList& record) { onRecord(record); });
 }
 
-Result<void> StoreContext::fetchTextsWithIds(const FetchRequest& request, const QStringList& keys,
-                                             const std::function<void(qint64 id, const QStringList&)>& onRecord)
+namespace {
+
+// The column indexes of text attributes of the entity, by name.
+Result<std::vector<int>> textAttributeIndexes(const EntityDescription& entity, const QStringList& keys)
 {
-    const EntityDescription& entity = EntityDescription::of(request.entity);
-    if (keys.isEmpty())
-        return fail(ErrorCode::InvalidArgument, u"No attributes asked for"_s);
     std::vector<int> indexes;
     for (const QString& key : keys) {
         const int index = entity.attributeIndex(key);
@@ -863,6 +863,21 @@ Result<void> StoreContext::fetchTextsWithIds(const FetchRequest& request, const 
             return fail(ErrorCode::InvalidArgument, u"No text attribute of that name: "_s + key);
         indexes.push_back(index);
     }
+    return indexes;
+}
+
+} // namespace
+
+Result<void> StoreContext::fetchTextsWithIds(const FetchRequest& request, const QStringList& keys,
+                                             const std::function<void(qint64 id, const QStringList&)>& onRecord)
+{
+    const EntityDescription& entity = EntityDescription::of(request.entity);
+    if (keys.isEmpty())
+        return fail(ErrorCode::InvalidArgument, u"No attributes asked for"_s);
+    auto found = textAttributeIndexes(entity, keys);
+    if (!found)
+        return found.error();
+    const std::vector<int>& indexes = found.value();
     const TableData& data = m_store->table(entity.table());
     // The matches are listed once; their texts are then read a chunk at a time, so a long list never
     // holds every text twice. Unsaved values are taken at once (they are few, and the callback may
@@ -927,6 +942,45 @@ Result<void> StoreContext::fetchTextsWithIds(const FetchRequest& request, const 
         }
     }
     return {};
+}
+
+Result<void> StoreContext::fetchTextHashes(const FetchRequest& request, const QStringList& keys,
+                                           std::vector<size_t>& hashes)
+{
+    const EntityDescription& entity = EntityDescription::of(request.entity);
+    auto found = textAttributeIndexes(entity, keys);
+    if (!found)
+        return found.error();
+    const std::vector<int>& indexes = found.value();
+    const TableData& data = m_store->table(entity.table());
+    const PendingRecords& pendingRecords = m_pending[size_t(entity.table())];
+    const auto hashOf = [](const FieldRef& field) {
+        return field.kind == FieldRef::Kind::Text ? qHash(*field.text) : qHash(QStringView());
+    };
+    // A saved text is hashed where it lies; one kept in single bytes is widened first, for the hash
+    // of a text does not depend on how the store keeps it.
+    QVarLengthArray<char16_t, 256> widened;
+    return query(request, true, [&](const std::vector<Hit>& hits) {
+        hashes.reserve(hashes.size() + hits.size() * indexes.size());
+        for (const Hit& hit : hits) {
+            for (const int index : indexes) {
+                TextKey key;
+                if (hit.unsaved()) {
+                    hashes.push_back(hashOf(FieldRef::of((*pendingRecords.at(hit.id).values)[size_t(index)])));
+                } else if (!data.textKey(hit.row, index, key)) {
+                    hashes.push_back(hashOf(data.field(hit.row, index)));
+                } else if (key.wide) {
+                    hashes.push_back(qHash(QStringView(static_cast<const char16_t*>(key.bytes),
+                                                       qsizetype(key.size / sizeof(char16_t)))));
+                } else {
+                    const auto* bytes = static_cast<const uchar*>(key.bytes);
+                    widened.resize(qsizetype(key.size));
+                    std::copy(bytes, bytes + key.size, widened.begin());
+                    hashes.push_back(qHash(QStringView(widened.constData(), widened.size())));
+                }
+            }
+        }
+    });
 }
 
 Result<qint64> StoreContext::count(const FetchRequest& request)

@@ -69,6 +69,11 @@ public:
     [[nodiscard]] Result<void>
     fetchTextsWithIds(const FetchRequest& request, const QStringList& keys,
                       const std::function<void(qint64 id, const QStringList&)>& onRecord);
+    // The hashes (`qHash`) of the texts of a few attributes of every matching record, in the request's
+    // order, `keys.size()` a record, appended to `hashes`: for comparing many texts without making
+    // them. A text hashes as the same QString would; a record without a value gives the hash of "".
+    [[nodiscard]] Result<void> fetchTextHashes(const FetchRequest& request, const QStringList& keys,
+                                               std::vector<size_t>& hashes);
     // The number of matching records (the fetch limit is ignored).
     [[nodiscard]] Result<qint64> count(const FetchRequest& request);
     // The records with these ids, loaded, in the order given; ids of records that no longer exist

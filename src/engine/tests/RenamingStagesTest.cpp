@@ -214,9 +214,40 @@ TEST_F(RenamingStagesTest, TheWalkUpTheFoldersStopsOnACycle)
     first->setParent(second.get());
     EXPECT_EQ(PrepareForRenamingStage::getDepthFor(*second), 1);
     RenameEngineUtilities::printOneNodeHierarchyTree(*context, *first, 0);
+    auto below = addFile(*context, u"/x/a/b/c"_s, second.get(), true);
     PrepareForRenamingStage prepare;
     expectOk(context->save());
     EXPECT_TRUE(run(prepare)) << "the order is prepared and the run ends";
+    auto reader = store.newContext();
+    const auto depthOf = [&](const std::shared_ptr<Node>& node) {
+        return valueOf(reader->objectsWithIds<Node>(Entity::Node, {node->objectId()})).front()->depth();
+    };
+    EXPECT_EQ(depthOf(first), 1);
+    EXPECT_EQ(depthOf(second), 1);
+    EXPECT_EQ(depthOf(below), 2);
+}
+
+TEST_F(RenamingStagesTest, TheFoldersCountedAreThoseTheSelectionTakes)
+{
+    readTree({{u"top/a/x"_s, "x"}, {u"top/b/y"_s, "y"}}, {u"top"_s});
+    struct Case {
+        bool files;
+        bool folders;
+        bool subfolders;
+        quint64 counted;
+    };
+    // The folders are the added one, its two subfolders and the ghost of its parent.
+    for (const Case& each : {Case{true, true, true, 4}, Case{true, false, true, 0}, Case{false, true, true, 4},
+                             Case{true, true, false, 1}}) {
+        settings.setValue(u"processFiles"_s, each.files ? 1 : 0);
+        settings.setValue(u"processFolders"_s, each.folders ? 1 : 0);
+        settings.setValue(u"processSubfolders"_s, each.subfolders ? 1 : 0);
+        PrepareForRenamingStage prepare;
+        ASSERT_TRUE(run(prepare));
+        auto reader = store.newContext();
+        EXPECT_EQ(RenameEngine::numberOfFolders(*reader), each.counted)
+            << each.files << each.folders << each.subfolders;
+    }
 }
 
 TEST_F(RenamingStagesTest, OnCaseInsensitiveVolumesANameDifferingOnlyInCaseBlocks)

@@ -1067,6 +1067,41 @@ TEST_P(StoreContextTest, ListingTextsSeesUnsavedValuesAndLeavesOutRecordsDeleted
     EXPECT_EQ(names, (QStringList{u"0000"_s, u"changed"_s, u"0002"_s}));
 }
 
+TEST_P(StoreContextTest, TextHashesAreThoseOfTheTextsHoweverTheStoreKeepsThem)
+{
+    auto folder = addFile(context, u"/hashes"_s, nullptr, true);
+    // Single-byte and wide texts, final names kept as the names, a changed one and an empty one.
+    for (const QString& name : {u"plain.txt"_s, u"caf\u00e9.txt"_s, u"\u65e5\u672c.txt"_s})
+        addFile(context, u"/hashes/"_s + name, folder.get());
+    addFile(context, u"/hashes/renamed"_s, folder.get())->setFinalName(u"new \u2713"_s);
+    addFile(context, u"/hashes/emptied"_s, folder.get())->setFinalName(QString());
+    expectOk(context.save());
+    // Rows appended at once, whose final names the store works out from their names.
+    std::vector<NewNodeRow> rows(2);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].id = context.store().nextObjectId(StoreTable::Node);
+        rows[i].parent = folder->objectId();
+        rows[i].name = rows[i].finalName = i == 0 ? u"appended"_s : u"appended \u2713"_s;
+        rows[i].fullPath = u"/hashes/"_s + rows[i].name;
+    }
+    context.appendNewNodes(rows);
+    addFile(context, u"/hashes/unsaved \u2713"_s, folder.get())->setFinalName(u"other"_s);
+
+    const FetchRequest items(Entity::Node, Predicate::equal(u"parent"_s, folder->objectId()),
+                             {SortDescriptor::by(u"name"_s)});
+    const QStringList keys{u"name"_s, u"finalName"_s};
+    std::vector<size_t> expected{42}; // the hashes are appended
+    expectOk(context.fetchTexts(items, keys, [&](const QStringList& values) {
+        expected.push_back(qHash(values[0]));
+        expected.push_back(qHash(values[1]));
+    }));
+    ASSERT_EQ(expected.size(), size_t(1 + 2 * 8));
+    std::vector<size_t> hashes{42};
+    expectOk(context.fetchTextHashes(items, keys, hashes));
+    EXPECT_EQ(hashes, expected);
+    EXPECT_FALSE(context.fetchTextHashes(items, {u"depth"_s}, hashes)) << "not a text";
+}
+
 TEST_P(StoreContextTest, ListingTextsWithIdsHandsEachRecordItsOwnId)
 {
     constexpr int kFiles = 5000; // more than one chunk of the listing
