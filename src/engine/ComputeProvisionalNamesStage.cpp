@@ -863,7 +863,7 @@ void ComputeProvisionalNamesStage::readRecord(qint64 id, const FieldSource& fiel
     record.path = text(NodeAttr::fullPath);
     record.name = text(NodeAttr::name);
     const FieldRef stamp = fields.field(NodeAttr::stageFlag);
-    record.first = isFirstAppliedAction(stamp.kind == FieldRef::Kind::Text ? *stamp.text : QString());
+    record.first = isFirstAppliedAction(stamp.textValue());
     // A record first visited in this run starts its scripts afresh: only whether it has them counts.
     const auto data = [&fields, first = record.first](int index) {
         const FieldRef field = fields.field(index);

@@ -70,20 +70,6 @@ bool nameHolds(const QByteArray& name, QStringView library)
            holdsIgnoringCase(u'/' + fileSystemNameFromBytes(name), library);
 }
 
-// A saved record's text as its record object gives it ("" for none), and its number.
-QString textAt(const TableData& data, int row, int index)
-{
-    const FieldRef field = data.field(row, index);
-    return field.kind == FieldRef::Kind::Text ? *field.text : QString();
-}
-
-qint64 integerOf(const FieldRef& field)
-{
-    if (field.kind == FieldRef::Kind::Integer)
-        return field.integer;
-    return field.kind == FieldRef::Kind::Real ? qint64(field.real) : 0;
-}
-
 // The threads of one pass over a long table, beside the plan's other readers.
 constexpr unsigned kScanThreads = 3;
 
@@ -174,15 +160,15 @@ Result<PlanScan> scanForPlan(StoreContext& view, const Predicate& candidates)
             // "!= nil" and "== nil" hold as the value is there or not.
             if (const FieldRef blocker = data.field(row, NodeAttr::cannotBeRenamedBefore);
                 blocker.kind != FieldRef::Kind::Null)
-                found.waiters.emplace_back(id, integerOf(blocker));
+                found.waiters.emplace_back(id, blocker.integerValue());
             if (isSourceItem.matches(fields))
                 ++found.sourceItems;
             if (!files.includes(entity) || !isCandidate.matches(fields))
                 continue;
             if (data.field(row, NodeAttr::parent).kind == FieldRef::Kind::Null)
                 found.parentless.push_back(
-                    {id, folderOf(textAt(data, row, NodeAttr::fullPath)), textAt(data, row, NodeAttr::name),
-                     textAt(data, row, NodeAttr::finalName), textAt(data, row, NodeAttr::fileIdentity)});
+                    {id, folderOf(data.field(row, NodeAttr::fullPath).textValue()), data.field(row, NodeAttr::name).textValue(),
+                     data.field(row, NodeAttr::finalName).textValue(), data.field(row, NodeAttr::fileIdentity).textValue()});
             if (isSwapped.matches(fields))
                 found.swapped.push_back(id);
             if (isDependent.matches(fields))
@@ -191,7 +177,7 @@ Result<PlanScan> scanForPlan(StoreContext& view, const Predicate& candidates)
                 found.roots.push_back(id);
             if (mayHoldLibraryName(data, row) && mayBeLibrary.matches(fields))
                 found.libraryNames.emplace_back(
-                    id, QFile::encodeName(fileSystemNameFromDisplayName(textAt(data, row, NodeAttr::name))));
+                    id, QFile::encodeName(fileSystemNameFromDisplayName(data.field(row, NodeAttr::name).textValue())));
         }
     });
     const bool idOrder = data.rowsAscendById();
@@ -657,12 +643,12 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
                 continue;
             Group group;
             group.id = id;
-            group.path = textAt(data, row, NodeAttr::fullPath);
-            group.identity = FileIdentity::fromText(textAt(data, row, NodeAttr::fileIdentity));
+            group.path = data.field(row, NodeAttr::fullPath).textValue();
+            group.identity = FileIdentity::fromText(data.field(row, NodeAttr::fileIdentity).textValue());
             // An added folder, or the folder holding an added item, is reached by the path the user gave.
             group.mayBeLink =
-                data.entityAt(row) == Entity::GhostNode || integerOf(data.field(row, NodeAttr::root)) != 0;
-            group.depth = integerOf(data.field(row, NodeAttr::depth));
+                data.entityAt(row) == Entity::GhostNode || data.field(row, NodeAttr::root).integerValue() != 0;
+            group.depth = data.field(row, NodeAttr::depth).integerValue();
             plan.groups.push_back(std::move(group));
         }
     }

@@ -1152,7 +1152,7 @@ bool ReadItemsIntoDatabaseStage::readGivenItems(std::vector<GivenItem>& items,
     };
     const auto itemAt = [&flag](const TableData& data, int row) {
         const FieldRef path = data.field(row, SourceItemAttr::path);
-        return GivenItem{data.idAt(row), path.kind == FieldRef::Kind::Text ? *path.text : QString(),
+        return GivenItem{data.idAt(row), path.textValue(),
                          flag(data.field(row, SourceItemAttr::readInRoot)),
                          flag(data.field(row, SourceItemAttr::readInSubfolders))};
     };
@@ -1192,7 +1192,7 @@ bool ReadItemsIntoDatabaseStage::readGivenItems(std::vector<GivenItem>& items,
     const auto read = readSavedRecordsInShares(
         store, Entity::SourceItem, ids.value(), [&](qint64 id, const FieldSource& fields) {
             const FieldRef path = fields.field(SourceItemAttr::path);
-            items.push_back({id, path.kind == FieldRef::Kind::Text ? *path.text : QString(),
+            items.push_back({id, path.textValue(),
                              flag(fields.field(SourceItemAttr::readInRoot)),
                              flag(fields.field(SourceItemAttr::readInSubfolders))});
         });

@@ -447,13 +447,9 @@ void ResolveFileNameConflictsStage::lookThroughLargeFolders(const std::vector<qi
         });
         // The hash of each item's key, a share of the items on each thread; equal keys then meet among
         // equal hashes, and only those keys are worked out again to compare them.
-        const auto textOf = [&](int row, int index) {
-            const FieldRef field = data.field(row, index);
-            return field.kind == FieldRef::Kind::Text ? *field.text : QString();
-        };
         const auto keyOf = [&](size_t i) {
-            const QString name = textOf(rows[i], nameIndex);
-            const QString finalName = textOf(rows[i], finalIndex);
+            const QString name = data.field(rows[i], nameIndex).textValue();
+            const QString finalName = data.field(rows[i], finalIndex).textValue();
             return diskKeyFor(finalName.isNull() ? name : finalName, name, caseInsensitive);
         };
         std::vector<std::pair<size_t, std::uint32_t>> hashes(rows.size());

@@ -152,14 +152,6 @@ bool removeSavedItems(StoreContext& context, const QStringList& paths)
     if (context.hasChanges())
         return false;
     const QSet<QString> wanted(paths.cbegin(), paths.cend());
-    const auto textOf = [](const FieldRef& field) {
-        return field.kind == FieldRef::Kind::Text ? *field.text : QString();
-    };
-    const auto integerOf = [](const FieldRef& field) {
-        return field.kind == FieldRef::Kind::Integer ? field.integer
-               : field.kind == FieldRef::Kind::Real  ? qint64(field.real)
-                                                     : qint64(0);
-    };
     // The items of the list with those paths, each path once.
     auto itemIds = context.fetchIds(FetchRequest(Entity::SourceItem));
     if (!itemIds)
@@ -170,7 +162,7 @@ bool removeSavedItems(StoreContext& context, const QStringList& paths)
     listed.reserve(wanted.size());
     const auto read = readSavedRecordsInShares(
         context, Entity::SourceItem, itemIds.value(), [&](qint64 id, const FieldSource& fields) {
-            const QString path = textOf(fields.field(SourceItemAttr::path));
+            const QString path = fields.field(SourceItemAttr::path).textValue();
             // The sets keep the texts of the given paths: a long list is not held a second time.
             if (const auto given = wanted.constFind(path); given != wanted.cend() && !listed.contains(path)) {
                 itemsGone.push_back(id);
@@ -186,7 +178,7 @@ bool removeSavedItems(StoreContext& context, const QStringList& paths)
         auto nodeIds = context.fetchIds(FetchRequest(Entity::Node));
         if (!nodeIds || !readSavedRecordsInShares(
                             context, Entity::Node, nodeIds.value(), [&](qint64, const FieldSource& fields) {
-                                if (const qint64 parent = integerOf(fields.field(NodeAttr::parent)))
+                                if (const qint64 parent = fields.field(NodeAttr::parent).integerValue())
                                     ++childCounts[parent];
                             }))
             return false;
@@ -204,7 +196,7 @@ bool removeSavedItems(StoreContext& context, const QStringList& paths)
                     const auto given = wanted.constFind(*path.text);
                     if (given == wanted.cend() || files.contains(*given))
                         return;
-                    files.insert(*given, {id, integerOf(fields.field(NodeAttr::parent)), false});
+                    files.insert(*given, {id, fields.field(NodeAttr::parent).integerValue(), false});
                 }))
             return false;
     }

@@ -897,7 +897,7 @@ Result<void> StoreContext::fetchTextsWithIds(const FetchRequest& request, const 
             matches.push_back(-hit.id);
             for (int index : indexes) {
                 const FieldRef field = FieldRef::of((*pendingRecords.at(hit.id).values)[size_t(index)]);
-                unsavedTexts.push_back(field.kind == FieldRef::Kind::Text ? *field.text : QString());
+                unsavedTexts.push_back(field.textValue());
             }
         }
     });
@@ -929,7 +929,7 @@ Result<void> StoreContext::fetchTextsWithIds(const FetchRequest& request, const 
                     continue;
                 for (int index : indexes) {
                     const FieldRef field = data.field(row, index);
-                    texts.push_back(field.kind == FieldRef::Kind::Text ? *field.text : QString());
+                    texts.push_back(field.textValue());
                 }
                 ids.push_back(matches[m]);
             }

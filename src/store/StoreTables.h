@@ -79,6 +79,12 @@ struct FieldRef {
     ~FieldRef() = default;
 
     [[nodiscard]] static FieldRef of(const StoredValue& value);
+    // The value as a record object reads it: a text ("" for none), a number (0 for none).
+    [[nodiscard]] QString textValue() const { return kind == Kind::Text ? *text : QString(); }
+    [[nodiscard]] qint64 integerValue() const
+    {
+        return kind == Kind::Integer ? integer : kind == Kind::Real ? qint64(real) : qint64(0);
+    }
     // The bytes of a Data value (a copy); a null array for any other kind.
     [[nodiscard]] QByteArray bytes() const;
     // Whether `bytes` would give an array that is not null, without making it.
