@@ -967,7 +967,8 @@ Result<void> StoreContext::fetchTextHashes(const FetchRequest& request, const QS
                 TextKey key;
                 if (hit.unsaved()) {
                     hashes.push_back(hashOf(FieldRef::of((*pendingRecords.at(hit.id).values)[size_t(index)])));
-                } else if (!data.textKey(hit.row, index, key)) {
+                } else if (!data.textKey(hit.row, index, key) || key.workedOut) {
+                    // A worked-out text's key is that of the text it follows from.
                     hashes.push_back(hashOf(data.field(hit.row, index)));
                 } else if (key.wide) {
                     hashes.push_back(qHash(QStringView(static_cast<const char16_t*>(key.bytes),

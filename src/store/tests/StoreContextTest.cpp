@@ -1076,26 +1076,29 @@ TEST_P(StoreContextTest, TextHashesAreThoseOfTheTextsHoweverTheStoreKeepsThem)
     addFile(context, u"/hashes/renamed"_s, folder.get())->setFinalName(u"new \u2713"_s);
     addFile(context, u"/hashes/emptied"_s, folder.get())->setFinalName(QString());
     expectOk(context.save());
-    // Rows appended at once, whose final names the store works out from their names.
+    // Rows appended at once, whose final and sort names the store works out from their names.
     std::vector<NewNodeRow> rows(2);
     for (size_t i = 0; i < rows.size(); ++i) {
         rows[i].id = context.store().nextObjectId(StoreTable::Node);
         rows[i].parent = folder->objectId();
-        rows[i].name = rows[i].finalName = i == 0 ? u"appended"_s : u"appended \u2713"_s;
+        rows[i].name = rows[i].finalName = i == 0 ? u"appended 7"_s : u"appended 8 \u2713"_s;
         rows[i].fullPath = u"/hashes/"_s + rows[i].name;
+        rows[i].sortingInformationLoaded = true;
+        rows[i].smartNameFromName = true;
     }
     context.appendNewNodes(rows);
     addFile(context, u"/hashes/unsaved \u2713"_s, folder.get())->setFinalName(u"other"_s);
 
-    const FetchRequest items(Entity::Node, Predicate::equal(u"parent"_s, folder->objectId()),
+    const FetchRequest items(Entity::File, Predicate::equal(u"parent"_s, folder->objectId()),
                              {SortDescriptor::by(u"name"_s)});
-    const QStringList keys{u"name"_s, u"finalName"_s};
+    // The sort name is worked out from the name, but is not the name.
+    const QStringList keys{u"name"_s, u"finalName"_s, u"smartName"_s};
     std::vector<size_t> expected{42}; // the hashes are appended
     expectOk(context.fetchTexts(items, keys, [&](const QStringList& values) {
-        expected.push_back(qHash(values[0]));
-        expected.push_back(qHash(values[1]));
+        for (const QString& value : values)
+            expected.push_back(qHash(value));
     }));
-    ASSERT_EQ(expected.size(), size_t(1 + 2 * 8));
+    ASSERT_EQ(expected.size(), size_t(1 + 3 * 8));
     std::vector<size_t> hashes{42};
     expectOk(context.fetchTextHashes(items, keys, hashes));
     EXPECT_EQ(hashes, expected);
