@@ -167,31 +167,52 @@ TEST_F(RenameCommandTest, AProblemEndsTheRunOnlyWhenAskedTo)
 }
 
 // A file given through a link to its folder is an item of that folder: it swaps names with a file
-// given directly there, and the preview shows both under the folder's one path.
+// given directly there, keeping the path it was given by, which a list of full paths names it by.
 TEST_F(RenameCommandTest, FilesOfOneFolderGivenByTwoPathsSwapTheirNames)
 {
-    const QString a = tree.fileWithContents(u"real/a.txt"_s, "A");
-    tree.fileWithContents(u"real/b.txt"_s, "B");
-    ASSERT_TRUE(QFile::link(tree.path(u"real"_s), tree.path(u"link"_s)));
-    const QString pairs = tree.fileWithContents(u"pairs.txt"_s, "a.txt\tb\nb.txt\ta\n");
-    const QString swap = tree.path(u"swap.plist"_s);
-    ASSERT_TRUE(
-        plist::writeFile(swap, actionList({step(u"Rename from list"_s, {{u"listFilePath"_s, pairs}})})).ok());
-    const QStringList given{u"--actions"_s, swap, a, tree.path(u"link/b.txt"_s)};
+    const QString a = tree.path(u"lk/real/a.txt"_s);
+    ASSERT_TRUE(QDir().mkpath(tree.path(u"lk/real"_s)));
+    ASSERT_TRUE(QFile::link(tree.path(u"lk/real"_s), tree.path(u"lk/link"_s)));
+    const QString viaLink = tree.path(u"lk/link/a.txt"_s);
+    const QString direct = tree.path(u"lk/real/b.txt"_s);
+    struct Case {
+        const char* what;
+        QByteArray pairs;
+        QStringList given;
+    };
+    const std::vector<Case> cases{
+        {"names", "a.txt\tb\nb.txt\ta\n", {a, tree.path(u"lk/link/b.txt"_s)}},
+        {"full paths", (viaLink + u"\tb\n"_s + direct + u"\ta\n"_s).toUtf8(), {viaLink, direct}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(a);
+        QFile::remove(tree.path(u"lk/real/b.txt"_s));
+        tree.fileWithContents(u"lk/real/a.txt"_s, "A");
+        tree.fileWithContents(u"lk/real/b.txt"_s, "B");
+        const QString pairs = tree.fileWithContents(u"pairs.txt"_s, c.pairs);
+        const QString swap = tree.path(u"swap.plist"_s);
+        ASSERT_TRUE(
+            plist::writeFile(swap, actionList({step(u"Rename from list"_s, {{u"listFilePath"_s, pairs}})}))
+                .ok());
+        const QStringList given = QStringList{u"--actions"_s, swap} + c.given;
 
-    const CommandRun preview = command(u"preview"_s, given);
-    EXPECT_EQ(preview.exitCode, 0) << preview.err.toStdString();
-    EXPECT_EQ(sortedLines(preview.out.split(u'\n', Qt::SkipEmptyParts)),
-              sortedLines({a + u"\tb.txt"_s, tree.path(u"real/b.txt"_s) + u"\ta.txt"_s}));
+        const CommandRun preview = command(u"preview"_s, given);
+        EXPECT_EQ(preview.exitCode, 0) << preview.err.toStdString();
+        EXPECT_EQ(sortedLines(preview.out.split(u'\n', Qt::SkipEmptyParts)),
+                  sortedLines({c.given[0] + u"\tb.txt"_s, c.given[1] + u"\ta.txt"_s}));
 
-    const CommandRun run = command(u"rename"_s, QStringList{u"--yes"_s} + given);
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    QFile first(a);
-    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
-    EXPECT_EQ(first.readAll(), "B");
-    QFile second(tree.path(u"real/b.txt"_s));
-    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
-    EXPECT_EQ(second.readAll(), "A");
+        const CommandRun run = command(u"rename"_s, QStringList{u"--yes"_s} + given);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(sortedLines(run.out.split(u'\n', Qt::SkipEmptyParts)),
+                  sortedLines(preview.out.split(u'\n', Qt::SkipEmptyParts)));
+        QFile first(tree.path(u"lk/real/b.txt"_s));
+        ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+        EXPECT_EQ(first.readAll(), "A");
+        QFile second(tree.path(u"lk/real/a.txt"_s));
+        ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+        EXPECT_EQ(second.readAll(), "B");
+    }
 }
 
 TEST_F(RenameCommandTest, SaveListWritesTheNewNamesWithoutRenaming)
