@@ -1024,9 +1024,8 @@ void ComputeProvisionalNamesStage::visit(Lane& lane, RecordInPass& record, Actio
             runStep(record.path, currentName, record.composed, NameFacts{false, record.surrogate}, action,
                     pass.rank, record.file, loader, record.folder, output, mayHoldSurrogates);
         else
-            runStep(record.path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false,
-                    std::nullopt, action, pass.rank, record.file, loader, record.folder, output,
-                    mayHoldSurrogates);
+            runStep(record.path, currentName, false, std::nullopt, action, pass.rank, record.file, loader,
+                    record.folder, output, mayHoldSurrogates);
         // A filter that read only the name and kind leaves its verdict here, the object not loaded.
         if (output.passedFilter && !record.file) {
             record.passedFilter = *output.passedFilter;
@@ -1112,8 +1111,8 @@ OutputContext ComputeProvisionalNamesStage::processAndReturnOutputContextFor(con
 {
     bool mayHoldSurrogates = false;
     OutputContext output;
-    runStep(path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false, std::nullopt, action,
-            rank, file, nullptr, std::nullopt, output, mayHoldSurrogates);
+    runStep(path, currentName, false, std::nullopt, action, rank, file, nullptr, std::nullopt, output,
+            mayHoldSurrogates);
     return output;
 }
 
@@ -1124,7 +1123,14 @@ void ComputeProvisionalNamesStage::runStep(const QString& path, const QString& d
 {
     InputContext input;
     input.inputPath = path;
+    // The step sees the name as the disk holds it and as the user sees it: a ":" is a ":". ":" and "/"
+    // are both characters of their own, so the exchange keeps the composition.
     input.currentName = displayName;
+    if (displayName.contains(u'/')) {
+        input.currentName = QVStringUtilities::replaceForwardSlashWithColon(displayName);
+        if (facts)
+            facts->colon = true;
+    }
     input.currentNameIsComposed = composed;
     input.currentNameFacts = facts;
     input.fileManager = m_runFileManager ? &*m_runFileManager : &CVTSFileManager::instance();
@@ -1137,7 +1143,8 @@ void ComputeProvisionalNamesStage::runStep(const QString& path, const QString& d
     // A step that looked at its new name while making it says what it saw; a name grown long over
     // many steps is then not read once more.
     const NameFacts newFacts = output.newNameFacts ? *output.newNameFacts : factsOf(output.newName);
-    // ":" and "/" are both characters of their own, so the replacement keeps the composition.
+    // The store keeps a name with "/" for ":", so a ":" the step wrote and a "/" (which the disk can
+    // only hold as ":") are one name.
     if (newFacts.colon)
         output.newName = QVStringUtilities::replaceColonWithForwardSlash(output.newName);
     mayHoldSurrogates = newFacts.surrogate;

@@ -5,7 +5,6 @@
 #include "actions/classic/ListFileReader.h"
 #include "actions/classic/RenameListLoader.h"
 #include "actions/classic/TabDelimitedFileListLoader.h"
-#include "core/QVStringUtilities.h"
 #include "toolkit/commons/StringHelpers.h"
 
 #include <QFile>
@@ -203,12 +202,8 @@ QString RenameFromListAction::processNameWithPathWithInputContext(const QString&
         QString key = m_usesFullPosixPath ? path : lastPathComponent(path);
         if (m_paramIgnoreCase)
             key = lowerCased(key);
-        if (std::optional<QString> newName = newNameForKey(key, path))
-            return *newName;
-        if (m_usesFullPosixPath)
-            return fragment;
-        // The list shows a ":" of a name on disk as "/", as the program does everywhere.
-        return newNameForKey(QVStringUtilities::replaceColonWithForwardSlash(key), path).value_or(fragment);
+        // A ":" of a name on disk is matched by a ":" in the list, as the name is shown.
+        return newNameForKey(key, path).value_or(fragment);
     }
     const qint64 place = input.rank;
     if (place < 1 || place > m_newNames.size())

@@ -266,3 +266,56 @@ TEST_F(RenameCommandTest, APresetFileServesAsTheActionList)
 }
 
 } // namespace
+
+// A ":" in a name is matched as the user sees it, by typing ":"; a "/" matches nothing there. A "/" a
+// step writes is a ":" on disk, and the rename gives what the preview printed.
+TEST_F(RenameCommandTest, AColonIsMatchedAsItIsShown)
+{
+    struct Case {
+        const char* what;
+        QString action;
+        QVariantMap parameters;
+        QString expected;
+        QByteArray listFile = {};
+    };
+    const std::vector<Case> cases{
+        {"replace a colon",
+         u"Replace text"_s,
+         {{u"searchTerm"_s, u":"_s}, {u"replacementTerm"_s, u"-"_s}},
+         u"a-b.txt"_s},
+        {"a slash finds nothing",
+         u"Replace text"_s,
+         {{u"searchTerm"_s, u"/"_s}, {u"replacementTerm"_s, u"-"_s}},
+         u"a:b.txt"_s},
+        {"a written slash",
+         u"Replace text"_s,
+         {{u"searchTerm"_s, u"b"_s}, {u"replacementTerm"_s, u"x/y"_s}},
+         u"a:x:y.txt"_s},
+        {"regular expression",
+         u"Reg Ex Substitution"_s,
+         {{u"searchPattern"_s, u"(a):(b)(.*)"_s},
+          {u"replacementTerm"_s, u"$2=$1$3"_s},
+          {u"useLegacyLibrary"_s, false}},
+         u"b=a.txt"_s},
+        {"remove", u"Remove text"_s, {{u"searchTerm"_s, u":"_s}}, u"ab.txt"_s},
+        {"move", u"Move text to front"_s, {{u"text"_s, u":b"_s}}, u":ba.txt"_s},
+        {"list of names", u"Rename from list"_s, {}, u"c.txt"_s, "a:b.txt\tc\n"},
+        {"a list's slash finds nothing", u"Rename from list"_s, {}, u"a:b.txt"_s, "a/b.txt\tc\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree own;
+        const QString file = own.file(u"f/a:b.txt"_s);
+        QVariantMap parameters = c.parameters;
+        if (!c.listFile.isEmpty())
+            parameters.insert(u"listFilePath"_s, own.fileWithContents(u"names.txt"_s, c.listFile));
+        const QString steps = own.path(u"actions.plist"_s);
+        ASSERT_TRUE(plist::writeFile(steps, actionList({step(c.action, parameters)})).ok());
+
+        const CommandRun preview = command(u"preview"_s, {u"--actions"_s, steps, file});
+        EXPECT_EQ(preview.out, file + u'\t' + c.expected + u'\n') << preview.err.toStdString();
+        const CommandRun run = command(u"rename"_s, {u"--yes"_s, u"--actions"_s, steps, file});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(QDir(own.path(u"f"_s)).entryList(QDir::Files), QStringList{c.expected});
+    }
+}
