@@ -96,7 +96,7 @@ bool isCaseOnlyChange(const QByteArray& from, const QByteArray& to)
     return caseFolded(fileSystemNameFromBytes(from)) == caseFolded(fileSystemNameFromBytes(to));
 }
 
-QString folderOf(const QString& fullPath)
+QString containingFolderOf(const QString& fullPath)
 {
     const qsizetype slash = fullPath.lastIndexOf(u'/');
     if (slash < 0)
@@ -846,7 +846,7 @@ bool ItemRenamer::renameSingle(Folder& folder, const QByteArray& from, const QBy
 bool ItemRenamer::renameCurrentName(const QString& currentName, const QString& fullPath,
                                     const QString& newName, bool treatAsRoot, FileIdentity identity)
 {
-    const QString folderPath = folderOf(fullPath);
+    const QString folderPath = containingFolderOf(fullPath);
     const QByteArray from = onDisk(currentName);
     if (!newName.isValidUtf16()) {
         beginOperation();
@@ -881,7 +881,7 @@ bool ItemRenamer::renameWithMethod(Method method, const QString& fullPath, const
                                    const QString& newName)
 {
     beginOperation();
-    Folder* folder = folderAt(folderOf(fullPath));
+    Folder* folder = folderAt(containingFolderOf(fullPath));
     const QByteArray to = onDisk(newName);
     if (!folder || !checkItem(*folder, from))
         return false;
