@@ -319,3 +319,33 @@ TEST_F(RenameCommandTest, AColonIsMatchedAsItIsShown)
         EXPECT_EQ(QDir(own.path(u"f"_s)).entryList(QDir::Files), QStringList{c.expected});
     }
 }
+
+// A "/" a step writes and a ":" on disk are one name: the new name of one file is not let onto a file
+// that keeps it, whichever of the two the step wrote.
+TEST_F(RenameCommandTest, AWrittenSlashMeetsAColonOnDisk)
+{
+    for (const QString& written : {u"a/b"_s, u"a:b"_s}) {
+        SCOPED_TRACE(written.toStdString());
+        TempTree own;
+        own.file(u"f/a:b.txt"_s);
+        own.file(u"f/q.txt"_s);
+        const QString steps = own.path(u"actions.plist"_s);
+        ASSERT_TRUE(plist::writeFile(steps, actionList({step(u"Replace text"_s, {{u"searchTerm"_s, u"q"_s},
+                                                                               {u"replacementTerm"_s, written}})}))
+                        .ok());
+        const QStringList given{u"--subfolders"_s, u"--process"_s, u"files"_s, u"--actions"_s, steps, own.path(u"f"_s)};
+
+        const CommandRun preview = command(u"preview"_s, given);
+        EXPECT_EQ(preview.exitCode, 0) << preview.err.toStdString();
+        QStringList newNames;
+        for (const QString& line : preview.out.split(u'\n', Qt::SkipEmptyParts))
+            newNames.append(line.section(u'\t', 1));
+        newNames.sort();
+        ASSERT_EQ(newNames.size(), 2);
+        EXPECT_NE(newNames[0], newNames[1]);
+
+        const CommandRun run = command(u"rename"_s, QStringList{u"--yes"_s} + given);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(QDir(own.path(u"f"_s)).entryList(QDir::Files, QDir::Name), newNames);
+    }
+}
