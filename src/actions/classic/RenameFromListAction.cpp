@@ -5,6 +5,7 @@
 #include "actions/classic/ListFileReader.h"
 #include "actions/classic/RenameListLoader.h"
 #include "actions/classic/TabDelimitedFileListLoader.h"
+#include "core/QVStringUtilities.h"
 #include "toolkit/commons/StringHelpers.h"
 
 #include <QFile>
@@ -203,7 +204,12 @@ QString RenameFromListAction::processNameWithPathWithInputContext(const QString&
         if (m_paramIgnoreCase)
             key = lowerCased(key);
         // A ":" of a name on disk is matched by a ":" in the list, as the name is shown.
-        return newNameForKey(key, path).value_or(fragment);
+        if (std::optional<QString> newName = newNameForKey(key, path))
+            return *newName;
+        if (m_usesFullPosixPath)
+            return fragment;
+        // A saved file list writes a ":" as "/", which no name on disk holds: such a list still matches.
+        return newNameForKey(QVStringUtilities::replaceColonWithForwardSlash(key), path).value_or(fragment);
     }
     const qint64 place = input.rank;
     if (place < 1 || place > m_newNames.size())

@@ -300,7 +300,7 @@ TEST_F(RenameCommandTest, AColonIsMatchedAsItIsShown)
         {"remove", u"Remove text"_s, {{u"searchTerm"_s, u":"_s}}, u"ab.txt"_s},
         {"move", u"Move text to front"_s, {{u"text"_s, u":b"_s}}, u":ba.txt"_s},
         {"list of names", u"Rename from list"_s, {}, u"c.txt"_s, "a:b.txt\tc\n"},
-        {"a list's slash finds nothing", u"Rename from list"_s, {}, u"a:b.txt"_s, "a/b.txt\tc\n"},
+        {"a saved list's slash", u"Rename from list"_s, {}, u"c.txt"_s, "a/b.txt\tc\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
