@@ -1,6 +1,7 @@
 #include "actions/classic/ListFileReader.h"
 #include "app/AppDelegate.h"
 #include "droplets/DropletFile.h"
+#include "window/HeapSettings.h"
 #include "window/MainController.h"
 #include "window/MainWindow.h"
 #include "window/SettingsAlerts.h"
@@ -28,6 +29,7 @@ namespace {
 
 int runWindow(int& argc, char** argv, const QStringList& paths, const std::optional<QVariantMap>& droplet)
 {
+    corvantis::applyWindowHeapSettings();
     QApplication app(argc, argv);
     QApplication::setApplicationName(corvantis::applicationName());
     QApplication::setApplicationVersion(corvantis::applicationVersion());
