@@ -1,5 +1,6 @@
 #include "window/SideBarController.h"
 
+#include "actions/classic/ActionList.h"
 #include "droplets/DropletFile.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "platform/UserDefaults.h"
@@ -86,6 +87,8 @@ void SideBarController::assembleSideBar()
     m_presetsTable->reload();
     m_presetsMenuManager = new PresetsMenuManager(*m_presetsManager, *m_presetsTable, this);
     m_presetsMenuManager->newPresetFromMenu = [this] { m_presetsSideBar->newPreset(); };
+    // As every reveal of the window: an alert names the folder when no file manager could show it.
+    m_presetsMenuManager->revealFolder = [this](const QString& folder) { m_main.revealPath(folder); };
     m_presetsMenuManager->installAsPresetMenuDelegate(w.presetsMenu);
     setSideBarTabTag(sideBarTabTag());
 
@@ -228,6 +231,11 @@ QVariantMap SideBarController::getFlatParameterList() const
 void SideBarController::setFlatParameterList(const QVariantMap& list)
 {
     m_main.setFlatParameterList(list);
+}
+
+QString SideBarController::whyStepsCannotRun(const QVariantMap& list) const
+{
+    return PresetsManager::whyStepsCannotRun(list, ActionList::sharedActionList());
 }
 
 bool SideBarController::writeDropletWithDictionary(const QVariantMap& settings, const QString& path)

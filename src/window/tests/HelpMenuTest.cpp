@@ -3,6 +3,7 @@
 #include "engine/ProgressInfo.h"
 #include "engine/RenameEngine.h"
 #include "platform/UserDefaults.h"
+#include "presets/PresetsManager.h"
 #include "platform/ui/DesktopWorkspace.h"
 #include "window/MainController.h"
 #include "window/MainWindow.h"
@@ -275,6 +276,37 @@ TEST_F(HelpMenuTest, ThePathPopUpsRevealTheChosenComponentSelectedInItsFolder)
     w.previewTableView->clearSelection();
     EXPECT_FALSE(pane.isEnabled());
     EXPECT_TRUE(pane.menu()->actions().isEmpty());
+}
+
+// The presets menu shows the presets folder in the file manager; without a file manager or a program
+// that opens folders, an alert names the folder instead of nothing happening.
+TEST_F(HelpMenuTest, TheRevealPresetsFolderCommandNamesTheFolderWhenNothingCanShowIt)
+{
+    MainWindow& w = controller->window();
+    const QString folder = controller->presetsManager().localFolder();
+    const auto reveal = [&] {
+        Q_EMIT w.presetsMenu->aboutToShow();
+        QAction* item = nullptr;
+        for (QAction* action : w.presetsMenu->actions()) {
+            if (action->text() == u"Reveal Presets Folder in the File Manager"_s)
+                item = action;
+        }
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+    };
+    reveal();
+    EXPECT_EQ(shown, QList<QUrl>{QUrl::fromLocalFile(folder)});
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+
+    fileManagerAnswers = false;
+    urlsOpen = false;
+    reveal();
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_TRUE(prompter.alerts[0].messageText.contains(u"neither a file manager nor its folder"_s))
+        << prompter.alerts[0].messageText.toStdString();
+    EXPECT_TRUE(prompter.alerts[0].informativeText.endsWith(u'\n' + folder))
+        << prompter.alerts[0].informativeText.toStdString();
 }
 
 } // namespace
