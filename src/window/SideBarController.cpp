@@ -4,6 +4,7 @@
 #include "droplets/DropletFile.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/DesktopWorkspace.h"
 #include "presets/PresetsManager.h"
 #include "presets/ui/PresetsMenuManager.h"
 #include "presets/ui/PresetsPopUpMenu.h"
@@ -15,6 +16,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolButton>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -87,8 +89,12 @@ void SideBarController::assembleSideBar()
     m_presetsTable->reload();
     m_presetsMenuManager = new PresetsMenuManager(*m_presetsManager, *m_presetsTable, this);
     m_presetsMenuManager->newPresetFromMenu = [this] { m_presetsSideBar->newPreset(); };
-    // As every reveal of the window: an alert names the folder when no file manager could show it.
-    m_presetsMenuManager->revealFolder = [this](const QString& folder) { m_main.revealPath(folder); };
+    // The folder opens in the file manager; where no program opens folders, it is shown as every reveal of
+    // the window shows an item, and an alert names it when nothing could.
+    m_presetsMenuManager->revealFolder = [this](const QString& folder) {
+        if (!DesktopWorkspace::openUrl(QUrl::fromLocalFile(folder)))
+            m_main.revealPath(folder);
+    };
     m_presetsMenuManager->installAsPresetMenuDelegate(w.presetsMenu);
     setSideBarTabTag(sideBarTabTag());
 

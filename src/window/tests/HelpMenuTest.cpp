@@ -278,8 +278,8 @@ TEST_F(HelpMenuTest, ThePathPopUpsRevealTheChosenComponentSelectedInItsFolder)
     EXPECT_TRUE(pane.menu()->actions().isEmpty());
 }
 
-// The presets menu shows the presets folder in the file manager; without a file manager or a program
-// that opens folders, an alert names the folder instead of nothing happening.
+// The presets menu opens the presets folder; without a program that opens folders the file manager shows
+// it, and without that either an alert names the folder instead of nothing happening.
 TEST_F(HelpMenuTest, TheRevealPresetsFolderCommandNamesTheFolderWhenNothingCanShowIt)
 {
     MainWindow& w = controller->window();
@@ -296,11 +296,15 @@ TEST_F(HelpMenuTest, TheRevealPresetsFolderCommandNamesTheFolderWhenNothingCanSh
         item->trigger();
     };
     reveal();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
+    EXPECT_TRUE(shown.isEmpty());
+    // No program opens folders: the file manager shows it selected.
+    urlsOpen = false;
+    reveal();
     EXPECT_EQ(shown, QList<QUrl>{QUrl::fromLocalFile(folder)});
     EXPECT_TRUE(prompter.alerts.isEmpty());
 
     fileManagerAnswers = false;
-    urlsOpen = false;
     reveal();
     ASSERT_EQ(prompter.alerts.size(), 1);
     EXPECT_TRUE(prompter.alerts[0].messageText.contains(u"neither a file manager nor its folder"_s))
