@@ -94,6 +94,9 @@ void PresetTableCellView::beginEditing()
     m_nameField->setGeometry(m_nameLabel->geometry().adjusted(-2, -1, 0, 1));
     m_nameField->setFrame(false);
     m_nameField->setFont(m_nameLabel->font());
+    // The name itself, not its written-out form: the field edits what the file is called.
+    const std::shared_ptr<Preset> preset = m_preset.lock();
+    m_nameField->setText(preset ? preset->name() : QString());
     m_nameField->installEventFilter(this);
     m_nameLabel->hide();
     m_nameField->show();
