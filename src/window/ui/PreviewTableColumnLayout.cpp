@@ -123,7 +123,15 @@ std::vector<double> PreviewTableColumnLayout::fitWithCaptureShare(const std::vec
     std::vector<double> regularWidths;
     double rest = available;
     if (!regular.empty()) {
-        const double share = std::floor(2 * available / (2 * regularCount + captureCount));
+        // A name column keeps a readable width before the capture columns take theirs, as far as the
+        // capture columns keep their least width.
+        double leastOfCaptures = 0;
+        for (const auto& spec : captures)
+            leastOfCaptures += spec.minWidth;
+        const double readable =
+            std::min(kReadableRegularWidth, std::floor((available - leastOfCaptures) / regularCount));
+        const double share =
+            std::max(std::floor(2 * available / (2 * regularCount + captureCount)), readable);
         for (const auto& spec : regular)
             regularWidths.push_back(clamp(share, spec));
         rest = std::max(available - sum(regularWidths), 0.0);

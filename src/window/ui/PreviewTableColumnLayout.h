@@ -14,7 +14,8 @@ class QTableView;
 namespace corvantis {
 
 // Shows the preview's capture columns by count and shares the table's width among the visible
-// columns so that they always fill it: a regular column gets twice the share of a capture column, the
+// columns so that they always fill it: a regular column gets twice the share of a capture column, and
+// no less than a readable width while the capture columns can still have their least width; the
 // regular widths from before the first capture column appeared come back when the last one goes, and a
 // manual resize makes the capture columns equally wide again once the mouse button is up.
 //
@@ -29,6 +30,10 @@ public:
         double width = 0;
         friend bool operator==(const ColumnSpec&, const ColumnSpec&) = default;
     };
+
+    // The width a name column keeps before capture columns take more than their least (about 25
+    // characters).
+    static constexpr double kReadableRegularWidth = 180;
 
     // The width rules on plain numbers; each answers the new widths in the order of its specs.
     [[nodiscard]] static double clamp(double value, const ColumnSpec& spec);
