@@ -1,5 +1,7 @@
 #include "presets/ui/PresetTableCellView.h"
 
+#include "toolkit/commons/StringHelpers.h"
+
 #include "presets/Preset.h"
 #include "toolkit/BricksFactory.h"
 #include "toolkit/Label.h"
@@ -72,8 +74,8 @@ PresetTableCellView::PresetTableCellView(std::shared_ptr<Preset> preset,
     }
     hidePullDownButton();
 
-    m_nameLabel =
-        bricks.singleLineLabel(preset ? preset->name() : QString(), [this](LayoutConstraintMaker& m) {
+    m_nameLabel = bricks.singleLineLabel(
+        preset ? displayedText(preset->name()) : QString(), [this](LayoutConstraintMaker& m) {
             m.superview().align(A::Left, A::Left, 24).align(A::Top, A::Top, 5);
             m.relation(m_pullDownButton).align(A::Right, A::Left, 0);
         });

@@ -3,14 +3,27 @@
 // name, names in one order wherever they show, and the spaces a field holds.
 #include "actions/classic/CompositeRenameAction.h"
 #include "actions/modern/ModernRegExAction.h"
+#include "presets/PresetsManager.h"
+#include "presets/ui/PresetTableCellView.h"
+#include "presets/ui/PresetsSideBar.h"
+#include "toolkit/Label.h"
 #include "window/ui/PreviewTableView.h"
 #include "toolkit/SegmentedControl.h"
 #include "window/tests/WindowWithSteps.h"
+#include "support/Contrast.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QCoreApplication>
+#include <QGlyphRun>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <climits>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +172,159 @@ TEST(WindowAtSmallSize, CaptureColumnsFollowThePatternAndLeaveTheNewNameReadable
         EXPECT_EQ(shownCaptureColumns(table).join(u' ').toStdString(), c.columns.join(u' ').toStdString());
         EXPECT_GE(table.columnWidth(PreviewTableArrayController::FinalNameColumn), readable);
     }
+}
+
+// The pixels of an area that stand out from its ground, cropped to where they are.
+QImage inkOf(const QImage& image, const QRect& area)
+{
+    const QColor ground = groundColor(image, area);
+    QRect box;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (contrastRatio(image.pixelColor(x, y), ground) > 1.8)
+                box |= QRect(x, y, 1, 1);
+    QImage ink(box.size().expandedTo(QSize(1, 1)), QImage::Format_Grayscale8);
+    ink.fill(0);
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (contrastRatio(image.pixelColor(x, y), ground) > 1.8)
+                ink.setPixel(x - box.left(), y - box.top(), qRgb(255, 255, 255));
+    return ink;
+}
+
+// How many pixels two inks, laid over each other at their top left, do not share.
+int difference(const QImage& a, const QImage& b)
+{
+    int differing = 0;
+    for (int y = 0; y < std::max(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::max(a.width(), b.width()); ++x) {
+            const bool inA = a.valid(x, y) && qGray(a.pixel(x, y)) > 0;
+            const bool inB = b.valid(x, y) && qGray(b.pixel(x, y)) > 0;
+            differing += inA != inB ? 1 : 0;
+        }
+    return differing;
+}
+
+// Lays the text out on one line of the width, in the paragraph direction given.
+void layOutLine(QTextLayout& layout, Qt::LayoutDirection direction, qreal width)
+{
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(width);
+    layout.endLayout();
+}
+
+// The ink of the text on one line, in the font and with the paragraph direction given.
+QImage inkOfText(const QString& text, const QFont& font, Qt::LayoutDirection direction)
+{
+    QImage image(900, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    QTextLayout layout(text, font, &image);
+    layOutLine(layout, direction, 880);
+    layout.draw(&painter, QPointF(10, 5));
+    painter.end();
+    return inkOf(image, image.rect());
+}
+
+// Left to right, the characters of `name` in the order in which they are drawn where `shown` holds it,
+// laid out as labels and cells lay text out (in the direction of its first strong letter unless told).
+QList<qsizetype> drawnOrder(const QString& shown, const QString& name,
+                            Qt::LayoutDirection direction = Qt::LayoutDirectionAuto)
+{
+    const qsizetype at = shown.indexOf(name);
+    if (at < 0)
+        return {};
+    QTextLayout layout(shown, QFont(u"DejaVu Sans"_s));
+    layOutLine(layout, direction, 100000);
+    const QTextLine line = layout.lineAt(0);
+    QList<std::pair<qreal, qsizetype>> places;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QList<QGlyphRun> runs = line.glyphRuns(int(at + i), 1);
+        if (runs.isEmpty() || runs.first().positions().isEmpty())
+            return {};
+        places.append({runs.first().positions().first().x(), i});
+    }
+    std::sort(places.begin(), places.end());
+    QList<qsizetype> order;
+    for (const auto& place : places)
+        order.append(place.second);
+    return order;
+}
+
+// A right-to-left name reads in one order wherever the window shows it, the order a terminal prints it
+// in: the table's current and new names (as drawn), the question before a rename, and a preset of that
+// name in the side bar and the Presets menu.
+TEST(WindowAtSmallSize, RightToLeftNamesReadInOneOrderEverywhere)
+{
+    const QString name = u"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd.txt"_s;
+    WindowWithSteps window;
+    ASSERT_NE(window.open(u"hebrew"_s, {name}, stepList({stepEntry(u"Make lowercase"_s)})), nullptr);
+    layOut();
+    const QList<qsizetype> terminal = drawnOrder(name, name, Qt::LeftToRight);
+    ASSERT_NE(terminal, drawnOrder(name, name, Qt::RightToLeft));
+
+    // The table's two name columns, as drawn.
+    PreviewTableView& table = *window.window().previewTableView;
+    const QImage drawn = table.viewport()->grab().toImage();
+    for (const int column :
+         {int(PreviewTableArrayController::NameColumn), int(PreviewTableArrayController::FinalNameColumn)}) {
+        SCOPED_TRACE(column);
+        // Inside the lines between the columns.
+        const QImage cell =
+            inkOf(drawn, table.visualRect(table.model()->index(0, column)).adjusted(1, 1, -3, -1));
+        int leftToRight = INT_MAX;
+        int rightToLeft = INT_MAX;
+        for (const bool bold : {false, true}) {
+            QFont font = table.font();
+            font.setBold(bold);
+            leftToRight = std::min(leftToRight, difference(cell, inkOfText(name, font, Qt::LeftToRight)));
+            rightToLeft = std::min(rightToLeft, difference(cell, inkOfText(name, font, Qt::RightToLeft)));
+        }
+        EXPECT_LT(leftToRight * 3, rightToLeft) << leftToRight << " against " << rightToLeft;
+    }
+
+    // The question before the rename.
+    window.prompter.alerts.clear();
+    (void)window.controller().confirmRename(
+        QVariantMap{{u"oldName"_s, name},
+                    {u"newName"_s, QString(u"x_"_s + name)},
+                    {u"path"_s, window.folder()},
+                    {u"fullPath"_s, QString(window.folder() + u'/' + name)}});
+    ASSERT_FALSE(window.prompter.alerts.isEmpty());
+    EXPECT_EQ(drawnOrder(window.prompter.alerts.last().messageText, name), terminal)
+        << window.prompter.alerts.last().messageText.toStdString();
+
+    // A preset of that name, in the side bar and the Presets menu, before and after a restart.
+    PresetsManager& presets = window.controller().presetsManager();
+    const QString preset = u"\u05ea\u05de\u05d5\u05e0\u05d5\u05ea Paris"_s;
+    ASSERT_TRUE(PresetsManager::writePresetFile(presets.pathForPresetNamed(preset),
+                                                stepList({stepEntry(u"Make lowercase"_s)})));
+    presets.loadPresets();
+    window.controller().reloadPresetsTable();
+    const QList<qsizetype> presetOrder = drawnOrder(preset, preset, Qt::LeftToRight);
+    PresetsTableViewController& sideBar = *window.controller().presetsTableController();
+    sideBar.reload();
+    ASSERT_EQ(sideBar.tableView()->model()->rowCount(), 1);
+    EXPECT_EQ(drawnOrder(sideBar.tableView()->model()->index(0, 0).data().toString(), preset), presetOrder);
+    ASSERT_NE(sideBar.cellView(0), nullptr);
+    EXPECT_EQ(drawnOrder(sideBar.cellView(0)->nameLabel()->stringValue(), preset), presetOrder);
+    MainWindow& w = window.window();
+    Q_EMIT w.presetsMenu->aboutToShow();
+    bool inMenu = false;
+    for (QAction* item : w.presetsMenu->actions()) {
+        if (item->text().contains(preset)) {
+            inMenu = true;
+            EXPECT_EQ(drawnOrder(item->text(), preset), presetOrder);
+        }
+    }
+    EXPECT_TRUE(inMenu);
 }
 
 } // namespace
