@@ -15,6 +15,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace corvantis {
 
@@ -294,6 +297,8 @@ void SmartTextField::focusOutEvent(QFocusEvent* event)
 void SmartTextField::paintEvent(QPaintEvent* event)
 {
     QLineEdit::paintEvent(event);
+    if (showsSpaces)
+        drawSpaceMarks();
     if (!borderColor)
         return;
     QPainter painter(this);
@@ -301,6 +306,36 @@ void SmartTextField::paintEvent(QPaintEvent* event)
     painter.setBrush(Qt::NoBrush);
     const double half = borderWidth / 2;
     painter.drawRect(QRectF(rect()).adjusted(half, half, -half, -half));
+}
+
+void SmartTextField::drawSpaceMarks()
+{
+    const QString shown = displayText();
+    if (echoMode() != Normal || !shown.contains(u' '))
+        return;
+    // The line edit keeps its own layout of the text; one made alike, placed so that the caret's
+    // position falls where the line edit draws its caret, puts the marks under its letters.
+    QTextLayout layout(shown, font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    const QRect caret = cursorRect();
+    const qreal origin = caret.center().x() - line.cursorToX(cursorPosition());
+    const QColor mark =
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::PlaceholderText);
+    QPainter painter(this);
+    painter.setClipRect(contentsRect());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mark);
+    const qreal radius = std::max<qreal>(1.0, fontMetrics().height() / 12.0);
+    for (int at = 0; at < shown.size(); ++at) {
+        if (shown.at(at) != u' ')
+            continue;
+        const qreal x = origin + (line.cursorToX(at) + line.cursorToX(at + 1)) / 2;
+        painter.drawEllipse(QPointF(x, caret.center().y() + 0.5), radius, radius);
+    }
 }
 
 TextFieldBinding::TextFieldBinding(SmartTextField* field, AnyReadWriteVariable<QString> v)
@@ -321,6 +356,8 @@ TextFieldBinding& TextFieldBinding::activate()
     };
     brick->callsReturnKeyFunctionOnResigningFirstResponder = true;
     brick->callsReturnKeyFunctionOnTextHasChanged = true;
+    // What a bound field holds goes into names.
+    brick->showsSpaces = true;
     var.addHotListener(
         [field, var](const QString&) {
             if (field)

@@ -7,6 +7,7 @@
 #include "presets/ui/PresetTableCellView.h"
 #include "presets/ui/PresetsSideBar.h"
 #include "toolkit/Label.h"
+#include "toolkit/TextField.h"
 #include "window/ui/PreviewTableView.h"
 #include "toolkit/SegmentedControl.h"
 #include "window/tests/WindowWithSteps.h"
@@ -325,6 +326,39 @@ TEST(WindowAtSmallSize, RightToLeftNamesReadInOneOrderEverywhere)
         }
     }
     EXPECT_TRUE(inMenu);
+}
+
+// A field whose text goes into names shows each space it holds: a separator of one space does not look
+// empty, and two spaces look like two.
+TEST(WindowAtSmallSize, FieldsShowTheSpacesTheyHold)
+{
+    WindowWithSteps window;
+    QWidget* panel = window.open(u"dated"_s, {u"a.txt"_s}, stepList({stepEntry(u"Rename to date"_s)}));
+    ASSERT_NE(panel, nullptr);
+    showSmall(window);
+    // The Custom pane's separators.
+    auto* panes = panel->findChild<SegmentedControlBrick*>();
+    ASSERT_NE(panes, nullptr);
+    QTest::mouseClick(panes, Qt::LeftButton, {}, panes->segmentRect(1).center());
+    layOut();
+    SmartTextField* separator = nullptr;
+    for (auto* field : panel->findChildren<SmartTextField*>())
+        if (field->isVisible() && !separator)
+            separator = field;
+    ASSERT_NE(separator, nullptr);
+    separator->clearFocus();
+    const auto drawn = [&](const QString& text) {
+        separator->setText(text);
+        return separator->grab().toImage();
+    };
+    const QImage empty = drawn(QString());
+    const QImage oneSpace = drawn(u" "_s);
+    const QImage twoSpaces = drawn(u"  "_s);
+    EXPECT_TRUE(oneSpace != empty) << "one space looks like none";
+    EXPECT_TRUE(twoSpaces != oneSpace) << "two spaces look like one";
+    // The marks read against the field's ground.
+    const QRect inside = separator->rect().adjusted(2, 2, -2, -2);
+    EXPECT_GE(strongestContrast(oneSpace, inside, groundColor(oneSpace, inside)), 1.8);
 }
 
 } // namespace
