@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -18,6 +19,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvantis {
 
@@ -326,15 +328,22 @@ void SmartTextField::drawSpaceMarks()
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::PlaceholderText);
     QPainter painter(this);
     painter.setClipRect(contentsRect());
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(mark);
-    const qreal radius = std::max<qreal>(1.0, fontMetrics().height() / 12.0);
+    painter.setPen(QPen(mark, 1));
+    // An open box on the baseline, as the sign for a space: a dot would read as a full stop, which is a
+    // separator of its own.
+    const QFontMetricsF metrics(font());
+    const qreal baseline = std::floor(caret.center().y() + (metrics.ascent() - metrics.descent()) / 2) - 0.5;
+    const qreal rise = std::max<qreal>(2, std::round(metrics.xHeight() / 3));
     for (int at = 0; at < shown.size(); ++at) {
         if (shown.at(at) != u' ')
             continue;
-        const qreal x = origin + (line.cursorToX(at) + line.cursorToX(at + 1)) / 2;
-        painter.drawEllipse(QPointF(x, caret.center().y() + 0.5), radius, radius);
+        // As wide as the space, and never narrower than a letter's stem apart, so it reads as a box.
+        const qreal middle = origin + (line.cursorToX(at) + line.cursorToX(at + 1)) / 2;
+        const qreal half = std::max<qreal>(2, std::abs(line.cursorToX(at + 1) - line.cursorToX(at)) / 2 - 1);
+        const qreal left = std::round(middle - half) + 0.5;
+        const qreal right = std::round(middle + half) - 0.5;
+        const QPointF box[] = {{left, baseline - rise}, {left, baseline}, {right, baseline}, {right, baseline - rise}};
+        painter.drawPolyline(box, 4);
     }
 }
 

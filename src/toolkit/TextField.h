@@ -59,7 +59,7 @@ public:
     bool callsReturnKeyFunctionOnTextHasChanged = false;
     // The marker of fields whose paste keeps every line.
     bool multiLinePasteAllowed = false;
-    // Draws a faint dot on every space, as editors show whitespace: in a field whose text becomes part
+    // Draws a faint mark on every space, as editors show whitespace: in a field whose text becomes part
     // of a name, a space alone must not look like an empty field.
     bool showsSpaces = false;
 
