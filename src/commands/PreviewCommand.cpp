@@ -133,7 +133,7 @@ public:
         if (m_fd < 0)
             return;
         m_rules = VolumeNameRules::forOpenFolder(m_fd);
-        m_view.folderReason = RenameRefusals::reasonAgainstFolder(m_fd);
+        RenameRefusals::examineFolder(m_fd, m_view);
         m_view.caseInsensitive = volumes.isCaseInsensitive(m_folder, m_fd);
         // Another case of a listed name, or a name in another case, is the same name there.
         m_listed = readEntries() && !m_view.caseInsensitive;

@@ -405,6 +405,7 @@ IntegerTextFieldBinding& IntegerTextFieldBinding::activate()
     };
     brick->callsReturnKeyFunctionOnResigningFirstResponder = true;
     brick->callsReturnKeyFunctionOnTextHasChanged = true;
+    brick->valueInUseFunction = [var] { return var.value(); };
     var.addHotListener(
         [field, var](const qint64&) {
             if (field && field->integerValue() != var.value())

@@ -13,6 +13,7 @@
 #include "window/PreferencesController.h"
 #include "window/ProcessingErrorDialog.h"
 #include "window/SaveListWindowController.h"
+#include "window/SettingsAlerts.h"
 #include "window/WidgetPrompter.h"
 #include "app/HelpManager.h"
 #include "platform/ui/DesktopWorkspace.h"
@@ -388,6 +389,12 @@ int main(int argc, char** argv)
     QFile::link(files.filePath(u"secret.txt"_s), oldPresets + u"/Passwd.cvts_preset"_s);
     prompter.pictureName = u"alert-migrate-presets"_s;
     window.migratePresetsAction->trigger();
+    // The alerts while another process keeps the settings locked.
+    prompter.pictureName = u"alert-counters-not-reserved"_s;
+    (void)prompter.runAlert(corvantis::countersNotReservedAlert(
+        corvantis::Error{corvantis::ErrorCode::TimedOut, u"another process kept the file locked"_s, {}}));
+    prompter.pictureName = u"alert-settings-in-use"_s;
+    (void)prompter.runAlert(corvantis::settingsNotSavedAlert({}, true));
     ok = prompter.pictured && ok;
 
     // The presets tab of the side bar, with a few presets.

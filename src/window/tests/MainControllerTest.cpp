@@ -1776,9 +1776,8 @@ TEST_F(MainControllerTest, ADamagedPresetFileIsRefusedWithOneAlert)
     }
 }
 
-// A tag without a value shows the real notice once per run; its box turns it off for good.
-// A tag step that leaves a file as it was for want of a value shows the notice, with its box, once per
-// run, and the file's row says why; the rename leaves that file alone.
+// A music step whose last fallback finds no value shows the notice, with its box, once per run, and the
+// file's row says why; the rename leaves that file alone.
 TEST_F(MainControllerTest, AMusicTrackWithoutATitleKeepsItsNameWithTheNoticeAndItsRowSaysWhy)
 {
     TagLibraryHelper::resetInformedUserForTesting();
@@ -1795,12 +1794,13 @@ TEST_F(MainControllerTest, AMusicTrackWithoutATitleKeepsItsNameWithTheNoticeAndI
         return -1;
     };
     MessageBoxAnswerer answerer(false);
+    // Only the last fallback asks for the notice.
     const auto musicStep = [](const QString& pattern) {
-        return oneStep(u"MP3 rename"_s, {{u"pattern"_s, pattern},
+        return oneStep(u"MP3 rename"_s, {{u"pattern"_s, QString()},
                                          {u"pattern1"_s, QString()},
                                          {u"pattern2"_s, QString()},
                                          {u"pattern3"_s, QString()},
-                                         {u"pattern4"_s, QString()}});
+                                         {u"pattern4"_s, pattern}});
     };
     controller->setFlatParameterList(musicStep(u"<TrackNum> - <Song>"_s));
     controller->applicationOpenFiles({untitled, titled});
@@ -1829,6 +1829,48 @@ TEST_F(MainControllerTest, AMusicTrackWithoutATitleKeepsItsNameWithTheNoticeAndI
     controller->ok();
     controller->engine().waitUntilIdle();
     EXPECT_EQ(namesIn(tree.path(u"music"_s)), (QStringList{u"01.mp3"_s, newName}));
+    TagLibraryHelper::resetInformedUserForTesting();
+}
+
+// "Music tags" chosen from the menus with text files in the list asks nothing: its default last fallback
+// is empty. Nor does a tag insertion step; the whole-pattern tag steps do. Every row says why its name
+// stays.
+TEST_F(MainControllerTest, OnlyTheStepsThatMayAskShowTheMissingTagNotice)
+{
+    TagLibraryHelper::resetInformedUserForTesting();
+    MessageBoxAnswerer answerer(false);
+    MainWindow& w = controller->window();
+    controller->applicationOpenFiles({tree.file(u"notes/a.txt"_s), tree.file(u"notes/b.txt"_s)});
+    settle();
+    const PreviewTableArrayController& rows = w.nodeController();
+    const auto expectEveryRowSays = [&](const QString& why) {
+        ASSERT_EQ(rows.rowCount(), 2);
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            ASSERT_TRUE(rows.rowAt(row));
+            EXPECT_EQ(rows.rowAt(row)->finalName, rows.rowAt(row)->name);
+            const QString tip = rows.index(row, PreviewTableArrayController::FinalNameColumn)
+                                    .data(Qt::ToolTipRole)
+                                    .toString();
+            EXPECT_TRUE(tip.contains(u"Name left unchanged: "_s + why)) << tip.toStdString();
+        }
+    };
+    chooseFromMenus(w, u"MP3 rename"_s);
+    settle();
+    ASSERT_EQ(w.categoryButton->text(), u"Music tags"_s);
+    expectEveryRowSays(u"The file has no value for &lt;Artist&gt;, &lt;Song&gt;."_s);
+    EXPECT_TRUE(answerer.texts.isEmpty()) << answerer.texts.join(u'|').toStdString();
+
+    chooseFromMenus(w, u"Insert tags at position"_s);
+    settle();
+    expectEveryRowSays(u"The file has no value for &lt;ImageWidth&gt;."_s);
+    EXPECT_TRUE(answerer.texts.isEmpty()) << answerer.texts.join(u'|').toStdString();
+
+    chooseFromMenus(w, u"Rename from tag"_s);
+    settle();
+    expectEveryRowSays(u"The file has no value for &lt;ImageWidth&gt;."_s);
+    EXPECT_EQ(answerer.texts,
+              QStringList{
+                  u"Some files will not be renamed as they do not contain all the required information."_s});
     TagLibraryHelper::resetInformedUserForTesting();
 }
 
