@@ -342,7 +342,8 @@ void SmartTextField::drawSpaceMarks()
         const qreal half = std::max<qreal>(2, std::abs(line.cursorToX(at + 1) - line.cursorToX(at)) / 2 - 1);
         const qreal left = std::round(middle - half) + 0.5;
         const qreal right = std::round(middle + half) - 0.5;
-        const QPointF box[] = {{left, baseline - rise}, {left, baseline}, {right, baseline}, {right, baseline - rise}};
+        const QPointF box[] = {
+            {left, baseline - rise}, {left, baseline}, {right, baseline}, {right, baseline - rise}};
         painter.drawPolyline(box, 4);
     }
 }
