@@ -251,9 +251,8 @@ void ComputeProvisionalNamesStage::visit(Lane& lane, RecordInPass& record, Actio
             runStep(record.path, currentName, record.composed, NameFacts{false, record.surrogate}, action,
                     pass.rank, record.file, loader, record.folder, output, mayHoldSurrogates);
         else
-            runStep(record.path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false,
-                    std::nullopt, action, pass.rank, record.file, loader, record.folder, output,
-                    mayHoldSurrogates);
+            runStep(record.path, currentName, false, std::nullopt, action, pass.rank, record.file, loader,
+                    record.folder, output, mayHoldSurrogates);
         // A filter that read only the name and kind leaves its verdict here, the object not loaded.
         if (output.passedFilter && !record.file) {
             record.passedFilter = *output.passedFilter;

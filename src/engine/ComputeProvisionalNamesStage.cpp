@@ -352,8 +352,8 @@ OutputContext ComputeProvisionalNamesStage::processAndReturnOutputContextFor(con
 {
     bool mayHoldSurrogates = false;
     OutputContext output;
-    runStep(path, QVStringUtilities::replaceColonWithForwardSlash(currentName), false, std::nullopt, action,
-            rank, file, nullptr, std::nullopt, output, mayHoldSurrogates);
+    runStep(path, currentName, false, std::nullopt, action, rank, file, nullptr, std::nullopt, output,
+            mayHoldSurrogates);
     return output;
 }
 
@@ -364,7 +364,14 @@ void ComputeProvisionalNamesStage::runStep(const QString& path, const QString& d
 {
     InputContext input;
     input.inputPath = path;
+    // The step sees the name as the disk holds it and as the user sees it: a ":" is a ":". ":" and "/"
+    // are both characters of their own, so the exchange keeps the composition.
     input.currentName = displayName;
+    if (displayName.contains(u'/')) {
+        input.currentName = QVStringUtilities::replaceForwardSlashWithColon(displayName);
+        if (facts)
+            facts->colon = true;
+    }
     input.currentNameIsComposed = composed;
     input.currentNameFacts = facts;
     input.fileManager = m_runFileManager ? &*m_runFileManager : &CVTSFileManager::instance();
@@ -377,7 +384,8 @@ void ComputeProvisionalNamesStage::runStep(const QString& path, const QString& d
     // A step that looked at its new name while making it says what it saw; a name grown long over
     // many steps is then not read once more.
     const NameFacts newFacts = output.newNameFacts ? *output.newNameFacts : factsOf(output.newName);
-    // ":" and "/" are both characters of their own, so the replacement keeps the composition.
+    // The store keeps a name with "/" for ":", so a ":" the step wrote and a "/" (which the disk can
+    // only hold as ":") are one name.
     if (newFacts.colon)
         output.newName = QVStringUtilities::replaceColonWithForwardSlash(output.newName);
     mayHoldSurrogates = newFacts.surrogate;

@@ -77,8 +77,9 @@ public:
     {
         return !m_usedStageFlagDic.contains(stamp);
     }
-    // Runs the step on one name: the name reaches the step with every ":" shown as "/", and the new
-    // name comes back the same way. `rank` is 0-based.
+    // Runs the step on one name, kept as the store keeps it (every ":" of the name on disk as "/"):
+    // the name reaches the step as the disk holds it, and the new name comes back as the store keeps it.
+    // `rank` is 0-based.
     [[nodiscard]] OutputContext processAndReturnOutputContextFor(const QString& path,
                                                                  const QString& currentName, Action& action,
                                                                  qint64 rank, FileMO* file);

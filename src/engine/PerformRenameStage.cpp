@@ -8,6 +8,7 @@
 #include "engine/PrepareForRenamingStage.h"
 #include "engine/ReadOrder.h"
 #include "engine/RenameEngine.h"
+#include "engine/RenameEngineUtilities.h"
 #include "engine/RenameRefusals.h"
 #include "engine/SourceItemManager.h"
 #include "store/Node.h"
@@ -91,6 +92,9 @@ struct PlanScan {
     std::vector<qint64> roots;
     std::vector<std::pair<qint64, QByteArray>> libraryNames;
     std::vector<std::pair<qint64, qint64>> waiters; // a node and the node it waits for
+    // Added items whose own path does not lead through their folder's (one given through a link to a
+    // folder read by another path), with that path.
+    std::vector<std::pair<qint64, QString>> givenPaths;
     qint64 sourceItems = 0;
 };
 
@@ -173,8 +177,11 @@ Result<PlanScan> scanForPlan(StoreContext& view, const Predicate& candidates)
                 found.swapped.push_back(id);
             if (isDependent.matches(fields))
                 found.dependent.push_back(id);
-            if (isRoot.matches(fields))
+            if (isRoot.matches(fields)) {
                 found.roots.push_back(id);
+                if (QString path = SourceItemManager::pathApartFromFolder(data, row); !path.isEmpty())
+                    found.givenPaths.emplace_back(id, std::move(path));
+            }
             if (mayHoldLibraryName(data, row) && mayBeLibrary.matches(fields))
                 found.libraryNames.emplace_back(
                     id, QFile::encodeName(fileSystemNameFromDisplayName(data.field(row, NodeAttr::name).textValue())));
@@ -198,6 +205,7 @@ Result<PlanScan> scanForPlan(StoreContext& view, const Predicate& candidates)
     join(&PlanScan::roots);
     join(&PlanScan::libraryNames);
     join(&PlanScan::waiters);
+    join(&PlanScan::givenPaths);
     for (const PlanScan& share : shares)
         scan.sourceItems += share.sourceItems;
     if (!idOrder) {
@@ -211,6 +219,7 @@ Result<PlanScan> scanForPlan(StoreContext& view, const Predicate& candidates)
         std::sort(scan.roots.begin(), scan.roots.end());
         byId(scan.libraryNames, [](const auto& named) { return named.first; });
         byId(scan.waiters, [](const auto& waiter) { return waiter.first; });
+        byId(scan.givenPaths, [](const auto& given) { return given.first; });
     }
     return scan;
 }
@@ -377,7 +386,10 @@ struct PerformRenameStage::Plan {
     std::vector<int> entryAtPlace;
     std::vector<char> groupSettled;
     size_t settledPlace = 0;
-    QHash<int, Marks> marks;        // only read once the plan is made
+    QHash<int, Marks> marks; // only read once the plan is made
+    // The folders of the added items whose paths spell their folders another way than the folders'
+    // nodes, by entry.
+    QHash<int, QString> givenFolders;
     std::vector<char> done;
     // For entries that another thread handled first: which of its group's operations.
     std::vector<int> operationOf;
@@ -540,6 +552,7 @@ void PerformRenameStage::startRun()
     m_shouldWarnIfInsideITunesLibary = globalSettings().shouldPreventAccidentalITunesLibraryDamage();
     m_shouldAbort = false;
     m_unappliedSourceItemChanges = {};
+    m_givenFolders.clear();
     m_batchChanges = {};
     m_renamedInBatch.clear();
     m_renamedElsewhere = 0;
@@ -785,6 +798,15 @@ bool PerformRenameStage::makePlan(const Predicate& candidates)
     mark(scan.swapped, [](Marks& m) { m.mustBeSwapped = true; });
     mark(scan.dependent, [](Marks& m) { m.independent = false; });
     mark(scan.roots, [](Marks& m) { m.root = true; });
+    for (const auto& [id, path] : scan.givenPaths) {
+        if (const int entry = entryOf(id); entry >= 0) {
+            const QString folder = folderOf(path);
+            plan.givenFolders.insert(entry, folder);
+            m_givenFolders.insert(pathInFolder(plan.groups[size_t(plan.groupOf[size_t(entry)])].path,
+                                               path.mid(path.lastIndexOf(u'/') + 1)),
+                                  folder);
+        }
+    }
     // Who waits for whom: few items wait for a sibling.
     for (const auto& [node, heldBy] : scan.waiters) {
         const int waiter = entryOf(node);
@@ -1475,14 +1497,15 @@ void PerformRenameStage::replay(const Record& record, int entry)
     updateCurrentItemNumber(actuallyRenamedCounter());
 }
 
+const QString& PerformRenameStage::folderPathOf(int entry) const
+{
+    const auto given = m_plan->givenFolders.constFind(entry);
+    return given != m_plan->givenFolders.cend() ? *given : m_plan->groups[size_t(entryAt(entry).group)].path;
+}
+
 QString PerformRenameStage::pathOf(int entry) const
 {
-    const Entry& item = entryAt(entry);
-    const QString& folder = m_plan->groups[size_t(item.group)].path;
-    const QString name = fileSystemNameFromBytes(item.name);
-    if (folder.endsWith(u'/'))
-        return folder + name;
-    return folder + u'/' + name;
+    return pathInFolder(folderPathOf(entry), fileSystemNameFromBytes(entryAt(entry).name));
 }
 
 QString PerformRenameStage::shownFinalName(int entry) const
@@ -1545,8 +1568,8 @@ void PerformRenameStage::noteRenamed(Lane& lane, int entry)
 void PerformRenameStage::noteRenamed(int entry)
 {
     const Entry& item = entryAt(entry);
-    m_renamedInBatch.append(RenamedItem{m_plan->readOrder[size_t(entry)],
-                                        m_plan->groups[size_t(item.group)].path, item.name, item.finalName});
+    m_renamedInBatch.append(
+        RenamedItem{m_plan->readOrder[size_t(entry)], folderPathOf(entry), item.name, item.finalName});
 }
 
 bool PerformRenameStage::reportProblem(Lane& lane, const QString& title, const QString& message,
@@ -1836,11 +1859,27 @@ void PerformRenameStage::applySourceItemChanges(const ItemRenamer::SourceItemCha
         return;
     DebugLog("-- finished renaming, now removing old source times, then adding new source items");
     CurrentContextScope scope(context());
+    // The renamer names items by their folders' nodes; an item given through another path to its
+    // folder is known in the list by that path, old and new.
+    ItemRenamer::SourceItemChanges given = changes;
+    const auto inGivenFolders = [this](QStringList& from, QStringList& to) {
+        for (qsizetype i = 0; i < from.size() && i < to.size(); ++i) {
+            const auto folder = m_givenFolders.constFind(from[i]);
+            if (folder == m_givenFolders.cend())
+                continue;
+            from[i] = pathInFolder(*folder, from[i].mid(from[i].lastIndexOf(u'/') + 1));
+            to[i] = pathInFolder(*folder, to[i].mid(to[i].lastIndexOf(u'/') + 1));
+        }
+    };
+    if (!m_givenFolders.isEmpty()) {
+        inGivenFolders(given.changeFrom, given.changeTo);
+        inGivenFolders(given.removed, given.added);
+    }
     // Every old path goes before the new ones come, each step with one save: items that swapped names
     // both stay in the list, and a list of 100,000 renamed items is not saved 200,000 times.
-    SourceItemManager::removeItems(changes.changeFrom + changes.removed);
-    DebugLog("source item paths to be added: %@", changes.added);
-    (void)SourceItemManager::addSourceItems(changes.changeTo + changes.added);
+    SourceItemManager::removeItems(given.changeFrom + given.removed);
+    DebugLog("source item paths to be added: %@", given.added);
+    (void)SourceItemManager::addSourceItems(given.changeTo + given.added);
 }
 
 void PerformRenameStage::recordCompletedWorkAfterException(StoreContext& context)

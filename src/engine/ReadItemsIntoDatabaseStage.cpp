@@ -9,6 +9,7 @@
 #include "engine/ItemRenamer.h"
 #include "core/QVStringUtilities.h"
 #include "engine/RenameEngine.h"
+#include "engine/RenameEngineUtilities.h"
 #include "store/ObjectStore.h"
 #include "store/SourceItem.h"
 #include "store/StoreContext.h"
@@ -160,13 +161,6 @@ bool isTemporaryName(const QString& name)
                        [&](const QString& prefix) { return name.startsWith(prefix); });
 }
 
-QString joinedPath(const QString& folder, const QString& name)
-{
-    if (folder.endsWith(u'/'))
-        return folder + name;
-    return folder + u'/' + name;
-}
-
 QByteArray joinedPath(const QByteArray& folder, const QByteArray& name)
 {
     if (folder.endsWith('/'))
@@ -236,7 +230,7 @@ void prepare(const Entry& entry, PreparedEntry& prepared, const QString& folderP
     prepared.decoded = true;
     prepared.text = std::move(*text);
     prepared.bundle = entry.directory && CVTSFileManager::instance().folderIsLikelyToBeABundle(prepared.text);
-    prepared.row = newFileRow(joinedPath(folderPath, prepared.text), prepared.text, false,
+    prepared.row = newFileRow(pathInFolder(folderPath, prepared.text), prepared.text, false,
                               entry.directory && !prepared.bundle, entry.identity,
                               entry.looked ? &*entry.looked : nullptr, needs);
     prepared.temporaryName = isTemporaryName(prepared.row.name);
@@ -964,18 +958,25 @@ void ReadItemsIntoDatabaseStage::noteItemsAlreadyRead()
     // Items read by earlier previews stay in the store; one reached again by another path is not read
     // a second time. Their folders are looked at once each.
     QHash<QString, FileIdentity> folders;
+    const auto identityOf = [&](const QString& folder) {
+        auto known = folders.constFind(folder);
+        if (known == folders.cend()) {
+            known = folders.insert(folder, identityOfFolder(folder));
+            if (known->isKnown() && !m_folderSpellings.contains(*known))
+                m_folderSpellings.insert(*known, folder);
+        }
+        return *known;
+    };
+    // The folders that hold added items first: an item given through another path to one of them
+    // hangs under it with its own path, which does not spell the folder as its node does.
+    (void)context()->fetchTexts(FetchRequest(Entity::GhostNode), {u"fullPath"_s},
+                                [&](const QStringList& values) { (void)identityOf(values[0]); });
     bool any = false;
     const auto fetched =
         context()->fetchTexts(FetchRequest(Entity::File), {u"fullPath"_s}, [&](const QStringList& values) {
             any = true;
-            const QString folder = containingFolder(values[0]);
-            auto known = folders.constFind(folder);
-            if (known == folders.cend()) {
-                known = folders.insert(folder, identityOfFolder(folder));
-                if (known->isKnown() && !m_folderSpellings.contains(*known))
-                    m_folderSpellings.insert(*known, folder);
-            }
-            (void)isReadAlready(*known, QFile::encodeName(lastComponent(values[0])), values[0]);
+            (void)isReadAlready(identityOf(containingFolder(values[0])),
+                                QFile::encodeName(lastComponent(values[0])), values[0]);
         });
     m_filesBefore = any || !fetched;
 }
@@ -998,7 +999,7 @@ bool ReadItemsIntoDatabaseStage::isReadAlready(FileIdentity folder, const QByteA
         StoreContext& store = *context();
         const QString entryName = lastComponent(path);
         for (const QString& walked : *walks) {
-            const QString entryPath = joinedPath(walked, entryName);
+            const QString entryPath = pathInFolder(walked, entryName);
             const auto found =
                 store.count(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, entryPath)));
             if ((found && found.value() > 0) || !rowsWithPath(entryPath, true).empty()) {
@@ -1205,16 +1206,12 @@ void ReadItemsIntoDatabaseStage::noteItemRead(const GivenItem& item,
 {
     if (!objects.empty()) {
         SourceItem& object = *objects[index];
-        if (item.respelled)
-            object.setPath(item.path);
         if (item.readInRoot != before.readInRoot)
             object.setReadInRoot(item.readInRoot);
         if (item.readInSubfolders != before.readInSubfolders)
             object.setReadInSubfolders(item.readInSubfolders);
         return;
     }
-    if (item.respelled)
-        m_itemWrites.push_back({item.id, SourceItemAttr::path, StoredValue(item.path)});
     if (item.readInRoot != before.readInRoot)
         m_itemWrites.push_back({item.id, SourceItemAttr::readInRoot, StoredValue(qint64(item.readInRoot))});
     if (item.readInSubfolders != before.readInSubfolders)
@@ -1224,7 +1221,7 @@ void ReadItemsIntoDatabaseStage::noteItemRead(const GivenItem& item,
 
 void ReadItemsIntoDatabaseStage::readSourceItem(GivenItem& item, bool processSubfolders, ItemLook& look)
 {
-    QString path = item.path;
+    const QString& path = item.path;
     // The item is the name itself (a link, when it is one); its contents are read through it.
     if (path == u"/" || (look.reached.isKnown() && look.reached == rootIdentity())) {
         if (!item.readInRoot)
@@ -1244,25 +1241,16 @@ void ReadItemsIntoDatabaseStage::readSourceItem(GivenItem& item, bool processSub
     }
 
     // An item given through another path to a folder read already (a link to it, a mount of it
-    // elsewhere) is read by the path the folder was read by: it hangs under that folder with its
-    // neighbours, whose names it may take or swap.
+    // elsewhere) hangs under the node of the path the folder was read by, with its neighbours, whose
+    // names it may take or swap; it keeps the path the user gave, which lists and the list of items
+    // know it by.
+    QString itemFolder;
     if (needsRoot && look.exists) {
         const QStringView folderView = containingFolderView(path);
-        const QString spelled = spellingOfFolder(folderView.toString(), identityOfItemFolder(folderView));
+        QString spelled = spellingOfFolder(folderView.toString(), identityOfItemFolder(folderView));
         if (spelled != folderView) {
-            const QString respelled = (spelled == u"/" ? spelled : spelled + u'/') + lastComponent(path);
-            if (hasFileRecord(respelled)) {
-                item.readInRoot = true;
-                item.readInSubfolders = true;
-                return;
-            }
-            DebugLog("%@ is read as %@, the path its folder was read by", path, respelled);
-            path = respelled;
-            item.path = respelled;
-            item.respelled = true;
-            look.encoded = QFile::encodeName(respelled);
-            // The record made ahead names the old path.
-            look.row.reset();
+            DebugLog("%@ hangs under %@, the path its folder was read by", path, spelled);
+            itemFolder = std::move(spelled);
         }
     }
 
@@ -1270,6 +1258,8 @@ void ReadItemsIntoDatabaseStage::readSourceItem(GivenItem& item, bool processSub
     const bool invisible = look.exists && QStringView(path).mid(path.lastIndexOf(u'/') + 1).startsWith(u'.');
     // The record made ahead, or one made now.
     const auto insertItself = [&](bool folder) {
+        m_itemFolder = itemFolder;
+        const auto plainFolder = qScopeGuard([this] { m_itemFolder.clear(); });
         if (m_appendsRows && look.row)
             return appendRecord(std::move(*look.row), look.temporaryName);
         return insertRecord(path, lastComponent(path), true, folder, look.identity, dates);
@@ -1311,17 +1301,6 @@ QString ReadItemsIntoDatabaseStage::spellingOfFolder(const QString& folderPath, 
         return *known;
     m_folderSpellings.insert(identity, folderPath);
     return folderPath;
-}
-
-bool ReadItemsIntoDatabaseStage::hasFileRecord(const QString& path)
-{
-    if (m_appendsRows) {
-        if (!rowsWithPath(path, true).empty())
-            return true;
-        finishAppending();
-    }
-    const auto found = context()->fetchIds(FetchRequest(Entity::File, Predicate::equal(u"fullPath"_s, path)));
-    return !found || !found.value().empty();
 }
 
 FileIdentity ReadItemsIntoDatabaseStage::rootIdentity()
@@ -1550,7 +1529,8 @@ bool ReadItemsIntoDatabaseStage::insertRecord(const QString& path, const QString
                                                     root ? AddFileSortingDataStage::Needs() : m_sortValueNeeds);
 
     // Items come folder by folder: the folder's node is looked up when the folder changes.
-    const QStringView folderPath = containingFolderView(path);
+    const QStringView folderPath =
+        m_itemFolder.isEmpty() ? containingFolderView(path) : QStringView(m_itemFolder);
     if (!m_lastParentFolder || folderPath != m_lastParentFolderPath) {
         QString parentPath = folderPath.toString();
         m_lastParentFolder = folderNodeFor(parentPath);
@@ -1612,7 +1592,8 @@ bool ReadItemsIntoDatabaseStage::appendRecord(NewNodeRow&& row, bool temporaryNa
         m_rows.reserve(size_t(kSaveInterval) + 16);
     const size_t at = m_rows.size();
     m_rows.push_back(std::move(row));
-    const QStringView folderPath = containingFolderView(m_rows[at].fullPath);
+    const QStringView folderPath =
+        m_itemFolder.isEmpty() ? containingFolderView(m_rows[at].fullPath) : QStringView(m_itemFolder);
     if (m_lastParentId == 0 || folderPath != m_lastParentFolderPath) {
         QString parentPath = folderPath.toString();
         m_lastParentId = nodeIdFor(parentPath);

@@ -86,7 +86,7 @@ TEST(ClassicFamiliesPreviewTest, EachFamilyGivesTheNamesItsRulesDescribe)
           {u"img_0002.jpg"_s, u"Sunset.jpg"_s},
           {u"a:b.jpg"_s, u"Colon.jpg"_s},
           {u"img_0003.jpg"_s, u"img_0003.jpg"_s}},
-         "\"IMG_0001.JPG\"\tBeach day\r\nimg_0002.jpg\t  \"Sunset\"\r\na/b.jpg\tColon\r\n"},
+         "\"IMG_0001.JPG\"\tBeach day\r\nimg_0002.jpg\t  \"Sunset\"\r\na:b.jpg\tColon\r\n"},
         {"text goes in front of the last occurrence",
          u"Insert in front of text"_s,
          {{u"text"_s, u"-final"_s}, {u"searchTerm"_s, u"_"_s}, {u"mode"_s, qint64(6)}},

@@ -3573,18 +3573,17 @@ TEST_F(MainControllerTest, OneClickOnRenameRenamesAfterTheQuestionsOfARunAndAfte
     EXPECT_EQ(namesIn(folder), (QStringList{u"x_x_x_a.txt"_s, u"x_x_x_b.txt"_s}));
 }
 
-// The table shows names as the disk holds them: ":" where the records keep "/".
-// A "/" a step writes is a ":" on disk: the table, its captures and tool tips, and the question before
-// the rename all show the name as the disk then holds it.
+// The table shows names as the disk holds them, and a step matches a ":" as it is shown. A "/" a step
+// writes is a ":" on disk: the table, its captures and tool tips, and the question before the rename
+// all show the name as the disk then holds it.
 TEST_F(MainControllerTest, ThePreviewShowsNamesAsTheDiskHoldsThem)
 {
     const QString folder = tree.folder(u"colons"_s);
     controller->applicationOpenFiles({tree.file(u"colons/a:b.txt"_s)});
     const QVariantMap regex{{u"action name"_s, u"Reg Ex Substitution"_s},
-                            {u"action parameter list"_s,
-                             QVariantMap{{u"searchPattern"_s, u"(.*/)(.*)"_s},
-                                         {u"replacementTerm"_s, u"$2/$1"_s},
-                                         {u"useLegacyLibrary"_s, false}}}};
+                            {u"action parameter list"_s, QVariantMap{{u"searchPattern"_s, u"(.*:)(.*)"_s},
+                                                                     {u"replacementTerm"_s, u"$2/$1"_s},
+                                                                     {u"useLegacyLibrary"_s, false}}}};
     controller->compositeAction().setFlatParameterList(QVariantMap{
         {u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, QVariantList{regex}}});
     settle();
