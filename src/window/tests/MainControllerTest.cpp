@@ -3814,7 +3814,7 @@ QImage paintedCell(QTableView& view, const QModelIndex& index)
 
 QString withoutIsolates(QString text)
 {
-    return text.remove(QChar(0x2068)).remove(QChar(0x2069));
+    return text.remove(QChar(0x2066)).remove(QChar(0x2069));
 }
 
 // Names that would reorder, split or hide what is shown of them show written out, as the command line
@@ -3852,11 +3852,11 @@ TEST_F(MainControllerTest, HostileNamesShowAsTheCommandLinePrintsThemWhereverThe
         const QString path = folder + u'/' + hostile.name;
         ASSERT_TRUE(rowOf.contains(path));
         const int row = rowOf.value(path);
-        const QString isolatedPath = hostile.shown.startsWith(QChar(0x2068))
-                                         ? QString(QChar(0x2068) + folder + u'/' + hostile.shown.mid(1))
+        const QString isolatedPath = hostile.shown.startsWith(QChar(0x2066))
+                                         ? QString(QChar(0x2066) + folder + u'/' + hostile.shown.mid(1))
                                          : QString(folder + u'/' + hostile.shown);
-        const QString shownNewName = hostile.shown.startsWith(QChar(0x2068))
-                                         ? QString(QChar(0x2068) + u"x_"_s + hostile.shown.mid(1))
+        const QString shownNewName = hostile.shown.startsWith(QChar(0x2066))
+                                         ? QString(QChar(0x2066) + u"x_"_s + hostile.shown.mid(1))
                                          : QString(u"x_"_s + hostile.shown);
         const QModelIndex name = model.index(row, PreviewTableArrayController::NameColumn);
         const QModelIndex newName = model.index(row, PreviewTableArrayController::FinalNameColumn);
@@ -3901,8 +3901,8 @@ TEST_F(MainControllerTest, HostileNamesShowAsTheCommandLinePrintsThemWhereverThe
     // drawn as the row of a preset named with the written-out text is.
     PresetsManager& store = controller->presetsManager();
     const QStringList presetNames{u"bidi\u202eevil"_s, u"invoice\u200b"_s, u"tag\U000E0001"_s, u"\u05e9\u05dc\u05d5\u05dd"_s};
-    const QStringList shownPresets{QChar(0x2068) + u"bidi\\u202eevil"_s + QChar(0x2069), u"invoice\\u200b"_s,
-                                   u"tag\\U000e0001"_s, QChar(0x2068) + u"\u05e9\u05dc\u05d5\u05dd"_s + QChar(0x2069)};
+    const QStringList shownPresets{QChar(0x2066) + u"bidi\\u202eevil"_s + QChar(0x2069), u"invoice\\u200b"_s,
+                                   u"tag\\U000e0001"_s, QChar(0x2066) + u"\u05e9\u05dc\u05d5\u05dd"_s + QChar(0x2069)};
     QHash<QString, QString> literalPreset;
     for (qsizetype i = 0; i < presetNames.size(); ++i) {
         ASSERT_TRUE(
