@@ -209,14 +209,14 @@ private:
     void forgetNotedEntries();
     // Entries noted one by one: the added items themselves and those of earlier previews.
     FlatSet<NotedEntry> m_entriesRead; // by `entryKeyOf`
-    std::vector<char> m_entryNames; // its first `m_entryNamesUsed` bytes
+    std::vector<char> m_entryNames;    // its first `m_entryNamesUsed` bytes
     size_t m_entryNamesUsed = 0;
     QHash<FileIdentity, quint32> m_entryFolders; // the folders of those entries, numbered
     std::optional<std::pair<FileIdentity, quint32>> m_lastEntryFolder; // the last one noted there
     // The folders walked this run, by identity, with the paths they were walked by: their visible
     // entries are read through those paths.
     QHash<FileIdentity, QStringList> m_walkedFolders;
-    int m_repeatedWalks = 0; // walks of a folder walked before
+    int m_repeatedWalks = 0;          // walks of a folder walked before
     bool m_filesBefore = true;        // whether the store held file records when the run began
     bool m_madeTemporaryName = false; // whether a record of this run has a temporary name
     // Notes a walk of the folder; answers whether its entries need a look each (it was walked before,
