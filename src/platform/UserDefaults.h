@@ -106,7 +106,8 @@ public:
 Q_SIGNALS:
     void valueChanged(const QString& key, const QVariant& value);
     // A save failed where the one before had succeeded: the old file is kept, the changes stay
-    // pending and go with the next save.
+    // pending and go with the next save. `reason` says why (the file is `filePath`). While anything
+    // listens, the failure is left to it to tell.
     void saveFailed(const QString& reason);
 
 private:

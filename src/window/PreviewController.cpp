@@ -498,14 +498,31 @@ void PreviewController::showStats()
                    : tr("Please add files to be renamed to preview table above.");
     } else {
         const quint64 total = RenameEngine::totalNumberOfFiles(*context);
-        const quint64 renaming = RenameEngine::numberOfFilesThatNeedRenaming(*context);
-        if (total == 0)
+        // The items the rename will refuse are told apart, by the verdict their rows show.
+        const quint64 refused =
+            total == 0
+                ? 0
+                : PreviewTableArrayController::refusedCount(
+                      *context, FilterManager::currentFilterPredicate(m_main.globalSettings().settings()));
+        const quint64 needed = RenameEngine::numberOfFilesThatNeedRenaming(*context);
+        const quint64 renaming = needed - std::min(refused, needed);
+        if (total == 0) {
             text = tr("No files selected. Check your settings in the process section.");
-        else
-            text = (renaming == 1 ? tr("%1 out of %2 items needs renaming.")
-                                  : tr("%1 out of %2 items need renaming."))
-                       .arg(renaming)
-                       .arg(total);
+        } else {
+            // The verb follows the items that need renaming; "item" follows the total.
+            if (total == 1)
+                text = renaming == 1 ? tr("1 out of 1 item needs renaming.")
+                                     : tr("%1 out of 1 item need renaming.").arg(renaming);
+            else
+                text = (renaming == 1 ? tr("%1 out of %2 items needs renaming.")
+                                      : tr("%1 out of %2 items need renaming."))
+                           .arg(renaming)
+                           .arg(total);
+            if (refused == 1)
+                text += u' ' + tr("1 item will not be renamed.");
+            else if (refused > 1)
+                text += u' ' + tr("%1 items will not be renamed.").arg(refused);
+        }
     }
     m_statsText = text;
     m_window.statsLabel->setText(text);

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -331,6 +332,8 @@ void RunController::startProgressWindow()
 {
     DebugLog("--- startProgressWindow");
     m_currentlyShowingProgressTab = true;
+    m_shownProblems.clear();
+    ++m_runNumber;
     m_window.renameProgressBar->setValue(0);
     m_window.mainTabView->setCurrentIndex(1);
     m_window.menuBar()->setEnabled(false);
@@ -374,8 +377,8 @@ void RunController::showCompletionDialog()
     StoreContext* context = m_main.managedObjectContext();
     if (!context)
         return;
-    if (ProcessingErrorsManager::areThereErrors(*context)) {
-        ProcessingErrorDialog dialog(*context, &m_window);
+    if (!m_shownProblems.isEmpty() || ProcessingErrorsManager::areThereErrors(*context)) {
+        ProcessingErrorDialog dialog(*context, &m_window, std::exchange(m_shownProblems, {}));
         m_main.runModal(dialog);
         return;
     }
@@ -439,11 +442,12 @@ QString escapedPath(const QVariant& path)
     return QString::fromLatin1(QUrl::toPercentEncoding(path.toString(), "/"));
 }
 
-// The engine's questions during a run are warnings with their own buttons.
+// The engine's questions during a run are warnings with their own buttons, the run's series.
 AlertRequest warningAlert(const QString& messageText, const QString& informativeText,
-                          const QStringList& buttons)
+                          const QStringList& buttons, const QString& series)
 {
     AlertRequest alert;
+    alert.series = series;
     alert.style = AlertRequest::Style::Warning;
     alert.messageText = messageText;
     alert.informativeText = informativeText;
@@ -453,18 +457,22 @@ AlertRequest warningAlert(const QString& messageText, const QString& informative
 
 } // namespace
 
+QString RunController::runSeries() const
+{
+    return u"run "_s + QString::number(m_runNumber);
+}
+
 ConfirmationChoice RunController::confirmRename(const QVariantMap& info)
 {
     m_confirmationDialogContext = {{u"path"_s, escapedPath(info.value(u"path"_s))},
                                    {u"fullPath"_s, info.value(u"fullPath"_s)},
                                    {u"newName"_s, info.value(u"newName"_s)},
                                    {u"oldName"_s, info.value(u"oldName"_s)}};
-    return confirm(
-        warningAlert(tr("Rename “%1” to “%2”?")
-                         .arg(displayedName(info.value(u"oldName"_s).toString()),
-                              displayedName(info.value(u"newName"_s).toString())),
-                     tr("In the folder %1.").arg(displayedText(info.value(u"path"_s).toString())),
-                     {tr("Rename"), tr("Rename All"), tr("Stop")}));
+    return confirm(warningAlert(tr("Rename “%1” to “%2”?")
+                                    .arg(displayedName(info.value(u"oldName"_s).toString()),
+                                         displayedName(info.value(u"newName"_s).toString())),
+                                tr("In the folder %1.").arg(displayedText(info.value(u"path"_s).toString())),
+                                {tr("Rename"), tr("Rename All"), tr("Stop")}, runSeries()));
 }
 
 ConfirmationChoice RunController::confirmSwap(const QVariantMap& info)
@@ -474,12 +482,11 @@ ConfirmationChoice RunController::confirmSwap(const QVariantMap& info)
                                    {u"fullPathSecond"_s, info.value(u"fullPathSecond"_s)},
                                    {u"newName"_s, info.value(u"newName"_s)},
                                    {u"oldName"_s, info.value(u"oldName"_s)}};
-    return confirm(
-        warningAlert(tr("Swap the names “%1” and “%2”?")
-                         .arg(displayedName(info.value(u"oldName"_s).toString()),
-                              displayedName(info.value(u"newName"_s).toString())),
-                     tr("In the folder %1.").arg(displayedText(info.value(u"path"_s).toString())),
-                     {tr("Swap"), tr("Swap All"), tr("Stop")}));
+    return confirm(warningAlert(tr("Swap the names “%1” and “%2”?")
+                                    .arg(displayedName(info.value(u"oldName"_s).toString()),
+                                         displayedName(info.value(u"newName"_s).toString())),
+                                tr("In the folder %1.").arg(displayedText(info.value(u"path"_s).toString())),
+                                {tr("Swap"), tr("Swap All"), tr("Stop")}, runSeries()));
 }
 
 ConfirmationChoice RunController::confirmNameCycle(const QVariantMap& info)
@@ -490,7 +497,7 @@ ConfirmationChoice RunController::confirmNameCycle(const QVariantMap& info)
                      tr("“%1” takes a name that another item of the list gives up, which takes a name "
                         "in turn. The names are exchanged through a temporary name.")
                          .arg(displayedText(info.value(u"fullPath"_s).toString())),
-                     {tr("Rename"), tr("Rename All"), tr("Stop")}));
+                     {tr("Rename"), tr("Rename All"), tr("Stop")}, runSeries()));
 }
 
 ConfirmationChoice RunController::reportProblem(const QVariantMap& info)
@@ -499,11 +506,12 @@ ConfirmationChoice RunController::reportProblem(const QVariantMap& info)
                                    {u"message"_s, info.value(u"message"_s)},
                                    {u"path"_s, escapedPath(info.value(u"path"_s))},
                                    {u"fullPath"_s, info.value(u"fullPath"_s)}};
-    return confirm(
-        warningAlert(info.value(u"title"_s).toString(),
-                     displayedMessage(info.value(u"message"_s).toString()) + u"\n\n"_s +
-                         displayedText(info.value(u"fullPath"_s).toString()),
-                     {tr("Continue"), tr("Continue Without Asking"), tr("Stop")}));
+    m_shownProblems.append({info.value(u"title"_s).toString(), info.value(u"message"_s).toString(),
+                            info.value(u"fullPath"_s).toString()});
+    return confirm(warningAlert(info.value(u"title"_s).toString(),
+                                displayedMessage(info.value(u"message"_s).toString()) + u"\n\n"_s +
+                                    displayedText(info.value(u"fullPath"_s).toString()),
+                                {tr("Continue"), tr("Continue Without Asking"), tr("Stop")}, runSeries()));
 }
 
 namespace {
@@ -513,7 +521,8 @@ AlertRequest libraryWarning(const QString& messageText, const QString& informati
 {
     return warningAlert(messageText, informativeText.arg(u"Corvantis 12"_s),
                         {QCoreApplication::translate("MainController", "Continue"),
-                         QCoreApplication::translate("MainController", "Abort")});
+                         QCoreApplication::translate("MainController", "Abort")},
+                        {});
 }
 
 } // namespace

@@ -5,16 +5,152 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace corvantis {
 
+namespace {
+
+// How wide a question of a series is, and how many lines each of its texts may take.
+constexpr int kSeriesWidth = 600;
+constexpr int kMessageLines = 3;
+constexpr int kInformativeLines = 6;
+
+// `text` broken into lines of at most `width` pixels, between words where it can and anywhere in a word
+// too long for a line (a path, a name without spaces); past `maxLines` the last line ends in "…".
+QString wrapped(const QString& text, const QFont& font, int width, int maxLines)
+{
+    const QFontMetrics metrics(font);
+    QStringList lines;
+    bool cut = false;
+    for (const QString& paragraph : text.split(u'\n')) {
+        if (lines.size() >= maxLines) {
+            cut = true;
+            break;
+        }
+        if (paragraph.isEmpty()) {
+            lines.append(QString());
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() == maxLines) {
+                cut = true;
+                break;
+            }
+            lines.append(paragraph.mid(line.textStart(), line.textLength()));
+        }
+        layout.endLayout();
+    }
+    if (cut && !lines.isEmpty())
+        lines.back() = metrics.elidedText(lines.back() + u'…', Qt::ElideRight, width);
+    return lines.join(u'\n');
+}
+
+QIcon iconFor(AlertRequest::Style style, const QStyle* widgetStyle)
+{
+    switch (style) {
+    case AlertRequest::Style::Informational:
+        return widgetStyle->standardIcon(QStyle::SP_MessageBoxInformation);
+    case AlertRequest::Style::Warning:
+        return widgetStyle->standardIcon(QStyle::SP_MessageBoxWarning);
+    case AlertRequest::Style::Critical:
+        return widgetStyle->standardIcon(QStyle::SP_MessageBoxCritical);
+    }
+    return {};
+}
+
+} // namespace
+
+int WidgetPrompter::runSeriesQuestion(const AlertRequest& request)
+{
+    QDialog box(m_parent);
+    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    const QStyle* style = box.style();
+    const int iconSize = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    auto* icon = new QLabel;
+    icon->setPixmap(iconFor(request.style, style).pixmap(iconSize, iconSize));
+    icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    icon->setFixedWidth(iconSize + 8);
+
+    auto* layout = new QVBoxLayout(&box);
+    const QMargins margins = layout->contentsMargins();
+    const int textWidth = kSeriesWidth - margins.left() - margins.right() - icon->width() - layout->spacing();
+    // Each text has the room of its most lines: the buttons stay where they are however long it is.
+    const auto textLabel = [&](const QString& text, bool bold, int maxLines) {
+        auto* label = new QLabel;
+        QFont font = box.font();
+        font.setBold(bold);
+        label->setFont(font);
+        label->setTextFormat(Qt::PlainText);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setText(wrapped(text, font, textWidth, maxLines));
+        if (label->text() != text)
+            label->setToolTip(plainToolTip(text));
+        label->setFixedSize(textWidth, QFontMetrics(font).lineSpacing() * maxLines);
+        return label;
+    };
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(textLabel(request.messageText, true, kMessageLines));
+    texts->addWidget(textLabel(request.informativeText, false, kInformativeLines));
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon);
+    top->addLayout(texts);
+    layout->addLayout(top);
+
+    // The buttons share the row evenly: each stays where it is from one question to the next.
+    const QStringList titles =
+        request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
+    auto* row = new QHBoxLayout;
+    int chosen = int(titles.size() - 1);
+    QList<QPushButton*> buttons;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        auto* button = new QPushButton(menuTitleFromData(titles[i]));
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->setAutoDefault(false);
+        QObject::connect(button, &QPushButton::clicked, &box, [&box, &chosen, i] {
+            chosen = int(i);
+            box.accept();
+        });
+        row->addWidget(button, 1);
+        buttons.append(button);
+    }
+    buttons.first()->setDefault(true);
+    buttons.first()->setFocus();
+    layout->addLayout(row);
+    box.setFixedSize(kSeriesWidth, box.sizeHint().height());
+    // The place of the last question of the series, wherever the user left it.
+    if (request.series == m_series && m_seriesPlaced)
+        box.move(m_seriesPlace);
+    // Escape and closing the window answer with the last button, as a cancel button does.
+    box.exec();
+    m_series = request.series;
+    m_seriesPlace = box.pos();
+    m_seriesPlaced = true;
+    return chosen;
+}
+
 int WidgetPrompter::runAlert(const AlertRequest& request)
 {
+    if (!request.series.isEmpty())
+        return runSeriesQuestion(request);
     QMessageBox box(m_parent);
     switch (request.style) {
     case AlertRequest::Style::Informational:

@@ -81,7 +81,9 @@ int runWindow(int& argc, char** argv, const QStringList& paths, const std::optio
                          alert.style = corvantis::AlertRequest::Style::Warning;
                          alert.messageText = QObject::tr("Your settings could not be saved.");
                          alert.informativeText =
-                             reason + u"\n\n"_s +
+                             QObject::tr("%1 could not be written: %2")
+                                 .arg(corvantis::UserDefaults::standard().filePath(), reason) +
+                             u"\n\n"_s +
                              QObject::tr(
                                  "The settings saved before are kept. Changes are saved again with the "
                                  "next change, once there is room.");

@@ -127,7 +127,8 @@ exit $status)"_s;
     if (process.exitCode() == 77)
         GTEST_SKIP() << "no tmpfs could be mounted: " << err.toStdString();
     EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains(u"the settings could not be saved, the old ones are kept"_s))
+    EXPECT_TRUE(
+        err.contains(u"the settings could not be saved to "_s + defaults + u", the old ones are kept: "_s))
         << err.toStdString();
     EXPECT_TRUE(err.contains(u"the volume is full"_s)) << err.toStdString();
     EXPECT_EQ(QDir(files).entryList(QDir::Files, QDir::Name), (QStringList{u"41a.txt"_s, u"42b.txt"_s}));
@@ -229,7 +230,7 @@ TEST_F(CounterRenameCommandTest, AHeldSettingsLockMakesNoRunHang)
     EXPECT_EQ(renamed.exitCode, 1) << renamed.err.toStdString();
     EXPECT_EQ(renamed.out, a + u"\t00a.txt\n"_s + b + u"\t01b.txt\n"_s) << "the report is printed";
     EXPECT_TRUE(renamed.err.trimmed().section(u'\n', -1).startsWith(
-        u"corvantis: the settings could not be saved, the old ones are kept: "_s))
+        u"corvantis: the settings could not be saved to "_s + defaults + u", the old ones are kept: "_s))
         << renamed.err.toStdString();
     EXPECT_EQ(QDir(tree.path(u"files"_s)).entryList(QDir::Files, QDir::Name),
               (QStringList{u"00a.txt"_s, u"01b.txt"_s}));
@@ -238,8 +239,9 @@ TEST_F(CounterRenameCommandTest, AHeldSettingsLockMakesNoRunHang)
     EXPECT_EQ(kept.value().toMap(), (QVariantMap{{u"showInvisibles"_s, true}})) << "the old settings are kept";
 }
 
-// A settings folder that cannot be made (its volume is read-only) is told once, with that reason, not
-// as a missing file at every try to save. Needs a read-only tmpfs, mounted in a user namespace.
+// A settings folder that cannot be made (its volume is read-only) is told once, with that reason and
+// each path where it belongs, not as a missing file at every try to save. Needs a read-only tmpfs,
+// mounted in a user namespace.
 TEST_F(CounterRenameCommandTest, ASettingsFolderThatCannotBeMadeIsToldOnceWithItsReason)
 {
     if (QProcess::execute(u"unshare"_s, {u"-rm"_s, u"true"_s}) != 0)
@@ -260,10 +262,11 @@ exec "$@")"_s;
     if (process.exitCode() == 77)
         GTEST_SKIP() << "no tmpfs could be mounted: " << err.toStdString();
     EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
-    EXPECT_EQ(err.count(u"Could not save user defaults"_s), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains(u"the settings could not be saved, the old ones are kept: Cannot make the folder "_s))
+    EXPECT_EQ(err.count(u"Cannot make the folder"_s), 1) << err.toStdString();
+    EXPECT_TRUE(err.endsWith(u"corvantis: the settings could not be saved to "_s + defaults +
+                             u", the old ones are kept: Cannot make the folder "_s + config +
+                             u"/corvantis: the volume is read-only\n"_s))
         << err.toStdString();
-    EXPECT_TRUE(err.contains(u"the volume is read-only"_s)) << err.toStdString();
     EXPECT_FALSE(err.contains(u"No such file or directory"_s)) << err.toStdString();
     EXPECT_NE(QDir(files).entryList(QDir::Files, QDir::Name), QStringList{u"a.txt"_s}) << "renamed all the same";
 }
