@@ -377,7 +377,8 @@ void RunController::showCompletionDialog()
     StoreContext* context = m_main.managedObjectContext();
     if (!context)
         return;
-    if (!m_shownProblems.isEmpty() || ProcessingErrorsManager::areThereErrors(*context)) {
+    // The list names every failure: those the user was shown before "Continue Without Asking" too.
+    if (ProcessingErrorsManager::areThereErrors(*context)) {
         ProcessingErrorDialog dialog(*context, &m_window, std::exchange(m_shownProblems, {}));
         m_main.runModal(dialog);
         return;

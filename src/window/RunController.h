@@ -93,7 +93,7 @@ private:
     bool m_renameWaitsForList = false;
     bool m_lastRenameQuits = false; // the rename started last ends the program
     QVariantMap m_confirmationDialogContext;
-    // The problems this run showed one by one: the list at its end names them with the rest.
+    // The problems this run showed one by one: a list at its end names them with the rest.
     QList<ProcessingErrorDialog::Problem> m_shownProblems;
     // The questions of one run keep one place and size.
     int m_runNumber = 0;

@@ -11,9 +11,9 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,42 +26,6 @@ namespace {
 constexpr int kSeriesWidth = 600;
 constexpr int kMessageLines = 3;
 constexpr int kInformativeLines = 6;
-
-// `text` broken into lines of at most `width` pixels, between words where it can and anywhere in a word
-// too long for a line (a path, a name without spaces); past `maxLines` the last line ends in "…".
-QString wrapped(const QString& text, const QFont& font, int width, int maxLines)
-{
-    const QFontMetrics metrics(font);
-    QStringList lines;
-    bool cut = false;
-    for (const QString& paragraph : text.split(u'\n')) {
-        if (lines.size() >= maxLines) {
-            cut = true;
-            break;
-        }
-        if (paragraph.isEmpty()) {
-            lines.append(QString());
-            continue;
-        }
-        QTextLayout layout(paragraph, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (lines.size() == maxLines) {
-                cut = true;
-                break;
-            }
-            lines.append(paragraph.mid(line.textStart(), line.textLength()));
-        }
-        layout.endLayout();
-    }
-    if (cut && !lines.isEmpty())
-        lines.back() = metrics.elidedText(lines.back() + u'…', Qt::ElideRight, width);
-    return lines.join(u'\n');
-}
 
 QIcon iconFor(AlertRequest::Style style, const QStyle* widgetStyle)
 {
@@ -92,24 +56,30 @@ int WidgetPrompter::runSeriesQuestion(const AlertRequest& request)
     auto* layout = new QVBoxLayout(&box);
     const QMargins margins = layout->contentsMargins();
     const int textWidth = kSeriesWidth - margins.left() - margins.right() - icon->width() - layout->spacing();
-    // Each text has the room of its most lines: the buttons stay where they are however long it is.
-    const auto textLabel = [&](const QString& text, bool bold, int maxLines) {
-        auto* label = new QLabel;
+    // Each text has the room of its most lines, breaking between words where it can and anywhere in a
+    // word too long for a line (a path, a name without spaces); a longer text scrolls. The buttons stay
+    // where they are however long it is.
+    const auto textView = [&](const QString& text, const char* name, bool bold, int maxLines) {
+        auto* view = new QPlainTextEdit;
+        view->setObjectName(QString::fromLatin1(name));
         QFont font = box.font();
         font.setBold(bold);
-        label->setFont(font);
-        label->setTextFormat(Qt::PlainText);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setText(wrapped(text, font, textWidth, maxLines));
-        if (label->text() != text)
-            label->setToolTip(plainToolTip(text));
-        label->setFixedSize(textWidth, QFontMetrics(font).lineSpacing() * maxLines);
-        return label;
+        view->setFont(font);
+        view->setReadOnly(true);
+        view->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        view->setFrameShape(QFrame::NoFrame);
+        view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->viewport()->setAutoFillBackground(false);
+        view->setFocusPolicy(Qt::NoFocus);
+        view->document()->setDocumentMargin(0);
+        view->setPlainText(text);
+        view->setFixedSize(textWidth, QFontMetrics(font).lineSpacing() * maxLines + 4);
+        return view;
     };
     auto* texts = new QVBoxLayout;
-    texts->addWidget(textLabel(request.messageText, true, kMessageLines));
-    texts->addWidget(textLabel(request.informativeText, false, kInformativeLines));
+    texts->addWidget(textView(request.messageText, "messageText", true, kMessageLines));
+    texts->addWidget(textView(request.informativeText, "informativeText", false, kInformativeLines));
     auto* top = new QHBoxLayout;
     top->addWidget(icon);
     top->addLayout(texts);

@@ -340,7 +340,8 @@ TEST_F(RefusalsTellingTest, TheQuestionsOfARunKeepTheirPlaceAndSize)
             if (button->text() == u"Rename All"_s)
                 all = button;
         }
-        if (auto* box = qobject_cast<QMessageBox*>(question)) {
+        auto* box = qobject_cast<QMessageBox*>(question);
+        if ((!rename || !all) && box) {
             box->defaultButton()->click(); // the summary at the end
             return;
         }
