@@ -301,6 +301,28 @@ TEST_F(RefusalsTellingTest, EveryPartOfTheWindowTellsTheSameRefusals)
         GTEST_SKIP() << "neither an immutable folder nor a read-only volume can be made here";
 }
 
+// A list too long to judge while the window waits is judged on a worker: the status line tells its
+// refusals once they are known.
+TEST_F(RefusalsTellingTest, ALongListTellsItsRefusalsToo)
+{
+    QStringList paths{tree.file(u"locked/a.txt"_s), tree.file(u"locked/b.txt"_s)};
+    const test::UnwritableFolder unwritable(tree.path(u"locked"_s));
+    if (!unwritable.isUnwritable())
+        GTEST_SKIP() << "this user may write in every folder here";
+    const QString many = tree.folder(u"many"_s);
+    for (int i = 0; i < 2100; ++i) {
+        QFile file(many + u"/f"_s + QString::number(i) + u".txt"_s);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        paths.append(file.fileName());
+    }
+    AnsweringPrompter prompter;
+    start(prompter, stepList(u"Add to front"_s, {{u"string"_s, u"x_"_s}}));
+    controller->applicationOpenFiles(paths);
+    settle();
+    const QString told = u"2100 out of 2102 items need renaming. 2 items will not be renamed."_s;
+    EXPECT_TRUE(serveUntil([&] { return controller->statsText() == told; })) << controller->statsText().toStdString();
+}
+
 // The questions of one run keep their place and size whatever the names they ask about, so that a
 // click meant for one question's "Rename" never lands on the next one's "Rename All".
 TEST_F(RefusalsTellingTest, TheQuestionsOfARunKeepTheirPlaceAndSize)
