@@ -159,8 +159,9 @@ std::optional<NameRange> NameDrawing::draw(QPainter& painter, const QRectF& band
                 const auto range = rangeOf(entry.value(u"range"_s));
                 if (!range || range->length == 0 || !fits(range->location, range->length, s.size()))
                     continue;
-                // On the light-blue box neither the dark palette's text nor a selected row's white reads.
-                if (dark || selected) {
+                // On the light-blue box neither the dark palette's text, a selected row's white nor a
+                // refused name's red reads.
+                if (dark || selected || color == colors.refused) {
                     for (qint64 i = range->location; i < range->location + range->length; ++i)
                         styles[size_t(i)] = CharStyle{colors.boxText, false, styles[size_t(i)].marker};
                 }
