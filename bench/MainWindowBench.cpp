@@ -9,6 +9,7 @@
 // folder does), and selecting every row but the folder's own (rows the user did not add, which the
 // Remove button may not remove) must take under 50 ms too.
 // Usage: bench_mainwindow [--million | --one-folder-million | --folder] [TREE]
+#include "window/HeapSettings.h"
 #include "window/MainController.h"
 #include "window/MainWindow.h"
 #include "window/ui/PreviewTableArrayController.h"
@@ -84,6 +85,8 @@ int main(int argc, char** argv)
         qputenv(variable, QFile::encodeName(folder));
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The heap as the window program sets it up: the stalls measured here depend on it.
+    corvantis::applyWindowHeapSettings();
     QApplication app(argc, argv);
 
     // The large cases are asked for: making their trees alone takes a minute.

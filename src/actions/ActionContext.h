@@ -30,7 +30,7 @@ protected:
 struct InputContext {
     // The file's full path.
     QString inputPath;
-    // The name before this step, in display form (every ":" of the stored name shown as "/").
+    // The name before this step, as the disk holds it and the user sees it (a ":" is a ":").
     QString currentName;
     // Set when `currentName` is known to be in canonical composition already (the previous step of
     // the same pass composed it), so the step need not check it again.

@@ -1,5 +1,7 @@
 #include "actions/ActionStrings.h"
 
+#include "platform/Log.h"
+
 #include <QCoreApplication>
 
 #include <cstring>
@@ -134,6 +136,26 @@ QString ActionStrings::format(const QString& format, const QStringList& argument
         i = j;
     }
     return result;
+}
+
+QString ActionStrings::shownParameterValue(const QVariant& value)
+{
+    constexpr qsizetype kShownLength = 40;
+    QString shown = log::toLogText(value);
+    for (QChar& character : shown) {
+        if (character.category() == QChar::Other_Control || character.category() == QChar::Separator_Line ||
+            character.category() == QChar::Separator_Paragraph || character.category() == QChar::Other_Format)
+            character = u'?';
+    }
+    if (shown.size() > kShownLength)
+        shown = shown.left(kShownLength) + QStringLiteral("…");
+    return shown;
+}
+
+QString ActionStrings::unusableParametersProblem(const QStringList& keysAndValues)
+{
+    return format(localized("The parameter %@ cannot be used; the step leaves names unchanged."),
+                  {keysAndValues.join(QStringLiteral(", "))});
 }
 
 } // namespace corvantis

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace corvantis {
 
@@ -18,6 +19,12 @@ public:
     // the arguments in order. Formats come from the string tables, never from a name or a parameter;
     // arguments are inserted as they are, so a "%" inside an argument stays text.
     [[nodiscard]] static QString format(const QString& format, const QStringList& arguments);
+
+    // A stored parameter's value as a step's problem shows it: short and on one line, for it comes from
+    // a file and ends up in a warning line.
+    [[nodiscard]] static QString shownParameterValue(const QVariant& value);
+    // The problem of a step whose stored parameters cannot be used, each given as `"key" = value`.
+    [[nodiscard]] static QString unusableParametersProblem(const QStringList& keysAndValues);
 };
 
 } // namespace corvantis

@@ -133,7 +133,7 @@ public:
         if (m_fd < 0)
             return;
         m_rules = VolumeNameRules::forOpenFolder(m_fd);
-        m_view.folderReason = RenameRefusals::reasonAgainstFolder(m_fd);
+        RenameRefusals::examineFolder(m_fd, m_view);
         m_view.caseInsensitive = volumes.isCaseInsensitive(m_folder, m_fd);
         // Another case of a listed name, or a name in another case, is the same name there.
         m_listed = readEntries() && !m_view.caseInsensitive;
@@ -974,27 +974,43 @@ bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host
     const auto keyOf = [](const QString& path, bool caseInsensitive) {
         return caseInsensitive ? caseFolded(path) : path;
     };
+    // Items of one folder are told apart by their paths through the folder's one node: an item given
+    // through another path to the folder (a link to it) takes and frees names there as well.
+    QHash<QString, QString> throughFolder;
+    QHash<QString, QString> givenPath;
+    if (std::any_of(refusals.cbegin(), refusals.cend(),
+                    [](const auto& refusal) { return !refusal.second.taken.isNull(); })) {
+        throughFolder = SourceItemManager::pathsThroughFolderNodes(mainContext);
+        for (auto it = throughFolder.cbegin(); it != throughFolder.cend(); ++it)
+            givenPath.insert(it.value(), it.key());
+    }
     QHash<QString, int> indexOfPath;
     for (size_t i = 0; i < refusals.size(); ++i)
-        indexOfPath.insert(keyOf(refusals[i].first, refusals[i].second.caseInsensitive), int(i));
+        indexOfPath.insert(keyOf(throughFolder.value(refusals[i].first, refusals[i].first),
+                                 refusals[i].second.caseInsensitive),
+                           int(i));
     for (size_t i = 0; i < refusals.size(); ++i) {
         const Refusal& refusal = refusals[i].second;
         RenameRefusals::Item& item = items[i];
         item.reason = refusal.reason;
         if (!item.reason.isEmpty() || refusal.taken.isNull())
             continue;
-        item.holderName =
-            displayNameFromFileSystemName(refusal.taken.mid(refusal.taken.lastIndexOf(u'/') + 1));
-        if (const auto holder = indexOfPath.constFind(keyOf(refusal.taken, refusal.caseInsensitive));
+        const QString heldName = refusal.taken.mid(refusal.taken.lastIndexOf(u'/') + 1);
+        item.holderName = displayNameFromFileSystemName(heldName);
+        QString taken = refusal.taken;
+        if (const auto through = throughFolder.constFind(refusals[i].first); through != throughFolder.cend())
+            taken = through->left(through->lastIndexOf(u'/') + 1) + heldName;
+        if (const auto holder = indexOfPath.constFind(keyOf(taken, refusal.caseInsensitive));
             holder != indexOfPath.cend() && holder.value() != int(i)) {
             item.holder = holder.value();
             continue;
         }
         // A holder with nothing in its way frees the name when the batch renames it.
         bool freed = false;
+        taken = givenPath.value(taken, taken);
         const Predicate holderPath = refusal.caseInsensitive
-                                         ? Predicate::equalIgnoringCase(u"fullPath"_s, refusal.taken)
-                                         : Predicate::equal(u"fullPath"_s, refusal.taken);
+                                         ? Predicate::equalIgnoringCase(u"fullPath"_s, taken)
+                                         : Predicate::equal(u"fullPath"_s, taken);
         (void)mainContext.fetchTexts(FetchRequest(Entity::File, selection && holderPath),
                                      {u"finalName"_s, u"name"_s, u"fullPath"_s},
                                      [&](const QStringList& names) {

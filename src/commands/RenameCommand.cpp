@@ -266,6 +266,11 @@ bool RenameCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host,
     for (int attempt = 1;; ++attempt) {
         engine.processRenamingPipelineThenQuit(&progress);
         engine.waitUntilIdle();
+        if (const auto why = commandHost.takeCountersNotReserved()) {
+            // Renamed with numbers not taken, the next run would use them again.
+            error(u"nothing was renamed: the counter's numbers could not be reserved: "_s + why->describe());
+            return false;
+        }
         if (!commandHost.takeCountersMoved())
             break;
         if (attempt == kCounterAttempts) {

@@ -37,7 +37,7 @@ public:
     [[nodiscard]] static QString expandNumberBlocks(QStringView text);
     [[nodiscard]] static QString expandNumberBlocks(const QString& text) { return expandNumberBlocks(QStringView(text)); }
 
-    // File-system name to display name and back.
+    // File-system name to the form the store keeps ("/" for ":") and back.
     [[nodiscard]] static QString replaceColonWithForwardSlash(const QString& text);
     [[nodiscard]] static QString replaceForwardSlashWithColon(const QString& text);
 };

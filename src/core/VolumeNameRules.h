@@ -25,6 +25,10 @@ struct VolumeNameRules {
     CharacterSet characterSet = CharacterSet::Any;
 
     [[nodiscard]] bool limitsNames() const { return !volumeType.isEmpty(); }
+    // Whether the volume's driver refuses to rename a folder the way a rename must (fusefat: a folder
+    // cannot take the place of the empty stand-in that claims its new name, and the no-replace flag is
+    // unknown to it), so that no folder on it can be renamed.
+    [[nodiscard]] bool refusesFolderRenames() const { return volumeType == u"fuse.fusefat"; }
     // The characters of a display name ("/" stands for ":" on disk) that the volume refuses, each
     // once, in the order they first appear.
     [[nodiscard]] QString refusedCharactersIn(const QString& displayName) const;

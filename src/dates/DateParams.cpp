@@ -195,7 +195,8 @@ DatePatternSnapshot AdvancedParameters::snapshot() const
     return pattern;
 }
 
-void AdvancedParameters::loadParameters(const QVariantMap& p)
+void AdvancedParameters::loadParameters(
+    const QVariantMap& p, const std::function<void(const QString& key, const QVariant& value)>& unusable)
 {
     loadCase(whichDate, p, u"advanced.whichDate"_s, kWhichDate);
     topLine->setValue(dicBoolValue(u"advanced.topLine"_s, p));
@@ -220,7 +221,11 @@ void AdvancedParameters::loadParameters(const QVariantMap& p)
     monthNames->setValue(dicStringValue(u"advanced.monthNames"_s, p));
     loadCase(timeZoneAdjustmentMode, p, u"advanced.timeZoneAdjustmentMode"_s,
              TimeZoneAdjustmentChoiceEnum::none);
-    timeZoneAdjustmentNumber->setValue(dicIntValue(u"advanced.timeZoneAdjustmentNumber"_s, p));
+    const QString hours = u"advanced.timeZoneAdjustmentNumber"_s;
+    if (const auto found = p.constFind(hours);
+        unusable && found != p.cend() && !modernaction::holdsInteger(*found))
+        unusable(hours, *found);
+    timeZoneAdjustmentNumber->setValue(dicIntValue(hours, p));
     loadCase(timeZoneFileExtensionMode, p, u"advanced.timeZoneFileExtensionMode"_s,
              TimeZoneAdjustmentFileExtensionMode::all);
     timeZoneFileExtensions->setValue(dicStringValue(u"advanced.timeZoneFileExtensions"_s, p));

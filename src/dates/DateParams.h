@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 namespace corvantis::DateParams {
@@ -96,8 +97,9 @@ public:
 
     [[nodiscard]] DatePatternSnapshot snapshot() const;
     // As for the night-mode group; a missing "advanced.topLine" switches the line off and a missing
-    // hour count is 0.
-    void loadParameters(const QVariantMap& parameters);
+    // hour count is 0. An hour count that is no integer (a text) reads as 0 and goes to `unusable`.
+    void loadParameters(const QVariantMap& parameters,
+                        const std::function<void(const QString& key, const QVariant& value)>& unusable = {});
     // The extension list is stored without dots, in lower case (".MP4, mov" is "mp4, mov").
     [[nodiscard]] QVariantMap parameterList() const;
     [[nodiscard]] static QVariantMap defaultParameters();

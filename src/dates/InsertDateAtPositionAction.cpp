@@ -49,7 +49,7 @@ QVariantMap InsertDateAtPositionAction::ownParameterList() const
 void InsertDateAtPositionAction::setParameterList(const QVariantMap& parameters)
 {
     ModernDateAction::setParameterList(parameters);
-    position->setValue(dicIntValue(u"position"_s, parameters));
+    position->setValue(parameterInt(parameters, u"position"_s));
     whichEnd->setValue(dicRawValue(u"mode2"_s, parameters, WhichEndEnum::fromStart));
 }
 

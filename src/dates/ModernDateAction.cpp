@@ -105,7 +105,9 @@ void ModernDateAction::setParameterList(const QVariantMap& p)
     timePatternIndex->setValue(dicRawValue(u"timePatternIndex"_s, p, TimePatternEnum::HH_space_MM_ampm));
     uppercaseAmPm->setValue(dicBoolValue(u"uppercaseAmPm"_s, p));
     separatorMode->setValue(dicRawValue(u"separatorMode"_s, p, DateFormatSeparatorModeEnum::Date_space_Time));
-    advanced->loadParameters(p);
+    // A text where the hour count belongs is the step's problem, as a damaged number of any step is.
+    advanced->loadParameters(
+        p, [this](const QString& key, const QVariant& value) { noteParameterProblem(key, value); });
     nightMode->loadParameters(p);
 }
 

@@ -77,8 +77,9 @@ public:
     {
         return !m_usedStageFlagDic.contains(stamp);
     }
-    // Runs the step on one name: the name reaches the step with every ":" shown as "/", and the new
-    // name comes back the same way. `rank` is 0-based.
+    // Runs the step on one name, kept as the store keeps it (every ":" of the name on disk as "/"):
+    // the name reaches the step as the disk holds it, and the new name comes back as the store keeps it.
+    // `rank` is 0-based.
     [[nodiscard]] OutputContext processAndReturnOutputContextFor(const QString& path,
                                                                  const QString& currentName, Action& action,
                                                                  qint64 rank, FileMO* file);
@@ -137,7 +138,8 @@ private:
                           bool filterLeads, const SortedShares* sorted = nullptr);
     // The matches of `query` in each of `folders`, sorted by `order`. None when a fetch failed.
     [[nodiscard]] std::optional<std::vector<std::vector<qint64>>>
-    sortedByFolder(const Predicate& query, const QList<SortDescriptor>& order, const std::vector<qint64>& folders);
+    sortedByFolder(const Predicate& query, const QList<SortDescriptor>& order,
+                   const std::vector<qint64>& folders);
     // The shares with their places filled in, in the order they are visited in.
     [[nodiscard]] static SortedShares inVisitingOrder(SortedShares shares);
     // The end of a pass (or of one folder's part of it): a last save. NO when this or an earlier save
@@ -150,9 +152,10 @@ private:
     // (its display form holds no ":"). The step finds the record in `file`, or has `loader` load it
     // when it asks; `folder` is whether the record is a folder, when known. `mayHoldSurrogates` tells
     // whether the new name has a code unit of a surrogate pair (and so may be broken UTF-16).
-    void runStep(const QString& path, const QString& displayName, bool composed, std::optional<NameFacts> facts,
-                 Action& action, qint64 rank, FileMO* file, RecordLoader* loader, std::optional<bool> folder,
-                 OutputContext& output, bool& mayHoldSurrogates);
+    void runStep(const QString& path, const QString& displayName, bool composed,
+                 std::optional<NameFacts> facts, Action& action, qint64 rank, FileMO* file,
+                 RecordLoader* loader, std::optional<bool> folder, OutputContext& output,
+                 bool& mayHoldSurrogates);
     // Gives the matching records their shooting dates (for an order that compares them), saving
     // batch by batch. NO when a save failed.
     bool obtainShootingDates(const FetchRequest& request);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineSnapshot.h"
+#include "platform/Result.h"
 #include "store/Predicate.h"
 
 #include <QByteArray>
@@ -90,6 +91,9 @@ public:
     // A renaming run stopped before renaming anything: another run took counter numbers its preview
     // showed. The names must be previewed again (and, where the user is asked, asked again).
     virtual void countersMovedSincePreview() {}
+    // A renaming run renamed nothing because it could not take the counter numbers its names use
+    // (no lock to take them under, a lock another process held too long, a full volume).
+    virtual void countersNotReserved(const Error& why) { (void)why; }
     // The items a renaming run renamed since the last call, after each batch. Every item whose
     // `manualOrder` lies below `settledBelow` has been handed over by now (in this call or an earlier
     // one) or is not renamed by this run: what lies below it can be shown in its final order.

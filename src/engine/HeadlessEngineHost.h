@@ -1,11 +1,13 @@
 #pragma once
 
 #include "engine/EngineHost.h"
+#include "platform/Result.h"
 
 #include <QString>
 #include <QTextStream>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace corvantis {
@@ -53,6 +55,12 @@ public:
     void countersMovedSincePreview() override { m_countersMoved = true; }
     // Whether the last renaming run stopped because the counters moved since its preview; forgets it.
     [[nodiscard]] bool takeCountersMoved() { return std::exchange(m_countersMoved, false); }
+    void countersNotReserved(const Error& why) override { m_countersNotReserved = why; }
+    // Why the last renaming run could not take its counter numbers, if so; forgets it.
+    [[nodiscard]] std::optional<Error> takeCountersNotReserved()
+    {
+        return std::exchange(m_countersNotReserved, std::nullopt);
+    }
 
     ConfirmationChoice confirmRename(const QVariantMap& info) override;
     ConfirmationChoice confirmSwap(const QVariantMap& info) override;
@@ -81,6 +89,7 @@ private:
     bool m_reportedProblems = false;
     bool m_reportedFailure = false;
     bool m_countersMoved = false;
+    std::optional<Error> m_countersNotReserved;
 };
 
 } // namespace corvantis

@@ -7,13 +7,21 @@ namespace corvantis {
 
 bool IncrementAutoIncrementCounterProcessingStage::process()
 {
-    // A failed save goes on with the numbers shown, as the save of any setting that fails: the run
-    // tells it at its end.
-    if (AutoIncrementCounterManager::sharedInstance()->takeNumbersForRun() !=
-        AutoIncrementCounterManager::Take::MovedSincePreview)
+    const auto taking = AutoIncrementCounterManager::sharedInstance()->takeNumbersForRun();
+    RenameEngine* renameEngine = engine();
+    switch (taking.outcome) {
+    case AutoIncrementCounterManager::Take::Taken:
         return true;
-    if (RenameEngine* renameEngine = engine())
-        renameEngine->noteCountersMovedSincePreview();
+    case AutoIncrementCounterManager::Take::MovedSincePreview:
+        if (renameEngine)
+            renameEngine->noteCountersMovedSincePreview();
+        return false;
+    case AutoIncrementCounterManager::Take::NotSaved:
+        // Renaming with numbers not taken would let the next run use them again.
+        if (renameEngine)
+            renameEngine->noteCountersNotReserved(taking.why.value_or(Error{}));
+        return false;
+    }
     return false;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/ItemRenamer.h"
+#include "engine/ItemRenamerFolder.h"
 
 #include "core/CaseFolding.h"
 #include "core/DebugLog.h"
@@ -37,22 +38,10 @@ int systemRenameat2(int olddirfd, const char* oldpath, int newdirfd, const char*
 const ItemRenamer::SystemCalls kRealCalls{systemRenameat2, ::linkat, ::unlinkat, ::renameat};
 std::atomic<const ItemRenamer::SystemCalls*> g_calls{&kRealCalls};
 
-const ItemRenamer::SystemCalls& calls()
-{
-    return *g_calls.load(std::memory_order_acquire);
-}
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("ItemRenamer", text);
-}
-
-// The beginnings of the temporary names; a random part makes each use unique.
+// The beginning of the placeholder name of a case change; a random part makes each use unique.
 constexpr char kCaseChangePlaceholder[] =
     "this dummy file is used to temporarily stand in for the real file that "
     "will be renamed during a Cocoa case sensitive rename-";
-constexpr char kSwapTemporaryName[] = "temporary file name for swapped file-";
-constexpr char kRingTemporaryPrefix[] = "_temp_";
 constexpr int kRandomLetters = 8;
 
 // A move refused with EINVAL by `renameat2` with a flag: either the file system does not know the
@@ -61,21 +50,6 @@ constexpr int kFlagsOrNameRefused = -1;
 // A move that went part of the way and left a reason of its own that says where the item is now (a
 // name that could not be removed, an item the volume lost): no later method may run on the item.
 constexpr int kStopWithReason = -2;
-
-bool flagsRefused(int error)
-{
-    return error == EINVAL || error == ENOSYS;
-}
-
-QByteArray onDisk(const QString& displayName)
-{
-    return QFile::encodeName(fileSystemNameFromDisplayName(displayName));
-}
-
-QString fromDisk(const QByteArray& name)
-{
-    return displayNameFromFileSystemName(fileSystemNameFromBytes(name));
-}
 
 bool isAscii(const QByteArray& bytes)
 {
@@ -96,7 +70,7 @@ bool isCaseOnlyChange(const QByteArray& from, const QByteArray& to)
     return caseFolded(fileSystemNameFromBytes(from)) == caseFolded(fileSystemNameFromBytes(to));
 }
 
-QString folderOf(const QString& fullPath)
+QString containingFolderOf(const QString& fullPath)
 {
     const qsizetype slash = fullPath.lastIndexOf(u'/');
     if (slash < 0)
@@ -119,7 +93,7 @@ QByteArray uniqueName(const char* prefix, const QByteArray& keepAtEnd)
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     if (qsizetype(qstrlen(prefix)) + kRandomLetters + 1 + keepAtEnd.size() > ItemRenamer::kMaximumNameBytes)
-        prefix = kRingTemporaryPrefix;
+        prefix = ItemRenamer::kRingTemporaryPrefix;
     QByteArray name = prefix;
     for (int i = 0; i < kRandomLetters; ++i)
         name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
@@ -169,8 +143,8 @@ void writeToJournal(const QByteArray& temporaryPath, const QByteArray& originalN
     std::lock_guard lock(g_journalMutex);
     // Opened without blocking and only as a regular file: a FIFO put in its place never hangs a rename.
     const QByteArray path = QFile::encodeName(journalPath());
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     struct stat status {};
@@ -221,34 +195,30 @@ std::optional<QByteArray> originalFromJournal(const QByteArray& temporaryPath)
 
 } // namespace
 
-// An open descriptor of a folder and what is known about its file system.
-class ItemRenamer::Folder {
-public:
-    Folder() = default;
-    ~Folder()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
+const ItemRenamer::SystemCalls& ItemRenamer::calls()
+{
+    return *g_calls.load(std::memory_order_acquire);
+}
 
-    QString path;
-    int fd = -1;
-    dev_t device = 0;
-    bool refusesFlags = false;
-    bool refusesExchange = false;
-};
+QString ItemRenamer::tr(const char* text)
+{
+    return QCoreApplication::translate("ItemRenamer", text);
+}
 
-// How one move ended: done, failed with the item where it was, or failed with the item left under a
-// temporary name (`strandedAt`) because the undo failed too.
-struct ItemRenamer::MoveResult {
-    int error = 0;
-    QByteArray strandedAt;
+bool ItemRenamer::flagsRefused(int error)
+{
+    return error == EINVAL || error == ENOSYS;
+}
 
-    [[nodiscard]] bool ok() const { return error == 0; }
-    [[nodiscard]] bool stranded() const { return !strandedAt.isEmpty(); }
-};
+QByteArray ItemRenamer::onDisk(const QString& displayName)
+{
+    return QFile::encodeName(fileSystemNameFromDisplayName(displayName));
+}
+
+QString ItemRenamer::fromDisk(const QByteArray& name)
+{
+    return displayNameFromFileSystemName(fileSystemNameFromBytes(name));
+}
 
 ItemRenamer::SystemCalls ItemRenamer::realSystemCalls()
 {
@@ -276,80 +246,6 @@ const std::array<ItemRenamer::Method, 3>& ItemRenamer::methodOrder(int renameMod
         {Method::CatalogMove, Method::FileManagerMove, Method::CatalogRename},
     };
     return kOrders[renameMode >= 0 && renameMode <= 2 ? renameMode : 0];
-}
-
-QString ItemRenamer::accessReasonText()
-{
-    return tr(
-        "You may not have sufficient access privileges to rename the file, the file may be on a read-only "
-        "medium, an incompatible external drive or unsupported remote file system or it may be locked.");
-}
-
-QString ItemRenamer::alreadyExistsReasonText()
-{
-    return tr("Another file with this name already exists in this folder.");
-}
-
-QString ItemRenamer::noLongerExistsReasonText()
-{
-    return tr("The file no longer exists under this name: it was moved, renamed or deleted after the "
-              "preview.");
-}
-
-QString ItemRenamer::changedSinceThePreviewReasonText()
-{
-    return tr("The file changed since the preview: another file or folder now has this name, so it was "
-              "not renamed.");
-}
-
-QString ItemRenamer::folderChangedReasonText()
-{
-    return tr("The folder holding the file changed since the preview (it was replaced, moved or made a "
-              "link to another place), so nothing in it was renamed.");
-}
-
-QString ItemRenamer::reasonForError(int error)
-{
-    switch (error) {
-    case EIO:
-        return tr(
-            "An input/output error occurred on the volume, so the file was not renamed. The volume or its "
-            "connection may be failing.");
-    case ENOSPC:
-    case EDQUOT:
-        return tr("The volume is full, so the file could not be renamed.");
-    case EXDEV:
-        return tr("The file and its new name are on different volumes, and a rename cannot move a file to "
-                  "another volume.");
-    case EROFS:
-        return tr("The volume is read-only, so nothing on it can be renamed.");
-    default:
-        return QString();
-    }
-}
-
-QString ItemRenamer::folderRenameRefusedReasonText(const QString& volumeType)
-{
-    if (volumeType.isEmpty())
-        return tr("The volume refused to rename the folder: its driver does not rename folders this way, "
-                  "so the folder keeps its name.");
-    return tr("The volume (%1) refused to rename the folder: its driver does not rename folders this way, "
-              "so the folder keeps its name.")
-        .arg(volumeType);
-}
-
-QString ItemRenamer::volumeTypeOf(const Folder& folder)
-{
-    QFile mounts(u"/proc/self/mountinfo"_s);
-    if (!mounts.open(QIODevice::ReadOnly))
-        return {};
-    return VolumeNameRules::typeInMountInfo(mounts.readAll(), folder.device);
-}
-
-QString ItemRenamer::nameNotAcceptedReasonText()
-{
-    return tr("The volume does not accept the new name: it may hold characters that this file system "
-              "does not allow.");
 }
 
 void ItemRenamer::setFolderIdentity(const QString& folderPath, FileIdentity identity, bool mayBeLink)
@@ -476,36 +372,6 @@ ItemRenamer::Folder* ItemRenamer::folderAt(const QString& folderPath)
     return m_folder.get();
 }
 
-QString ItemRenamer::symbolicLinkReasonText()
-{
-    return tr(
-        "This file is a symbolic link and for safety reasons, Corvantis will not rename symbolic links.");
-}
-
-QString ItemRenamer::reasonAgainstNewName(const QString& newName)
-{
-    // A lone surrogate has no UTF-8 form: the name on disk would hold a "?" in its place.
-    if (!newName.isValidUtf16())
-        return tr("The new file name holds a broken character (an unpaired UTF-16 surrogate).");
-    return reasonAgainstNewName(onDisk(newName));
-}
-
-QString ItemRenamer::reasonAgainstNewName(const QByteArray& fileSystemName)
-{
-    if (fileSystemName.isEmpty())
-        return tr("The new file name is empty.");
-    if (fileSystemName == "." || fileSystemName == "..")
-        return tr("The names \".\" and \"..\" are reserved by the file system.");
-    if (fileSystemName.contains('\0'))
-        return tr("The new file name contains a null character, which file names cannot hold.");
-    if (fileSystemName.startsWith('.'))
-        return tr("The new file name begins with a '.' character, which would make the file invisible in the "
-                  "file manager.");
-    if (fileSystemName.size() > kMaximumNameBytes)
-        return tr("The new file name is longer than the 255 bytes a file name can hold.");
-    return {};
-}
-
 bool ItemRenamer::checkItem(Folder& folder, const QByteArray& name, FileIdentity identity)
 {
     if (name.isEmpty() || name.contains('/') || name.contains('\0') || name == "." || name == "..") {
@@ -615,7 +481,7 @@ int ItemRenamer::checkedRename(Folder& folder, const QByteArray& from, const QBy
         noteFailure(error);
         m_failureReasonString += u' ' + tr("The empty placeholder made for the new name could not be removed "
                                            "and is left at '%1'.")
-                                             .arg(joined(folder.path, fileSystemNameFromBytes(to)));
+                                            .arg(joined(folder.path, fileSystemNameFromBytes(to)));
         return kStopWithReason;
     };
     // The name made is not found again under itself: the volume changed it.
@@ -846,7 +712,7 @@ bool ItemRenamer::renameSingle(Folder& folder, const QByteArray& from, const QBy
 bool ItemRenamer::renameCurrentName(const QString& currentName, const QString& fullPath,
                                     const QString& newName, bool treatAsRoot, FileIdentity identity)
 {
-    const QString folderPath = folderOf(fullPath);
+    const QString folderPath = containingFolderOf(fullPath);
     const QByteArray from = onDisk(currentName);
     if (!newName.isValidUtf16()) {
         beginOperation();
@@ -881,7 +747,7 @@ bool ItemRenamer::renameWithMethod(Method method, const QString& fullPath, const
                                    const QString& newName)
 {
     beginOperation();
-    Folder* folder = folderAt(folderOf(fullPath));
+    Folder* folder = folderAt(containingFolderOf(fullPath));
     const QByteArray to = onDisk(newName);
     if (!folder || !checkItem(*folder, from))
         return false;
@@ -919,169 +785,6 @@ void ItemRenamer::recordReplacedSourceItem(const QString& folderPath, const QStr
     // so names that pass from one member to another never meet in the list.
     m_sourceItemChanges.removed.append(joined(folderPath, fileSystemNameFromDisplayName(oldName)));
     m_sourceItemChanges.added.append(joined(folderPath, fileSystemNameFromDisplayName(newName)));
-}
-
-bool ItemRenamer::exchangeNames(Folder& folder, const QByteArray& a, const QByteArray& b)
-{
-    if (!folder.refusesExchange) {
-        if (calls().renameat2(folder.fd, a.constData(), folder.fd, b.constData(), RENAME_EXCHANGE) == 0)
-            return true;
-        const int error = errno;
-        if (!flagsRefused(error)) {
-            noteFailure(error);
-            return false;
-        }
-        // Both names exist, so the refusal is the file system's: it cannot exchange names.
-        folder.refusesExchange = true;
-        m_devicesRefusingExchange.insert(folder.device);
-    }
-
-    // Three moves through a unique temporary name, each undone when a later one fails.
-    QByteArray temporary;
-    MoveResult step = moveToUniqueName(folder, a, kSwapTemporaryName, a, temporary);
-    if (!step.ok()) {
-        if (step.stranded())
-            noteStranded(a, step.strandedAt);
-        return false;
-    }
-    m_groupFailure = GroupFailure::RolledBack;
-    step = moveItem(folder, b, a);
-    if (!step.ok()) {
-        m_failedItemName = fromDisk(b);
-        const QString reason = m_failureReasonString;
-        if (step.stranded())
-            noteStranded(b, step.strandedAt);
-        if (!moveItem(folder, temporary, a).ok())
-            noteStranded(a, temporary);
-        m_failureReasonString = reason;
-        return false;
-    }
-    step = moveItem(folder, temporary, b);
-    if (!step.ok()) {
-        const QString reason = m_failureReasonString;
-        if (!moveItem(folder, a, b).ok())
-            noteStranded(b, a);
-        else if (!moveItem(folder, temporary, a).ok())
-            noteStranded(a, temporary);
-        m_failureReasonString = reason;
-        return false;
-    }
-    return true;
-}
-
-bool ItemRenamer::swapItems(const QString& folderPath, const Item& first, const Item& second)
-{
-    DebugLog("perform swap: %@ / %@ (isRoot: %d)", first.name, second.name, first.root);
-    beginOperation();
-    const QByteArray a = onDisk(first.name);
-    const QByteArray b = onDisk(second.name);
-    Folder* folder = folderAt(folderPath);
-    m_failedItemName = first.name;
-    if (!folder || !checkItem(*folder, a, first.identity))
-        return false;
-    m_failedItemName = second.name;
-    if (!checkItem(*folder, b, second.identity))
-        return false;
-    m_failedItemName = first.name;
-    if (!exchangeNames(*folder, a, b))
-        return failWith(m_failureReasonString);
-
-    m_groupFailure = GroupFailure::None;
-    m_failedItemName.clear();
-    m_actuallyRenamedCounter += 2;
-
-    // The exchange gave each item its partner's spelling; where the final name differs from it in
-    // case, give the exact final name.
-    const auto settle = [&](const Item& item, const QByteArray& nowAt) -> QString {
-        const QByteArray wanted = item.finalName.isEmpty() ? nowAt : onDisk(item.finalName);
-        QByteArray strandedAt;
-        if (wanted == nowAt || renameSingle(*folder, nowAt, wanted, &strandedAt))
-            return fromDisk(wanted);
-        m_caseFixFailures.append(item.name);
-        appendStrandedNotes();
-        return fromDisk(strandedAt.isEmpty() ? nowAt : strandedAt);
-    };
-    const QString firstNow = settle(first, b);
-    const QString secondNow = settle(second, a);
-    if (first.root)
-        recordReplacedSourceItem(folderPath, first.name, firstNow);
-    if (second.root)
-        recordReplacedSourceItem(folderPath, second.name, secondNow);
-    return true;
-}
-
-bool ItemRenamer::renameRing(const QString& folderPath, const QList<Item>& members)
-{
-    beginOperation();
-    if (members.size() < 2)
-        return false;
-    Folder* folder = folderAt(folderPath);
-    if (!folder)
-        return false;
-
-    // Every member must be movable and every final name acceptable before anything moves.
-    QList<QByteArray> current, wanted;
-    for (const Item& member : members) {
-        m_failedItemName = member.name;
-        current.append(onDisk(member.name));
-        wanted.append(onDisk(member.finalName));
-        if (!checkItem(*folder, current.constLast(), member.identity))
-            return false;
-        if (const QString reason = reasonAgainstNewName(member.finalName); !reason.isEmpty())
-            return failWith(reason);
-    }
-
-    QByteArray temporary;
-    m_failedItemName = members.constFirst().name;
-    MoveResult step = moveToUniqueName(*folder, current.constFirst(), kRingTemporaryPrefix,
-                                       current.constFirst(), temporary);
-    if (!step.ok()) {
-        if (step.stranded())
-            noteStranded(current.constFirst(), step.strandedAt);
-        return failWith(m_failureReasonString);
-    }
-
-    // The members that took their final names, in that order.
-    QList<qsizetype> done;
-    bool failed = false;
-    for (qsizetype i = members.size() - 1; i >= 1 && !failed; --i) {
-        step = moveItem(*folder, current[i], wanted[i]);
-        if (step.ok()) {
-            done.append(i);
-            continue;
-        }
-        m_failedItemName = members[i].name;
-        failed = true;
-        if (step.stranded())
-            noteStranded(current[i], step.strandedAt);
-    }
-    if (!failed) {
-        step = moveItem(*folder, temporary, wanted.constFirst());
-        failed = !step.ok();
-        if (failed && step.stranded())
-            noteStranded(current.constFirst(), step.strandedAt);
-    }
-
-    if (failed) {
-        const QString reason = m_failureReasonString;
-        m_groupFailure = GroupFailure::RolledBack;
-        for (auto it = done.crbegin(); it != done.crend(); ++it) {
-            if (!moveItem(*folder, wanted[*it], current[*it]).ok())
-                noteStranded(current[*it], wanted[*it]);
-        }
-        if (!moveItem(*folder, temporary, current.constFirst()).ok())
-            noteStranded(current.constFirst(), temporary);
-        return failWith(reason);
-    }
-
-    m_groupFailure = GroupFailure::None;
-    m_failedItemName.clear();
-    m_actuallyRenamedCounter += quint64(members.size());
-    for (const Item& member : members) {
-        if (member.root)
-            recordReplacedSourceItem(folderPath, member.name, member.finalName);
-    }
-    return true;
 }
 
 } // namespace corvantis

@@ -134,6 +134,9 @@ public:
         bool whole = true;
     };
     [[nodiscard]] static std::optional<TemporaryNameOrigin> originOfTemporaryItem(const QString& fullPath);
+    // Beginnings of temporary names of a swap and of a ring (a random part makes each use unique).
+    static constexpr char kSwapTemporaryName[] = "temporary file name for swapped file-";
+    static constexpr char kRingTemporaryPrefix[] = "_temp_";
     // The beginnings of every temporary name.
     [[nodiscard]] static QStringList temporaryNamePrefixes();
 
@@ -210,6 +213,12 @@ public:
 private:
     class Folder;
     struct MoveResult;
+
+    [[nodiscard]] static const SystemCalls& calls();
+    [[nodiscard]] static QString tr(const char* text);
+    [[nodiscard]] static bool flagsRefused(int error);
+    [[nodiscard]] static QByteArray onDisk(const QString& displayName);
+    [[nodiscard]] static QString fromDisk(const QByteArray& name);
 
     // The descriptor of the folder; none when it cannot be opened.
     [[nodiscard]] Folder* folderAt(const QString& folderPath);

@@ -4,6 +4,7 @@
 #include "engine/ItemRenamer.h"
 #include "engine/ProcessingStage.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 
@@ -146,7 +147,9 @@ private:
     // The members of the ring that starts at `entry`, in the order each wants the next one's name;
     // none when following the items that hold the final names does not lead back to it.
     [[nodiscard]] std::vector<int> ringStartingAt(int entry) const;
-    // The item's path, and its final name as shown, when it was read.
+    // The item's folder as the list knows it (its folder's node, unless the item was given through
+    // another path to that folder), its path there, and its final name as shown, when it was read.
+    [[nodiscard]] const QString& folderPathOf(int entry) const;
     [[nodiscard]] QString pathOf(int entry) const;
     [[nodiscard]] QString shownFinalName(int entry) const;
     // Whether the item lies in, or is, the library whose path component is `library` ("/iTunes").
@@ -194,6 +197,9 @@ private:
     size_t m_handled = 0;
     // Source-item changes of the batch that was in hand when a save failed.
     ItemRenamer::SourceItemChanges m_unappliedSourceItemChanges;
+    // The folders of the added items whose paths spell their folders another way than the folders'
+    // nodes, by their paths through those nodes (as the renamer names them).
+    QHash<QString, QString> m_givenFolders;
 };
 
 } // namespace corvantis

@@ -82,7 +82,6 @@ private:
         QString path;
         bool readInRoot = false;
         bool readInSubfolders = false;
-        bool respelled = false; // `path` now names the item through the path its folder was read by
     };
     // The added items in the list's order; their record objects too when records are made through
     // them, otherwise the values are read straight from the saved records. NO when there are none.
@@ -108,8 +107,6 @@ private:
     // The path by which the folder with this identity was read first (by an earlier run, or this one);
     // `folderPath` for a folder not read yet, which is then noted as read by it.
     [[nodiscard]] QString spellingOfFolder(const QString& folderPath, FileIdentity identity);
-    // Whether a file record with exactly this path exists, saved or among the rows made.
-    [[nodiscard]] bool hasFileRecord(const QString& path);
     // Whether the entry `name` of the folder with identity `folder` was read already into the store;
     // notes it when not. `nameKey`: the part of its key the name gives, when it was worked out ahead.
     [[nodiscard]] bool isReadAlready(FileIdentity folder, const QByteArray& name, const QString& path,
@@ -212,14 +209,14 @@ private:
     void forgetNotedEntries();
     // Entries noted one by one: the added items themselves and those of earlier previews.
     FlatSet<NotedEntry> m_entriesRead; // by `entryKeyOf`
-    std::vector<char> m_entryNames; // its first `m_entryNamesUsed` bytes
+    std::vector<char> m_entryNames;    // its first `m_entryNamesUsed` bytes
     size_t m_entryNamesUsed = 0;
     QHash<FileIdentity, quint32> m_entryFolders; // the folders of those entries, numbered
     std::optional<std::pair<FileIdentity, quint32>> m_lastEntryFolder; // the last one noted there
     // The folders walked this run, by identity, with the paths they were walked by: their visible
     // entries are read through those paths.
     QHash<FileIdentity, QStringList> m_walkedFolders;
-    int m_repeatedWalks = 0; // walks of a folder walked before
+    int m_repeatedWalks = 0;          // walks of a folder walked before
     bool m_filesBefore = true;        // whether the store held file records when the run began
     bool m_madeTemporaryName = false; // whether a record of this run has a temporary name
     // Notes a walk of the folder; answers whether its entries need a look each (it was walked before,
@@ -229,6 +226,9 @@ private:
     QHash<QString, FileIdentity> m_itemFolderIdentities;
     // The first path each folder was read by: items given through another path to it are read by that one.
     QHash<FileIdentity, QString> m_folderSpellings;
+    // While an added item's own record is made: the path of the node it hangs under, when that is not
+    // the folder of its path (it was given through another path to a folder read already).
+    QString m_itemFolder;
     std::optional<std::pair<QString, FileIdentity>> m_lastItemFolder;
     std::optional<FileIdentity> m_rootIdentity;
     QString m_processingFormat;

@@ -21,6 +21,7 @@
 #include "engine/SourceItemManager.h"
 #include "store/StoreContext.h"
 #include "store/StoreStack.h"
+#include "options/AutoIncrementCounterManager.h"
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,7 @@
 #include <condition_variable>
 #include <set>
 #include <thread>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -444,12 +446,24 @@ void RenameEngine::internalProcessRenamingThread(quint64 ticket, ProgressInfo* p
     LockTurn turn(*m_engineLock, ticket);
     (void)leaveQueue(ticket);
     m_countersMovedSincePreview.store(false);
+    m_countersNotReserved.reset();
     auto pipeline = createRenamingPipeline(progressInfo, ending == RenamingEnding::ThenContinue, snapshot);
     (void)runPipeline(*pipeline);
+    quint64 renamed = 0;
+    for (const auto& stage : pipeline->stages())
+        renamed += stage->numberOfItemsRenamed();
+    AutoIncrementCounterManager::sharedInstance()->endRun(renamed);
 
     callHostAndWait([](EngineHost& host) { host.stopProgressWindow(); });
     if (m_countersMovedSincePreview.exchange(false) && !pipeline->failure()) {
         callHostAndWait([](EngineHost& host) { host.countersMovedSincePreview(); });
+        return;
+    }
+    if (const auto why = std::exchange(m_countersNotReserved, std::nullopt); why && !pipeline->failure()) {
+        callHostAndWait([&why](EngineHost& host) { host.countersNotReserved(*why); });
+        callHostLater([](EngineHost& host) { host.notifyFinishedProcessing(); });
+        if (ending == RenamingEnding::ThenQuit)
+            callHostLater([](EngineHost& host) { host.terminate(); });
         return;
     }
     if (const auto& failure = pipeline->failure())

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace corvantis {
 
@@ -96,6 +97,9 @@ public:
     // The renaming run's counter numbers were taken by another run since the preview: the run ends
     // without renaming, and the host is told instead of the usual ending.
     void noteCountersMovedSincePreview() { m_countersMovedSincePreview.store(true); }
+    // The renaming run could not take its counter numbers (no lock to take them under, a lock held
+    // too long, a full volume): it ends without renaming, and the host is told why.
+    void noteCountersNotReserved(const Error& why) { m_countersNotReserved = why; }
 
     // --- Pass stamps (the worker holding the engine lock).
     // The next stamp: "0002" first in a launch, "0000" after "9999". At the wrap the store's stamps are
@@ -189,6 +193,8 @@ private:
     std::atomic<bool> m_busyMigratingStore{false};
     std::atomic<bool> m_terminating{false};
     std::atomic<bool> m_countersMovedSincePreview{false};
+    // Set and read by the renaming worker only, which holds the engine lock.
+    std::optional<Error> m_countersNotReserved;
 
     mutable std::mutex m_workersMutex;
     std::list<std::unique_ptr<Worker>> m_workers;

@@ -158,4 +158,11 @@ bool RenameEngineUtilities::forEachFolderOfSlice(StoreContext& view, const std::
     return true;
 }
 
+QString pathInFolder(const QString& folderPath, const QString& name)
+{
+    if (folderPath.endsWith(u'/'))
+        return folderPath + name;
+    return folderPath + u'/' + name;
+}
+
 } // namespace corvantis

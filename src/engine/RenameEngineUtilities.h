@@ -41,4 +41,7 @@ public:
                                      const std::function<void(size_t, Node&)>& visit, quint64 deferred = 0);
 };
 
+// The path of the item `name` in the folder `folderPath` ("/" included).
+[[nodiscard]] QString pathInFolder(const QString& folderPath, const QString& name);
+
 } // namespace corvantis

@@ -14,8 +14,10 @@
 #include <deque>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +49,17 @@ QString describeControlCharacter(char16_t c)
     default:
         return localizedFormat("the control character %@", {code});
     }
+}
+
+// Whether this process may rename what others own in a sticky folder: the kernel asks for CAP_FOWNER,
+// which root holds unless it was dropped, and which another user may have been given.
+bool mayOverrideOwners()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
+    if (::syscall(SYS_capget, &header, data.data()) != 0)
+        return ::geteuid() == 0;
+    return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
 }
 
 } // namespace
@@ -129,6 +142,38 @@ QString RenameRefusals::reasonAgainstFolder(int folderFd)
     }
 }
 
+void RenameRefusals::examineFolder(int folderFd, FolderView& view)
+{
+    view.folderReason = reasonAgainstFolder(folderFd);
+    view.user = ::geteuid();
+    struct ::stat folder {};
+    view.onlyOwnItems = folderFd >= 0 && ::fstat(folderFd, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+                        folder.st_uid != view.user && !mayOverrideOwners();
+    view.facts = [folderFd](const QString& fileSystemName) -> std::optional<ItemFacts> {
+        struct ::stat item {};
+        if (folderFd < 0 || ::fstatat(folderFd, QFile::encodeName(fileSystemName).constData(), &item,
+                                      AT_SYMLINK_NOFOLLOW) != 0)
+            return std::nullopt;
+        return ItemFacts{item.st_uid, S_ISDIR(item.st_mode)};
+    };
+}
+
+QString RenameRefusals::reasonAgainstItem(const QString& fileSystemName, const FolderView& folder)
+{
+    const bool renamesNoFolders = folder.rules && folder.rules->refusesFolderRenames();
+    if ((!folder.onlyOwnItems && !renamesNoFolders) || !folder.facts)
+        return {};
+    const std::optional<ItemFacts> item = folder.facts(fileSystemName);
+    if (!item)
+        return {};
+    // The system's rule for sticky folders: the owner of the item or of the folder, or CAP_FOWNER.
+    if (folder.onlyOwnItems && item->owner != folder.user)
+        return ItemRenamer::accessReasonText();
+    if (renamesNoFolders && item->isFolder)
+        return ItemRenamer::folderRenameRefusedReasonText(folder.rules->volumeType);
+    return {};
+}
+
 QString RenameRefusals::holderStaysReasonText(const QString& holderName)
 {
     return localizedFormat(
@@ -158,6 +203,11 @@ RenameRefusals::ItemCheck RenameRefusals::checkItem(const QString& name, const Q
     if (!folder.folderReason.isEmpty()) {
         check.reason = folder.folderReason;
         return check;
+    }
+    if (own != target) {
+        check.reason = reasonAgainstItem(own, folder);
+        if (!check.reason.isEmpty())
+            return check;
     }
     // The item's own entry is the one that answers for its new name only where the folder compares
     // the two names as the same; anything else under the new name, a hard link of the item included,
@@ -224,7 +274,7 @@ RenameRefusals::ItemCheck RenameRefusals::FolderChecker::check(const QString& fo
         folder->fd = ::open(QFile::encodeName(folderPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (folder->fd >= 0) {
             folder->rules = VolumeNameRules::forOpenFolder(folder->fd);
-            folder->view.folderReason = reasonAgainstFolder(folder->fd);
+            examineFolder(folder->fd, folder->view);
         }
         folder->view.rules = &folder->rules;
         const int fd = folder->fd;
@@ -240,7 +290,11 @@ RenameRefusals::ItemCheck RenameRefusals::FolderChecker::check(const QString& fo
     Folder& folder = *m_folder;
     if (!onDisk) {
         QString reason = reasonAgainstNewName(newName, name, &folder.rules);
-        return ItemCheck{reason.isEmpty() ? folder.view.folderReason : reason, false};
+        if (reason.isEmpty())
+            reason = folder.view.folderReason;
+        if (reason.isEmpty() && name != newName)
+            reason = reasonAgainstItem(fileSystemNameFromDisplayName(name), folder.view);
+        return ItemCheck{reason, false};
     }
     if (!folder.caseKnown && folder.fd >= 0)
         folder.view.caseInsensitive = m_volumes->isCaseInsensitive(folderPath, folder.fd);

@@ -4,7 +4,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace corvantis {
 
@@ -16,7 +19,9 @@ struct VolumeNameRules;
 // cannot tell different stories.
 //
 // An item is refused when its new name is one no file may have (or this volume does not accept),
-// when nothing in its folder can be renamed (a read-only volume, no write access), when it is a
+// when nothing in its folder can be renamed (a read-only volume, no write access), when the folder
+// lets only an item's owner rename it (a sticky folder such as /tmp) and this user may not, when it is
+// a folder on a volume that renames no folders, when it is a
 // symbolic link, when its new name is held by something the batch does not move (a file
 // outside the list, an item that keeps its name, the item's own hard link), or when what holds its new
 // name is itself refused: down a chain, and around a ring, one refusal refuses every item that waits
@@ -26,6 +31,12 @@ public:
     // What a folder holds under one name, as far as the check needs it.
     enum class EntryKind { Absent, SymbolicLink, Other };
 
+    // What the check needs of one item itself, where its folder makes it matter.
+    struct ItemFacts {
+        uid_t owner = 0;
+        bool isFolder = false;
+    };
+
     // A folder as the check sees it: how it compares names and what it holds under a name (a file
     // system name, ":" where the user sees "/").
     struct FolderView {
@@ -33,7 +44,14 @@ public:
         const VolumeNameRules* rules = nullptr;
         // Why nothing in the folder can be renamed (`reasonAgainstFolder`); empty when it can be.
         QString folderReason;
+        // The folder is sticky and this user (`user`) neither owns it nor may override owners
+        // (CAP_FOWNER): only the items `user` owns may be renamed in it.
+        bool onlyOwnItems = false;
+        uid_t user = 0;
         std::function<EntryKind(const QString& fileSystemName)> lookUp;
+        // The item's owner and kind; asked only where `onlyOwnItems` holds or the volume renames no
+        // folders. None when the item cannot be examined (the rename then tells what it meets).
+        std::function<std::optional<ItemFacts>(const QString& fileSystemName)> facts;
     };
 
     // What stands in one item's way before anything is moved.
@@ -64,6 +82,12 @@ public:
     // read-only, or this user may not write in it or search it. Empty when it can be written, or when
     // the folder cannot be examined (the rename then tells what it meets).
     [[nodiscard]] static QString reasonAgainstFolder(int folderFd);
+    // Fills in what the open folder tells of every item in it: `folderReason`, `onlyOwnItems` with
+    // `user`, and `facts` (which reads the folder through `folderFd` while the view is used).
+    static void examineFolder(int folderFd, FolderView& view);
+    // The reason the item itself may not be renamed in the folder whatever its new name (another
+    // user's item in a sticky folder, a folder on a volume that renames none); empty when it may.
+    [[nodiscard]] static QString reasonAgainstItem(const QString& fileSystemName, const FolderView& folder);
 
     // The item named `name` in the folder, to be renamed to `newName`.
     [[nodiscard]] static ItemCheck checkItem(const QString& name, const QString& newName,

@@ -6,6 +6,7 @@
 #include "core/VolumeNameRules.h"
 #include "store/FileMO.h"
 #include "store/FileMetadataSource.h"
+#include "store/ObjectStore.h"
 #include "engine/FilterManager.h"
 #include "engine/PrepareForRenamingStage.h"
 #include "engine/RenameEngine.h"

@@ -1,6 +1,7 @@
 #include "engine/SourceItemManager.h"
 
 #include "core/DebugLog.h"
+#include "engine/RenameEngineUtilities.h"
 #include "store/FileMO.h"
 #include "store/SourceItem.h"
 #include "store/StoreContext.h"
@@ -8,7 +9,9 @@
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "store/Node.h"
+#include "store/ObjectStore.h"
 #include "store/SavedRecords.h"
+#include "store/StoreTables.h"
 
 #include <QFile>
 #include <QHash>
@@ -18,6 +21,7 @@
 #include <climits>
 #include <functional>
 #include <mutex>
+#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -661,6 +665,41 @@ void SourceItemManager::resetCache()
     MetadataStorage::shared().clear();
     if (context)
         (void)context->save();
+}
+
+QString SourceItemManager::pathApartFromFolder(const TableData& data, int row)
+{
+    // A path the store works out follows its folder's; only one it keeps can lead elsewhere.
+    if (data.hasDerivedPath(row) || data.field(row, NodeAttr::root).integerValue() == 0)
+        return {};
+    const FieldRef parent = data.field(row, NodeAttr::parent);
+    const int folder = parent.kind == FieldRef::Kind::Integer ? data.rowOf(parent.integer) : -1;
+    if (folder < 0)
+        return {};
+    QString path = data.field(row, NodeAttr::fullPath).textValue();
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QStringView folderPath = slash <= 0 ? QStringView(u"/") : QStringView(path).left(slash);
+    return folderPath == data.field(folder, NodeAttr::fullPath).textValue() ? QString() : path;
+}
+
+QHash<QString, QString> SourceItemManager::pathsThroughFolderNodes(StoreContext& context)
+{
+    QHash<QString, QString> paths;
+    const EntityDescription& files = EntityDescription::of(Entity::File);
+    std::shared_lock lock(context.store().lock());
+    const TableData& data = context.store().table(files.table());
+    for (int row = 0, rows = data.rowCount(); row < rows; ++row) {
+        if (!data.isLive(row) || !files.includes(data.entityAt(row)))
+            continue;
+        QString path = pathApartFromFolder(data, row);
+        if (path.isEmpty())
+            continue;
+        const QString folder =
+            data.field(data.rowOf(data.field(row, NodeAttr::parent).integer), NodeAttr::fullPath).textValue();
+        QString throughFolder = pathInFolder(folder, path.mid(path.lastIndexOf(u'/') + 1));
+        paths.insert(std::move(path), std::move(throughFolder));
+    }
+    return paths;
 }
 
 } // namespace corvantis

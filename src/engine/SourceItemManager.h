@@ -4,6 +4,7 @@
 #include "platform/Result.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QtGlobal>
@@ -19,6 +20,7 @@
 namespace corvantis {
 
 class StoreContext;
+class TableData;
 
 // The paths the user added, one `SourceItem` record each. Every operation works on the context
 // published for the calling thread (the main context on the main thread, the run's context on a
@@ -56,6 +58,14 @@ public:
     static bool change(const QString& oldPath, const QString& newPath);
     // Forgets what was read, so the next preview reads every item again.
     static void resetCache();
+
+    // An item given through another path to a folder read by one path (a link to it) keeps the path
+    // the user gave, but hangs under the node of that folder with its neighbours.
+    // The full path of the node table's record at `row` when it is such an item; empty otherwise.
+    [[nodiscard]] static QString pathApartFromFolder(const TableData& data, int row);
+    // Every such item's full path, with its path through its folder's node; read in place from the
+    // store as saved.
+    [[nodiscard]] static QHash<QString, QString> pathsThroughFolderNodes(StoreContext& context);
 };
 
 // Adds a long list of paths to the list of the calling thread's context with one read of the list

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -21,6 +22,11 @@
 namespace corvantis {
 
 namespace {
+
+// A fetch that fails on its way (no network, a host name that does not resolve, a slow line) is routine
+// on a machine offline: its lines go to the debug log (QT_LOGGING_RULES="corvantis.news.fetch.debug=true"),
+// not to the terminal of every start.
+Q_LOGGING_CATEGORY(lcFeedFetch, "corvantis.news.fetch", QtInfoMsg)
 
 std::optional<QByteArray> readBytes(const QString& path)
 {
@@ -230,11 +236,15 @@ void CentralDatabaseManager::download(std::chrono::milliseconds timeLimit, Downl
         reply, &QNetworkReply::finished, reply,
         [self = shared_from_this(), reply, tooLarge, stop, handler = std::move(handler)] {
             reply->deleteLater();
-            if (*stop != DownloadStop::none) {
+            if (*stop == DownloadStop::refusedRedirect) {
                 logLine("{Kelvary} CentralDatabaseManager: fetch failed: %@",
-                        *stop == DownloadStop::refusedRedirect
-                            ? QStringLiteral("redirected to an address that is not https")
-                            : QStringLiteral("the download took too long"));
+                        QStringLiteral("redirected to an address that is not https"));
+                handler(std::nullopt);
+                return;
+            }
+            if (*stop != DownloadStop::none) {
+                traceLine(lcFeedFetch(), "{Kelvary} CentralDatabaseManager: fetch failed: %@",
+                          QStringLiteral("the download took too long"));
                 handler(std::nullopt);
                 return;
             }
@@ -249,7 +259,8 @@ void CentralDatabaseManager::download(std::chrono::milliseconds timeLimit, Downl
             // An HTTP status, even an error status, is a response to validate; anything else failed in
             // transport.
             if (!status.isValid() && reply->error() != QNetworkReply::NoError) {
-                logLine("{Kelvary} CentralDatabaseManager: fetch failed: %@", reply->errorString());
+                traceLine(lcFeedFetch(), "{Kelvary} CentralDatabaseManager: fetch failed: %@",
+                          reply->errorString());
                 handler(std::nullopt);
                 return;
             }

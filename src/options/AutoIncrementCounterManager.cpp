@@ -1,12 +1,15 @@
 #include "options/AutoIncrementCounterManager.h"
 
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
+#include <QSet>
 #include <QVariantMap>
 
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -169,7 +172,7 @@ void AutoIncrementCounterManager::incrementAllAutoIncrementCounters()
     }
 }
 
-AutoIncrementCounterManager::Take AutoIncrementCounterManager::takeNumbersForRun()
+AutoIncrementCounterManager::Taking AutoIncrementCounterManager::takeNumbersForRun()
 {
     struct Wanted {
         qint64 base = 0;
@@ -178,6 +181,7 @@ AutoIncrementCounterManager::Take AutoIncrementCounterManager::takeNumbersForRun
     QHash<QString, Wanted> wanted;
     {
         QMutexLocker lock(&m_mutex);
+        m_takenByRun.clear();
         for (qint64 index = kFirstCounter; index <= kLastCounter; ++index) {
             const QString name = nameForIndex(index);
             const auto collected = m_highestCounterIndexForName.constFind(name);
@@ -189,34 +193,76 @@ AutoIncrementCounterManager::Take AutoIncrementCounterManager::takeNumbersForRun
     }
     // Most runs number from no counter: they need no lock.
     if (wanted.isEmpty())
-        return Take::Taken;
-    // The file's lock is not taken under this object's own: nobody waits for that one meanwhile.
+        return {};
+    // The file's lock is not taken under this object's own: nobody waits for that one meanwhile. A
+    // failure is the run's to tell: it renames nothing.
     bool moved = false;
-    auto saved = UserDefaults::standard().update(kDefaultsKey, [&](const QVariant& stored) {
-        QVariantMap counters = stored.typeId() == QMetaType::QVariantMap ? stored.toMap() : QVariantMap();
-        moved = false;
-        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
-            moved = moved || storedInteger(counters.value(it.key())).value_or(0) != it->base;
-        if (moved)
-            return stored;
-        // Every managed counter is stored, the others as they are.
-        for (qint64 index = kFirstCounter; index <= kLastCounter; ++index) {
-            const QString name = nameForIndex(index);
-            counters.insert(name, storedInteger(counters.value(name)).value_or(0));
-        }
-        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
-            counters.insert(it.key(), it->next);
-        return QVariant(counters);
-    });
+    auto saved = UserDefaults::standard().update(
+        kDefaultsKey,
+        [&](const QVariant& stored) {
+            QVariantMap counters = stored.typeId() == QMetaType::QVariantMap ? stored.toMap() : QVariantMap();
+            moved = false;
+            for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+                moved = moved || storedInteger(counters.value(it.key())).value_or(0) != it->base;
+            if (moved)
+                return stored;
+            // Every managed counter is stored, the others as they are.
+            for (qint64 index = kFirstCounter; index <= kLastCounter; ++index) {
+                const QString name = nameForIndex(index);
+                counters.insert(name, storedInteger(counters.value(name)).value_or(0));
+            }
+            for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+                counters.insert(it.key(), it->next);
+            return QVariant(counters);
+        },
+        UserDefaults::LockWait::Bounded, UserDefaults::Failure::Returned);
     if (!saved)
-        return Take::NotSaved;
+        return {Take::NotSaved, saved.error()};
     if (moved)
-        return Take::MovedSincePreview;
+        return {Take::MovedSincePreview, std::nullopt};
     // Taken once: the same preview takes nothing more.
     QMutexLocker lock(&m_mutex);
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
         m_baseValueForName.insert(it.key(), std::max(m_baseValueForName.value(it.key()), it->next));
-    return Take::Taken;
+        m_takenByRun.insert(it.key(), {it->base, it->next});
+    }
+    return {};
+}
+
+void AutoIncrementCounterManager::endRun(quint64 itemsRenamed)
+{
+    QHash<QString, std::pair<qint64, qint64>> taken;
+    {
+        QMutexLocker lock(&m_mutex);
+        taken = std::exchange(m_takenByRun, {});
+    }
+    if (itemsRenamed > 0 || taken.isEmpty())
+        return;
+    QSet<QString> givenBack;
+    auto saved = UserDefaults::standard().update(
+        kDefaultsKey,
+        [&](const QVariant& stored) {
+            QVariantMap counters = stored.typeId() == QMetaType::QVariantMap ? stored.toMap() : QVariantMap();
+            givenBack.clear();
+            for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+                if (storedInteger(counters.value(it.key())) != it->second)
+                    continue;
+                counters.insert(it.key(), it->first);
+                givenBack.insert(it.key());
+            }
+            return givenBack.isEmpty() ? stored : QVariant(counters);
+        },
+        UserDefaults::LockWait::Bounded, UserDefaults::Failure::Returned);
+    if (!saved) {
+        // Kept taken: a gap in the numbering, never a number used twice.
+        logLine("Could not give back the counter numbers of a run that renamed nothing: %@",
+                saved.error().describe());
+        return;
+    }
+    // The preview's names are good again for the numbers given back.
+    QMutexLocker lock(&m_mutex);
+    for (const QString& name : std::as_const(givenBack))
+        m_baseValueForName.insert(name, taken.value(name).first);
 }
 
 } // namespace corvantis

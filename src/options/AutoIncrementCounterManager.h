@@ -1,8 +1,13 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QString>
+
+#include <optional>
+#include <utility>
 
 namespace corvantis {
 
@@ -58,13 +63,22 @@ public:
     enum class Take {
         Taken,             // the numbers the preview showed are this run's (or it used none)
         MovedSincePreview, // another run took some of them: nothing was taken, the names must be made again
-        NotSaved,          // the settings could not be saved (a full volume, a lock held too long)
+        NotSaved,          // no lock to take them under, a lock held too long, a full volume: none taken
+    };
+    struct Taking {
+        Take outcome = Take::Taken;
+        std::optional<Error> why; // with `NotSaved`
     };
     // Takes the numbers the last preview used, when a rename starts: under the settings file's lock,
     // each counter moves on by the numbers used, but only where every counter still holds the value
     // the preview numbered from. A killed run never hands out again what it took. Called from the
     // engine's worker thread: its answer needs the save made there and then.
-    [[nodiscard]] Take takeNumbersForRun();
+    [[nodiscard]] Taking takeNumbersForRun();
+    // When the run that took numbers has ended: one that renamed nothing (stopped at its first
+    // question) gives them back, under the settings file's lock, to each counter that still holds
+    // what the run set; where another run has taken numbers since, they stay taken, so that no
+    // number is handed out twice.
+    void endRun(quint64 itemsRenamed);
 
 private:
     AutoIncrementCounterManager() = default;
@@ -76,6 +90,8 @@ private:
     QHash<QString, qint64> m_highestCounterIndexForName;
     // Each managed counter's stored value at the last reset.
     QHash<QString, qint64> m_baseValueForName;
+    // What the running rename took: each counter's value before and after.
+    QHash<QString, std::pair<qint64, qint64>> m_takenByRun;
 };
 
 } // namespace corvantis

@@ -25,6 +25,7 @@ namespace corvantis {
 namespace {
 
 std::atomic<WriteFunction> g_writeFunction{nullptr};
+std::atomic<LockFunction> g_lockFunction{nullptr};
 
 constexpr int kTemporarySuffixLength = 6;
 
@@ -90,6 +91,11 @@ QString writeTarget(const QString& path)
 void setWriteFunctionForTesting(WriteFunction function)
 {
     g_writeFunction.store(function);
+}
+
+void setLockFunctionForTesting(LockFunction function)
+{
+    g_lockFunction.store(function);
 }
 
 Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes, std::optional<mode_t> mode)
@@ -190,8 +196,10 @@ Result<FileLock> FileLock::acquire(const QString& path, Wait wait)
     int pause = 2;
     int locked = 0;
     int error = 0;
+    const LockFunction lockFunction = g_lockFunction.load();
     for (;;) {
-        locked = ::flock(fd, LOCK_EX | (wait == Wait::Block ? 0 : LOCK_NB));
+        const int operation = LOCK_EX | (wait == Wait::Block ? 0 : LOCK_NB);
+        locked = lockFunction ? lockFunction(fd, operation) : ::flock(fd, operation);
         error = errno;
         if (locked == 0)
             break;

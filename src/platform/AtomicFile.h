@@ -57,5 +57,8 @@ private:
 // lost. Null restores the system's write.
 using WriteFunction = ssize_t (*)(int fd, const void* buffer, size_t count);
 void setWriteFunctionForTesting(WriteFunction function);
+// Likewise for taking a `FileLock` (a home over NFS without its lock service: -1 with errno ENOLCK).
+using LockFunction = int (*)(int fd, int operation);
+void setLockFunctionForTesting(LockFunction function);
 
 } // namespace corvantis

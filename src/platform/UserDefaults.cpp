@@ -290,13 +290,13 @@ Result<void> UserDefaults::synchronize()
 }
 
 Result<void> UserDefaults::update(const QString& key, const std::function<QVariant(const QVariant&)>& change,
-                                  LockWait wait)
+                                  LockWait wait, Failure failure)
 {
     if (savesElsewhere()) {
-        m_saver->start([this, key, change, wait] { (void)save(&key, &change, wait); });
+        m_saver->start([this, key, change, wait, failure] { (void)save(&key, &change, wait, failure); });
         return {};
     }
-    return save(&key, &change, wait);
+    return save(&key, &change, wait, failure);
 }
 
 std::optional<Error> UserDefaults::lastSaveError() const
@@ -306,9 +306,16 @@ std::optional<Error> UserDefaults::lastSaveError() const
 }
 
 Result<void> UserDefaults::save(const QString* key, const std::function<QVariant(const QVariant&)>* change,
-                                LockWait wait)
+                                LockWait wait, Failure failure)
 {
-    QMutexLocker writing(&m_writeMutex);
+    // One that may not wait does not wait for this process's own save either (it may be waiting for
+    // the file's lock).
+    std::unique_lock<QMutex> writing(m_writeMutex, std::defer_lock);
+    if (wait == LockWait::Bounded)
+        writing.lock();
+    else if (!writing.try_lock())
+        return fail(ErrorCode::TimedOut, QStringLiteral("another save of the settings is under way"),
+                    m_filePath);
     QVariantMap pending;
     QSet<QString> removed;
     {
@@ -323,11 +330,11 @@ Result<void> UserDefaults::save(const QString* key, const std::function<QVariant
         }
         m_changed.clear();
     }
-    // Without the lock (a folder that cannot hold the lock file) the write goes ahead: its own
-    // failure, if any, is what the user must hear about. A lock another process keeps past the bound
-    // (a stopped or stalled process) fails the save as a full volume does.
-    const auto lock = FileLock::acquire(
-        m_filePath, wait == LockWait::TryOnce ? FileLock::Wait::DontWait : FileLock::Wait::Bounded);
+    // A plain save without the lock (a folder that cannot hold the lock file, a home over NFS without
+    // its lock service) goes ahead: it changes only this process's keys, and its own failure, if any,
+    // is what the user must hear about. A change made from the value on disk (a counter taking its
+    // numbers) is made only under the lock: without it two processes would take the same value. A
+    // lock another process keeps past the bound (a stopped or stalled process) fails the save.
     const auto keepPending = [&] {
         QWriteLocker locker(&m_lock);
         for (auto it = pending.cbegin(); it != pending.cend(); ++it)
@@ -335,9 +342,19 @@ Result<void> UserDefaults::save(const QString* key, const std::function<QVariant
         for (const QString& gone : std::as_const(removed))
             m_changed.insert(gone);
     };
-    if (!lock && lock.error().code == ErrorCode::TimedOut) {
+    // A folder that cannot be made gives its own reason (a read-only volume, no home), not a missing
+    // lock file.
+    if (const Result<void> folder = makeFolder(QFileInfo(m_filePath).absolutePath()); !folder) {
         keepPending();
-        if (wait == LockWait::TryOnce)
+        if (wait == LockWait::TryOnce || failure == Failure::Returned)
+            return folder.error();
+        return failedSave(folder.error());
+    }
+    const auto lock = FileLock::acquire(m_filePath, wait == LockWait::TryOnce ? FileLock::Wait::DontWait
+                                                                              : FileLock::Wait::Bounded);
+    if (!lock && (lock.error().code == ErrorCode::TimedOut || key)) {
+        keepPending();
+        if (wait == LockWait::TryOnce || failure == Failure::Returned)
             return lock.error();
         return failedSave(lock.error());
     }
@@ -361,12 +378,11 @@ Result<void> UserDefaults::save(const QString* key, const std::function<QVariant
             merged.remove(*key);
     }
 
-    // A folder that cannot be made gives its own reason (a read-only volume, no home), not a missing file.
-    Result<void> written = makeFolder(QFileInfo(m_filePath).absolutePath());
-    if (written)
-        written = plist::writeFile(m_filePath, merged);
+    Result<void> written = plist::writeFile(m_filePath, merged);
     if (!written) {
         keepPending();
+        if (failure == Failure::Returned)
+            return written.error();
         return failedSave(written.error());
     }
     {
@@ -393,7 +409,7 @@ Error UserDefaults::failedSave(const Error& error)
         if (!isSignalConnected(QMetaMethod::fromSignal(&UserDefaults::saveFailed)) &&
             !isBelowMissingHome(m_filePath))
             logLine("Could not save user defaults to %@: %@", m_filePath, error.message);
-        Q_EMIT saveFailed(error.message);
+        Q_EMIT saveFailed(error.message, error.code == ErrorCode::TimedOut);
     }
     return error;
 }
@@ -410,11 +426,10 @@ void UserDefaults::followOtherProcesses()
 
 void UserDefaults::refresh()
 {
-    // A save under way reads the file anyway; the thread that must stay free does not wait for it.
-    std::unique_lock<QMutex> writing(m_writeMutex, std::defer_lock);
-    if (!savesElsewhere())
-        writing.lock();
-    else if (!writing.try_lock())
+    // A save under way reads the file anyway; nobody waits for it (it may be waiting for the file's
+    // lock, which another process may keep for long: a preview must not).
+    std::unique_lock<QMutex> writing(m_writeMutex, std::try_to_lock);
+    if (!writing.owns_lock())
         return;
     const DiskStamp stamp = stampOnDisk();
     {

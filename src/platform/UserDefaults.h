@@ -89,11 +89,14 @@ public:
     // Changes one key from its current value on disk, under the file's lock, and saves at once, so
     // that processes advancing the same value never lose one another's steps. `change` gets the
     // value (invalid when absent) and answers the new one (invalid removes the key). When the save
-    // fails, the key keeps its value. `TryOnce`: where another process holds the lock, nothing
-    // happens and no failure is recorded.
+    // fails, the key keeps its value. Where the lock cannot be had at all (no lock service, a folder
+    // in the lock file's place), nothing is changed and the update fails. `TryOnce`: where the lock
+    // is not free at once, or this process is saving, nothing happens and no failure is recorded.
+    // `Returned`: a failure is only answered (the caller tells it), not recorded nor signalled.
     enum class LockWait { Bounded, TryOnce };
+    enum class Failure { Told, Returned };
     Result<void> update(const QString& key, const std::function<QVariant(const QVariant&)>& change,
-                        LockWait wait = LockWait::Bounded);
+                        LockWait wait = LockWait::Bounded, Failure failure = Failure::Told);
     // From now on the saves asked for on this object's thread (the window's main thread) are made on
     // a worker thread of their own, so that a lock another process holds never stalls that thread.
     // They then answer at once; a failure is told through `saveFailed`. An `update` asked for there
@@ -106,9 +109,9 @@ public:
 Q_SIGNALS:
     void valueChanged(const QString& key, const QVariant& value);
     // A save failed where the one before had succeeded: the old file is kept, the changes stay
-    // pending and go with the next save. `reason` says why (the file is `filePath`). While anything
-    // listens, the failure is left to it to tell.
-    void saveFailed(const QString& reason);
+    // pending and go with the next save. `reason` says why (the file is `filePath`); `lockHeld`: another
+    // process kept the file locked. While anything listens, the failure is left to it to tell.
+    void saveFailed(const QString& reason, bool lockHeld);
 
 private:
     struct DiskStamp {
@@ -122,7 +125,7 @@ private:
     void markDirty();
     [[nodiscard]] DiskStamp stampOnDisk() const;
     Result<void> save(const QString* key, const std::function<QVariant(const QVariant&)>* change,
-                      LockWait wait = LockWait::Bounded);
+                      LockWait wait = LockWait::Bounded, Failure failure = Failure::Told);
     // Records and tells a failed save; answers `error`.
     Error failedSave(const Error& error);
     // Whether a save asked for now goes to the worker thread.

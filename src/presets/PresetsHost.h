@@ -17,6 +17,10 @@ public:
     // The flat parameter list of the main window's action list, and its replacement.
     [[nodiscard]] virtual QVariantMap getFlatParameterList() const = 0;
     virtual void setFlatParameterList(const QVariantMap& list) = 0;
+    // Why the list cannot take the place of the main window's ("holds no steps."), or empty when at
+    // least one of its steps is one the window can run. A list without such a step would otherwise be
+    // replaced by the window's placeholder step and rename files the user never asked for.
+    [[nodiscard]] virtual QString whyStepsCannotRun(const QVariantMap& list) const = 0;
     // The side bar shows its actions tab again, without opening a hidden side bar.
     virtual void switchToActionPanelButDontForceSidebarToOpen() = 0;
     // Opens the side bar on its presets tab.

@@ -1,6 +1,8 @@
 #include "presets/PresetsManager.h"
 
+#include "actions/FlatParameterList.h"
 #include "actions/UnicodeText.h"
+#include "actions/classic/ActionList.h"
 #include "core/SandboxHelper.h"
 #include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -24,6 +27,8 @@ PresetsManager* g_sharedInstance = nullptr;
 
 constexpr int kMinimumVersion = 11;
 constexpr int kLargestNameNumber = 100000;
+// Steps an alert names of a list it refuses; the rest are summed up as "…".
+constexpr qsizetype kNamedSteps = 3;
 
 QString tr(const char* text)
 {
@@ -33,6 +38,39 @@ QString tr(const char* text)
 QString baseNameWithoutLastExtension(const QString& path)
 {
     return QFileInfo(path).completeBaseName();
+}
+
+// "“Name.cvts_preset”" of the file at the path, as alerts quote it.
+QString quotedFileName(const QString& path)
+{
+    return u'\u201c' + displayedText(QFileInfo(path).fileName()) + u'\u201d';
+}
+
+QString damagedFileSentence(const QString& path)
+{
+    return tr("%1 is damaged or is not a preset file.").arg(quotedFileName(path));
+}
+
+// A path holding a line break would split its line of the order file: it is written percent-encoded
+// after this marker, which no path written there begins with (they are absolute). Every other line is
+// the path itself, as older order files hold them.
+const QString kEncodedOrderLinePrefix = QStringLiteral("percent-encoded:");
+
+QString orderLineOf(const QString& path)
+{
+    if (!path.contains(u'\n')) {
+        return path;
+    }
+    return kEncodedOrderLinePrefix + QString::fromLatin1(QUrl::toPercentEncoding(path));
+}
+
+QString pathOfOrderLine(const QString& line)
+{
+    if (!line.startsWith(kEncodedOrderLinePrefix)) {
+        return line;
+    }
+    return QString::fromUtf8(
+        QByteArray::fromPercentEncoding(line.mid(kEncodedOrderLinePrefix.size()).toLatin1()));
 }
 
 // The canonical form of a folder path with a trailing separator, so that ".../Presets Old" is not
@@ -102,6 +140,31 @@ bool PresetsManager::writePresetFile(const QString& path, const QVariantMap& fla
     return plist::writeFile(path, content).ok();
 }
 
+QString PresetsManager::whyStepsCannotRun(const QVariantMap& list, const ActionList& registry)
+{
+    int malformed = 0;
+    const std::vector<FlatParameterListStep> steps = FlatParameterList::steps(list, &malformed);
+    QStringList unknown;
+    for (const FlatParameterListStep& step : steps) {
+        if (registry.canCreateActionForName(step.actionName)) {
+            return {};
+        }
+        const QString quoted = u'\u201c' + displayedText(step.actionName) + u'\u201d';
+        if (!unknown.contains(quoted)) {
+            unknown.append(quoted);
+        }
+    }
+    if (unknown.isEmpty()) {
+        return malformed == 0 ? tr("holds no steps.")
+                              : tr("holds no steps, only entries that are not steps.");
+    }
+    QString named = unknown.mid(0, kNamedSteps).join(QStringLiteral(", "));
+    if (unknown.size() > kNamedSteps) {
+        named += QStringLiteral(", \u2026");
+    }
+    return tr("holds no step this program can run (%1).").arg(named);
+}
+
 std::optional<QVariantMap> PresetsManager::readCompositeAction(const QString& path)
 {
     const auto root = plist::readFile(path);
@@ -137,7 +200,7 @@ bool PresetsManager::writeOrder()
 {
     QString text;
     for (const auto& preset : m_presetArray) {
-        text += preset->path() + u'\n';
+        text += orderLineOf(preset->path()) + u'\n';
     }
     // A failed write keeps the old order file, and the user hears of it once, not at every reload.
     const auto written = writeFileAtomically(orderFilePath(), text.toUtf8());
@@ -169,10 +232,11 @@ void PresetsManager::readOrder()
     QHash<QString, std::shared_ptr<Preset>> byPath;
     const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
     for (const QString& line : lines) {
-        const auto found = m_presetByPath.constFind(line);
-        if (found != m_presetByPath.constEnd() && !byPath.contains(line)) {
+        const QString path = pathOfOrderLine(line);
+        const auto found = m_presetByPath.constFind(path);
+        if (found != m_presetByPath.constEnd() && !byPath.contains(path)) {
             ordered.push_back(found.value());
-            byPath.insert(line, found.value());
+            byPath.insert(path, found.value());
         }
     }
     // Presets the file does not list come first, the last of the listing at the very top.
@@ -219,10 +283,8 @@ void PresetsManager::createFolderIfNeeded()
 
 bool PresetsManager::applyPresetAtPath(const QString& path)
 {
-    const auto composite = readCompositeAction(path);
+    const auto composite = runnableActionList(path, tr("Nothing was changed."));
     if (!composite) {
-        // The user chose it: a damaged preset says so instead of doing nothing.
-        tellDamagedPresetFile(path, tr("\u201c%1\u201d is damaged or is not a preset file. Nothing was changed."));
         return false;
     }
     m_host.setFlatParameterList(*composite);
@@ -345,6 +407,7 @@ void PresetsManager::importPresets()
     panel.allowsMultipleSelection = true;
     panel.allowedFileTypes = {QStringLiteral("cvts_preset"), QStringLiteral("plist")};
     panel.message = tr("Please locate the presets to be imported:");
+    m_importRefusals.clear();
     bool allImported = true;
     if (const auto chosen = m_prompter.runOpenPanel(panel)) {
         for (const QString& path : *chosen) {
@@ -360,6 +423,7 @@ void PresetsManager::importPresets()
         AlertRequest alert;
         alert.style = AlertRequest::Style::Critical;
         alert.messageText = tr("One or more presets could not be imported.");
+        alert.informativeText = m_importRefusals.join(u'\n');
         alert.buttons = {tr("OK")};
         (void)m_prompter.runAlert(alert);
     }
@@ -378,6 +442,7 @@ bool PresetsManager::importOldFormatPreset(const QString& path)
     const auto suffix = std::find_if(std::begin(kSuffixes), std::end(kSuffixes),
                                      [&](const QString& candidate) { return fileName.endsWith(candidate); });
     if (suffix == std::end(kSuffixes)) {
+        m_importRefusals.append(tr("%1 is not a preset file.").arg(quotedFileName(path)));
         return false;
     }
     return importActionList(path, fileName.left(fileName.size() - suffix->size()));
@@ -389,10 +454,21 @@ bool PresetsManager::importActionList(const QString& path, const QString& name)
     // it reads stay only when the user keeps them.
     const auto composite = readCompositeAction(path);
     if (!composite) {
+        m_importRefusals.append(damagedFileSentence(path));
         return false;
     }
-    return storeImported(path, name, *composite,
-                         OutsideListFiles::confirmed(m_prompter, *composite, QFileInfo(path).fileName()));
+    // Refused before any question about its list files: it would never be applied.
+    if (const QString refusal = refusalOf(path, *composite); !refusal.isEmpty()) {
+        m_importRefusals.append(refusal);
+        return false;
+    }
+    if (!storeImported(path, name, *composite,
+                       OutsideListFiles::confirmed(m_prompter, *composite, QFileInfo(path).fileName()))) {
+        m_importRefusals.append(
+            tr("%1 could not be copied into the presets folder.").arg(quotedFileName(path)));
+        return false;
+    }
+    return true;
 }
 
 bool PresetsManager::storeImported(const QString& path, const QString& name, const QVariantMap& read,
@@ -404,14 +480,38 @@ bool PresetsManager::storeImported(const QString& path, const QString& name, con
     return writePresetFile(pathForPresetNamed(uniqueName(name)), kept);
 }
 
-void PresetsManager::tellDamagedPresetFile(const QString& path, const QString& informativeText)
+void PresetsManager::tellNotApplied(const QString& messageText, const QString& informativeText)
 {
     AlertRequest failed;
     failed.style = AlertRequest::Style::Warning;
-    failed.messageText = tr("The preset file could not be opened.");
-    failed.informativeText = informativeText.arg(displayedText(QFileInfo(path).fileName()));
+    failed.messageText = messageText;
+    failed.informativeText = informativeText;
     failed.buttons = {tr("OK")};
     (void)m_prompter.runAlert(failed);
+}
+
+QString PresetsManager::refusalOf(const QString& path, const QVariantMap& composite) const
+{
+    const QString why = m_host.whyStepsCannotRun(composite);
+    return why.isEmpty() ? QString() : quotedFileName(path) + u' ' + why;
+}
+
+std::optional<QVariantMap> PresetsManager::runnableActionList(const QString& path, const QString& outcome)
+{
+    const auto composite = readCompositeAction(path);
+    if (!composite) {
+        // The user chose it: a damaged preset says so instead of doing nothing.
+        tellNotApplied(tr("The preset file could not be opened."),
+                       damagedFileSentence(path) + u' ' + outcome);
+        return std::nullopt;
+    }
+    // A list without a step the window can run would leave the window its placeholder step, which
+    // renames every file: such a preset is as damaged as an unreadable one.
+    if (const QString refusal = refusalOf(path, *composite); !refusal.isEmpty()) {
+        tellNotApplied(tr("The preset cannot be applied."), refusal + u' ' + outcome);
+        return std::nullopt;
+    }
+    return composite;
 }
 
 void PresetsManager::handleDoubleClickedPresetFile(const QString& path)
@@ -424,7 +524,7 @@ void PresetsManager::handleDoubleClickedPresetFile(const QString& path)
         alert.buttons = {tr("Import & Load"), tr("Load")};
         const bool import = m_prompter.runAlert(alert) == 0;
         // Loading reads the list files as much as importing does: the user is asked either way.
-        if (const auto composite = readCompositeAction(path)) {
+        if (const auto composite = runnableActionList(path, tr("Nothing was imported or changed."))) {
             const QVariantMap kept =
                 OutsideListFiles::confirmed(m_prompter, *composite, QFileInfo(path).fileName());
             if (import) {
@@ -432,10 +532,6 @@ void PresetsManager::handleDoubleClickedPresetFile(const QString& path)
             }
             m_host.setFlatParameterList(kept);
             m_host.switchToActionPanelButDontForceSidebarToOpen();
-        } else {
-            // The user asked for something: a file that holds no steps says so instead of doing nothing.
-            tellDamagedPresetFile(
-                path, tr("\u201c%1\u201d is damaged or is not a preset file. Nothing was imported or changed."));
         }
     }
     loadPresets();

@@ -6,13 +6,16 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace corvantis {
 
+class ActionList;
 class PresetsHost;
 class Prompter;
 
@@ -72,6 +75,9 @@ public:
     // The "compositeAction" dictionary of a preset file, or none when the file is no property-list
     // dictionary holding one.
     [[nodiscard]] static std::optional<QVariantMap> readCompositeAction(const QString& path);
+    // Why an action list has no step the registry can create ("holds no steps."), or empty when it has
+    // one: the hosts' answer for `PresetsHost::whyStepsCannotRun`.
+    [[nodiscard]] static QString whyStepsCannotRun(const QVariantMap& list, const ActionList& registry);
 
     [[nodiscard]] PresetsHost& host() const { return m_host; }
     [[nodiscard]] Prompter& prompter() const { return m_prompter; }
@@ -85,8 +91,14 @@ private:
     // The file as it is when the user kept everything (`kept` equals `read`), else a new preset file.
     bool storeImported(const QString& path, const QString& name, const QVariantMap& read,
                        const QVariantMap& kept);
-    // The alert for a preset file that holds no action list; `informativeText` takes the file's name.
-    void tellDamagedPresetFile(const QString& path, const QString& informativeText);
+    // The one alert for a preset file that was not applied.
+    void tellNotApplied(const QString& messageText, const QString& informativeText);
+    // The action list of the file at `path`, when it holds a step the window can run; otherwise one
+    // alert says why and ends with `outcome` ("Nothing was changed.").
+    [[nodiscard]] std::optional<QVariantMap> runnableActionList(const QString& path, const QString& outcome);
+    // "“file” holds no steps.": why the preset file at `path` holding `composite` cannot be applied, or
+    // empty when it can.
+    [[nodiscard]] QString refusalOf(const QString& path, const QVariantMap& composite) const;
 
     PresetsHost& m_host;
     Prompter& m_prompter;
@@ -94,6 +106,8 @@ private:
     std::vector<std::shared_ptr<Preset>> m_presetArray;
     QHash<QString, std::shared_ptr<Preset>> m_presetByPath;
     bool m_orderWriteFailed = false;
+    // Why each refused file of the running import was refused, one sentence each.
+    QStringList m_importRefusals;
 };
 
 } // namespace corvantis

@@ -435,9 +435,8 @@ bool PredicateMatcher::matches(const FieldSource& record) const
 
 Result<PredicateMatcher> Predicate::compile(const EntityDescription& entity) const
 {
-    using Node = PredicateMatcher::Node;
     const Term& t = *m_term;
-    auto node = std::make_shared<Node>();
+    auto node = std::make_shared<PredicateMatcher::Node>();
     node->op = t.op;
     switch (t.op) {
     case Op::True:

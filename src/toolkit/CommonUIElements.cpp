@@ -126,6 +126,10 @@ IntegerTextField::IntegerTextField(QWidget* parent)
     setTranslatesAutoresizingMaskIntoConstraints(this, false);
     installEventFilter(SingleLineFieldEditor::shared());
     connect(this, &QLineEdit::textEdited, this, [this] { textHasChanged(); });
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (const std::optional<qint64> value = parseInteger(text))
+            m_lastNumber = value;
+    });
 }
 
 void IntegerTextField::setAllowedRange(qint64 minimum, qint64 maximum)
@@ -196,11 +200,25 @@ bool IntegerTextField::returnKey()
 {
     if (!returnKeyActionFunction)
         return false;
-    // Return clamps to both bounds, so no commit path lets an out-of-range number through.
+    // Return clamps to both bounds, so no commit path lets an out-of-range number through; text that is
+    // no number gives way to the number in use, which Return goes on with.
     if (const std::optional<qint64> value = integerValue())
         setIntegerValue(clamped(*value));
+    else
+        showValueInUse();
     returnKeyActionFunction();
     return true;
+}
+
+void IntegerTextField::showValueInUse()
+{
+    std::optional<qint64> inUse;
+    if (valueInUseFunction)
+        inUse = valueInUseFunction();
+    else if (m_lastNumber)
+        inUse = clamped(*m_lastNumber);
+    if (inUse && integerValue() != inUse)
+        setIntegerValue(*inUse);
 }
 
 bool IntegerTextField::event(QEvent* event)
@@ -245,6 +263,10 @@ void IntegerTextField::focusOutEvent(QFocusEvent* event)
             setIntegerValue(clamped(*value));
         returnKeyActionFunction();
     }
+    // An emptied field would otherwise show nothing while its owner goes on with the old number. The
+    // context menu taking the focus is no end of editing: its Paste goes into the text as it stands.
+    if (event->reason() != Qt::PopupFocusReason)
+        showValueInUse();
     QLineEdit::focusOutEvent(event);
 }
 

@@ -82,6 +82,10 @@ public:
     bool callsReturnKeyFunctionOnTextHasChanged = false;
     QPointer<IntegerValidatingNumberFormatter> numberFormatter;
     std::function<void()> returnKeyActionFunction;
+    // The number the field's owner goes on using (a bound step's value). When editing ends on text that
+    // reads otherwise (emptied, a sign alone, a number the owner clamped), the field shows it; without
+    // this function, the last whole number the field held, clamped.
+    std::function<qint64()> valueInUseFunction;
 
     void setAllowedRange(qint64 minimum, qint64 maximum);
     // The number shown; none while the text is not a whole number.
@@ -104,6 +108,9 @@ protected:
 private:
     void textHasChanged();
     bool returnKey();
+    void showValueInUse();
+
+    std::optional<qint64> m_lastNumber;
 };
 
 [[nodiscard]] QLabel* makeStaticLabel(const QString& text);

@@ -3,6 +3,7 @@
 #include "toolkit/BuildTrace.h"
 
 #include "toolkit/ConstraintLayout.h"
+#include "toolkit/ProgramStyle.h"
 
 #include <QKeyEvent>
 #include <QStyleOptionComboBox>
@@ -18,6 +19,8 @@ MenuButton::MenuButton(bool pullsDown, QWidget* parent)
 {
     setTranslatesAutoresizingMaskIntoConstraints(this, false);
     setFocusPolicy(Qt::StrongFocus);
+    // A pop-up's items are its choices; a pull-down's are commands.
+    m_menu->setProperty(kPlainMenuTitlesProperty, !pullsDown);
     connect(this, &QAbstractButton::pressed, this, [this] { showMenu(); });
     connect(m_menu, &QMenu::triggered, this, [this](QAction* action) {
         if (!m_pullsDown && !action->isSeparator())
@@ -271,6 +274,7 @@ FakeComboBoxButtonBrick::FakeComboBoxButtonBrick(QWidget* parent)
     : PushButtonBrick(parent)
     , m_menu(new QMenu(this))
 {
+    m_menu->setProperty(kPlainMenuTitlesProperty, true);
     // A click opens the menu instead of calling the press function.
     buttonPressFunction = [this] { showMenu(); };
     setText(QString());
@@ -289,6 +293,7 @@ void FakeComboBoxButtonBrick::resetMenu()
     if (m_menu)
         m_menu->deleteLater();
     m_menu = new QMenu(this);
+    m_menu->setProperty(kPlainMenuTitlesProperty, true);
 }
 
 SmartMenuItem* FakeComboBoxButtonBrick::addMenuItem(const QString& title, std::function<void()> action)

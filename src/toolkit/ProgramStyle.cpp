@@ -5,8 +5,11 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QVariant>
+#include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace corvantis {
 
@@ -39,11 +42,46 @@ template <class Option> bool withOutline(const QStyleOption* option, const auto&
     return true;
 }
 
+// The item's title with every "&" before its shortcut doubled, so that it shows as it is.
+std::optional<QStyleOptionMenuItem> withPlainTitle(const QStyleOption* option, const QWidget* widget)
+{
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (!item || !widget || !widget->property(kPlainMenuTitlesProperty).toBool())
+        return std::nullopt;
+    QStyleOptionMenuItem copy(*item);
+    const qsizetype tab = copy.text.indexOf(u'\t');
+    QString title = copy.text.left(tab < 0 ? copy.text.size() : tab);
+    copy.text = title.replace(u'&', QStringLiteral("&&")) + (tab < 0 ? QString() : copy.text.mid(tab));
+    return copy;
+}
+
 class ProgramStyle : public QProxyStyle {
 public:
     ProgramStyle()
         : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
     {
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_MenuItem) {
+            if (const auto plain = withPlainTitle(option, widget)) {
+                QProxyStyle::drawControl(element, &*plain, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_MenuItem) {
+            if (const auto plain = withPlainTitle(option, widget))
+                return QProxyStyle::sizeFromContents(type, &*plain, size, widget);
+        }
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
     }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

@@ -14,4 +14,8 @@ namespace corvantis {
 // The outline colour of controls on `palette`.
 [[nodiscard]] QColor controlOutlineColor(const QPalette& palette);
 
+// A menu whose items' titles are choices, not commands ("drag & drop"): the style draws every "&" of
+// them as it is, never as the mark of a shortcut letter.
+inline constexpr char kPlainMenuTitlesProperty[] = "corvantisPlainMenuTitles";
+
 } // namespace corvantis

@@ -10,11 +10,16 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace corvantis {
 
@@ -294,6 +299,8 @@ void SmartTextField::focusOutEvent(QFocusEvent* event)
 void SmartTextField::paintEvent(QPaintEvent* event)
 {
     QLineEdit::paintEvent(event);
+    if (showsSpaces)
+        drawSpaceMarks();
     if (!borderColor)
         return;
     QPainter painter(this);
@@ -301,6 +308,44 @@ void SmartTextField::paintEvent(QPaintEvent* event)
     painter.setBrush(Qt::NoBrush);
     const double half = borderWidth / 2;
     painter.drawRect(QRectF(rect()).adjusted(half, half, -half, -half));
+}
+
+void SmartTextField::drawSpaceMarks()
+{
+    const QString shown = displayText();
+    if (echoMode() != Normal || !shown.contains(u' '))
+        return;
+    // The line edit keeps its own layout of the text; one made alike, placed so that the caret's
+    // position falls where the line edit draws its caret, puts the marks under its letters.
+    QTextLayout layout(shown, font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    const QRect caret = cursorRect();
+    const qreal origin = caret.center().x() - line.cursorToX(cursorPosition());
+    const QColor mark =
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::PlaceholderText);
+    QPainter painter(this);
+    painter.setClipRect(contentsRect());
+    painter.setPen(QPen(mark, 1));
+    // An open box on the baseline, as the sign for a space: a dot would read as a full stop, which is a
+    // separator of its own.
+    const QFontMetricsF metrics(font());
+    const qreal baseline = std::floor(caret.center().y() + (metrics.ascent() - metrics.descent()) / 2) - 0.5;
+    const qreal rise = std::max<qreal>(2, std::round(metrics.xHeight() / 3));
+    for (int at = 0; at < shown.size(); ++at) {
+        if (shown.at(at) != u' ')
+            continue;
+        // As wide as the space, and never narrower than a letter's stem apart, so it reads as a box.
+        const qreal middle = origin + (line.cursorToX(at) + line.cursorToX(at + 1)) / 2;
+        const qreal half = std::max<qreal>(2, std::abs(line.cursorToX(at + 1) - line.cursorToX(at)) / 2 - 1);
+        const qreal left = std::round(middle - half) + 0.5;
+        const qreal right = std::round(middle + half) - 0.5;
+        const QPointF box[] = {
+            {left, baseline - rise}, {left, baseline}, {right, baseline}, {right, baseline - rise}};
+        painter.drawPolyline(box, 4);
+    }
 }
 
 TextFieldBinding::TextFieldBinding(SmartTextField* field, AnyReadWriteVariable<QString> v)
@@ -321,6 +366,8 @@ TextFieldBinding& TextFieldBinding::activate()
     };
     brick->callsReturnKeyFunctionOnResigningFirstResponder = true;
     brick->callsReturnKeyFunctionOnTextHasChanged = true;
+    // What a bound field holds goes into names.
+    brick->showsSpaces = true;
     var.addHotListener(
         [field, var](const QString&) {
             if (field)
@@ -359,6 +406,7 @@ IntegerTextFieldBinding& IntegerTextFieldBinding::activate()
     };
     brick->callsReturnKeyFunctionOnResigningFirstResponder = true;
     brick->callsReturnKeyFunctionOnTextHasChanged = true;
+    brick->valueInUseFunction = [var] { return var.value(); };
     var.addHotListener(
         [field, var](const qint64&) {
             if (field && field->integerValue() != var.value())

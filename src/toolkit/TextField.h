@@ -59,6 +59,9 @@ public:
     bool callsReturnKeyFunctionOnTextHasChanged = false;
     // The marker of fields whose paste keeps every line.
     bool multiLinePasteAllowed = false;
+    // Draws a faint mark on every space, as editors show whitespace: in a field whose text becomes part
+    // of a name, a space alone must not look like an empty field.
+    bool showsSpaces = false;
 
     void textHasChanged();
     // The end of editing, as told by how it ended; answers whether the ending was swallowed.
@@ -81,6 +84,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void drawSpaceMarks();
+
     bool m_endingHandled = false;
 };
 

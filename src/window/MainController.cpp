@@ -44,10 +44,6 @@
 #include <QTimer>
 #include <QUndoStack>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -94,14 +90,6 @@ MainController::MainController(Prompter& prompter, UserDefaults& defaults, Optio
     , m_globalSettings(createAction<CVTSGlobalPreferencesPseudoAction>())
     , m_window(std::make_unique<MainWindow>())
 {
-    // Workers free the texts of a long list (a million dropped paths) into the main thread's heap. Kept
-    // in fast bins, they are all merged at once by the next large allocation on the main thread: a stall
-    // of a quarter second once a million rows are removed. Only blocks of up to 64 bytes stay fast
-    // (a path of 24 characters or more is larger): the others merge as they are freed, on the thread
-    // that frees them. No fast bins at all would slow the preview's workers by a tenth.
-#if defined(__GLIBC__)
-    ::mallopt(M_MXFAST, 64);
-#endif
     DebugLog("resetting pathOfPresetFileThatShouldBeOpenedOnceTheApplicationHasFinishedLaunching to nil");
     // The settings that several parts read; each collaborator registers its own.
     m_defaults.registerDefaults({{u"version"_s, 0},

@@ -19,6 +19,7 @@
 #include "window/MainController.h"
 #include "window/MainWindow.h"
 #include "window/ProcessingErrorDialog.h"
+#include "window/SettingsAlerts.h"
 #include "window/ui/PreviewTableArrayController.h"
 #include "toolkit/commons/StringHelpers.h"
 #include "window/ui/PreviewTableView.h"
@@ -307,6 +308,12 @@ void RunController::countersMovedSincePreview()
     m_window.previewAndProgressBarTabView->setCurrentIndex(0);
     m_main.updatePreview();
     QTimer::singleShot(0, this, [this] { askAgainOncePreviewed(); });
+}
+
+void RunController::countersNotReserved(const Error& why)
+{
+    // Told even by a silent droplet: its files kept their names.
+    (void)m_prompter.runAlert(countersNotReservedAlert(why));
 }
 
 void RunController::askAgainOncePreviewed()

@@ -65,6 +65,7 @@ public:
     void reportPipelineFailure(const PipelineFailure& failure) override;
     void terminate() override;
     void countersMovedSincePreview() override;
+    void countersNotReserved(const Error& why) override;
     ConfirmationChoice confirmRename(const QVariantMap& info) override;
     ConfirmationChoice confirmSwap(const QVariantMap& info) override;
     ConfirmationChoice confirmNameCycle(const QVariantMap& info) override;

@@ -1,5 +1,6 @@
 // Writes pictures of the main window and its dialogs, so that a person can look at them: the window
-// empty, with 20 files, with several steps, with a wide step panel, with the presets of its side bar and
+// empty, with 20 files, with several steps, with a wide step panel, at 1,280 x 720 with its side bar
+// (date, Replace text and regular-expression steps), with the presets of its side bar and
 // with the command window open, its category pop-up, the details pane's path pop-up, the Edit and Help
 // menus, help without a browser, the error report being written, after a rename with problems, and the
 // preferences, problem and save-list windows, the notice after saving a simple file list, the alerts of
@@ -12,6 +13,7 @@
 #include "window/PreferencesController.h"
 #include "window/ProcessingErrorDialog.h"
 #include "window/SaveListWindowController.h"
+#include "window/SettingsAlerts.h"
 #include "window/WidgetPrompter.h"
 #include "app/HelpManager.h"
 #include "platform/ui/DesktopWorkspace.h"
@@ -37,6 +39,7 @@
 #include <QFont>
 #include <QImage>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -274,23 +277,51 @@ int main(int argc, char** argv)
     controller.compositeAction().setFlatParameterList(severalSteps);
     settle(controller);
 
-    // The Edit menu with its step commands and their keys, open over the window.
-    if (auto* edit = qobject_cast<QMenu*>(window.clearStepsAction->parent())) {
-        edit->popup(window.mapToGlobal(QPoint(40, 30)));
-        serve(300);
-        ok = saveScreenArea(window.frameGeometry().united(edit->frameGeometry()), output, u"main-edit-menu"_s) && ok;
-        edit->hide();
+    // On a small screen: the window at 1,280 x 720 with its side bar open, showing the panels with a
+    // mode switch and a regular expression with two capture columns.
+    {
+        const QSize firstStart = window.size();
+        const bool sideBarShown = controller.isSidebarShown();
+        window.resize(1280, 720);
+        if (!sideBarShown)
+            window.showSidebarAction->trigger();
+        const auto smallPicture = [&](const QVariantMap& selected, const QString& name) {
+            controller.compositeAction().setFlatParameterList(QVariantMap{
+                {u"currentActionIndex"_s, qint64(1)},
+                {u"composite actions array"_s,
+                 QVariantList{step(u"Add to front"_s, {{u"string"_s, u"Holiday "_s}}), selected}}});
+            settle(controller);
+            ok = save(window, output, name) && ok;
+        };
+        smallPicture(step(u"Rename to date"_s, {}), u"main-1280-date"_s);
+        smallPicture(step(u"Replace text"_s, {}), u"main-1280-replace-text"_s);
+        smallPicture(step(u"Reg Ex Substitution"_s, {{u"searchPattern"_s, uR"((.*)_(\d+)\.jpg)"_s},
+                                                     {u"replacementTerm"_s, u"$2 $1.jpg"_s}}),
+                     u"main-1280-regex"_s);
+        if (!sideBarShown)
+            window.showSidebarAction->trigger();
+        window.resize(firstStart);
+        controller.compositeAction().setFlatParameterList(severalSteps);
+        settle(controller);
     }
 
-    // The Help menu with its topics, the maker's pages and the error report.
-    if (auto* help = qobject_cast<QMenu*>(window.createProfileAction->parent())) {
-        help->popup(window.mapToGlobal(QPoint(window.width() - help->sizeHint().width() - 40, 30)));
+    // A menu of the menu bar, open under its title as a click on the title opens it.
+    const auto saveMenuBarMenu = [&](QAction* item, const QString& name) {
+        auto* menu = qobject_cast<QMenu*>(item->parent());
+        if (!menu) {
+            ok = false;
+            return;
+        }
+        const QRect title = window.menuBar()->actionGeometry(menu->menuAction());
+        menu->popup(window.menuBar()->mapToGlobal(title.bottomLeft()));
         serve(300);
-        ok = saveScreenArea(window.frameGeometry().united(help->frameGeometry()), output,
-                            u"main-help-menu"_s) &&
-             ok;
-        help->hide();
-    }
+        ok = saveScreenArea(window.frameGeometry().united(menu->frameGeometry()), output, name) && ok;
+        menu->hide();
+    };
+    // The Edit menu with its step commands and their keys; the Help menu with its topics, the maker's
+    // pages and the error report.
+    saveMenuBarMenu(window.clearStepsAction, u"main-edit-menu"_s);
+    saveMenuBarMenu(window.createProfileAction, u"main-help-menu"_s);
     // Help without a browser: the alert that names the page.
     corvantis::HelpManager::setUrlOpener([](const QUrl&) { return false; });
     prompter.show = [&](const corvantis::AlertRequest& request) {
@@ -358,6 +389,12 @@ int main(int argc, char** argv)
     QFile::link(files.filePath(u"secret.txt"_s), oldPresets + u"/Passwd.cvts_preset"_s);
     prompter.pictureName = u"alert-migrate-presets"_s;
     window.migratePresetsAction->trigger();
+    // The alerts while another process keeps the settings locked.
+    prompter.pictureName = u"alert-counters-not-reserved"_s;
+    (void)prompter.runAlert(corvantis::countersNotReservedAlert(
+        corvantis::Error{corvantis::ErrorCode::TimedOut, u"another process kept the file locked"_s, {}}));
+    prompter.pictureName = u"alert-settings-in-use"_s;
+    (void)prompter.runAlert(corvantis::settingsNotSavedAlert({}, true));
     ok = prompter.pictured && ok;
 
     // The presets tab of the side bar, with a few presets.

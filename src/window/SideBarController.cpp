@@ -1,8 +1,10 @@
 #include "window/SideBarController.h"
 
+#include "actions/classic/ActionList.h"
 #include "droplets/DropletFile.h"
 #include "engine/CVTSGlobalPreferencesPseudoAction.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/DesktopWorkspace.h"
 #include "presets/PresetsManager.h"
 #include "presets/ui/PresetsMenuManager.h"
 #include "presets/ui/PresetsPopUpMenu.h"
@@ -14,6 +16,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolButton>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -86,6 +89,12 @@ void SideBarController::assembleSideBar()
     m_presetsTable->reload();
     m_presetsMenuManager = new PresetsMenuManager(*m_presetsManager, *m_presetsTable, this);
     m_presetsMenuManager->newPresetFromMenu = [this] { m_presetsSideBar->newPreset(); };
+    // The folder opens in the file manager; where no program opens folders, it is shown as every reveal of
+    // the window shows an item, and an alert names it when nothing could.
+    m_presetsMenuManager->revealFolder = [this](const QString& folder) {
+        if (!DesktopWorkspace::openUrl(QUrl::fromLocalFile(folder)))
+            m_main.revealPath(folder);
+    };
     m_presetsMenuManager->installAsPresetMenuDelegate(w.presetsMenu);
     setSideBarTabTag(sideBarTabTag());
 
@@ -228,6 +237,11 @@ QVariantMap SideBarController::getFlatParameterList() const
 void SideBarController::setFlatParameterList(const QVariantMap& list)
 {
     m_main.setFlatParameterList(list);
+}
+
+QString SideBarController::whyStepsCannotRun(const QVariantMap& list) const
+{
+    return PresetsManager::whyStepsCannotRun(list, ActionList::sharedActionList());
 }
 
 bool SideBarController::writeDropletWithDictionary(const QVariantMap& settings, const QString& path)

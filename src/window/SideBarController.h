@@ -58,6 +58,7 @@ public:
     // What the presets need of the window.
     [[nodiscard]] QVariantMap getFlatParameterList() const override;
     void setFlatParameterList(const QVariantMap& list) override;
+    [[nodiscard]] QString whyStepsCannotRun(const QVariantMap& list) const override;
     void switchToActionPanelButDontForceSidebarToOpen() override;
     void showPresetPanel() override;
     [[nodiscard]] QList<int> presetsSelectionIndexes() const override;

@@ -23,19 +23,26 @@
 #include "window/MainWindow.h"
 #include "window/ui/PreviewTableArrayController.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +51,60 @@ namespace corvantis {
 namespace {
 // The least width a wide panel is given, as the Filter and date panels are.
 constexpr int kNarrowestWidePanelWidth = 360;
+
+// Whether the text control that takes the keys at `widget` has typing of its own to undo (or redo);
+// none when no text control takes them there.
+std::optional<bool> ownTextHistory(QWidget* widget, bool redo)
+{
+    // A spin box and an editable combo box hand the keys to their line edit.
+    if (qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget)) {
+        if (auto* inner = widget->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+            widget = inner;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(widget))
+        return redo ? line->isRedoAvailable() : line->isUndoAvailable();
+    if (auto* text = qobject_cast<QTextEdit*>(widget))
+        return !text->isReadOnly() &&
+               (redo ? text->document()->isRedoAvailable() : text->document()->isUndoAvailable());
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        return !plain->isReadOnly() &&
+               (redo ? plain->document()->isRedoAvailable() : plain->document()->isUndoAvailable());
+    return std::nullopt;
+}
+
+// The undo and redo keys belong to a text field of the window only while it holds typing of its own to
+// take back. After an undo or a loaded preset the panel's first field has the focus, and would
+// otherwise swallow the next key with nothing to undo: the list's edits go on being undone instead.
+class UndoKeysOfEmptyFieldHistories : public QObject {
+public:
+    UndoKeysOfEmptyFieldHistories(QWidget& window, QObject* parent)
+        : QObject(parent)
+        , m_window(&window)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool undo = key->matches(QKeySequence::Undo);
+        if (!undo && !key->matches(QKeySequence::Redo))
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != m_window)
+            return false;
+        if (ownTextHistory(widget, !undo).value_or(true))
+            return false;
+        // Not taken by the field, the key reaches the window's Undo or Redo command.
+        key->ignore();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
 } // namespace
 
 StepListController::StepListController(MainController& main, MainWindow& window, UserDefaults& defaults,
@@ -153,6 +214,7 @@ void StepListController::setUpActionListEditing()
     });
     // Undo and redo restore the whole list, which the list announces; the commands' state follows.
     connect(w.undoStack, &QUndoStack::indexChanged, this, [this] { refreshActionList(); });
+    qApp->installEventFilter(new UndoKeysOfEmptyFieldHistories(w, this));
     // Keys typed into one field are one edit until another control takes the focus.
     connect(qApp, &QApplication::focusChanged, this, [this] {
         if (m_actionListEditor)

@@ -1,8 +1,10 @@
 #include "actions/classic/ListFileReader.h"
 #include "app/AppDelegate.h"
 #include "droplets/DropletFile.h"
+#include "window/HeapSettings.h"
 #include "window/MainController.h"
 #include "window/MainWindow.h"
+#include "window/SettingsAlerts.h"
 #include "commands/ProgramStart.h"
 #include "app/SingleInstance.h"
 #include "window/WidgetPrompter.h"
@@ -27,6 +29,7 @@ namespace {
 
 int runWindow(int& argc, char** argv, const QStringList& paths, const std::optional<QVariantMap>& droplet)
 {
+    corvantis::applyWindowHeapSettings();
     QApplication app(argc, argv);
     QApplication::setApplicationName(corvantis::applicationName());
     QApplication::setApplicationVersion(corvantis::applicationVersion());
@@ -73,22 +76,9 @@ int runWindow(int& argc, char** argv, const QStringList& paths, const std::optio
     prompter.setParentWindow(&controller.window());
     // Commands and droplets save counters while the window is open: its previews number from them.
     corvantis::UserDefaults::standard().followOtherProcesses();
-    // A save can fail on a full or read-only volume; the old settings file is kept, and the user hears of
-    // it (once for a run of failures).
-    QObject::connect(&corvantis::UserDefaults::standard(), &corvantis::UserDefaults::saveFailed, &controller,
-                     [&prompter](const QString& reason) {
-                         corvantis::AlertRequest alert;
-                         alert.style = corvantis::AlertRequest::Style::Warning;
-                         alert.messageText = QObject::tr("Your settings could not be saved.");
-                         alert.informativeText =
-                             QObject::tr("%1 could not be written: %2")
-                                 .arg(corvantis::UserDefaults::standard().filePath(), reason) +
-                             u"\n\n"_s +
-                             QObject::tr(
-                                 "The settings saved before are kept. Changes are saved again with the "
-                                 "next change, once there is room.");
-                         (void)prompter.runAlert(alert);
-                     });
+    // A save can fail on a full or read-only volume, or while another process keeps the settings
+    // locked; the old settings file is kept, and the user hears of it (once for a run of failures).
+    corvantis::tellFailedSettingsSaves(corvantis::UserDefaults::standard(), &controller, prompter);
     auto delegate = corvantis::SmartAppDelegate::create<corvantis::AppDelegate>();
     delegate->setMainMenu(controller.window().menuBar());
     delegate->attachTo(&app);

@@ -70,7 +70,8 @@ QString AddFolderNameAction::folderNameText(const QString& path, bool leadingSpa
         text.prepend(u' ');
     if (trailingSpace)
         text.append(u' ');
-    return text.replace(u':', u'/');
+    // The folder's name as the disk holds it: a ":" is a ":".
+    return text;
 }
 
 QString AddFolderNameAction::processName(const QString&, const QString& path, InputContext&, OutputContext&)

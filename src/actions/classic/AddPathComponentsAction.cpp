@@ -70,8 +70,8 @@ std::optional<QString> AddPathComponentsAction::pathComponentsText(const QString
         taken = exceptionMode == 1 ? 0 : available;
     if (taken <= 0)
         return std::nullopt;
-    QString text = prefix + folders.mid(available - taken).join(separator) + suffix;
-    return text.replace(u':', u'/');
+    // The folders' names as the disk holds them: a ":" is a ":".
+    return QString(prefix + folders.mid(available - taken).join(separator) + suffix);
 }
 
 std::optional<QString> AddPathComponentsAction::pathComponentsText(const QString& path)

@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
+#include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -119,13 +120,33 @@ qint32 BaseAction::getParamInt(const QString& key, qint32 defaultValue) const
     if (found == m_dic.cend() || !found->isValid())
         return defaultValue;
     const std::optional<qint64> value = UserDefaults::toInteger(*found);
+    // A text stands for its leading integer ("12abc" is 12), saturated; one that holds none is as
+    // damaged as a number no 32-bit integer holds.
     const bool number = found->typeId() != QMetaType::QString && found->typeId() != QMetaType::Bool;
-    if (number && (!value || saturated(*value) != *value)) {
-        const QString damaged = u'"' + key + u"\" = "_s + found->toString();
-        if (!m_damagedNumbers.contains(damaged))
-            m_damagedNumbers.append(damaged);
-    }
+    if (!value || (number && saturated(*value) != *value))
+        noteDamagedNumber(key, *found);
     return saturated(value.value_or(0));
+}
+
+qint64 BaseAction::getParamInt64(const QString& key, qint64 defaultValue) const
+{
+    const auto found = m_dic.constFind(key);
+    if (found == m_dic.cend() || !found->isValid())
+        return defaultValue;
+    const std::optional<qint64> value = UserDefaults::toInteger(*found);
+    // 2^63, exact as a double: a real at or beyond it (or an infinity, NaN) no 64-bit integer holds.
+    constexpr double kLimit = 9223372036854775808.0;
+    const bool real = found->typeId() == QMetaType::Double || found->typeId() == QMetaType::Float;
+    if (!value || (real && !(std::abs(found->toDouble()) < kLimit)))
+        noteDamagedNumber(key, *found);
+    return value.value_or(0);
+}
+
+void BaseAction::noteDamagedNumber(const QString& key, const QVariant& value) const
+{
+    const QString damaged = u'"' + key + u"\" = "_s + ActionStrings::shownParameterValue(value);
+    if (!m_damagedNumbers.contains(damaged))
+        m_damagedNumbers.append(damaged);
 }
 
 QString BaseAction::parameterProblem() const
@@ -134,9 +155,7 @@ QString BaseAction::parameterProblem() const
     const_cast<BaseAction*>(this)->ensureParametersPrepared();
     if (m_damagedNumbers.isEmpty())
         return {};
-    return ActionStrings::format(
-        ActionStrings::localized("The parameter %@ cannot be used; the step leaves names unchanged."),
-        {m_damagedNumbers.join(u", "_s)});
+    return ActionStrings::unusableParametersProblem(m_damagedNumbers);
 }
 
 QString BaseAction::limitTextFieldInputTo1Character(const QString& key)

@@ -46,6 +46,9 @@ public:
     // infinity, NaN, 3.66e169) is damaged: it reads as the saturated value, and the step, once its
     // parameters are prepared, has a parameter problem and leaves names unchanged.
     [[nodiscard]] qint32 getParamInt(const QString& key, qint32 defaultValue) const;
+    // The same in 64 bits: damaged are a text that holds no integer and a number no 64-bit integer
+    // holds.
+    [[nodiscard]] qint64 getParamInt64(const QString& key, qint64 defaultValue) const;
     // The damaged numbers read when the parameters were last prepared, for the user.
     [[nodiscard]] QString parameterProblem() const override;
     // Cuts a text parameter to its first character (a whole composed character, never half of one)
@@ -109,6 +112,8 @@ protected:
 private:
     QVariantMap m_dic;
     bool m_parametersChanged = true;
+    void noteDamagedNumber(const QString& key, const QVariant& value) const;
+
     // "key" = value of each damaged number, in the order read.
     mutable QStringList m_damagedNumbers;
 };

@@ -53,8 +53,7 @@ void ChangeNumbersAction::prepareParameters()
     // A stored padding is a width to fill, not a size to allocate: keep it within a file name.
     m_paramPadding = std::clamp<qint64>(getParamInt(kPaddingKey, 1), 0, kMaximumPadding);
     // The operand is read in 64 bits, like the numbers it changes.
-    const QVariant operand = parameterList().value(kOperandKey);
-    m_paramOperand = operand.isValid() ? UserDefaults::toInteger(operand).value_or(0) : 0;
+    m_paramOperand = getParamInt64(kOperandKey, 0);
     m_paramBlockMode = getParamInt(kBlockModeKey, 6);
     m_paramOperationMode = getParamInt(kOperationModeKey, 0);
 }

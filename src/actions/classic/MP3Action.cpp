@@ -26,7 +26,11 @@ const char16_t* const kPatternSets[5][5] = {
 
 } // namespace
 
-MP3Action::MP3Action() = default;
+MP3Action::MP3Action()
+{
+    // Only the last fallback may ask for the alert, whatever the base would ask for.
+    m_interactiveWarning = false;
+}
 
 QString MP3Action::actionName() const
 {
@@ -76,10 +80,9 @@ std::optional<QString> MP3Action::getFormattedString(InputContext& input, QStrin
         if (value && !value->isEmpty())
             return value;
     }
-    std::optional<QString> value = library.resolvePattern(m_paramPattern4, file, false, &missing);
-    // Told whichever pattern came last: an empty last fallback must not keep the user from hearing why.
-    if (!value && !missing.isEmpty() && m_interactiveWarning)
-        TagLibraryHelper::informUser();
+    // Only the last fallback asks for the alert: an empty one (the default) gives nothing and asks
+    // nothing, while the file's row still says which tags had no value.
+    std::optional<QString> value = library.resolvePattern(m_paramPattern4, file, true, &missing);
     if (!value && missingTags)
         *missingTags = missing;
     return value;

@@ -6,8 +6,8 @@ namespace corvantis {
 
 // Names music files from their tags with up to five patterns tried in turn: "pattern", then the
 // fallbacks "pattern1" to "pattern4", so a file without an album still gets a name from a shorter
-// pattern. When none gives a value because tags have none, the missing-tag alert is asked for. This
-// class is "MP3 rename": the value replaces the fragment.
+// pattern. Only the last fallback may ask for the missing-tag alert, so with the default (empty) last
+// fallback none is asked for. This class is "MP3 rename": the value replaces the fragment.
 class MP3Action : public TagBasedAction {
 public:
     MP3Action();

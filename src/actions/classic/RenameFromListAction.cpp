@@ -203,11 +203,12 @@ QString RenameFromListAction::processNameWithPathWithInputContext(const QString&
         QString key = m_usesFullPosixPath ? path : lastPathComponent(path);
         if (m_paramIgnoreCase)
             key = lowerCased(key);
+        // A ":" of a name on disk is matched by a ":" in the list, as the name is shown.
         if (std::optional<QString> newName = newNameForKey(key, path))
             return *newName;
         if (m_usesFullPosixPath)
             return fragment;
-        // The list shows a ":" of a name on disk as "/", as the program does everywhere.
+        // A saved file list writes a ":" as "/", which no name on disk holds: such a list still matches.
         return newNameForKey(QVStringUtilities::replaceColonWithForwardSlash(key), path).value_or(fragment);
     }
     const qint64 place = input.rank;

@@ -21,9 +21,10 @@ void TagsContentStrategy::prepareParameters()
 std::optional<QString> TagsContentStrategy::processName(const QString&, const QString&, InputContext& input,
                                                         OutputContext& output)
 {
+    // The insertion steps never ask for the alert; the file's row says why its name stays.
     QStringList missingTags;
     std::optional<QString> value =
-        TagLibraryHelper::sharedInstance().resolvePattern(m_paramPattern, input.file(), true, &missingTags);
+        TagLibraryHelper::sharedInstance().resolvePattern(m_paramPattern, input.file(), false, &missingTags);
     if (!value && !missingTags.isEmpty())
         output.unchangedReason = TagLibraryHelper::missingValueProblem(missingTags);
     return value;

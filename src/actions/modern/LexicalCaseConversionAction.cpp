@@ -59,7 +59,16 @@ QVariantMap LexicalCaseConversionAction::defaultParameters() const
 
 QString LexicalCaseConversionAction::primaryUserDescription()
 {
-    return userDescription2();
+    const QString problem = parameterProblem();
+    return problem.isEmpty() ? userDescription2() : userDescription2() + u' ' + problem;
+}
+
+QStringList LexicalCaseConversionAction::numberKeys() const
+{
+    QStringList keys;
+    for (const auto& [key, field] : kModeKeys)
+        keys.append(key);
+    return keys;
 }
 
 QString LexicalCaseConversionAction::userDescription2()

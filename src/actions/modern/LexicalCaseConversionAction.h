@@ -32,6 +32,9 @@ public:
     // The tagger to use instead of the shared English one.
     void setTagger(std::shared_ptr<const LinguisticTagger> tagger) { m_tagger = std::move(tagger); }
 
+protected:
+    [[nodiscard]] QStringList numberKeys() const override;
+
 private:
     LexicalCase::Modes m_modes;
     std::shared_ptr<const LinguisticTagger> m_tagger;

@@ -211,9 +211,7 @@ QString ModernAction::parameterProblem() const
     QStringList values;
     for (qsizetype i = 0; i < m_parameterProblems.size(); ++i)
         values.append(u'"' + m_parameterProblems.at(i) + u"\" = "_s + m_parameterProblemValues.value(i));
-    return ActionStrings::format(
-        ActionStrings::localized("The parameter %@ cannot be used; the step leaves names unchanged."),
-        {values.join(u", "_s)});
+    return ActionStrings::unusableParametersProblem(values);
 }
 
 QString ModernAction::userDescription2()
@@ -320,18 +318,8 @@ QString ModernAction::parameterString(const QVariantMap& dic, const QString& key
 
 void ModernAction::noteParameterProblem(const QString& key, const QVariant& value)
 {
-    // Short, and on one line: the value comes from a file and ends up in a warning line.
-    constexpr qsizetype kShownLength = 40;
-    QString shown = log::toLogText(value);
-    for (QChar& character : shown) {
-        if (character.category() == QChar::Other_Control || character.category() == QChar::Separator_Line ||
-            character.category() == QChar::Separator_Paragraph || character.category() == QChar::Other_Format)
-            character = u'?';
-    }
-    if (shown.size() > kShownLength)
-        shown = shown.left(kShownLength) + u"…"_s;
     m_parameterProblems.append(key);
-    m_parameterProblemValues.append(shown);
+    m_parameterProblemValues.append(ActionStrings::shownParameterValue(value));
     // The commands warn about it and the window marks the step: the log has it only when traced.
     traceLine(lcModernAction(), "action %@: the parameter %@ = %@ cannot be used; the step renames nothing",
               actionName(), key, value);

@@ -29,8 +29,13 @@ QString ModernRegExAction::baseActionName() const
 
 int ModernRegExAction::numberOfRegExColumns()
 {
-    if (const RegExSubstitution::CompiledPattern compiled =
-            RegExSubstitution::compiledRegex(paramSearchPattern->value(), paramIgnoreCase->value(), false))
+    // A column for every group the pattern has and no more: empty columns only narrow the names. While
+    // a pattern is being typed and does not compile, the columns of the last one stay.
+    const QString pattern = paramSearchPattern->value();
+    if (pattern.isEmpty())
+        m_lastValidRegExColumnCount = 0;
+    else if (const RegExSubstitution::CompiledPattern compiled =
+                 RegExSubstitution::compiledRegex(pattern, paramIgnoreCase->value(), false))
         m_lastValidRegExColumnCount = std::clamp(RegExSubstitution::groupCount(compiled), 0, 6);
     return m_lastValidRegExColumnCount;
 }

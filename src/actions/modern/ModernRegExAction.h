@@ -29,7 +29,7 @@ public:
     const std::shared_ptr<StraightReadWriteVariable<bool>> paramUseLegacyLibrary = makeVariable(true);
 
 private:
-    int m_lastValidRegExColumnCount = 6;
+    int m_lastValidRegExColumnCount = 0;
     bool m_lastListHadLegacyKey = false;
 };
 

@@ -1,5 +1,6 @@
 #include "actions/modern/TavinBasedAction.h"
 
+#include "actions/ActionStrings.h"
 #include "actions/RenameActionHelper.h"
 #include "actions/UnicodeText.h"
 #include "actions/modern/ModernAction.h"
@@ -99,8 +100,13 @@ void TavinBasedAction::executeWithInputContext(InputContext& input, OutputContex
     // Reading the parameters again for every name would cost more than most steps' own work.
     if (!m_prepared || !m_preparedFrom.isSharedWith(m_dic)) {
         prepareForExecution();
+        m_unusable = !parameterProblem().isEmpty();
         m_preparedFrom = m_dic;
         m_prepared = true;
+    }
+    if (m_unusable) {
+        output.newName = composedForm(input.currentName);
+        return;
     }
     output.newName = modernaction::transformFragment(
         composedForm(input.currentName), m_paramFragmentSelectionMode, output,
@@ -123,6 +129,17 @@ qint64 TavinBasedAction::intParameter(const QString& key, qint64 defaultValue) c
 {
     const auto found = m_dic.constFind(key);
     return found != m_dic.cend() && modernaction::holdsInteger(*found) ? dicIntValue(key, m_dic) : defaultValue;
+}
+
+QString TavinBasedAction::parameterProblem() const
+{
+    QStringList unusable;
+    for (const QString& key : numberKeys()) {
+        if (const auto found = m_dic.constFind(key);
+            found != m_dic.cend() && !modernaction::holdsInteger(*found))
+            unusable.append(u'"' + key + u"\" = "_s + ActionStrings::shownParameterValue(*found));
+    }
+    return unusable.isEmpty() ? QString() : ActionStrings::unusableParametersProblem(unusable);
 }
 
 QString TavinBasedAction::stringParameter(const QString& key, const QString& defaultValue) const

@@ -51,13 +51,21 @@ public:
     virtual void prepareForExecution();
 
     [[nodiscard]] qint64 intParameter(const QString& key, qint64 defaultValue) const;
+    // The keys of `numberKeys` whose values are no integers (a text from a damaged preset), for the
+    // user; while there are any the step leaves names unchanged.
+    [[nodiscard]] QString parameterProblem() const override;
     [[nodiscard]] QString stringParameter(const QString& key, const QString& defaultValue) const;
     [[nodiscard]] qint64 paramFragmentSelectionMode() const { return m_paramFragmentSelectionMode; }
 
     [[nodiscard]] QVariantMap& dic() { return m_dic; }
 
+protected:
+    // The keys whose values the step reads as integers.
+    [[nodiscard]] virtual QStringList numberKeys() const { return {}; }
+
 private:
     QVariantMap m_dic;
+    bool m_unusable = false;
     qint64 m_paramFragmentSelectionMode = 0;
     // The dictionary as the last preparation read it (shared with `m_dic` until that changes).
     QVariantMap m_preparedFrom;

@@ -18,7 +18,7 @@ TEST_F(FolderNameActionsTest, SplitPathsAsTheFileSystemDoes)
     EXPECT_EQ(AddFolderNameAction::pathComponents(u"/a//b/"_s), (QStringList{u"/"_s, u"a"_s, u"b"_s}));
     EXPECT_EQ(AddFolderNameAction::folderNameText(u"/img.jpg"_s, false, false), u"/"_s);
     EXPECT_EQ(AddFolderNameAction::folderNameText(u"img.jpg"_s, true, false), u" "_s);
-    EXPECT_EQ(AddFolderNameAction::folderNameText(u"/x/a:b/img.jpg"_s, false, true), u"a/b "_s);
+    EXPECT_EQ(AddFolderNameAction::folderNameText(u"/x/a:b/img.jpg"_s, false, true), u"a:b "_s);
 }
 
 TEST_F(FolderNameActionsTest, PlaceTheContainingFolderName)
@@ -100,7 +100,7 @@ TEST_F(FolderNameActionsTest, PlacePathComponents)
             {"Add path components to end",
              {{u"levels"_s, 1}, {u"pathSeparator"_s, u":"_s}},
              u"img.jpg"_s,
-             u"img_Photos/Trip.jpg"_s,
+             u"img_Photos:Trip.jpg"_s,
              {},
              {range(3, 12)}},
             {"Add path components to front", {}, u"img.jpg"_s, u"Trip_img.jpg"_s, {}, {range(0, 5)}},

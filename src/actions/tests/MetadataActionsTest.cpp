@@ -238,9 +238,10 @@ TEST_F(MetadataActionsTest, TagPatternsPlaced)
     EXPECT_EQ(alerts, 0);
 }
 
-// Every tag step that keeps a name for want of a value says why for that file and asks for the alert,
-// which comes once per run; an empty pattern is no missing value.
-TEST_F(MetadataActionsTest, MissingTagValuesKeepTheNameSayWhyAndAlertOncePerRun)
+// Every tag step that keeps a name for want of a value says why for that file; only the steps that
+// put the whole pattern at the front, at the end or in place of the name ask for the alert, which
+// comes once per run. An empty pattern is no missing value.
+TEST_F(MetadataActionsTest, MissingTagValuesKeepTheNameSayWhyAndOnlyTheWholePatternStepsAlert)
 {
     FileMO* first = file(u"/p/a.txt"_s);
     FileMO* second = file(u"/p/b.txt"_s);
@@ -258,10 +259,11 @@ TEST_F(MetadataActionsTest, MissingTagValuesKeepTheNameSayWhyAndAlertOncePerRun)
         EXPECT_EQ(output.newName, u"a"_s) << name;
         EXPECT_EQ(output.unchangedReason, why) << name;
     }
-    EXPECT_EQ(alerts, 1);
+    EXPECT_EQ(alerts, 0); // the insertion steps never ask
 
     auto rename = backend("Rename from tag");
     EXPECT_EQ(run(*rename, u"a"_s, first).unchangedReason, why);
+    EXPECT_EQ(alerts, 1);
     EXPECT_EQ(run(*rename, u"b"_s, second).newName, u"b"_s);
     auto addToEnd = backend("Add tag to end");
     const OutputContext output = run(*addToEnd, u"a"_s, first);
@@ -282,12 +284,23 @@ TEST_F(MetadataActionsTest, MusicTagsFallBackThroughFivePatterns)
     EXPECT_EQ(run(*action, u"02"_s, file(u"/m/2.mp3"_s, withoutAlbum)).newName, u"Air - La Femme"_s);
     EXPECT_EQ(run(*action, u"03"_s, file(u"/m/3.mp3"_s, {{u"Title#"_s, u"La Femme"_s}})).newName,
               u"La Femme"_s);
-    EXPECT_EQ(alerts, 0);
-    // No pattern gives a value: the name stays, the file's reason names the tags, and the user is told
-    // although the last fallback is empty.
+    // No pattern gives a value: the name stays and the file's reason names the tags, but with the
+    // default (empty) last fallback nothing asks for the alert, in any of the six music steps.
     const OutputContext untitled = run(*action, u"04"_s, file(u"/m/4.mp3"_s));
     EXPECT_EQ(untitled.newName, u"04"_s);
     EXPECT_EQ(untitled.unchangedReason, u"The file has no value for <Artist>, <Song>."_s);
+    for (const char* name : {"Add MP3 to start", "Add MP3 to end", "Add MP3 at position",
+                             "Add MP3 to end of existing text", "Add MP3 in front of existing text"}) {
+        auto step = backend(name, {{u"searchTerm"_s, u"0"_s}});
+        const OutputContext output = run(*step, u"04"_s, file(u"/m/4.txt"_s));
+        EXPECT_EQ(output.newName, u"04"_s) << name;
+        EXPECT_EQ(output.unchangedReason, u"The file has no value for <Artist>, <Song>."_s) << name;
+    }
+    EXPECT_EQ(alerts, 0);
+
+    // Only a missing value of the last fallback asks, and the earlier ones never do.
+    auto lastAsks = backend("MP3 rename", {{u"pattern4"_s, u"<Genre>"_s}});
+    EXPECT_EQ(run(*lastAsks, u"04"_s, file(u"/m/4b.mp3"_s)).newName, u"04"_s);
     EXPECT_EQ(alerts, 1);
 
     // A pattern that resolves to the empty text falls through, except the last one.

@@ -252,13 +252,18 @@ TEST(ModernRegExAction, LegacyModeColumnCountAndStoredChoices)
 {
     auto action = createAction<ModernRegExAction>();
     EXPECT_FALSE(action->paramUseLegacyLibrary->value());
-    EXPECT_EQ(action->numberOfRegExColumns(), 6);
+    // No pattern, no columns; a pattern being typed that does not compile keeps the last ones.
+    EXPECT_EQ(action->numberOfRegExColumns(), 0);
+    action->paramSearchPattern->setValue(u"(a"_s);
+    EXPECT_EQ(action->numberOfRegExColumns(), 0);
     action->paramSearchPattern->setValue(u"(a)(b)"_s);
     EXPECT_EQ(action->numberOfRegExColumns(), 2);
     action->paramSearchPattern->setValue(u"(a"_s);
     EXPECT_EQ(action->numberOfRegExColumns(), 2);
     action->paramSearchPattern->setValue(u"(a)(b)(c)(d)(e)(f)(g)"_s);
     EXPECT_EQ(action->numberOfRegExColumns(), 6);
+    action->paramSearchPattern->setValue(QString());
+    EXPECT_EQ(action->numberOfRegExColumns(), 0);
 
     // A list without the legacy key takes the legacy path and reads ignore case as off.
     action->setParameterList({{u"searchPattern"_s, uR"((\d+))"_s},

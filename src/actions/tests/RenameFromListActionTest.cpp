@@ -148,7 +148,7 @@ TEST_F(RenameFromListActionTest, ListsEndAtHalfAMillionLines)
 TEST_F(RenameFromListActionTest, PairListRenamesByTheNameOnDisk)
 {
     const QString path = listFile("IMG_0001.JPG\tHoliday\n"
-                                  "a/b.txt\tcolon\n"
+                                  "a:b.txt\tcolon\n"
                                   "twice.txt\tfirst\n"
                                   "twice.txt\tsecond\n");
     auto action = actionWithList(path);
@@ -162,7 +162,7 @@ TEST_F(RenameFromListActionTest, PairListRenamesByTheNameOnDisk)
     const Case cases[] = {
         // The default fragment selection keeps the extension.
         {u"/x/img_0001.jpg"_s, u"Holiday.jpg"_s},
-        // A ":" on disk is shown as "/" in lists.
+        // A ":" on disk is a ":" in lists.
         {u"/x/a:b.txt"_s, u"colon.txt"_s},
         {u"/x/twice.txt"_s, u"first.txt"_s},
         {u"/x/other.txt"_s, u"other.txt"_s},

@@ -109,22 +109,20 @@ QWidget* regExPanel(ModernRegExBaseAction& action, const RegExPanelTexts& texts,
     const LayoutDirective ignoreCase = captures->reference(u"ignoreCaseCheckbox"_s);
     const LayoutDirective problem = captures->reference(u"validationLabel"_s);
     const LayoutDirective help = captures->reference(u"helpButton"_s);
+    // The legacy switch goes on a row of its own under "Ignore case": at the right end of that row it
+    // was out of sight whenever the panel scrolls sideways in a narrow column.
+    const LayoutDirective lastSwitch = rearranging ? captures->reference(u"useLegacyCheckbox"_s) : ignoreCase;
     LayoutDirectiveList layout = layoutDirectives(
         labelledTextFieldAtTopRecipe(captures->reference(u"patternLabel"_s), pattern, 6), pattern.height(100),
         labelledFieldBelowRecipe(captures->reference(texts.secondLabelKey), second, pattern),
         second.height(texts.secondHeight), textFieldBelowRecipe(ignoreCase, second),
-        ignoreCase.alignLeft(second), problem.below(ignoreCase, 4), problem.alignLeft(second),
+        ignoreCase.alignLeft(second), problem.below(lastSwitch, 4), problem.alignLeft(second),
         problem.alignRight(second), problem.pinBottom(-2), help.pinTop(8), help.after(pattern, 8));
-    if (rearranging) {
-        const LayoutDirective legacy = captures->reference(u"useLegacyCheckbox"_s);
-        appendLayoutDirectives(layout, layoutDirectives(legacy.alignBottom(ignoreCase),
-                                                        legacy.alignRight(second).withDefaultLowPriority()));
-    }
+    if (rearranging)
+        appendLayoutDirectives(
+            layout, layoutDirectives(lastSwitch.below(ignoreCase, 6), lastSwitch.alignLeft(second)));
     applyLayoutDirectives(layout, panel);
     assembly.finalize();
-    // The check box spans the column under the legacy switch: it must stay behind it.
-    if (rearranging)
-        captures->view(u"useLegacyCheckbox"_s)->raise();
     followPatternProblems(action, qobject_cast<QLabel*>(captures->view(u"validationLabel"_s)),
                           metrics.firstTextFieldWidth);
     action.observeVariables(action.paramSearchPattern, action.paramReplacementTerm, action.paramIgnoreCase);

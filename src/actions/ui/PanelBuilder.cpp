@@ -30,6 +30,7 @@ void PanelBuilder::keep(std::shared_ptr<Binding> binding)
 SmartTextField* PanelBuilder::textField(const std::shared_ptr<StraightReadWriteVariable<QString>>& variable)
 {
     auto* field = new SmartTextField();
+    field->showsSpaces = true;
     QPointer<SmartTextField> guarded = field;
     const std::weak_ptr<StraightReadWriteVariable<QString>> weak = variable;
     // Every keystroke reaches the variable, so Return only has to press OK.

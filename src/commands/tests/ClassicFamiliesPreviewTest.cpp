@@ -4,11 +4,13 @@
 #include "support/TempTree.h"
 
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -84,7 +86,7 @@ TEST(ClassicFamiliesPreviewTest, EachFamilyGivesTheNamesItsRulesDescribe)
           {u"img_0002.jpg"_s, u"Sunset.jpg"_s},
           {u"a:b.jpg"_s, u"Colon.jpg"_s},
           {u"img_0003.jpg"_s, u"img_0003.jpg"_s}},
-         "\"IMG_0001.JPG\"\tBeach day\r\nimg_0002.jpg\t  \"Sunset\"\r\na/b.jpg\tColon\r\n"},
+         "\"IMG_0001.JPG\"\tBeach day\r\nimg_0002.jpg\t  \"Sunset\"\r\na:b.jpg\tColon\r\n"},
         {"text goes in front of the last occurrence",
          u"Insert in front of text"_s,
          {{u"text"_s, u"-final"_s}, {u"searchTerm"_s, u"_"_s}, {u"mode"_s, qint64(6)}},
@@ -118,36 +120,50 @@ TEST(ClassicFamiliesPreviewTest, EachFamilyGivesTheNamesItsRulesDescribe)
 }
 
 // A number of an older step that no integer holds (a damaged preset) is warned about as the newer
-// steps' damaged values are: the step leaves names unchanged and the run fails.
+// steps' damaged values are: the step leaves names unchanged and the run fails. So is a text where a
+// step wants a number, which once counted as 0 without a word, in the older steps, the date steps and
+// the lexical case conversion.
 TEST(ClassicFamiliesPreviewTest, DamagedNumbersAreWarnedAboutAndRenameNothing)
 {
     const struct {
+        const char* action;
         const char* key;
-        double value;
+        QVariant value;
+        const char* shown;
     } cases[] = {
-        {"startValue", 3.66e169},
-        {"stepValue", std::nan("")},
-        {"padding", 1e300},
-        {"startValue", -std::numeric_limits<double>::infinity()},
+        {"Add number to start", "startValue", 3.66e169, nullptr},
+        {"Add number to start", "stepValue", std::nan(""), nullptr},
+        {"Add number to start", "padding", 1e300, nullptr},
+        {"Add number to start", "startValue", -std::numeric_limits<double>::infinity(), nullptr},
+        {"Add number to start", "startValue", u"five"_s, "five"},
+        {"Insert at position", "position", QString(), ""},
+        {"Change numbers", "operand", u"one"_s, "one"},
+        {"Change numbers", "operand", std::numeric_limits<double>::infinity(), nullptr},
+        {"Add date at position", "position", u"third"_s, "third"},
+        {"Add date to end", "advanced.timeZoneAdjustmentNumber", u"two\nhours"_s, "two?hours"},
+        {"LexicalCaseConversion", "nounsMode", u"upper"_s, "upper"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(std::string(c.action) + " " + c.key);
         TempTree tree;
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
         const QString root = tree.folder(u"root"_s);
-        tree.file(u"root/a.txt"_s);
+        tree.file(u"root/a1.txt"_s);
         const QString list = tree.path(u"actions.plist"_s);
-        ASSERT_TRUE(plist::writeFile(list, actionList({step(u"Add number to start"_s,
-                                                            {{QString::fromLatin1(c.key), c.value}})}))
+        const QString action = QString::fromLatin1(c.action);
+        ASSERT_TRUE(plist::writeFile(list, actionList({step(action, {{QString::fromLatin1(c.key), c.value},
+                                                                     {u"active"_s, true}})}))
                         .ok());
         const CommandRun run = runCommand(home.path(), u"preview"_s,
                                           {u"--subfolders"_s, u"--process"_s, u"files"_s, u"--actions"_s, list, root});
         EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(u"warning: step 1 (\"Add number to start\"): The parameter \""_s +
-                                     QString::fromLatin1(c.key) + u"\" = "_s))
-            << run.err.toStdString();
-        EXPECT_EQ(printedNames(root, run.out).toStdString(), "a.txt -> a.txt");
+        QString warning = u"warning: step 1 (\""_s + action + u"\"): The parameter \""_s +
+                          QString::fromLatin1(c.key) + u"\" = "_s;
+        if (c.shown)
+            warning += QString::fromUtf8(c.shown) + u" cannot be used; the step leaves names unchanged."_s;
+        EXPECT_TRUE(run.err.contains(warning)) << run.err.toStdString();
+        EXPECT_EQ(printedNames(root, run.out).toStdString(), "a1.txt -> a1.txt");
     }
 }
 

@@ -10,6 +10,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace corvantis::test {
@@ -56,9 +58,11 @@ inline QVariantMap actionList(const QVariantList& steps)
 // Runs `corvantis <command> <arguments>` with its data, configuration, cache and runtime folders in
 // `home` (the configuration folder is `home`/config), so no run sees the user's settings or another
 // run's. `input` is what the program reads on its standard input (a pipe, never a terminal);
-// `variables` holds further environment variables ("NAME=value").
+// `variables` holds further environment variables ("NAME=value"); `inChild` runs in the child before the
+// program starts (to run it as another user, say).
 inline CommandRun runCommand(const QString& home, const QString& command, const QStringList& arguments,
-                             const QByteArray& input = {}, const QStringList& variables = {})
+                             const QByteArray& input = {}, const QStringList& variables = {},
+                             const std::function<void()>& inChild = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Run as a script runs where nobody sees a display: a droplet answers on the terminal.
@@ -83,6 +87,8 @@ inline CommandRun runCommand(const QString& home, const QString& command, const 
 
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(CORVANTIS_BINARY), QStringList{command} + arguments);
     process.write(input);
     process.closeWriteChannel();

@@ -92,9 +92,9 @@ TEST_F(CounterRenameCommandTest, TheNextRunContinuesTheNumbering)
     EXPECT_EQ(counter(u"counter#1"_s), qint64(0)) << "the other counters are stored unchanged";
 }
 
-// On a full volume the rename still happens, but the counters cannot move on: the run says so and
-// fails, and the settings file keeps what it held (it used to be emptied). Needs a tiny tmpfs for the
-// settings folder, mounted in a user namespace of its own.
+// On a full volume the counters cannot take the run's numbers: nothing is renamed (the next run would
+// use the same numbers), the run says why and fails, and the settings file keeps what it held. Needs
+// a tiny tmpfs for the settings folder, mounted in a user namespace of its own.
 TEST_F(CounterRenameCommandTest, AFullVolumeKeepsTheSettingsAndFailsTheRun)
 {
     if (QProcess::execute(u"unshare"_s, {u"-rm"_s, u"true"_s}) != 0)
@@ -128,10 +128,10 @@ exit $status)"_s;
         GTEST_SKIP() << "no tmpfs could be mounted: " << err.toStdString();
     EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(
-        err.contains(u"the settings could not be saved to "_s + defaults + u", the old ones are kept: "_s))
+        err.contains(u"corvantis: nothing was renamed: the counter's numbers could not be reserved: "_s))
         << err.toStdString();
     EXPECT_TRUE(err.contains(u"the volume is full"_s)) << err.toStdString();
-    EXPECT_EQ(QDir(files).entryList(QDir::Files, QDir::Name), (QStringList{u"41a.txt"_s, u"42b.txt"_s}));
+    EXPECT_EQ(QDir(files).entryList(QDir::Files, QDir::Name), (QStringList{u"a.txt"_s, u"b.txt"_s}));
     const auto kept = plist::readFile(after);
     ASSERT_TRUE(kept.ok());
     EXPECT_EQ(kept.value().toMap(), stored);
@@ -209,9 +209,9 @@ TEST_F(CounterRenameCommandTest, OverlappingRunsNeverShareANumber)
 }
 
 // Another process holding the settings lock (stopped in a terminal, a stalled home folder) makes no
-// run hang: the rename renames, tells what it renamed, then that the settings could not be saved;
-// the preview does not wait at all.
-TEST_F(CounterRenameCommandTest, AHeldSettingsLockMakesNoRunHang)
+// run hang: the preview does not wait at all, and a rename that cannot take its numbers within the
+// bound renames nothing and says so, every time.
+TEST_F(CounterRenameCommandTest, AHeldSettingsLockMakesNoRunHangAndRenamesNothing)
 {
     ASSERT_TRUE(plist::writeFile(defaults, QVariantMap{{u"showInvisibles"_s, true}}).ok());
     const auto held = FileLock::acquire(defaults, FileLock::Wait::DontWait);
@@ -225,23 +225,73 @@ TEST_F(CounterRenameCommandTest, AHeldSettingsLockMakesNoRunHang)
     EXPECT_EQ(preview.exitCode, 0) << preview.err.toStdString();
     EXPECT_EQ(preview.out, a + u"\t00a.txt\n"_s + b + u"\t01b.txt\n"_s);
 
-    const CommandRun renamed =
-        runCommand(m_home.path(), u"rename"_s, {u"--yes"_s, u"--actions"_s, list, a, b}, {}, shortWait);
-    EXPECT_EQ(renamed.exitCode, 1) << renamed.err.toStdString();
-    EXPECT_EQ(renamed.out, a + u"\t00a.txt\n"_s + b + u"\t01b.txt\n"_s) << "the report is printed";
-    EXPECT_TRUE(renamed.err.trimmed().section(u'\n', -1).startsWith(
-        u"corvantis: the settings could not be saved to "_s + defaults + u", the old ones are kept: "_s))
-        << renamed.err.toStdString();
-    EXPECT_EQ(QDir(tree.path(u"files"_s)).entryList(QDir::Files, QDir::Name),
-              (QStringList{u"00a.txt"_s, u"01b.txt"_s}));
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const CommandRun renamed =
+            runCommand(m_home.path(), u"rename"_s, {u"--yes"_s, u"--actions"_s, list, a, b}, {}, shortWait);
+        EXPECT_EQ(renamed.exitCode, 1) << renamed.err.toStdString();
+        EXPECT_EQ(renamed.out, QString());
+        EXPECT_EQ(renamed.err.trimmed().section(u'\n', -1),
+                  u"corvantis: nothing was renamed: the counter's numbers could not be "
+                  u"reserved: another process kept the file locked for 0.2 seconds: "_s +
+                      defaults)
+            << renamed.err.toStdString();
+        EXPECT_EQ(QDir(tree.path(u"files"_s)).entryList(QDir::Files, QDir::Name),
+                  (QStringList{u"a.txt"_s, u"b.txt"_s}));
+    }
     const auto kept = plist::readFile(defaults);
     ASSERT_TRUE(kept.ok());
-    EXPECT_EQ(kept.value().toMap(), (QVariantMap{{u"showInvisibles"_s, true}})) << "the old settings are kept";
+    EXPECT_EQ(kept.value().toMap(), (QVariantMap{{u"showInvisibles"_s, true}}))
+        << "the old settings are kept";
 }
 
-// A settings folder that cannot be made (its volume is read-only) is told once, with that reason and
-// each path where it belongs, not as a missing file at every try to save. Needs a read-only tmpfs,
-// mounted in a user namespace.
+// Where the settings lock cannot be had at all (here a folder stands in the lock file's place; a home
+// over NFS without its lock service fails alike), a run takes no numbers without it: it renames
+// nothing and says why.
+TEST_F(CounterRenameCommandTest, ARunThatCannotLockTheSettingsRenamesNothing)
+{
+    ASSERT_TRUE(plist::writeFile(defaults, QVariantMap{{u"autoIncrementCounters"_s,
+                                                        QVariantMap{{u"counter#2"_s, qint64(250)}}}})
+                    .ok());
+    ASSERT_TRUE(QDir().mkdir(defaults + u".lock"_s));
+    const QString files = tree.folder(u"files"_s);
+    const CommandRun run = rename({tree.file(u"files/a.txt"_s), tree.file(u"files/b.txt"_s)});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(
+        run.err.contains(u"corvantis: nothing was renamed: the counter's numbers could not be reserved: "
+                         u"Cannot lock the file: Is a directory"_s))
+        << run.err.toStdString();
+    EXPECT_EQ(QDir(files).entryList(QDir::Files, QDir::Name), (QStringList{u"a.txt"_s, u"b.txt"_s}));
+    EXPECT_EQ(counter(u"counter#2"_s), qint64(250));
+}
+
+// A run stopped at its first question renamed nothing: the numbers it took are given back, and the
+// next preview numbers from where the counter stood. One stopped later keeps what it took.
+TEST_F(CounterRenameCommandTest, AStopAtTheFirstQuestionGivesTheNumbersBack)
+{
+    ASSERT_TRUE(plist::writeFile(defaults, QVariantMap{{u"autoIncrementCounters"_s,
+                                                        QVariantMap{{u"counter#2"_s, qint64(13)}}}})
+                    .ok());
+    const QString files = tree.folder(u"files"_s);
+    const QString a = tree.file(u"files/a.txt"_s);
+    const QString b = tree.file(u"files/b.txt"_s);
+    const QStringList arguments{u"--ask"_s, u"--actions"_s, list, a, b};
+    CommandRun run = runCommand(m_home.path(), u"rename"_s, arguments, "n\n");
+    EXPECT_EQ(QDir(files).entryList(QDir::Files, QDir::Name), (QStringList{u"a.txt"_s, u"b.txt"_s}))
+        << run.err.toStdString();
+    EXPECT_EQ(counter(u"counter#2"_s), qint64(13));
+    run = runCommand(m_home.path(), u"preview"_s, {u"--actions"_s, list, a, b});
+    EXPECT_EQ(run.out, a + u"\t13a.txt\n"_s + b + u"\t14b.txt\n"_s) << run.err.toStdString();
+
+    run = runCommand(m_home.path(), u"rename"_s, arguments, "y\nn\n");
+    EXPECT_EQ(QDir(files).entryList(QDir::Files, QDir::Name), (QStringList{u"13a.txt"_s, u"b.txt"_s}))
+        << run.err.toStdString();
+    EXPECT_EQ(counter(u"counter#2"_s), qint64(15)) << "13 is on disk: it is never handed out again";
+}
+
+// A settings folder that cannot be made (its volume is read-only) is told once, with that reason, not
+// as a missing file at every try to save; the counter's numbers cannot be reserved there, so nothing
+// is renamed. Needs a read-only tmpfs, mounted in a user namespace.
 TEST_F(CounterRenameCommandTest, ASettingsFolderThatCannotBeMadeIsToldOnceWithItsReason)
 {
     if (QProcess::execute(u"unshare"_s, {u"-rm"_s, u"true"_s}) != 0)
@@ -263,12 +313,14 @@ exec "$@")"_s;
         GTEST_SKIP() << "no tmpfs could be mounted: " << err.toStdString();
     EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
     EXPECT_EQ(err.count(u"Cannot make the folder"_s), 1) << err.toStdString();
-    EXPECT_TRUE(err.endsWith(u"corvantis: the settings could not be saved to "_s + defaults +
-                             u", the old ones are kept: Cannot make the folder "_s + config +
-                             u"/corvantis: the volume is read-only\n"_s))
+    EXPECT_TRUE(
+        err.contains(u"nothing was renamed: the counter's numbers could not be reserved: Cannot make the "
+                     u"folder "_s))
         << err.toStdString();
+    EXPECT_TRUE(err.contains(u"the volume is read-only"_s)) << err.toStdString();
     EXPECT_FALSE(err.contains(u"No such file or directory"_s)) << err.toStdString();
-    EXPECT_NE(QDir(files).entryList(QDir::Files, QDir::Name), QStringList{u"a.txt"_s}) << "renamed all the same";
+    EXPECT_EQ(QDir(files).entryList(QDir::Files, QDir::Name), QStringList{u"a.txt"_s})
+        << "its numbers could not be reserved";
 }
 
 } // namespace

@@ -167,31 +167,52 @@ TEST_F(RenameCommandTest, AProblemEndsTheRunOnlyWhenAskedTo)
 }
 
 // A file given through a link to its folder is an item of that folder: it swaps names with a file
-// given directly there, and the preview shows both under the folder's one path.
+// given directly there, keeping the path it was given by, which a list of full paths names it by.
 TEST_F(RenameCommandTest, FilesOfOneFolderGivenByTwoPathsSwapTheirNames)
 {
-    const QString a = tree.fileWithContents(u"real/a.txt"_s, "A");
-    tree.fileWithContents(u"real/b.txt"_s, "B");
-    ASSERT_TRUE(QFile::link(tree.path(u"real"_s), tree.path(u"link"_s)));
-    const QString pairs = tree.fileWithContents(u"pairs.txt"_s, "a.txt\tb\nb.txt\ta\n");
-    const QString swap = tree.path(u"swap.plist"_s);
-    ASSERT_TRUE(
-        plist::writeFile(swap, actionList({step(u"Rename from list"_s, {{u"listFilePath"_s, pairs}})})).ok());
-    const QStringList given{u"--actions"_s, swap, a, tree.path(u"link/b.txt"_s)};
+    const QString a = tree.path(u"lk/real/a.txt"_s);
+    ASSERT_TRUE(QDir().mkpath(tree.path(u"lk/real"_s)));
+    ASSERT_TRUE(QFile::link(tree.path(u"lk/real"_s), tree.path(u"lk/link"_s)));
+    const QString viaLink = tree.path(u"lk/link/a.txt"_s);
+    const QString direct = tree.path(u"lk/real/b.txt"_s);
+    struct Case {
+        const char* what;
+        QByteArray pairs;
+        QStringList given;
+    };
+    const std::vector<Case> cases{
+        {"names", "a.txt\tb\nb.txt\ta\n", {a, tree.path(u"lk/link/b.txt"_s)}},
+        {"full paths", (viaLink + u"\tb\n"_s + direct + u"\ta\n"_s).toUtf8(), {viaLink, direct}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(a);
+        QFile::remove(tree.path(u"lk/real/b.txt"_s));
+        tree.fileWithContents(u"lk/real/a.txt"_s, "A");
+        tree.fileWithContents(u"lk/real/b.txt"_s, "B");
+        const QString pairs = tree.fileWithContents(u"pairs.txt"_s, c.pairs);
+        const QString swap = tree.path(u"swap.plist"_s);
+        ASSERT_TRUE(
+            plist::writeFile(swap, actionList({step(u"Rename from list"_s, {{u"listFilePath"_s, pairs}})}))
+                .ok());
+        const QStringList given = QStringList{u"--actions"_s, swap} + c.given;
 
-    const CommandRun preview = command(u"preview"_s, given);
-    EXPECT_EQ(preview.exitCode, 0) << preview.err.toStdString();
-    EXPECT_EQ(sortedLines(preview.out.split(u'\n', Qt::SkipEmptyParts)),
-              sortedLines({a + u"\tb.txt"_s, tree.path(u"real/b.txt"_s) + u"\ta.txt"_s}));
+        const CommandRun preview = command(u"preview"_s, given);
+        EXPECT_EQ(preview.exitCode, 0) << preview.err.toStdString();
+        EXPECT_EQ(sortedLines(preview.out.split(u'\n', Qt::SkipEmptyParts)),
+                  sortedLines({c.given[0] + u"\tb.txt"_s, c.given[1] + u"\ta.txt"_s}));
 
-    const CommandRun run = command(u"rename"_s, QStringList{u"--yes"_s} + given);
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    QFile first(a);
-    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
-    EXPECT_EQ(first.readAll(), "B");
-    QFile second(tree.path(u"real/b.txt"_s));
-    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
-    EXPECT_EQ(second.readAll(), "A");
+        const CommandRun run = command(u"rename"_s, QStringList{u"--yes"_s} + given);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(sortedLines(run.out.split(u'\n', Qt::SkipEmptyParts)),
+                  sortedLines(preview.out.split(u'\n', Qt::SkipEmptyParts)));
+        QFile first(tree.path(u"lk/real/b.txt"_s));
+        ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+        EXPECT_EQ(first.readAll(), "A");
+        QFile second(tree.path(u"lk/real/a.txt"_s));
+        ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+        EXPECT_EQ(second.readAll(), "B");
+    }
 }
 
 TEST_F(RenameCommandTest, SaveListWritesTheNewNamesWithoutRenaming)
@@ -245,3 +266,86 @@ TEST_F(RenameCommandTest, APresetFileServesAsTheActionList)
 }
 
 } // namespace
+
+// A ":" in a name is matched as the user sees it, by typing ":"; a "/" matches nothing there. A "/" a
+// step writes is a ":" on disk, and the rename gives what the preview printed.
+TEST_F(RenameCommandTest, AColonIsMatchedAsItIsShown)
+{
+    struct Case {
+        const char* what;
+        QString action;
+        QVariantMap parameters;
+        QString expected;
+        QByteArray listFile = {};
+    };
+    const std::vector<Case> cases{
+        {"replace a colon",
+         u"Replace text"_s,
+         {{u"searchTerm"_s, u":"_s}, {u"replacementTerm"_s, u"-"_s}},
+         u"a-b.txt"_s},
+        {"a slash finds nothing",
+         u"Replace text"_s,
+         {{u"searchTerm"_s, u"/"_s}, {u"replacementTerm"_s, u"-"_s}},
+         u"a:b.txt"_s},
+        {"a written slash",
+         u"Replace text"_s,
+         {{u"searchTerm"_s, u"b"_s}, {u"replacementTerm"_s, u"x/y"_s}},
+         u"a:x:y.txt"_s},
+        {"regular expression",
+         u"Reg Ex Substitution"_s,
+         {{u"searchPattern"_s, u"(a):(b)(.*)"_s},
+          {u"replacementTerm"_s, u"$2=$1$3"_s},
+          {u"useLegacyLibrary"_s, false}},
+         u"b=a.txt"_s},
+        {"remove", u"Remove text"_s, {{u"searchTerm"_s, u":"_s}}, u"ab.txt"_s},
+        {"move", u"Move text to front"_s, {{u"text"_s, u":b"_s}}, u":ba.txt"_s},
+        {"list of names", u"Rename from list"_s, {}, u"c.txt"_s, "a:b.txt\tc\n"},
+        {"a saved list's slash", u"Rename from list"_s, {}, u"c.txt"_s, "a/b.txt\tc\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree own;
+        const QString file = own.file(u"f/a:b.txt"_s);
+        QVariantMap parameters = c.parameters;
+        if (!c.listFile.isEmpty())
+            parameters.insert(u"listFilePath"_s, own.fileWithContents(u"names.txt"_s, c.listFile));
+        const QString steps = own.path(u"actions.plist"_s);
+        ASSERT_TRUE(plist::writeFile(steps, actionList({step(c.action, parameters)})).ok());
+
+        const CommandRun preview = command(u"preview"_s, {u"--actions"_s, steps, file});
+        EXPECT_EQ(preview.out, file + u'\t' + c.expected + u'\n') << preview.err.toStdString();
+        const CommandRun run = command(u"rename"_s, {u"--yes"_s, u"--actions"_s, steps, file});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(QDir(own.path(u"f"_s)).entryList(QDir::Files), QStringList{c.expected});
+    }
+}
+
+// A "/" a step writes and a ":" on disk are one name: the new name of one file is not let onto a file
+// that keeps it, whichever of the two the step wrote.
+TEST_F(RenameCommandTest, AWrittenSlashMeetsAColonOnDisk)
+{
+    for (const QString& written : {u"a/b"_s, u"a:b"_s}) {
+        SCOPED_TRACE(written.toStdString());
+        TempTree own;
+        own.file(u"f/a:b.txt"_s);
+        own.file(u"f/q.txt"_s);
+        const QString steps = own.path(u"actions.plist"_s);
+        ASSERT_TRUE(plist::writeFile(steps, actionList({step(u"Replace text"_s, {{u"searchTerm"_s, u"q"_s},
+                                                                               {u"replacementTerm"_s, written}})}))
+                        .ok());
+        const QStringList given{u"--subfolders"_s, u"--process"_s, u"files"_s, u"--actions"_s, steps, own.path(u"f"_s)};
+
+        const CommandRun preview = command(u"preview"_s, given);
+        EXPECT_EQ(preview.exitCode, 0) << preview.err.toStdString();
+        QStringList newNames;
+        for (const QString& line : preview.out.split(u'\n', Qt::SkipEmptyParts))
+            newNames.append(line.section(u'\t', 1));
+        newNames.sort();
+        ASSERT_EQ(newNames.size(), 2);
+        EXPECT_NE(newNames[0], newNames[1]);
+
+        const CommandRun run = command(u"rename"_s, QStringList{u"--yes"_s} + given);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(QDir(own.path(u"f"_s)).entryList(QDir::Files, QDir::Name), newNames);
+    }
+}

@@ -17,7 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -27,14 +33,25 @@ namespace {
 
 class RenameRefusalsCommandTest : public ::testing::Test {
 protected:
-    CommandRun run(const QString& command, const QVariantList& steps, const QStringList& paths)
+    CommandRun run(const QString& command, const QVariantList& steps, const QStringList& paths,
+                   const std::function<void()>& inChild = {})
     {
         const QString list = m_home.filePath(u"actions.plist"_s);
         EXPECT_TRUE(plist::writeFile(list, actionList(steps)).ok());
         QStringList arguments{u"--actions"_s, list};
         if (command == u"rename"_s)
             arguments.prepend(u"--yes"_s);
-        return runCommand(m_home.path(), command, arguments + paths);
+        return runCommand(m_home.path(), command, arguments + paths, {}, {}, inChild);
+    }
+
+    // Gives the program's folders to the user, who then runs it (as root, another user can be).
+    void giveHomeTo(uid_t user)
+    {
+        for (const QString& folder : {QString(), u"data"_s, u"config"_s, u"cache"_s, u"runtime"_s}) {
+            const QString path = m_home.filePath(folder);
+            ASSERT_TRUE(QDir().mkpath(path));
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user, gid_t(user)), 0);
+        }
     }
 
     // "Rename from list" with one "old name<tab>new name" line per pair.
@@ -450,13 +467,88 @@ TEST_F(RenameRefusalsCommandTest, AFolderTheFatDriverWillNotRenameNamesTheVolume
         inside.write("kept");
     }
     const QVariantList steps{step(u"Add to end"_s, {{u"string"_s, u"-x"_s}})};
+    const QString refused = u"The volume (fuse.fusefat) refused to rename the folder"_s;
+    // The preview foresees it; a file beside the folder is still promised.
+    const QString beside = fat.path(u"beside.txt"_s);
+    {
+        QFile file(beside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const CommandRun preview = run(u"preview"_s, steps, {fat.path(u"folder"_s), beside});
+    EXPECT_EQ(preview.exitCode, 1);
+    EXPECT_EQ(refusedByPreview(preview), QSet<QString>{fat.path(u"folder"_s)}) << preview.err.toStdString();
+    EXPECT_TRUE(preview.err.contains(refused)) << preview.err.toStdString();
+    ASSERT_TRUE(QFile::remove(beside));
     const CommandRun rename = run(u"rename"_s, steps, {fat.path(u"folder"_s)});
     EXPECT_EQ(rename.exitCode, 1);
-    EXPECT_TRUE(rename.err.contains(u"The volume (fuse.fusefat) refused to rename the folder"_s))
-        << rename.err.toStdString();
+    EXPECT_TRUE(rename.err.contains(refused)) << rename.err.toStdString();
     EXPECT_FALSE(rename.err.contains(u"sufficient access privileges"_s)) << rename.err.toStdString();
     EXPECT_EQ(namesIn(fat.root()), QStringList{u"folder"_s});
     EXPECT_EQ(namesIn(fat.path(u"folder"_s)), QStringList{u"inside.txt"_s});
+}
+
+// In a sticky folder (mode 1777, as /tmp) only the owner of an item or of the folder may rename it, or a
+// user who may override owners (CAP_FOWNER, which root has): the preview refuses what the system will
+// refuse, in the rename's own words, and promises the rest, which the rename then does.
+TEST_F(RenameRefusalsCommandTest, PreviewAndRenameAgreeOnStickyFolders)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give files to another user and run the program as that user";
+    constexpr uid_t kNobody = 65534;
+    const QString noAccess = u"You may not have sufficient access privileges to rename the file"_s;
+    // Run in the child before the program starts.
+    const std::function<void()> asNobody = [] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(125);
+    };
+    const std::function<void()> asRootWithoutFowner = [] {
+        if (::prctl(PR_CAPBSET_DROP, CAP_FOWNER, 0, 0, 0) != 0)
+            ::_exit(125);
+    };
+    const struct {
+        const char* label;
+        uid_t folderOwner;
+        uid_t fileOwner;
+        uid_t runner;
+        std::function<void()> runAs; // none: root as it is
+        bool refused;
+    } cases[] = {
+        {"another user's file", 0, 0, kNobody, asNobody, true},
+        {"the user's own file", 0, kNobody, kNobody, asNobody, false},
+        {"another user's file in the user's own folder", kNobody, 0, kNobody, asNobody, false},
+        {"root", kNobody, kNobody, 0, {}, false},
+        {"root without CAP_FOWNER", kNobody, kNobody, 0, asRootWithoutFowner, true},
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(tree.root()).constData(), 0755), 0);
+    const QVariantList steps{step(u"Add to end"_s, {{u"string"_s, u"-x"_s}})};
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString folder = tree.folder(u"sticky"_s + QString::number(index++));
+        const QString file = tree.file(folder.section(u'/', -1) + u"/a.txt"_s);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.folderOwner, gid_t(c.folderOwner)), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), c.fileOwner, gid_t(c.fileOwner)), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+        giveHomeTo(c.runner);
+        const CommandRun preview = run(u"preview"_s, steps, {file}, c.runAs);
+        giveHomeTo(c.runner);
+        const CommandRun rename = run(u"rename"_s, steps, {file}, c.runAs);
+        if (c.refused) {
+            EXPECT_EQ(preview.exitCode, 1) << preview.err.toStdString();
+            EXPECT_EQ(refusedByPreview(preview), QSet<QString>{file}) << preview.err.toStdString();
+            EXPECT_TRUE(preview.err.contains(noAccess)) << preview.err.toStdString();
+            EXPECT_EQ(rename.exitCode, 1) << rename.err.toStdString();
+            EXPECT_TRUE(rename.err.contains(noAccess)) << rename.err.toStdString();
+            EXPECT_EQ(namesIn(folder), QStringList{u"a.txt"_s});
+        } else {
+            EXPECT_EQ(preview.exitCode, 0) << preview.err.toStdString();
+            EXPECT_TRUE(refusedByPreview(preview).isEmpty()) << preview.err.toStdString();
+            EXPECT_EQ(rename.exitCode, 0) << rename.err.toStdString();
+            EXPECT_EQ(namesIn(folder), QStringList{u"a-x.txt"_s}) << rename.err.toStdString();
+        }
+    }
+    giveHomeTo(0);
 }
 
 // Nothing in a folder this user cannot write, or on a read-only volume, can be renamed: the preview

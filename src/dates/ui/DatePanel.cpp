@@ -685,11 +685,14 @@ QWidget* makeDatePanel(ModernDateAction& action, std::unique_ptr<Assembly> top,
         if (!extra)
             return;
         auto* fragment = qobject_cast<FragmentWall*>(extra->rootView());
-        extra->finalize();
+        // Prepared on its own, which installs its inner rows, and bound once in the stack: a fragment
+        // shown on one pane only is hidden by its stack, which must be there when the pane is first read.
+        extra->prepare();
         if (atTop)
             stack->insertFragmentAtTop(fragment);
         else
             stack->insertFragmentAboveLastTwo(fragment);
+        extra->finalize();
         applyLayoutDirectives(layoutDirectives(View(fragment).sameWidth(View(stack))), stack);
         typedFieldsPressOk(fragment);
         state->assemblies.push_back(std::move(extra));

@@ -1,5 +1,6 @@
 #include "engine/ItemRenamer.h"
 
+#include "core/VolumeNameRules.h"
 #include "engine/RenameRefusals.h"
 #include "engine/tests/RenameTestSupport.h"
 #include "platform/Folders.h"
@@ -223,6 +224,63 @@ TEST(ItemRenamerTest, NamesAreToldWholeAndAsTheDiskHoldsThem)
     items[1].holderName = u"12/16 a.txt"_s;
     RenameRefusals::resolve(items);
     EXPECT_TRUE(items[1].reason.contains(u"\u201c12:16 a.txt\u201d"_s)) << items[1].reason.toStdString();
+}
+
+// What the item itself rules out, whatever its new name: another user's item in a sticky folder that
+// this user neither owns nor may override, and any folder on a volume that renames no folders.
+TEST(ItemRenamerTest, TheRefusalCheckKnowsStickyFoldersAndVolumesThatRenameNoFolders)
+{
+    constexpr uid_t kUser = 1000;
+    const VolumeNameRules fusefat{u"fuse.fusefat"_s, VolumeNameRules::CharacterSet::Ascii};
+    const VolumeNameRules vfat{u"vfat"_s};
+    const QString noAccess = ItemRenamer::accessReasonText();
+    const QString noFolders = ItemRenamer::folderRenameRefusedReasonText(u"fuse.fusefat"_s);
+    const struct {
+        const char* label;
+        bool onlyOwnItems;
+        uid_t owner;
+        bool isFolder;
+        const VolumeNameRules* rules;
+        QString reason;
+    } cases[] = {
+        {"another user's file in a sticky folder", true, 0, false, nullptr, noAccess},
+        {"the user's own file in a sticky folder", true, kUser, false, nullptr, {}},
+        {"another user's file where the user may rename it", false, 0, false, nullptr, {}},
+        {"a folder on fusefat", false, kUser, true, &fusefat, noFolders},
+        {"a file on fusefat", false, kUser, false, &fusefat, {}},
+        {"a folder on vfat", false, kUser, true, &vfat, {}},
+        {"another user's folder on fusefat in a sticky folder", true, 0, true, &fusefat, noAccess},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RenameRefusals::FolderView view;
+        view.rules = c.rules;
+        view.onlyOwnItems = c.onlyOwnItems;
+        view.user = kUser;
+        view.lookUp = [](const QString& name) {
+            return name == u"a"_s ? RenameRefusals::EntryKind::Other : RenameRefusals::EntryKind::Absent;
+        };
+        view.facts = [&c](const QString&) { return RenameRefusals::ItemFacts{c.owner, c.isFolder}; };
+        EXPECT_EQ(RenameRefusals::checkItem(u"a"_s, u"b"_s, view).reason, c.reason);
+        EXPECT_EQ(RenameRefusals::reasonAgainstItem(u"a"_s, view), c.reason);
+    }
+
+    // On disk: a sticky folder of another user holding another user's file. Root (CAP_FOWNER) may
+    // rename it, and anyone may rename in a folder that is not sticky.
+    test::TempTree tree;
+    const QString folder = tree.folder(u"shared"_s);
+    tree.file(u"shared/a.txt"_s);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(tree.path(u"shared/a.txt"_s)).constData(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    RenameRefusals::FolderChecker checker;
+    EXPECT_EQ(checker.check(folder, u"a.txt"_s, u"b.txt"_s, false).reason, QString());
+    EXPECT_EQ(checker.check(folder, u"a.txt"_s, u"b.txt"_s, true).reason, QString());
+    ItemRenamer renamer;
+    EXPECT_TRUE(renamer.renameCurrentName(u"a.txt"_s, tree.path(u"shared/a.txt"_s), u"b.txt"_s, false));
+    EXPECT_TRUE(QFile::exists(tree.path(u"shared/b.txt"_s)));
 }
 
 TEST(ItemRenamerTest, CaseOnlyChangeGoesThroughAPlaceholderAndLeavesNoneBehind)

@@ -627,25 +627,25 @@ TEST_F(ProvisionalNamesTest, PerFolderRankRestartsAndLeavesSideCarsOut)
     EXPECT_EQ(finalName(u"f2/b.jpg"_s), u"b-2.jpg"_s);
 }
 
-// ":" on disk is "/" in names and the other way round; a difference only in Unicode composition is
-// no difference.
+// A step sees a ":" on disk as ":"; what it writes, ":" or "/", is kept as "/" (":" on disk). A
+// difference only in Unicode composition is no difference.
 TEST_F(ProvisionalNamesTest, DisplayConventionAndCompositionDifferences)
 {
     const QString decomposed = u"e\u0301te\u0301.txt"_s;
     readItems({tree.file(u"a:b.txt"_s), tree.file(decomposed)});
     steps({{u"Test transform"_s, {{u"mode"_s, u"colon"_s}, {u"fragmentSelection"_s, 0}}}});
     ASSERT_TRUE(compute());
-    EXPECT_TRUE(TransformAction::seen.contains(u"a/b.txt"_s));
+    EXPECT_TRUE(TransformAction::seen.contains(u"a:b.txt"_s));
     const auto colon = records().value(tree.path(u"a:b.txt"_s));
     EXPECT_EQ(colon.finalName, u"a/b.txt/z"_s);
     EXPECT_TRUE(colon.diff);
 
-    // Within one pass the next step, too, gets the name in display form.
+    // Within one pass the next step, too, gets the name as the disk would hold it.
     TransformAction::seen.clear();
     steps({{u"Test transform"_s, {{u"mode"_s, u"colon"_s}, {u"fragmentSelection"_s, 0}}},
            {u"Test transform"_s, {{u"mode"_s, u"colon"_s}, {u"fragmentSelection"_s, 0}}}});
     ASSERT_TRUE(compute());
-    EXPECT_TRUE(TransformAction::seen.contains(u"a/b.txt/z"_s));
+    EXPECT_TRUE(TransformAction::seen.contains(u"a:b.txt:z"_s));
     EXPECT_EQ(finalName(u"a:b.txt"_s), u"a/b.txt/z/z"_s);
 
     steps({{u"Test transform"_s, {{u"mode"_s, u"same"_s}, {u"fragmentSelection"_s, 0}}}});

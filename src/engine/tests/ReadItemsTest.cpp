@@ -431,7 +431,8 @@ TEST_F(ReadItemsTest, AnItemGivenBeforeItsFolderOrReachedAgainInTheSameRunIsRead
 }
 
 // Items whose folders are the same folder on disk hang under one folder: one given through a link to
-// the folder is read by the path the folder was read by first, and its source item follows.
+// the folder hangs under the folder as it was read first, and keeps the path it was given by, as its
+// source item does.
 TEST_F(ReadItemsTest, ItemsOfOneFolderGivenByTwoPathsHangUnderOneFolder)
 {
     for (const bool recordObjects : {true, false}) {
@@ -440,18 +441,19 @@ TEST_F(ReadItemsTest, ItemsOfOneFolderGivenByTwoPathsHangUnderOneFolder)
         const QString a = own.file(u"real/a.txt"_s);
         own.file(u"real/b.txt"_s);
         ASSERT_EQ(::symlink("real", QFile::encodeName(own.path(u"link"_s)).constData()), 0);
+        const QString b = own.path(u"link/b.txt"_s);
         add(a);
-        add(own.path(u"link/b.txt"_s));
+        add(b);
         ReadItemsIntoDatabaseStage stage;
         stage.setUsesRecordObjects(recordObjects);
         ASSERT_TRUE(run(stage));
         const auto read = records();
-        EXPECT_FALSE(read.contains(own.path(u"link/b.txt"_s)));
+        EXPECT_FALSE(read.contains(own.path(u"real/b.txt"_s)));
         EXPECT_FALSE(read.contains(own.path(u"link"_s)));
-        EXPECT_EQ(read.value(own.path(u"real/b.txt"_s)).parent, own.path(u"real"_s));
+        EXPECT_EQ(read.value(b).parent, own.path(u"real"_s));
         EXPECT_EQ(read.value(a).parent, own.path(u"real"_s));
-        EXPECT_TRUE(SourceItemManager::pathArray().contains(own.path(u"real/b.txt"_s)));
-        SourceItemManager::removeItems({a, own.path(u"real/b.txt"_s)});
+        EXPECT_EQ(SourceItemManager::pathArray(), (QStringList{a, b}));
+        SourceItemManager::removeItems({a, b});
     }
 }
 

@@ -379,6 +379,29 @@ TEST_F(RenamingStagesTest, AFolderGivenDirectlyAndThroughALinkIsSwappedOnce)
     EXPECT_TRUE(errorPaths().isEmpty());
 }
 
+// Files of one folder given by two paths (a link to it first) take and swap each other's names, and
+// the list knows each under the path it was given by.
+TEST_F(RenamingStagesTest, FilesOfOneFolderGivenByTwoPathsKeepTheirPathsInTheList)
+{
+    tree.fileWithContents(u"real/a"_s, "A");
+    tree.fileWithContents(u"real/b"_s, "B");
+    tree.fileWithContents(u"real/c"_s, "C");
+    ASSERT_EQ(::symlink("real", QFile::encodeName(tree.path(u"link"_s)).constData()), 0);
+    readTree({}, {u"link/a"_s, u"real/b"_s, u"real/c"_s});
+    rename({{u"link/a"_s, u"b"_s}, {u"real/b"_s, u"a"_s}, {u"real/c"_s, u"d"_s}});
+    host.answer = [](const QString&) { return ConfirmationChoice::ThisAndAllLater; };
+    renameOnDisk();
+
+    EXPECT_EQ(contents().value(u"real/a"_s), "B");
+    EXPECT_EQ(contents().value(u"real/b"_s), "A");
+    EXPECT_EQ(contents().value(u"real/d"_s), "C");
+    EXPECT_EQ(renamedCount(), 3u);
+    EXPECT_TRUE(errorPaths().isEmpty());
+    QStringList listed = SourceItemManager::pathArray();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{tree.path(u"link/b"_s), tree.path(u"real/a"_s), tree.path(u"real/d"_s)}));
+}
+
 // Two runs prepared on the same tree before either renames, as two instances would: the later one
 // renames nothing that the first one changed under it and says why for each item.
 TEST_F(RenamingStagesTest, TwoRunsOnOneTreeRenameEachItemOnce)

@@ -14,6 +14,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkRequest>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 using namespace corvantis;
 using corvantis::test::LogCapture;
@@ -323,9 +328,23 @@ TEST(CentralDatabaseManagerTest, DownloadNeverCreatesTheStoredCopyAndTransportEr
     const FeedAddress address(closed.toString().toUtf8());
     DatabaseFixture fixture;
     fixture.store(feedDated("2025-01-01"));
-    LogCapture log;
+    {
+        LogCapture log;
+        EXPECT_FALSE(fixture.fetchNow());
+        EXPECT_TRUE(log.contains(QStringLiteral("{Kelvary} CentralDatabaseManager: fetch failed: ")));
+    }
+    // Offline is routine: the failure goes to the debug log, not to the terminal the program runs in.
+    QTemporaryFile terminal;
+    ASSERT_TRUE(terminal.open());
+    std::fflush(stderr);
+    const int standardError = ::dup(STDERR_FILENO);
+    ::dup2(terminal.handle(), STDERR_FILENO);
     EXPECT_FALSE(fixture.fetchNow());
-    EXPECT_TRUE(log.contains(QStringLiteral("{Kelvary} CentralDatabaseManager: fetch failed: ")));
+    std::fflush(stderr);
+    ::dup2(standardError, STDERR_FILENO);
+    ::close(standardError);
+    terminal.seek(0);
+    EXPECT_FALSE(terminal.readAll().contains("fetch failed")) << "printed on standard error";
 }
 
 TEST(CentralDatabaseManagerTest, RedirectsGoOnlyToSecureAddressesOrTheSameLoopbackHost)

@@ -1,6 +1,7 @@
 #include "news/ui/NewsItemWindow.h"
 
 #include "news/ui/AppWindowPresentation.h"
+#include "news/ui/WindowForwarding.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,90 +10,18 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QPointer>
 #include <QStyle>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
-#include <QWindow>
 
 #include <memory>
 
 namespace corvantis {
 namespace {
-
-// Brings a window forward once the modal dialog it opened under has closed. The window manager hands
-// the focus back to the dialog's parent when the dialog goes, so the window is raised after that.
-class ForwardAfterModal : public QObject {
-public:
-    ForwardAfterModal(QWidget* window, QWidget* modal)
-        : QObject(window)
-        , m_window(window)
-        , m_modal(modal)
-    {
-        modal->installEventFilter(this);
-        connect(modal, &QObject::destroyed, this, [this] { bringForward(); });
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_modal && event->type() == QEvent::Hide)
-            bringForward();
-        return false;
-    }
-
-private:
-    void bringForward()
-    {
-        if (m_done)
-            return;
-        m_done = true;
-        if (m_modal)
-            m_modal->removeEventFilter(this);
-        deleteLater();
-        if (!m_window)
-            return;
-        // The window is the timer's context: the call is dropped when the window goes first.
-        QWidget* window = m_window.data();
-        QTimer::singleShot(0, window, [window, closed = m_modal] {
-            if (!window->isVisible())
-                return;
-            // Another dialog may have opened meanwhile: wait for that one too.
-            if (QWidget* modal = QApplication::activeModalWidget();
-                modal && modal != window && modal != closed) {
-                new ForwardAfterModal(window, modal);
-                return;
-            }
-            window->raise();
-            window->activateWindow();
-            // The window manager may hand the focus back to the dialog's parent only after this: the
-            // window takes it once more when that happens soon after.
-            auto refocus = std::make_shared<QMetaObject::Connection>();
-            *refocus = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, window,
-                                        [window, refocus](QWindow* focused) {
-                                            if (!focused || focused == window->windowHandle())
-                                                return;
-                                            QObject::disconnect(*refocus);
-                                            if (QApplication::activeModalWidget())
-                                                return;
-                                            window->raise();
-                                            window->activateWindow();
-                                        });
-            QTimer::singleShot(kRefocusGraceMs, window, [refocus] { QObject::disconnect(*refocus); });
-        });
-    }
-
-    static constexpr int kRefocusGraceMs = 1000;
-
-    QPointer<QWidget> m_window;
-    QPointer<QWidget> m_modal;
-    bool m_done = false;
-};
 
 // Hands the page's navigation decisions to the presentation logic.
 class NewsPage : public QWebEnginePage {
@@ -266,7 +195,7 @@ void NewsItemWindow::presentWindow()
     // Opened while a dialog is modal (the summary after a batch), the window would stay behind the one
     // the dialog returns to, its impression counted but unseen.
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
-        new ForwardAfterModal(this, modal);
+        comeForwardAfterModal(this, modal);
 }
 
 void NewsItemWindow::closeWindow()
@@ -284,10 +213,12 @@ void NewsItemWindow::setNavigationEnabled(bool back, bool forward)
 
 void NewsItemWindow::openExternally(const QUrl& url)
 {
-    if (m_linkOpener)
-        m_linkOpener(url);
-    else
-        QDesktopServices::openUrl(url);
+    stayInFrontAcross(this, [this, &url] {
+        if (m_linkOpener)
+            m_linkOpener(url);
+        else
+            QDesktopServices::openUrl(url);
+    });
 }
 
 } // namespace corvantis

@@ -2,6 +2,7 @@
 
 #include "news/AppStoreCampaignTracking.h"
 #include "news/ui/AppWindowPresentation.h"
+#include "news/ui/WindowForwarding.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>
@@ -196,10 +197,12 @@ void OtherProductsWindow::openTileLink(const QWebEngineView* view, const QUrl& u
         logLine("OtherProductsWindow: not opening a link that is no web address: %@", url.toDisplayString());
         return;
     }
-    if (m_linkOpener)
-        m_linkOpener(tagged);
-    else
-        QDesktopServices::openUrl(tagged);
+    stayInFrontAcross(this, [this, &tagged] {
+        if (m_linkOpener)
+            m_linkOpener(tagged);
+        else
+            QDesktopServices::openUrl(tagged);
+    });
 }
 
 } // namespace corvantis

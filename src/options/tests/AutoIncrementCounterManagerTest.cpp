@@ -1,7 +1,9 @@
 #include "options/AutoIncrementCounterManager.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -10,7 +12,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <functional>
 #include <latch>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -40,6 +45,22 @@ protected:
     static void storeCounters(const QVariantMap& counters)
     {
         UserDefaults::standard().setObject(AutoIncrementCounterManager::kDefaultsKey, counters);
+    }
+
+    // A preview that numbers `files` files from counter#1; answers the number of the first.
+    qint64 preview(qint64 files)
+    {
+        manager.resetHighestCounterIndex();
+        const qint64 base = manager.previewBaseForName(u"counter#1"_s);
+        manager.registerCounterIndexForName(u"counter#1"_s, base + files);
+        return base;
+    }
+    // counter#1 as another process reads it.
+    static QVariant onDisk()
+    {
+        return UserDefaults(UserDefaults::standard().filePath())
+            .dictionary(AutoIncrementCounterManager::kDefaultsKey)
+            ->value(u"counter#1"_s);
     }
 
     AutoIncrementCounterManager& manager = *AutoIncrementCounterManager::sharedInstance();
@@ -164,15 +185,6 @@ TEST_F(AutoIncrementCounterManagerTest, ARunTakesOnlyTheNumbersNoOtherRunTookSin
 {
     using Take = AutoIncrementCounterManager::Take;
     const QString path = UserDefaults::standard().filePath();
-    const auto preview = [&](qint64 files) {
-        manager.resetHighestCounterIndex();
-        const qint64 base = manager.previewBaseForName(u"counter#1"_s);
-        manager.registerCounterIndexForName(u"counter#1"_s, base + files);
-        return base;
-    };
-    const auto onDisk = [&] {
-        return UserDefaults(path).dictionary(AutoIncrementCounterManager::kDefaultsKey)->value(u"counter#1"_s);
-    };
     manager.setWithCurrentValue(10, u"counter#1"_s);
     EXPECT_EQ(preview(3), 10);
     // Another process takes five numbers meanwhile.
@@ -180,13 +192,109 @@ TEST_F(AutoIncrementCounterManagerTest, ARunTakesOnlyTheNumbersNoOtherRunTookSin
                     .update(AutoIncrementCounterManager::kDefaultsKey,
                             [](const QVariant&) { return QVariant(QVariantMap{{u"counter#1"_s, qint64(15)}}); })
                     .ok());
-    EXPECT_EQ(manager.takeNumbersForRun(), Take::MovedSincePreview);
+    EXPECT_EQ(manager.takeNumbersForRun().outcome, Take::MovedSincePreview);
     EXPECT_EQ(onDisk(), qint64(15)) << "nothing was taken";
     EXPECT_EQ(preview(3), 15);
-    EXPECT_EQ(manager.takeNumbersForRun(), Take::Taken);
+    EXPECT_EQ(manager.takeNumbersForRun().outcome, Take::Taken);
     EXPECT_EQ(onDisk(), qint64(18));
-    EXPECT_EQ(manager.takeNumbersForRun(), Take::Taken);
+    EXPECT_EQ(manager.takeNumbersForRun().outcome, Take::Taken);
     EXPECT_EQ(onDisk(), qint64(18)) << "a preview's numbers are taken once";
+}
+
+// A run that renamed nothing (stopped at its first question) gives back the numbers it took, but
+// only to a counter that still holds what it set: numbers another run took since stay taken.
+TEST_F(AutoIncrementCounterManagerTest, ARunThatRenamedNothingGivesBackWhatNoOtherRunTookSince)
+{
+    using Take = AutoIncrementCounterManager::Take;
+    const QString path = UserDefaults::standard().filePath();
+    manager.setWithCurrentValue(13, u"counter#1"_s);
+    EXPECT_EQ(preview(2), 13);
+    ASSERT_EQ(manager.takeNumbersForRun().outcome, Take::Taken);
+    EXPECT_EQ(onDisk(), qint64(15));
+    manager.endRun(0);
+    EXPECT_EQ(onDisk(), qint64(13));
+    // The same names may be renamed again: their numbers are free.
+    ASSERT_EQ(manager.takeNumbersForRun().outcome, Take::Taken);
+    EXPECT_EQ(onDisk(), qint64(15));
+
+    // Another process takes three numbers before the run ends: giving back would hand them out twice.
+    manager.endRun(0);
+    EXPECT_EQ(preview(2), 13);
+    ASSERT_EQ(manager.takeNumbersForRun().outcome, Take::Taken);
+    ASSERT_TRUE(UserDefaults(path)
+                    .update(AutoIncrementCounterManager::kDefaultsKey,
+                            [](const QVariant&) {
+                                return QVariant(QVariantMap{{u"counter#1"_s, qint64(18)}});
+                            })
+                    .ok());
+    manager.endRun(0);
+    EXPECT_EQ(onDisk(), qint64(18));
+
+    // A run that renamed something keeps its numbers.
+    EXPECT_EQ(preview(2), 18);
+    ASSERT_EQ(manager.takeNumbersForRun().outcome, Take::Taken);
+    manager.endRun(1);
+    EXPECT_EQ(onDisk(), qint64(20));
+    manager.endRun(0);
+    EXPECT_EQ(onDisk(), qint64(20)) << "what a run took is given back once at most";
+}
+
+// Numbers are taken only under the settings lock. Where it cannot be had (no lock service, as on a
+// home over NFS; a folder in the lock file's place; another process keeping it), none are taken and
+// the run hears why; the other settings are still saved where the lock cannot be had at all.
+TEST_F(AutoIncrementCounterManagerTest, NoNumberIsTakenWithoutTheSettingsLock)
+{
+    using Take = AutoIncrementCounterManager::Take;
+    const QString path = UserDefaults::standard().filePath();
+    const QString lockPath = path + u".lock"_s;
+    qputenv("CORVANTIS_LOCK_WAIT_MS", "50");
+    std::optional<FileLock> held;
+    const struct {
+        const char* name;
+        std::function<void()> breakLock;
+        std::function<void()> mend;
+        bool otherSettingsSaved;
+    } cases[] = {
+        {"no lock service",
+         [] {
+             setLockFunctionForTesting([](int, int) {
+                 errno = ENOLCK;
+                 return -1;
+             });
+         },
+         [] { setLockFunctionForTesting(nullptr); }, true},
+        {"a folder in the lock file's place",
+         [&] {
+             (void)QFile::remove(lockPath);
+             (void)QDir().mkdir(lockPath);
+         },
+         [&] { (void)QDir(lockPath).removeRecursively(); }, true},
+        {"held by another process",
+         [&] { held.emplace(FileLock::acquire(path, FileLock::Wait::DontWait).value()); },
+         [&] { held.reset(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.setWithCurrentValue(13, u"counter#1"_s);
+        manager.resetHighestCounterIndex();
+        manager.registerCounterIndexForName(u"counter#1"_s, 15);
+        c.breakLock();
+        const auto taking = manager.takeNumbersForRun();
+        EXPECT_EQ(taking.outcome, Take::NotSaved);
+        ASSERT_TRUE(taking.why.has_value());
+        EXPECT_TRUE(taking.why->message.startsWith(c.otherSettingsSaved ? u"Cannot lock the file"_s
+                                                                        : u"another process kept the file"_s))
+            << taking.why->message.toStdString();
+        EXPECT_FALSE(UserDefaults::standard().lastSaveError().has_value())
+            << "the run tells it, not the settings";
+        UserDefaults::standard().setObject(u"showInvisibles"_s, true);
+        EXPECT_EQ(UserDefaults::standard().synchronize().ok(), c.otherSettingsSaved);
+        c.mend();
+        EXPECT_EQ(onDisk(), qint64(13));
+        ASSERT_TRUE(UserDefaults::standard().synchronize().ok());
+        UserDefaults::standard().removeObject(u"showInvisibles"_s);
+    }
+    qunsetenv("CORVANTIS_LOCK_WAIT_MS");
 }
 
 constexpr char kChildFileVariable[] = "CORVANTIS_COUNTER_CHILD_FILE";

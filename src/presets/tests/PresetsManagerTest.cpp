@@ -105,6 +105,45 @@ TEST_F(PresetsStore, OrderFileDecidesTheOrderAndNewPresetsComeFirst)
     EXPECT_EQ(names(), (QStringList{u"D"_s, u"C"_s, u"A"_s, u"B"_s}));
 }
 
+// A preset name may hold a line break (a file put into the folder, an imported file): its line of the
+// order file stays one line, so it keeps its place, and the other lines are paths as before.
+TEST_F(PresetsStore, ALineBreakInANameNeitherSplitsNorCorruptsTheOrderFile)
+{
+    const QString a = putPreset(QStringLiteral("A"));
+    const QString broken = putPreset(u"two\nlines"_s);
+    const QString leading = putPreset(u"\nleading"_s);
+    const QString b = putPreset(QStringLiteral("B"));
+    store->loadPresets();
+    ASSERT_EQ(store->count(), 4);
+    const auto rowOf = [&](const QString& path) {
+        for (qsizetype row = 0; row < store->count(); ++row) {
+            if (store->presetAtIndex(row)->path() == path)
+                return row;
+        }
+        return qsizetype(-1);
+    };
+    // Order A, B, then the two names with line breaks, last of all.
+    store->movePresets({rowOf(a)}, 0);
+    store->movePresets({rowOf(b)}, 1);
+    store->movePresets({rowOf(broken)}, 4);
+    store->movePresets({rowOf(leading)}, 4);
+    const QStringList wanted{u"A"_s, u"B"_s, u"two\nlines"_s, u"\nleading"_s};
+    ASSERT_EQ(names(), wanted);
+
+    const QStringList lines = orderText().split(u'\n');
+    ASSERT_EQ(lines.size(), 5) << orderText().toStdString();
+    EXPECT_EQ(lines[0], a);
+    EXPECT_EQ(lines[1], b);
+    EXPECT_TRUE(lines[4].isEmpty());
+    store->loadPresets();
+    EXPECT_EQ(names(), wanted);
+    PresetsManager again(host, prompter, folder());
+    QStringList reread;
+    for (const auto& preset : again.presetArray())
+        reread << preset->name();
+    EXPECT_EQ(reread, wanted);
+}
+
 TEST_F(PresetsStore, AnEmptyOrderFileReversesTheListing)
 {
     for (const char* name : {"A", "B", "C"}) {
@@ -284,6 +323,10 @@ TEST_F(PresetsStore, ImportNeverOverwritesAndRefusesJunk)
               actionListNamed(u"imported"_s));
     ASSERT_EQ(prompter.alerts.size(), 1);
     EXPECT_EQ(prompter.alerts[0].messageText, u"One or more presets could not be imported."_s);
+    // Each refused file with its reason.
+    EXPECT_EQ(
+        prompter.alerts[0].informativeText,
+        u"\u201cJunk.cvts_preset\u201d is damaged or is not a preset file.\n\u201cOther.plist\u201d is not a preset file."_s);
     EXPECT_EQ(host.presetPanelShows, 1);
 }
 

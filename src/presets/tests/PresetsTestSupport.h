@@ -26,6 +26,8 @@ public:
 
     QVariantMap getFlatParameterList() const override { return actionList; }
     void setFlatParameterList(const QVariantMap& list) override { actionList = list; }
+    // Every list here can run: the window's own answer is tested with the window.
+    QString whyStepsCannotRun(const QVariantMap&) const override { return {}; }
     void switchToActionPanelButDontForceSidebarToOpen() override { ++actionPanelSwitches; }
     void showPresetPanel() override { ++presetPanelShows; }
     QList<int> presetsSelectionIndexes() const override { return selection; }

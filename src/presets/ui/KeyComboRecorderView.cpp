@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace corvantis {
@@ -74,6 +76,36 @@ bool isModifierKey(int key)
 }
 
 // The icons follow the text colour, as template images do.
+double relativeLuminance(const QColor& color)
+{
+    const auto channel = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+// The colour mixed towards white on a dark ground, or towards black on a light one, just far enough that
+// text in it reads at 4.5:1 on the ground.
+QColor readableOn(const QColor& color, const QColor& ground)
+{
+    const double groundLuminance = relativeLuminance(ground);
+    const bool darkGround = groundLuminance < 0.18;
+    const QColor end = darkGround ? QColor(Qt::white) : QColor(Qt::black);
+    for (int step = 0; step <= 20; ++step) {
+        const double t = step / 20.0;
+        const QColor mixed = QColor::fromRgbF(float(color.redF() + (end.redF() - color.redF()) * t),
+                                              float(color.greenF() + (end.greenF() - color.greenF()) * t),
+                                              float(color.blueF() + (end.blueF() - color.blueF()) * t));
+        const double luminance = relativeLuminance(mixed);
+        const double ratio =
+            (std::max(luminance, groundLuminance) + 0.05) / (std::min(luminance, groundLuminance) + 0.05);
+        if (ratio >= 4.5)
+            return mixed;
+    }
+    return end;
+}
+
 QIcon tinted(const QImage& image, const QColor& color)
 {
     QImage copy = image;
@@ -432,16 +464,18 @@ std::optional<QString> KeyComboRecorderView::title() const
 
 QColor KeyComboRecorderView::titleColor() const
 {
+    const bool dark = isInDarkMode();
     switch (m_recorderState) {
     case RecorderState::notRecordingPreviousShortcutDoesNotExist:
-        return isInDarkMode() ? QColor(Qt::lightGray) : QColor(Qt::darkGray);
+        return readableOn(dark ? QColor(Qt::lightGray) : QColor(Qt::darkGray),
+                          KeyboardShortcutsStyleKit::boxFillColor(dark, m_isEnabled));
     case RecorderState::notRecordingPreviousShortcutExists:
         if (!m_isEnabled) {
             return palette().color(QPalette::Disabled, QPalette::WindowText);
         }
-        // The accent is too dark to read on the dark box's gray; a lighter tint of it keeps it legible.
-        return isInDarkMode() ? palette().color(QPalette::Highlight).lighter(150)
-                              : palette().color(QPalette::Highlight);
+        // The accent tinted until it reads on the box's gray.
+        return readableOn(palette().color(QPalette::Highlight),
+                          KeyboardShortcutsStyleKit::boxFillColor(dark, m_isEnabled));
     default:
         return palette().color(QPalette::WindowText);
     }

@@ -103,6 +103,12 @@ QColor disabledBorderDarkModeColor()
     return gray(0.29);
 }
 
+QColor boxFillColor(bool darkMode, bool isEnabled)
+{
+    const BoxGrays& grays = darkMode ? kDark : kLight;
+    return gray(isEnabled ? grays.enabledFill : grays.disabledFill);
+}
+
 std::optional<ResizingBehavior> resizingBehavior(int rawValue)
 {
     if (rawValue < 0 || rawValue > 3) {

@@ -21,6 +21,8 @@ namespace KeyboardShortcutsStyleKit {
 // Opaque grays, made anew on every call.
 [[nodiscard]] QColor disabledBorderColor();
 [[nodiscard]] QColor disabledBorderDarkModeColor();
+// The fill of the recorder's box, on which its title is drawn.
+[[nodiscard]] QColor boxFillColor(bool darkMode, bool isEnabled);
 
 // The resizing behaviour of a raw value; none above 3.
 [[nodiscard]] std::optional<ResizingBehavior> resizingBehavior(int rawValue);

@@ -5,6 +5,7 @@
 #include "toolkit/Label.h"
 #include "toolkit/PopUpButton.h"
 #include "toolkit/TextField.h"
+#include "toolkit/commons/StringHelpers.h"
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 
 #include <QApplication>
@@ -72,8 +73,9 @@ PresetTableCellView::PresetTableCellView(std::shared_ptr<Preset> preset,
     }
     hidePullDownButton();
 
-    m_nameLabel =
-        bricks.singleLineLabel(preset ? preset->name() : QString(), [this](LayoutConstraintMaker& m) {
+    // A name is data: drawn written out and isolated, as the menu and the tool tip show it.
+    m_nameLabel = bricks.singleLineLabel(
+        preset ? displayedText(preset->name()) : QString(), [this](LayoutConstraintMaker& m) {
             m.superview().align(A::Left, A::Left, 24).align(A::Top, A::Top, 5);
             m.relation(m_pullDownButton).align(A::Right, A::Left, 0);
         });
@@ -92,6 +94,9 @@ void PresetTableCellView::beginEditing()
     m_nameField->setGeometry(m_nameLabel->geometry().adjusted(-2, -1, 0, 1));
     m_nameField->setFrame(false);
     m_nameField->setFont(m_nameLabel->font());
+    // The name itself, not its written-out form: the field edits what the file is called.
+    const std::shared_ptr<Preset> preset = m_preset.lock();
+    m_nameField->setText(preset ? preset->name() : QString());
     m_nameField->installEventFilter(this);
     m_nameLabel->hide();
     m_nameField->show();

@@ -378,8 +378,10 @@ void PresetsPopUpMenuController::countdownTick()
 
 void PresetsPopUpMenuController::presetWasChosen(const QString& path)
 {
+    // The countdown must not close the pop-up under the alert of a preset that cannot be applied.
+    m_continueTimer->stop();
     // Only a preset that was applied may rename without the main window; otherwise the batch would run
-    // with whatever actions were there before.
+    // with whatever actions were there before. A refused one opens the window as Continue does.
     shouldContinueExecutingInPresetsMode = m_store.applyPresetAtPath(path);
     continueAndClose();
 }

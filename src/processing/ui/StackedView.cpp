@@ -3,6 +3,7 @@
 #include "actions/ActionRoles.h"
 #include "actions/ui/ParameterPanel.h"
 #include "platform/Log.h"
+#include "toolkit/MainSwitchKeeper.h"
 #include "toolkit/NarrowPanel.h"
 #include "toolkit/stylekit/GradientDrawingHelper.h"
 
@@ -44,6 +45,7 @@ public:
         setWidget(panel);
         panel->setAutoFillBackground(false);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        new MainSwitchKeeper(this);
     }
 
     [[nodiscard]] QSize sizeHint() const override { return {panelWidth(), heightShown()}; }
@@ -222,6 +224,8 @@ void StackedView::installScrollingLayout(QWidget* parameterView)
     scroll->setWidget(document);
     // Set after `setWidget`, which turns it on.
     document->setAutoFillBackground(false);
+    if (narrowestPanelWidth(parameterView) > 0)
+        new MainSwitchKeeper(scroll);
     layout()->addWidget(scroll);
     scroll->show();
 }

@@ -292,7 +292,7 @@ QString displayedText(const QString& text, QList<qsizetype>* starts)
         for (qsizetype& start : *starts)
             ++start;
     }
-    return QChar(0x2068) + escaped + QChar(0x2069);
+    return QChar(0x2066) + escaped + QChar(0x2069);
 }
 
 QString displayedMessage(const QString& text)

@@ -36,9 +36,10 @@ namespace corvantis {
 [[nodiscard]] bool mayBeEscapedWhenPrinted(char32_t codePoint);
 
 // Outside text (a name as it is on disk, a path, a preset's name) as the window shows it: written out as
-// the command line prints it, but with a backslash as it is, and isolated (U+2068 ... U+2069) when it
-// holds right-to-left text or a bidirectional control, so that it cannot reorder the words around it.
-// Left-to-right text needs no isolating in this left-to-right interface and stays as it is. Where
+// the command line prints it, but with a backslash as it is, and isolated left to right (U+2066 ...
+// U+2069) when it holds right-to-left text or a bidirectional control, so that it cannot reorder the
+// words around it and reads in the same order in every view, whatever its first letter, as on a
+// terminal. Left-to-right text needs no isolating in this left-to-right interface and stays as it is. Where
 // `starts` is given, it receives for every UTF-16 unit of the text where its form begins in the
 // result, and the result's length at the end, so that ranges of the text can be found in it.
 [[nodiscard]] QString displayedText(const QString& text, QList<qsizetype>* starts = nullptr);

@@ -2,6 +2,7 @@
 // dark: text at 4.5:1, outlines at 3:1. Texts are written with solid glyphs so that their colour shows
 // unblended.
 #include "toolkit/Buttons.h"
+#include "toolkit/PopUpButton.h"
 #include "toolkit/ProgramStyle.h"
 #include "toolkit/SegmentedControl.h"
 #include "toolkit/SystemAppearance.h"
@@ -11,12 +12,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMetaEnum>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionMenuItem>
 
 #include <gtest/gtest.h>
 
@@ -179,3 +183,27 @@ TEST_F(StyledControls, LabelsOfEnabledAndDisabledControlsRead)
 }
 
 } // namespace
+
+// A pop-up's choice "drag & drop" shows its "&" as it is, where a command's "&" marks its shortcut.
+TEST_F(StyledControls, APopUpChoiceShowsItsAmpersand)
+{
+    PopUpButtonBrick popUp;
+    QMenu commands;
+    const auto drawn = [&](const QWidget& menu, const QString& title) {
+        QStyleOptionMenuItem item;
+        item.initFrom(&menu);
+        item.menuItemType = QStyleOptionMenuItem::Normal;
+        item.text = title;
+        item.rect = QRect(0, 0, 240, 24);
+        item.state |= QStyle::State_Enabled;
+        QImage image(item.rect.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        style->drawControl(QStyle::CE_MenuItem, &item, &painter, &menu);
+        return image;
+    };
+    EXPECT_EQ(drawn(*popUp.menu(), QStringLiteral("drag & drop")),
+              drawn(commands, QStringLiteral("drag && drop")));
+    EXPECT_NE(drawn(commands, QStringLiteral("drag & drop")),
+              drawn(commands, QStringLiteral("drag && drop")));
+}

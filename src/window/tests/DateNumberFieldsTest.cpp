@@ -1,11 +1,13 @@
 // The number fields of the date panel reach their step as typed: the step's row, the preview and, after
 // Return, the disk. A number past the field's range is refused on the digit that passes it, and the
-// field and the step keep agreeing.
+// field and the step keep agreeing; an emptied field, once left, shows the number the step goes on with.
 #include "dates/DateOptions.h"
 #include "toolkit/CommonUIElements.h"
 #include "window/tests/WindowWithSteps.h"
 
 #include <QDateTime>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,65 @@ TEST(DateNumberFields, TheCustomHoursToAddReachTheStepThePreviewAndTheDisk)
     QTest::keyClick(hours, Qt::Key_Return);
     ASSERT_TRUE(window.waitForRename({u"clip.mov"_s}));
     EXPECT_EQ(window.namesOnDisk(), shown);
+}
+
+// A field emptied and left shows the number its step goes on with, as the preview does: by Tab, and by
+// a click into another field.
+TEST(DateNumberFields, AnEmptiedFieldShowsTheNumberItsStepGoesOnWith)
+{
+    struct Case {
+        const char* label;
+        QString step;
+        QVariantMap parameters;
+        QString field;
+        QString key;
+        qint64 number;
+    };
+    const std::vector<Case> cases{
+        {"at position", u"Add date at position"_s, {{u"position"_s, qint64(3)}}, QString(), u"position"_s, 3},
+        {"hours",
+         u"Rename to date"_s,
+         {{u"panelOption"_s, qint64(int(DatePanelMainSelectionEnum::advanced))},
+          {u"advanced.timeZoneAdjustmentMode"_s, qint64(int(TimeZoneAdjustmentChoiceEnum::addHours))},
+          {u"advanced.timeZoneAdjustmentNumber"_s, qint64(5)}},
+         u"timeZoneNumberField"_s,
+         u"advanced.timeZoneAdjustmentNumber"_s,
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WindowWithSteps window;
+        QWidget* panel =
+            window.open(u"emptied"_s, {u"abcdef.txt"_s}, stepList({stepEntry(c.step, c.parameters)}));
+        ASSERT_NE(panel, nullptr);
+        IntegerTextField* field = nullptr;
+        for (auto* candidate : panel->findChildren<IntegerTextField*>())
+            if (candidate->isVisible() && (c.field.isEmpty() || candidate->objectName() == c.field))
+                field = candidate;
+        ASSERT_NE(field, nullptr);
+        ASSERT_EQ(field->text(), QString::number(c.number));
+        const QStringList shown = window.previewRows();
+
+        for (const bool byTab : {true, false}) {
+            typeOver(field, QString());
+            QTest::keyClick(field, Qt::Key_Backspace);
+            ASSERT_TRUE(field->hasFocus());
+            ASSERT_EQ(field->text(), QString());
+            if (byTab) {
+                QTest::keyClick(field, Qt::Key_Tab);
+            } else {
+                // The step's own row in the step list.
+                ActionTableView& table = *window.window().actionTable;
+                QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                                  table.visualRect(table.model()->index(0, 0)).center());
+            }
+            EXPECT_FALSE(field->hasFocus());
+            EXPECT_EQ(field->text(), QString::number(c.number));
+            ASSERT_TRUE(window.settle());
+            EXPECT_EQ(parameter(window.selectedStep(), c.key), c.number);
+            EXPECT_EQ(window.previewRows(), shown);
+        }
+    }
 }
 
 } // namespace

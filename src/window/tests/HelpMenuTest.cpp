@@ -3,6 +3,7 @@
 #include "engine/ProgressInfo.h"
 #include "engine/RenameEngine.h"
 #include "platform/UserDefaults.h"
+#include "presets/PresetsManager.h"
 #include "platform/ui/DesktopWorkspace.h"
 #include "window/MainController.h"
 #include "window/MainWindow.h"
@@ -275,6 +276,41 @@ TEST_F(HelpMenuTest, ThePathPopUpsRevealTheChosenComponentSelectedInItsFolder)
     w.previewTableView->clearSelection();
     EXPECT_FALSE(pane.isEnabled());
     EXPECT_TRUE(pane.menu()->actions().isEmpty());
+}
+
+// The presets menu opens the presets folder; without a program that opens folders the file manager shows
+// it, and without that either an alert names the folder instead of nothing happening.
+TEST_F(HelpMenuTest, TheRevealPresetsFolderCommandNamesTheFolderWhenNothingCanShowIt)
+{
+    MainWindow& w = controller->window();
+    const QString folder = controller->presetsManager().localFolder();
+    const auto reveal = [&] {
+        Q_EMIT w.presetsMenu->aboutToShow();
+        QAction* item = nullptr;
+        for (QAction* action : w.presetsMenu->actions()) {
+            if (action->text() == u"Reveal Presets Folder in the File Manager"_s)
+                item = action;
+        }
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+    };
+    reveal();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
+    EXPECT_TRUE(shown.isEmpty());
+    // No program opens folders: the file manager shows it selected.
+    urlsOpen = false;
+    reveal();
+    EXPECT_EQ(shown, QList<QUrl>{QUrl::fromLocalFile(folder)});
+    EXPECT_TRUE(prompter.alerts.isEmpty());
+
+    fileManagerAnswers = false;
+    reveal();
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_TRUE(prompter.alerts[0].messageText.contains(u"neither a file manager nor its folder"_s))
+        << prompter.alerts[0].messageText.toStdString();
+    EXPECT_TRUE(prompter.alerts[0].informativeText.endsWith(u'\n' + folder))
+        << prompter.alerts[0].informativeText.toStdString();
 }
 
 } // namespace

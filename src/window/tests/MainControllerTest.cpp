@@ -81,6 +81,7 @@
 #include <QMap>
 #include <QHash>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -1606,6 +1607,194 @@ TEST_F(MainControllerTest, ADamagedPresetChosenFromTheMenuOrThePopUpGivesOneAler
     EXPECT_EQ(namesIn(tree.path(u"popup"_s)), QStringList{u"a.txt"_s});
 }
 
+// Presets the window cannot run: one whose only step is none of this program's, one without steps.
+struct UnrunnablePreset {
+    QString name;
+    QVariantMap list;
+    // Why it is refused, as the alerts say.
+    QString why;
+};
+
+QList<UnrunnablePreset> unrunnablePresets()
+{
+    const QVariantMap unknownStep{{u"action name"_s, u"No such step"_s},
+                                  {u"action parameter list"_s, QVariantMap()}};
+    return {
+        {u"No such step"_s,
+         {{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, QVariantList{unknownStep}}},
+         u"\u201cNo such step.cvts_preset\u201d holds no step this program can run (\u201cNo such step\u201d)."_s},
+        {u"Empty"_s,
+         {{u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, QVariantList()}},
+         u"\u201cEmpty.cvts_preset\u201d holds no steps."_s}};
+}
+
+// A preset without a step the window can run is refused as a damaged one wherever it is chosen: one
+// alert says why, the steps stay as they were, and nothing is renamed, also from the start pop-up with
+// the confirmations off (where the window's placeholder step used to rename the files at once).
+TEST_F(MainControllerTest, APresetThatCannotBeAppliedChangesNothingWhereverItIsChosen)
+{
+    PresetsManager& store = controller->presetsManager();
+    for (const UnrunnablePreset& preset : unrunnablePresets())
+        ASSERT_TRUE(PresetsManager::writePresetFile(store.pathForPresetNamed(preset.name), preset.list));
+    store.loadPresets();
+    controller->applicationOpenFiles({tree.file(u"window/a.txt"_s)});
+    settle();
+    MainWindow& w = controller->window();
+    showWindowAt1280();
+    w.togglePresetsSidebarAction->trigger();
+    PresetsTableViewController& table = *controller->presetsTableController();
+    table.reload();
+    QApplication::processEvents();
+    const QVariantMap before = controller->compositeAction().getFlatParameterList();
+    const auto rowOf = [&](const QString& name) {
+        for (int row = 0; row < store.count(); ++row) {
+            if (store.presetAtIndex(row)->name() == name)
+                return row;
+        }
+        return -1;
+    };
+    const auto mouse = [](QWidget* widget, QEvent::Type type) {
+        const QPointF at(5, 5);
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &event);
+    };
+    const struct {
+        const char* where;
+        std::function<void(const QString& name)> choose;
+    } routes[] = {
+        {"presets menu",
+         [&](const QString& name) {
+             Q_EMIT w.presetsMenu->aboutToShow();
+             QAction* item = itemTitled(*w.presetsMenu, name);
+             ASSERT_NE(item, nullptr);
+             item->trigger();
+         }},
+        {"double-click in the side bar",
+         [&](const QString& name) {
+             PresetTableCellView* cell = table.cellView(rowOf(name));
+             ASSERT_NE(cell, nullptr);
+             for (const QEvent::Type type :
+                  {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                   QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+                 mouse(cell, type);
+         }},
+        {"the row's Load command",
+         [&](const QString& name) {
+             std::unique_ptr<QMenu> menu(table.makeRowMenu(rowOf(name), nullptr));
+             ASSERT_FALSE(menu->actions().isEmpty());
+             ASSERT_EQ(menu->actions().first()->text(), u"Load Action(s) from Preset"_s);
+             menu->actions().first()->trigger();
+         }},
+    };
+    for (const UnrunnablePreset& preset : unrunnablePresets()) {
+        for (const auto& route : routes) {
+            SCOPED_TRACE(preset.name.toStdString() + " from " + route.where);
+            prompter.alerts.clear();
+            route.choose(preset.name);
+            ASSERT_EQ(prompter.alerts.size(), 1);
+            EXPECT_EQ(prompter.alerts[0].messageText, u"The preset cannot be applied."_s);
+            EXPECT_EQ(prompter.alerts[0].informativeText, preset.why + u" Nothing was changed."_s);
+            EXPECT_EQ(controller->compositeAction().getFlatParameterList(), before);
+            settle();
+            EXPECT_EQ(
+                w.nodeController().index(0, PreviewTableArrayController::FinalNameColumn).data().toString(),
+                u"x_a.txt"_s);
+        }
+    }
+
+    // Chosen in the start pop-up with the confirmations off: the alert, then the window opens with the
+    // files as at a normal start, their names and the steps as they were.
+    for (const UnrunnablePreset& preset : unrunnablePresets()) {
+        SCOPED_TRACE(preset.name.toStdString() + " from the start pop-up");
+        const QString folder = u"popup "_s + preset.name;
+        const QString file = tree.file(folder + u"/a.txt"_s);
+        tree.file(folder + u"/b.txt"_s);
+        // The steps the user left at the last quit.
+        controller->compositeAction().setFlatParameterList(addToFront(u"u_"_s));
+        controller->compositeAction().saveToPreferences();
+        startAgain();
+        prompter.alerts.clear();
+        controller->setPresetsPopUpRunner([&](PresetsPopUpMenuController& popUp) {
+            popUp.prepareDisplay();
+            ASSERT_FALSE(popUp.interactiveCheckbox()->isChecked());
+            PresetsMenuItemWall* row = nullptr;
+            for (PresetsMenuItemWall* candidate : popUp.rows()) {
+                if (candidate->preset()->name() == preset.name)
+                    row = candidate;
+            }
+            ASSERT_NE(row, nullptr);
+            QTest::mouseClick(row, Qt::LeftButton);
+            EXPECT_FALSE(popUp.window()->isVisible());
+        });
+        controller->applicationOpenFiles({file, tree.path(folder + u"/b.txt"_s)});
+        controller->applicationDidFinishLaunching({u"applicationDidFinishLaunching"_s});
+        EXPECT_EQ(controller->operationMode(), MainController::NormalMode);
+        settle();
+        ASSERT_EQ(prompter.alerts.size(), 1);
+        EXPECT_EQ(prompter.alerts[0].informativeText, preset.why + u" Nothing was changed."_s);
+        EXPECT_EQ(controller->compositeAction().count(), 1);
+        EXPECT_EQ(firstText(controller->compositeAction().getFlatParameterList()), u"u_"_s);
+        EXPECT_EQ(namesIn(tree.path(folder)), (QStringList{u"a.txt"_s, u"b.txt"_s}));
+        ASSERT_EQ(controller->window().previewRowCount(), 2);
+        EXPECT_EQ(controller->window()
+                      .nodeController()
+                      .index(0, PreviewTableArrayController::FinalNameColumn)
+                      .data()
+                      .toString(),
+                  u"u_a.txt"_s);
+        EXPECT_EQ(terminations, 0);
+    }
+}
+
+// Import and an opened preset file refuse such a preset with the same reason: nothing is copied into
+// the presets folder, and the steps stay as they were.
+TEST_F(MainControllerTest, APresetThatCannotBeAppliedChangesNothingAndIsNeverImported)
+{
+    const QString outside = tree.folder(u"outside"_s);
+    QStringList files;
+    QStringList reasons;
+    for (const UnrunnablePreset& preset : unrunnablePresets()) {
+        files.append(outside + u'/' + preset.name + u".cvts_preset"_s);
+        ASSERT_TRUE(PresetsManager::writePresetFile(files.last(), preset.list));
+        reasons.append(preset.why);
+    }
+    const QString good = outside + u"/Good.cvts_preset"_s;
+    ASSERT_TRUE(PresetsManager::writePresetFile(good, addToFront(u"g_"_s)));
+    const QString presetsFolder = controller->presetsManager().localFolder();
+    const QVariantMap before = controller->compositeAction().getFlatParameterList();
+    MainWindow& w = controller->window();
+
+    // Import Preset(s)...: the runnable one is imported, the alert says why the others were not.
+    prompter.panelAnswers.push_back(QStringList{files[0], good, files[1]});
+    Q_EMIT w.presetsMenu->aboutToShow();
+    QAction* import = itemTitled(*w.presetsMenu, u"Import Preset(s)..."_s);
+    ASSERT_NE(import, nullptr);
+    import->trigger();
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_EQ(prompter.alerts[0].messageText, u"One or more presets could not be imported."_s);
+    EXPECT_EQ(prompter.alerts[0].informativeText, reasons.join(u'\n'));
+    EXPECT_EQ(namesIn(presetsFolder).filter(u".cvts_preset"_s), QStringList{u"Good.cvts_preset"_s});
+
+    // Opened from outside: "Import & Load" and "Load" both refuse it.
+    for (const QString& file : files) {
+        for (const int answer : {0, 1}) {
+            SCOPED_TRACE(file.toStdString() + (answer == 0 ? " Import & Load" : " Load"));
+            prompter.alerts.clear();
+            prompter.alertAnswers = {answer};
+            controller->applicationOpenFiles({file});
+            settle();
+            ASSERT_EQ(prompter.alerts.size(), 2);
+            EXPECT_EQ(prompter.alerts[1].messageText, u"The preset cannot be applied."_s);
+            EXPECT_EQ(prompter.alerts[1].informativeText,
+                      reasons[files.indexOf(file)] + u" Nothing was imported or changed."_s);
+            EXPECT_EQ(controller->compositeAction().getFlatParameterList(), before);
+            EXPECT_EQ(namesIn(presetsFolder).filter(u".cvts_preset"_s), QStringList{u"Good.cvts_preset"_s});
+            EXPECT_TRUE(SourceItemManager::pathArray().isEmpty());
+        }
+    }
+}
+
 // The program as started with files: its own event loop runs, and the pop-up is the real modal one.
 TEST_F(MainControllerTest, ThePresetsPopUpDeclinedOpensTheWindowWithTheFilesAndTheProgramRuns)
 {
@@ -1788,9 +1977,8 @@ TEST_F(MainControllerTest, ADamagedPresetFileIsRefusedWithOneAlert)
     }
 }
 
-// A tag without a value shows the real notice once per run; its box turns it off for good.
-// A tag step that leaves a file as it was for want of a value shows the notice, with its box, once per
-// run, and the file's row says why; the rename leaves that file alone.
+// A music step whose last fallback finds no value shows the notice, with its box, once per run, and the
+// file's row says why; the rename leaves that file alone.
 TEST_F(MainControllerTest, AMusicTrackWithoutATitleKeepsItsNameWithTheNoticeAndItsRowSaysWhy)
 {
     TagLibraryHelper::resetInformedUserForTesting();
@@ -1807,12 +1995,13 @@ TEST_F(MainControllerTest, AMusicTrackWithoutATitleKeepsItsNameWithTheNoticeAndI
         return -1;
     };
     MessageBoxAnswerer answerer(false);
+    // Only the last fallback asks for the notice.
     const auto musicStep = [](const QString& pattern) {
-        return oneStep(u"MP3 rename"_s, {{u"pattern"_s, pattern},
+        return oneStep(u"MP3 rename"_s, {{u"pattern"_s, QString()},
                                          {u"pattern1"_s, QString()},
                                          {u"pattern2"_s, QString()},
                                          {u"pattern3"_s, QString()},
-                                         {u"pattern4"_s, QString()}});
+                                         {u"pattern4"_s, pattern}});
     };
     controller->setFlatParameterList(musicStep(u"<TrackNum> - <Song>"_s));
     controller->applicationOpenFiles({untitled, titled});
@@ -1841,6 +2030,48 @@ TEST_F(MainControllerTest, AMusicTrackWithoutATitleKeepsItsNameWithTheNoticeAndI
     controller->ok();
     controller->engine().waitUntilIdle();
     EXPECT_EQ(namesIn(tree.path(u"music"_s)), (QStringList{u"01.mp3"_s, newName}));
+    TagLibraryHelper::resetInformedUserForTesting();
+}
+
+// "Music tags" chosen from the menus with text files in the list asks nothing: its default last fallback
+// is empty. Nor does a tag insertion step; the whole-pattern tag steps do. Every row says why its name
+// stays.
+TEST_F(MainControllerTest, OnlyTheStepsThatMayAskShowTheMissingTagNotice)
+{
+    TagLibraryHelper::resetInformedUserForTesting();
+    MessageBoxAnswerer answerer(false);
+    MainWindow& w = controller->window();
+    controller->applicationOpenFiles({tree.file(u"notes/a.txt"_s), tree.file(u"notes/b.txt"_s)});
+    settle();
+    const PreviewTableArrayController& rows = w.nodeController();
+    const auto expectEveryRowSays = [&](const QString& why) {
+        ASSERT_EQ(rows.rowCount(), 2);
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            ASSERT_TRUE(rows.rowAt(row));
+            EXPECT_EQ(rows.rowAt(row)->finalName, rows.rowAt(row)->name);
+            const QString tip = rows.index(row, PreviewTableArrayController::FinalNameColumn)
+                                    .data(Qt::ToolTipRole)
+                                    .toString();
+            EXPECT_TRUE(tip.contains(u"Name left unchanged: "_s + why)) << tip.toStdString();
+        }
+    };
+    chooseFromMenus(w, u"MP3 rename"_s);
+    settle();
+    ASSERT_EQ(w.categoryButton->text(), u"Music tags"_s);
+    expectEveryRowSays(u"The file has no value for &lt;Artist&gt;, &lt;Song&gt;."_s);
+    EXPECT_TRUE(answerer.texts.isEmpty()) << answerer.texts.join(u'|').toStdString();
+
+    chooseFromMenus(w, u"Insert tags at position"_s);
+    settle();
+    expectEveryRowSays(u"The file has no value for &lt;ImageWidth&gt;."_s);
+    EXPECT_TRUE(answerer.texts.isEmpty()) << answerer.texts.join(u'|').toStdString();
+
+    chooseFromMenus(w, u"Rename from tag"_s);
+    settle();
+    expectEveryRowSays(u"The file has no value for &lt;ImageWidth&gt;."_s);
+    EXPECT_EQ(answerer.texts,
+              QStringList{
+                  u"Some files will not be renamed as they do not contain all the required information."_s});
     TagLibraryHelper::resetInformedUserForTesting();
 }
 
@@ -3543,18 +3774,17 @@ TEST_F(MainControllerTest, OneClickOnRenameRenamesAfterTheQuestionsOfARunAndAfte
     EXPECT_EQ(namesIn(folder), (QStringList{u"x_x_x_a.txt"_s, u"x_x_x_b.txt"_s}));
 }
 
-// The table shows names as the disk holds them: ":" where the records keep "/".
-// A "/" a step writes is a ":" on disk: the table, its captures and tool tips, and the question before
-// the rename all show the name as the disk then holds it.
+// The table shows names as the disk holds them, and a step matches a ":" as it is shown. A "/" a step
+// writes is a ":" on disk: the table, its captures and tool tips, and the question before the rename
+// all show the name as the disk then holds it.
 TEST_F(MainControllerTest, ThePreviewShowsNamesAsTheDiskHoldsThem)
 {
     const QString folder = tree.folder(u"colons"_s);
     controller->applicationOpenFiles({tree.file(u"colons/a:b.txt"_s)});
     const QVariantMap regex{{u"action name"_s, u"Reg Ex Substitution"_s},
-                            {u"action parameter list"_s,
-                             QVariantMap{{u"searchPattern"_s, u"(.*/)(.*)"_s},
-                                         {u"replacementTerm"_s, u"$2/$1"_s},
-                                         {u"useLegacyLibrary"_s, false}}}};
+                            {u"action parameter list"_s, QVariantMap{{u"searchPattern"_s, u"(.*:)(.*)"_s},
+                                                                     {u"replacementTerm"_s, u"$2/$1"_s},
+                                                                     {u"useLegacyLibrary"_s, false}}}};
     controller->compositeAction().setFlatParameterList(QVariantMap{
         {u"currentActionIndex"_s, qint64(0)}, {u"composite actions array"_s, QVariantList{regex}}});
     settle();
@@ -3596,7 +3826,7 @@ QImage paintedCell(QTableView& view, const QModelIndex& index)
 
 QString withoutIsolates(QString text)
 {
-    return text.remove(QChar(0x2068)).remove(QChar(0x2069));
+    return text.remove(QChar(0x2066)).remove(QChar(0x2069));
 }
 
 // Names that would reorder, split or hide what is shown of them show written out, as the command line
@@ -3634,11 +3864,11 @@ TEST_F(MainControllerTest, HostileNamesShowAsTheCommandLinePrintsThemWhereverThe
         const QString path = folder + u'/' + hostile.name;
         ASSERT_TRUE(rowOf.contains(path));
         const int row = rowOf.value(path);
-        const QString isolatedPath = hostile.shown.startsWith(QChar(0x2068))
-                                         ? QString(QChar(0x2068) + folder + u'/' + hostile.shown.mid(1))
+        const QString isolatedPath = hostile.shown.startsWith(QChar(0x2066))
+                                         ? QString(QChar(0x2066) + folder + u'/' + hostile.shown.mid(1))
                                          : QString(folder + u'/' + hostile.shown);
-        const QString shownNewName = hostile.shown.startsWith(QChar(0x2068))
-                                         ? QString(QChar(0x2068) + u"x_"_s + hostile.shown.mid(1))
+        const QString shownNewName = hostile.shown.startsWith(QChar(0x2066))
+                                         ? QString(QChar(0x2066) + u"x_"_s + hostile.shown.mid(1))
                                          : QString(u"x_"_s + hostile.shown);
         const QModelIndex name = model.index(row, PreviewTableArrayController::NameColumn);
         const QModelIndex newName = model.index(row, PreviewTableArrayController::FinalNameColumn);
@@ -3679,25 +3909,48 @@ TEST_F(MainControllerTest, HostileNamesShowAsTheCommandLinePrintsThemWhereverThe
     renamed.sort();
     EXPECT_EQ(namesIn(folder), renamed);
 
-    // Presets so named, in the Presets menu and the side bar.
+    // Presets so named, in the Presets menu and in the side bar's rows as they are drawn: each row is
+    // drawn as the row of a preset named with the written-out text is.
     PresetsManager& store = controller->presetsManager();
     const QStringList presetNames{u"bidi\u202eevil"_s, u"invoice\u200b"_s, u"tag\U000E0001"_s, u"\u05e9\u05dc\u05d5\u05dd"_s};
-    const QStringList shownPresets{QChar(0x2068) + u"bidi\\u202eevil"_s + QChar(0x2069), u"invoice\\u200b"_s,
-                                   u"tag\\U000e0001"_s, QChar(0x2068) + u"\u05e9\u05dc\u05d5\u05dd"_s + QChar(0x2069)};
-    for (const QString& presetName : presetNames)
-        ASSERT_TRUE(PresetsManager::writePresetFile(store.pathForPresetNamed(presetName), addToFront(u"p_"_s)));
+    const QStringList shownPresets{QChar(0x2066) + u"bidi\\u202eevil"_s + QChar(0x2069), u"invoice\\u200b"_s,
+                                   u"tag\\U000e0001"_s, QChar(0x2066) + u"\u05e9\u05dc\u05d5\u05dd"_s + QChar(0x2069)};
+    QHash<QString, QString> literalPreset;
+    for (qsizetype i = 0; i < presetNames.size(); ++i) {
+        ASSERT_TRUE(
+            PresetsManager::writePresetFile(store.pathForPresetNamed(presetNames[i]), addToFront(u"p_"_s)));
+        if (const QString literal = withoutIsolates(shownPresets[i]); literal != presetNames[i]) {
+            literalPreset.insert(presetNames[i], literal);
+            ASSERT_TRUE(
+                PresetsManager::writePresetFile(store.pathForPresetNamed(literal), addToFront(u"p_"_s)));
+        }
+    }
+    ASSERT_EQ(literalPreset.size(), 3);
     store.loadPresets();
     Q_EMIT w.presetsMenu->aboutToShow();
     const QStringList titles = itemTexts(*w.presetsMenu);
+    for (const QString& shownPreset : shownPresets)
+        EXPECT_TRUE(titles.contains(shownPreset)) << titles.join(u", "_s).toStdString();
+
+    showWindowAt1280();
+    w.togglePresetsSidebarAction->trigger();
     PresetsTableViewController& table = *controller->presetsTableController();
     table.reload();
-    QStringList sideBar;
-    const QAbstractItemModel& presets = *table.tableView()->model();
-    for (int row = 0; row < presets.rowCount(); ++row)
-        sideBar.append(presets.index(row, 0).data().toString());
-    for (const QString& shownPreset : shownPresets) {
-        EXPECT_TRUE(titles.contains(shownPreset)) << titles.join(u", "_s).toStdString();
-        EXPECT_TRUE(sideBar.contains(shownPreset)) << sideBar.join(u", "_s).toStdString();
+    QApplication::processEvents();
+    const auto drawnRow = [&](const QString& name) {
+        for (int row = 0; row < store.count(); ++row) {
+            if (store.presetAtIndex(row)->name() == name) {
+                PresetTableCellView* cell = table.cellView(row);
+                return cell ? cell->grab().toImage() : QImage();
+            }
+        }
+        return QImage();
+    };
+    for (auto it = literalPreset.cbegin(); it != literalPreset.cend(); ++it) {
+        SCOPED_TRACE(it.value().toStdString());
+        const QImage drawn = drawnRow(it.key());
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(drawn, drawnRow(it.value()));
     }
 }
 

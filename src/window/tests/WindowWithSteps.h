@@ -107,6 +107,20 @@ public:
         return panel && panel->isVisible() ? panel : nullptr;
     }
 
+    // Selects the step at the index and answers its panel once the window shows it (none when it is
+    // not shown in time).
+    QWidget* selectStep(int index) const
+    {
+        CompositeRenameAction& list = m_controller->compositeAction();
+        list.setCurrentActionIndex(index);
+        QWidget* panel = nullptr;
+        serveUntil([&] {
+            panel = parameterWidgetOf(*list.actionAtIndex(index));
+            return panel && window().panelHost->isAncestorOf(panel) && panel->isVisible();
+        });
+        return panel && panel->isVisible() ? panel : nullptr;
+    }
+
     [[nodiscard]] QString folder() const { return m_folder; }
 
     // The new names the preview shows, in its order.

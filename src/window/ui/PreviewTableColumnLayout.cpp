@@ -126,6 +126,17 @@ std::vector<double> PreviewTableColumnLayout::fitWithCaptureShare(const std::vec
         const double share = std::floor(2 * available / (2 * regularCount + captureCount));
         for (const auto& spec : regular)
             regularWidths.push_back(clamp(share, spec));
+        // A column with a readable width (the new names) keeps it before the capture columns take more
+        // than their least width.
+        double leastOfCaptures = 0;
+        for (const auto& spec : captures)
+            leastOfCaptures += spec.minWidth;
+        for (size_t i = 0; i < regular.size(); ++i) {
+            const double spare = available - sum(regularWidths) - leastOfCaptures;
+            if (regular[i].readableWidth > regularWidths[i] && spare > 0)
+                regularWidths[i] =
+                    clamp(std::min(regular[i].readableWidth, regularWidths[i] + spare), regular[i]);
+        }
         rest = std::max(available - sum(regularWidths), 0.0);
     }
     std::vector<double> captureWidths;
@@ -183,6 +194,11 @@ void PreviewTableColumnLayout::setColumnLimits(int column, double minWidth, doub
     m_limits[column] = {minWidth, maxWidth};
 }
 
+void PreviewTableColumnLayout::setReadableWidth(int column, double width)
+{
+    m_readableWidths[column] = width;
+}
+
 double PreviewTableColumnLayout::availableWidth(int columnCount) const
 {
     Q_UNUSED(columnCount) // a Qt table has no spacing between its columns
@@ -212,6 +228,8 @@ PreviewTableColumnLayout::ColumnSpec PreviewTableColumnLayout::specOf(int column
         spec.minWidth = found->second.first;
         spec.maxWidth = found->second.second;
     }
+    if (auto found = m_readableWidths.find(column); found != m_readableWidths.end())
+        spec.readableWidth = found->second;
     spec.width = m_table ? double(m_table->columnWidth(column)) : 0.0;
     return spec;
 }

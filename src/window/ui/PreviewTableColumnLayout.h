@@ -14,7 +14,9 @@ class QTableView;
 namespace corvantis {
 
 // Shows the preview's capture columns by count and shares the table's width among the visible
-// columns so that they always fill it: a regular column gets twice the share of a capture column, the
+// columns so that they always fill it: a regular column gets twice the share of a capture column, and
+// a column given a readable width (the new names) no less than that while the capture columns can still
+// have their least width; the
 // regular widths from before the first capture column appeared come back when the last one goes, and a
 // manual resize makes the capture columns equally wide again once the mouse button is up.
 //
@@ -27,6 +29,8 @@ public:
         double minWidth = 0;
         double maxWidth = 1e9;
         double width = 0;
+        // What the column keeps before capture columns take more than their least width; 0 for none.
+        double readableWidth = 0;
         friend bool operator==(const ColumnSpec&, const ColumnSpec&) = default;
     };
 
@@ -50,6 +54,7 @@ public:
     ~PreviewTableColumnLayout() override;
 
     void setColumnLimits(int column, double minWidth, double maxWidth);
+    void setReadableWidth(int column, double width);
     void updateWithRegExColumnCount(int count);
 
     [[nodiscard]] int shownRegExColumnCount() const { return m_shownRegExColumnCount; }
@@ -74,6 +79,7 @@ private:
     std::unordered_map<int, double> m_savedRegularWidths;
     std::optional<std::set<int>> m_lastVisibleRegularIdentifiers;
     std::unordered_map<int, std::pair<double, double>> m_limits;
+    std::unordered_map<int, double> m_readableWidths;
     QMetaObject::Connection m_columnResizeObserver;
     bool m_isAdjustingWidths = false;
     bool m_equalizePending = false;

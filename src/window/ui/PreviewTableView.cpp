@@ -28,6 +28,8 @@ constexpr int kRegularInitial = 200;
 constexpr int kCaptureMinimum = 20;
 constexpr int kCaptureMaximum = 200;
 constexpr int kCaptureInitial = 40;
+// The new names keep about 25 characters beside the capture columns.
+constexpr int kFinalNameReadable = 180;
 
 } // namespace
 
@@ -93,6 +95,7 @@ PreviewTableView::PreviewTableView(QWidget* parent)
         setColumnHidden(column, capture || column == PreviewTableArrayController::IntermediateColumn
                                     || column == PreviewTableArrayController::PathColumn);
     }
+    m_layout->setReadableWidth(PreviewTableArrayController::FinalNameColumn, kFinalNameReadable);
     // The columns fill the table from the start; the viewport's resizes keep them filling it.
     m_layout->updateWithRegExColumnCount(0);
     connect(m_rows, &QAbstractItemModel::modelReset, this, &PreviewTableView::updateGrid);

@@ -5,6 +5,7 @@
 
 #include "LoopbackPageServer.h"
 #include "support/LogCapture.h"
+#include "support/ServeUntil.h"
 #include "support/TempTree.h"
 
 #include <QAction>
@@ -84,6 +85,31 @@ AutomaticOutcome presentAutomatically(const QUrl& url)
     return outcome;
 }
 
+// Stands in for the window manager: once the dialog it watches hides, the focus goes back to the
+// dialog's parent, `delayMs` later.
+class FocusReturn : public QObject {
+public:
+    explicit FocusReturn(QWidget* parent, int delayMs = 0)
+        : m_parent(parent)
+        , m_delayMs(delayMs)
+    {
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            QTimer::singleShot(m_delayMs, m_parent, [this] {
+                m_parent->activateWindow();
+                returned = true;
+            });
+        return false;
+    }
+    bool returned = false;
+
+private:
+    QWidget* m_parent;
+    int m_delayMs;
+};
+
 TEST(NewsItemWindow, AnAutomaticLoopbackPageShowsAndAnErrorStatusNeverDoes)
 {
     test::LoopbackPageServer server;
@@ -132,26 +158,7 @@ TEST(NewsItemWindow, AnAutomaticWindowOpenedUnderTheSummaryComesForwardWhenItClo
     };
     request.onPresentationFailure = [&](const JsonNewsItem&, const QString&) { summary.reject(); };
     // The window manager hands the focus back to the summary's parent once the summary has gone.
-    class FocusReturn : public QObject {
-    public:
-        explicit FocusReturn(QWidget* parent)
-            : m_parent(parent)
-        {
-        }
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Hide)
-                QTimer::singleShot(0, m_parent, [this] {
-                    m_parent->activateWindow();
-                    returned = true;
-                });
-            return false;
-        }
-        bool returned = false;
-
-    private:
-        QWidget* m_parent;
-    } focusReturn(&mainWindow);
+    FocusReturn focusReturn(&mainWindow);
     summary.installEventFilter(&focusReturn);
     NewsItemWindow window(std::move(request));
     news = &window;
@@ -244,6 +251,15 @@ TEST(NewsItemWindow, AnItemThatCannotBeShownClearsThePageAndTheButtonsFollow)
     window.close();
 }
 
+// Opens the other-products window with one tile showing the page.
+OtherProductsWindow* showOneTile(test::TempTree& tree, const QByteArray& page)
+{
+    tree.fileWithContents(u"t/a.html"_s, page);
+    tree.fileWithContents(u"t/product-tiles.json"_s, R"([{"name":"A","file":"a.html"}])");
+    OtherProductsWindow::show(std::nullopt, NewsChannel::direct, tree.path(u"t"_s));
+    return OtherProductsWindow::currentWindow();
+}
+
 TEST(OtherProductsWindow, TilesFillTwoColumnsAndLinksOpenTagged)
 {
     test::TempTree tree;
@@ -288,10 +304,8 @@ TEST(OtherProductsWindow, TilesFillTwoColumnsAndLinksOpenTagged)
 TEST(OtherProductsWindow, AClickedLinkIsNoFailedNavigation)
 {
     test::TempTree tree;
-    tree.fileWithContents(u"t/a.html"_s, "<p><a id=\"more\" href=\"https://example.com/more\">Learn more</a></p>");
-    tree.fileWithContents(u"t/product-tiles.json"_s, R"([{"name":"A","file":"a.html"}])");
-    OtherProductsWindow::show(std::nullopt, NewsChannel::direct, tree.path(u"t"_s));
-    OtherProductsWindow* window = OtherProductsWindow::currentWindow();
+    OtherProductsWindow* window =
+        showOneTile(tree, "<p><a id=\"more\" href=\"https://example.com/more\">Learn more</a></p>");
     ASSERT_TRUE(window);
     QWebEngineView* view = window->webViews().first();
     QSignalSpy loaded(view, &QWebEngineView::loadFinished);
@@ -343,6 +357,74 @@ TEST(NewsWindows, TheWindowsOfThePresenterOpenTheirLinksThroughTheProgramsOpener
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1].path(), u"/news"_s);
     handle->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The program's alert for a link no browser took belongs to the main window. Once it closes, the news
+// window or the other-products window whose link it was is in front again, not behind the main window
+// the window manager hands the focus back to.
+TEST(NewsWindows, AfterTheNoBrowserAlertTheWindowOfTheLinkStaysInFront)
+{
+    QWidget mainWindow;
+    mainWindow.resize(400, 300);
+    mainWindow.show();
+    mainWindow.activateWindow();
+    ASSERT_TRUE(test::serveUntil([&] { return QApplication::activeWindow() == &mainWindow; }));
+    // The focus comes back to the main window a little after the alert has gone, as from a real
+    // window manager.
+    FocusReturn focusReturn(&mainWindow, 30);
+    int alerts = 0;
+    const auto noBrowser = [&](const QUrl&) {
+        ++alerts;
+        QMessageBox alert(QMessageBox::Warning,
+                          u"The page could not be shown because no web browser could be started."_s,
+                          QString(), QMessageBox::Ok, &mainWindow);
+        alert.installEventFilter(&focusReturn);
+        QTimer::singleShot(0, &alert, [&alert] {
+            if (QApplication::activeModalWidget() == &alert)
+                alert.accept();
+        });
+        alert.exec();
+    };
+    const auto staysInFront = [&](QWidget* window, const std::function<void()>& clickLink) {
+        window->activateWindow();
+        ASSERT_TRUE(test::serveUntil([&] { return QApplication::activeWindow() == window; }));
+        focusReturn.returned = false;
+        const int before = alerts;
+        clickLink();
+        ASSERT_EQ(alerts, before + 1);
+        EXPECT_TRUE(test::serveUntil([&] { return focusReturn.returned; }));
+        // What the window manager did last counts: the window must still be in front a while after.
+        QTest::qWait(200);
+        EXPECT_EQ(QApplication::activeWindow(), window)
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
+                                             : "none");
+    };
+
+    NewsWindowPresenter::ItemsRequest request;
+    request.items = {itemAt(QUrl(u"about:blank"_s))};
+    NewsItemWindow news(std::move(request));
+    news.setLinkOpener(noBrowser);
+    news.presentation()->start();
+    ASSERT_TRUE(news.isVisible());
+    {
+        SCOPED_TRACE("news page");
+        staysInFront(&news, [&] { news.openExternally(QUrl(u"https://www.corvantis.net/news"_s)); });
+    }
+    news.close();
+
+    test::TempTree tree;
+    OtherProductsWindow* products = showOneTile(tree, "<p>Product</p>");
+    ASSERT_TRUE(products);
+    products->setLinkOpener(noBrowser);
+    {
+        SCOPED_TRACE("other products");
+        staysInFront(products, [&] {
+            products->openTileLink(products->webViews().first(), QUrl(u"https://www.corvantis.net/"_s));
+        });
+    }
+    products->close();
+    delete products;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

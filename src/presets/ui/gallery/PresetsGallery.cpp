@@ -26,6 +26,7 @@ class SampleHost : public PresetsHost {
 public:
     QVariantMap getFlatParameterList() const override { return {{QStringLiteral("sample"), true}}; }
     void setFlatParameterList(const QVariantMap&) override {}
+    QString whyStepsCannotRun(const QVariantMap&) const override { return {}; }
     void switchToActionPanelButDontForceSidebarToOpen() override {}
     void showPresetPanel() override {}
     QList<int> presetsSelectionIndexes() const override { return {}; }

@@ -1,7 +1,9 @@
 #include "presets/ui/KeyComboRecorderView.h"
 #include "presets/ui/KeyboardShortcutsStyleKit.h"
 #include "presets/ui/MenuKeyCombos.h"
+#include "toolkit/SystemAppearance.h"
 #include "toolkit/commons/StraightVariable.h"
+#include "support/Contrast.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace corvantis;
@@ -211,6 +215,26 @@ TEST_F(RecorderTest, ADisabledRecorderShowsNothingAndDoesNotStart)
     recorder->setCurrentKeyCombo(cmdK);
     expectShown(State::notRecordingPreviousShortcutExists, QStringLiteral("Ctrl+K"), false, false);
     EXPECT_EQ(recorder->titleColor(), recorder->palette().color(QPalette::Disabled, QPalette::WindowText));
+}
+
+// The recorded combination and the prompt without one read at 4.5:1 on the box, light and dark.
+TEST_F(RecorderTest, TheTitleReadsOnTheBoxInBothAppearances)
+{
+    for (const bool dark : {false, true}) {
+        MacOSVersion::singleton().setAppearanceSetting(dark ? AppearanceSetting::dark
+                                                            : AppearanceSetting::light);
+        for (const std::optional<KeyCombo>& combo :
+             {std::optional<KeyCombo>(cmdK), std::optional<KeyCombo>()}) {
+            SCOPED_TRACE(std::string(dark ? "dark " : "light ") + (combo ? "with a combination" : "without"));
+            recorder->setCurrentKeyCombo(combo);
+            const QImage drawn = recorder->grab().toImage();
+            const QColor fill = KeyboardShortcutsStyleKit::boxFillColor(dark, true);
+            // Inside the box's outline, left of the buttons.
+            const QRect title = recorder->rect().adjusted(3, 3, -2 * 18, -3);
+            EXPECT_GE(test::strongestContrast(drawn, title, fill), 4.5);
+        }
+    }
+    MacOSVersion::singleton().setAppearanceSetting(AppearanceSetting::light);
 }
 
 TEST_F(RecorderTest, TheBindingShowsTheVariableAndWritesWhatIsRecorded)

@@ -204,6 +204,10 @@ TEST_F(SideBarTest, NewButtonAddsAnUntitledPresetFirstAndInEditing)
     ASSERT_EQ(names(), (QStringList{QStringLiteral("Untitled"), QStringLiteral("Work")}));
     EXPECT_EQ(table->selectionIndexes(), QList<int>{0});
     EXPECT_EQ(table->tableView()->editedRow(), 0);
+    // The field starts with the name, all of it selected, so that typing replaces it.
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text(), QStringLiteral("Untitled"));
+    EXPECT_EQ(editor()->selectedText(), QStringLiteral("Untitled"));
     EXPECT_EQ(window.presetPanelShows, 1);
 
     click(sideBar->newButton());

@@ -51,6 +51,7 @@ public:
 
     QVariantMap getFlatParameterList() const override { return actionList; }
     void setFlatParameterList(const QVariantMap& list) override { actionList = list; }
+    QString whyStepsCannotRun(const QVariantMap&) const override { return {}; }
     void switchToActionPanelButDontForceSidebarToOpen() override {}
     void showPresetPanel() override { ++presetPanelShows; }
     QList<int> presetsSelectionIndexes() const override { return selection(); }

@@ -77,7 +77,7 @@ TEST(StringHelpers, HostileNamesArePrintedAndShownWithNothingHiddenOrReordered)
 TEST(StringHelpers, DisplayedTextTellsWhereEachUnitOfTheTextIsShown)
 {
     QList<qsizetype> starts;
-    EXPECT_EQ(displayedText(u"a\u202eb\U000E0001c"_s, &starts), u"\u2068a\\u202eb\\U000e0001c\u2069"_s);
+    EXPECT_EQ(displayedText(u"a\u202eb\U000E0001c"_s, &starts), u"\u2066a\\u202eb\\U000e0001c\u2069"_s);
     EXPECT_EQ(starts, (QList<qsizetype>{1, 2, 8, 9, 9, 19, 20}));
     EXPECT_EQ(displayedText(u"plain"_s, &starts), u"plain"_s);
     EXPECT_EQ(starts, (QList<qsizetype>{0, 1, 2, 3, 4, 5}));

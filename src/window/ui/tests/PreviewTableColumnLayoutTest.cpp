@@ -39,7 +39,7 @@ TEST(PreviewColumnWidths, LeftoverGoesPointByPointFromTheRightAndTheFractionToTh
         EXPECT_EQ(PreviewTableColumnLayout::handOutLeftover(c.widths, c.specs, c.amount), c.expected) << c.what;
 }
 
-TEST(PreviewColumnWidths, RegularColumnsTakeTwiceTheShareOfCaptureColumns)
+TEST(PreviewColumnWidths, RegularColumnsTakeTwiceTheShareOfCaptureColumnsAndNewNamesAReadableWidth)
 {
     EXPECT_EQ(PreviewTableColumnLayout::fitWithCaptureShare({regular(200), regular(200)}, {capture(40), capture(40)},
                                                             600),
@@ -47,6 +47,17 @@ TEST(PreviewColumnWidths, RegularColumnsTakeTwiceTheShareOfCaptureColumns)
     // The capture columns' limit keeps them at 200; the regular columns absorb the rest from the right.
     EXPECT_EQ(PreviewTableColumnLayout::fitWithCaptureShare({regular(200)}, {capture(40)}, 900),
               (Widths{700, 200}));
+    // Six capture columns in a narrow table: the new names keep their readable width, the captures share
+    // the rest.
+    Spec newNames = regular(200);
+    newNames.readableWidth = 180;
+    EXPECT_EQ(PreviewTableColumnLayout::fitWithCaptureShare({regular(200), newNames},
+                                                            std::vector<Spec>(6, capture(40)), 600),
+              (Widths{120, 180, 50, 50, 50, 50, 50, 50}));
+    // Too narrow for that: the captures keep their least width and the new names take what is left.
+    EXPECT_EQ(PreviewTableColumnLayout::fitWithCaptureShare({regular(200), newNames},
+                                                            std::vector<Spec>(6, capture(40)), 350),
+              (Widths{100, 130, 20, 20, 20, 20, 20, 20}));
     // Without capture columns the regular ones scale in proportion, the odd point going to the right.
     EXPECT_EQ(PreviewTableColumnLayout::fitWithCaptureShare({regular(200), regular(100)}, {}, 601),
               (Widths{400, 201}));
