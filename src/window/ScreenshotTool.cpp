@@ -2,7 +2,8 @@
 // empty, with 20 files, with several steps, with a wide step panel, at 1,280 x 720 with its side bar
 // (date, Replace text and regular-expression steps), with the presets of its side bar and
 // with the command window open, its category pop-up, the details pane's path pop-up, the Edit and Help
-// menus, help without a browser, the error report being written, after a rename with problems, and the
+// menus, help without a browser, the error report being written, after a rename with problems, with a
+// name the rename will refuse (also at 1,280 x 720) and a question of a run, and the
 // preferences, problem and save-list windows, the notice after saving a simple file list, the alerts of
 // refused migrations, and the window editing a droplet. Usage: corvantis_screenshots OUTPUT_FOLDER
 // (CORVANTIS_APPEARANCE=dark for the dark palette).
