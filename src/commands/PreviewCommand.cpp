@@ -1028,8 +1028,8 @@ bool PreviewCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host
         ++refused;
     }
     if (refused > 0) {
-        error(QString::number(refused) + (refused == 1 ? u" item"_s : u" items"_s) +
-              u" of those to be renamed will not be"_s);
+        error(refused == 1 ? u"1 item of those to be renamed keeps its name"_s
+                           : QString::number(refused) + u" items of those to be renamed keep their names"_s);
         problems = true;
     }
 

@@ -124,9 +124,10 @@ int withSettingsSaved(int status)
     // Without a home nothing is ever saved, which the run has told already.
     if (!error || isBelowMissingHome(error->path))
         return status;
-    const QByteArray reason = escapedControlCharacters(error->describe()).toUtf8();
-    std::fprintf(stderr, "corvantis: the settings could not be saved, the old ones are kept: %s\n",
-                 reason.constData());
+    const QByteArray file = escapedControlCharacters(defaults.filePath()).toUtf8();
+    const QByteArray reason = escapedControlCharacters(error->message).toUtf8();
+    std::fprintf(stderr, "corvantis: the settings could not be saved to %s, the old ones are kept: %s\n",
+                 file.constData(), reason.constData());
     return status == 0 ? 1 : status;
 }
 
@@ -147,6 +148,8 @@ int runProgram(int& argc, char** argv, WindowStart startWindow)
         for (int i = 2; i < argc; ++i)
             commandArguments.append(QByteArray(argv[i]));
         tellListFilesRead(std::strcmp(argv[1], "--droplet") == 0);
+        // A failed save is told once, at the run's end, where it makes the run a failure.
+        QObject::connect(&UserDefaults::standard(), &UserDefaults::saveFailed, &app, [](const QString&) {});
         int status = 0;
         if (std::strcmp(argv[1], "preview") == 0)
             status = PreviewCommand(commandArguments).run();

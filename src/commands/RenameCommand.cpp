@@ -268,7 +268,9 @@ bool RenameCommand::afterPreview(RenameEngine& engine, HeadlessEngineHost& host,
         engine.waitUntilIdle();
         if (const auto why = commandHost.takeCountersNotReserved()) {
             // Renamed with numbers not taken, the next run would use them again.
-            error(u"nothing was renamed: the counter's numbers could not be reserved: "_s + why->describe());
+            // The path only where the reason does not name it already.
+            error(u"nothing was renamed: the counter's numbers could not be reserved: "_s +
+                  (why->message.contains(why->path) ? why->message : why->describe()));
             return false;
         }
         if (!commandHost.takeCountersMoved())

@@ -194,7 +194,7 @@ void PerformRenameStage::renameEntry(Lane& lane, int entry)
         record.operations.push_back(
             Record::Operation{quint32(record.outcomes.size()), quint32(record.outcomes.size()), 0, -1});
     }
-    // A refused item is asked about and reported like any rename that fails.
+    // A refused item is reported like any rename that fails, without a question first.
     if (item.refusal >= 0)
         singleBranch(lane, entry);
     else if (item.mustBeSwapped)
@@ -381,9 +381,10 @@ void PerformRenameStage::renameOne(Lane& lane, int entry)
 void PerformRenameStage::singleBranch(Lane& lane, int entry)
 {
     const auto confirmRenameOf = [this, &lane](int item) {
-        if (lane.deferred() || !m_shouldBeInteractive)
-            return Answer::GoAhead;
         const Entry& planned = entryAt(item);
+        // A refused item is not asked about: it is reported, as its row in the preview foretold.
+        if (lane.deferred() || !m_shouldBeInteractive || planned.refusal >= 0)
+            return Answer::GoAhead;
         const QVariantMap info{{u"path"_s, m_plan->groups[size_t(planned.group)].path},
                                {u"fullPath"_s, pathOf(item)},
                                {u"oldName"_s, renamestage::shownName(planned.name)},

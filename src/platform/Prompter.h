@@ -15,6 +15,9 @@ struct AlertRequest {
     QString messageText;
     QString informativeText;
     QStringList buttons; // first is the default; none means one "OK"
+    // Questions of one series (those of one run) keep one place and size, so that a click meant for one
+    // never lands on another's button; empty for an alert of its own.
+    QString series;
 };
 
 struct OpenPanelRequest {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QMetaMethod>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
@@ -401,12 +402,14 @@ Error UserDefaults::failedSave(const Error& error)
         firstFailure = !m_saveError.has_value();
         m_saveError = error;
     }
-    // Every later try (the flush timer, the quit) fails alike: the log tells the first.
+    // Every later try (the flush timer, the quit) fails alike: the first is told, once. A program that
+    // listens tells it in its own way (an alert, the run's last line); else the log does.
     if (firstFailure) {
         // Without a home the folders have told it once already.
-        if (!isBelowMissingHome(m_filePath))
+        if (!isSignalConnected(QMetaMethod::fromSignal(&UserDefaults::saveFailed)) &&
+            !isBelowMissingHome(m_filePath))
             logLine("Could not save user defaults to %@: %@", m_filePath, error.message);
-        Q_EMIT saveFailed(error.describe(), error.code == ErrorCode::TimedOut);
+        Q_EMIT saveFailed(error.message, error.code == ErrorCode::TimedOut);
     }
     return error;
 }

@@ -109,7 +109,8 @@ public:
 Q_SIGNALS:
     void valueChanged(const QString& key, const QVariant& value);
     // A save failed where the one before had succeeded: the old file is kept, the changes stay
-    // pending and go with the next save. `lockHeld`: another process kept the file locked.
+    // pending and go with the next save. `reason` says why (the file is `filePath`); `lockHeld`: another
+    // process kept the file locked. While anything listens, the failure is left to it to tell.
     void saveFailed(const QString& reason, bool lockHeld);
 
 private:

@@ -14,6 +14,8 @@
 #include "processing/FilterAction.h"
 #include "shootingdate/TavinShootingDateHelper.h"
 #include "store/FileMO.h"
+#include "store/StoreContext.h"
+#include "store/StoreStack.h"
 #include "tags/TagLibraryHelper.h"
 #include "window/MainController.h"
 #include "window/MainWindow.h"
@@ -24,11 +26,14 @@
 #include "window/ui/PreviewTableColumnLayout.h"
 #include "window/ui/PreviewTableView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QThreadPool>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -486,27 +491,75 @@ void PreviewController::automaticSortingChanged(bool wasOn, bool isOn)
     }
 }
 
+namespace {
+
+// Up to this many items needing renaming are judged at once; more on a worker thread, so that a long
+// list never stalls the window.
+constexpr quint64 kJudgedAtOnce = 2000;
+
+} // namespace
+
+QString PreviewController::statsLine(quint64 total, quint64 needed, quint64 refused)
+{
+    if (total == 0)
+        return tr("No files selected. Check your settings in the process section.");
+    // The items the rename will refuse are told apart. The verb follows the items that need renaming;
+    // "item" follows the total.
+    const quint64 renaming = needed - std::min(refused, needed);
+    QString text;
+    if (total == 1)
+        text = renaming == 1 ? tr("1 out of 1 item needs renaming.") : tr("%1 out of 1 item need renaming.").arg(renaming);
+    else
+        text = (renaming == 1 ? tr("%1 out of %2 items needs renaming.") : tr("%1 out of %2 items need renaming."))
+                   .arg(renaming)
+                   .arg(total);
+    if (refused == 1)
+        text += u' ' + tr("1 item will not be renamed.");
+    else if (refused > 1)
+        text += u' ' + tr("%1 items will not be renamed.").arg(refused);
+    return text;
+}
+
 void PreviewController::showStats()
 {
     StoreContext* context = m_main.managedObjectContext();
     if (!context)
         return;
-    QString text;
+    const quint64 generation = ++m_statsGeneration;
     if (SourceItemManager::isEmpty()) {
-        text = m_main.operationMode() == MainController::DropletEditMode
-                   ? tr("Drag file you want to preview into the preview table above.")
-                   : tr("Please add files to be renamed to preview table above.");
-    } else {
-        const quint64 total = RenameEngine::totalNumberOfFiles(*context);
-        const quint64 renaming = RenameEngine::numberOfFilesThatNeedRenaming(*context);
-        if (total == 0)
-            text = tr("No files selected. Check your settings in the process section.");
-        else
-            text = (renaming == 1 ? tr("%1 out of %2 items needs renaming.")
-                                  : tr("%1 out of %2 items need renaming."))
-                       .arg(renaming)
-                       .arg(total);
+        setStatsText(m_main.operationMode() == MainController::DropletEditMode
+                         ? tr("Drag file you want to preview into the preview table above.")
+                         : tr("Please add files to be renamed to preview table above."));
+        return;
     }
+    const quint64 total = RenameEngine::totalNumberOfFiles(*context);
+    const quint64 needed = RenameEngine::numberOfFilesThatNeedRenaming(*context);
+    const Predicate selection = FilterManager::currentFilterPredicate(m_main.globalSettings().settings());
+    // By the verdict the rows show.
+    if (total == 0 || needed == 0 || needed <= kJudgedAtOnce) {
+        const quint64 refused =
+            needed == 0 ? 0 : PreviewTableArrayController::refusedCount(*context, selection);
+        setStatsText(statsLine(total, needed, refused));
+        return;
+    }
+    // The counts first; the refusals once the worker has judged the saved records.
+    setStatsText(statsLine(total, needed, 0));
+    StoreStack* stack = m_main.storeStack();
+    if (!stack)
+        return;
+    QThreadPool::globalInstance()->start([store = stack->persistentStoreCoordinator(), selection, total, needed,
+                                          generation, self = QPointer<PreviewController>(this)] {
+        StoreContext reader(store);
+        const quint64 refused = PreviewTableArrayController::refusedCount(reader, selection);
+        QMetaObject::invokeMethod(qApp, [self, generation, total, needed, refused] {
+            if (self && self->m_statsGeneration == generation && refused > 0)
+                self->setStatsText(statsLine(total, needed, refused));
+        });
+    });
+}
+
+void PreviewController::setStatsText(const QString& text)
+{
     m_statsText = text;
     m_window.statsLabel->setText(text);
     m_main.progressInfo().updateStageText(text);

@@ -84,11 +84,16 @@ private:
     [[nodiscard]] FetchRequest previewRowsFetchRequest();
     // The table's state after its rows were read: the step columns and the hint of an empty table.
     void previewRowsShown();
+    // The status line: how many of the selected items need renaming and how many the rename refuses.
+    [[nodiscard]] static QString statsLine(quint64 total, quint64 needed, quint64 refused);
+    void setStatsText(const QString& text);
 
     MainController& m_main;
     MainWindow& m_window;
     UserDefaults& m_defaults;
     QString m_statsText;
+    // Counts the status lines asked for: a worker's late count is dropped once a newer line was asked.
+    quint64 m_statsGeneration = 0;
     // The step whose sort order the preview last applied; compared only, never used.
     Action* m_lastActionThatWasPreviewed = nullptr;
     bool m_lastActionWasSorting = false;

@@ -1,5 +1,6 @@
 #include "window/ProcessingErrorDialog.h"
 
+#include "engine/RenameEngine.h"
 #include "store/ProcessingError.h"
 #include "store/StoreContext.h"
 #include "toolkit/commons/StringHelpers.h"
@@ -16,7 +17,7 @@
 
 namespace corvantis {
 
-ProcessingErrorDialog::ProcessingErrorDialog(StoreContext& context, QWidget* parent)
+ProcessingErrorDialog::ProcessingErrorDialog(StoreContext& context, QWidget* parent, QList<Problem> shown)
     : QDialog(parent)
     , m_table(new QTableWidget(0, 3))
 {
@@ -34,18 +35,20 @@ ProcessingErrorDialog::ProcessingErrorDialog(StoreContext& context, QWidget* par
     m_table->horizontalHeader()->setStretchLastSection(true);
 
     const auto errors = context.fetch<ProcessingError>(FetchRequest(Entity::ProcessingError));
+    QList<Problem> problems = std::move(shown);
     if (errors) {
-        m_table->setRowCount(int(errors.value().size()));
-        int row = 0;
-        for (const auto& error : errors.value()) {
-            const QString texts[] = {displayedMessage(error->title()), displayedMessage(error->message()),
-                                     displayedText(error->path())};
-            for (int column = 0; column < 3; ++column) {
-                auto* item = new QTableWidgetItem(texts[column]);
-                item->setToolTip(plainToolTip(texts[column]));
-                m_table->setItem(row, column, item);
-            }
-            ++row;
+        for (const auto& error : errors.value())
+            problems.append({error->title(), error->message(), error->path()});
+    }
+    m_table->setRowCount(int(problems.size()));
+    for (int row = 0; row < int(problems.size()); ++row) {
+        const Problem& problem = problems[row];
+        const QString texts[] = {displayedMessage(problem.title), displayedMessage(problem.message),
+                                 displayedText(problem.path)};
+        for (int column = 0; column < 3; ++column) {
+            auto* item = new QTableWidgetItem(texts[column]);
+            item->setToolTip(plainToolTip(texts[column]));
+            m_table->setItem(row, column, item);
         }
     }
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -55,8 +58,14 @@ ProcessingErrorDialog::ProcessingErrorDialog(StoreContext& context, QWidget* par
     for (int column = 0; column < 2; ++column)
         m_table->setColumnWidth(column, std::min(m_table->columnWidth(column) + 12, widest[column]));
 
-    auto* heading = new QLabel(
-        errors ? tr("Some items could not be renamed:") : tr("The problems of the last run could not be read."));
+    // The summary the list stands in for comes first.
+    const quint64 renamed = RenameEngine::numberOfActuallyRenamedFiles(context);
+    const QString changed = renamed == 0   ? tr("No file names were changed.")
+                            : renamed == 1 ? tr("1 file name was changed.")
+                                           : tr("%1 file names were changed.").arg(renamed);
+    auto* heading = new QLabel(changed + u' ' +
+                               (errors ? tr("Some items could not be renamed:")
+                                       : tr("The problems of the last run could not be read.")));
     auto* okButton = new QPushButton(tr("OK"));
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &ProcessingErrorDialog::ok);

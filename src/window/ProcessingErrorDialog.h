@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QString>
 
 class QTableWidget;
 
@@ -8,12 +10,20 @@ namespace corvantis {
 
 class StoreContext;
 
-// Lists the problems the last run recorded (title, message, path), as they were when it opened.
+// Lists the problems of the last run (title, message, path), as they were when it opened: those it
+// showed one by one while it ran, then those it recorded; above them, how many names it changed.
 class ProcessingErrorDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit ProcessingErrorDialog(StoreContext& context, QWidget* parent = nullptr);
+    struct Problem {
+        QString title;
+        QString message;
+        QString path;
+    };
+
+    explicit ProcessingErrorDialog(StoreContext& context, QWidget* parent = nullptr,
+                                   QList<Problem> shown = {});
 
     // Shows the window modally, centred on its parent; returns when it closes.
     void run();

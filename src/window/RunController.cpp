@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -338,6 +339,8 @@ void RunController::startProgressWindow()
 {
     DebugLog("--- startProgressWindow");
     m_currentlyShowingProgressTab = true;
+    m_shownProblems.clear();
+    ++m_runNumber;
     m_window.renameProgressBar->setValue(0);
     m_window.mainTabView->setCurrentIndex(1);
     m_window.menuBar()->setEnabled(false);
@@ -381,8 +384,9 @@ void RunController::showCompletionDialog()
     StoreContext* context = m_main.managedObjectContext();
     if (!context)
         return;
+    // The list names every failure: those the user was shown before "Continue Without Asking" too.
     if (ProcessingErrorsManager::areThereErrors(*context)) {
-        ProcessingErrorDialog dialog(*context, &m_window);
+        ProcessingErrorDialog dialog(*context, &m_window, std::exchange(m_shownProblems, {}));
         m_main.runModal(dialog);
         return;
     }
@@ -446,11 +450,12 @@ QString escapedPath(const QVariant& path)
     return QString::fromLatin1(QUrl::toPercentEncoding(path.toString(), "/"));
 }
 
-// The engine's questions during a run are warnings with their own buttons.
+// The engine's questions during a run are warnings with their own buttons, the run's series.
 AlertRequest warningAlert(const QString& messageText, const QString& informativeText,
-                          const QStringList& buttons)
+                          const QStringList& buttons, const QString& series)
 {
     AlertRequest alert;
+    alert.series = series;
     alert.style = AlertRequest::Style::Warning;
     alert.messageText = messageText;
     alert.informativeText = informativeText;
@@ -460,18 +465,22 @@ AlertRequest warningAlert(const QString& messageText, const QString& informative
 
 } // namespace
 
+QString RunController::runSeries() const
+{
+    return u"run "_s + QString::number(m_runNumber);
+}
+
 ConfirmationChoice RunController::confirmRename(const QVariantMap& info)
 {
     m_confirmationDialogContext = {{u"path"_s, escapedPath(info.value(u"path"_s))},
                                    {u"fullPath"_s, info.value(u"fullPath"_s)},
                                    {u"newName"_s, info.value(u"newName"_s)},
                                    {u"oldName"_s, info.value(u"oldName"_s)}};
-    return confirm(
-        warningAlert(tr("Rename “%1” to “%2”?")
-                         .arg(displayedName(info.value(u"oldName"_s).toString()),
-                              displayedName(info.value(u"newName"_s).toString())),
-                     tr("In the folder %1.").arg(displayedText(info.value(u"path"_s).toString())),
-                     {tr("Rename"), tr("Rename All"), tr("Stop")}));
+    return confirm(warningAlert(tr("Rename “%1” to “%2”?")
+                                    .arg(displayedName(info.value(u"oldName"_s).toString()),
+                                         displayedName(info.value(u"newName"_s).toString())),
+                                tr("In the folder %1.").arg(displayedText(info.value(u"path"_s).toString())),
+                                {tr("Rename"), tr("Rename All"), tr("Stop")}, runSeries()));
 }
 
 ConfirmationChoice RunController::confirmSwap(const QVariantMap& info)
@@ -481,12 +490,11 @@ ConfirmationChoice RunController::confirmSwap(const QVariantMap& info)
                                    {u"fullPathSecond"_s, info.value(u"fullPathSecond"_s)},
                                    {u"newName"_s, info.value(u"newName"_s)},
                                    {u"oldName"_s, info.value(u"oldName"_s)}};
-    return confirm(
-        warningAlert(tr("Swap the names “%1” and “%2”?")
-                         .arg(displayedName(info.value(u"oldName"_s).toString()),
-                              displayedName(info.value(u"newName"_s).toString())),
-                     tr("In the folder %1.").arg(displayedText(info.value(u"path"_s).toString())),
-                     {tr("Swap"), tr("Swap All"), tr("Stop")}));
+    return confirm(warningAlert(tr("Swap the names “%1” and “%2”?")
+                                    .arg(displayedName(info.value(u"oldName"_s).toString()),
+                                         displayedName(info.value(u"newName"_s).toString())),
+                                tr("In the folder %1.").arg(displayedText(info.value(u"path"_s).toString())),
+                                {tr("Swap"), tr("Swap All"), tr("Stop")}, runSeries()));
 }
 
 ConfirmationChoice RunController::confirmNameCycle(const QVariantMap& info)
@@ -497,7 +505,7 @@ ConfirmationChoice RunController::confirmNameCycle(const QVariantMap& info)
                      tr("“%1” takes a name that another item of the list gives up, which takes a name "
                         "in turn. The names are exchanged through a temporary name.")
                          .arg(displayedText(info.value(u"fullPath"_s).toString())),
-                     {tr("Rename"), tr("Rename All"), tr("Stop")}));
+                     {tr("Rename"), tr("Rename All"), tr("Stop")}, runSeries()));
 }
 
 ConfirmationChoice RunController::reportProblem(const QVariantMap& info)
@@ -506,11 +514,12 @@ ConfirmationChoice RunController::reportProblem(const QVariantMap& info)
                                    {u"message"_s, info.value(u"message"_s)},
                                    {u"path"_s, escapedPath(info.value(u"path"_s))},
                                    {u"fullPath"_s, info.value(u"fullPath"_s)}};
-    return confirm(
-        warningAlert(info.value(u"title"_s).toString(),
-                     displayedMessage(info.value(u"message"_s).toString()) + u"\n\n"_s +
-                         displayedText(info.value(u"fullPath"_s).toString()),
-                     {tr("Continue"), tr("Continue Without Asking"), tr("Stop")}));
+    m_shownProblems.append({info.value(u"title"_s).toString(), info.value(u"message"_s).toString(),
+                            info.value(u"fullPath"_s).toString()});
+    return confirm(warningAlert(info.value(u"title"_s).toString(),
+                                displayedMessage(info.value(u"message"_s).toString()) + u"\n\n"_s +
+                                    displayedText(info.value(u"fullPath"_s).toString()),
+                                {tr("Continue"), tr("Continue Without Asking"), tr("Stop")}, runSeries()));
 }
 
 namespace {
@@ -520,7 +529,8 @@ AlertRequest libraryWarning(const QString& messageText, const QString& informati
 {
     return warningAlert(messageText, informativeText.arg(u"Corvantis 12"_s),
                         {QCoreApplication::translate("MainController", "Continue"),
-                         QCoreApplication::translate("MainController", "Abort")});
+                         QCoreApplication::translate("MainController", "Abort")},
+                        {});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineHost.h"
+#include "window/ProcessingErrorDialog.h"
 
 #include <QObject>
 #include <QTimer>
@@ -75,6 +76,8 @@ public:
 private:
     // The buttons of a confirmation are always: this one, all of them, stop.
     ConfirmationChoice confirm(const AlertRequest& request);
+    // The series of this run's questions: they keep one place and size.
+    [[nodiscard]] QString runSeries() const;
     // A media-library warning, shown only while its setting is on; "Continue" goes on, "Abort" stops.
     ConfirmationChoice showLibraryWarning(bool enabled, const AlertRequest& alert);
     void checkUpOnLongProcessingTimer();
@@ -91,6 +94,10 @@ private:
     bool m_renameWaitsForList = false;
     bool m_lastRenameQuits = false; // the rename started last ends the program
     QVariantMap m_confirmationDialogContext;
+    // The problems this run showed one by one: a list at its end names them with the rest.
+    QList<ProcessingErrorDialog::Problem> m_shownProblems;
+    // The questions of one run keep one place and size.
+    int m_runNumber = 0;
     QTimer m_longProcessingCheckTimer;
 };
 

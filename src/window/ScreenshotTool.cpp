@@ -2,7 +2,8 @@
 // empty, with 20 files, with several steps, with a wide step panel, at 1,280 x 720 with its side bar
 // (date, Replace text and regular-expression steps), with the presets of its side bar and
 // with the command window open, its category pop-up, the details pane's path pop-up, the Edit and Help
-// menus, help without a browser, the error report being written, after a rename with problems, and the
+// menus, help without a browser, the error report being written, after a rename with problems, with a
+// name the rename will refuse (also at 1,280 x 720) and a question of a run, and the
 // preferences, problem and save-list windows, the notice after saving a simple file list, the alerts of
 // refused migrations, and the window editing a droplet. Usage: corvantis_screenshots OUTPUT_FOLDER
 // (CORVANTIS_APPEARANCE=dark for the dark palette).
@@ -438,6 +439,40 @@ int main(int argc, char** argv)
     controller.engine().waitUntilIdle();
     settle(controller);
     ok = save(window, output, u"main-after-problems"_s) && ok;
+
+    // A new name longer than a name may be: its row and the status line tell that the rename will
+    // refuse it, at the window's size and at 1,280 x 720; then a question of the run, stopped there.
+    {
+        const QString tooLong = files.filePath(QString(250, u'n') + u".jpg"_s);
+        ok = QFile(tooLong).open(QIODevice::WriteOnly) && ok;
+        controller.applicationOpenFiles({tooLong});
+        settle(controller);
+        ok = save(window, output, u"main-refusals"_s) && ok;
+        const QSize size = window.size();
+        window.resize(1280, 720);
+        serve(300);
+        ok = save(window, output, u"main-refusals-1280"_s) && ok;
+        window.resize(size);
+        controller.globalSettings().setValueForKey(u"interactiveMode"_s, qint64(1));
+        prompter.show = [&](const corvantis::AlertRequest& request) {
+            if (request.series.isEmpty())
+                return 0;
+            QTimer::singleShot(300, [&] {
+                if (QWidget* question = QApplication::activeModalWidget()) {
+                    ok = save(*question, output, u"question-rename"_s) && ok;
+                    question->close(); // Stop
+                }
+            });
+            corvantis::WidgetPrompter widgets;
+            widgets.setParentWindow(&window);
+            return widgets.runAlert(request);
+        };
+        controller.ok();
+        controller.engine().waitUntilIdle();
+        settle(controller);
+        prompter.show = nullptr;
+        controller.globalSettings().setValueForKey(u"interactiveMode"_s, qint64(0));
+    }
 
     controller.setModalRunner([&](QDialog& dialog) {
         dialog.show();

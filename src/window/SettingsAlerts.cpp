@@ -59,7 +59,7 @@ AlertRequest countersNotReservedAlert(const Error& why)
         alert.informativeText =
             inUseByAnotherProcess() + u' ' + tr("Rename again once it is done with them.");
     else
-        alert.informativeText = why.describe() + u"\n\n"_s +
+        alert.informativeText = (why.message.contains(why.path) ? why.message : why.describe()) + u"\n\n"_s +
                                 tr("Numbers that are not reserved could be used again by the next rename.");
     return alert;
 }

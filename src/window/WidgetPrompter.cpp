@@ -5,16 +5,122 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace corvantis {
 
+namespace {
+
+// How wide a question of a series is, and how many lines each of its texts may take.
+constexpr int kSeriesWidth = 600;
+constexpr int kMessageLines = 3;
+constexpr int kInformativeLines = 6;
+
+QIcon iconFor(AlertRequest::Style style, const QStyle* widgetStyle)
+{
+    switch (style) {
+    case AlertRequest::Style::Informational:
+        return widgetStyle->standardIcon(QStyle::SP_MessageBoxInformation);
+    case AlertRequest::Style::Warning:
+        return widgetStyle->standardIcon(QStyle::SP_MessageBoxWarning);
+    case AlertRequest::Style::Critical:
+        return widgetStyle->standardIcon(QStyle::SP_MessageBoxCritical);
+    }
+    return {};
+}
+
+} // namespace
+
+int WidgetPrompter::runSeriesQuestion(const AlertRequest& request)
+{
+    QDialog box(m_parent);
+    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    const QStyle* style = box.style();
+    const int iconSize = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    auto* icon = new QLabel;
+    icon->setPixmap(iconFor(request.style, style).pixmap(iconSize, iconSize));
+    icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    icon->setFixedWidth(iconSize + 8);
+
+    auto* layout = new QVBoxLayout(&box);
+    const QMargins margins = layout->contentsMargins();
+    const int textWidth = kSeriesWidth - margins.left() - margins.right() - icon->width() - layout->spacing();
+    // Each text has the room of its most lines, breaking between words where it can and anywhere in a
+    // word too long for a line (a path, a name without spaces); a longer text scrolls. The buttons stay
+    // where they are however long it is.
+    const auto textView = [&](const QString& text, const char* name, bool bold, int maxLines) {
+        auto* view = new QPlainTextEdit;
+        view->setObjectName(QString::fromLatin1(name));
+        QFont font = box.font();
+        font.setBold(bold);
+        view->setFont(font);
+        view->setReadOnly(true);
+        view->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        view->setFrameShape(QFrame::NoFrame);
+        view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->viewport()->setAutoFillBackground(false);
+        view->setFocusPolicy(Qt::NoFocus);
+        view->document()->setDocumentMargin(0);
+        view->setPlainText(text);
+        view->setFixedSize(textWidth, QFontMetrics(font).lineSpacing() * maxLines + 4);
+        return view;
+    };
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(textView(request.messageText, "messageText", true, kMessageLines));
+    texts->addWidget(textView(request.informativeText, "informativeText", false, kInformativeLines));
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon);
+    top->addLayout(texts);
+    layout->addLayout(top);
+
+    // The buttons share the row evenly: each stays where it is from one question to the next.
+    const QStringList titles =
+        request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
+    auto* row = new QHBoxLayout;
+    int chosen = int(titles.size() - 1);
+    QList<QPushButton*> buttons;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        auto* button = new QPushButton(menuTitleFromData(titles[i]));
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->setAutoDefault(false);
+        QObject::connect(button, &QPushButton::clicked, &box, [&box, &chosen, i] {
+            chosen = int(i);
+            box.accept();
+        });
+        row->addWidget(button, 1);
+        buttons.append(button);
+    }
+    buttons.first()->setDefault(true);
+    buttons.first()->setFocus();
+    layout->addLayout(row);
+    box.setFixedSize(kSeriesWidth, box.sizeHint().height());
+    // The place of the last question of the series, wherever the user left it.
+    if (request.series == m_series && m_seriesPlaced)
+        box.move(m_seriesPlace);
+    // Escape and closing the window answer with the last button, as a cancel button does.
+    box.exec();
+    m_series = request.series;
+    m_seriesPlace = box.pos();
+    m_seriesPlaced = true;
+    return chosen;
+}
+
 int WidgetPrompter::runAlert(const AlertRequest& request)
 {
+    if (!request.series.isEmpty())
+        return runSeriesQuestion(request);
     QMessageBox box(m_parent);
     switch (request.style) {
     case AlertRequest::Style::Informational:

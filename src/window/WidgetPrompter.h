@@ -3,6 +3,7 @@
 #include "platform/Prompter.h"
 
 #include <QPointer>
+#include <QPoint>
 #include <QWidget>
 
 namespace corvantis {
@@ -18,7 +19,14 @@ public:
     std::optional<QString> runSavePanel(const SavePanelRequest& request) override;
 
 private:
+    // A question of a series: one size whatever its texts, at the place the last one of the series
+    // was left.
+    int runSeriesQuestion(const AlertRequest& request);
+
     QPointer<QWidget> m_parent;
+    QString m_series;
+    QPoint m_seriesPlace;
+    bool m_seriesPlaced = false;
 };
 
 } // namespace corvantis

@@ -312,12 +312,12 @@ exec "$@")"_s;
     if (process.exitCode() == 77)
         GTEST_SKIP() << "no tmpfs could be mounted: " << err.toStdString();
     EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+    // Once, each path where it reads naturally.
     EXPECT_EQ(err.count(u"Cannot make the folder"_s), 1) << err.toStdString();
-    EXPECT_TRUE(
-        err.contains(u"nothing was renamed: the counter's numbers could not be reserved: Cannot make the "
-                     u"folder "_s))
+    EXPECT_TRUE(err.endsWith(u"corvantis: nothing was renamed: the counter's numbers could not be reserved: "
+                             u"Cannot make the folder "_s +
+                             config + u"/corvantis: the volume is read-only\n"_s))
         << err.toStdString();
-    EXPECT_TRUE(err.contains(u"the volume is read-only"_s)) << err.toStdString();
     EXPECT_FALSE(err.contains(u"No such file or directory"_s)) << err.toStdString();
     EXPECT_EQ(QDir(files).entryList(QDir::Files, QDir::Name), QStringList{u"a.txt"_s})
         << "its numbers could not be reserved";

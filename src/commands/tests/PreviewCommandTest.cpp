@@ -220,7 +220,7 @@ TEST_F(PreviewCommandTest, NamesTheRenameWouldRefuseAreProblems)
     EXPECT_TRUE(refusals[1].contains(u"already exists"_s) && refusals[1].contains(root + u"/taken.txt"_s));
     EXPECT_TRUE(refusals[2].contains(u"255 bytes"_s) && refusals[2].contains(root + u"/long.txt"_s));
     EXPECT_TRUE(refusals[3].contains(u"symbolic link"_s) && refusals[3].contains(root + u"/link.txt"_s));
-    EXPECT_TRUE(run.err.contains(u"4 items of those to be renamed will not be"_s));
+    EXPECT_TRUE(run.err.contains(u"corvantis: 4 items of those to be renamed keep their names\n"_s));
     EXPECT_FALSE(run.err.contains(u"swap"_s)) << "names given up by the batch are free";
 }
 
@@ -312,6 +312,8 @@ TEST_F(PreviewCommandTest, NoNameCanSteerTheTerminal)
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(u"the control character U+001B"_s)) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(u"U+000D"_s)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith(u"corvantis: 1 item of those to be renamed keeps its name\n"_s))
+        << run.err.toStdString();
 }
 
 TEST_F(PreviewCommandTest, ProblemsOfTheRunGiveStatusOne)

@@ -410,6 +410,20 @@ TEST_F(RenamingStagesTest, ConfirmationAnswersSteerTheRun)
     EXPECT_EQ(renamedCount(), 2u);
 }
 
+// An item whose new name the rename refuses is not asked about: it is reported, as its row foretold.
+TEST_F(RenamingStagesTest, ARefusedItemIsReportedWithoutAQuestion)
+{
+    readTree({{u"f/1"_s, "1"}, {u"f/2"_s, "2"}}, {u"f"_s});
+    rename({{u"f/1"_s, u".hidden"_s}, {u"f/2"_s, u"two"_s}});
+    host.answer = [](const QString&) { return ConfirmationChoice::ThisOne; };
+    renameOnDisk();
+    EXPECT_FALSE(host.requests.contains(u"rename 1"_s)) << host.requests.join(u", "_s).toStdString();
+    EXPECT_TRUE(host.requests.contains(u"rename 2"_s)) << host.requests.join(u", "_s).toStdString();
+    EXPECT_TRUE(host.requests.contains(u"problem Could not change a file name"_s))
+        << host.requests.join(u", "_s).toStdString();
+    EXPECT_EQ(contents(), (Contents{{u"f"_s, "<dir>"}, {u"f/1"_s, "1"}, {u"f/two"_s, "2"}}));
+}
+
 TEST_F(RenamingStagesTest, StopEndsTheRunAfterCommittingTheBatch)
 {
     readTree({{u"f/1"_s, "1"}, {u"f/2"_s, "2"}, {u"f/3"_s, "3"}}, {u"f/1"_s, u"f/2"_s, u"f/3"_s});

@@ -89,6 +89,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -561,14 +562,25 @@ TEST_F(MainControllerTest, PastedAndDroppedLinesReachTheNamesAsTheirFirstLineOnl
     EXPECT_EQ(combo.currentText(), u"top"_s);
 }
 
-// Runs the alert in the program's real message box and answers what its two texts show.
+// Runs the alert in the program's real message box (or question box, for the questions of a run) and
+// answers what its two texts show.
 std::pair<QString, QString> shownAlert(const AlertRequest& request)
 {
     std::pair<QString, QString> shown;
     QTimer::singleShot(0, [&shown] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
+        auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!question)
             return;
+        auto* box = qobject_cast<QMessageBox*>(question);
+        if (!box) {
+            // Plain text views: their text is what they show.
+            if (auto* text = question->findChild<QPlainTextEdit*>(u"messageText"_s))
+                shown.first = text->toPlainText();
+            if (auto* informative = question->findChild<QPlainTextEdit*>(u"informativeText"_s))
+                shown.second = informative->toPlainText();
+            question->reject();
+            return;
+        }
         if (auto* text = box->findChild<QLabel*>(u"qt_msgbox_label"_s))
             shown.first = test::shownText(*text);
         if (auto* informative = box->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s))
@@ -3675,11 +3687,11 @@ public:
         auto* clicker = new QTimer();
         clicker->setInterval(5);
         QObject::connect(clicker, &QTimer::timeout, clicker, [clicker, title] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
-            for (QAbstractButton* button : box->buttons()) {
-                if (title.isEmpty() ? button == box->defaultButton() : button->text() == title) {
+            for (QPushButton* button : box->findChildren<QPushButton*>()) {
+                if (title.isEmpty() ? button->isDefault() : button->text() == title) {
                     clicker->stop();
                     clicker->deleteLater();
                     QTest::mouseClick(button, Qt::LeftButton);

@@ -117,6 +117,8 @@ PreviewNameColors PreviewNameColors::forAppearance(bool dark)
     c.marker = dark ? QColor(0x33, 0xb3, 0xff) : QColor(0x00, 0x5f, 0xd1);
     c.slaved = dark ? QColor(0x82, 0xae, 0xb2) : QColor(0x3a, 0x6c, 0x71);
     c.selected = Qt::white;
+    // A red that reads on the rows of each appearance: the distinguisher's dark red is for its pink box.
+    c.refused = dark ? QColor(0xff, 0x9a, 0x91) : QColor(0xb3, 0x26, 0x1e);
     // The boxes are light in both appearances, with dark text.
     c.boxFill = QColor(0xa5, 0xd1, 0xed);
     c.boxStroke = QColor(0x5f, 0xb6, 0xed);
@@ -157,8 +159,9 @@ std::optional<NameRange> NameDrawing::draw(QPainter& painter, const QRectF& band
                 const auto range = rangeOf(entry.value(u"range"_s));
                 if (!range || range->length == 0 || !fits(range->location, range->length, s.size()))
                     continue;
-                // On the light-blue box neither the dark palette's text nor a selected row's white reads.
-                if (dark || selected) {
+                // On the light-blue box neither the dark palette's text, a selected row's white nor a
+                // refused name's red reads.
+                if (dark || selected || color == colors.refused) {
                     for (qint64 i = range->location; i < range->location + range->length; ++i)
                         styles[size_t(i)] = CharStyle{colors.boxText, false, styles[size_t(i)].marker};
                 }
@@ -408,7 +411,7 @@ void PreviewNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         } else {
             // The new name is what the user came for: as strong as the current one; red where the
             // rename will refuse it (the tooltip tells why).
-            drawing.color = !row->refusal.isEmpty() ? colors.distinguisherText
+            drawing.color = !row->refusal.isEmpty() ? colors.refused
                             : row->diff             ? colors.name
                                                     : colors.unchanged;
         }

@@ -40,6 +40,7 @@ struct PreviewNameColors {
     QColor marker;    // where a step inserted text
     QColor slaved;    // a file that follows its main file
     QColor selected;  // any text of a selected row
+    QColor refused;   // a new name the rename will refuse
     QColor boxFill, boxStroke, boxText;                               // what a step produced
     QColor distinguisherFill, distinguisherStroke, distinguisherText; // told apart from a namesake
 

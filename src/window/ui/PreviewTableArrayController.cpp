@@ -175,18 +175,14 @@ const PreviewRow* PreviewTableArrayController::rowAt(int row) const
             positions.reserve(qsizetype(pageIds.size()));
             for (size_t i = 0; i < pageIds.size(); ++i)
                 positions.insert(pageIds[i], i);
-            // The rows tell what the rename will refuse, as the headless preview does: what the
-            // name and the folder tell, without a listing of the folder on this thread.
             RenameRefusals::FolderChecker refusals;
             for (const auto& file : objects.value()) {
                 auto position = positions.constFind(file->objectId());
                 if (position == positions.cend())
                     continue;
                 PreviewRow& read = page.rows[*position] = rowOf(*file);
-                if (read.diff && !read.finalName.isEmpty() && read.fullPath.contains(u'/')) {
-                    const QString folder = read.fullPath.left(std::max<qsizetype>(1, read.fullPath.lastIndexOf(u'/')));
-                    read.refusal = refusals.check(folder, file->name(), file->finalName(), false).reason;
-                }
+                if (read.diff)
+                    read.refusal = refusalOf(refusals, read.fullPath, file->name(), file->finalName());
             }
         }
         ++m_pagesRead;
@@ -196,6 +192,32 @@ const PreviewRow* PreviewTableArrayController::rowAt(int row) const
     if (inPage >= found->rows.size() || found->rows[inPage].id == 0)
         return nullptr;
     return &found->rows[inPage];
+}
+
+QString PreviewTableArrayController::refusalOf(RenameRefusals::FolderChecker& checker,
+                                               const QString& fullPath, const QString& name,
+                                               const QString& finalName)
+{
+    // What the name and the folder tell, as the rename's plan checks every item: no listing of the
+    // folder on this thread.
+    if (finalName.isEmpty() || !fullPath.contains(u'/'))
+        return {};
+    const QString folder = fullPath.left(std::max<qsizetype>(1, fullPath.lastIndexOf(u'/')));
+    return checker.check(folder, name, finalName, false).reason;
+}
+
+quint64 PreviewTableArrayController::refusedCount(StoreContext& context, const Predicate& selection)
+{
+    // In the order of their paths, so that each folder is opened once.
+    RenameRefusals::FolderChecker checker;
+    quint64 refused = 0;
+    (void)context.fetchTexts(FetchRequest(Entity::File, selection && Predicate::equal(u"diff"_s, true),
+                                          {SortDescriptor::by(u"fullPath"_s)}),
+                             {u"fullPath"_s, u"name"_s, u"finalName"_s}, [&](const QStringList& values) {
+                                 if (!refusalOf(checker, values[0], values[1], values[2]).isEmpty())
+                                     ++refused;
+                             });
+    return refused;
 }
 
 QStringList PreviewTableArrayController::problemsOf(const PreviewRow& row) const

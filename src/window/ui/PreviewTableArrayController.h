@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include "engine/RenameRefusals.h"
 #include "store/Predicate.h"
 
 #include <array>
@@ -92,6 +93,14 @@ public:
     // column has none).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     [[nodiscard]] static std::optional<QString> sortKeyForColumn(int column);
+
+    // Why the rename will refuse the record's new name (display names), as the rename judges before its
+    // first move: the rows, the status line and the run all go by this one verdict. Empty when nothing
+    // stands in its way.
+    [[nodiscard]] static QString refusalOf(RenameRefusals::FolderChecker& checker, const QString& fullPath,
+                                           const QString& name, const QString& finalName);
+    // How many of the records that `selection` takes and that need renaming the rename will refuse.
+    [[nodiscard]] static quint64 refusedCount(StoreContext& context, const Predicate& selection);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;

@@ -157,7 +157,8 @@ TEST(PreviewNameDrawing, EveryTextReadsOnItsGround)
                      {"unchanged names", colors.unchanged},
                      {"removed text", colors.removed},
                      {"insertion markers", colors.marker},
-                     {"files that follow", colors.slaved}};
+                     {"files that follow", colors.slaved},
+                     {"refused new names", colors.refused}};
         for (const auto& text : texts) {
             for (const QPalette::ColorRole ground :
                  {QPalette::Base, QPalette::AlternateBase, QPalette::Window})
