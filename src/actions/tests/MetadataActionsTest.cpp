@@ -13,6 +13,8 @@
 #include "support/TempTree.h"
 #include "toolkit/commons/Clock.h"
 
+#include <unicode/locid.h>
+
 using namespace Qt::StringLiterals;
 
 namespace corvantis {
@@ -344,6 +346,21 @@ TEST_F(MetadataActionsTest, MusicPatternSetsFromThePopUp)
 // The older date actions are made directly: the registry gives their names to the newer ones.
 class FileDateActionsTest : public MetadataActionsTest {
 protected:
+    // They write dates, and the date tags give them, in the calendar and digits of the user's locale:
+    // fixed here, so the names are known on any machine.
+    void SetUp() override
+    {
+        MetadataActionsTest::SetUp();
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale("en_US_POSIX"), status);
+    }
+    void TearDown() override
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(m_locale, status);
+        MetadataActionsTest::TearDown();
+    }
+
     // The index of "yyyy-MM-dd" among the shipped date patterns, and no time part.
     static QVariantMap isoDate(int mode, const QVariantMap& more = {})
     {
@@ -385,6 +402,9 @@ protected:
         actions.push_back(dateAction<AddDateAtPositionAction>(parameters));
         return actions;
     }
+
+private:
+    const icu::Locale m_locale = icu::Locale::getDefault();
 };
 
 TEST_F(FileDateActionsTest, ShootingDatePlacedAsTheRecordGivesIt)

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+#include <utility>
+
 using namespace corvantis;
 using namespace corvantis::test;
 using namespace Qt::StringLiterals;
@@ -20,19 +24,23 @@ namespace {
 
 class DatePreviewTest : public ::testing::Test {
 protected:
-    // The program reads and writes dates in its computer's zone: fixed here, so the names are known.
+    // The program reads and writes dates in its computer's zone, and the date tags in the calendar of its
+    // locale: both fixed here, so the names are known.
     void SetUp() override
     {
-        m_zone = qgetenv("TZ");
-        m_hadZone = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", "UTC");
+        for (auto& [name, value] : m_saved) {
+            value = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+            qputenv(name, std::string_view(name) == "TZ" ? "UTC" : "C.UTF-8");
+        }
     }
     void TearDown() override
     {
-        if (m_hadZone)
-            qputenv("TZ", m_zone);
-        else
-            qunsetenv("TZ");
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
     }
 
     // The printed items as sorted "file name -> new name" lines.
@@ -99,8 +107,8 @@ protected:
     TempTree tree;
     QTemporaryDir home;
     QString root = tree.folder(u"root"_s);
-    QByteArray m_zone;
-    bool m_hadZone = false;
+    // The variables set for the run, with the values they had before.
+    std::pair<const char*, std::optional<QByteArray>> m_saved[3]{{"TZ", {}}, {"LC_ALL", {}}, {"LANG", {}}};
 };
 
 const QVariantMap kSimpleDateAndTime{{u"datePatternIndex"_s, qint64(34)}, // YYYY-MM-DD

@@ -37,6 +37,7 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 
 using namespace corvantis;
+using namespace Qt::StringLiterals;
 namespace bd = BuildDirectivesNamespace;
 
 namespace corvantis {

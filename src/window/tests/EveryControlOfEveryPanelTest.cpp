@@ -7,11 +7,13 @@
 // changes the fields and pop-ups it can reach, then the switches, then opens the other choices of every
 // short pop-up and segmented control (modes, panes, clocks) and walks what they show. A change that
 // leaves the names as they were is tried with the next value before it counts as such.
+#include "dates/DateOptions.h"
 #include "options/ui/AutoIncrementCounterControls.h"
 #include "toolkit/CommonUIElements.h"
 #include "toolkit/PopUpButton.h"
 #include "toolkit/SegmentedControl.h"
 #include "window/tests/WindowWithSteps.h"
+#include "support/ExifToolTagging.h"
 #include "support/MediaFixtures.h"
 #include "support/RowDrag.h"
 
@@ -23,6 +25,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -103,14 +106,25 @@ const NoNameChange kNoNameChange[] = {
      "the date goes in only where the searched text is found; the occurrence row the walk changes finds none"},
 };
 
-// Where a step's own defaults change no name of the walk's files, the values it starts from.
+// Where a step's own defaults change no name of the walk's files, or read the clock, the values it
+// starts from.
 QVariantMap startingValues(const QString& name)
 {
+    QVariantMap values;
     // Text put next to existing text needs text the names hold: "h" is in both cases, so that
     // ignoring case matters.
     if (name.contains(u"existing text"_s))
-        return {{u"searchTerm"_s, u"h"_s}};
-    return {};
+        values.insert(u"searchTerm"_s, u"h"_s);
+    // The date steps read the modification date, which the walk sets, in every pane: the default
+    // creation date is the moment the test made the files, so what a token shows, and whether a change
+    // of it shows, would follow the clock.
+    if (name.contains(u"date"_s)) {
+        const qint64 modification = rawValue(WhichDateEnum::fileModification);
+        values.insert(u"mode"_s, modification);
+        values.insert(u"advanced.whichDate"_s, modification);
+        values.insert(u"nightMode.whichDate"_s, modification);
+    }
+    return values;
 }
 
 // Controls the walk cannot show through the panel, with the reason.
@@ -129,18 +143,33 @@ QVariantMap stepsFor(const QString& name)
     return stepList({stepEntry(name, startingValues(name))});
 }
 
+// A photo with a shooting date, fixed in the local time of any zone.
+const QByteArray& photoWithShootingDate()
+{
+    static const QByteArray photo = [] {
+        TempTree scratch;
+        const QString path = scratch.fileWithContents(u"shot.jpg"_s, minimalJpeg());
+        tagWithExifTool(path, {u"-EXIF:DateTimeOriginal=2018:03:05 07:08:04"_s});
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    return photo;
+}
+
 // A photo and a tagged song whose dates differ from the moment the test runs and from each other; their
-// names mix the cases, so that any part of them changes in a change of case.
+// names mix the cases, so that any part of them changes in a change of case. Every part of their dates
+// but the year is below 10, so that each date token's next choice ("D" after "DD", "h" after "hh")
+// shows in the names, and the walk keeps a pattern that shows what the controls after it change.
 QStringList makeFiles(TempTree& tree, const QString& folder)
 {
     const QString photo = folder + u"/HoLiDay PhOtO 3 aB-cD.Jpeg"_s;
     const QString song = folder + u"/b NoTeS.mp3"_s;
-    tree.fileWithContents(photo, minimalJpeg());
+    tree.fileWithContents(photo, photoWithShootingDate());
     tree.fileWithContents(song, mp3WithId3TextFrames({{"TPE1", u"Air"_s}, {"TALB", u"Moon Safari"_s},
                                                       {"TIT2", u"La Femme"_s}, {"TRCK", u"3/12"_s},
                                                       {"TYER", u"1998"_s}, {"TCON", u"Pop"_s}}));
-    tree.setModificationDate(photo, QDateTime(QDate(2020, 7, 4), QTime(10, 30)));
-    tree.setModificationDate(song, QDateTime(QDate(2019, 2, 3), QTime(21, 5)));
+    tree.setModificationDate(photo, QDateTime(QDate(2020, 7, 4), QTime(8, 6, 9)));
+    tree.setModificationDate(song, QDateTime(QDate(2019, 2, 3), QTime(9, 5, 7)));
     return {tree.path(photo), tree.path(song)};
 }
 
@@ -233,8 +262,9 @@ bool choosable(const QAction* item, bool submenusToo)
 }
 
 // Choices the walk leaves alone: a name from the clock can differ between the preview and the rename by
-// the moment between them.
-const QStringList kClockChoices{u"Today"_s};
+// the moment between them, and the files' creation date is the moment the test made them, so that what
+// a later control changes in the names would follow the clock.
+const QStringList kClockChoices{u"Today"_s, u"File creation date"_s};
 
 QList<QAction*> choosableItems(const QMenu& menu, bool submenusToo)
 {
