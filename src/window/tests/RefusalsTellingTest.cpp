@@ -252,8 +252,13 @@ TEST_F(RefusalsTellingTest, EveryPartOfTheWindowTellsTheSameRefusals)
         const PreviewTableArrayController& rows = controller->window().nodeController();
         ASSERT_EQ(rows.rowCount(), 3);
         QMap<QString, QString> reasons;
-        for (int row = 0; row < rows.rowCount(); ++row)
-            reasons.insert(rows.rowAt(row)->fullPath, rows.rowAt(row)->refusal);
+        QMap<QString, QString> shownNewPaths; // each row's path and the path its new name gives
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            const PreviewRow* shown = rows.rowAt(row);
+            reasons.insert(shown->fullPath, shown->refusal);
+            shownNewPaths.insert(shown->fullPath,
+                                 QFileInfo(shown->fullPath).path() + u'/' + shown->finalName);
+        }
         EXPECT_TRUE(reasons.value(free).isEmpty());
         for (const QString& path : refused)
             EXPECT_FALSE(reasons.value(path).isEmpty()) << path.toStdString();
@@ -291,6 +296,14 @@ TEST_F(RefusalsTellingTest, EveryPartOfTheWindowTellsTheSameRefusals)
         expected.sort();
         EXPECT_EQ(listed, expected);
         EXPECT_TRUE(heading.startsWith(u"1 file name was changed."_s)) << heading.toStdString();
+        // The disk holds what the rows showed: the new name where no refusal stood, the old one where
+        // one did.
+        for (auto shown = shownNewPaths.cbegin(); shown != shownNewPaths.cend(); ++shown) {
+            const bool renamed = reasons.value(shown.key()).isEmpty();
+            EXPECT_EQ(QFileInfo::exists(shown.value()), renamed) << shown.value().toStdString();
+            EXPECT_EQ(QFileInfo::exists(shown.key()), !renamed) << shown.key().toStdString();
+        }
+        EXPECT_EQ(shownNewPaths.value(free), tree.path(u"free/x_a.txt"_s));
         EXPECT_TRUE(QFileInfo::exists(tree.path(u"free/x_a.txt"_s)));
         for (const QString& path : refused)
             EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
