@@ -18,8 +18,6 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 namespace corvantis {
@@ -75,37 +73,24 @@ bool isModifierKey(int key)
     return modifierOfKey(key) != Qt::NoModifier || key == Qt::Key_CapsLock || key == Qt::Key_NumLock;
 }
 
-// The icons follow the text colour, as template images do.
-double relativeLuminance(const QColor& color)
-{
-    const auto channel = [](double c) {
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-           0.0722 * channel(color.blueF());
-}
-
 // The colour mixed towards white on a dark ground, or towards black on a light one, just far enough that
 // text in it reads at 4.5:1 on the ground.
 QColor readableOn(const QColor& color, const QColor& ground)
 {
-    const double groundLuminance = relativeLuminance(ground);
-    const bool darkGround = groundLuminance < 0.18;
+    const bool darkGround = relativeLuminance(ground) < 0.18;
     const QColor end = darkGround ? QColor(Qt::white) : QColor(Qt::black);
     for (int step = 0; step <= 20; ++step) {
         const double t = step / 20.0;
         const QColor mixed = QColor::fromRgbF(float(color.redF() + (end.redF() - color.redF()) * t),
                                               float(color.greenF() + (end.greenF() - color.greenF()) * t),
                                               float(color.blueF() + (end.blueF() - color.blueF()) * t));
-        const double luminance = relativeLuminance(mixed);
-        const double ratio =
-            (std::max(luminance, groundLuminance) + 0.05) / (std::min(luminance, groundLuminance) + 0.05);
-        if (ratio >= 4.5)
+        if (contrastRatio(mixed, ground) >= 4.5)
             return mixed;
     }
     return end;
 }
 
+// The icons follow the text colour, as template images do.
 QIcon tinted(const QImage& image, const QColor& color)
 {
     QImage copy = image;

@@ -1,5 +1,6 @@
 #include "processing/ui/ActionTableStyle.h"
 
+#include "toolkit/stylekit/Appearance.h"
 #include "toolkit/stylekit/CVTSVersion10StyleKit.h"
 #include "toolkit/BrickType.h"
 
@@ -100,11 +101,7 @@ bool needsDarkText(const QColor& background)
 {
     // Black where it contrasts more than white does (relative luminance above about 0.18): on the blue
     // and red group colours white gives only about 3.5:1.
-    const auto channel = [](double c) {
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    const double luminance = 0.2126 * channel(background.redF()) + 0.7152 * channel(background.greenF()) +
-                             0.0722 * channel(background.blueF());
+    const double luminance = relativeLuminance(background);
     return (luminance + 0.05) * (luminance + 0.05) > 0.05 * 1.05;
 }
 

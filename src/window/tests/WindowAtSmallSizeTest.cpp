@@ -42,11 +42,15 @@ void layOut()
     }
 }
 
-// The window at 1,280 x 720 with its side bar open.
-void showSmall(WindowWithSteps& window)
+// The window's size at its first start.
+const QSize kFirstStartSize(1520, 760);
+const QSize kSmallSize(1280, 720);
+
+// The window at the size (1,280 x 720 unless told) with its side bar open.
+void showSmall(WindowWithSteps& window, const QSize& size = kSmallSize)
 {
     MainWindow& w = window.window();
-    w.resize(1280, 720);
+    w.resize(size);
     if (!window.controller().isSidebarShown())
         w.showSidebarAction->trigger();
     layOut();
@@ -73,7 +77,7 @@ QList<QAbstractScrollArea*> scrollersAbove(QWidget* widget)
 }
 
 // The switch that picks a panel's mode is wholly in sight however its panel is scrolled sideways, and a
-// click on each end of it picks that segment.
+// click on each end of it picks that segment: at 1,280 x 720 and at the window's first size alike.
 TEST(WindowAtSmallSize, MainSwitchesStayInView)
 {
     WindowWithSteps window;
@@ -83,41 +87,46 @@ TEST(WindowAtSmallSize, MainSwitchesStayInView)
     CompositeRenameAction& list = window.controller().compositeAction();
     window.controller().setFlatParameterList(stepList(steps));
     ASSERT_TRUE(window.settle());
-    showSmall(window);
-    ASSERT_TRUE(window.controller().isSidebarShown());
     QStringList found;
     int switches = 0;
-    for (int index = 0; index < list.count(); ++index) {
-        const QString name = list.actionAtIndex(index)->actionName();
-        QWidget* panel = window.selectStep(index);
-        ASSERT_NE(panel, nullptr) << name.toStdString();
-        layOut();
-        for (SegmentedControlBrick* control : panel->findChildren<SegmentedControlBrick*>()) {
-            if (!control->isVisible())
-                continue;
-            ++switches;
-            const auto check = [&](const QString& when) {
-                layOut();
-                const QRect whole(control->mapTo(control->window(), QPoint(0, 0)), control->size());
-                if (partInSight(control) != whole)
-                    found += u"%1 %2: %3 of %4 in sight"_s.arg(name, when)
-                                 .arg(partInSight(control).width())
-                                 .arg(whole.width());
-            };
-            check(u"as shown"_s);
-            for (QAbstractScrollArea* area : scrollersAbove(control)) {
-                area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
-                check(u"scrolled to the right"_s);
-                area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->minimum());
-                check(u"scrolled to the left"_s);
-            }
-            // The user reaches every segment with the mouse where the switch is drawn.
-            for (const int segment : {control->segmentCount() - 1, 0}) {
-                QTest::mouseClick(control, Qt::LeftButton, {}, control->segmentRect(segment).center());
-                layOut();
-                if (control->indexOfSelectedItem() != segment)
-                    found += u"%1: a click on \"%2\" did not pick it"_s.arg(name, control->label(segment));
-                check(u"after a click on \"%1\""_s.arg(control->label(segment)));
+    for (const QSize& size : {kSmallSize, kFirstStartSize}) {
+        showSmall(window, size);
+        ASSERT_TRUE(window.controller().isSidebarShown());
+        for (int index = 0; index < list.count(); ++index) {
+            const QString name = u"%1 at %2 x %3"_s.arg(list.actionAtIndex(index)->actionName())
+                                     .arg(size.width())
+                                     .arg(size.height());
+            QWidget* panel = window.selectStep(index);
+            ASSERT_NE(panel, nullptr) << name.toStdString();
+            layOut();
+            for (SegmentedControlBrick* control : panel->findChildren<SegmentedControlBrick*>()) {
+                if (!control->isVisible())
+                    continue;
+                ++switches;
+                const auto check = [&](const QString& when) {
+                    layOut();
+                    const QRect whole(control->mapTo(control->window(), QPoint(0, 0)), control->size());
+                    if (partInSight(control) != whole)
+                        found += u"%1 %2: %3 of %4 in sight"_s.arg(name, when)
+                                     .arg(partInSight(control).width())
+                                     .arg(whole.width());
+                };
+                check(u"as shown"_s);
+                for (QAbstractScrollArea* area : scrollersAbove(control)) {
+                    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+                    check(u"scrolled to the right"_s);
+                    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->minimum());
+                    check(u"scrolled to the left"_s);
+                }
+                // The user reaches every segment with the mouse where the switch is drawn.
+                for (const int segment : {control->segmentCount() - 1, 0}) {
+                    QTest::mouseClick(control, Qt::LeftButton, {}, control->segmentRect(segment).center());
+                    layOut();
+                    if (control->indexOfSelectedItem() != segment)
+                        found +=
+                            u"%1: a click on \"%2\" did not pick it"_s.arg(name, control->label(segment));
+                    check(u"after a click on \"%1\""_s.arg(control->label(segment)));
+                }
             }
         }
     }
