@@ -27,12 +27,10 @@ namespace corvantis {
 
 namespace renamestage {
 
-using namespace Qt::StringLiterals;
-
 inline QString folderOf(const QString& fullPath)
 {
     const qsizetype slash = fullPath.lastIndexOf(u'/');
-    return slash <= 0 ? u"/"_s : fullPath.left(slash);
+    return slash <= 0 ? QStringLiteral("/") : fullPath.left(slash);
 }
 
 // Whether `path` holds `part` (which begins with "/i") anywhere, ignoring case. Both library folders

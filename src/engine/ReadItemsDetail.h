@@ -30,8 +30,6 @@ namespace corvantis {
 
 namespace reading {
 
-using namespace Qt::StringLiterals;
-
 struct Entry {
     QByteArray name;
     bool directory = false; // a directory, or a link to one

@@ -20,8 +20,6 @@
 
 namespace corvantis::storecontexttest {
 
-using namespace Qt::StringLiterals;
-
 using test::addFile;
 using test::addGhost;
 using test::expectOk;
