@@ -56,6 +56,8 @@ public:
     [[nodiscard]] const std::optional<PipelineFailure>& failure() const { return m_failure; }
     // Attempts made by the last `process` (1, or 2 after a retry on the in-memory store).
     [[nodiscard]] int attempts() const { return m_attempts; }
+    // The items the stages renamed.
+    [[nodiscard]] quint64 itemsRenamed() const;
 
     // The next launch starts with the in-memory store: the user default "store" becomes 1 and the
     // defaults are written at once.
@@ -79,7 +81,6 @@ private:
     // Handles the exception that ended an attempt; answers whether the stages run again.
     [[nodiscard]] bool handleException(CaughtException& caught, bool firstAttempt);
     void dropContext();
-    [[nodiscard]] quint64 itemsRenamed() const;
 
     PipelineKind m_kind;
     std::vector<std::unique_ptr<ProcessingStage>> m_stages;

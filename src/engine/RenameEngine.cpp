@@ -449,10 +449,7 @@ void RenameEngine::internalProcessRenamingThread(quint64 ticket, ProgressInfo* p
     m_countersNotReserved.reset();
     auto pipeline = createRenamingPipeline(progressInfo, ending == RenamingEnding::ThenContinue, snapshot);
     (void)runPipeline(*pipeline);
-    quint64 renamed = 0;
-    for (const auto& stage : pipeline->stages())
-        renamed += stage->numberOfItemsRenamed();
-    AutoIncrementCounterManager::sharedInstance()->endRun(renamed);
+    AutoIncrementCounterManager::sharedInstance()->endRun(pipeline->itemsRenamed());
 
     callHostAndWait([](EngineHost& host) { host.stopProgressWindow(); });
     if (m_countersMovedSincePreview.exchange(false) && !pipeline->failure()) {

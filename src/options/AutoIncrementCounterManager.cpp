@@ -34,6 +34,12 @@ std::optional<qint64> storedInteger(const QVariant& entry)
     }
 }
 
+// The counters as stored; anything but a dictionary reads as none.
+QVariantMap storedCounters(const QVariant& stored)
+{
+    return stored.typeId() == QMetaType::QVariantMap ? stored.toMap() : QVariantMap();
+}
+
 } // namespace
 
 AutoIncrementCounterManager* AutoIncrementCounterManager::sharedInstance()
@@ -79,7 +85,8 @@ qint64 AutoIncrementCounterManager::currentValueLocked(const QString& name)
                 return stored.typeId() == QMetaType::QVariantMap ? stored : QVariant(QVariantMap());
             },
             UserDefaults::LockWait::TryOnce);
-        return storedInteger(defaults.dictionary(kDefaultsKey).value_or(QVariantMap()).value(name)).value_or(0);
+        return storedInteger(defaults.dictionary(kDefaultsKey).value_or(QVariantMap()).value(name))
+            .value_or(0);
     }
     return storedInteger(counters->value(name)).value_or(0);
 }
@@ -95,7 +102,7 @@ void AutoIncrementCounterManager::setWithCurrentValue(qint64 value, const QStrin
     QMutexLocker lock(&m_mutex);
     // By value: in the window the change runs later, on the settings' own saving thread.
     (void)UserDefaults::standard().update(kDefaultsKey, [name, value](const QVariant& stored) {
-        QVariantMap counters = stored.typeId() == QMetaType::QVariantMap ? stored.toMap() : QVariantMap();
+        QVariantMap counters = storedCounters(stored);
         counters.insert(name, value);
         return QVariant(counters);
     });
@@ -155,7 +162,7 @@ void AutoIncrementCounterManager::incrementAllAutoIncrementCounters()
     // Each counter moves on from its value on disk by the numbers this batch used, under the settings
     // file's lock: a batch of another process in between is counted, never undone.
     auto saved = UserDefaults::standard().update(kDefaultsKey, [&](const QVariant& stored) {
-        QVariantMap counters = stored.typeId() == QMetaType::QVariantMap ? stored.toMap() : QVariantMap();
+        QVariantMap counters = storedCounters(stored);
         for (auto it = steps.cbegin(); it != steps.cend(); ++it) {
             const qint64 current = storedInteger(counters.value(it.key())).value_or(0);
             qint64 next = 0;
@@ -200,7 +207,7 @@ AutoIncrementCounterManager::Taking AutoIncrementCounterManager::takeNumbersForR
     auto saved = UserDefaults::standard().update(
         kDefaultsKey,
         [&](const QVariant& stored) {
-            QVariantMap counters = stored.typeId() == QMetaType::QVariantMap ? stored.toMap() : QVariantMap();
+            QVariantMap counters = storedCounters(stored);
             moved = false;
             for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
                 moved = moved || storedInteger(counters.value(it.key())).value_or(0) != it->base;
@@ -242,7 +249,7 @@ void AutoIncrementCounterManager::endRun(quint64 itemsRenamed)
     auto saved = UserDefaults::standard().update(
         kDefaultsKey,
         [&](const QVariant& stored) {
-            QVariantMap counters = stored.typeId() == QMetaType::QVariantMap ? stored.toMap() : QVariantMap();
+            QVariantMap counters = storedCounters(stored);
             givenBack.clear();
             for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
                 if (storedInteger(counters.value(it.key())) != it->second)
